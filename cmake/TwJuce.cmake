@@ -1,0 +1,64 @@
+# JUCE is compiled exactly once, into tw_juce. Consumers get its include paths and
+# definitions through INTERFACE properties, never the juce:: module targets themselves,
+# which would make every consumer compile the modules again.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(TW_SYS REQUIRED IMPORTED_TARGET libpng libjpeg freetype2 fontconfig)
+
+add_library(tw_juce STATIC)
+target_link_libraries(tw_juce PRIVATE
+  juce::juce_core juce::juce_events juce::juce_graphics juce::juce_data_structures
+  juce::juce_gui_basics juce::juce_gui_extra)
+
+set(TW_JUCE_DEFS
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_USE_CURL=1
+  JUCE_WEB_BROWSER=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1
+  JUCE_USE_XCURSOR=1
+  JUCE_USE_FONTCONFIG=1
+  JUCE_USE_FREETYPE=1
+  JUCE_INCLUDE_PNGLIB_CODE=0
+  JUCE_INCLUDE_JPEGLIB_CODE=0
+  JUCE_INCLUDE_ZLIB_CODE=0
+  LINUX=1
+  JUCE_MODULE_AVAILABLE_juce_core=1
+  JUCE_MODULE_AVAILABLE_juce_events=1
+  JUCE_MODULE_AVAILABLE_juce_graphics=1
+  JUCE_MODULE_AVAILABLE_juce_data_structures=1
+  JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+  JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
+target_compile_definitions(tw_juce PUBLIC ${TW_JUCE_DEFS})
+target_compile_options(tw_juce PRIVATE -w)
+
+# The headers of the modules and JuceHeader.h.
+set(TW_JUCE_HEADER_DIR ${CMAKE_BINARY_DIR}/juce_header)
+file(WRITE ${TW_JUCE_HEADER_DIR}/JuceHeader.h.in
+"#pragma once
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#if ! DONT_SET_USING_JUCE_NAMESPACE
+using namespace juce;
+#endif
+")
+configure_file(${TW_JUCE_HEADER_DIR}/JuceHeader.h.in ${TW_JUCE_HEADER_DIR}/JuceHeader.h COPYONLY)
+
+target_include_directories(tw_juce SYSTEM INTERFACE /usr/share/juce/modules ${TW_JUCE_HEADER_DIR})
+target_include_directories(tw_juce PRIVATE ${TW_JUCE_HEADER_DIR})
+target_link_libraries(tw_juce PUBLIC PkgConfig::TW_SYS CURL::libcurl Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# A precompiled header for the project's own code, shared by every library.
+add_library(tw_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_link_libraries(tw_pch PUBLIC tw_juce)
+target_precompile_headers(tw_pch PUBLIC ${TW_JUCE_HEADER_DIR}/JuceHeader.h)

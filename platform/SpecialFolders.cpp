@@ -1,0 +1,34 @@
+#include "platform/SpecialFolders.h"
+#include <cstdlib>
+
+namespace tw::platform
+{
+juce::File userApplicationDataFolder()
+{
+    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        const juce::String path = juce::String::fromUTF8 (xdg);
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+    }
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::File applicationDataFolder (bool createIfMissing)
+{
+    auto folder = userApplicationDataFolder().getChildFile (productName);
+    if (createIfMissing && ! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::File userPicturesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+}
+
+juce::File globalApplicationsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
+}
+}

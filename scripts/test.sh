@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds Tarnishworks with its tests and runs every test under Xvfb,
+# with the user folders pointed at a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+./scripts/build.sh "$@"
+
+TMP_HOME="$(mktemp -d)"
+trap 'rm -rf "$TMP_HOME"' EXIT
+export HOME="$TMP_HOME"
+export XDG_CONFIG_HOME="$TMP_HOME/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+cd "${TW_BUILD_DIR:-build}"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --output-on-failure -j "${TW_JOBS:-$(nproc)}" --timeout 600

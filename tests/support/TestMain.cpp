@@ -1,0 +1,25 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+// Every test binary points the user folders at a private temporary folder, so that no test
+// reads or writes the real settings of the person running it, and brings up JUCE's message
+// manager (which works without a display as long as no window is opened).
+int main (int argc, char** argv)
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("tw-home", "", false);
+    home.createDirectory();
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    home.getChildFile (".config").createDirectory();
+
+    ::testing::InitGoogleTest (&argc, argv);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    home.deleteRecursively();
+    return result;
+}
