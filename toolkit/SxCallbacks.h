@@ -2,3 +2,39 @@
 // The small owner interfaces through which toolkit controls report to whoever created them.
 // Each has one or two operations; owners implement them and pass themselves to the controls.
 #include <JuceHeader.h>
+
+// Something that shows model values it is bound to and can re-read them on request.
+// updateFromModel never reports a change back to the owner.
+class SxUpdateComponent
+{
+public:
+    virtual ~SxUpdateComponent() = default;
+    virtual void updateFromModel() {}
+};
+
+// Model input notification; kept for controls that want it (nothing overrides it today).
+class SxModelInputCallback
+{
+public:
+    virtual ~SxModelInputCallback() = default;
+    virtual void modelInputReceived() {}
+};
+
+// A control tells its owner that the user changed it. Owners tell senders apart by pointer
+// or by component name. Never deleted through this interface.
+class SxControlChangedCallback
+{
+public:
+    virtual void controlChanged (juce::Component* sender) = 0;
+
+protected:
+    ~SxControlChangedCallback() = default;
+};
+
+// Told when a component is dismissed (closed on request, e.g. a pop-up released outside).
+class SxDismissDelegate
+{
+public:
+    virtual ~SxDismissDelegate() = default;
+    virtual void componentDismissed (juce::Component* dismissed) = 0;
+};
