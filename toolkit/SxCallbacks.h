@@ -38,3 +38,41 @@ public:
     virtual ~SxDismissDelegate() = default;
     virtual void componentDismissed (juce::Component* dismissed) = 0;
 };
+
+// Owner of an image list: told which thumbnail the user picked (the index is the thumbnail's
+// position in its source).
+class GenericImageListCallback
+{
+public:
+    virtual ~GenericImageListCallback() = default;
+    virtual void imageChosen (juce::Component* list, int index) {}
+};
+
+// Owner of a segment controller: told which segment the user chose. Never deleted through
+// this interface.
+class SegmentControllerCallback
+{
+public:
+    virtual void segmentChanged (int index, juce::Component* sender) {}
+
+protected:
+    ~SegmentControllerCallback() = default;
+};
+
+// Owner of a labelled combo box: told after the user picked another item.
+class SxComboBoxCallback
+{
+public:
+    virtual ~SxComboBoxCallback() = default;
+    virtual void comboBoxChanged (juce::Component* comboBox) = 0;
+};
+
+class SxMainTabComponent;
+
+// Owner of a settings page: told when the page is chosen.
+class SxMainTabComponentCallback
+{
+public:
+    virtual ~SxMainTabComponentCallback() = default;
+    virtual void mainTabChanged (SxMainTabComponent* page) {}
+};
