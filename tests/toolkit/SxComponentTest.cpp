@@ -1,0 +1,176 @@
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxModelBinding.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+// A minimal bound control in the shape every toolkit control takes: it shows one model value,
+// writes it on a user change and then tells its owner; updateFromModel only re-reads.
+template <typename T>
+class BoundControl : public SxComponent
+{
+public:
+    BoundControl (T* variable, SxControlChangedCallback* owner, T defaultValue)
+        : SxComponent ("boundControl"), binding (variable), owner (owner), shown (defaultValue), fallback (defaultValue)
+    {
+        updateFromModel();
+    }
+
+    void userChanged (T value)
+    {
+        shown = value;
+        if (binding.write (value) && owner != nullptr)
+            owner->controlChanged (this);
+    }
+
+    void updateFromModel() override { shown = binding.read (fallback); }
+
+    SxModelBinding<T> binding;
+    SxControlChangedCallback* owner;
+    T shown;
+    T fallback;
+};
+
+// Records each controlChanged together with the model value seen at that moment.
+template <typename T>
+struct RecordingOwner : public SxControlChangedCallback
+{
+    explicit RecordingOwner (const T* model) : model (model) {}
+    void controlChanged (juce::Component* sender) override
+    {
+        senders.push_back (sender);
+        seen.push_back (model != nullptr ? *model : T());
+    }
+    const T* model;
+    std::vector<juce::Component*> senders;
+    std::vector<T> seen;
+};
+
+template <typename T>
+struct BindingCase
+{
+    T initial, userValue, reloaded, defaultValue;
+};
+
+template <typename T>
+void checkBinding (const BindingCase<T>& k)
+{
+    T model = k.initial;
+    RecordingOwner<T> owner (&model);
+    BoundControl<T> control (&model, &owner, k.defaultValue);
+    EXPECT_EQ (control.shown, k.initial);
+
+    // A user change writes the variable before the owner hears of it.
+    control.userChanged (k.userValue);
+    EXPECT_EQ (model, k.userValue);
+    ASSERT_EQ (owner.senders.size(), 1u);
+    EXPECT_EQ (owner.senders[0], &control);
+    EXPECT_EQ (owner.seen[0], k.userValue);
+
+    // A load changes the model behind the control's back; updateFromModel shows it, silently.
+    model = k.reloaded;
+    control.updateFromModel();
+    EXPECT_EQ (control.shown, k.reloaded);
+    EXPECT_EQ (owner.senders.size(), 1u);
+
+    // Unbound: the default is shown and nothing is written or reported.
+    BoundControl<T> unbound (nullptr, &owner, k.defaultValue);
+    EXPECT_EQ (unbound.shown, k.defaultValue);
+    unbound.userChanged (k.userValue);
+    EXPECT_EQ (owner.senders.size(), 1u);
+}
+}
+
+TEST (SxModelBinding, EveryBoundTypeWritesThenNotifiesAndReloadsSilently)
+{
+    checkBinding<float> ({ 0.25f, 0.75f, 0.5f, 1.0f });
+    checkBinding<bool> ({ false, true, false, true });
+    // A packed colour: bytes alpha, red, green, blue in memory.
+    checkBinding<int> ({ (int) 0xff102030, (int) 0x80aabbcc, 0x00000000, -1 });
+    checkBinding<juce::String> ({ "Paper 01", "Border 07", "Grunge 03", "" });
+}
+
+TEST (SxModelBinding, SameValueIsNotReportedAsAChange)
+{
+    float model = 0.5f;
+    RecordingOwner<float> owner (&model);
+    BoundControl<float> control (&model, &owner, 0.0f);
+    control.userChanged (0.5f);
+    EXPECT_TRUE (owner.senders.empty());
+}
+
+namespace
+{
+struct DeletionProbe : public juce::Component
+{
+    explicit DeletionProbe (int* counter) : counter (counter) {}
+    ~DeletionProbe() override { ++*counter; }
+    int* counter;
+};
+
+struct RecordingDelegate : public SxDismissDelegate
+{
+    void componentDismissed (juce::Component* c) override { dismissed.push_back (c); }
+    std::vector<juce::Component*> dismissed;
+};
+}
+
+TEST (SxComponent, DeletesEveryChildIncludingOnesOthersAdded)
+{
+    int deleted = 0;
+    auto* parent = new SxComponent ("panel");
+    parent->addAndMakeVisible (new DeletionProbe (&deleted));
+    auto* inner = new SxComponent ("inner");
+    parent->addChildComponent (inner);
+    inner->addAndMakeVisible (new DeletionProbe (&deleted));
+    delete parent;
+    EXPECT_EQ (deleted, 2);
+}
+
+TEST (SxComponent, DismissTellsOnlyTheDelegateAndChangesNothingElse)
+{
+    SxComponent plain ("plain");
+    plain.setVisible (true);
+    plain.dismiss();
+    EXPECT_TRUE (plain.isVisible());
+
+    RecordingDelegate delegate;
+    plain.dismissDelegate = &delegate;
+    plain.dismiss();
+    ASSERT_EQ (delegate.dismissed.size(), 1u);
+    EXPECT_EQ (delegate.dismissed[0], &plain);
+    EXPECT_TRUE (plain.isVisible());
+}
+
+TEST (SxComponent, BoundsExpressionIsKeptAndFollowsTheParent)
+{
+    SxComponent parent ("parent");
+    parent.setBounds (0, 0, 400, 300);
+    auto* child = new SxComponent ("child");
+    parent.addAndMakeVisible (child);
+    child->setBounds (juce::String ("10, 20, left + parent.width - 30, top + parent.height - 40"));
+    EXPECT_EQ (child->getBoundsExpression(), "10, 20, left + parent.width - 30, top + parent.height - 40");
+    EXPECT_EQ (child->getBounds(), juce::Rectangle<int> (10, 20, 370, 260));
+    parent.setSize (500, 400);
+    EXPECT_EQ (child->getBounds(), juce::Rectangle<int> (10, 20, 470, 360));
+
+    child->setBounds (juce::String());
+    EXPECT_TRUE (child->getBoundsExpression().isEmpty());
+}
+
+TEST (SxComponent, FadeInCanKeepTheCurrentAlpha)
+{
+    for (bool keep : { false, true })
+    {
+        juce::ComponentAnimator animator;
+        juce::Component parent, c;
+        parent.setBounds (0, 0, 100, 100);
+        parent.addChildComponent (c);
+        c.setAlpha (0.6f);
+        sxFadeIn (animator, &c, 100, keep);
+        EXPECT_TRUE (c.isVisible());
+        EXPECT_FLOAT_EQ (c.getAlpha(), keep ? 0.6f : 0.0f);
+        animator.cancelAllAnimations (false);
+    }
+}

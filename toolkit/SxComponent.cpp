@@ -1,0 +1,76 @@
+#include "toolkit/SxComponent.h"
+
+namespace
+{
+const juce::Identifier boundsExpressionKey ("sxBoundsExpression");
+}
+
+void sxSetBoundsExpression (juce::Component& component, const juce::String& expression)
+{
+    if (expression.isEmpty())
+    {
+        component.getProperties().remove (boundsExpressionKey);
+        component.setPositioner (nullptr);
+        return;
+    }
+    component.getProperties().set (boundsExpressionKey, expression);
+    juce::RelativeRectangle (expression).applyToComponent (component);
+}
+
+juce::String sxGetBoundsExpression (const juce::Component& component)
+{
+    return component.getProperties()[boundsExpressionKey].toString();
+}
+
+void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, int ms, bool keepAlpha)
+{
+    if (component == nullptr || (component->isVisible() && component->getAlpha() == 1.0f))
+        return;
+    if (! keepAlpha)
+        component->setAlpha (0.0f);
+    component->setVisible (true);
+    animator.animateComponent (component, component->getBounds(), 1.0f, ms, false, 1.0, 1.0);
+}
+
+// Watches for the end of a press that a modal component blocked. The framework swallows that
+// release, so it is noticed by polling the button state, and then the modal component is dismissed.
+class SxComponent::ReleaseWatcher : private juce::Timer
+{
+public:
+    explicit ReleaseWatcher (SxComponent& c) : owner (c) {}
+    void arm() { startTimer (15); }
+
+private:
+    void timerCallback() override
+    {
+        if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
+            return;
+        stopTimer();
+        if (owner.isCurrentlyModal (false))
+            owner.dismiss(); // may delete the owner (and this watcher): nothing after this line
+    }
+
+    SxComponent& owner;
+};
+
+SxComponent::SxComponent (const juce::String& name) : juce::Component (name) {}
+
+SxComponent::~SxComponent()
+{
+    releaseWatcher.reset();
+    deleteAllChildren();
+}
+
+void SxComponent::dismiss()
+{
+    if (dismissDelegate != nullptr)
+        dismissDelegate->componentDismissed (this);
+}
+
+void SxComponent::inputAttemptWhenModal()
+{
+    juce::Component::inputAttemptWhenModal();
+    if (releaseWatcher == nullptr)
+        releaseWatcher = std::make_unique<ReleaseWatcher> (*this);
+    releaseWatcher->arm();
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include "toolkit/SxCallbacks.h"
+#include <JuceHeader.h>
+#include <memory>
+
+// Keeps a bounds expression ("left, top, right, bottom" in the relative-rectangle syntax) on any
+// component and applies it; the text can be read back and rewritten later. An empty text clears it.
+void sxSetBoundsExpression (juce::Component& component, const juce::String& expression);
+juce::String sxGetBoundsExpression (const juce::Component& component);
+
+// Fades a component in with the framework animator; with keepAlpha the fade starts from the
+// component's current alpha instead of from 0.
+void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, int ms, bool keepAlpha);
+
+// Base of every toolkit control and container: a named component that can be refreshed from the
+// model values it is bound to, that closes itself when dismissed, and that owns its children.
+class SxComponent : public juce::Component, public SxUpdateComponent, public SxModelInputCallback
+{
+public:
+    explicit SxComponent (const juce::String& name = {});
+    // Deletes every child, including ones that other code added.
+    ~SxComponent() override;
+
+    // Closing on request. The base only tells the delegate; it does not hide or delete anything.
+    virtual void dismiss();
+
+    void updateFromModel() override {}
+
+    using juce::Component::setBounds;
+    void setBounds (const juce::String& expression) { sxSetBoundsExpression (*this, expression); }
+    juce::String getBoundsExpression() const { return sxGetBoundsExpression (*this); }
+
+    // While this component is modal, a press outside it is an input attempt (stock behaviour:
+    // bring the modal components to the front and beep); the release that follows dismisses it.
+    void inputAttemptWhenModal() override;
+
+    SxDismissDelegate* dismissDelegate = nullptr;
+
+private:
+    class ReleaseWatcher;
+    std::unique_ptr<ReleaseWatcher> releaseWatcher;
+
+    JUCE_DECLARE_NON_COPYABLE (SxComponent)
+};
