@@ -1,0 +1,375 @@
+#include "effects/MedianFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// Counters are 16-bit whenever no count can pass 65535, that is while the whole window,
+// (2r + 1)^2 values, fits (r <= 127); larger radii count in 32 bits. Both give the same bytes;
+// the narrow form halves the memory traffic of every histogram step.
+constexpr int kMaxRadiusFor16BitCounters = 127;
+
+template <typename Counter>
+inline void histAdd (const Counter* x, Counter* y) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof (Counter) == 2)
+    {
+        auto* xv = reinterpret_cast<const __m128i*> (x);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        _mm_store_si128 (yv, _mm_add_epi16 (_mm_load_si128 (yv), _mm_load_si128 (xv)));
+        _mm_store_si128 (yv + 1, _mm_add_epi16 (_mm_load_si128 (yv + 1), _mm_load_si128 (xv + 1)));
+        return;
+    }
+    else
+    {
+        auto* xv = reinterpret_cast<const __m128i*> (x);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        for (int i = 0; i < 4; ++i)
+            _mm_store_si128 (yv + i, _mm_add_epi32 (_mm_load_si128 (yv + i), _mm_load_si128 (xv + i)));
+        return;
+    }
+#else
+    for (int i = 0; i < 16; ++i)
+        y[i] = (Counter) (y[i] + x[i]);
+#endif
+}
+
+template <typename Counter>
+inline void histSub (const Counter* x, Counter* y) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof (Counter) == 2)
+    {
+        auto* xv = reinterpret_cast<const __m128i*> (x);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        _mm_store_si128 (yv, _mm_sub_epi16 (_mm_load_si128 (yv), _mm_load_si128 (xv)));
+        _mm_store_si128 (yv + 1, _mm_sub_epi16 (_mm_load_si128 (yv + 1), _mm_load_si128 (xv + 1)));
+        return;
+    }
+    else
+    {
+        auto* xv = reinterpret_cast<const __m128i*> (x);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        for (int i = 0; i < 4; ++i)
+            _mm_store_si128 (yv + i, _mm_sub_epi32 (_mm_load_si128 (yv + i), _mm_load_si128 (xv + i)));
+        return;
+    }
+#else
+    for (int i = 0; i < 16; ++i)
+        y[i] = (Counter) (y[i] - x[i]);
+#endif
+}
+
+// Add the column leaving the window's right side, drop the one entering on the left.
+template <typename Counter>
+inline void histAddSub (const Counter* add, const Counter* sub, Counter* y) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof (Counter) == 2)
+    {
+        auto* av = reinterpret_cast<const __m128i*> (add);
+        auto* sv = reinterpret_cast<const __m128i*> (sub);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        _mm_store_si128 (yv, _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv), _mm_load_si128 (av)), _mm_load_si128 (sv)));
+        _mm_store_si128 (yv + 1, _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv + 1), _mm_load_si128 (av + 1)), _mm_load_si128 (sv + 1)));
+        return;
+    }
+    else
+    {
+        auto* av = reinterpret_cast<const __m128i*> (add);
+        auto* sv = reinterpret_cast<const __m128i*> (sub);
+        auto* yv = reinterpret_cast<__m128i*> (y);
+        for (int i = 0; i < 4; ++i)
+            _mm_store_si128 (yv + i, _mm_sub_epi32 (_mm_add_epi32 (_mm_load_si128 (yv + i), _mm_load_si128 (av + i)), _mm_load_si128 (sv + i)));
+        return;
+    }
+#else
+    for (int i = 0; i < 16; ++i)
+        y[i] = (Counter) (y[i] + add[i] - sub[i]);
+#endif
+}
+
+template <typename Counter>
+inline void histScaledAdd (unsigned a, const Counter* x, Counter* y) noexcept
+{
+    for (int i = 0; i < 16; ++i)
+        y[i] = (Counter) (y[i] + a * x[i]);
+}
+
+// Per channel kernel histogram: 16 coarse counters, 16 fine segments of 16, and for each segment
+// the column up to which it is current.
+template <typename Counter>
+struct alignas (64) KernelHistogram
+{
+    Counter coarse[16];
+    Counter fine[16][16];
+    int lastUpdated[16];
+};
+
+// Simple 64-byte aligned, zeroed buffer of counters.
+template <typename Counter>
+class CounterArray
+{
+public:
+    explicit CounterArray (size_t count)
+    {
+        const size_t bytes = ((count * sizeof (Counter)) + 63) & ~(size_t) 63;
+        data = static_cast<Counter*> (std::aligned_alloc (64, bytes == 0 ? 64 : bytes));
+        if (data == nullptr)
+            throw std::bad_alloc();
+        std::memset (data, 0, bytes == 0 ? 64 : bytes);
+    }
+    ~CounterArray() { std::free (data); }
+    CounterArray (const CounterArray&) = delete;
+    CounterArray& operator= (const CounterArray&) = delete;
+    Counter* get() const noexcept { return data; }
+
+private:
+    Counter* data = nullptr;
+};
+
+template <typename Counter, int Channels>
+void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, const int srcStep,
+                   const int dstStep, const int r, const bool padLeft, const bool padRight)
+{
+    constexpr int cn = Channels;
+    CounterArray<Counter> coarseStore ((size_t) 16 * n * cn);
+    CounterArray<Counter> fineStore ((size_t) 16 * 16 * n * cn);
+    Counter* const hCoarse = coarseStore.get();
+    Counter* const hFine = fineStore.get();
+
+    auto countRow = [&] (int row, int delta)
+    {
+        row = std::clamp (row, 0, m - 1);
+        const uint8_t* p = src + (size_t) row * srcStep;
+        for (int j = 0; j < n; ++j)
+        {
+            for (int c = 0; c < cn; ++c)
+            {
+                const unsigned v = p[cn * j + c];
+                hCoarse[16 * (n * c + j) + (v >> 4)] = (Counter) (hCoarse[16 * (n * c + j) + (v >> 4)] + delta);
+                hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] =
+                    (Counter) (hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] + delta);
+            }
+        }
+    };
+
+    auto addRowScaled = [&] (int row, unsigned times)
+    {
+        const uint8_t* p = src + (size_t) row * srcStep;
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < cn; ++c)
+            {
+                const unsigned v = p[cn * j + c];
+                hCoarse[16 * (n * c + j) + (v >> 4)] = (Counter) (hCoarse[16 * (n * c + j) + (v >> 4)] + times);
+                hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] =
+                    (Counter) (hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] + times);
+            }
+    };
+
+    // Each column starts out holding its window for an imaginary row -1.
+    addRowScaled (0, (unsigned) r + 1);
+    for (int k = 0; k < r; ++k)
+        countRow (k, 1);
+
+    KernelHistogram<Counter> kernels[cn];
+    const unsigned t = 2u * (unsigned) r * (unsigned) r + 2u * (unsigned) r;
+    const int firstColumn = padLeft ? 0 : r;
+    const int endColumn = padRight ? n : n - r;
+
+    for (int i = 0; i < m; ++i)
+    {
+        // Slide every column's window down one row.
+        {
+            const uint8_t* out = src + (size_t) std::max (0, i - r - 1) * srcStep;
+            const uint8_t* in = src + (size_t) std::min (m - 1, i + r) * srcStep;
+            if (out != in)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    for (int c = 0; c < cn; ++c)
+                    {
+                        const unsigned vo = out[cn * j + c];
+                        const unsigned vi = in[cn * j + c];
+                        Counter* coarseColumn = hCoarse + 16 * (n * c + j);
+                        coarseColumn[vo >> 4]--;
+                        coarseColumn[vi >> 4]++;
+                        hFine[16 * (n * (16 * c + (vo >> 4)) + j) + (vo & 15)]--;
+                        hFine[16 * (n * (16 * c + (vi >> 4)) + j) + (vi & 15)]++;
+                    }
+                }
+            }
+        }
+
+        for (int c = 0; c < cn; ++c)
+        {
+            auto& kh = kernels[c];
+            std::memset (&kh, 0, sizeof (kh));
+            if (padLeft)
+                histScaledAdd ((unsigned) r, hCoarse + 16 * n * c, kh.coarse);
+            for (int j = 0; j < (padLeft ? r : 2 * r); ++j)
+                histAdd (hCoarse + 16 * (n * c + std::min (j, n - 1)), kh.coarse);
+            for (int k = 0; k < 16; ++k)
+                histScaledAdd ((unsigned) (2 * r + 1), hFine + 16 * n * (16 * c + k), kh.fine[k]);
+        }
+
+        uint8_t* const dstRow = dst + (size_t) i * dstStep;
+        for (int j = firstColumn; j < endColumn; ++j)
+        {
+            const int addColumn = std::min (j + r, n - 1);
+            const int subColumn = std::max (j - r, 0);
+            for (int c = 0; c < cn; ++c)
+            {
+                auto& kh = kernels[c];
+                histAdd (hCoarse + 16 * (n * c + addColumn), kh.coarse);
+
+                // The coarse segment holding the median.
+                unsigned sum = 0;
+                int k = 0;
+                for (; k < 15; ++k)
+                {
+                    const unsigned next = sum + kh.coarse[k];
+                    if (next > t)
+                        break;
+                    sum = next;
+                }
+
+                // Bring that fine segment up to the window j - r .. j + r.
+                Counter* const segment = kh.fine[k];
+                const Counter* const fineColumns = hFine + 16 * n * (16 * c + k);
+                int u = kh.lastUpdated[k];
+                if (u <= j - r)
+                {
+                    std::memset (segment, 0, 16 * sizeof (Counter));
+                    const int end = std::min (j + r + 1, n);
+                    for (u = j - r; u < end; ++u)
+                        histAdd (fineColumns + 16 * u, segment);
+                    if (u < j + r + 1)
+                    {
+                        histScaledAdd ((unsigned) (j + r + 1 - n), fineColumns + 16 * (n - 1), segment);
+                        u = j + r + 1;
+                    }
+                }
+                else
+                {
+                    for (; u < j + r + 1; ++u)
+                        histAddSub (fineColumns + 16 * std::min (u, n - 1),
+                                    fineColumns + 16 * std::max (u - 2 * r - 1, 0), segment);
+                }
+                kh.lastUpdated[k] = u;
+
+                histSub (hCoarse + 16 * (n * c + subColumn), kh.coarse);
+
+                int b = 0;
+                for (; b < 15; ++b)
+                {
+                    sum += segment[b];
+                    if (sum > t)
+                        break;
+                }
+                dstRow[cn * j + c] = (uint8_t) (16 * k + b);
+            }
+        }
+    }
+}
+
+template <typename Counter>
+void filterStripeForChannels (const uint8_t* src, uint8_t* dst, int n, int m, int srcStep, int dstStep,
+                              int r, int channels, bool padLeft, bool padRight)
+{
+    switch (channels)
+    {
+        case 1: filterStripe<Counter, 1> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
+        case 2: filterStripe<Counter, 2> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
+        case 3: filterStripe<Counter, 3> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
+        case 4: filterStripe<Counter, 4> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
+        default: break;
+    }
+}
+} // namespace
+
+void addScaledHistogram (unsigned a, const uint32_t* x, uint32_t* y)
+{
+    histScaledAdd (a, x, y);
+}
+
+void addScaledHistogram (unsigned a, const uint16_t* x, uint16_t* y)
+{
+    histScaledAdd (a, x, y);
+}
+
+void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height,
+                         int sourceRowStep, int destinationRowStep, int radius, int channels,
+                         bool padLeft, bool padRight)
+{
+    if (source == nullptr || destination == nullptr || stripeWidth <= 0 || height <= 0 || radius < 0
+        || channels < 1 || channels > 4)
+        return;
+
+    if (radius <= kMaxRadiusFor16BitCounters)
+        filterStripeForChannels<uint16_t> (source, destination, stripeWidth, height, sourceRowStep,
+                                           destinationRowStep, radius, channels, padLeft, padRight);
+    else
+        filterStripeForChannels<uint32_t> (source, destination, stripeWidth, height, sourceRowStep,
+                                           destinationRowStep, radius, channels, padLeft, padRight);
+}
+
+juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned budgetBytes)
+{
+    juce::Array<MedianStripe> stripes;
+    if (width <= 0 || radius < 0)
+        return stripes;
+
+    const long long twoR = 2LL * radius;
+    const long long histograms = budgetBytes / kMedianHistogramBytes;
+
+    if (twoR >= histograms || width <= twoR)
+    {
+        stripes.add ({ 0, width, true, true });
+        return stripes;
+    }
+
+    const int count = (int) std::ceil ((double) (width - twoR) / (double) (histograms - twoR));
+    const long long size = (long long) std::ceil ((double) (width + (count - 1) * twoR) / (double) count);
+
+    long long i = 0;
+    for (;;)
+    {
+        MedianStripe s;
+        s.start = (int) i;
+        s.padLeft = (i == 0);
+        if (i + size - twoR >= width || width - (i + size - twoR) < twoR + 1)
+        {
+            s.width = (int) (width - i);
+            s.padRight = true;
+            stripes.add (s);
+            break;
+        }
+        s.width = (int) size;
+        stripes.add (s);
+        i += size - twoR;
+    }
+    return stripes;
+}
+
+void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height,
+                            int sourceRowStep, int destinationRowStep, int radius, int channels,
+                            unsigned budgetBytes)
+{
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 0
+        || channels < 1 || channels > 4)
+        return;
+
+    for (const auto& s : medianStripeLayout (width, radius, budgetBytes))
+        medianFilterStripe (source + (size_t) s.start * channels, destination + (size_t) s.start * channels,
+                            s.width, height, sourceRowStep, destinationRowStep, radius, channels,
+                            s.padLeft, s.padRight);
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <JuceHeader.h>
+#include <cstdint>
+
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+
+// Square median filter whose cost per pixel does not depend on the radius (column histograms
+// plus a two-level kernel histogram, after Perreault and Hebert). The window is
+// (2r + 1) x (2r + 1); beyond the edges the border rows and columns repeat. Every byte of a
+// pixel is filtered as a channel of its own.
+
+// Histogram budget of the image forms: the stripe width follows from how many kernel-sized
+// histograms (kMedianHistogramBytes each) fit in it.
+constexpr unsigned kMedianStripeBudget = 0x80000;
+// 16 coarse + 256 fine 32-bit counters.
+constexpr unsigned kMedianHistogramBytes = 1088;
+
+// y[i] += a * x[i] over the 16 counters of one coarse histogram or fine segment.
+void addScaledHistogram (unsigned a, const uint32_t* x, uint32_t* y);
+void addScaledHistogram (unsigned a, const uint16_t* x, uint16_t* y);
+
+// The filter over a byte image of `channels` (1 to 4) interleaved channels, cut into vertical
+// stripes that overlap by 2r columns. Source and destination must not overlap.
+void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height,
+                            int sourceRowStep, int destinationRowStep, int radius, int channels,
+                            unsigned budgetBytes);
+
+// The filter over one stripe of `stripeWidth` columns. Without padding on a side the stripe's
+// r outermost columns on that side are only read (they belong to the neighbouring stripe).
+void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height,
+                         int sourceRowStep, int destinationRowStep, int radius, int channels,
+                         bool padLeft, bool padRight);
+
+// Where the stripes of medianFilterInStripes start, and how wide each is (exposed so the layout
+// can be checked).
+struct MedianStripe
+{
+    int start = 0;
+    int width = 0;
+    bool padLeft = false;
+    bool padRight = false;
+};
+juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned budgetBytes);
+
+// Image forms. Source and destination may be the same image; destination has the source's size.
+void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius);
+void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius);
+
+// In place on two threads (the upper half on a worker, the lower half on the caller); the result
+// is byte for byte the one-piece result.
+void medianFilterThreaded (SxImageRgbaBytes& image, int radius);
+void medianFilterThreaded (SxImageAlphaByte& image, int radius);
+
+// Worker of the threaded form: filters its image in place with int (radius).
+class MedianFilterColorThread : public juce::Thread
+{
+public:
+    MedianFilterColorThread (SxImageRgbaBytes* imageToFilter, float filterRadius);
+    ~MedianFilterColorThread() override;
+    void run() override;
+
+private:
+    SxImageRgbaBytes* image;
+    float radius;
+};
+
+class MedianFilterAlphaThread : public juce::Thread
+{
+public:
+    MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius);
+    ~MedianFilterAlphaThread() override;
+    void run() override;
+
+private:
+    SxImageAlphaByte* image;
+    float radius;
+};
