@@ -1,0 +1,96 @@
+#pragma once
+#include <JuceHeader.h>
+#include <atomic>
+
+// Image files with the metadata that travels with them.
+//
+// JUCE's own codecs drop resolution and JPEG segments, so the project decodes and encodes
+// through its own formats. Decoded images carry these properties (juce::Image::getProperties()):
+//   "resX", "resY"            resolution in dots per inch (double from PNG, int from JPEG)
+//   "originalImageHadAlpha"   bool
+//   "markerCount"             number of kept JPEG APPn/COM segments (only when there are some)
+//   "Marker"<i>, "MarkerData"<i>   code and payload (MemoryBlock base-64 text) of segment i
+// The writers put resolution and segments back. Every decode of a photo, a pack item or a
+// cached file goes through DefaultImageFormats(), never through juce::ImageFileFormat::loadFrom.
+//
+// These classes live in namespace tw because JuceHeader.h pulls the juce namespace (which has
+// formats of the same names) into the global one.
+namespace tw
+{
+// Largest number of pixels a decoder will allocate for one image; bigger files fail cleanly.
+constexpr juce::int64 maxImageFilePixels = (juce::int64) 1 << 27;
+
+// True when width x height is a size the decoders accept.
+bool isAcceptableImageSize (juce::int64 width, juce::int64 height) noexcept;
+
+class PNGImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "PNG"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+};
+
+class JPEGImageFormat : public juce::ImageFileFormat
+{
+public:
+    // 0..1; a negative value asks for the default, 0.85, which a write then stores here.
+    void setQuality (float newQuality) noexcept { quality.store (newQuality); }
+    float getQuality() const noexcept { return quality.load(); }
+
+    juce::String getFormatName() override { return "JPEG"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+
+private:
+    std::atomic<float> quality { -1.0f };
+};
+
+class GIFImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "GIF"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    // GIF is read-only here: always false, writes nothing.
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override { return false; }
+};
+
+// "JRA": the software pixel memory of an RGB or ARGB image behind a 15-byte header
+// ("JRA", width, height, alpha flag; little-endian 32-bit ints).
+class RAWJuceImageFormat : public juce::ImageFileFormat
+{
+public:
+    juce::String getFormatName() override { return "JRA"; }
+    bool canUnderstand (juce::InputStream&) override;
+    bool usesFileExtension (const juce::File&) override;
+    juce::Image decodeImage (juce::InputStream&) override;
+    bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+};
+
+// The process-wide list: PNG, JPEG (quality -1), GIF, JRA, then nullptr.
+juce::ImageFileFormat* const* DefaultImageFormats();
+
+// The first format of the list that understands the stream (the position is restored after
+// every question), or nullptr.
+juce::ImageFileFormat* findImageFormatForStream (juce::InputStream&);
+// The first format of the list whose extensions include the file's, or nullptr.
+juce::ImageFileFormat* findImageFormatForFileExtension (const juce::File&);
+
+juce::Image loadImageFrom (juce::InputStream&);
+juce::Image loadImageFrom (const juce::File&);
+// A null pointer or 4 bytes or fewer give the null image.
+juce::Image loadImageFrom (const void* data, size_t numBytes);
+
+// For a photograph whose pixels have been turned upright: rewrites every orientation value in
+// the Exif segments the image carries ("Marker"<i> = 0xE1) to 1, so that a saved copy is not
+// turned a second time by other viewers. Returns true when a value was changed.
+bool setCarriedExifOrientationNormal (juce::Image&);
+// The same on one Exif APP1 payload ("Exif\0\0" and a TIFF block).
+bool setExifOrientationNormalInPayload (juce::MemoryBlock& app1Payload);
+} // namespace tw
