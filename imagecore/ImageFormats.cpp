@@ -556,8 +556,8 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
     const int width = image.getWidth();
     juce::HeapBlock<juce::uint8> rowBuffer ((size_t) width * 4);
     auto* props = image.getProperties();
-    const png_uint_32 ppmX = pixelsPerMetre (props != nullptr ? (*props)["resX"] : juce::var());
-    const png_uint_32 ppmY = pixelsPerMetre (props != nullptr ? (*props)["resY"] : juce::var());
+    const volatile png_uint_32 ppmX = pixelsPerMetre (props != nullptr ? (*props)["resX"] : juce::var());
+    const volatile png_uint_32 ppmY = pixelsPerMetre (props != nullptr ? (*props)["resY"] : juce::var());
 
     png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngSilentWarning);
     if (png == nullptr)
