@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+// The running-sum box filter behind SxImageRgbaBytes::boxBlur, on raw pixel rows so that it can
+// be used on any packed RGBA buffer.
+//
+// Every destination byte of the w x h processed area becomes
+//     trunc (windowSum / windowCount)
+// over the (2r + 1) x (2r + 1) window clipped to the area, for each of the four bytes of a pixel
+// alike. The sums are defined as single-precision running sums: a column sum is updated with the
+// entering and the leaving row, and the window sum of a row gets the column entering on the
+// right added and then the column leaving on the left subtracted, from column -r onwards. Up to
+// r = 127 every one of those sums is a whole number below 2^24, so they are exact; above that the
+// window sums can round, and the result reproduces that rounding bit for bit.
+//
+// source and destination must not overlap. Strides are in pixels. r >= 1.
+void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride,
+                      std::uint32_t* destination, int destinationStride,
+                      int w, int h, int r);
