@@ -1,0 +1,30 @@
+#pragma once
+#include <JuceHeader.h>
+
+// A single-channel float image: width x height floats, rows packed from the top. The effect
+// library works on it; the image core reads it when turning a plane into a grey image.
+//
+// Sizes are checked like the image buffers' (see SxImage.h): a negative size or one above the
+// pixel cap makes the sized constructor throw std::bad_alloc, and create() returns null instead.
+struct FloatPlane
+{
+    float* data = nullptr;
+    int width = 0;
+    int height = 0;
+    bool ownsData = false; // when true, the destructor frees data
+
+    FloatPlane() noexcept = default;
+    // width x height floats, all 0, owned.
+    FloatPlane (int width, int height);
+    // Wraps samples that the caller keeps; never freed by the plane.
+    FloatPlane (int width, int height, float* samples) noexcept;
+    // Same size, samples copied, owned.
+    FloatPlane (const FloatPlane& other);
+    FloatPlane& operator= (const FloatPlane&) = delete;
+    ~FloatPlane();
+
+    // Null when the size is negative, above the cap or cannot be allocated.
+    static FloatPlane* create (int width, int height);
+
+    float* getLinePointer (int y) const noexcept { return data + (size_t) y * (size_t) width; }
+};
