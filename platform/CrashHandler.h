@@ -1,0 +1,23 @@
+#pragma once
+#include <JuceHeader.h>
+
+namespace tw::platform
+{
+// What the user is told on standard error after a crash report has been written.
+inline constexpr const char* crashNotice = "The Application has encountered an error and will now close.";
+
+// "BrivaneCommon/CrashDumps" under the user application data folder (not created by this call).
+juce::File crashDumpFolder();
+
+// Installs handlers for the fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP,
+// SIGSYS) that run on an alternate stack, so that a stack overflow is reported too. A handler
+// writes a report (signal, faulting address, backtrace, memory map) into the folder using only
+// async-signal-safe calls, prints the notice to standard error and lets the signal end the
+// process with its default action. The folder must exist; installing again replaces the folder.
+// Returns false when the handlers could not be installed.
+bool installCrashHandler (const juce::File& reportFolder);
+
+// Gives the calling thread an alternate signal stack of its own (the main thread gets one from
+// installCrashHandler); worker threads that may overflow their stack can call it.
+bool installCrashStackForThisThread();
+}
