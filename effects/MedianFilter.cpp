@@ -104,6 +104,98 @@ inline void histScaledAdd (unsigned a, const Counter* x, Counter* y) noexcept
         y[i] = (Counter) (y[i] + a * x[i]);
 }
 
+// Scans of the 16 counters of a histogram or segment: the first index whose running total,
+// started at `base`, exceeds t. The 16-bit form builds the running totals with SIMD prefix sums
+// and finds the index without a branch per counter; totals never exceed the window size, which
+// fits 16 bits on that path.
+#if defined(__SSE2__)
+inline __m128i prefixSum16 (__m128i v) noexcept
+{
+    v = _mm_add_epi16 (v, _mm_slli_si128 (v, 2));
+    v = _mm_add_epi16 (v, _mm_slli_si128 (v, 4));
+    return _mm_add_epi16 (v, _mm_slli_si128 (v, 8));
+}
+
+inline __m128i broadcastLast16 (__m128i v) noexcept
+{
+    v = _mm_shufflehi_epi16 (v, 0xFF);
+    return _mm_unpackhi_epi64 (v, v);
+}
+
+// Running totals of the 16 counters, plus base, in lo (0..7) and hi (8..15).
+inline void runningTotals (const uint16_t* h, unsigned base, __m128i& lo, __m128i& hi) noexcept
+{
+    lo = prefixSum16 (_mm_add_epi16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h)),
+                                     _mm_cvtsi32_si128 ((int) base)));
+    hi = _mm_add_epi16 (prefixSum16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h) + 1)), broadcastLast16 (lo));
+}
+
+// Bit i set where the total i exceeds t (unsigned).
+inline unsigned exceedMask (__m128i lo, __m128i hi, unsigned t) noexcept
+{
+    const __m128i tv = _mm_set1_epi16 ((short) t);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i notAboveLo = _mm_cmpeq_epi16 (_mm_subs_epu16 (lo, tv), zero);
+    const __m128i notAboveHi = _mm_cmpeq_epi16 (_mm_subs_epu16 (hi, tv), zero);
+    return ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (notAboveLo, notAboveHi)) & 0xFFFFu;
+}
+#endif
+
+// Index of the segment holding the median, and the total of the counters before it.
+template <typename Counter>
+inline int findSegment (const Counter* h, unsigned t, unsigned& before) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof (Counter) == 2)
+    {
+        __m128i lo, hi;
+        runningTotals (h, 0, lo, hi);
+        const unsigned mask = exceedMask (lo, hi, t);
+        const int k = mask != 0 ? __builtin_ctz (mask) : 15;
+        alignas (16) uint16_t totals[16];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (totals), lo);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (totals) + 1, hi);
+        before = k == 0 ? 0u : totals[k - 1];
+        return k;
+    }
+#endif
+    unsigned sum = 0;
+    int k = 0;
+    for (; k < 15; ++k)
+    {
+        const unsigned next = sum + h[k];
+        if (next > t)
+            break;
+        sum = next;
+    }
+    before = sum;
+    return k;
+}
+
+// Index of the first counter at which base plus the running total exceeds t.
+template <typename Counter>
+inline int findInSegment (const Counter* h, unsigned t, unsigned base) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (sizeof (Counter) == 2)
+    {
+        __m128i lo, hi;
+        runningTotals (h, base, lo, hi);
+        const unsigned mask = exceedMask (lo, hi, t);
+        return mask != 0 ? __builtin_ctz (mask) : 15;
+    }
+#endif
+    unsigned sum = base;
+    int b = 0;
+    for (; b < 15; ++b)
+    {
+        sum += h[b];
+        if (sum > t)
+            break;
+    }
+    return b;
+}
+
 // Per channel kernel histogram: 16 coarse counters, 16 fine segments of 16, and for each segment
 // the column up to which it is current.
 template <typename Counter>
@@ -233,14 +325,7 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
 
                 // The coarse segment holding the median.
                 unsigned sum = 0;
-                int k = 0;
-                for (; k < 15; ++k)
-                {
-                    const unsigned next = sum + kh.coarse[k];
-                    if (next > t)
-                        break;
-                    sum = next;
-                }
+                const int k = findSegment (kh.coarse, t, sum);
 
                 // Bring that fine segment up to the window j - r .. j + r.
                 Counter* const segment = kh.fine[k];
@@ -268,13 +353,7 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
 
                 histSub (hCoarse + 16 * (n * c + subColumn), kh.coarse);
 
-                int b = 0;
-                for (; b < 15; ++b)
-                {
-                    sum += segment[b];
-                    if (sum > t)
-                        break;
-                }
+                const int b = findInSegment (segment, t, sum);
                 dstRow[cn * j + c] = (uint8_t) (16 * k + b);
             }
         }
