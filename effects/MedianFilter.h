@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <atomic>
 #include <cstdint>
 
 class SxImageRgbaBytes;
@@ -52,17 +53,21 @@ void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
 void medianFilterThreaded (SxImageRgbaBytes& image, int radius);
 void medianFilterThreaded (SxImageAlphaByte& image, int radius);
 
-// Worker of the threaded form: filters its image in place with int (radius).
+// Worker of the threaded form: filters its image in place with int (radius). Its destructor waits
+// for it to end; it is never stopped from outside.
 class MedianFilterColorThread : public juce::Thread
 {
 public:
     MedianFilterColorThread (SxImageRgbaBytes* imageToFilter, float filterRadius);
     ~MedianFilterColorThread() override;
     void run() override;
+    // True when run could not get the memory it needed; the image is then left as it was.
+    bool failed() const noexcept { return runFailed; }
 
 private:
     SxImageRgbaBytes* image;
     float radius;
+    std::atomic<bool> runFailed { false };
 };
 
 class MedianFilterAlphaThread : public juce::Thread
@@ -71,8 +76,11 @@ public:
     MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius);
     ~MedianFilterAlphaThread() override;
     void run() override;
+    // True when run could not get the memory it needed; the image is then left as it was.
+    bool failed() const noexcept { return runFailed; }
 
 private:
     SxImageAlphaByte* image;
     float radius;
+    std::atomic<bool> runFailed { false };
 };

@@ -1,0 +1,175 @@
+#include "effects/MedianFilter.h"
+#include "imagecore/SxImage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace
+{
+// Copies `rows` rows of `rowBytes` bytes into a part, taking image row clamp(firstRow + y). Rows
+// beyond the image repeat its edge rows, exactly what the filter does at an edge, so a part that
+// reaches past the image (a short image, a large radius) filters as the whole image would.
+void copyRowsClamped (const uint8_t* image, int imageHeight, size_t rowBytes, uint8_t* part, int rows, int firstRow)
+{
+    for (int y = 0; y < rows; ++y)
+    {
+        const int from = std::clamp (firstRow + y, 0, imageHeight - 1);
+        std::memcpy (part + (size_t) y * rowBytes, image + (size_t) from * rowBytes, rowBytes);
+    }
+}
+
+// The two-thread split shared by both image kinds: the worker filters the top part
+// (rows 0 .. half + r - 1), the caller the bottom part (rows half - r .. h - 1); each half's
+// rows then have their whole window inside their part.
+template <typename Image, typename Worker, typename FilterInPlace>
+void filterOnTwoThreads (Image& image, int radius, size_t bytesPerPixel, FilterInPlace filterInPlace)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+
+    const int r = std::max (radius, 0);
+    const int h = image.height;
+    const int half = h / 2;
+    if (half == 0)
+    {
+        filterInPlace (image, r);
+        return;
+    }
+
+    const size_t rowBytes = (size_t) image.width * bytesPerPixel;
+    auto* const pixels = reinterpret_cast<uint8_t*> (image.pixels);
+
+    auto top = std::make_unique<Image> (image.width, half + r);
+    auto bottom = std::make_unique<Image> (image.width, h - half + r);
+    copyRowsClamped (pixels, h, rowBytes, reinterpret_cast<uint8_t*> (top->pixels), half + r, 0);
+    copyRowsClamped (pixels, h, rowBytes, reinterpret_cast<uint8_t*> (bottom->pixels), h - half + r, half - r);
+
+    Worker worker (top.get(), (float) r);
+    const bool started = worker.startThread();
+
+    try
+    {
+        filterInPlace (*bottom, r);
+    }
+    catch (...)
+    {
+        // The worker still uses the top part: never let it outlive it.
+        worker.waitForThreadToExit (-1);
+        throw;
+    }
+
+    if (started)
+        worker.waitForThreadToExit (-1);
+    else
+        worker.run();
+
+    if (worker.failed())
+        throw std::bad_alloc();
+
+    std::memcpy (pixels, top->pixels, (size_t) half * rowBytes);
+    std::memcpy (pixels + (size_t) half * rowBytes, reinterpret_cast<uint8_t*> (bottom->pixels) + (size_t) r * rowBytes,
+                 (size_t) (h - half) * rowBytes);
+}
+} // namespace
+
+void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius)
+{
+    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width
+        || source.height != destination.height || destination.width <= 0 || destination.height <= 0)
+        return;
+
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    const SxImageRgbaBytes* from = &source;
+    if (&source == &destination || source.pixels == destination.pixels)
+    {
+        copy.reset (source.clone());
+        from = copy.get();
+    }
+
+    const int step = destination.width * 4;
+    medianFilterInStripes (reinterpret_cast<const uint8_t*> (from->pixels), reinterpret_cast<uint8_t*> (destination.pixels),
+                           destination.width, destination.height, step, step, std::max (radius, 0), 4,
+                           kMedianStripeBudget);
+}
+
+void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius)
+{
+    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width
+        || source.height != destination.height || destination.width <= 0 || destination.height <= 0)
+        return;
+
+    std::unique_ptr<SxImageAlphaByte> copy;
+    const SxImageAlphaByte* from = &source;
+    if (&source == &destination || source.pixels == destination.pixels)
+    {
+        copy = std::make_unique<SxImageAlphaByte> (source);
+        from = copy.get();
+    }
+
+    medianFilterInStripes (from->pixels, destination.pixels, destination.width, destination.height, destination.width,
+                           destination.width, std::max (radius, 0), 1, kMedianStripeBudget);
+}
+
+//==============================================================================
+MedianFilterColorThread::MedianFilterColorThread (SxImageRgbaBytes* imageToFilter, float filterRadius)
+    : juce::Thread ("MedianFilterColorThread"), image (imageToFilter), radius (filterRadius)
+{
+}
+
+MedianFilterColorThread::~MedianFilterColorThread()
+{
+    // Joined, never killed: the owner has normally waited already.
+    waitForThreadToExit (-1);
+}
+
+void MedianFilterColorThread::run()
+{
+    try
+    {
+        if (image != nullptr)
+            medianFilterRgba (*image, *image, (int) radius);
+    }
+    catch (const std::bad_alloc&)
+    {
+        runFailed = true;
+    }
+}
+
+MedianFilterAlphaThread::MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius)
+    : juce::Thread ("MedianFilterAlphaThread"), image (imageToFilter), radius (filterRadius)
+{
+}
+
+MedianFilterAlphaThread::~MedianFilterAlphaThread()
+{
+    waitForThreadToExit (-1);
+}
+
+void MedianFilterAlphaThread::run()
+{
+    try
+    {
+        if (image != nullptr)
+            medianFilterAlpha (*image, *image, (int) radius);
+    }
+    catch (const std::bad_alloc&)
+    {
+        runFailed = true;
+    }
+}
+
+//==============================================================================
+void medianFilterThreaded (SxImageRgbaBytes& image, int radius)
+{
+    filterOnTwoThreads<SxImageRgbaBytes, MedianFilterColorThread> (
+        image, radius, 4, [] (SxImageRgbaBytes& part, int r) { medianFilterRgba (part, part, r); });
+}
+
+void medianFilterThreaded (SxImageAlphaByte& image, int radius)
+{
+    filterOnTwoThreads<SxImageAlphaByte, MedianFilterAlphaThread> (
+        image, radius, 1, [] (SxImageAlphaByte& part, int r) { medianFilterAlpha (part, part, r); });
+}
