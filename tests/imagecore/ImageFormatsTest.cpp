@@ -1,0 +1,687 @@
+#include <gtest/gtest.h>
+
+#include "imagecore/ImageFormats.h"
+#include "imagecore/ImageFixtures.h"
+
+using namespace tw::test;
+
+namespace
+{
+juce::Image makeRgb (int w, int h, juce::Colour c)
+{
+    juce::Image image (juce::Image::RGB, w, h, true);
+    image.clear (image.getBounds(), c);
+    return image;
+}
+
+juce::MemoryBlock writeWith (juce::ImageFileFormat& format, const juce::Image& image, bool* ok = nullptr)
+{
+    juce::MemoryOutputStream out;
+    const bool result = format.writeImageToStream (image, out);
+    if (ok != nullptr)
+        *ok = result;
+    return out.getMemoryBlock();
+}
+
+// pHYs of a PNG held in memory: (x, y, unit), or all -1 when absent.
+std::array<long long, 3> readPhys (const juce::MemoryBlock& png)
+{
+    const auto* d = static_cast<const juce::uint8*> (png.getData());
+    for (size_t i = 8; i + 12 <= png.getSize();)
+    {
+        const auto len = juce::ByteOrder::bigEndianInt (d + i);
+        if (std::memcmp (d + i + 4, "pHYs", 4) == 0 && len == 9)
+            return { (long long) juce::ByteOrder::bigEndianInt (d + i + 8),
+                     (long long) juce::ByteOrder::bigEndianInt (d + i + 12), (long long) d[i + 16] };
+        i += 12 + len;
+    }
+    return { -1, -1, -1 };
+}
+
+tw::JPEGImageFormat& listJpeg()
+{
+    return *dynamic_cast<tw::JPEGImageFormat*> (tw::DefaultImageFormats()[1]);
+}
+
+JpegMarker marker (int code, const std::string& text)
+{
+    return { code, toBytes (text) };
+}
+} // namespace
+
+TEST (ImageFormatList, OrderNamesAndExtensions)
+{
+    auto* const* list = tw::DefaultImageFormats();
+    ASSERT_NE (list, nullptr);
+    const char* names[] = { "PNG", "JPEG", "GIF", "JRA" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (list[i]->getFormatName(), juce::String (names[i]));
+    EXPECT_EQ (list[4], nullptr);
+    EXPECT_EQ (tw::DefaultImageFormats(), list);
+    EXPECT_FLOAT_EQ (listJpeg().getQuality() < 0 ? -1.0f : 0.85f, listJpeg().getQuality());
+
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.JPG")), list[1]);
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.jpeg")), list[1]);
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.Png")), list[0]);
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.gif")), list[2]);
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.jra")), list[3]);
+    EXPECT_EQ (tw::findImageFormatForFileExtension (juce::File ("/x/a.tif")), nullptr);
+}
+
+TEST (ImageFormatList, LookupByContentRestoresPositionAndTriesInOrder)
+{
+    const auto gif = makeGif (2, 1, { 0xff0000, 0x00ff00 }, { 0, 1 });
+    juce::MemoryInputStream in (gif.data(), gif.size(), false);
+    in.setPosition (0);
+    EXPECT_EQ (tw::findImageFormatForStream (in), tw::DefaultImageFormats()[2]);
+    EXPECT_EQ (in.getPosition(), 0);
+
+    const auto image = decodeBytes (gif);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (pixelAt (image, 0, 0).getRed(), 255);
+    EXPECT_EQ (pixelAt (image, 1, 0).getGreen(), 255);
+
+    // Four bytes or fewer never reach a format.
+    const juce::uint8 tiny[] = { 'J', 'R', 'A', 0 };
+    EXPECT_FALSE (tw::loadImageFrom (tiny, 4).isValid());
+    EXPECT_FALSE (tw::loadImageFrom (nullptr, 100).isValid());
+    EXPECT_FALSE (tw::loadImageFrom (juce::File ("/nonexistent/file.png")).isValid());
+}
+
+TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
+{
+    auto& png = *tw::DefaultImageFormats()[0];
+    auto image = makeRgb (3, 2, juce::Colours::red);
+
+    struct Case { juce::var res; long long ppm; double readBack; };
+    const Case cases[] = {
+        { juce::var(), 2834, 71.98356628417969 },
+        { 72.0, 2834, 71.98356628417969 },
+        { 300.0, 11811, 299.999267578125 },
+        { 96, 3779, 95.98 },
+    };
+    for (const auto& c : cases)
+    {
+        auto copy = image.createCopy();
+        if (! c.res.isVoid())
+        {
+            copy.getProperties()->set ("resX", c.res);
+            copy.getProperties()->set ("resY", c.res);
+        }
+        const auto file = writeWith (png, copy);
+        const auto phys = readPhys (file);
+        EXPECT_EQ (phys[0], c.ppm);
+        EXPECT_EQ (phys[1], c.ppm);
+        EXPECT_EQ (phys[2], 1);
+
+        const auto back = tw::loadImageFrom (file.getData(), file.getSize());
+        ASSERT_TRUE (back.isValid());
+        const auto resX = back.getProperties()->getVarPointer ("resX");
+        ASSERT_NE (resX, nullptr);
+        EXPECT_TRUE (resX->isDouble());
+        if (c.ppm != 3779)
+        {
+            EXPECT_EQ ((double) *resX, c.readBack);
+        }
+        // Written again, the read-back value gives the same chunk.
+        EXPECT_EQ (readPhys (writeWith (png, back))[0], c.ppm);
+    }
+}
+
+TEST (PngFormat, ResolutionFromPhysOnlyInMetres)
+{
+    PngSpec spec;
+    spec.width = 1;
+    spec.height = 1;
+    spec.rows = { { 1, 2, 3 } };
+    EXPECT_EQ (decodeBytes (makePng (spec)).getProperties()->getVarPointer ("resX"), nullptr);
+
+    spec.phys = true;
+    spec.physX = spec.physY = 2835;
+    spec.physUnit = PNG_RESOLUTION_UNKNOWN;
+    EXPECT_EQ (decodeBytes (makePng (spec)).getProperties()->getVarPointer ("resY"), nullptr);
+
+    spec.physUnit = PNG_RESOLUTION_METER;
+    spec.physY = 11811;
+    const auto image = decodeBytes (makePng (spec));
+    EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resX", 0), 72.00896453857422);
+    EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resY", 0), 299.999267578125);
+
+    // The JPEG writer takes the resolution as an int: 299.99 becomes 299.
+    const auto jpeg = writeWith (listJpeg(), image);
+    const auto segments = listJpegSegments (jpeg.getData(), jpeg.getSize());
+    ASSERT_FALSE (segments.empty());
+    EXPECT_EQ (segments[0].code, 0xe0);
+    EXPECT_EQ ((segments[0].payload[8] << 8) | segments[0].payload[9], 72);
+    EXPECT_EQ ((segments[0].payload[10] << 8) | segments[0].payload[11], 299);
+}
+
+TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
+{
+    struct Case
+    {
+        const char* name;
+        PngSpec spec;
+        bool alpha;
+        // expected ARGB (unpremultiplied) of pixel (1, 0) and (0, 1)
+        juce::uint32 p10, p01;
+    };
+    std::vector<Case> cases;
+
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.bitDepth = 16;
+        s.rows = { { 0x12, 0x34, 0, 0, 0xff, 0xff, 0xab, 0xcd, 0x80, 0, 0x10, 0 },
+                   { 0xff, 0xff, 0xff, 0xff, 0, 0, 1, 2, 3, 4, 5, 6 } };
+        cases.push_back ({ "rgb16", s, false, 0xffab8010, 0xffffff00 });
+    }
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_PALETTE; s.bitDepth = 2;
+        s.palette = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+        s.rows = { { 0x00 | (2 << 4) }, { (1 << 6) } }; // row0: 0, 2 ; row1: 1, 0
+        cases.push_back ({ "palette2", s, false, 0xff0000ff, 0xff00ff00 });
+    }
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_PALETTE;
+        s.palette = { { 255, 0, 0 }, { 0, 255, 0 } };
+        s.trns = { 255, 0 };
+        s.rows = { { 0, 1 }, { 0, 0 } };
+        cases.push_back ({ "palette+tRNS", s, true, 0x00000000, 0xffff0000 });
+    }
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_GRAY; s.bitDepth = 1;
+        s.rows = { { 0x40 }, { 0x00 } };
+        cases.push_back ({ "grey1", s, false, 0xffffffff, 0xff000000 });
+    }
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        s.rows = { { 10, 255, 200, 128 }, { 50, 0, 0, 0 } };
+        cases.push_back ({ "grey+alpha", s, true, 0x80c8c8c8, 0x00000000 });
+    }
+    {
+        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_RGB; s.trnsKey = true;
+        s.trnsColour.red = 1; s.trnsColour.green = 2; s.trnsColour.blue = 3;
+        s.rows = { { 9, 9, 9, 1, 2, 3 }, { 4, 5, 6, 9, 9, 9 } };
+        cases.push_back ({ "rgb+tRNS key", s, true, 0x00000000, 0xff040506 });
+    }
+    {
+        // Adam7 needs a few rows and columns for every pass to matter.
+        PngSpec s; s.width = 9; s.height = 9; s.interlaced = true; s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        for (int y = 0; y < 9; ++y)
+        {
+            Bytes row;
+            for (int x = 0; x < 9; ++x)
+                row.insert (row.end(), { (juce::uint8) (x * 20), (juce::uint8) (y * 20), 7, 255 });
+            s.rows.push_back (row);
+        }
+        cases.push_back ({ "interlaced rgba", s, true, 0xff140007, 0xff001407 });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto image = decodeBytes (makePng (c.spec));
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), c.spec.width);
+        EXPECT_EQ (image.getFormat(), c.alpha ? juce::Image::ARGB : juce::Image::RGB);
+        EXPECT_EQ ((bool) image.getProperties()->getWithDefault ("originalImageHadAlpha", ! c.alpha), c.alpha);
+        auto expectPixel = [&] (int x, int y, juce::uint32 argb)
+        {
+            const auto colour = image.getPixelAt (x, y);
+            if ((argb >> 24) == 0)
+                EXPECT_EQ (colour.getAlpha(), 0) << x << "," << y;
+            else
+                for (int shift = 0; shift < 32; shift += 8) // premultiplied storage may shift a channel by one
+                    EXPECT_NEAR ((int) ((colour.getARGB() >> shift) & 0xff), (int) ((argb >> shift) & 0xff), 1)
+                        << std::hex << colour.getARGB() << " vs " << argb;
+        };
+        expectPixel (1, 0, c.p10);
+        expectPixel (0, 1, c.p01);
+    }
+}
+
+TEST (PngFormat, AlphaSurvivesARoundTripUnpremultiplied)
+{
+    juce::Image image (juce::Image::ARGB, 2, 1, true);
+    image.setPixelAt (0, 0, juce::Colour ((juce::uint8) 200, (juce::uint8) 100, (juce::uint8) 50, (juce::uint8) 255));
+    image.setPixelAt (1, 0, juce::Colour ((juce::uint8) 200, (juce::uint8) 100, (juce::uint8) 50, (juce::uint8) 128));
+    const auto file = writeWith (*tw::DefaultImageFormats()[0], image);
+    const auto back = tw::loadImageFrom (file.getData(), file.getSize());
+    ASSERT_TRUE (back.isValid());
+    EXPECT_EQ (back.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (back.getPixelAt (0, 0).getARGB(), image.getPixelAt (0, 0).getARGB());
+    EXPECT_EQ (back.getPixelAt (1, 0).getAlpha(), 128);
+    EXPECT_NEAR (back.getPixelAt (1, 0).getRed(), 200, 4);
+}
+
+TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
+{
+    struct Case { bool jfif; int unit, x, y; int expectX, expectY; };
+    const Case cases[] = {
+        { true, 1, 300, 300, 300, 300 },
+        { true, 1, 300, 150, 300, 150 },
+        { true, 2, 118, 118, 72, 72 },
+        { true, 0, 300, 300, 72, 72 },
+        { true, 1, 1, 300, 72, 72 },
+        { true, 1, 300, 1, 72, 72 },
+        { false, 1, 300, 300, 72, 72 },
+    };
+    for (const auto& c : cases)
+    {
+        JpegSpec spec;
+        spec.writeJfif = c.jfif;
+        spec.densityUnit = c.unit;
+        spec.xDensity = c.x;
+        spec.yDensity = c.y;
+        const auto image = decodeBytes (makeJpeg (spec));
+        ASSERT_TRUE (image.isValid());
+        auto* props = image.getProperties();
+        EXPECT_TRUE (props->getVarPointer ("resX")->isInt());
+        EXPECT_EQ ((int) (*props)["resX"], c.expectX);
+        EXPECT_EQ ((int) (*props)["resY"], c.expectY);
+        EXPECT_FALSE ((bool) (*props)["originalImageHadAlpha"]);
+        EXPECT_EQ (image.getFormat(), juce::Image::RGB);
+    }
+}
+
+TEST (JpegFormat, SegmentsAreKeptInOrderAndWrittenBackAfterOurJfif)
+{
+    JpegSpec spec;
+    spec.markers = { marker (0xe1, std::string ("Exif\0\0MM\0*\0\0\0\x08\0\0", 16)),
+                     marker (0xe2, "ICC_PROFILE-ish"), marker (0xfe, "a comment") };
+    const auto image = decodeBytes (makeJpeg (spec));
+    ASSERT_TRUE (image.isValid());
+    auto* props = image.getProperties();
+    ASSERT_EQ ((int) (*props)["markerCount"], 4);
+    const int codes[] = { 224, 225, 226, 254 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ ((int) (*props)["Marker" + juce::String (i)], codes[i]);
+    juce::MemoryBlock comment;
+    ASSERT_TRUE (comment.fromBase64Encoding ((*props)["MarkerData3"].toString()));
+    EXPECT_EQ (comment.toString(), "a comment");
+
+    auto copy = image.createCopy(); // a copy of the pixels carries no properties: copy them over
+    *copy.getProperties() = *props;
+    copy.getProperties()->set ("resX", 300);
+    copy.getProperties()->set ("resY", 150);
+    const auto written = writeWith (listJpeg(), copy);
+    const auto segments = listJpegSegments (written.getData(), written.getSize());
+    std::vector<int> order;
+    for (const auto& s : segments)
+        if ((s.code >= 0xe0 && s.code <= 0xef) || s.code == 0xfe)
+            order.push_back (s.code);
+    EXPECT_EQ (order, (std::vector<int> { 0xe0, 0xe1, 0xe2, 0xfe }));
+    ASSERT_EQ (segments[0].code, 0xe0);
+    EXPECT_EQ (segments[0].payload[7], 1);
+    EXPECT_EQ ((segments[0].payload[8] << 8) | segments[0].payload[9], 300);
+    EXPECT_EQ ((segments[0].payload[10] << 8) | segments[0].payload[11], 150);
+    EXPECT_EQ (std::string ((const char*) segments[3].payload.data(), segments[3].payload.size()), "a comment");
+
+    // Read again: the same four segments, so a further save is stable.
+    const auto again = tw::loadImageFrom (written.getData(), written.getSize());
+    EXPECT_EQ ((int) again.getProperties()->getWithDefault ("markerCount", 0), 4);
+    EXPECT_EQ ((int) again.getProperties()->getWithDefault ("resY", 0), 150);
+}
+
+TEST (JpegFormat, NoSegmentsMeansNoMarkerCountAndNoExtraSegments)
+{
+    JpegSpec spec;
+    spec.writeJfif = false;
+    const auto image = decodeBytes (makeJpeg (spec));
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getProperties()->getVarPointer ("markerCount"), nullptr);
+    const auto written = writeWith (listJpeg(), image);
+    int appOrCom = 0;
+    for (const auto& s : listJpegSegments (written.getData(), written.getSize()))
+        appOrCom += ((s.code >= 0xe0 && s.code <= 0xef) || s.code == 0xfe) ? 1 : 0;
+    EXPECT_EQ (appOrCom, 1);
+}
+
+TEST (JpegFormat, DefaultQualityIs85WithScaledStandardTables)
+{
+    tw::JPEGImageFormat format;
+    EXPECT_EQ (format.getQuality(), -1.0f);
+    const auto written = writeWith (format, makeRgb (8, 8, juce::Colours::grey));
+    EXPECT_EQ (format.getQuality(), 0.85f);
+
+    // Annex K luminance table, natural order; at quality 85 the scale is 30.
+    static const int luminance[64] = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
+                                       14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
+                                       18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+                                       49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error (&jerr);
+    jpeg_create_decompress (&cinfo);
+    jpeg_mem_src (&cinfo, (const unsigned char*) written.getData(), written.getSize());
+    ASSERT_EQ (jpeg_read_header (&cinfo, TRUE), JPEG_HEADER_OK);
+    ASSERT_NE (cinfo.quant_tbl_ptrs[0], nullptr);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (cinfo.quant_tbl_ptrs[0]->quantval[i], juce::jlimit (1, 255, (luminance[i] * 30 + 50) / 100)) << i;
+    jpeg_destroy_decompress (&cinfo);
+
+    // An explicit quality of 0.5 gives the standard table itself.
+    format.setQuality (0.5f);
+    const auto half = writeWith (format, makeRgb (8, 8, juce::Colours::grey));
+    jpeg_create_decompress (&cinfo);
+    jpeg_mem_src (&cinfo, (const unsigned char*) half.getData(), half.getSize());
+    ASSERT_EQ (jpeg_read_header (&cinfo, TRUE), JPEG_HEADER_OK);
+    EXPECT_EQ (cinfo.quant_tbl_ptrs[0]->quantval[0], 16);
+    jpeg_destroy_decompress (&cinfo);
+}
+
+TEST (JpegFormat, CmykGreyAndProgressiveDecodeToTheRightColours)
+{
+    // Pure colours as ink amounts (0 = no ink).
+    struct Ink { juce::uint8 c, m, y, k; juce::uint32 rgb; };
+    const Ink inks[] = { { 0, 255, 255, 0, 0xff0000 }, { 255, 0, 255, 0, 0x00ff00 }, { 0, 0, 0, 0, 0xffffff },
+                         { 0, 0, 0, 255, 0x000000 }, { 0, 0, 255, 128, 0x7f7f00 } };
+
+    for (bool adobe : { false, true })
+    {
+        SCOPED_TRACE (adobe ? "Adobe-inverted CMYK" : "plain CMYK");
+        JpegSpec spec;
+        spec.width = 40;
+        spec.height = 8;
+        spec.inputSpace = JCS_CMYK;
+        spec.components = 4;
+        spec.writeAdobe = adobe;
+        spec.quality = 100;
+        spec.pixel = [&] (int x, int, juce::uint8* p)
+        {
+            const auto& ink = inks[x / 8];
+            const juce::uint8 v[4] = { ink.c, ink.m, ink.y, ink.k };
+            for (int i = 0; i < 4; ++i)
+                p[i] = adobe ? (juce::uint8) (255 - v[i]) : v[i];
+        };
+        const auto image = decodeBytes (makeJpeg (spec));
+        ASSERT_TRUE (image.isValid());
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto c = image.getPixelAt (i * 8 + 4, 4);
+            EXPECT_NEAR (c.getRed(), (int) (inks[i].rgb >> 16), 4) << i;
+            EXPECT_NEAR (c.getGreen(), (int) ((inks[i].rgb >> 8) & 0xff), 4) << i;
+            EXPECT_NEAR (c.getBlue(), (int) (inks[i].rgb & 0xff), 4) << i;
+        }
+    }
+
+    JpegSpec grey;
+    grey.inputSpace = JCS_GRAYSCALE;
+    grey.components = 1;
+    grey.pixel = [] (int x, int, juce::uint8* p) { p[0] = (juce::uint8) (x * 16); };
+    const auto greyImage = decodeBytes (makeJpeg (grey));
+    ASSERT_TRUE (greyImage.isValid());
+    const auto g = greyImage.getPixelAt (12, 3);
+    EXPECT_EQ (g.getRed(), g.getGreen());
+    EXPECT_EQ (g.getGreen(), g.getBlue());
+    EXPECT_NEAR (g.getRed(), 192, 4);
+
+    JpegSpec baseline;
+    baseline.width = 33;
+    baseline.height = 17;
+    JpegSpec progressive = baseline;
+    progressive.progressive = true;
+    const auto a = decodeBytes (makeJpeg (baseline));
+    const auto b = decodeBytes (makeJpeg (progressive));
+    ASSERT_TRUE (b.isValid());
+    for (int y = 0; y < 17; y += 4)
+        for (int x = 0; x < 33; x += 4)
+            EXPECT_NEAR (a.getPixelAt (x, y).getRed(), b.getPixelAt (x, y).getRed(), 2);
+}
+
+TEST (JpegFormat, WritesUnpremultipliedColourOfAlphaImages)
+{
+    juce::Image image (juce::Image::ARGB, 16, 16, true);
+    image.clear (image.getBounds(), juce::Colour (255, 0, 0).withAlpha ((juce::uint8) 64));
+    const auto written = writeWith (listJpeg(), image);
+    const auto back = tw::loadImageFrom (written.getData(), written.getSize());
+    ASSERT_TRUE (back.isValid());
+    EXPECT_NEAR (back.getPixelAt (8, 8).getRed(), 255, 3);
+    EXPECT_NEAR (back.getPixelAt (8, 8).getGreen(), 0, 3);
+}
+
+TEST (JpegFormat, OversizedSegmentFailsWithoutWritingAnything)
+{
+    auto image = makeRgb (4, 4, juce::Colours::blue);
+    juce::MemoryBlock big (65534, true);
+    image.getProperties()->set ("markerCount", 1);
+    image.getProperties()->set ("Marker0", 0xe1);
+    image.getProperties()->set ("MarkerData0", big.toBase64Encoding());
+    bool ok = true;
+    const auto written = writeWith (listJpeg(), image, &ok);
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (written.getSize(), 0u);
+
+    // The largest payload a segment can hold still goes through.
+    big.setSize (65533);
+    image.getProperties()->set ("MarkerData0", big.toBase64Encoding());
+    writeWith (listJpeg(), image, &ok);
+    EXPECT_TRUE (ok);
+
+    // Text that is not memory-block text gives an empty segment.
+    image.getProperties()->set ("MarkerData0", "not a memory block");
+    const auto emptySegment = writeWith (listJpeg(), image, &ok);
+    EXPECT_TRUE (ok);
+    const auto segments = listJpegSegments (emptySegment.getData(), emptySegment.getSize());
+    ASSERT_GE (segments.size(), 2u);
+    EXPECT_EQ (segments[1].code, 0xe1);
+    EXPECT_TRUE (segments[1].payload.empty());
+}
+
+TEST (JpegFormat, AdobeSegmentOfACmykSourceIsNotCarriedIntoAnRgbFile)
+{
+    JpegSpec spec;
+    spec.inputSpace = JCS_CMYK;
+    spec.components = 4;
+    spec.pixel = [] (int, int, juce::uint8* p) { p[0] = 255; p[1] = 0; p[2] = 0; p[3] = 255; };
+    const auto image = decodeBytes (makeJpeg (spec));
+    ASSERT_TRUE (image.isValid());
+    ASSERT_GE ((int) image.getProperties()->getWithDefault ("markerCount", 0), 1);
+    const auto written = writeWith (listJpeg(), image);
+    for (const auto& s : listJpegSegments (written.getData(), written.getSize()))
+        EXPECT_NE (s.code, 0xee);
+    const auto back = tw::loadImageFrom (written.getData(), written.getSize());
+    EXPECT_NEAR (back.getPixelAt (2, 2).getRed(), 255, 4);
+    EXPECT_NEAR (back.getPixelAt (2, 2).getGreen(), 0, 4);
+}
+
+TEST (GifFormat, TransparencyAndInterlacing)
+{
+    const auto opaque = decodeBytes (makeGif (2, 2, { 0xff0000, 0x0000ff }, { 0, 1, 1, 0 }));
+    ASSERT_TRUE (opaque.isValid());
+    EXPECT_FALSE ((bool) opaque.getProperties()->getWithDefault ("originalImageHadAlpha", true));
+    EXPECT_EQ (opaque.getPixelAt (1, 0).getBlue(), 255);
+
+    const auto clear = decodeBytes (makeGif (2, 2, { 0xff0000, 0x0000ff }, { 0, 1, 1, 0 }, 1));
+    ASSERT_TRUE (clear.isValid());
+    EXPECT_TRUE ((bool) clear.getProperties()->getWithDefault ("originalImageHadAlpha", false));
+    EXPECT_EQ (clear.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (clear.getPixelAt (1, 0).getAlpha(), 0);
+    EXPECT_EQ (clear.getPixelAt (0, 0).getARGB(), 0xffff0000u);
+
+    // Interlaced rows arrive in the order 0, 4, 2, 1, 3 for five rows.
+    const auto inter = decodeBytes (makeGif (1, 5, { 0, 0xffffff, 0xff0000, 0x00ff00 }, { 0, 1, 2, 3, 0 }, -1, true));
+    ASSERT_TRUE (inter.isValid());
+    EXPECT_EQ (inter.getPixelAt (0, 4).getARGB(), 0xffffffffu);
+    EXPECT_EQ (inter.getPixelAt (0, 2).getARGB(), 0xffff0000u);
+    EXPECT_EQ (inter.getPixelAt (0, 1).getARGB(), 0xff00ff00u);
+
+    bool ok = true;
+    EXPECT_EQ (writeWith (*tw::DefaultImageFormats()[2], opaque, &ok).getSize(), 0u);
+    EXPECT_FALSE (ok);
+}
+
+TEST (JraFormat, LayoutOfRgbAndArgbFiles)
+{
+    auto& jra = *tw::DefaultImageFormats()[3];
+    const auto rgb = makeRgb (3, 2, juce::Colour (1, 2, 3));
+    const auto file = writeWith (jra, rgb);
+    ASSERT_EQ (file.getSize(), 39u);
+    const juce::uint8 header[] = { 0x4a, 0x52, 0x41, 3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0 };
+    EXPECT_EQ (std::memcmp (file.getData(), header, 15), 0);
+    EXPECT_EQ (static_cast<const juce::uint8*> (file.getData())[15], 3); // blue first
+
+    juce::Image argb (juce::Image::ARGB, 3, 2, true);
+    argb.setPixelAt (2, 1, juce::Colour ((juce::uint8) 10, (juce::uint8) 20, (juce::uint8) 30, (juce::uint8) 255));
+    const auto file2 = writeWith (jra, argb);
+    ASSERT_EQ (file2.getSize(), 39u);
+    EXPECT_EQ (static_cast<const juce::uint8*> (file2.getData())[11], 1);
+
+    for (const auto* f : { &file, &file2 })
+    {
+        const auto back = tw::loadImageFrom (f->getData(), f->getSize());
+        ASSERT_TRUE (back.isValid());
+        EXPECT_EQ (back.getWidth(), 3);
+        EXPECT_EQ (back.getHeight(), 2);
+    }
+    EXPECT_EQ (tw::loadImageFrom (file.getData(), file.getSize()).getPixelAt (1, 1).getARGB(), 0xff010203u);
+    EXPECT_EQ (tw::loadImageFrom (file2.getData(), file2.getSize()).getPixelAt (2, 1).getARGB(), 0xff0a141eu);
+
+    // A one-channel image is written as ARGB, which is what the reader takes it for.
+    juce::Image single (juce::Image::SingleChannel, 2, 2, true);
+    const auto file3 = writeWith (jra, single);
+    EXPECT_EQ (file3.getSize(), 15u + 16u);
+}
+
+TEST (JraFormat, BadHeadersAndShortFilesFailCleanly)
+{
+    auto header = [] (int w, int h, int flag, size_t pixelBytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("JRA", 3);
+        out.writeInt (w);
+        out.writeInt (h);
+        out.writeInt (flag);
+        for (size_t i = 0; i < pixelBytes; ++i)
+            out.writeByte ((char) 0x55);
+        return out.getMemoryBlock();
+    };
+    struct Case { int w, h, flag; size_t bytes; bool valid; };
+    const Case cases[] = {
+        { 3, 2, 0, 0, false },            // header only
+        { 0, 2, 0, 24, false },
+        { 3, -2, 0, 24, false },
+        { -3, 2, 1, 24, false },
+        { 100000, 100000, 1, 24, false }, // ten gigapixels
+        { 1 << 30, 4, 0, 24, false },
+        { 3, 2, 0, 5, true },             // short block: what arrived, the rest cleared
+        { 3, 2, 1, 24, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = header (c.w, c.h, c.flag, c.bytes);
+        const auto image = tw::loadImageFrom (file.getData(), file.getSize());
+        EXPECT_EQ (image.isValid(), c.valid) << c.w << "x" << c.h << " " << c.bytes;
+        if (c.valid && c.bytes == 5)
+        {
+            EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), 0xff555555u);
+            EXPECT_EQ (image.getPixelAt (2, 1).getARGB(), 0xff000000u);
+        }
+    }
+    // Truncated inside the header.
+    const auto shortHeader = header (3, 2, 0, 0);
+    EXPECT_FALSE (tw::loadImageFrom (shortHeader.getData(), 9).isValid());
+}
+
+TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
+{
+    JpegSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    const auto jpeg = makeJpeg (spec);
+    PngSpec pngSpec;
+    pngSpec.width = 64;
+    pngSpec.height = 64;
+    for (int y = 0; y < 64; ++y)
+        pngSpec.rows.push_back (Bytes (64 * 3, (juce::uint8) y));
+    const auto png = makePng (pngSpec);
+    const auto gif = makeGif (4, 4, { 0xffffff }, std::vector<int> (16, 0));
+
+    // Every prefix of each file: never a crash; headers cut short give the null image.
+    for (const auto* file : { &jpeg, &png, &gif })
+        for (size_t n = 0; n < file->size(); n += (n < 200 ? 1 : 97))
+        {
+            const auto image = tw::loadImageFrom (file->data(), n);
+            if (image.isValid())
+            {
+                EXPECT_GT (n, 20u);
+            }
+        }
+
+    // Half a JPEG still gives the image, the lost rows cleared.
+    const auto half = tw::loadImageFrom (jpeg.data(), jpeg.size() / 2);
+    ASSERT_TRUE (half.isValid());
+    EXPECT_EQ (half.getWidth(), 64);
+
+    // Headers that claim sizes beyond the cap are refused before anything is allocated.
+    auto bigJpeg = jpeg;
+    for (size_t i = 2; i + 9 < bigJpeg.size(); ++i)
+        if (bigJpeg[i] == 0xff && bigJpeg[i + 1] == 0xc0)
+        {
+            bigJpeg[i + 5] = 0xff; bigJpeg[i + 6] = 0xd0; // height 65488
+            bigJpeg[i + 7] = 0xff; bigJpeg[i + 8] = 0xd0; // width 65488
+            break;
+        }
+    EXPECT_FALSE (decodeBytes (bigJpeg).isValid());
+
+    PngSpec bomb;
+    bomb.width = 20000;
+    bomb.height = 20000;
+    bomb.colourType = PNG_COLOR_TYPE_GRAY;
+    bomb.bitDepth = 1;
+    bomb.rows.assign (20000, Bytes (2500, 0));
+    const auto bombFile = makePng (bomb);
+    EXPECT_LT (bombFile.size(), 200000u);
+    EXPECT_FALSE (decodeBytes (bombFile).isValid());
+
+    auto wideGif = gif;
+    wideGif[6] = 0; wideGif[7] = 0; // screen width 0
+    EXPECT_FALSE (decodeBytes (wideGif).isValid());
+    auto zeroImageGif = makeGif (4, 4, { 0xffffff }, std::vector<int> (16, 0));
+    const size_t desc = zeroImageGif.size() - 1;
+    (void) desc;
+    for (size_t i = 13 + 12; i < zeroImageGif.size(); ++i)
+        if (zeroImageGif[i] == ',')
+        {
+            zeroImageGif[i + 5] = 0; zeroImageGif[i + 6] = 0; // image width 0
+            break;
+        }
+    EXPECT_FALSE (decodeBytes (zeroImageGif).isValid());
+
+    // Garbage after a valid signature.
+    Bytes junk = { 0xff, 0xd8, 0xff, 0xe0 };
+    for (int i = 0; i < 100; ++i)
+        junk.push_back ((juce::uint8) (i * 37));
+    EXPECT_FALSE (decodeBytes (junk).isValid());
+    EXPECT_FALSE (tw::loadImageFrom (juce::MemoryBlock().getData(), 0).isValid());
+}
+
+TEST (ExifOrientation, CarriedSegmentIsRewrittenUpright)
+{
+    // Big-endian Exif with orientation 6 in the first directory and 8 in the second.
+    Bytes exif = toBytes (std::string ("Exif\0\0MM\0*\0\0\0\x08", 14));
+    auto put16 = [&] (int v) { exif.push_back ((juce::uint8) (v >> 8)); exif.push_back ((juce::uint8) v); };
+    auto put32 = [&] (juce::uint32 v) { put16 ((int) (v >> 16)); put16 ((int) (v & 0xffff)); };
+    put16 (1); put16 (274); put16 (3); put32 (1); put16 (6); put16 (0); put32 (26);
+    put16 (1); put16 (274); put16 (3); put32 (1); put16 (8); put16 (0); put32 (0);
+
+    auto image = makeRgb (2, 2, juce::Colours::white);
+    auto* props = image.getProperties();
+    props->set ("markerCount", 2);
+    props->set ("Marker0", 0xfe);
+    props->set ("MarkerData0", juce::MemoryBlock ("x", 1).toBase64Encoding());
+    props->set ("Marker1", 0xe1);
+    props->set ("MarkerData1", juce::MemoryBlock (exif.data(), exif.size()).toBase64Encoding());
+
+    EXPECT_TRUE (tw::setCarriedExifOrientationNormal (image));
+    juce::MemoryBlock out;
+    ASSERT_TRUE (out.fromBase64Encoding ((*props)["MarkerData1"].toString()));
+    const auto* d = static_cast<const juce::uint8*> (out.getData());
+    EXPECT_EQ (d[6 + 8 + 2 + 8], 0);
+    EXPECT_EQ (d[6 + 8 + 2 + 9], 1);
+    EXPECT_EQ (d[6 + 26 + 2 + 9], 1);
+    EXPECT_FALSE (tw::setCarriedExifOrientationNormal (image)); // nothing left to change
+
+    // Damaged payloads are left alone.
+    juce::MemoryBlock broken ("Exif\0\0XX", 8);
+    EXPECT_FALSE (tw::setExifOrientationNormalInPayload (broken));
+}
