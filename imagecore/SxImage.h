@@ -2,6 +2,8 @@
 #include <JuceHeader.h>
 #include "imagecore/FloatBox.h"
 #include "imagecore/FloatPlane.h"
+#include "imagecore/SxPoint.h"
+#include <vector>
 #include <atomic>
 
 // The three plain pixel buffers every picture of the application lives in:
@@ -182,6 +184,98 @@ public:
     // Unpremultiplies the box of an ARGB framework image of this image's size into this image.
     void copyFromJuceImage (const juce::Image& image, const FloatBox& box);
 
+    //==========================================================================
+    // Compositing and drawing (SxImageDrawing.cpp). This image is the destination; sources and
+    // masks are read at the same coordinates. Areas that the spec leaves unclipped are still kept
+    // inside this image, the source and the mask, so a careless box cannot write or read outside.
+    // The "over" rules are blendColourOver and blendPixelOver in SxPixelOps.h.
+    void compositeOver (const SxImageRgbaBytes& source, const FloatBox* area);
+    // o = trunc(opacity * 255), limited to 0..255.
+    void compositeOverWithOpacity (const SxImageRgbaBytes& source, float opacity, const FloatBox* area);
+    void compositeOverThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, const FloatBox* area);
+    void compositeOverThroughInverseMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, const FloatBox* area);
+    // area null = the whole source; a copy of it is clipped to the source.
+    void compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                              float opacity, const FloatBox* area);
+    void fillColourThroughMask (juce::uint32 colour, const SxImageAlphaByte& mask, const FloatBox* area);
+    // area is over the mask (null = this image's size); mask pixel (x, y) lands on (x + offsetX, y + offsetY).
+    void fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX, int offsetY,
+                                  const FloatBox* area);
+    void fillColourThroughInverseMask (juce::uint32 colour, const SxImageAlphaByte& mask);
+    // Every pixel over the colour.
+    void flattenOntoColour (juce::uint32 colour);
+    // area: a copy clipped to this image.
+    void multiplyAlphaByImageAlpha (const SxImageRgbaBytes& source, const FloatBox* area);
+    // Every byte moved toward the source's by amount (lerpColour); area null = the whole source,
+    // a copy clipped to the source.
+    void mixWith (const SxImageRgbaBytes& source, float amount, const FloatBox* area);
+    void mixWithThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float amount);
+    void mixWithColour (juce::uint32 colour, float amount);
+    void fadeAlpha (float amount, const FloatBox* area);
+    void raiseAlpha (float amount);
+
+    // Clips box in place to this image and sets its pixels to the colour word (no blending).
+    void fillRect (FloatBox& box, juce::uint32 colour);
+    // One-pixel line between two points, pixels set to the colour; pixels outside are skipped.
+    void drawLine (float fromX, float fromY, float toX, float toY, juce::uint32 colour);
+    void drawLine (const SxPoint& from, const SxPoint& to, juce::uint32 colour);
+    // Midpoint circle outline; pixels outside the image are skipped.
+    void drawCircle (float centreX, float centreY, float radius, juce::uint32 colour);
+    // Filled disc made of horizontal and vertical line spans.
+    void fillCircle (float centreX, float centreY, float radius, juce::uint32 colour);
+    // Drawn through the framework's graphics on a premultiplied copy, then read back.
+    void drawRoundedRectangle (FloatBox& box, juce::uint32 fillColour, juce::uint32 outlineColour,
+                               float cornerSize, float lineThickness);
+
+    //==========================================================================
+    // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,
+    // 1 bilinear, 2 bilinear, 3 area average, 4 bilinear when enlarging else area average,
+    // 5 bilinear, 50 (resize only) no resampling.
+    // The colour at a non-integer point (clamped into the image).
+    juce::uint32 sample (float x, float y, int type) const;
+    // Writes destinationBox of this image from sourceBox of source; neither box changes. Boxes of
+    // equal size are a plain region copy whatever the type.
+    void resampleFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int type);
+    // Unscaled copy of the box to the point, clipped to both images.
+    void copyRegionFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const SxPoint& destination);
+    // Replaces the pixels by the whole image resampled to the new size (the image must own them).
+    void resize (int newWidth, int newHeight, int type);
+    void shrinkToFitInside (const FloatBox& target);
+    void shrinkToFitRect (const FloatBox& target);
+    // Cover-fits the image into box (aspect kept, centred) and becomes the box's size.
+    void resizeToFill (const FloatBox& box, int type);
+    // New images owned by the caller; this image is unchanged.
+    SxImageRgbaBytes* rotateClockwise90() const;
+    SxImageRgbaBytes* rotateCounterClockwise90() const;
+    SxImageRgbaBytes* rotate180() const;
+    // Row copies of the box to the point; clipped to both images.
+    void copyRegionUnclipped (const SxImageRgbaBytes& source, const FloatBox& box, const SxPoint& destination);
+    // Each byte v of the box becomes the pixel (v, v, v, v); clipped to both images.
+    void copyGreyRegionFrom (const SxImageAlphaByte& source, const FloatBox& box, const SxPoint& destination);
+    // Fills the image with the source repeated at the scale (bilinear samples).
+    void tileFrom (const SxImageRgbaBytes& source, float scale);
+    // Nine pieces (top-left, top, top-right, left, centre, right, bottom-left, bottom,
+    // bottom-right; centre may be null) stretched into the box.
+    void drawNinePatch (std::vector<SxImageRgbaBytes*> pieces, float scale, const FloatBox& box);
+
+    //==========================================================================
+    // Filters of the looks (SxImageFilters.cpp).
+    // Box blur of this image into destination (the same image is allowed): radius below 1 copies;
+    // otherwise r = int(radius + 0.5) and each byte is the truncated mean of the (2r + 1)^2 window
+    // clipped to the smaller of the two sizes. Cost does not depend on the radius.
+    void boxBlur (SxImageRgbaBytes& destination, float radius) const;
+    // In place; alpha kept. Each pixel moves toward its tone on black -> colour -> white by amount.
+    void tintByLuminance (juce::uint32 colour, float amount, const FloatBox* area);
+    // Soft light of the colour (weakened by the mask) over mid grey, applied to source into this image.
+    void softLightColourThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, juce::uint32 colour);
+    // Overlay of blend on base, put over this image's pixels (area not clipped; kept inside this image).
+    void overlayBlend (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend, const FloatBox* area);
+    // Row y and column x to and from plain arrays (width or height pixels).
+    void getRow (juce::uint32* out, int y) const noexcept;
+    void setRow (const juce::uint32* in, int y) noexcept;
+    void getColumn (juce::uint32* out, int x) const noexcept;
+    void setColumn (const juce::uint32* in, int x) noexcept;
+
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);
@@ -231,6 +325,34 @@ public:
     // Row y into out (width bytes) and back; no bounds check.
     void getRow (juce::uint8* out, int y) const noexcept;
     void setRow (const juce::uint8* in, int y) noexcept;
+
+    //==========================================================================
+    // Drawing (SxImageDrawing.cpp).
+    // area: a copy clipped to the image; value = trunc(value * (1 - amount)).
+    void fade (float amount, const FloatBox* area);
+    // area: a copy clipped to the image; value = 255 - value.
+    void invert (const FloatBox* area);
+    // Sets the bytes of the box (kept inside the image).
+    void fillRect (const FloatBox& box, juce::uint8 value);
+    void drawLine (const SxPoint& from, const SxPoint& to, juce::uint8 value);
+    // A line of the given width written as a hard mask (no blending).
+    void drawSmoothLine (const SxPoint& from, const SxPoint& to, juce::uint8 value, float lineWidth);
+    void drawRoundedRectangle (FloatBox& box, juce::uint8 fillValue, juce::uint8 outlineValue,
+                               float cornerSize, float lineThickness);
+
+    //==========================================================================
+    // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,
+    // 1 bilinear (8-bit fixed point), 2 bicubic, 3 area average, 4 by direction.
+    juce::uint8& sample (juce::uint8& out, float x, float y, int type) const;
+    // Truncates both boxes' edges in place first; the mapping is edge to edge.
+    void resampleFrom (const SxImageAlphaByte& source, FloatBox& sourceBox, FloatBox& destinationBox, int type);
+    // Truncates the source box's edges in place; copy clipped to both images.
+    void copyRegionFrom (const SxImageAlphaByte& source, FloatBox& sourceBox, const SxPoint& destination);
+    void resize (int newWidth, int newHeight, int type);
+    // In place: width and height are exchanged by the quarter turns.
+    void rotateClockwise90();
+    void rotateCounterClockwise90();
+    void rotate180();
 
 private:
     void allocateZeroed (int width, int height);
