@@ -276,6 +276,17 @@ public:
     void getColumn (juce::uint32* out, int x) const noexcept;
     void setColumn (const juce::uint32* in, int x) noexcept;
 
+    //==========================================================================
+    // Storage inside property sets and streams (implemented with the property sets).
+    // Writes the raw or packed form of the image under key.
+    virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
+    // A new image owned by the caller, or null.
+    static SxImageRgbaBytes* loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw);
+    // Writes the "IMAG" chunk.
+    static bool writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out);
+    // Reads an "IMAG" chunk (or a bare packed stream); a new image owned by the caller, or null.
+    static SxImageRgbaBytes* readFromStream (juce::InputStream& in);
+
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);
@@ -353,6 +364,11 @@ public:
     void rotateClockwise90();
     void rotateCounterClockwise90();
     void rotate180();
+
+    //==========================================================================
+    // Storage inside property sets (implemented with the property sets).
+    virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
+    static SxImageAlphaByte* loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw);
 
 private:
     void allocateZeroed (int width, int height);

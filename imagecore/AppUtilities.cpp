@@ -1,0 +1,147 @@
+#include "imagecore/AppUtilities.h"
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+int maxInt (int a, int b) noexcept { return a > b ? a : b; }
+int minInt (int a, int b) noexcept { return a > b ? b : a; }
+float minFloat (float a, float b) noexcept { return a < b ? a : b; }
+float maxFloat (float a, float b) noexcept { return a > b ? a : b; }
+double minDouble (double a, double b) noexcept { return a < b ? a : b; }
+double maxDouble (double a, double b) noexcept { return a > b ? a : b; }
+
+float absFloat (float x) noexcept
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    bits &= 0x7fffffffu;
+    std::memcpy (&x, &bits, sizeof (bits));
+    return x;
+}
+
+int getTotalRamMegabytes()
+{
+    // The framework answers in whole megabytes already (bytes / 1048576, remainder dropped).
+    return juce::SystemStats::getMemorySizeInMegabytes() + 1;
+}
+
+namespace
+{
+std::atomic<int> processorCount { -1 };
+std::atomic<juce::int64> stopwatch1 { 0 };
+std::atomic<juce::int64> stopwatch2 { 0 };
+std::atomic<juce::int64> fileLogStart { 0 };
+std::unique_ptr<juce::FileLogger> fileLog;
+
+juce::int64 nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+void logElapsed (const std::atomic<juce::int64>& start, const juce::String& label)
+{
+    const double seconds = (double) (nowMs() - start.load()) / 1000.0;
+    juce::Logger::writeToLog (label + "Total : " + formatElapsedSeconds (seconds));
+}
+
+void closeFileLog()
+{
+    if (fileLog == nullptr)
+        return;
+    if (juce::Logger::getCurrentLogger() == fileLog.get())
+        juce::Logger::setCurrentLogger (nullptr);
+    fileLog.reset();
+}
+} // namespace
+
+int getNumberOfCpus()
+{
+    int n = processorCount.load();
+    if (n == -1)
+    {
+        n = juce::SystemStats::getNumCpus();
+        processorCount.store (n);
+    }
+    return n;
+}
+
+bool allowsAllDisplayOrientations() noexcept { return false; }
+
+juce::String formatElapsedSeconds (double seconds)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%g", seconds);
+    return juce::String (text);
+}
+
+void startDebugTimer1() { stopwatch1.store (nowMs()); }
+void startDebugTimer2() { stopwatch2.store (nowMs()); }
+void logDebugTimer1 (const juce::String& label) { logElapsed (stopwatch1, label); }
+void logDebugTimer2 (const juce::String& label) { logElapsed (stopwatch2, label); }
+void markDebugTime (const juce::String&) { (void) nowMs(); }
+
+void startFileLog (const juce::String& path)
+{
+    closeFileLog();
+    fileLog = std::make_unique<juce::FileLogger> (juce::File (path), juce::String(), 128 * 1024);
+    fileLogStart.store (nowMs());
+}
+
+void logFileLogElapsed (const juce::String& label)
+{
+    if (fileLog == nullptr)
+        return;
+    juce::Logger::setCurrentLogger (fileLog.get());
+    const double seconds = (double) (nowMs() - fileLogStart.load()) / 1000.0;
+    juce::Logger::writeToLog (label + ":" + formatElapsedSeconds (seconds));
+}
+
+void stopFileLog (const juce::String& label)
+{
+    logFileLogElapsed (label);
+    closeFileLog();
+}
+
+juce::String stripClassPrefix (const juce::String& typeName)
+{
+    static const juce::String prefix ("Class ");
+    juce::String result (typeName);
+    int from = 0;
+    for (;;)
+    {
+        const int at = result.indexOfIgnoreCase (from, prefix);
+        if (at < 0)
+            break;
+        result = result.replaceSection (at, prefix.length(), {});
+        from = at;
+    }
+    return result;
+}
+
+juce::String chooseImageFile()
+{
+    juce::FileChooser chooser ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", true);
+    if (chooser.browseForFileToOpen())
+        return chooser.getResult().getFullPathName();
+    return {};
+}
+
+juce::Image& getBackgroundTile()
+{
+    static juce::Image tile;
+    return tile;
+}
+
+juce::File& getPendingProjectFile()
+{
+    static juce::File file;
+    return file;
+}
+
+const CrashReportEntry* getCrashReportEntries (int& count) noexcept
+{
+    static const CrashReportEntry entries[] = { { "prod", "CrashTestApp" }, { "ver", "1.0" } };
+    count = 2;
+    return entries;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <JuceHeader.h>
+
+// Small free functions every subsystem shares.
+
+// Minimum and maximum with fixed tie rules.
+int maxInt (int a, int b) noexcept;          // a when a > b, else b
+int minInt (int a, int b) noexcept;          // b when a > b, else a
+float minFloat (float a, float b) noexcept;  // a when a < b, else b (ties and NaN: b)
+float maxFloat (float a, float b) noexcept;  // a when a > b, else b (ties and NaN: b)
+double minDouble (double a, double b) noexcept;
+double maxDouble (double a, double b) noexcept;
+float absFloat (float x) noexcept;           // x with its sign bit cleared
+
+// Total physical memory in megabytes (the byte count / 1048576, plus 1).
+int getTotalRamMegabytes();
+// The processor count, asked once and then remembered.
+int getNumberOfCpus();
+// Whether the application allows every display orientation: false.
+bool allowsAllDisplayOrientations() noexcept;
+
+// Debugging stopwatches that write to the framework's logger: "<label>Total : <seconds>", the seconds
+// in general notation with six significant digits. A stopwatch never started measures from 1970.
+void startDebugTimer1();
+void startDebugTimer2();
+void logDebugTimer1 (const juce::String& label);
+void logDebugTimer2 (const juce::String& label);
+void markDebugTime (const juce::String& label);
+
+// An optional log file. startFileLog opens it (an existing file keeps at most its last 128 KiB);
+// logFileLogElapsed writes "<label>:<seconds since startFileLog>" to it; stopFileLog writes a last line
+// and closes it. The framework's current logger never refers to a closed log file.
+void startFileLog (const juce::String& path);
+void logFileLogElapsed (const juce::String& label);
+void stopFileLog (const juce::String& label);
+
+// The text with every "Class " removed, ignoring case: turns a type name into the stored class name.
+juce::String stripClassPrefix (const juce::String& typeName);
+
+// Shows the open dialog for one image file; the full path, or an empty string when cancelled.
+// Message thread only.
+juce::String chooseImageFile();
+
+// The seconds text the stopwatches write: general notation, six significant digits.
+juce::String formatElapsedSeconds (double seconds);
+
+//==============================================================================
+// Process-wide objects that other subsystems share.
+
+// The background tile the main component paints with; null until the component loads it.
+juce::Image& getBackgroundTile();
+// The project file remembered between a save's replace confirmation and the save itself.
+juce::File& getPendingProjectFile();
+
+// Custom information handed to the crash reporter: ("prod", "CrashTestApp") and ("ver", "1.0").
+struct CrashReportEntry
+{
+    const char* name;
+    const char* value;
+};
+const CrashReportEntry* getCrashReportEntries (int& count) noexcept;

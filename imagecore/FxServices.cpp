@@ -1,0 +1,237 @@
+#include "imagecore/FxServices.h"
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+//==============================================================================
+FloatBox& fitRectInside (FloatBox& result, FloatBox& box, const FloatBox& bounds)
+{
+    const int w = (int) (box.right - box.left + 1.0f);
+    const int h = (int) (box.bottom - box.top + 1.0f);
+    const int bw = (int) (bounds.right - bounds.left + 1.0f);
+    const int bh = (int) (bounds.bottom - bounds.top + 1.0f);
+
+    // A box without area has no aspect ratio to keep.
+    if (w > 0 && h > 0 && (w > bw || h > bh))
+    {
+        const float aspect = (float) w / (float) h;
+        if (aspect > 1.0f)
+        {
+            box.bottom = box.top + (float) bh - 1.0f;
+            box.right = box.left + (float) (int) ((float) bh * aspect) - 1.0f;
+        }
+        else
+        {
+            box.right = box.left + (float) bw - 1.0f;
+            box.bottom = box.top + (float) (int) ((float) bw / aspect) - 1.0f;
+        }
+        const int newW = (int) (box.right - box.left + 1.0f);
+        const int newH = (int) (box.bottom - box.top + 1.0f);
+        if (newW > w || newH > h)
+        {
+            box.right = box.left + (float) w - 1.0f;
+            box.bottom = box.top + (float) h - 1.0f;
+        }
+    }
+    result = box;
+    return result;
+}
+
+//==============================================================================
+namespace
+{
+juce::Image decodeWithFramework (const void* data, size_t size, juce::InputStream* stream)
+{
+    if (stream != nullptr)
+        return juce::ImageFileFormat::loadFrom (*stream);
+    return juce::ImageFileFormat::loadFrom (data, size);
+}
+
+std::atomic<SxImageDecodeFunction> decodeFunction { &decodeWithFramework };
+
+juce::Image decode (const void* data, int size, juce::InputStream* stream)
+{
+    if (stream == nullptr && (data == nullptr || size <= 0))
+        return {};
+    return decodeFunction.load() (data, stream != nullptr ? 0 : (size_t) size, stream);
+}
+} // namespace
+
+void setImageDecodeFunction (SxImageDecodeFunction function) noexcept
+{
+    decodeFunction.store (function != nullptr ? function : &decodeWithFramework);
+}
+
+SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream* stream)
+{
+    const juce::Image image = decode (data, size, stream);
+    if (! image.isValid())
+        return nullptr;
+    return SxImageRgbaBytes::createFromJuceImage (image);
+}
+
+SxImageAlphaByte* decodeAlphaImage (const void* data, int size, juce::InputStream* stream)
+{
+    std::unique_ptr<SxImageRgbaBytes> colour (decodeRgbaImage (data, size, stream));
+    if (colour == nullptr)
+        return nullptr;
+    try
+    {
+        return new SxImageAlphaByte (*colour);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+//==============================================================================
+namespace
+{
+struct ThreadRandom
+{
+    juce::Random random { 0 };
+    bool seeded = false;
+};
+
+ThreadRandom& threadRandom()
+{
+    thread_local ThreadRandom r;
+    return r;
+}
+} // namespace
+
+float randomFloatAt (int x, int y)
+{
+    // Products modulo 2^32, unsigned: the key is never negative.
+    const juce::uint32 ux = (juce::uint32) x;
+    const juce::uint32 uy = (juce::uint32) y;
+    const juce::uint32 key = ((ux + 0x1234u) * (ux + 0x49AEu)) ^ ((uy + 0xEAEAu) * (uy + 0xABCDu));
+    auto& r = threadRandom();
+    r.random.setSeed ((juce::int64) key);
+    return r.random.nextFloat();
+}
+
+void seedGlobalRandom (int seed)
+{
+    auto& r = threadRandom();
+    r.random.setSeed ((juce::int64) seed);
+    r.seeded = true;
+}
+
+float nextGlobalRandomFloat()
+{
+    auto& r = threadRandom();
+    if (! r.seeded)
+    {
+        r.random.setSeedRandomly();
+        r.seeded = true;
+    }
+    return r.random.nextFloat();
+}
+
+//==============================================================================
+namespace
+{
+// Common area of two images; pixels of a copy beyond it are not touched.
+void copyCommonArea (const SxImageAlphaByte& source, SxImageAlphaByte& destination)
+{
+    if (source.width == destination.width && source.height == destination.height)
+    {
+        destination.copyFrom (source);
+        return;
+    }
+    const int w = std::min (source.width, destination.width);
+    const int h = std::min (source.height, destination.height);
+    for (int y = 0; y < h && w > 0; ++y)
+        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w);
+}
+} // namespace
+
+void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius,
+                   const FloatBox* area)
+{
+    // "Below 1" is the whole half-width: 0.4 copies, 0.5 already takes a 3 x 3 window.
+    const int r = (int) (radius + 0.5f);
+    if (r < 1)
+    {
+        if (&source != &destination)
+            copyCommonArea (source, destination);
+        return;
+    }
+
+    const int workW = std::min (source.width, destination.width);
+    const int workH = std::min (source.height, destination.height);
+    if (workW <= 0 || workH <= 0)
+        return;
+
+    int left = 0, top = 0, right = workW - 1, bottom = workH - 1;
+    if (area != nullptr)
+    {
+        left = std::max ((int) area->left, 0);
+        top = std::max ((int) area->top, 0);
+        right = std::min ((int) area->right, workW - 1);
+        bottom = std::min ((int) area->bottom, workH - 1);
+        if (left > right || top > bottom)
+            return;
+    }
+
+    // Reading and writing the same bytes would feed blurred rows back into the window.
+    std::unique_ptr<SxImageAlphaByte> copy;
+    const SxImageAlphaByte* src = &source;
+    if (&source == &destination)
+    {
+        copy.reset (source.clone());
+        src = copy.get();
+    }
+
+    // Columns any window of the output rectangle touches.
+    const int firstCol = std::max (left - r, 0);
+    const int lastCol = std::min (right + r, workW - 1);
+    std::vector<float> colSum ((size_t) workW, 0.0f);
+    std::vector<float> colCount ((size_t) workW, 0.0f);
+
+    auto addRow = [&] (int row, float sign)
+    {
+        const juce::uint8* p = src->getLinePointer (row);
+        for (int c = firstCol; c <= lastCol; ++c)
+        {
+            colSum[(size_t) c] += sign * (float) p[c];
+            colCount[(size_t) c] += sign;
+        }
+    };
+
+    for (int row = std::max (top - r - 1, 0); row <= top + r - 1 && row < workH; ++row)
+        addRow (row, 1.0f);
+
+    for (int y = top; y <= bottom; ++y)
+    {
+        if (y + r < workH)
+            addRow (y + r, 1.0f);
+        if (y - r - 1 >= 0)
+            addRow (y - r - 1, -1.0f);
+
+        float sum = 0.0f, count = 0.0f;
+        for (int c = firstCol; c <= std::min (left + r - 1, workW - 1); ++c)
+        {
+            sum += colSum[(size_t) c];
+            count += colCount[(size_t) c];
+        }
+        juce::uint8* out = destination.getLinePointer (y);
+        for (int x = left; x <= right; ++x)
+        {
+            if (x + r < workW)
+            {
+                sum += colSum[(size_t) (x + r)];
+                count += colCount[(size_t) (x + r)];
+            }
+            if (x - r - 1 >= firstCol)
+            {
+                sum -= colSum[(size_t) (x - r - 1)];
+                count -= colCount[(size_t) (x - r - 1)];
+            }
+            out[x] = (juce::uint8) (int) (sum / count);
+        }
+    }
+}

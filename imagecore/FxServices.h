@@ -1,0 +1,50 @@
+#pragma once
+#include <JuceHeader.h>
+#include "imagecore/FloatBox.h"
+#include "imagecore/SxImage.h"
+
+// Small services of the pixel-effect library that the image core itself needs; they live here, in the
+// lowest library that uses them, and the effect library builds on them.
+
+//==============================================================================
+// Rectangle shrinking used by image resizing. Works on the box's own inclusive size W x H against the
+// bounds' BW x BH (single precision, truncating): when the box exceeds the bounds in either direction,
+// a wide box (W / H > 1) gets the bounds' height and a width keeping its aspect; otherwise the bounds'
+// width and a height keeping its aspect. A box is never enlarged. left and top are kept; box is changed
+// in place and copied into result, which is returned. A box of zero or negative size is left alone.
+FloatBox& fitRectInside (FloatBox& result, FloatBox& box, const FloatBox& bounds);
+
+//==============================================================================
+// Decoding image bytes. The stream wins when given; otherwise the memory block is decoded. The result
+// is a new image owned by the caller, or null when there is nothing to decode, the bytes do not
+// decode, or the picture is too large to hold.
+SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream* stream);
+// The same decoding, turned into grey (red + green + blue) / 3.
+SxImageAlphaByte* decodeAlphaImage (const void* data, int size, juce::InputStream* stream);
+
+// The function that turns bytes into a framework image for the two decoders above. The default uses
+// the framework's own formats; the application's format list installs itself here at start-up so that
+// every decode goes through it. Passing null restores the default.
+using SxImageDecodeFunction = juce::Image (*) (const void* data, size_t size, juce::InputStream* stream);
+void setImageDecodeFunction (SxImageDecodeFunction function) noexcept;
+
+//==============================================================================
+// The process-wide random generator of the effects. There is one generator per thread, each starting
+// from seed 0 like the original single generator, so concurrent renders never race and a test can fix
+// a sequence.
+
+// A float in [0, 1) that depends only on (x, y): reseeds this thread's generator from the coordinates.
+float randomFloatAt (int x, int y);
+// Reseeds this thread's generator; a following run of nextGlobalRandomFloat is repeatable.
+void seedGlobalRandom (int seed);
+// The next float in [0, 1) of this thread's generator; seeds it randomly when it was never seeded.
+float nextGlobalRandomFloat();
+
+//==============================================================================
+// Box mean blur of a mask over the common area of source and destination, with a (2r + 1)^2 window,
+// r = trunc(radius + 0.5); windows are clipped to the image, so edge pixels average fewer bytes; the
+// result is the truncated mean. A half-width r below 1 (radius below 0.5) copies the source (nothing
+// when they are the same image). Source and destination may be the same image. With an area only the pixels inside it
+// (truncated and clipped to the common area) are written; windows still read outside it.
+void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius,
+                   const FloatBox* area = nullptr);

@@ -1,0 +1,393 @@
+#include "imagecore/ImageRGBAPixelData.h"
+#include "imagecore/SxImage.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+constexpr juce::uint32 argb (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
+{
+    return a | (r << 8) | (g << 16) | (b << 24);
+}
+
+struct Bgra
+{
+    int b, g, r, a;
+    bool operator== (const Bgra& o) const { return b == o.b && g == o.g && r == o.r && a == o.a; }
+};
+
+std::ostream& operator<< (std::ostream& os, const Bgra& p)
+{
+    return os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ", a " << p.a << ")";
+}
+
+// The stored bytes of a framework ARGB pixel, read through the framework's own bitmap access.
+Bgra storedAt (const juce::Image& image, int x, int y)
+{
+    const juce::Image::BitmapData bitmap (image, x, y, 1, 1);
+    const juce::uint8* p = bitmap.getPixelPointer (0, 0);
+    return { p[0], p[1], p[2], p[3] };
+}
+
+void setStored (juce::Image& image, int x, int y, Bgra v)
+{
+    juce::Image::BitmapData bitmap (image, x, y, 1, 1, juce::Image::BitmapData::writeOnly);
+    juce::uint8* p = bitmap.getPixelPointer (0, 0);
+    p[0] = (juce::uint8) v.b;
+    p[1] = (juce::uint8) v.g;
+    p[2] = (juce::uint8) v.r;
+    p[3] = (juce::uint8) v.a;
+}
+
+// Every alpha (rows) against every colour value (columns), in all three colour bytes.
+SxImageRgbaBytes makeAllAlphaColourPairs()
+{
+    SxImageRgbaBytes image (256, 256);
+    for (juce::uint32 a = 0; a < 256; ++a)
+        for (juce::uint32 c = 0; c < 256; ++c)
+            image.setPixel (argb (a, c, 255 - c, c), (int) c, (int) a);
+    return image;
+}
+} // namespace
+
+//==============================================================================
+TEST (FromJuceImage, ArgbIsUnpremultipliedWithTruncation)
+{
+    struct Case
+    {
+        Bgra stored;
+        juce::uint32 expected;
+    };
+    const Case cases[] = {
+        { { 30, 20, 10, 255 }, argb (255, 10, 20, 30) },
+        { { 9, 99, 200, 0 }, 0u },                       // alpha 0 gives the word 0, whatever the colour
+        { { 0, 0, 200, 128 }, argb (128, 255, 0, 0) },   // 200 * 255 / 128 = 398, clamped
+        { { 50, 1, 100, 200 }, argb (200, 127, 1, 63) }, // 100 * 255 / 200 = 127.5 -> 127, 50 -> 63.75 -> 63
+        { { 1, 1, 1, 1 }, argb (1, 255, 255, 255) },
+    };
+    juce::Image framework (juce::Image::ARGB, 5, 1, true);
+    for (int i = 0; i < 5; ++i)
+        setStored (framework, i, 0, cases[i].stored);
+    SxImageRgbaBytes image (framework);
+    ASSERT_EQ (image.width, 5);
+    ASSERT_EQ (image.height, 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (image.getPixel (i, 0), cases[i].expected) << "case " << i;
+}
+
+TEST (FromJuceImage, RgbAndSingleChannelAreOpaque)
+{
+    juce::Image rgb (juce::Image::RGB, 2, 2, true);
+    rgb.setPixelAt (1, 1, juce::Colour::fromRGB (10, 20, 30));
+    SxImageRgbaBytes fromRgb (rgb);
+    EXPECT_EQ (fromRgb.getPixel (1, 1), argb (255, 10, 20, 30));
+    EXPECT_EQ (fromRgb.getPixel (0, 0), argb (255, 0, 0, 0));
+
+    juce::Image single (juce::Image::SingleChannel, 3, 1, true);
+    {
+        juce::Image::BitmapData bitmap (single, juce::Image::BitmapData::writeOnly);
+        bitmap.getPixelPointer (2, 0)[0] = 77;
+    }
+    SxImageRgbaBytes fromSingle (single);
+    EXPECT_EQ (fromSingle.getPixel (2, 0), argb (255, 77, 77, 77));
+    EXPECT_EQ (fromSingle.getPixel (0, 0), argb (255, 0, 0, 0));
+}
+
+TEST (FromJuceImage, NullImageGivesAnEmptyBuffer)
+{
+    SxImageRgbaBytes image { juce::Image() };
+    EXPECT_EQ (image.width, 0);
+    EXPECT_EQ (image.pixels, nullptr);
+    std::unique_ptr<SxImageRgbaBytes> created (SxImageRgbaBytes::createFromJuceImage (juce::Image()));
+    ASSERT_NE (created, nullptr);
+    EXPECT_EQ (created->width, 0);
+}
+
+TEST (FromJuceImage, AlphaImageAveragesTheStoredBytes)
+{
+    juce::Image framework (juce::Image::ARGB, 3, 1, true);
+    setStored (framework, 0, 0, { 10, 20, 31, 0 });   // alpha 0 -> 0
+    setStored (framework, 1, 0, { 10, 20, 31, 64 });  // premultiplied bytes taken as they are
+    setStored (framework, 2, 0, { 255, 255, 254, 255 });
+    SxImageAlphaByte grey (framework);
+    EXPECT_EQ (grey.pixels[0], 0);
+    EXPECT_EQ (grey.pixels[1], 20);
+    EXPECT_EQ (grey.pixels[2], 254);
+
+    juce::Image rgb (juce::Image::RGB, 1, 1, true);
+    rgb.setPixelAt (0, 0, juce::Colour::fromRGB (3, 4, 6));
+    EXPECT_EQ (SxImageAlphaByte (rgb).pixels[0], 4);
+}
+
+//==============================================================================
+TEST (ToJuceImage, PremultipliesWithTheFloatRule)
+{
+    SxImageRgbaBytes image (3, 1);
+    image.setPixel (argb (255, 10, 20, 30), 0, 0);
+    image.setPixel (argb (0, 10, 20, 30), 1, 0);
+    image.setPixel (argb (128, 255, 0, 0), 2, 0);
+    const juce::Image framework = image.toJuceImage();
+    EXPECT_EQ (framework.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (framework.getWidth(), 3);
+    EXPECT_EQ (storedAt (framework, 0, 0), (Bgra { 30, 20, 10, 255 }));
+    EXPECT_EQ (storedAt (framework, 1, 0), (Bgra { 0, 0, 0, 0 }));
+    EXPECT_EQ (storedAt (framework, 2, 0), (Bgra { 0, 0, 128, 128 }));
+}
+
+TEST (ToJuceImage, SnapshotViewAndPremultiplyAlphaAgreeForEveryAlphaAndColour)
+{
+    // Three routes to premultiplied pixels must give identical bytes for all 65536 pairs, and each
+    // must be the float rule: trunc(c * (a / 255.0f)).
+    SxImageRgbaBytes source = makeAllAlphaColourPairs();
+    const juce::Image snapshot = source.toJuceImage();
+
+    SxImageRgbaBytes premultiplied (source);
+    premultiplied.premultiplyAlpha();
+
+    SxImageRgbaBytes inPlace (source);
+    const juce::Image view = inPlace.convertToJuceImageInPlace();
+
+    int mismatches = 0;
+    for (int a = 0; a < 256 && mismatches < 10; ++a)
+    {
+        const float f = (float) a / 255.0f;
+        for (int c = 0; c < 256; ++c)
+        {
+            const int expectedC = (int) ((float) c * f);
+            const int expectedInverse = (int) ((float) (255 - c) * f);
+            const Bgra expected { expectedC, expectedInverse, expectedC, a };
+            const Bgra fromSnapshot = storedAt (snapshot, c, a);
+            const Bgra fromView = storedAt (view, c, a);
+            const juce::uint32 w = premultiplied.getPixel (c, a);
+            const Bgra fromInPlaceMath { (int) (w >> 24), (int) ((w >> 16) & 255), (int) ((w >> 8) & 255), (int) (w & 255) };
+            if (! (fromSnapshot == expected && fromView == expected && fromInPlaceMath == expected))
+            {
+                ++mismatches;
+                ADD_FAILURE() << "a " << a << " c " << c << ": snapshot " << fromSnapshot << " view " << fromView
+                              << " premultiplyAlpha " << fromInPlaceMath << " expected " << expected;
+            }
+        }
+    }
+}
+
+TEST (ToJuceImage, RoundTripIsExactForOpaqueAndClearForTransparent)
+{
+    SxImageRgbaBytes source = makeAllAlphaColourPairs();
+    const juce::Image framework = source.toJuceImage();
+    SxImageRgbaBytes back (framework);
+    for (int c = 0; c < 256; ++c)
+    {
+        EXPECT_EQ (back.getPixel (c, 255), source.getPixel (c, 255));
+        EXPECT_EQ (back.getPixel (c, 0), 0u);
+    }
+    // Part-transparent pixels lose at most what the premultiplied byte could not hold.
+    for (int a = 1; a < 255; ++a)
+        for (int c = 0; c < 256; c += 17)
+        {
+            const int r = (int) ((back.getPixel (c, a) >> 8) & 255);
+            EXPECT_LE (r, c);
+            EXPECT_LE (c - r, 255 / a + 1) << "a " << a << " c " << c;
+        }
+}
+
+TEST (ToJuceImage, DrawingIntoTheSnapshotLeavesTheBufferAlone)
+{
+    SxImageRgbaBytes source (10, 6);
+    source.fill (argb (255, 0, 0, 255));
+    juce::Image framework = source.toJuceImage();
+    {
+        juce::Graphics g (framework);
+        g.setColour (juce::Colours::red);
+        g.fillRect (2, 2, 4, 3);
+    }
+    EXPECT_EQ (framework.getPixelAt (3, 3), juce::Colours::red);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ (source.pixels[i], argb (255, 0, 0, 255));
+
+    // A copy re-reads the buffer: it shows the buffer's new pixels, not what was drawn.
+    source.fill (argb (255, 0, 255, 0));
+    const juce::Image copy = framework.createCopy();
+    EXPECT_EQ (copy.getPixelAt (3, 3), juce::Colour::fromRGB (0, 255, 0));
+    EXPECT_EQ (framework.getPixelAt (3, 3), juce::Colours::red);
+}
+
+TEST (ToJuceImage, TheFrameworkDrawsTheBufferIntoAnotherImage)
+{
+    SxImageRgbaBytes source (8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            source.setPixel (x < 4 ? argb (255, 200, 100, 50) : argb (0, 255, 255, 255), x, y);
+
+    juce::Image target (juce::Image::ARGB, 12, 12, true);
+    {
+        juce::Graphics g (target);
+        g.fillAll (juce::Colours::white);
+        g.drawImageAt (source.toJuceImage(), 2, 3);
+    }
+    EXPECT_EQ (target.getPixelAt (2, 3), juce::Colour::fromRGB (200, 100, 50));
+    EXPECT_EQ (target.getPixelAt (5, 10), juce::Colour::fromRGB (200, 100, 50));
+    EXPECT_EQ (target.getPixelAt (6, 5), juce::Colours::white); // transparent half shows the background
+    EXPECT_EQ (target.getPixelAt (0, 0), juce::Colours::white);
+
+    // The in-place view is drawn the same way.
+    SxImageRgbaBytes second (source);
+    juce::Image view = second.convertToJuceImageInPlace();
+    juce::Image target2 (juce::Image::ARGB, 12, 12, true);
+    {
+        juce::Graphics g (target2);
+        g.fillAll (juce::Colours::white);
+        g.drawImageAt (view, 2, 3);
+    }
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ (target2.getPixelAt (x, y), target.getPixelAt (x, y)) << x << "," << y;
+}
+
+TEST (ToJuceImage, InPlaceViewSharesTheBuffer)
+{
+    SxImageRgbaBytes image (4, 4);
+    image.fill (argb (255, 1, 2, 3));
+    juce::Image view = image.convertToJuceImageInPlace();
+    {
+        juce::Graphics g (view);
+        g.setColour (juce::Colour::fromRGB (40, 50, 60));
+        g.fillRect (0, 0, 1, 1);
+    }
+    // The buffer now holds framework words: blue, green, red, alpha in memory.
+    EXPECT_EQ (image.pixels[0], argb (60, 50, 40, 255));
+    // A copy made by the framework is a view of the same memory.
+    const juce::Image copy = view.createCopy();
+    image.pixels[1] = argb (7, 8, 9, 255);
+    EXPECT_EQ (copy.getPixelAt (1, 0), juce::Colour::fromRGB (9, 8, 7));
+}
+
+TEST (ToJuceImage, BitmapOffsetsFollowTheLineStride)
+{
+    SxImageRgbaBytes image (10, 4);
+    juce::Image framework = image.toJuceImage();
+    const juce::Image::BitmapData origin (framework, 0, 0, 10, 4);
+    const juce::Image::BitmapData at (framework, 3, 2, 1, 1);
+    EXPECT_EQ (at.data - origin.data, 92);
+    EXPECT_EQ (at.lineStride, 40);
+    EXPECT_EQ (at.pixelStride, 4);
+    EXPECT_EQ (at.pixelFormat, juce::Image::ARGB);
+
+    juce::Image view = image.convertToJuceImageInPlace();
+    const juce::Image::BitmapData viewAt (view, 3, 2, 1, 1);
+    EXPECT_EQ (viewAt.data, reinterpret_cast<juce::uint8*> (image.pixels) + 92);
+}
+
+TEST (ToJuceImage, EmptyBufferGivesAnEmptyImage)
+{
+    SxImageRgbaBytes empty;
+    const juce::Image framework = empty.toJuceImage();
+    EXPECT_EQ (framework.getWidth(), 0);
+    EXPECT_EQ (framework.getHeight(), 0);
+    SxImageAlphaByte emptyGrey;
+    EXPECT_EQ (emptyGrey.toJuceImage().getWidth(), 0);
+}
+
+TEST (ToJuceImage, AlphaImageBecomesOpaqueGrey)
+{
+    SxImageAlphaByte grey (3, 2);
+    grey.pixels[0] = 0;
+    grey.pixels[4] = 128;
+    grey.pixels[5] = 255;
+    const juce::Image framework = grey.toJuceImage();
+    EXPECT_EQ (framework.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ (framework.getPixelAt (0, 0), juce::Colour::fromRGB (0, 0, 0));
+    EXPECT_EQ (framework.getPixelAt (1, 1), juce::Colour::fromRGB (128, 128, 128));
+    EXPECT_EQ (framework.getPixelAt (2, 1), juce::Colour::fromRGB (255, 255, 255));
+}
+
+//==============================================================================
+namespace
+{
+struct ChangeCounter : juce::ImagePixelData::Listener
+{
+    int changes = 0;
+    void imageDataChanged (juce::ImagePixelData*) override { ++changes; }
+    void imageDataBeingDeleted (juce::ImagePixelData*) override {}
+};
+} // namespace
+
+TEST (CopyToJuceImage, RoundsByDividingBy256)
+{
+    SxImageRgbaBytes image (4, 1);
+    image.setPixel (argb (255, 255, 255, 255), 0, 0); // white -> 254, not 255
+    image.setPixel (argb (0, 255, 255, 255), 1, 0);
+    image.setPixel (argb (128, 255, 100, 1), 2, 0);   // (255 * 128 + 127) >> 8 = 127
+    image.setPixel (argb (255, 10, 20, 30), 3, 0);
+    juce::Image framework (juce::Image::ARGB, 4, 1, false);
+    for (int x = 0; x < 4; ++x)
+        setStored (framework, x, 0, { 9, 9, 9, 9 });
+    FloatBox box; // empty: the whole image
+    image.copyToJuceImage (framework, box, false);
+    EXPECT_EQ (box, FloatBox (0, 0, 3, 0));
+    EXPECT_EQ (storedAt (framework, 0, 0), (Bgra { 254, 254, 254, 255 }));
+    EXPECT_EQ (storedAt (framework, 1, 0), (Bgra { 0, 0, 0, 0 }));
+    EXPECT_EQ (storedAt (framework, 2, 0), (Bgra { 0, 50, 127, 128 }));
+    EXPECT_EQ (storedAt (framework, 3, 0), (Bgra { 30, 20, 10, 255 }));
+}
+
+TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
+{
+    SxImageRgbaBytes image (6, 4);
+    image.fill (argb (255, 100, 100, 100));
+    juce::Image framework (juce::Image::ARGB, 6, 4, true);
+    ChangeCounter counter;
+    framework.getPixelData()->listeners.add (&counter);
+
+    // Opening the framework image for writing is itself a change the framework reports; notify
+    // adds exactly one more message.
+    FloatBox quiet (0, 0, 0, 1);
+    image.copyToJuceImage (framework, quiet, false);
+    const int opened = counter.changes;
+    framework.clear (framework.getBounds());
+    counter.changes = 0;
+
+    FloatBox box (4, 1, 40, 2); // reaches past the right edge
+    image.copyToJuceImage (framework, box, true);
+    EXPECT_EQ (box, FloatBox (4, 1, 5, 2));
+    EXPECT_EQ (counter.changes, opened + 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ (storedAt (framework, x, y).a, (x >= 4 && y >= 1 && y <= 2) ? 255 : 0) << x << "," << y;
+
+    // A smaller framework image is written only where it has pixels.
+    juce::Image small (juce::Image::ARGB, 2, 2, true);
+    FloatBox whole;
+    image.copyToJuceImage (small, whole, false);
+    EXPECT_EQ (storedAt (small, 1, 1).a, 255);
+
+    // Other formats are left alone, but listeners still hear about it.
+    juce::Image rgb (juce::Image::RGB, 6, 4, true);
+    ChangeCounter rgbCounter;
+    rgb.getPixelData()->listeners.add (&rgbCounter);
+    FloatBox all;
+    image.copyToJuceImage (rgb, all, true);
+    EXPECT_EQ (rgb.getPixelAt (0, 0), juce::Colour::fromRGB (0, 0, 0));
+    EXPECT_EQ (rgbCounter.changes, opened + 1);
+    rgb.getPixelData()->listeners.remove (&rgbCounter);
+    framework.getPixelData()->listeners.remove (&counter);
+}
+
+TEST (CopyFromJuceImage, UnpremultipliesTheBoxOfAnImageOfTheSameSize)
+{
+    juce::Image framework (juce::Image::ARGB, 4, 3, true);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            setStored (framework, x, y, { 0, 0, 64, 128 });
+    SxImageRgbaBytes image (4, 3);
+    image.fill (argb (1, 1, 1, 1));
+    image.copyFromJuceImage (framework, FloatBox (1, 1, 2, 1));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ (image.getPixel (x, y), (y == 1 && x >= 1 && x <= 2) ? argb (128, 127, 0, 0) : argb (1, 1, 1, 1));
+
+    // A framework image of another size is refused rather than overrunning the buffer.
+    juce::Image larger (juce::Image::ARGB, 8, 8, true);
+    image.copyFromJuceImage (larger, FloatBox());
+    EXPECT_EQ (image.width, 4);
+    EXPECT_EQ (image.getPixel (0, 0), argb (1, 1, 1, 1));
+}
