@@ -1,0 +1,42 @@
+#pragma once
+#include <JuceHeader.h>
+#include <vector>
+
+class GenericAppComponent;
+
+// The one top-level window. It asks the application for its main component, runs the
+// component's start-up hooks, sizes itself from the displays, restores the bounds the user left
+// it at, and stores them again whenever it moves or is resized.
+class BrivMainWindow : public juce::DocumentWindow
+{
+public:
+    BrivMainWindow();
+    ~BrivMainWindow() override;
+
+    void resized() override;
+    void moved() override;
+    void closeButtonPressed() override;
+
+    void handleCommandLine (const juce::String& parameters);
+    void openFileFromAnotherInstance (const juce::String& parameters);
+    void forwardFileList (std::vector<juce::String> files);
+
+    // The content size for a desktop whose user areas span the given width: 30 % of it, clamped
+    // to 1024..1920, and 0.65 times the unclamped 30 % figure, at least 601, in height.
+    static juce::Point<int> initialContentSize (int desktopUserAreaWidth);
+
+    // Set once the saved bounds have been applied; bounds are stored only from then on.
+    static bool windowStateReady;
+
+    GenericAppComponent* appComponent = nullptr;
+
+private:
+    void storeWindowState();
+};
+
+// Posted at the end of start-up; starts the main component's post-start work.
+class InitializeCompleteMessage : public juce::CallbackMessage
+{
+public:
+    void messageCallback() override;
+};

@@ -1,0 +1,402 @@
+#include "app/GenericAppComponent.h"
+#include "app/AppSettings.h"
+#include "imagecore/SxImage.h"
+#include "platform/SpecialFolders.h"
+
+namespace
+{
+GenericAppComponent* mainComponent = nullptr;
+
+// major << 16 | minor << 8 | patch of the running version "2.70.3".
+constexpr int runningVersionNumber = (2 << 16) | (70 << 8) | 3;
+static_assert (runningVersionNumber == 148995);
+
+const char* const swapFileName = "origBeforeEdit.tmp";
+}
+
+GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String())
+{
+    mainComponent = this;
+    GenericAppServices::registerInstance (this);
+
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+    commandManager->registerAllCommandsForTarget (this);
+    if (auto* app = juce::JUCEApplication::getInstance())
+        commandManager->registerAllCommandsForTarget (app);
+    addKeyListener (commandManager->getKeyMappings());
+    setApplicationCommandManagerToWatch (commandManager.get());
+
+    // The frame's own look-and-feel replaces this stand-in once it exists.
+    mainLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+    setLookAndFeel (mainLookAndFeel.get());
+
+    addMouseListener (this, true);
+}
+
+GenericAppComponent::~GenericAppComponent()
+{
+    stopPresetPreviewThread();
+    hostMask.reset();
+    hostMask2.reset();
+    hideActivity();
+    removeMouseListener (this);
+    deleteAllChildren();
+    setApplicationCommandManagerToWatch (nullptr);
+    if (commandManager != nullptr)
+        removeKeyListener (commandManager->getKeyMappings());
+    commandManager.reset();
+    setLookAndFeel (nullptr);
+    // A pointer to a component that is gone would only ever crash its caller.
+    if (mainComponent == this)
+        mainComponent = nullptr;
+}
+
+GenericAppComponent* GenericAppComponent::getInstance() noexcept { return mainComponent; }
+
+juce::PropertiesFile* GenericAppComponent::getUserSettings() noexcept
+{
+    return settings != nullptr ? settings->getUserSettings() : nullptr;
+}
+
+juce::File GenericAppComponent::getApplicationDataFolder() const
+{
+    return tw::platform::userApplicationDataFolder().getChildFile (getAppName());
+}
+
+//==============================================================================
+void GenericAppComponent::applicationShutdown() { stopPresetPreviewThread(); }
+
+juce::StringArray GenericAppComponent::loadLegacyValueList (const juce::File& file)
+{
+    const auto text = file.loadFileAsString();
+    if (text.isEmpty() || juce::parseXML (text) != nullptr)
+        return {};
+    juce::StringArray lines;
+    lines.addLines (text);
+    return lines;
+}
+
+int GenericAppComponent::randomEffectIndex()
+{
+    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+        return 0;
+    const int n = (int) effectGroups[(size_t) currentEffectGroupIndex].prototypes.size();
+    if (n <= 0)
+        return 0;
+    juce::Random random; // seeded from the clock
+    return random.nextInt (n);
+}
+
+void GenericAppComponent::randomize()
+{
+    if (isLayerMode())
+    {
+        applyRandomPreset();
+        return;
+    }
+    selectEffect (randomEffectIndex(), false);
+    // Every layer of the stack draws random settings and is marked for rendering here once the
+    // layer stack is wired in.
+    rerender();
+    pushUndoState();
+    startTimer (AppTimer::presetPreviews, 2000);
+}
+
+void GenericAppComponent::applyRandomPreset() {}
+
+void GenericAppComponent::runBatch()
+{
+    previewsDisabled = true;
+    loadImage (juce::File (batchInputPath), false);
+    if (! isLayerMode())
+    {
+        startFreshProject (false);
+        restoreControls();
+        randomize();
+        // With the layer stack in place: economy mode on, the full-size source into the base
+        // layer, and the first effect rescaled from the working image to the source.
+    }
+    saveImage();
+}
+
+void GenericAppComponent::defineCurrentSettingsAsDefault()
+{
+    stopPresetPreviewThread();
+    // The layer state is stored under "startupLayerSettings" once layers can save themselves.
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+    startTimer (AppTimer::defaultSettingsNotice, 200);
+}
+
+void GenericAppComponent::initialiseApp()
+{
+    // detectHostProcess is false in every product built here; the host probe is not run.
+
+    settings = std::make_unique<AppSettings> (getApplicationDataFolder(), getAppName());
+    auto* props = settings->getUserSettings();
+    useImageLocation = props->getBoolValue ("useImageLocation", true);
+    storedVersionNumber = props->getIntValue ("lastVersionNumber", 0);
+    currentVersionNumber = runningVersionNumber;
+    props->setValue ("lastVersionNumber", currentVersionNumber);
+
+    // The layer stack is created here (with this component as its owner) once it is in the tree.
+    registerEffects();
+    // The image view and the colour history are added here once they exist.
+
+    if (dataResetVersion() != -1 && storedVersionNumber < dataResetVersion())
+        clearApplicationData();
+
+    // Built-in presets are installed per prototype once layers can report their preset folders.
+
+    setupExchangeFilePaths();
+    readHostExchangeFlags();
+}
+
+void GenericAppComponent::setupExchangeFilePaths() {}
+void GenericAppComponent::readHostExchangeFlags() {}
+void GenericAppComponent::reloadHostExchangeImage() {}
+
+void GenericAppComponent::postInitialise() { runPostStartWork(); }
+
+void GenericAppComponent::runPostStartWork()
+{
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+    if (auto* top = getTopLevelComponent())
+        top->toFront (true);
+
+    // Restoring the preset bar and the effect panel ("PresetManagerOpened",
+    // "effectControlComponentOpened") happens here once the interface is built.
+
+    if (batchMode)
+    {
+        runBatch();
+        juce::JUCEApplicationBase::quit();
+        return;
+    }
+}
+
+bool GenericAppComponent::closeRequested()
+{
+    closing = true;
+    if (isHostMode (0))
+    {
+        getApplicationDataFolder().getChildFile (swapFileName).deleteFile();
+        return true;
+    }
+    // Under a host the user is asked whether to quit or apply; nothing here runs under a host.
+    return false;
+}
+
+bool GenericAppComponent::isHostMode (int kind)
+{
+    switch (kind)
+    {
+        case 1: return hostType == 1 || hostType == 2 || hostType == 3 || hostType == 4 || hostType == 8
+                       || hostType == 9 || hostType == 10;
+        case 7: return hostType == 5 || hostType == 6 || hostType == 7;
+        default: return hostType == (juce::uint32) kind;
+    }
+}
+
+bool GenericAppComponent::takeFirstRenderFlag()
+{
+    const bool quiet = quietNextRender;
+    quietNextRender = false;
+    return quiet;
+}
+
+// Rendering, opening, saving, undo, panels, presets, projects and the host exchange are completed
+// by their own parts of the frame; until then these hooks are the seams they fill.
+void GenericAppComponent::rerender() {}
+void GenericAppComponent::renderFinished() {}
+void GenericAppComponent::renderArea (FloatBox, bool) {}
+void GenericAppComponent::renderComplete() {}
+void GenericAppComponent::showOpenImageDialog() {}
+void GenericAppComponent::addHostApplyButton() { hostType = 8; }
+void GenericAppComponent::loadImage (const juce::File&, bool) {}
+void GenericAppComponent::resetToFirstEffect()
+{
+    selectEffect (0, false);
+    rerender();
+}
+void GenericAppComponent::startFreshProject (bool) {}
+void GenericAppComponent::saveImage() {}
+void GenericAppComponent::restoreControls() {}
+void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes*) {}
+void GenericAppComponent::undoLastChange() {}
+void GenericAppComponent::redoLastChange() {}
+void GenericAppComponent::showNotifications() {}
+void GenericAppComponent::hideTooltips() {}
+void GenericAppComponent::showTooltips() {}
+void GenericAppComponent::enableControls()
+{
+    if (! exclusiveMode)
+        controlsEnabled = true;
+}
+void GenericAppComponent::disableControls() { controlsEnabled = false; }
+void GenericAppComponent::showOriginal (bool show) { showingOriginal = show; }
+
+void GenericAppComponent::requestQuit()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void GenericAppComponent::buildInterface()
+{
+    // Top bar, panels, the notifications banner and the pan tool are built here with the toolkit.
+    startTimer (AppTimer::focusImageView, 600);
+}
+
+void GenericAppComponent::showModalPopup (juce::Component* popup, int)
+{
+    if (popup == nullptr)
+        return;
+    popup->enterModalState (false, nullptr, false);
+    disableControls();
+}
+
+void GenericAppComponent::hideModalPopup (juce::Component* popup)
+{
+    if (popup != nullptr)
+        popup->exitModalState (0);
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+        enableControls();
+}
+
+void GenericAppComponent::enterExclusiveMode (void* handler)
+{
+    exclusiveMode = true;
+    exclusiveModeHandler = handler;
+}
+
+void GenericAppComponent::leaveExclusiveMode()
+{
+    exclusiveMode = false;
+    exclusiveModeHandler = nullptr;
+}
+
+void GenericAppComponent::openProductsPage() {}
+void GenericAppComponent::showSavePresetDialog() {}
+void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
+void GenericAppComponent::rebuildPresets() {}
+void GenericAppComponent::clearApplicationData() {}
+void GenericAppComponent::showPreferences() {}
+void GenericAppComponent::selectAll() {}
+
+juce::String GenericAppComponent::getCurrentEffectGroupName()
+{
+    if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
+        return effectGroups[(size_t) currentEffectGroupIndex].name;
+    return {};
+}
+
+juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
+{
+    if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
+        return effectGroups[(size_t) currentEffectGroupIndex].icon;
+    return {};
+}
+
+void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
+{
+    if (effectGroups.empty())
+    {
+        effectGroups.emplace_back();
+        effectGroups.back().name = getAppName();
+    }
+    effectGroups[(size_t) juce::jlimit (0, (int) effectGroups.size() - 1, currentEffectGroupIndex)]
+        .prototypes.push_back (effectPrototype);
+}
+
+void GenericAppComponent::addEffectLayer (Layer*) {}
+void GenericAppComponent::selectEffect (int, bool) {}
+bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*) { return false; }
+void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
+SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool) { return nullptr; }
+void GenericAppComponent::readProjectDocument (SxPropertySet&) {}
+void GenericAppComponent::writeProjectDocument (SxPropertySet&) {}
+void GenericAppComponent::writeProjectFile (const juce::File&) {}
+void GenericAppComponent::readProjectFile (const juce::File&) {}
+
+void GenericAppComponent::showActivity (const juce::String&, bool, bool) {}
+void GenericAppComponent::hideActivity()
+{
+    if (activityOverlay != nullptr)
+    {
+        if (auto* parent = activityOverlay->getParentComponent())
+            parent->removeChildComponent (activityOverlay.get());
+        activityOverlay.reset();
+    }
+}
+
+void GenericAppComponent::startPresetPreviewThread() {}
+void GenericAppComponent::stopPresetPreviewThread() {}
+
+//==============================================================================
+void GenericAppComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (120, 120, 120));
+}
+
+void GenericAppComponent::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+    switch (timerId)
+    {
+        case AppTimer::presetPreviews:
+            if (rendersPresetPreviews())
+            {
+                if (workingImage == nullptr || ! controlsEnabled || rendering)
+                    startTimer (AppTimer::presetPreviews, 100);
+                else
+                    startPresetPreviewThread();
+            }
+            break;
+        case AppTimer::defaultSettingsNotice:
+            juce::NativeMessageBox::showMessageBox (
+                juce::MessageBoxIconType::InfoIcon, "Default Settings",
+                "Your current layers and effects have been saved as a default setting. The next time you open an "
+                "image these settings will be applied automatically");
+            break;
+        case AppTimer::reloadHostImage:
+            reloadHostExchangeImage();
+            break;
+        case AppTimer::askPresetNameAgain:
+            showSavePresetDialog();
+            break;
+        // The panel slides, preset application, project writing, the preset strip, the
+        // preferences dialog, the image view's focus and fit act here once those parts exist.
+        default:
+            break;
+    }
+}
+
+bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files) { return ! files.isEmpty(); }
+void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! files.isEmpty())
+        loadImage (juce::File (files[0]), true);
+}
+
+juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
+juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
+void GenericAppComponent::menuItemSelected (int, int) {}
+juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget() { return findFirstTargetParentComponent(); }
+void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
+void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
+bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
+void GenericAppComponent::controlChanged (juce::Component*) {}
+
+void GenericAppComponent::requestPreviewRender (bool, const FloatBox*) {}
+void GenericAppComponent::layersChanged (bool, const FloatBox*) {}
+void GenericAppComponent::repaintDocument() {}
+void GenericAppComponent::pushUndoState() {}
+void GenericAppComponent::setActiveTool (SxTool* tool) { activeTool = tool; }
+
+void GenericAppComponent::forgetTool (SxTool* tool)
+{
+    if (activeTool == tool)
+        activeTool = nullptr;
+}

@@ -1,0 +1,304 @@
+#pragma once
+#include <JuceHeader.h>
+#include "imagecore/FloatBox.h"
+#include "imagecore/GenericAppServices.h"
+#include "toolkit/EaseComponentAnimator.h"
+#include "toolkit/SxCallbacks.h"
+#include <memory>
+#include <vector>
+
+class AppSettings;
+class Layer;
+class LayerManager;
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+class SxTool;
+class SxPanTool;
+class GenericAppDocument;
+class PresetManager;
+class SxPropertySet;
+
+// One look of the product: the effect prototypes it offers, its name and its icon.
+struct EffectGroup
+{
+    std::vector<Layer*> prototypes;
+    juce::String name;
+    juce::Image icon;
+};
+
+// The main component's timer ids (one juce::MultiTimer; each id acts once per arming).
+namespace AppTimer
+{
+enum : int
+{
+    closeEffectPanel = 100,
+    openEffectPanel = 101,
+    applyPendingPreset = 300,
+    writeProject = 303,
+    hostPresetChosen = 304,
+    rebuildPresetStrip = 500,
+    askPresetNameAgain = 512,
+    askLayerPresetNameAgain = 513,
+    endPreferences = 601,
+    postStart = 1000,
+    saveImageLater = 1100,
+    saveProjectLater = 1101,
+    presetPreviews = 3005,
+    defaultSettingsNotice = 4001,
+    fitViewLater = 8200,
+    reloadHostImage = 8300,
+    focusImageView = 9000,
+};
+}
+
+// The frame's main content component: it owns the document (source photo, working image, layer
+// stack), the image view, the side panels, the settings file and the command manager, and every
+// other part reaches it through getInstance() and its hooks. A product overrides the hooks to
+// switch features on, to name itself and to replace steps.
+class GenericAppComponent : public juce::ImageComponent,
+                            public juce::MultiTimer,
+                            public juce::Button::Listener,
+                            public juce::FileDragAndDropTarget,
+                            public juce::MenuBarModel,
+                            public juce::ApplicationCommandTarget,
+                            public SegmentControllerCallback,
+                            public SxControlChangedCallback,
+                            public SxModelInputCallback,
+                            public juce::ComponentListener,
+                            public GenericAppServices
+{
+public:
+    GenericAppComponent();
+    ~GenericAppComponent() override;
+
+    // The one main component, from its construction on (null before one exists).
+    static GenericAppComponent* getInstance() noexcept;
+
+    //==============================================================================
+    // Hooks, in the frame's order.
+    virtual void applicationShutdown();
+    virtual juce::String getShareHashtag() { return {}; }
+    virtual int presetRefreshVersion() { return -1; }
+    virtual int dataResetVersion() { return -1; }
+    virtual bool sidePanelDocked() { return false; }
+    juce::String getResourcePackName() const override { return getAppName(); }
+    virtual std::vector<juce::String> getRandomPresetFolders() { return {}; }
+    virtual juce::StringArray loadLegacyValueList (const juce::File& file);
+    virtual int randomEffectIndex();
+    virtual void randomize();
+    virtual void applyRandomPreset();
+    virtual bool showRandomizeInLayerMode() { return false; }
+    virtual void runBatch();
+    virtual void defineCurrentSettingsAsDefault();
+    virtual void initialiseApp();
+    virtual void applicationEvent() {}
+    virtual void applicationResumed() {}
+    virtual bool detectHostProcess() { return false; }
+    virtual void setupExchangeFilePaths();
+    virtual void readHostExchangeFlags();
+    virtual void postInitialise();
+    virtual void reloadHostExchangeImage();
+    virtual bool closeRequested();
+    virtual bool isHostMode (int kind);
+    virtual void registerEffects() {}
+    virtual bool isLayerMode() { return false; }
+    virtual bool randomPresetUsesLayers() { return false; }
+    virtual bool supportsDefaultSettings() { return false; }
+    virtual bool supportsProjects() { return false; }
+    virtual bool supportsNewProject() { return false; }
+    virtual void installLayerPresets (bool refresh) {}
+    virtual bool usesPresetCategories() { return false; }
+    virtual bool presetCategoriesShowProjects() { return false; }
+    int getMaximumLayerCount() const override { return 10; }
+    virtual bool showsCropButton() { return true; }
+    virtual void beforeSaveImage() {}
+    juce::String getAppName() const override { return "GenericApp"; }
+    virtual juce::String getMakerName() { return "Brivane"; }
+    virtual juce::String getBundleIdentifier() { return "com.brivane.genericapp"; }
+    virtual juce::String getSpareText1() { return {}; }
+    virtual juce::String getSpareText2() { return {}; }
+    virtual bool showsPresetFolderItem() { return false; }
+    virtual bool hasLayers() { return isLayerMode(); }
+    virtual bool showsImageInHostMode() { return true; }
+    virtual juce::String getProjectExtension() { return "kvp"; }
+    virtual bool takeFirstRenderFlag();
+    bool readsLayerLists() const override { return true; }
+    virtual bool rendersPresetPreviews() { return false; }
+    virtual bool supportsManualRender() { return false; }
+    virtual void rerender();
+    virtual void renderFinished();
+    void renderArea (FloatBox area, bool flag) override;
+    virtual void renderComplete();
+    virtual void showOpenImageDialog();
+    virtual void addHostApplyButton();
+    virtual void filesOpened (std::vector<juce::String> files) {}
+    virtual bool limitsImageSize() { return false; }
+    virtual int getMaximumImageSide() { return 4096; }
+    virtual FloatBox getMaximumCanvasRect() { return FloatBox (0.0f, 0.0f, 3199.0f, 3199.0f); }
+    virtual void loadImage (const juce::File& file, bool fitViewLater);
+    virtual FloatBox getPreviewRect() { return FloatBox (0.0f, 0.0f, 1300.0f, 1300.0f); }
+    virtual bool previewAtFullSize() { return false; }
+    virtual bool sharpensPreview() { return false; }
+    virtual void resetToFirstEffect();
+    virtual void startFreshProject (bool markFresh);
+    virtual void saveImage();
+    virtual void restoreControls();
+    virtual void setDisplayedImage (SxImageRgbaBytes* image);
+    virtual void undoLastChange();
+    virtual void redoLastChange();
+    virtual void showNotifications();
+    virtual bool showsOriginalButton() { return true; }
+    bool showsLayerTools() const override { return false; }
+    SxPanTool* getPanTool() const override { return panTool; }
+    virtual void hideTooltips();
+    virtual void showTooltips();
+    virtual void enableControls();
+    virtual void disableControls();
+    virtual void showOriginal (bool show);
+    virtual bool isShowingOriginal() { return showingOriginal; }
+    virtual void requestQuit();
+    virtual void buildInterface();
+    virtual void setTooltipTexts() {}
+    virtual void spareHook1() {}
+    virtual void showModalPopup (juce::Component* popup, int mode);
+    virtual void hideModalPopup (juce::Component* popup);
+    virtual void enterExclusiveMode (void* handler);
+    virtual void leaveExclusiveMode();
+    virtual void openProductsPage();
+    virtual void openProductInfoPage() {}
+    virtual juce::String getTipsTitle() { return {}; }
+    virtual bool hasProductTips() { return false; }
+    virtual void showProductTips() {}
+    virtual bool hasProductTipsPage() { return false; }
+    virtual void showProductTipsPage() {}
+    virtual juce::String getSpareText3() { return {}; }
+    virtual void showSavePresetDialog();
+    virtual void writePresetFile (const juce::String& name, bool layers);
+    virtual void rebuildPresets();
+    virtual void clearApplicationData();
+    virtual void showPreferences();
+    virtual void selectAll();
+    virtual void spareListHook() { getSpareList(); }
+    virtual juce::StringArray getSpareList() { return {}; }
+    virtual juce::String getCurrentEffectGroupName();
+    virtual juce::Image getCurrentEffectGroupIcon();
+    virtual int getCurrentEffectGroupIndex() { return currentEffectGroupIndex; }
+    virtual std::vector<EffectGroup>* getEffectGroups() { return &effectGroups; }
+    void addEffectToGroup (Layer* effectPrototype) override;
+    virtual void addEffectLayer (Layer* prototype);
+    virtual void selectEffect (int index, bool render);
+    virtual void spareHook2() {}
+    virtual bool applyHostMask (SxImageRgbaBytes* result, SxImageRgbaBytes* source, SxImageAlphaByte* mask);
+    virtual void applyHostActionData (const SxPropertySet& hostEffectState);
+    virtual SxImageRgbaBytes* renderFullResolution (bool flag);
+    virtual bool keepFullResolutionRender() { return true; }
+    virtual void projectLoaded() {}
+    virtual void readProjectDocument (SxPropertySet& document);
+    virtual void writeProjectDocument (SxPropertySet& document);
+    virtual void writeProjectFile (const juce::File& file);
+    virtual void readProjectFile (const juce::File& file);
+    virtual void showOpenProjectDialog() {}
+    virtual void saveProject (int mode) {}
+    virtual void startNewProject() {}
+    virtual void spareHook3() {}
+    virtual juce::ApplicationCommandManager* getCommandManager() { return commandManager.get(); }
+
+    //==============================================================================
+    // The settings file (exists from initialiseApp on).
+    AppSettings* getSettings() noexcept { return settings.get(); }
+    juce::PropertiesFile* getUserSettings() noexcept;
+
+    void showActivity (const juce::String& text, bool animated, bool show);
+    void hideActivity();
+    void startPresetPreviewThread();
+    void stopPresetPreviewThread();
+
+    //==============================================================================
+    // Framework and interface overrides.
+    void paint (juce::Graphics& g) override;
+    void mouseUp (const juce::MouseEvent&) override {}
+    void timerCallback (int timerId) override;
+    void buttonClicked (juce::Button* button) override { controlChanged (button); }
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+    void controlChanged (juce::Component* sender) override;
+
+    // What the layer stack and the layers ask of their owner (their callback interfaces become
+    // bases of this class once the layer stack is in the tree).
+    virtual void requestPreviewRender (bool showActivity, const FloatBox* area);
+    virtual void layersChanged (bool flag, const FloatBox* area);
+    virtual float getPreviewScale() { return 1.0f; }
+    virtual void layerSelected (Layer*) {}
+    virtual SxImageRgbaBytes* getPreviewImage() { return workingImage; }
+    virtual SxImageRgbaBytes* getSourceImage() { return sourceImage; }
+    virtual void repaintDocument();
+    virtual void pushUndoState();
+    virtual void setActiveTool (SxTool* tool);
+
+    // GenericAppServices: the application folder follows getAppName().
+    juce::File getApplicationDataFolder() const override;
+    SxTool* getCurrentTool() const override { return activeTool; }
+    void forgetTool (SxTool* tool) override;
+
+    //==============================================================================
+    // Members by role (names as the rest of the frame knows them).
+    juce::uint32 hostType = 0;
+    bool closing = false;
+    int storedVersionNumber = 0;
+    int currentVersionNumber = 0;
+    bool useImageLocation = true;
+    bool batchMode = false;
+    juce::String batchInputPath, batchOutputPath;
+    PresetManager* presetBar = nullptr;
+    SxImageRgbaBytes* sourceImage = nullptr;
+    SxImageRgbaBytes* workingImage = nullptr;
+    SxImageRgbaBytes* renderedImage = nullptr;
+    juce::File imageFile;
+    SxImageRgbaBytes* fullResolutionImage = nullptr;
+    float imageDpiX = 72.0f, imageDpiY = 72.0f;
+    juce::NamedValueSet imageMetadata;
+    GenericAppDocument* documentView = nullptr;
+    std::unique_ptr<juce::LookAndFeel> mainLookAndFeel;
+    std::unique_ptr<juce::Component> activityOverlay;
+    juce::File pendingPresetFile;
+    bool rendering = false;
+    bool quietNextRender = false;
+    bool previewsDisabled = false;
+    SxPanTool* panTool = nullptr;
+    juce::Component* effectControlPanel = nullptr;
+    EaseComponentAnimator animator;
+    EaseComponentAnimatorLinkedBottomToTopComponent linkedAnimator;
+    juce::Component* effectPanelButton = nullptr;
+    bool controlsRestored = false;
+    bool controlsEnabled = true;
+    bool exclusiveMode = false;
+    void* exclusiveModeHandler = nullptr;
+    juce::uint8 alertBeepEnabled = 1;
+    std::vector<SxTool*> tools;
+    SxTool* activeTool = nullptr;
+    bool showingOriginal = false;
+    std::vector<EffectGroup> effectGroups;
+    int currentEffectGroupIndex = 0;
+    LayerManager* layerManager = nullptr;
+    std::unique_ptr<AppSettings> settings;
+    int hostImageFlag = 0;
+    juce::String hostEffectName;
+    std::string hostImagePath = ".\\.BrivImg.dat", hostFlagPath = ".\\.BrivFlag.dat",
+                hostDataPath = ".\\.BrivData.dat", hostActionDataPath = ".\\.BrivActionData.dat";
+    std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+protected:
+    // Post-start work shared by the frame and its subclasses (the layers edition delays it).
+    void runPostStartWork();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (GenericAppComponent)
+};

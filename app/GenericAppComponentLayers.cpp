@@ -1,0 +1,79 @@
+#include "app/GenericAppComponentLayers.h"
+
+GenericAppComponentLayers::GenericAppComponentLayers() = default;
+
+GenericAppComponentLayers::~GenericAppComponentLayers()
+{
+    deleteAllChildren();
+    documentView = nullptr;
+    sharePanel = nullptr;
+    shareCallOut = nullptr;
+}
+
+void GenericAppComponentLayers::postInitialise()
+{
+    startTimer (AppTimer::postStart, 100);
+    // The send-to search and the share panel are created here once the share panel exists.
+    createSharePanel();
+}
+
+SxProShareController* GenericAppComponentLayers::createSharePanel() { return sharePanel; }
+
+void GenericAppComponentLayers::setTooltipTexts()
+{
+    beforeTooltips();
+    static const char* const tips[][2] = {
+        { "getPhotoButton", "Load a photo or project" },
+        { "savePhotoButton", "Save your image or project" },
+        { "cropButton", "Cut out an area of your image hiding the rest" },
+        { "zoomInButton", "Zoom in to examine small details : keyboard (+)" },
+        { "panTool", "Move your image within the app (spacebar)" },
+        { "zoomOutButton", "Zoom Out to view a larger proportion of your image : keyboard (-)" },
+        { "redoButton", "Redo the last edit that was undone" },
+        { "originalButton", "Hold down to view the original image for a quick comparison" },
+        { "infoButton", "Opens up the Product Tips dialog" },
+        { "productsButton", "Takes you to our website" },
+        { "leftArrowButton", "Click to hide/show layers and settings" },
+    };
+    for (const auto& tip : tips)
+    {
+        // Controls are found by name; one that is not built (yet) simply gets no tip.
+        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (child->getName() == tip[0])
+                    return child;
+                if (auto* found = find (*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (find (*this)))
+            client->setTooltip (tip[1]);
+    }
+}
+
+void GenericAppComponentLayers::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+    switch (timerId)
+    {
+        case AppTimer::postStart:
+            GenericAppComponent::postInitialise();
+            return;
+        case AppTimer::saveImageLater:
+            saveImage();
+            return;
+        case AppTimer::saveProjectLater:
+            saveProject (0);
+            return;
+        case AppTimer::writeProject:
+            // The chosen project file is written here once project files exist; then the id
+            // goes on to the frame like every other.
+            break;
+        default:
+            break;
+    }
+    GenericAppComponent::timerCallback (timerId);
+}

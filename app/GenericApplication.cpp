@@ -1,0 +1,114 @@
+#include "app/GenericApplication.h"
+#include "app/BrivMainWindow.h"
+#include "app/GenericAppComponent.h"
+#include "platform/CrashHandler.h"
+#include "platform/SingleInstance.h"
+
+namespace
+{
+GenericApplication* runningApplication = nullptr;
+}
+
+GenericApplication::GenericApplication()
+{
+    // The folder's creation may fail (read-only home); the handler is installed all the same.
+    const auto dumps = tw::platform::crashDumpFolder();
+    dumps.createDirectory();
+    tw::platform::installCrashHandler (dumps);
+    runningApplication = this;
+}
+
+GenericApplication::~GenericApplication()
+{
+    mainWindow.reset();
+    instanceGuard.reset();
+    if (runningApplication == this)
+        runningApplication = nullptr;
+}
+
+GenericApplication* GenericApplication::getGenericInstance() noexcept { return runningApplication; }
+
+bool GenericApplication::initialiseApp()
+{
+    const auto parameters = getCommandLineParameters();
+    if (! moreThanOneInstanceAllowed())
+    {
+        const auto name = getApplicationName();
+        instanceGuard = std::make_unique<tw::platform::SingleInstance> (tw::platform::SingleInstance::defaultSocketFile (name));
+        const auto outcome = instanceGuard->start (name + "/" + parameters, [name] (const juce::String& message)
+        {
+            if (! message.startsWith (name + "/"))
+                return;
+            const auto handedOver = message.substring (name.length() + 1);
+            juce::MessageManager::callAsync ([handedOver]
+            {
+                if (auto* app = GenericApplication::getGenericInstance())
+                    app->anotherInstanceStarted (handedOver);
+            });
+        });
+        if (outcome == tw::platform::SingleInstance::Outcome::handedOver)
+            return false;
+    }
+
+    initialise (parameters);
+    return ! juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+}
+
+void GenericApplication::initialise (const juce::String& commandLineParameters)
+{
+    commandLine = commandLineParameters;
+    juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<BrivMainWindow>();
+    if (appComponent != nullptr)
+        mainWindow->setName (appComponent->getAppName());
+    mainWindow->handleCommandLine (commandLine);
+    (new InitializeCompleteMessage())->post();
+}
+
+void GenericApplication::shutdown()
+{
+    if (appComponent != nullptr)
+        appComponent->applicationShutdown();
+}
+
+void GenericApplication::anotherInstanceStarted (const juce::String& commandLineParameters)
+{
+    if (mainWindow != nullptr)
+        mainWindow->openFileFromAnotherInstance (commandLineParameters);
+}
+
+void GenericApplication::receiveStringList (std::vector<juce::String> files)
+{
+    if (mainWindow != nullptr)
+        mainWindow->forwardFileList (files);
+}
+
+void GenericApplication::systemRequestedQuit()
+{
+    if (appComponent == nullptr || appComponent->closeRequested())
+        quit();
+}
+
+void GenericApplication::suspended() { setSuspendedFlag (true); }
+
+void GenericApplication::resumed()
+{
+    if (appComponent != nullptr)
+        appComponent->applicationResumed();
+    setSuspendedFlag (false);
+}
+
+void GenericApplication::applicationEvent()
+{
+    if (appComponent != nullptr)
+        appComponent->applicationEvent();
+}
+
+GenericAppComponent* GenericApplication::createAppComponent()
+{
+    if (appComponent != nullptr)
+        return appComponent;
+    return new GenericAppComponent();
+}

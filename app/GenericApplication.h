@@ -1,0 +1,48 @@
+#pragma once
+#include <JuceHeader.h>
+#include <memory>
+#include <vector>
+
+class BrivMainWindow;
+class GenericAppComponent;
+namespace tw::platform { class SingleInstance; }
+
+// The frame's application object. Its constructor installs the crash handler before anything
+// else runs; start-up keeps to one instance per user (a second one hands over its command line
+// and ends), creates the main window and forwards the framework's events to the main component.
+class GenericApplication : public juce::JUCEApplication
+{
+public:
+    GenericApplication();
+    ~GenericApplication() override;
+
+    // The running application object (null before construction and after destruction).
+    static GenericApplication* getGenericInstance() noexcept;
+
+    const juce::String getApplicationName() override { return "GenericApp"; }
+    const juce::String getApplicationVersion() override { return "2.70.3"; }
+    bool moreThanOneInstanceAllowed() override { return false; }
+    void initialise (const juce::String& commandLineParameters) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLineParameters) override;
+    virtual void receiveStringList (std::vector<juce::String> files);
+    void systemRequestedQuit() override;
+    void suspended() override;
+    void resumed() override;
+    virtual void setSuspendedFlag (bool isSuspended) { suspendedFlag = isSuspended; }
+    virtual bool isSuspendedFlag() { return suspendedFlag; }
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+    virtual void applicationEvent();
+    // Takes the single-instance decision (the framework's own mechanism does not work on this
+    // platform), then initialises.
+    bool initialiseApp() override;
+    virtual GenericAppComponent* createAppComponent();
+
+    juce::String commandLine;
+    std::unique_ptr<BrivMainWindow> mainWindow;
+    GenericAppComponent* appComponent = nullptr; // owned by the main window
+
+private:
+    bool suspendedFlag = false;
+    std::unique_ptr<tw::platform::SingleInstance> instanceGuard;
+};

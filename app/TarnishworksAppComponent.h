@@ -1,0 +1,20 @@
+#pragma once
+#include "app/GenericAppComponentLayers.h"
+
+// The product's main component: its name, its seven looks and its preset refresh.
+class TarnishworksAppComponent : public GenericAppComponentLayers
+{
+public:
+    TarnishworksAppComponent() = default;
+
+    void initialiseApp() override;
+    void registerEffects() override;
+    void buildInterface() override { GenericAppComponentLayers::buildInterface(); }
+
+    juce::String getAppName() const override { return "Tarnishworks"; }
+    juce::String getShareHashtag() override { return "#Tarnishworks"; }
+    int presetRefreshVersion() override { return 197120; } // 3.2.0
+    juce::String getBundleIdentifier() override { return "com.brivane.tarnishworks"; }
+    void openProductInfoPage() override;
+    void showProductTips() override {}
+};

@@ -1,0 +1,8 @@
+#include "app/Tarnishworks.h"
+
+// The process entry: hands the framework the application factory and runs its main loop.
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
