@@ -287,6 +287,22 @@ public:
     // Reads an "IMAG" chunk (or a bare packed stream); a new image owned by the caller, or null.
     static SxImageRgbaBytes* readFromStream (juce::InputStream& in);
 
+    //==========================================================================
+    // Swap and page files (SxSwapFiles.cpp): int16 width, int16 height, then the pixel words as
+    // stored, in a file of the application data folder. deleteSwapFile is in SxSwapFiles.h.
+    // Writes the named swap file; false when a write failed, the name is not a plain file name,
+    // or a side exceeds 32767 pixels (the 16-bit size fields would corrupt it).
+    bool writeSwapFile (const juce::String& fileName);
+    // Replaces the contents with the named swap file; true when pixel bytes were read. A file
+    // whose sizes are not positive or too large leaves the image empty and gives false.
+    bool readSwapFile (const juce::String& fileName, bool deleteAfterRead);
+    // Writes the page file (name + ".tmp"); true when this call wrote it.
+    bool pageOut (bool force, bool releaseAfter);
+    // Frees the pixel array while a page file holds it.
+    void releasePagedPixels();
+    // Reads the pixels back from the page file; true when pixel bytes were read.
+    bool pageIn (bool deleteAfter);
+
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);

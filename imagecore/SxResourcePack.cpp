@@ -1,0 +1,313 @@
+#include "imagecore/SxResourcePack.h"
+#include "imagecore/GenericAppServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPropertySet.h"
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace SxResourcePack
+{
+namespace
+{
+// One loaded index. A new state replaces the old one as a whole, so a lookup on another thread
+// keeps reading the state it started with.
+struct State
+{
+    std::vector<Entry> entries;
+    int binaryFileVersion = 0;
+};
+
+// Items per entry are capped by the number of properties of the entry's list, and the list
+// itself by the index block, which lies inside the file: a lying "Count" cannot make us build
+// more items than the file describes.
+constexpr int maxIndexBytes = 0x7fffffff;
+
+std::mutex loadLock;
+std::shared_ptr<const State> current = std::make_shared<State>();
+juce::File overrideFile;
+
+std::shared_ptr<const State> currentState() { return std::atomic_load (&current); }
+
+std::shared_ptr<const State> readIndexFromFile (const juce::File& file)
+{
+    auto state = std::make_shared<State>();
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return state;
+
+    const juce::int64 fileSize = in.getTotalLength();
+    if (fileSize < 16)
+        return state;
+    const int indexOffset = (int) (juce::uint32) (juce::uint64) in.readInt64();
+    if (indexOffset < 0 || (juce::int64) indexOffset + 8 > fileSize || ! in.setPosition (indexOffset))
+        return state;
+    const int declaredLength = (int) (juce::uint32) (juce::uint64) in.readInt64();
+    if (declaredLength <= 0 || declaredLength > maxIndexBytes)
+        return state;
+    const juce::int64 available = fileSize - ((juce::int64) indexOffset + 8);
+    const int length = (int) juce::jmin ((juce::int64) declaredLength, available);
+
+    juce::MemoryBlock block;
+    if (length <= 0 || in.readIntoMemoryBlock (block, length) <= 0)
+        return state;
+
+    SxPropertySet index;
+    {
+        juce::MemoryInputStream indexStream (block, false);
+        index.readFromStream (indexStream);
+    }
+    state->binaryFileVersion = index.getIntValue ("binaryFileVersion", 0);
+
+    const auto& pairs = index.getAllProperties();
+    for (int p = 0; p < pairs.size(); ++p)
+    {
+        Entry entry;
+        entry.name = pairs.getAllKeys()[p];
+        const juce::String value = pairs.getAllValues()[p];
+
+        if (auto xml = juce::XmlDocument::parse (value))
+        {
+            SxPropertySet list;
+            list.loadFromPlist (*xml);
+            const int declared = list.getIntValue ("Count", 0);
+            const int n = juce::jlimit (0, list.getAllProperties().size(), declared);
+            entry.itemNames.reserve ((size_t) n);
+            for (int j = 0; j < n; ++j)
+            {
+                const juce::String suffix (j);
+                entry.itemNames.push_back (list.getValue ("Name" + suffix, {}));
+                entry.locations.push_back (list.getIntValue ("Location" + suffix, 0));
+                entry.sizes.push_back (list.getIntValue ("Size" + suffix, 0));
+            }
+            entry.count = n;
+        }
+        else if (value.isNotEmpty())
+        {
+            entry.text = value;
+        }
+        state->entries.push_back (std::move (entry));
+    }
+    return state;
+}
+
+std::shared_ptr<const State> ensureLoaded()
+{
+    auto state = currentState();
+    if (! state->entries.empty())
+        return state;
+    loadIndex();
+    return currentState();
+}
+
+// The first item of an entry of that name matching itemName exactly or by its name without
+// extension; false when there is none.
+bool findItem (const State& state, const juce::String& entryName, const juce::String& itemName,
+               int& location, int& size)
+{
+    for (const auto& entry : state.entries)
+    {
+        if (entry.name != entryName)
+            continue;
+        for (size_t j = 0; j < entry.itemNames.size(); ++j)
+        {
+            const auto& stored = entry.itemNames[j];
+            if (itemName == stored || itemName == nameWithoutExtension (stored))
+            {
+                location = entry.locations[j];
+                size = entry.sizes[j];
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Reads exactly size bytes at location; false when the range is not inside the file or the read
+// comes up short.
+bool readRange (int location, int size, juce::HeapBlock<char>& out)
+{
+    if (location < 0 || size < 0)
+        return false;
+    juce::FileInputStream in (getPackFile());
+    if (! in.openedOk() || (juce::int64) location + (juce::int64) size > in.getTotalLength())
+        return false;
+    out.allocate ((size_t) juce::jmax (size, 1), false);
+    if (! in.setPosition (location))
+        return false;
+    return size == 0 || in.read (out.get(), size) == size;
+}
+}
+
+juce::File getPackFile()
+{
+    {
+        std::lock_guard<std::mutex> guard (loadLock);
+        if (overrideFile != juce::File())
+            return overrideFile;
+    }
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile (GenericAppServices::getInstance().getResourcePackName() + ".bin");
+}
+
+void setPackFileOverride (const juce::File& file)
+{
+    std::lock_guard<std::mutex> guard (loadLock);
+    overrideFile = file;
+}
+
+void forgetIndex()
+{
+    std::lock_guard<std::mutex> guard (loadLock);
+    std::atomic_store (&current, std::shared_ptr<const State> (std::make_shared<State>()));
+}
+
+void loadIndex()
+{
+    const juce::File file = getPackFile();
+    std::lock_guard<std::mutex> guard (loadLock);
+    // Another thread may have loaded it while this one waited.
+    if (! currentState()->entries.empty())
+        return;
+    std::atomic_store (&current, readIndexFromFile (file));
+}
+
+const std::vector<Entry>& getEntries()
+{
+    // The state stays alive while it is current; it is only replaced while it is empty or by
+    // forgetIndex, which tests call when no lookup runs.
+    return ensureLoaded()->entries;
+}
+
+int getBinaryFileVersion()
+{
+    return ensureLoaded()->binaryFileVersion;
+}
+
+juce::String nameWithoutExtension (const juce::String& name)
+{
+    const int slash = juce::jmax (name.lastIndexOfChar ('\\'), name.lastIndexOfChar ('/'));
+    const juce::String base = name.substring (slash + 1);
+    const int dot = base.lastIndexOfChar ('.');
+    return dot > 0 ? base.substring (0, dot) : base;
+}
+
+int getItemCount (const juce::String& entryName)
+{
+    const auto state = ensureLoaded();
+    for (const auto& entry : state->entries)
+        if (entry.name == entryName)
+            return entry.count;
+    return 0;
+}
+
+std::vector<juce::String> getItemNames (const juce::String& entryName, bool withExtension)
+{
+    const auto state = ensureLoaded();
+    std::vector<juce::String> names;
+    for (const auto& entry : state->entries)
+        if (entry.name == entryName)
+            for (const auto& item : entry.itemNames)
+                names.push_back (withExtension ? item : nameWithoutExtension (item));
+    return names;
+}
+
+void readItem (const juce::String& entryName, const juce::String& itemName, char*& data, int& size)
+{
+    const auto state = ensureLoaded();
+    int location = 0, length = 0;
+    if (! findItem (*state, entryName, itemName, location, length))
+        return;
+
+    juce::HeapBlock<char> bytes;
+    if (! readRange (location, length, bytes))
+        return;
+    if (state->binaryFileVersion > 0)
+        xorBytes (sxScrambleKey, bytes.get(), length);
+
+    data = new char[(size_t) juce::jmax (length, 1)];
+    std::memcpy (data, bytes.get(), (size_t) length);
+    size = length;
+}
+
+void loadData (const juce::String& entryName, const juce::String& itemName, juce::MemoryBlock& block)
+{
+    char* data = nullptr;
+    int size = 0;
+    readItem (entryName, itemName, data, size);
+    if (data == nullptr)
+        return;
+    block.replaceAll (data, (size_t) size);
+    delete[] data;
+}
+
+juce::Image loadImage (const juce::String& entryName, const juce::String& itemName)
+{
+    char* data = nullptr;
+    int size = 0;
+    readItem (entryName, itemName, data, size);
+    if (data == nullptr)
+        return {};
+    std::unique_ptr<char[]> owner (data);
+    if (size <= 4)
+        return {};
+    return tw::loadImageFrom (data, (size_t) size);
+}
+
+SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::String& itemName)
+{
+    const juce::Image image = loadImage (entryName, itemName);
+    if (! image.isValid())
+        return nullptr;
+    return SxImageRgbaBytes::createFromJuceImage (image);
+}
+
+SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::String& itemName)
+{
+    std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (entryName, itemName));
+    if (rgba == nullptr)
+        return nullptr;
+    auto* grey = SxImageAlphaByte::create (rgba->width, rgba->height);
+    if (grey != nullptr)
+        grey->copyGreyFrom (*rgba);
+    return grey;
+}
+
+juce::String getOption (const juce::String& baseName, const juce::String& key)
+{
+    const auto state = ensureLoaded();
+    const juce::String entryName = baseName + "_optionData";
+    for (const auto& entry : state->entries)
+    {
+        if (entry.name != entryName)
+            continue;
+
+        // Tokens split at white space outside double quotes; the quotes stay in their token and two
+        // separators in a row give an empty token.
+        juce::StringArray tokens;
+        juce::String token;
+        bool quoted = false;
+        for (auto p = entry.text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c == '"')
+                quoted = ! quoted;
+            if (! quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+            {
+                tokens.add (token);
+                token.clear();
+            }
+            else
+                token << juce::String::charToString (c);
+        }
+        tokens.add (token);
+
+        for (int i = 0; i < tokens.size(); ++i)
+            if (tokens[i] == key)
+                return i + 1 < tokens.size() ? tokens[i + 1] : juce::String();
+    }
+    return {};
+}
+}

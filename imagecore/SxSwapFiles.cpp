@@ -1,0 +1,155 @@
+#include "imagecore/SxSwapFiles.h"
+#include "imagecore/GenericAppServices.h"
+#include "imagecore/SxImage.h"
+#include <limits>
+
+namespace
+{
+constexpr int swapBufferSize = 16384;
+constexpr int maxSwapSide = 32767;
+
+bool writePixelFile (const juce::File& file, int width, int height, const juce::uint32* pixels)
+{
+    if (file == juce::File() || width < 0 || height < 0 || width > maxSwapSide || height > maxSwapSide)
+        return false;
+    // Written beside the target and renamed over it, so a failed write never leaves half a file
+    // under the real name.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile(), swapBufferSize);
+        if (! out.openedOk())
+            return false;
+        if (! out.writeShort ((short) width) || ! out.writeShort ((short) height))
+            return false;
+        const size_t bytes = (size_t) width * (size_t) height * 4;
+        if (bytes > 0 && (pixels == nullptr || ! out.write (pixels, bytes)))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+// Reads the two sizes and the pixels into a fresh array. Returns the number of pixel bytes read
+// (0 = failure); width and height are those of the file when it is readable.
+size_t readPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
+{
+    width = height = 0;
+    pixels = nullptr;
+    if (file == juce::File())
+        return 0;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.getTotalLength() < 4)
+        return 0;
+    const int w = in.readShort();
+    const int h = in.readShort();
+    // Negative or zero sizes are not images; sizes beyond the cap are refused before allocating.
+    if (w <= 0 || h <= 0 || ! sxImageSizeIsAllowed (w, h))
+        return 0;
+    auto* p = static_cast<juce::uint32*> (sxAllocatePixels (w, h, 4));
+    const size_t bytes = (size_t) w * (size_t) h * 4;
+    const int got = in.read (p, (int) juce::jmin (bytes, (size_t) std::numeric_limits<int>::max()));
+    if (got <= 0)
+    {
+        sxFreePixels (p);
+        return 0;
+    }
+    width = w;
+    height = h;
+    pixels = p;
+    return (size_t) got;
+}
+}
+
+juce::File getSwapFile (const juce::String& fileName)
+{
+    if (fileName.isEmpty() || fileName.containsAnyOf ("/\\") || fileName == "." || fileName == "..")
+        return {};
+    return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile (fileName);
+}
+
+void deleteSwapFile (const juce::String& fileName)
+{
+    const auto file = getSwapFile (fileName);
+    if (file != juce::File())
+        file.deleteFile();
+}
+
+bool SxImageRgbaBytes::writeSwapFile (const juce::String& fileName)
+{
+    return writePixelFile (getSwapFile (fileName), width, height, pixels);
+}
+
+bool SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAfterRead)
+{
+    if (ownsPixels)
+        sxFreePixels (pixels);
+    pixels = nullptr;
+    ownsPixels = true;
+    name.clear();
+    hasSwapFile = false;
+    width = height = 0;
+
+    const auto file = getSwapFile (fileName);
+    int w = 0, h = 0;
+    juce::uint32* p = nullptr;
+    if (readPixelFile (file, w, h, p) == 0)
+        return false;
+    pixels = p;
+    width = w;
+    height = h;
+    if (deleteAfterRead)
+        file.deleteFile();
+    return true;
+}
+
+bool SxImageRgbaBytes::pageOut (bool force, bool releaseAfter)
+{
+    if (! ownsPixels || pixels == nullptr)
+        return false;
+    if (hasSwapFile && ! force)
+    {
+        if (releaseAfter)
+            releasePagedPixels();
+        return false;
+    }
+    const auto file = getSwapFile (name + ".tmp");
+    const bool written = writePixelFile (file, width, height, pixels);
+    hasSwapFile = written;
+    if (written && releaseAfter)
+        releasePagedPixels();
+    if (! written && file != juce::File())
+        file.deleteFile();
+    return written;
+}
+
+void SxImageRgbaBytes::releasePagedPixels()
+{
+    if (ownsPixels && hasSwapFile && pixels != nullptr)
+    {
+        sxFreePixels (pixels);
+        pixels = nullptr;
+    }
+}
+
+bool SxImageRgbaBytes::pageIn (bool deleteAfter)
+{
+    if (! hasSwapFile || pixels != nullptr)
+        return false;
+    ownsPixels = true;
+    const auto file = getSwapFile (name + ".tmp");
+    int w = 0, h = 0;
+    juce::uint32* p = nullptr;
+    if (readPixelFile (file, w, h, p) == 0)
+        return false;
+    pixels = p;
+    width = w;
+    height = h;
+    if (deleteAfter)
+    {
+        file.deleteFile();
+        hasSwapFile = false;
+    }
+    return true;
+}
