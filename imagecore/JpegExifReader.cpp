@@ -1,0 +1,1931 @@
+#include "imagecore/JpegExifReader.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// Every read of Exif data goes through the bounds of the segment it lies in: values, directory
+// entries, texts and tables that would reach past the end are not read.
+
+namespace
+{
+//==============================================================================
+// Process-wide state (one read at a time, see the header).
+struct ReaderState
+{
+    JpegImageInfo info;
+    JpegSection* sections = nullptr;
+    int count = 0;
+    int capacity = 0;
+    bool haveImageData = false;
+
+    bool motorola = false;
+    bool savedMotorola = false;
+
+    // Orientation values seen in the last Exif segment: the segment's data and the position
+    // of each value in it, with its field type.
+    int orientationTagCount = 0;
+    const juce::uint8* orientationSegment = nullptr;
+    int orientationPos[2] = { 0, 0 };
+    int orientationType[2] = { 0, 0 };
+
+    const juce::uint8* thumbnailDirectory = nullptr;
+    double focalPlaneXResolution = 0;
+    double focalPlaneUnits = 0;
+    int exifImageWidth = 0;
+
+    // Directories already read in the current segment, so that links that loop back or fan
+    // out to the same place cannot multiply the work.
+    std::vector<juce::uint32> visitedDirectories;
+
+    std::FILE* reportStream = nullptr;
+    std::FILE* messageStream = nullptr;
+    char lastFatal[128] = {};
+};
+
+ReaderState& state()
+{
+    static ReaderState s;
+    return s;
+}
+
+JpegImageInfo& info() { return state().info; }
+
+std::FILE* out() { return state().reportStream != nullptr ? state().reportStream : stdout; }
+std::FILE* err() { return state().messageStream != nullptr ? state().messageStream : stderr; }
+
+constexpr int maxSections = 5000;        // real files have a few dozen
+constexpr size_t maxDirectoriesPerSegment = 64;
+
+void nonFatal (const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format, args);
+    va_end (args);
+    std::fprintf (err(), "\nNonfatal Error : %s\n", text);
+}
+
+// Fatal conditions end the operation; the message is kept, never shown.
+void fatal (const char* message)
+{
+    std::snprintf (state().lastFatal, sizeof (state().lastFatal), "%s", message);
+}
+
+//==============================================================================
+juce::uint32 get16u (const juce::uint8* p)
+{
+    return state().motorola ? (juce::uint32) ((p[0] << 8) | p[1]) : (juce::uint32) (p[0] | (p[1] << 8));
+}
+
+int get16s (const juce::uint8* p) { return (juce::int16) get16u (p); }
+
+juce::uint32 get32u (const juce::uint8* p)
+{
+    return state().motorola ? ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]
+                            : ((juce::uint32) p[3] << 24) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[1] << 8) | p[0];
+}
+
+juce::int32 get32s (const juce::uint8* p) { return (juce::int32) get32u (p); }
+
+void put32u (juce::uint8* p, juce::uint32 v)
+{
+    if (state().motorola)
+    {
+        p[0] = (juce::uint8) (v >> 24); p[1] = (juce::uint8) (v >> 16); p[2] = (juce::uint8) (v >> 8); p[3] = (juce::uint8) v;
+    }
+    else
+    {
+        p[3] = (juce::uint8) (v >> 24); p[2] = (juce::uint8) (v >> 16); p[1] = (juce::uint8) (v >> 8); p[0] = (juce::uint8) v;
+    }
+}
+
+void put16u (juce::uint8* p, juce::uint32 v)
+{
+    if (state().motorola)
+    {
+        p[0] = (juce::uint8) (v >> 8); p[1] = (juce::uint8) v;
+    }
+    else
+    {
+        p[1] = (juce::uint8) (v >> 8); p[0] = (juce::uint8) v;
+    }
+}
+
+const int formatSizes[13] = { 0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8 };
+
+// The first value of a field as a double; avail is how many bytes may be read at p.
+double convertValue (const juce::uint8* p, int type, size_t avail)
+{
+    if (type < 0 || type > 12 || (size_t) formatSizes[type] > avail)
+    {
+        if (type < 1 || type > 12 || type == 2 || type == 7)
+            nonFatal ("Illegal format code %d in Exif header", type);
+        return 0;
+    }
+    switch (type)
+    {
+        case 1:  return p[0];
+        case 6:  return (juce::int8) p[0];
+        case 3:  return get16u (p);
+        case 8:  return get16s (p);
+        case 4:  return get32u (p);
+        case 9:  return get32s (p);
+        case 5:
+        {
+            const juce::uint32 den = get32u (p + 4);
+            return den == 0 ? 0.0 : (double) get32u (p) / (double) den;
+        }
+        case 10:
+        {
+            const juce::int32 den = get32s (p + 4);
+            return den == 0 ? 0.0 : (double) get32s (p) / (double) den;
+        }
+        case 11: { float f; std::memcpy (&f, p, 4); return f; }
+        case 12: { double d; std::memcpy (&d, p, 8); return d; }
+        default:
+            nonFatal ("Illegal format code %d in Exif header", type);
+            return 0;
+    }
+}
+
+// A double truncated toward zero into an int, without overflow on wild values.
+int toInt (double v)
+{
+    if (! (v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return (int) -2147483647 - 1;
+    return (int) v;
+}
+
+void copyText (char* dest, size_t capacity, const juce::uint8* src, size_t maxChars)
+{
+    size_t n = 0;
+    while (n < maxChars && n + 1 < capacity && src[n] != 0)
+    {
+        dest[n] = (char) src[n];
+        ++n;
+    }
+    dest[n] = 0;
+}
+
+//==============================================================================
+// Growing the list by half when full, as files rarely hold more than a handful of sections.
+bool makeRoomForSection()
+{
+    auto& s = state();
+    if (s.count < s.capacity)
+        return true;
+    if (s.count > s.capacity)
+    {
+        fatal ("allocation screwup");
+        return false;
+    }
+    if (s.count >= maxSections)
+    {
+        fatal ("could not allocate data for entire image");
+        return false;
+    }
+    const int newCapacity = s.capacity < 5 ? 5 : s.capacity + s.capacity / 2;
+    auto* grown = static_cast<JpegSection*> (std::realloc (s.sections, sizeof (JpegSection) * (size_t) newCapacity));
+    if (grown == nullptr)
+    {
+        fatal ("could not allocate data for entire image");
+        return false;
+    }
+    s.sections = grown;
+    s.capacity = newCapacity;
+    return true;
+}
+
+void releaseAllSections()
+{
+    auto& s = state();
+    for (int i = 0; i < s.count; ++i)
+        std::free (s.sections[i].data);
+    s.count = 0;
+    s.haveImageData = false;
+}
+
+void removeSectionAt (int index)
+{
+    auto& s = state();
+    std::free (s.sections[index].data);
+    for (int i = index; i + 1 < s.count; ++i)
+        s.sections[i] = s.sections[i + 1];
+    --s.count;
+}
+
+//==============================================================================
+// The Annex K tables in the order a DQT segment stores its coefficients (zig-zag).
+const int zigzagToNatural[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48,
+                                  41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                                  30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
+const int luminanceNatural[64] = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
+                                   14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
+                                   18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+                                   49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
+const int chrominanceNatural[64] = { 17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                     24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 };
+
+void estimateQuality (const juce::uint8* data, int size)
+{
+    const juce::uint8* p = data + 2;
+    const juce::uint8* end = data + size;
+    const int* reference = nullptr;
+    int referenceTable[64];
+    double sum = 0, sumSquares = 0;
+    bool allOnes = true;
+
+    while (p < end)
+    {
+        const int table = p[0] & 0x0f;
+        const int precision = p[0] >> 4;
+        const int valueBytes = precision == 0 ? 1 : 2;
+        if (end - p < 1 + 64 * valueBytes)
+            break;
+        ++p;
+
+        if (table == 0 || table == 1)
+        {
+            const int* natural = table == 0 ? luminanceNatural : chrominanceNatural;
+            for (int i = 0; i < 64; ++i)
+                referenceTable[i] = natural[zigzagToNatural[i]];
+            reference = referenceTable;
+        }
+
+        for (int i = 0; i < 64; ++i)
+        {
+            const int v = valueBytes == 1 ? p[i] : ((p[2 * i] << 8) | p[2 * i + 1]);
+            if (reference != nullptr)
+            {
+                const double scaled = 100.0 * v / reference[i];
+                sum += scaled;
+                sumSquares += scaled * scaled;
+                if (v != 1)
+                    allOnes = false;
+            }
+        }
+        p += 64 * valueBytes;
+
+        if (reference != nullptr)
+        {
+            sum /= 64.0;
+            sumSquares /= 64.0;
+            double quality;
+            if (allOnes)
+                quality = 100.0;
+            else if (sum > 100.0)
+                quality = 5000.0 / sum;
+            else
+                quality = (200.0 - sum) / 2.0;
+            if (table == 0)
+                info().qualityEstimate = toInt (quality + 0.5);
+        }
+    }
+}
+
+void readComment (const juce::uint8* data, int size)
+{
+    auto& i = info();
+    const int end = std::min (size, 2000);
+    int n = 0;
+    for (int a = 2; a < end && n < (int) sizeof (i.comment) - 1; ++a)
+    {
+        const juce::uint8 ch = data[a];
+        if (ch == '\r' && a + 1 < size && data[a + 1] == '\n')
+            continue;
+        if (ch < 32 && ch != '\t' && ch != '\n')
+            i.comment[n++] = '?';
+        else
+            i.comment[n++] = (char) ch;
+    }
+    i.comment[n] = 0;
+    i.commentWidth = 0;
+}
+
+void readJfif (const juce::uint8* data, int size)
+{
+    if (size < 7 || std::memcmp (data + 2, "JFIF\0", 5) != 0)
+        std::fprintf (err(), "Header missing JFIF marker\n");
+    if (size < 16)
+    {
+        std::fprintf (err(), "Jfif header too short\n");
+        return;
+    }
+    auto& i = info();
+    i.jfifPresent = 1;
+    i.jfifDensityUnit = data[2 + 7];
+    i.jfifXDensity = (juce::uint16) ((data[2 + 8] << 8) | data[2 + 9]);
+    i.jfifYDensity = (juce::uint16) ((data[2 + 10] << 8) | data[2 + 11]);
+}
+
+//==============================================================================
+void recordDateOffset (juce::uint32 position)
+{
+    auto& i = info();
+    if (i.dateOffsetCount >= 10)
+    {
+        nonFatal ("More than %d date fields in Exif.  This is nuts", 10);
+        return;
+    }
+    i.dateOffsets[i.dateOffsetCount++] = (int) position;
+}
+
+void readUserComment (juce::uint8* value, size_t byteCount, size_t bytesToEnd)
+{
+    auto& i = info();
+    if (i.comment[0] != 0 || byteCount == 0)
+        return;
+
+    for (size_t a = byteCount - 1; a > 0 && value[a] == ' '; --a)
+        value[a] = 0;
+
+    size_t n = std::min (byteCount, bytesToEnd);
+    n = std::min<size_t> (n, 1999);
+
+    if (n >= 6 && std::memcmp (value, "ASCII", 5) == 0)
+    {
+        for (size_t a = 5; a < 10 && a < n; ++a)
+        {
+            if (value[a] != 0 && value[a] != ' ')
+            {
+                copyText (i.comment, sizeof (i.comment), value + a, n - a);
+                return;
+            }
+        }
+        return;
+    }
+    copyText (i.comment, sizeof (i.comment), value, n);
+}
+
+// One entry of a directory, checked: where its value lies and how many bytes may be read there.
+struct Entry
+{
+    int tag, type;
+    juce::uint32 count;
+    juce::uint8* value;
+    size_t byteCount, avail;
+};
+
+enum class EntryKind { main, maker, gps };
+
+bool readEntry (juce::uint8* entry, juce::uint8* base, unsigned length, EntryKind kind, Entry& e)
+{
+    e.tag = (int) get16u (entry);
+    e.type = (int) get16u (entry + 2);
+    e.count = get32u (entry + 4);
+
+    if (e.type > 12 || (kind == EntryKind::gps && e.type < 1))
+    {
+        if (kind == EntryKind::main)
+            nonFatal ("Illegal number format %d for tag %04x in Exif", e.type, e.tag);
+        else if (kind == EntryKind::maker)
+            nonFatal ("Illegal Exif number format %d for maker tag %04x", e.type, e.tag);
+        else
+            nonFatal ("Illegal number format %d for Exif gps tag %04x", e.type, e.tag);
+        return false;
+    }
+    if (e.count > 65536 && kind != EntryKind::gps)
+    {
+        if (kind == EntryKind::main)
+            nonFatal ("Too many components %d for tag %04x in Exif", (int) e.count, e.tag);
+        else
+            nonFatal ("Too many components (%d) for Exif maker tag %04x", (int) e.count, e.tag);
+        return false;
+    }
+    e.byteCount = (size_t) e.count * (size_t) formatSizes[e.type];
+    if (e.byteCount > 4)
+    {
+        const juce::uint32 offset = get32u (entry + 8);
+        if ((juce::uint64) offset + e.byteCount > length)
+        {
+            if (kind == EntryKind::main)
+                nonFatal ("Illegal value pointer for tag %04x in Exif", e.tag);
+            else if (kind == EntryKind::maker)
+                nonFatal ("Illegal value pointer for Exif maker tag %04x", e.tag);
+            else
+                nonFatal ("Illegal value pointer for Exif gps tag %04x", e.tag);
+            return false;
+        }
+        e.value = base + offset;
+        e.avail = e.byteCount;
+        if (offset > info().largestExifOffset)
+            info().largestExifOffset = offset;
+    }
+    else
+    {
+        e.value = entry + 8;
+        e.avail = 4;
+    }
+    return true;
+}
+
+void parseDirectoryAt (juce::uint32 offset, juce::uint8* base, unsigned length, int level);
+
+void followSubdirectory (const Entry& e, juce::uint8* base, unsigned length, int level, bool gps)
+{
+    const juce::uint32 target = get32u (e.value);
+    if (target > length)
+    {
+        nonFatal (gps ? "Illegal GPS directory link in Exif" : "Illegal Exif or interop ofset directory link");
+        return;
+    }
+    if (gps)
+        JpegExifReader::parseGpsIfd (base + target, base, length);
+    else
+        parseDirectoryAt (target, base, length, level + 1);
+}
+
+void applyTag (const Entry& e, juce::uint8* base, unsigned length, int level,
+               juce::uint32& dirThumbOffset, juce::uint32& dirThumbSize, bool& hadThumbOffset)
+{
+    auto& i = info();
+    auto& s = state();
+    auto value = [&] { return convertValue (e.value, e.type, e.avail); };
+    const auto position = (juce::uint32) (e.value - base);
+
+    switch (e.tag)
+    {
+        case 271: copyText (i.cameraMake, sizeof (i.cameraMake), e.value, std::min<size_t> (31, e.byteCount)); break;
+        case 272: copyText (i.cameraModel, sizeof (i.cameraModel), e.value, std::min<size_t> (39, e.byteCount)); break;
+
+        case 274:
+        {
+            if (s.orientationTagCount >= 2)
+            {
+                nonFatal ("More than two orientation in Exif");
+                break;
+            }
+            s.orientationPos[s.orientationTagCount] = (int) (e.value - s.orientationSegment);
+            s.orientationType[s.orientationTagCount] = e.type;
+            if (s.orientationTagCount == 0)
+                i.orientation = toInt (value());
+            if (i.orientation < 0 || i.orientation > 8)
+            {
+                nonFatal ("Undefined rotation value %d in Exif", i.orientation);
+                i.orientation = 0;
+            }
+            ++s.orientationTagCount;
+            break;
+        }
+
+        case 282:
+            if (level == 0)
+            {
+                i.xResolution = (float) value();
+                if (i.yResolution == 0)
+                    i.yResolution = i.xResolution;
+            }
+            break;
+        case 283:
+            if (level == 0)
+            {
+                i.yResolution = (float) value();
+                if (i.xResolution == 0)
+                    i.xResolution = i.yResolution;
+            }
+            break;
+        case 296:
+            if (level == 0)
+                i.resolutionUnit = toInt (value());
+            break;
+
+        case 36867:
+            copyText (i.dateTime, sizeof (i.dateTime), e.value, std::min<size_t> (19, e.avail));
+            recordDateOffset (position);
+            break;
+        case 306:
+        case 36868:
+            if (! (i.dateTime[0] >= '0' && i.dateTime[0] <= '9'))
+                copyText (i.dateTime, sizeof (i.dateTime), e.value, std::min<size_t> (19, e.avail));
+            recordDateOffset (position);
+            break;
+
+        case 513:
+            dirThumbOffset = (juce::uint32) toInt (value());
+            hadThumbOffset = true;
+            break;
+        case 514:
+            dirThumbSize = (juce::uint32) toInt (value());
+            i.thumbnailSizeOffset = (int) position;
+            break;
+
+        case 33434: i.exposureTime = (float) value(); break;
+        case 33437: i.aperture = (float) value(); break;
+        case 34665:
+        case 40965: followSubdirectory (e, base, length, level, false); break;
+        case 34853: followSubdirectory (e, base, length, level, true); break;
+        case 34850: i.exposureProgram = toInt (value()); break;
+        case 34855: i.isoEquivalent = toInt (value()); break;
+        case 41493:
+            if (i.isoEquivalent == 0)
+                i.isoEquivalent = toInt (value());
+            break;
+        case 37377:
+            if (i.exposureTime == 0)
+                i.exposureTime = (float) (1.0 / std::exp (value() * std::log (2.0)));
+            break;
+        case 37378:
+        case 37381:
+            if (i.aperture == 0)
+                i.aperture = (float) std::exp (value() * std::log (2.0) * 0.5);
+            break;
+        case 37380: i.exposureBias = (float) value(); break;
+        case 37382: i.subjectDistance = (float) value(); break;
+        case 37383: i.meteringMode = toInt (value()); break;
+        case 37384: i.lightSource = toInt (value()); break;
+        case 37385: i.flash = toInt (value()); break;
+        case 37386: i.focalLength = (float) value(); break;
+        case 37510:
+            readUserComment (e.value, e.byteCount, (size_t) (base + length - e.value));
+            break;
+        case 40092:
+            if (i.comment[0] == 0 && e.byteCount > 1)
+            {
+                const size_t n = std::min<size_t> ({ e.byteCount, e.avail, sizeof (i.comment) });
+                std::memcpy (i.comment, e.value, n);
+                for (size_t z = n; z < n + 2 && z < sizeof (i.comment); ++z)
+                    i.comment[z] = 0;
+                i.comment[sizeof (i.comment) - 1] = 0;
+                i.comment[sizeof (i.comment) - 2] = 0;
+                i.commentWidth = (int) (n / 2);
+            }
+            break;
+        case 40962:
+        case 40963:
+        {
+            const int v = toInt (value());
+            if (v > s.exifImageWidth)
+                s.exifImageWidth = v;
+            break;
+        }
+        case 41486: s.focalPlaneXResolution = value(); break;
+        case 41488:
+            switch (toInt (value()))
+            {
+                case 1:
+                case 2: s.focalPlaneUnits = 25.4; break;
+                case 3: s.focalPlaneUnits = 10; break;
+                case 4: s.focalPlaneUnits = 1; break;
+                case 5: s.focalPlaneUnits = 0.001; break;
+                default: break;
+            }
+            break;
+        case 41986: i.exposureMode = toInt (value()); break;
+        case 41987: i.whiteBalance = toInt (value()); break;
+        case 41988: i.digitalZoomRatio = (float) value(); break;
+        case 41989: i.focalLength35mm = toInt (value()); break;
+        case 41996: i.distanceRange = toInt (value()); break;
+        default: break;
+    }
+}
+
+void parseDirectoryAt (juce::uint32 offset, juce::uint8* base, unsigned length, int level)
+{
+    auto& s = state();
+    if (level > 4)
+    {
+        nonFatal ("Maximum Exif directory nesting exceeded (corrupt Exif header)");
+        return;
+    }
+    if ((juce::uint64) offset + 2 > length)
+    {
+        nonFatal ("Illegally sized Exif subdirectory (%d entries)", 0);
+        return;
+    }
+    for (auto v : s.visitedDirectories)
+        if (v == offset)
+            return;
+    if (s.visitedDirectories.size() >= maxDirectoriesPerSegment)
+        return;
+    s.visitedDirectories.push_back (offset);
+
+    juce::uint8* start = base + offset;
+    const int n = (int) get16u (start);
+    const juce::uint64 end = (juce::uint64) offset + 2 + 12 * (juce::uint64) n;
+    if (end + 4 > length && end + 2 != length && end != length)
+    {
+        nonFatal ("Illegally sized Exif subdirectory (%d entries)", n);
+        return;
+    }
+
+    juce::uint32 dirThumbOffset = 0, dirThumbSize = 0;
+    bool hadThumbOffset = false;
+
+    for (int a = 0; a < n; ++a)
+    {
+        Entry e;
+        if (! readEntry (start + 2 + 12 * a, base, length, EntryKind::main, e))
+            continue;
+        if (e.tag == 37500)
+        {
+            JpegExifReader::parseMakerNote (e.value, (int) e.byteCount, base, length);
+            continue;
+        }
+        applyTag (e, base, length, level, dirThumbOffset, dirThumbSize, hadThumbOffset);
+    }
+
+    if (end + 4 <= length)
+    {
+        const juce::uint32 next = get32u (base + end);
+        if (next != 0)
+        {
+            if (next > length)
+            {
+                if ((juce::uint64) next >= (juce::uint64) length + 20)
+                    nonFatal ("Illegal subdirectory link in Exif header");
+            }
+            else
+            {
+                parseDirectoryAt (next, base, length, level + 1);
+            }
+            if (next > info().largestExifOffset)
+                info().largestExifOffset = next;
+        }
+    }
+
+    if (hadThumbOffset && dirThumbOffset != 0)
+    {
+        auto& i = info();
+        i.thumbnailAtEnd = 0;
+        if (dirThumbOffset <= length)
+        {
+            if (dirThumbSize > length - dirThumbOffset)
+                dirThumbSize = length - dirThumbOffset;
+            i.thumbnailOffset = dirThumbOffset;
+            i.thumbnailSize = dirThumbSize;
+            s.thumbnailDirectory = start;
+        }
+    }
+}
+
+void formatGpsCoordinate (const Entry& e, char* field, size_t fieldSize)
+{
+    if (e.type != 5)
+    {
+        nonFatal ("Inappropriate format (%d) for Exif GPS coordinates!", e.type);
+        return;
+    }
+    double values[3] = { 0, 0, 0 };
+    int digits[3] = { 0, 0, 0 };
+    for (int c = 0; c < 3; ++c)
+    {
+        if ((size_t) (c + 1) * 8 > e.byteCount)
+            break;
+        values[c] = convertValue (e.value + 8 * c, 5, 8);
+        juce::uint32 den = get32u (e.value + 8 * c + 4);
+        while (den > 1 && digits[c] < 6)
+        {
+            den /= 10;
+            ++digits[c];
+        }
+    }
+    char format[64];
+    std::snprintf (format, sizeof (format), "%%%d.%dfd %%%d.%dfm %%%d.%dfs",
+                   2 + digits[0] + (digits[0] ? 1 : 0), digits[0],
+                   2 + digits[1] + (digits[1] ? 1 : 0), digits[1],
+                   2 + digits[2] + (digits[2] ? 1 : 0), digits[2]);
+    char text[256];
+    std::snprintf (text, sizeof (text), format, values[0], values[1], values[2]);
+    // Cut to the field.
+    copyText (field + 2, fieldSize - 2, reinterpret_cast<const juce::uint8*> (text), sizeof (text));
+}
+} // namespace
+
+//==============================================================================
+JpegImageInfo& JpegExifReader::imageInfo() { return info(); }
+int JpegExifReader::getSectionCount() { return state().count; }
+JpegSection* JpegExifReader::getSection (int index)
+{
+    return index >= 0 && index < state().count ? state().sections + index : nullptr;
+}
+bool JpegExifReader::hasImageData() { return state().haveImageData; }
+const char* JpegExifReader::lastFatalError() { return state().lastFatal; }
+
+void JpegExifReader::setOutputStreams (std::FILE* reports, std::FILE* messages)
+{
+    state().reportStream = reports;
+    state().messageStream = messages;
+}
+
+void JpegExifReader::resetSectionList()
+{
+    auto& s = state();
+    if (s.sections == nullptr)
+    {
+        s.sections = static_cast<JpegSection*> (std::calloc (5, sizeof (JpegSection)));
+        s.capacity = s.sections != nullptr ? 5 : 0;
+    }
+    releaseAllSections();
+    s.lastFatal[0] = 0;
+}
+
+void JpegExifReader::discardSections()
+{
+    releaseAllSections();
+    std::memset (&info(), 0, sizeof (JpegImageInfo));
+}
+
+int JpegExifReader::readImageInfo (const char* path, int mode)
+{
+    std::memset (&info(), 0, sizeof (JpegImageInfo));
+    state().lastFatal[0] = 0;
+
+    std::FILE* file = path != nullptr ? std::fopen (path, "rb") : nullptr;
+    if (file == nullptr)
+    {
+        std::fprintf (err(), "can't open '%s'\n", path != nullptr ? path : "");
+        return 0;
+    }
+
+    int result = readSections (file, mode);
+    if (result == 0)
+    {
+        if (mode == 5)
+            result = 1;
+        else
+            std::fprintf (err(), "Not JPEG: %s\n", path);
+    }
+    std::fclose (file);
+    if (result == 0)
+        discardSections();
+    return result;
+}
+
+int JpegExifReader::readSections (std::FILE* file, int mode)
+{
+    auto& s = state();
+    auto& i = info();
+
+    if (std::fgetc (file) != 0xff || std::fgetc (file) != 0xd8)
+        return 0;
+
+    i.jfifDensityUnit = 1;
+    i.jfifXDensity = 300;
+    i.jfifYDensity = 300;
+    i.orientation = 0;
+    bool haveComment = false;
+
+    for (;;)
+    {
+        if (! makeRoomForSection())
+            return 0;
+
+        int marker = 0, previous = 0, padding = 0;
+        for (;; ++padding)
+        {
+            previous = marker;
+            marker = std::fgetc (file);
+            if (marker == EOF)
+            {
+                fatal ("Unexpected end of file");
+                return 0;
+            }
+            if (marker != 0xff && previous == 0xff)
+                break;
+        }
+        if (padding > 10)
+            nonFatal ("Extraneous %d padding bytes before section %02X", padding - 1, marker);
+
+        const int hi = std::fgetc (file);
+        const int lo = std::fgetc (file);
+        if (hi == EOF || lo == EOF)
+        {
+            fatal ("Unexpected end of file");
+            return 0;
+        }
+        const int length = (hi << 8) | lo;
+        if (length < 2)
+        {
+            fatal ("invalid marker");
+            return 0;
+        }
+        auto* data = static_cast<juce::uint8*> (std::malloc ((size_t) length));
+        if (data == nullptr)
+        {
+            fatal ("Could not allocate memory");
+            return 0;
+        }
+        data[0] = (juce::uint8) hi;
+        data[1] = (juce::uint8) lo;
+        if (std::fread (data + 2, 1, (size_t) length - 2, file) != (size_t) length - 2)
+        {
+            std::free (data);
+            fatal ("Premature end of file?");
+            return 0;
+        }
+
+        JpegSection& section = s.sections[s.count];
+        section.data = data;
+        section.type = marker;
+        section.size = length;
+        ++s.count;
+
+        auto discard = [&] { removeSectionAt (s.count - 1); };
+
+        switch (marker)
+        {
+            case 0xda:
+            {
+                if ((mode & readImageData) != 0)
+                {
+                    const long here = std::ftell (file);
+                    std::fseek (file, 0, SEEK_END);
+                    const long fileEnd = std::ftell (file);
+                    std::fseek (file, here, SEEK_SET);
+                    const long rest = fileEnd - here;
+                    if (here < 0 || rest < 0 || rest > 0x7ffffffe || ! makeRoomForSection())
+                    {
+                        fatal ("could not allocate data for entire image");
+                        return 0;
+                    }
+                    auto* imageData = static_cast<juce::uint8*> (std::malloc ((size_t) rest + 1));
+                    if (imageData == nullptr)
+                    {
+                        fatal ("could not allocate data for entire image");
+                        return 0;
+                    }
+                    if (std::fread (imageData, 1, (size_t) rest, file) != (size_t) rest)
+                    {
+                        std::free (imageData);
+                        fatal ("could not read the rest of the image");
+                        return 0;
+                    }
+                    JpegSection& pseudo = s.sections[s.count++];
+                    pseudo.data = imageData;
+                    pseudo.type = sectionTypeImageData;
+                    pseudo.size = (int) rest;
+                    s.haveImageData = true;
+                }
+                return 1;
+            }
+            case 0xd9:
+                std::fprintf (err(), "No image in jpeg!\n");
+                return 0;
+
+            case 0xfe:
+                if (! haveComment && (mode & readMetadata) != 0)
+                {
+                    readComment (data, length);
+                    haveComment = true;
+                }
+                else
+                {
+                    discard();
+                }
+                break;
+
+            case 0xe0:
+                readJfif (data, length);
+                discard();
+                break;
+
+            case 0xe1:
+                if ((mode & readMetadata) != 0 && length >= 6 && std::memcmp (data + 2, "Exif", 4) == 0)
+                {
+                    parseExifSegment (data, length);
+                }
+                else if ((mode & readMetadata) != 0 && length >= 7 && std::memcmp (data + 2, "http:", 5) == 0)
+                {
+                    section.type = sectionTypeXmp;
+                }
+                else
+                {
+                    discard();
+                }
+                break;
+
+            case 0xed:
+                if ((mode & readMetadata) == 0)
+                    discard();
+                break;
+
+            case 0xdb:
+                estimateQuality (data, length);
+                break;
+
+            case 0xc0: case 0xc1: case 0xc2: case 0xc3: case 0xc5: case 0xc6: case 0xc7:
+            case 0xc9: case 0xca: case 0xcb: case 0xcd: case 0xce: case 0xcf:
+                if (length >= 8)
+                {
+                    i.height = (juce::uint32) ((data[3] << 8) | data[4]);
+                    i.width = (juce::uint32) ((data[5] << 8) | data[6]);
+                    i.isColour = data[7] == 3 ? 1 : 0;
+                }
+                i.process = marker;
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void JpegExifReader::parseExifSegment (juce::uint8* data, int size)
+{
+    auto& s = state();
+    auto& i = info();
+    s.focalPlaneXResolution = 0;
+    s.focalPlaneUnits = 0;
+    s.exifImageWidth = 0;
+    s.orientationTagCount = 0;
+    s.orientationSegment = data;
+    s.visitedDirectories.clear();
+
+    if (data == nullptr || size < 8 || std::memcmp (data + 2, "Exif\0\0", 6) != 0)
+    {
+        nonFatal ("Incorrect Exif header");
+        return;
+    }
+    if (size < 12 || ! ((data[8] == 'I' && data[9] == 'I') || (data[8] == 'M' && data[9] == 'M')))
+    {
+        nonFatal ("Invalid Exif alignment marker.");
+        return;
+    }
+    s.motorola = data[8] == 'M';
+    if (get16u (data + 10) != 0x2a)
+    {
+        nonFatal ("Invalid Exif start (1)");
+        return;
+    }
+    if (size < 16)
+    {
+        nonFatal ("invalid offset for first Exif IFD value");
+        return;
+    }
+    const juce::uint32 firstOffset = get32u (data + 12);
+    if (firstOffset < 8 || firstOffset > 16)
+    {
+        if (firstOffset < 16 || (juce::int64) firstOffset > (juce::int64) size - 16)
+        {
+            nonFatal ("invalid offset for first Exif IFD value");
+            return;
+        }
+        nonFatal ("Suspicious offset of first Exif IFD value");
+    }
+
+    juce::uint8* base = data + 8;
+    const auto length = (unsigned) (size - 8);
+    s.thumbnailDirectory = nullptr;
+    parseDirectoryAt (firstOffset, base, length, 0);
+
+    i.thumbnailAtEnd = i.thumbnailOffset >= i.largestExifOffset ? 1 : 0;
+
+    if (s.focalPlaneXResolution != 0 && s.exifImageWidth != 0)
+    {
+        i.ccdWidth = (float) (s.exifImageWidth * s.focalPlaneUnits / s.focalPlaneXResolution);
+        if (i.focalLength != 0 && i.focalLength35mm == 0 && i.ccdWidth != 0)
+            i.focalLength35mm = toInt (i.focalLength / i.ccdWidth * 36 + 0.5);
+    }
+}
+
+void JpegExifReader::parseIfd (juce::uint8* directory, juce::uint8* base, unsigned length, int nestingLevel)
+{
+    if (directory < base || directory > base + length)
+    {
+        nonFatal ("Illegal Exif or interop ofset directory link");
+        return;
+    }
+    parseDirectoryAt ((juce::uint32) (directory - base), base, length, nestingLevel);
+}
+
+void JpegExifReader::parseGpsIfd (juce::uint8* directory, juce::uint8* base, unsigned length)
+{
+    auto& i = info();
+    if (directory < base || directory + 2 > base + length)
+        return;
+
+    const int n = (int) get16u (directory);
+    i.gpsPresent = 1;
+    std::strcpy (i.gpsLatitude, "? ?");
+    std::strcpy (i.gpsLongitude, "? ?");
+    i.gpsAltitude[0] = 0;
+
+    for (int a = 0; a < n; ++a)
+    {
+        juce::uint8* entry = directory + 2 + 12 * a;
+        if (entry + 12 > base + length)
+        {
+            nonFatal ("GPS info directory goes past end of exif");
+            return;
+        }
+        Entry e;
+        if (! readEntry (entry, base, length, EntryKind::gps, e))
+            continue;
+
+        switch (e.tag)
+        {
+            case 1: i.gpsLatitude[0] = (char) e.value[0]; break;
+            case 3: i.gpsLongitude[0] = (char) e.value[0]; break;
+            case 2: formatGpsCoordinate (e, i.gpsLatitude, sizeof (i.gpsLatitude)); break;
+            case 4: formatGpsCoordinate (e, i.gpsLongitude, sizeof (i.gpsLongitude)); break;
+            case 5: i.gpsAltitude[0] = e.value[0] != 0 ? '-' : ' '; break;
+            case 6:
+            {
+                if (i.gpsAltitude[0] == 0)
+                    i.gpsAltitude[0] = ' ';
+                std::snprintf (i.gpsAltitude + 1, sizeof (i.gpsAltitude) - 1, "%.2fm", convertValue (e.value, e.type, e.avail));
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+void JpegExifReader::parseMakerNote (juce::uint8* value, int byteCount, juce::uint8* base, unsigned length)
+{
+    auto& s = state();
+    auto& i = info();
+    if (std::strstr (i.cameraMake, "Canon") == nullptr)
+        return;
+
+    s.savedMotorola = s.motorola;
+    s.motorola = false;
+
+    if (value >= base && value + 2 <= base + length)
+    {
+        const int n = (int) get16u (value);
+        if ((juce::uint64) (value - base) + 2 + 12 * (juce::uint64) n > length)
+        {
+            nonFatal ("Illegally sized Exif makernote subdir (%d entries)", n);
+        }
+        else
+        {
+            for (int a = 0; a < n; ++a)
+            {
+                Entry e;
+                if (! readEntry (value + 2 + 12 * a, base, length, EntryKind::maker, e))
+                    continue;
+                if (e.tag == 1 && e.count > 16 && e.avail >= 34)
+                {
+                    const int c = (int) get16u (e.value + 32);
+                    if (c >= 16 && c <= 24)
+                        i.isoEquivalent = 50 << (c - 16);
+                }
+                if (e.tag == 4 && e.type == 3)
+                {
+                    if (e.count > 7 && e.avail >= 16)
+                    {
+                        switch (get16u (e.value + 14))
+                        {
+                            case 1: case 2: i.lightSource = 1; break;
+                            case 3: i.lightSource = 3; break;
+                            case 4: i.lightSource = 2; break;
+                            case 5: i.lightSource = 4; break;
+                            default: break;
+                        }
+                    }
+                    if (e.count > 19 && e.avail >= 40 && i.subjectDistance <= 0)
+                    {
+                        const juce::uint32 d = get16u (e.value + 38);
+                        i.subjectDistance = d == 65535 ? -1.0f : (float) d / 100.0f;
+                    }
+                }
+            }
+        }
+    }
+    (void) byteCount;
+    s.motorola = s.savedMotorola;
+}
+
+//==============================================================================
+// Section tools and reports.
+namespace
+{
+const char* const orientationNames[9] = { "Undefined", "Normal", "flip horizontal", "rotate 180", "flip vertical",
+                                          "transpose", "rotate 90", "transverse", "rotate 270" };
+
+const char* processName (int marker)
+{
+    switch (marker)
+    {
+        case 0xc0: return "Baseline";
+        case 0xc1: return "Extended sequential";
+        case 0xc2: return "Progressive";
+        case 0xc3: return "Lossless";
+        case 0xc5: return "Differential sequential";
+        case 0xc6: return "Differential progressive";
+        case 0xc7: return "Differential lossless";
+        case 0xc9: return "Extended sequential, arithmetic coding";
+        case 0xca: return "Progressive, arithmetic coding";
+        case 0xcb: return "Lossless, arithmetic coding";
+        case 0xcd: return "Differential sequential, arithmetic coding";
+        case 0xce: return "Differential progressive, arithmetic coding";
+        case 0xcf: return "Differential lossless, arithmetic coding";
+        default: return nullptr;
+    }
+}
+
+bool isCommonSectionType (int type)
+{
+    return (type >= 0xc0 && type <= 0xc7) || (type >= 0xc9 && type <= 0xcb) || (type >= 0xcd && type <= 0xcf)
+        || (type >= 0xd8 && type <= 0xdb) || type == 0xdd || type == 0xe0 || type == 0xe1 || type == 0xed
+        || type == 0xfe || type == JpegExifReader::sectionTypeXmp;
+}
+
+void writeFlashDetail (int flash)
+{
+    const char* detail = nullptr;
+    switch (flash)
+    {
+        case 5: detail = " (Strobe light not detected)"; break;
+        case 7: detail = " (Strobe light detected) "; break;
+        case 9: detail = " (manual)"; break;
+        case 13: detail = " (manual, return light not detected)"; break;
+        case 15: detail = " (manual, return light  detected)"; break;
+        case 25: detail = " (auto)"; break;
+        case 29: detail = " (auto, return light not detected)"; break;
+        case 31: detail = " (auto, return light detected)"; break;
+        case 65: detail = " (red eye reduction mode)"; break;
+        case 69: detail = " (red eye reduction mode return light not detected)"; break;
+        case 71: detail = " (red eye reduction mode return light  detected)"; break;
+        case 73: detail = " (manual, red eye reduction mode)"; break;
+        case 77: detail = " (manual, red eye reduction mode, return light not detected)"; break;
+        case 79: detail = " (red eye reduction mode, return light detected)"; break;
+        case 89: detail = " (auto, red eye reduction mode)"; break;
+        case 93: detail = " (auto, red eye reduction mode, return light not detected)"; break;
+        case 95: detail = " (auto, red eye reduction mode, return light detected)"; break;
+        case 24: detail = " (auto)"; break;
+        default: break;
+    }
+    if (detail != nullptr)
+        std::fputs (detail, out());
+}
+
+const char* iptcDatasetName (int dataset)
+{
+    switch (dataset)
+    {
+        case 5: return "Object Name";
+        case 10: return "(C)Flag";
+        case 15: return "Category";
+        case 20: return "SuplementalCategories";
+        case 25: return "Keywords";
+        case 40: return "Spec. Instr.";
+        case 45: return "Country Code";
+        case 55: return "DateCreated";
+        case 60: return "Time Created";
+        case 80: return "Byline";
+        case 85: return "Byline Title";
+        case 90: return "City";
+        case 92: return "Sub Location";
+        case 95: return "State";
+        case 100: return "Ref. Service";
+        case 101: return "Country";
+        case 103: return "OriginalTransmissionReference";
+        case 105: return "Headline";
+        case 110: return "Credit";
+        case 115: return "Source";
+        case 116: return "(C)Notice";
+        case 120: return "Caption";
+        case 122: return "Author";
+        case 130: return "Image type";
+        default: return nullptr;
+    }
+}
+
+bool isSeparator (char c) { return c == '/' || c == '\\'; }
+} // namespace
+
+bool JpegExifReader::writeSectionsToFile (const char* path)
+{
+    auto& s = state();
+    if (! s.haveImageData || s.count == 0)
+    {
+        fatal ("Can't write back - didn't read all");
+        return false;
+    }
+    if (path == nullptr || *path == 0)
+    {
+        fatal ("Could not open file for write");
+        return false;
+    }
+
+    // The file is written beside the target and moved over it only when complete.
+    const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
+    juce::TemporaryFile temp (target);
+    {
+        juce::FileOutputStream stream (temp.getFile());
+        if (! stream.openedOk())
+        {
+            fatal ("Could not open file for write");
+            return false;
+        }
+        bool ok = stream.writeByte ((char) 0xff) && stream.writeByte ((char) 0xd8);
+
+        const int firstType = s.sections[0].type;
+        if (firstType != 0xe0 && firstType != 0xe1)
+        {
+            juce::uint8 jfif[18] = { 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01,
+                                     0x01, 0x01, 0x2c, 0x01, 0x2c, 0x00, 0x00 };
+            const auto& i = info();
+            int unit = i.jfifDensityUnit, xd = i.jfifXDensity, yd = i.jfifYDensity;
+            if (i.resolutionUnit == 2 || i.resolutionUnit == 3)
+            {
+                unit = i.resolutionUnit - 1;
+                xd = toInt (i.xResolution);
+                yd = toInt (i.yResolution);
+            }
+            jfif[11] = (juce::uint8) unit;
+            jfif[12] = (juce::uint8) (xd >> 8);
+            jfif[13] = (juce::uint8) xd;
+            jfif[14] = (juce::uint8) (yd >> 8);
+            jfif[15] = (juce::uint8) yd;
+            ok = ok && stream.write (jfif, sizeof (jfif));
+        }
+
+        for (int a = 0; a < s.count - 1 && ok; ++a)
+            ok = stream.writeByte ((char) 0xff) && stream.writeByte ((char) (s.sections[a].type & 0xff))
+              && stream.write (s.sections[a].data, (size_t) s.sections[a].size);
+        if (ok)
+            ok = stream.write (s.sections[s.count - 1].data, (size_t) s.sections[s.count - 1].size);
+        stream.flush();
+        if (! ok || stream.getStatus().failed())
+        {
+            fatal ("Could not open file for write");
+            return false;
+        }
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        fatal ("Could not open file for write");
+        return false;
+    }
+    return true;
+}
+
+void JpegExifReader::keepMetadataSectionsOnly()
+{
+    auto& s = state();
+    const int wanted[4] = { 0xe1, 0xfe, 0xed, sectionTypeXmp };
+    JpegSection kept[4];
+    int keptCount = 0;
+    for (int type : wanted)
+    {
+        for (int a = 0; a < s.count; ++a)
+        {
+            if (s.sections[a].type == type && s.sections[a].data != nullptr)
+            {
+                kept[keptCount++] = s.sections[a];
+                s.sections[a].data = nullptr;
+                break;
+            }
+        }
+    }
+    releaseAllSections();
+    for (int a = 0; a < keptCount; ++a)
+        s.sections[a] = kept[a];
+    s.count = keptCount;
+}
+
+int JpegExifReader::removeFirstSectionOfType (int type)
+{
+    auto& s = state();
+    for (int a = 0; a < s.count - 1; ++a)
+    {
+        if (s.sections[a].type == type)
+        {
+            removeSectionAt (a);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool JpegExifReader::removeUncommonSections()
+{
+    auto& s = state();
+    bool removed = false;
+    for (int a = 0; a < s.count - 1;)
+    {
+        if (! isCommonSectionType (s.sections[a].type))
+        {
+            removeSectionAt (a);
+            removed = true;
+        }
+        else
+        {
+            ++a;
+        }
+    }
+    return removed;
+}
+
+JpegSection* JpegExifReader::firstSectionOfType (int type)
+{
+    auto& s = state();
+    for (int a = 0; a < s.count; ++a)
+        if (s.sections[a].type == type)
+            return s.sections + a;
+    return nullptr;
+}
+
+JpegSection* JpegExifReader::insertSection (int type, juce::uint8* data, int size)
+{
+    auto& s = state();
+    int index = 0;
+    if (type != 0xe1)
+        while (index < 3 && index < s.count && (s.sections[index].type == 0xe0 || s.sections[index].type == 0xe1))
+            ++index;
+
+    if (s.count < index)
+    {
+        fatal ("Too few sections!");
+        std::free (data);
+        return nullptr;
+    }
+    if (s.sections == nullptr)
+        resetSectionList();
+    if (! makeRoomForSection())
+    {
+        std::free (data);
+        return nullptr;
+    }
+    for (int a = s.count; a > index; --a)
+        s.sections[a] = s.sections[a - 1];
+    ++s.count;
+    s.sections[index].data = data;
+    s.sections[index].type = type;
+    s.sections[index].size = size;
+    return s.sections + index;
+}
+
+void JpegExifReader::buildMinimalExif()
+{
+    static const juce::uint8 layout[134] = {
+        0x00, 0x86, 'E', 'x', 'i', 'f', 0, 0,
+        'I', 'I', 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00,
+        // first directory
+        0x02, 0x00,
+        0x32, 0x01, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x26, 0x00, 0x00, 0x00,
+        0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3a, 0x00, 0x00, 0x00,
+        0x60, 0x00, 0x00, 0x00,
+        // 46: date and time
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // 66: Exif directory
+        0x01, 0x00,
+        0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x4c, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00,
+        // 84: date and time
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // 104: second directory
+        0x02, 0x00,
+        0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x7e, 0x00, 0x00, 0x00,
+        0x02, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00
+    };
+
+    auto* data = static_cast<juce::uint8*> (std::malloc (sizeof (layout)));
+    if (data == nullptr)
+        return;
+    std::memcpy (data, layout, sizeof (layout));
+
+    char date[20] = {};
+    if (info().dateOffsetCount > 0)
+        std::memcpy (date, info().dateTime, 19);
+    else
+        formatFileTime (date);
+    std::memcpy (data + 46, date, 20);
+    std::memcpy (data + 84, date, 20);
+
+    // The section list keeps compressed data last; the rest of the list stays as it was.
+    for (int a = 0; a < state().count - 1; ++a)
+    {
+        if (state().sections[a].type == 0xe1)
+        {
+            removeSectionAt (a);
+            break;
+        }
+    }
+    if (insertSection (0xe1, data, (int) sizeof (layout)) != nullptr)
+        parseExifSegment (data, (int) sizeof (layout));
+}
+
+int JpegExifReader::writeThumbnailFile (const char* path)
+{
+    const auto& i = info();
+    auto* exif = firstSectionOfType (0xe1);
+    if (i.thumbnailOffset == 0 || i.thumbnailSize == 0 || exif == nullptr
+        || (juce::uint64) i.thumbnailOffset + 8 + i.thumbnailSize > (juce::uint64) exif->size)
+    {
+        std::fprintf (err(), "Image contains no thumbnail\n");
+        return 0;
+    }
+    const juce::uint8* bytes = exif->data + 8 + i.thumbnailOffset;
+    if (path != nullptr && std::strcmp (path, "-") == 0)
+    {
+        if (std::fwrite (bytes, 1, i.thumbnailSize, out()) != i.thumbnailSize)
+        {
+            fatal ("Could not write thumbnail file");
+            return 0;
+        }
+        return 1;
+    }
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path != nullptr ? path : "")));
+    if (path == nullptr || ! file.replaceWithData (bytes, i.thumbnailSize))
+    {
+        fatal ("Could not write thumbnail file");
+        return 0;
+    }
+    return 1;
+}
+
+int JpegExifReader::setThumbnailFromFile (const char* path)
+{
+    auto& i = info();
+    auto* exif = firstSectionOfType (0xe1);
+    if (i.thumbnailOffset == 0 || ! i.thumbnailAtEnd || exif == nullptr)
+    {
+        if (path != nullptr)
+            std::fprintf (err(), "Image contains no thumbnail to replace - add is not possible\n");
+        return 0;
+    }
+
+    juce::MemoryBlock newThumbnail;
+    if (path != nullptr)
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
+        if (! file.existsAsFile() || file.getSize() > 0x10000 || ! file.loadFileAsData (newThumbnail))
+        {
+            if (file.existsAsFile() && file.getSize() > 0x10000)
+                fatal ("Thumbnail is too large to insert into exif header");
+            else
+                fatal ("Could not read thumbnail file");
+            return 0;
+        }
+        if (newThumbnail.getSize() + i.thumbnailOffset > 65516)
+        {
+            fatal ("Thumbnail is too large to insert into exif header");
+            return 0;
+        }
+    }
+    else if (i.thumbnailSize == 0)
+    {
+        return 0;
+    }
+
+    const size_t newSize = (size_t) i.thumbnailOffset + 8 + newThumbnail.getSize();
+    if (newSize > 0xffff || (size_t) i.thumbnailSizeOffset + 8 + 4 > newSize)
+    {
+        fatal ("Thumbnail is too large to insert into exif header");
+        return 0;
+    }
+    auto* grown = static_cast<juce::uint8*> (std::realloc (exif->data, newSize));
+    if (grown == nullptr)
+    {
+        fatal ("Could not allocate memory");
+        return 0;
+    }
+    if (state().orientationSegment == exif->data)
+        state().orientationSegment = grown;
+    exif->data = grown;
+    if (newThumbnail.getSize() > 0)
+        std::memcpy (grown + 8 + i.thumbnailOffset, newThumbnail.getData(), newThumbnail.getSize());
+
+    // Sizes inside the Exif block follow its byte order.
+    const bool savedOrder = state().motorola;
+    state().motorola = grown[8] == 'M';
+    put32u (grown + 8 + i.thumbnailSizeOffset, (juce::uint32) newThumbnail.getSize());
+    state().motorola = savedOrder;
+
+    grown[0] = (juce::uint8) (newSize >> 8);
+    grown[1] = (juce::uint8) newSize;
+    exif->size = (int) newSize;
+    i.thumbnailSize = (juce::uint32) newThumbnail.getSize();
+    return 1;
+}
+
+const char* JpegExifReader::setOrientationNormal()
+{
+    auto& s = state();
+    if (s.orientationTagCount == 0 || s.orientationSegment == nullptr)
+        return nullptr;
+
+    // The values lie in the segment they were read from, which must still be in the list.
+    const JpegSection* section = nullptr;
+    for (int a = 0; a < s.count; ++a)
+        if (s.sections[a].data == s.orientationSegment)
+            section = s.sections + a;
+    if (section == nullptr)
+        return nullptr;
+
+    const bool savedOrder = s.motorola;
+    s.motorola = section->size > 9 && section->data[8] == 'M';
+    for (int t = 0; t < s.orientationTagCount; ++t)
+    {
+        juce::uint8* p = section->data + s.orientationPos[t];
+        const int width = formatSizes[s.orientationType[t] <= 12 ? s.orientationType[t] : 0];
+        if (s.orientationPos[t] < 0 || s.orientationPos[t] + width > section->size)
+            break;
+        switch (s.orientationType[t])
+        {
+            case 1: case 6: p[0] = 1; break;
+            case 3: case 8: put16u (p, 1); break;
+            case 4: case 9: put32u (p, 1); break;
+            default:
+                s.motorola = savedOrder;
+                return nullptr;
+        }
+    }
+    s.motorola = savedOrder;
+    const int o = info().orientation;
+    return orientationNames[o >= 0 && o <= 8 ? o : 0];
+}
+
+void JpegExifReader::printReport (bool withFileDetails)
+{
+    const auto& i = info();
+    std::FILE* f = out();
+
+    if (withFileDetails)
+    {
+        std::fprintf (f, "File name    : %s\n", i.fileName);
+        std::fprintf (f, "File size    : %d bytes\n", (int) i.fileSize);
+        char date[20];
+        formatFileTime (date);
+        std::fprintf (f, "File date    : %s\n", date);
+    }
+    if (i.cameraMake[0] != 0)
+        std::fprintf (f, "Camera make  : %s\n", i.cameraMake);
+    if (i.cameraModel[0] != 0)
+        std::fprintf (f, "Camera model : %s\n", i.cameraModel);
+    if (i.dateTime[0] != 0)
+        std::fprintf (f, "Date/Time    : %s\n", i.dateTime);
+    std::fprintf (f, "Resolution   : %d x %d\n", (int) i.width, (int) i.height);
+    if (i.orientation > 1 && i.orientation <= 8)
+        std::fprintf (f, "Orientation  : %s\n", orientationNames[i.orientation]);
+    if (i.isColour == 0)
+        std::fprintf (f, "Color/bw     : Black and white\n");
+    if (i.flash >= 0)
+    {
+        std::fputs ((i.flash & 1) != 0 ? "Flash used   : Yes" : "Flash used   : No", f);
+        writeFlashDetail (i.flash);
+        std::fputs ("\n", f);
+    }
+    if (i.focalLength != 0)
+    {
+        std::fprintf (f, "Focal length : %4.1fmm", (double) i.focalLength);
+        if (i.focalLength35mm != 0)
+            std::fprintf (f, "  (35mm equivalent: %dmm)", i.focalLength35mm);
+        std::fputs ("\n", f);
+    }
+    if (i.digitalZoomRatio > 1)
+        std::fprintf (f, "Digital Zoom : %1.3fx\n", (double) i.digitalZoomRatio);
+    if (i.ccdWidth != 0)
+        std::fprintf (f, "CCD width    : %4.2fmm\n", (double) i.ccdWidth);
+    if (i.exposureTime != 0)
+    {
+        if (i.exposureTime < 0.010f)
+            std::fprintf (f, "Exposure time: %6.4f s ", (double) i.exposureTime);
+        else
+            std::fprintf (f, "Exposure time: %5.3f s ", (double) i.exposureTime);
+        if (i.exposureTime <= 0.5f)
+            std::fprintf (f, " (1/%d)", toInt (0.5 + 1.0 / i.exposureTime));
+        std::fputs ("\n", f);
+    }
+    if (i.aperture != 0)
+        std::fprintf (f, "Aperture     : f/%3.1f\n", (double) i.aperture);
+    if (i.subjectDistance != 0)
+    {
+        if (i.subjectDistance < 0)
+            std::fprintf (f, "Focus dist.  : Infinite\n");
+        else
+            std::fprintf (f, "Focus dist.  : %4.2fm\n", (double) i.subjectDistance);
+    }
+    if (i.isoEquivalent != 0)
+        std::fprintf (f, "ISO equiv.   : %2d\n", i.isoEquivalent);
+    if (i.exposureBias != 0)
+        std::fprintf (f, "Exposure bias: %4.2f\n", (double) i.exposureBias);
+    if (i.whiteBalance == 0)
+        std::fprintf (f, "Whitebalance : Auto\n");
+    else if (i.whiteBalance == 1)
+        std::fprintf (f, "Whitebalance : Manual\n");
+
+    const char* light = nullptr;
+    switch (i.lightSource)
+    {
+        case 1: light = "Daylight"; break;
+        case 2: light = "Fluorescent"; break;
+        case 3: light = "Incandescent"; break;
+        case 4: light = "Flash"; break;
+        case 9: light = "Fine weather"; break;
+        case 11: light = "Shade"; break;
+        default: break;
+    }
+    if (light != nullptr)
+        std::fprintf (f, "Light Source : %s\n", light);
+
+    if (i.meteringMode != 0)
+    {
+        std::fputs ("Metering Mode: ", f);
+        switch (i.meteringMode)
+        {
+            case 1: std::fputs ("average", f); break;
+            case 2: std::fputs ("center weight", f); break;
+            case 3: std::fputs ("spot", f); break;
+            case 4: std::fputs ("multi spot", f); break;
+            case 5: std::fputs ("pattern", f); break;
+            case 6: std::fputs ("partial", f); break;
+            case 255: std::fputs ("other", f); break;
+            default: std::fprintf (f, "unknown (%d)", i.meteringMode); break;
+        }
+        std::fputs ("\n", f);
+    }
+
+    const char* program = nullptr;
+    switch (i.exposureProgram)
+    {
+        case 1: program = "Manual"; break;
+        case 2: program = "program (auto)"; break;
+        case 3: program = "aperture priority (semi-auto)"; break;
+        case 4: program = "shutter priority (semi-auto)"; break;
+        case 5: program = "Creative Program (based towards depth of field)"; break;
+        case 6: program = "Action program (based towards fast shutter speed)"; break;
+        case 7: program = "Portrait Mode"; break;
+        case 8: program = "LandscapeMode "; break;
+        default: break;
+    }
+    if (program != nullptr)
+        std::fprintf (f, "Exposure     : %s\n", program);
+
+    if (i.exposureMode == 1)
+        std::fprintf (f, "Exposure Mode: Manual\n");
+    else if (i.exposureMode == 2)
+        std::fprintf (f, "Exposure Mode: Auto bracketing\n");
+
+    if (i.distanceRange >= 1 && i.distanceRange <= 3)
+    {
+        const char* ranges[] = { "", "macro", "close", "distant" };
+        std::fprintf (f, "Focus range  : %s\n", ranges[i.distanceRange]);
+    }
+
+    if (i.process != 0 && i.process != 0xc0)
+    {
+        const char* name = processName (i.process);
+        std::fprintf (f, "Jpeg process : %s\n", name != nullptr ? name : "Unknown");
+    }
+
+    if (i.gpsPresent != 0)
+    {
+        if (i.gpsLatitude[0] != 0)
+            std::fprintf (f, "GPS Latitude : %s\n", i.gpsLatitude);
+        if (i.gpsLongitude[0] != 0)
+            std::fprintf (f, "GPS Longitude: %s\n", i.gpsLongitude);
+        if (i.gpsAltitude[0] != 0)
+            std::fprintf (f, "GPS Altitude : %s\n", i.gpsAltitude);
+    }
+
+    if (i.qualityEstimate != 0)
+        std::fprintf (f, "JPEG Quality : %d\n", i.qualityEstimate);
+
+    if (i.commentWidth > 0)
+    {
+        const int chars = std::min (i.commentWidth, (int) sizeof (i.comment) / 2);
+        juce::String text;
+        for (int c = 0; c < chars; ++c)
+        {
+            const auto ch = (juce::juce_wchar) ((juce::uint8) i.comment[2 * c] | ((juce::uint8) i.comment[2 * c + 1] << 8));
+            if (ch == 0)
+                break;
+            text += juce::String::charToString (ch);
+        }
+        std::fprintf (f, "Comment      : %s\n", text.toRawUTF8());
+    }
+    else if (i.comment[0] != 0)
+    {
+        std::fputs ("Comment      : ", f);
+        for (int c = 0; c < 2000 && i.comment[c] != 0; ++c)
+        {
+            std::fputc (i.comment[c], f);
+            if (i.comment[c] == '\n' && c + 1 < 2000 && i.comment[c + 1] != 0)
+                std::fputs ("Comment      : ", f);
+        }
+        std::fputs ("\n", f);
+    }
+}
+
+void JpegExifReader::printSummaryLine()
+{
+    const auto& i = info();
+    std::FILE* f = out();
+    std::fprintf (f, "\"%s\"", i.fileName);
+    std::fprintf (f, " %dx%d", (int) i.width, (int) i.height);
+    if (i.exposureTime != 0)
+    {
+        if (i.exposureTime <= 0.5f)
+            std::fprintf (f, " (1/%d)", toInt (1.0 / i.exposureTime + 0.5));
+        else
+            std::fprintf (f, " (%1.1f)", (double) i.exposureTime);
+    }
+    if (i.aperture != 0)
+        std::fprintf (f, " f/%3.1f", (double) i.aperture);
+    if (i.focalLength35mm != 0)
+        std::fprintf (f, " f(35)=%dmm", i.focalLength35mm);
+    if (i.flash >= 0 && (i.flash & 1) != 0)
+        std::fprintf (f, " (flash)");
+    if (i.isColour == 0)
+        std::fprintf (f, " (bw)");
+    std::fprintf (f, "\n");
+}
+
+void JpegExifReader::printIptcRecords (const juce::uint8* data, int size)
+{
+    // data is the section: two length bytes, then the content.
+    if (data == nullptr || size <= 24 || std::memcmp (data + 2, "Photoshop 3.0\0" "8BIM", 18) != 0)
+        return;
+
+    const juce::uint8* end = data + size;
+    const juce::uint8* p = data + 2 + 14;
+    auto be16 = [] (const juce::uint8* q) { return (int) ((q[0] << 8) | q[1]); };
+    auto be32 = [] (const juce::uint8* q) { return ((juce::uint32) q[0] << 24) | ((juce::uint32) q[1] << 16) | ((juce::uint32) q[2] << 8) | q[3]; };
+
+    const juce::uint8* block = nullptr;
+    juce::uint32 blockSize = 0;
+    while (end - p >= 4 && std::memcmp (p, "8BIM", 4) == 0)
+    {
+        if (end - p < 7)
+        {
+            nonFatal ("Pointer corruption in IPTC");
+            return;
+        }
+        const int type = be16 (p + 4);
+        const int nameLength = p[6];
+        const size_t namePadded = (size_t) ((nameLength + 2) & ~1); // length byte and name, even
+        if ((size_t) (end - p) < 6 + namePadded + 4)
+        {
+            nonFatal ("Pointer corruption in IPTC");
+            return;
+        }
+        const juce::uint8* sizePos = p + 6 + namePadded;
+        const juce::uint32 dataSize = be32 (sizePos);
+        const juce::uint8* content = sizePos + 4;
+        if (dataSize > (juce::uint32) (end - content))
+        {
+            nonFatal ("Pointer corruption in IPTC");
+            return;
+        }
+        if (type == 0x0404)
+        {
+            block = content;
+            blockSize = dataSize;
+            break;
+        }
+        const size_t advance = (size_t) dataSize + (dataSize & 1);
+        if (advance > (size_t) (end - content))
+            return;
+        p = content + advance;
+    }
+    if (block == nullptr)
+        return;
+
+    std::FILE* f = out();
+    std::fprintf (f, "======= IPTC data: =======\n");
+    const juce::uint8* q = block;
+    const juce::uint8* blockEnd = block + blockSize;
+    while (blockEnd - q >= 5 && q[0] == 0x1c && (q[1] == 0x01 || q[1] == 0x02))
+    {
+        const int dataset = q[2];
+        const int length = be16 (q + 3);
+        const juce::uint8* text = q + 5;
+        if (length > blockEnd - text)
+        {
+            nonFatal ("Pointer corruption in IPTC");
+            return;
+        }
+        if (dataset == 0)
+        {
+            std::fprintf (f, "Record vers.  : %d\n", length >= 2 ? be16 (text) : (length == 1 ? text[0] : 0));
+        }
+        else if (const char* name = iptcDatasetName (dataset))
+        {
+            char label[40];
+            std::snprintf (label, sizeof (label), "%-14s:", name);
+            std::fprintf (f, "%s %*.*s\n", label, length, length, reinterpret_cast<const char*> (text));
+        }
+        q = text + length;
+    }
+}
+
+int JpegExifReader::parseDateText (const char* text, std::tm* calendar)
+{
+    if (text == nullptr || calendar == nullptr)
+        return 0;
+    int n[6] = { 0, 0, 0, 0, 0, 0 };
+    const int got = std::sscanf (text, "%d%*c%d%*c%d%*c%d:%d:%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]);
+    if (got < 5)
+        return 0;
+    if (n[0] <= 12 && n[2] > 2000 && text[2] == '.')
+        std::swap (n[0], n[2]); // day, month, year
+    calendar->tm_year = n[0] - 1900;
+    calendar->tm_mon = n[1] - 1;
+    calendar->tm_mday = n[2];
+    calendar->tm_hour = n[3];
+    calendar->tm_min = n[4];
+    calendar->tm_sec = got >= 6 ? n[5] : 0;
+    calendar->tm_isdst = -1;
+    return 1;
+}
+
+void JpegExifReader::formatFileTime (char* out20)
+{
+    const std::time_t t = (std::time_t) info().fileTime;
+    std::tm local {};
+    localtime_r (&t, &local);
+    if (std::strftime (out20, 20, "%Y:%m:%d %H:%M:%S", &local) == 0)
+        out20[0] = 0;
+}
+
+//==============================================================================
+void renameCompanionFiles (const char* path, const char* newBase)
+{
+    if (path == nullptr || newBase == nullptr)
+        return;
+    const juce::File original (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
+    const juce::File folder = original.getParentDirectory();
+    const juce::String base = original.getFileNameWithoutExtension();
+    const juce::String newName = juce::String::fromUTF8 (newBase);
+    // A new base that names another folder is honoured; a bare name stays beside the original.
+    const bool newHasFolder = newName.containsAnyOf ("/\\");
+    const juce::File newFolder = newHasFolder ? folder.getChildFile (newName.replaceCharacter ('\\', '/')).getParentDirectory() : folder;
+    const juce::String newStem = newHasFolder ? newName.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false) : newName;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+        if (name == "." || name == ".." || file.getFileNameWithoutExtension() != base)
+            continue;
+        const auto target = newFolder.getChildFile (newStem + file.getFileExtension());
+        if (target == file)
+            continue;
+        if (file.moveFileTo (target))
+            std::fprintf (out(), "%s --> %s\n", file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
+    }
+}
+
+int createParentFolders (const char* path)
+{
+    if (path == nullptr || *path == 0)
+        return 0;
+    std::string text (path);
+    for (auto& c : text)
+        if (c == '\\')
+            c = '/';
+
+    // Walk back to the nearest existing folder, then create forwards one element at a time.
+    std::vector<std::string> missing;
+    juce::File current (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (text.c_str())));
+    while (! current.exists())
+    {
+        missing.push_back (current.getFullPathName().toStdString());
+        const auto parent = current.getParentDirectory();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    if (current.existsAsFile())
+    {
+        std::fprintf (err(), "Can't create path '%s' due to file conflict\n", current.getFullPathName().toRawUTF8());
+        return 0;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+    {
+        const juce::File folder (juce::String::fromUTF8 (it->c_str()));
+        if (folder.existsAsFile())
+        {
+            std::fprintf (err(), "Can't create path '%s' due to file conflict\n", it->c_str());
+            return 0;
+        }
+        if (! folder.createDirectory())
+        {
+            std::fprintf (err(), "Could not create directory '%s'\n", it->c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void appendPathComponent (char* path, size_t capacity, const char* component)
+{
+    if (path == nullptr || capacity == 0 || component == nullptr)
+        return;
+    const bool replaces = isSeparator (component[0]) || component[0] == '.'
+                       || (component[0] != 0 && component[1] == ':') || path[0] == 0;
+    if (replaces)
+    {
+        std::snprintf (path, capacity, "%s", component);
+        return;
+    }
+    const size_t used = std::strlen (path);
+    if (used + 1 < capacity)
+        std::snprintf (path + used, capacity - used, "/%s", component);
+}
