@@ -1,0 +1,331 @@
+// Images inside property sets (raw and packed text forms) and the "IMAG" chunk of streams.
+#include "imagecore/SxImage.h"
+
+#include "imagecore/MemoryBlockText.h"
+#include "imagecore/SxPropertySet.h"
+#include "imagecore/ZlibStreams.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int kPackedHeaderBytes = 5;   // swap flag, int16 width, int16 height
+constexpr int kLargestPackedSize = 32767;
+const juce::int32 kChunkTag = 0x47414d49; // "IMAG"
+
+// The packed block keeps sizes in signed 16 bits; anything larger cannot be stored faithfully.
+bool fitsPackedSizes (int width, int height)
+{
+    return width >= 0 && height >= 0 && width <= kLargestPackedSize && height <= kLargestPackedSize;
+}
+
+void writeInt16 (juce::uint8* dest, int value)
+{
+    dest[0] = (juce::uint8) (value & 0xff);
+    dest[1] = (juce::uint8) ((value >> 8) & 0xff);
+}
+
+// Compresses the packed block: flag 0, the sizes, then the pixel bytes.
+bool compressPacked (const void* pixels, int width, int height, size_t bytesPerPixel, int level,
+                     juce::MemoryBlock& out)
+{
+    juce::uint8 header[kPackedHeaderBytes] = { 0 };
+    writeInt16 (header + 1, width);
+    writeInt16 (header + 3, height);
+
+    ZlibDeflater deflater (level);
+    const auto numBytes = (size_t) width * (size_t) height * bytesPerPixel;
+    const bool ok = deflater.write (header, sizeof (header))
+                    && (numBytes == 0 || deflater.write (pixels, numBytes));
+    const bool finished = deflater.finish();
+    out = deflater.getResult();
+    return ok && finished;
+}
+
+struct PackedHeader
+{
+    int swapFlag = 0;
+    int width = 0;
+    int height = 0;
+};
+
+int readInt16 (ZlibInflateStream& in, bool& ok)
+{
+    juce::uint8 bytes[2];
+    ok = in.readFully (bytes, 2) == 2;
+    return ok ? (int) (juce::int16) (bytes[0] | (bytes[1] << 8)) : 0;
+}
+
+// Reads the flag and the sizes as the packed readers take them: the height is only read when the
+// width is not 0, and a size that does not arrive stays 0.
+PackedHeader readPackedHeader (ZlibInflateStream& in)
+{
+    PackedHeader header;
+    juce::uint8 flag = 0;
+
+    if (in.readFully (&flag, 1) == 1)
+        header.swapFlag = flag;
+
+    bool ok = false;
+    header.width = readInt16 (in, ok);
+
+    if (ok && header.width != 0)
+        header.height = readInt16 (in, ok);
+
+    return header;
+}
+
+// Negative sizes lie outside the form, and the pixel cap bounds what a file can make us allocate.
+bool isAcceptableSize (const PackedHeader& header)
+{
+    return header.width >= 0 && header.height >= 0 && sxImageSizeIsAllowed (header.width, header.height);
+}
+
+// Room for the whole inflated block; the reader never produces more than this.
+juce::int64 packedBlockBytes (const PackedHeader& header, int bytesPerPixel)
+{
+    return kPackedHeaderBytes + (juce::int64) header.width * header.height * bytesPerPixel;
+}
+
+template <typename Image>
+Image* createForSize (int width, int height)
+{
+    if (width == 0 || height == 0)
+    {
+        auto* image = new Image();
+        image->width = width;
+        image->height = height;
+        return image;
+    }
+
+    return Image::create (width, height);
+}
+
+// Reads the pixel bytes over the zeroed pixels; bytes the stream does not deliver stay 0.
+template <typename Image>
+void readPixels (ZlibInflateStream& in, Image& image, size_t bytesPerPixel)
+{
+    if (image.pixels != nullptr)
+        in.readFully (image.pixels, (size_t) image.width * (size_t) image.height * bytesPerPixel);
+}
+
+// Decodes the packed block held in memory-block text; null when there is nothing to decode.
+template <typename Image>
+Image* loadPacked (const juce::String& text, size_t bytesPerPixel, int& swapFlagOut)
+{
+    if (text.isEmpty())
+        return nullptr;
+
+    juce::MemoryBlock compressed;
+
+    if (! decodeMemoryBlockText (text, compressed))
+        return nullptr;
+
+    juce::MemoryInputStream source (compressed, false);
+    ZlibInflateStream in (source, kPackedHeaderBytes);
+    const auto header = readPackedHeader (in);
+
+    if (! isAcceptableSize (header))
+        return nullptr;
+
+    in.setMaxOutputBytes (packedBlockBytes (header, (int) bytesPerPixel));
+    auto* image = createForSize<Image> (header.width, header.height);
+
+    if (image != nullptr)
+        readPixels (in, *image, bytesPerPixel);
+
+    swapFlagOut = header.swapFlag;
+    return image;
+}
+
+template <typename Image>
+Image* loadRaw (const SxPropertySet& set, const juce::String& key, size_t bytesPerPixel)
+{
+    const auto widthValue = set.getDoubleValue (key + "_width", 0.0);
+    const auto heightValue = set.getDoubleValue (key + "_height", 0.0);
+
+    // Checked as doubles first: a size that is not finite or not below the cap has no int form.
+    const auto inRange = [] (double v) { return v > -1.0 && v < (double) sxMaxImagePixels + 1.0; };
+
+    if (! inRange (widthValue) || ! inRange (heightValue))
+        return nullptr;
+
+    const auto width = (juce::int64) widthValue;
+    const auto height = (juce::int64) heightValue;
+
+    if (! sxImageSizeIsAllowed (width, height))
+        return nullptr;
+
+    juce::MemoryBlock data;
+
+    if (! decodeMemoryBlockText (set.getValue (key + "_data"), data))
+        return nullptr;
+
+    auto* image = createForSize<Image> ((int) width, (int) height);
+
+    if (image != nullptr && image->pixels != nullptr)
+        std::memcpy (image->pixels, data.getData(),
+                     juce::jmin (data.getSize(), (size_t) width * (size_t) height * bytesPerPixel));
+
+    return image;
+}
+
+template <typename Image>
+void saveToSet (const Image& image, SxPropertySet& set, const juce::String& key, bool raw, size_t bytesPerPixel)
+{
+    const auto numBytes = (size_t) image.width * (size_t) image.height * bytesPerPixel;
+
+    if (raw)
+    {
+        set.setFloat (key + "_width", (float) image.width);
+        set.setFloat (key + "_height", (float) image.height);
+        set.setString (key + "_data", encodeMemoryBlockText (image.pixels, image.pixels != nullptr ? numBytes : 0));
+        return;
+    }
+
+    // Larger sizes would be cut to their low 16 bits and come back as a different image, so the
+    // image is not stored at all: the key stays missing and a reader gets no image.
+    if (! fitsPackedSizes (image.width, image.height))
+    {
+        jassertfalse;
+        return;
+    }
+
+    juce::MemoryBlock compressed;
+
+    if (compressPacked (image.pixels, image.width, image.height, bytesPerPixel, 9, compressed))
+        set.setString (key + "_data", encodeMemoryBlockText (compressed.getData(), compressed.getSize()));
+}
+
+void reverseWordBytes (SxImageRgbaBytes& image)
+{
+    if (image.pixels == nullptr)
+        return;
+
+    const auto count = (size_t) image.width * (size_t) image.height;
+
+    for (size_t i = 0; i < count; ++i)
+        image.pixels[i] = juce::ByteOrder::swap (image.pixels[i]);
+}
+
+// Reads the bytes of a length-prefixed chunk without trusting the length: nothing is allocated
+// beyond what the stream actually holds.
+bool readChunkBytes (juce::InputStream& in, juce::int32 length, juce::MemoryBlock& out)
+{
+    if (length <= 0)
+        return false;
+
+    const auto remaining = in.getNumBytesRemaining();
+
+    if (remaining >= 0 && remaining < length)
+        return false;
+
+    juce::MemoryOutputStream collected;
+    const auto got = collected.writeFromInputStream (in, length);
+
+    if (got != length)
+        return false;
+
+    out = collected.getMemoryBlock();
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void SxImageRgbaBytes::saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw)
+{
+    saveToSet (*this, set, key, raw, 4);
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw)
+{
+    if (raw)
+        return loadRaw<SxImageRgbaBytes> (set, key, 4);
+
+    int swapFlag = 0;
+    auto* image = loadPacked<SxImageRgbaBytes> (set.getValue (key + "_data"), 4, swapFlag);
+
+    if (image != nullptr && swapFlag != 0)
+        reverseWordBytes (*image);
+
+    return image;
+}
+
+void SxImageAlphaByte::saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw)
+{
+    saveToSet (*this, set, key, raw, 1);
+}
+
+SxImageAlphaByte* SxImageAlphaByte::loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw)
+{
+    if (raw)
+        return loadRaw<SxImageAlphaByte> (set, key, 1);
+
+    int swapFlag = 0; // one-byte pixels have no byte order to undo
+    return loadPacked<SxImageAlphaByte> (set.getValue (key + "_data"), 1, swapFlag);
+}
+
+//==============================================================================
+bool SxImageRgbaBytes::writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out)
+{
+    if (! fitsPackedSizes (image.width, image.height))
+        return false;
+
+    juce::MemoryBlock compressed;
+
+    if (! compressPacked (image.pixels, image.width, image.height, 4, 1, compressed))
+        return false;
+
+    out.writeInt (kChunkTag);
+    out.writeInt ((int) compressed.getSize());
+    out.write (compressed.getData(), compressed.getSize());
+    return true;
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    const auto tag = in.readInt();
+
+    if (tag == kChunkTag)
+    {
+        juce::MemoryBlock compressed;
+
+        if (! readChunkBytes (in, in.readInt(), compressed))
+            return nullptr;
+
+        juce::MemoryInputStream source (compressed, false);
+        ZlibInflateStream pixelsIn (source, kPackedHeaderBytes);
+        const auto header = readPackedHeader (pixelsIn);
+
+        if (header.width == 0 || header.height == 0 || ! isAcceptableSize (header))
+            return nullptr;
+
+        pixelsIn.setMaxOutputBytes (packedBlockBytes (header, 4));
+        auto* image = create (header.width, header.height);
+
+        if (image != nullptr)
+            readPixels (pixelsIn, *image, 4);
+
+        return image;
+    }
+
+    // No chunk: a bare zlib stream of the packed block from where we started.
+    if (! in.setPosition (start))
+        return nullptr;
+
+    // The inflater is held to the header until the sizes are known to be sane.
+    ZlibInflateStream pixelsIn (in, kPackedHeaderBytes);
+    const auto header = readPackedHeader (pixelsIn);
+
+    if (! isAcceptableSize (header))
+        return nullptr;
+
+    pixelsIn.setMaxOutputBytes (packedBlockBytes (header, 4));
+    auto* image = createForSize<SxImageRgbaBytes> (header.width, header.height);
+
+    if (image != nullptr)
+        readPixels (pixelsIn, *image, 4);
+
+    return image;
+}
