@@ -1,0 +1,252 @@
+#include "app/AppSettings.h"
+#include "app/BrivMainWindow.h"
+#include "app/Tarnishworks.h"
+#include "app/TarnishworksAppComponent.h"
+#include "platform/SpecialFolders.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+// These tests bring up the real application object and its window. JUCE sets up its X11 error
+// handling (which ignores the harmless errors a bare X server without a window manager causes)
+// only in a standalone application, which it recognises by an installed application factory; the
+// factory is installed before main so that the display is opened the same way as in the program.
+const bool actsAsStandaloneApplication = []
+{
+    juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
+    return true;
+}();
+}
+
+TEST (MainWindowSize, FollowsTheDesktopWidth)
+{
+    struct Case { int desktop, width, height; };
+    const Case cases[] = {
+        { 2560, 1024, 601 },   // w0 = 768, h0 = 499
+        { 7680, 1920, 1497 },  // w0 = 2304 clamped; h0 from the unclamped figure
+        { 3414, 1024, 665 },   // the widest desktop still at the minimum width
+        { 3415, 1024, 665 },
+        { 3500, 1050, 682 },
+        { 6400, 1920, 1248 },
+        { 800, 1024, 601 },
+        { 0, 1024, 601 },
+    };
+    for (const auto& k : cases)
+    {
+        const auto size = BrivMainWindow::initialContentSize (k.desktop);
+        EXPECT_EQ (size.x, k.width) << k.desktop;
+        EXPECT_EQ (size.y, k.height) << k.desktop;
+    }
+}
+
+namespace
+{
+// The product component with the document steps recorded instead of carried out.
+class RecordingComponent : public TarnishworksAppComponent
+{
+public:
+    void loadImage (const juce::File& file, bool fitViewLater) override { loads.add (file.getFullPathName() + (fitViewLater ? " fit" : "")); }
+    void readProjectFile (const juce::File& file) override { projects.add (file.getFullPathName()); }
+    void runBatch() override { ++batches; }
+    juce::StringArray loads, projects;
+    int batches = 0;
+};
+
+class TestApplication : public Tarnishworks
+{
+public:
+    GenericAppComponent* createAppComponent() override
+    {
+        return appComponent != nullptr ? appComponent : new RecordingComponent();
+    }
+    RecordingComponent* component() { return dynamic_cast<RecordingComponent*> (appComponent); }
+};
+
+// Each test runs with a fresh user application data folder.
+struct StartupFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "opens a window: needs a display (the test script runs under Xvfb)";
+        previous = std::getenv ("XDG_CONFIG_HOME");
+        setenv ("XDG_CONFIG_HOME", config.get().getFullPathName().toRawUTF8(), 1);
+        BrivMainWindow::windowStateReady = false;
+    }
+    void TearDown() override
+    {
+        if (! previous.empty())
+            setenv ("XDG_CONFIG_HOME", previous.c_str(), 1);
+    }
+
+    juce::File settingsFile() const { return config.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist"); }
+
+    tw::test::TempFolder config;
+    std::string previous;
+};
+}
+
+TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplicationFolder)
+{
+    {
+        TestApplication app;
+        app.initialise ({});
+        auto* c = app.component();
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (GenericAppComponent::getInstance(), c);
+        EXPECT_EQ (&GenericAppServices::getInstance(), static_cast<GenericAppServices*> (c));
+        EXPECT_EQ (c->storedVersionNumber, 0);
+        EXPECT_EQ (c->currentVersionNumber, 148995);
+        EXPECT_EQ (app.mainWindow->getName(), "Tarnishworks");
+
+        // Already on disk while the application runs: every change is saved at once.
+        ASSERT_TRUE (settingsFile().existsAsFile());
+        auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr);
+        auto* version = xml->getChildByAttribute ("name", "lastVersionNumber");
+        ASSERT_NE (version, nullptr);
+        EXPECT_EQ (version->getStringAttribute ("val"), "148995");
+
+        // The content starts at the formula's size for this desktop.
+        const auto desktop = juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds();
+        const auto expected = BrivMainWindow::initialContentSize (desktop.getWidth());
+        EXPECT_EQ (c->getWidth(), expected.x);
+        EXPECT_EQ (c->getHeight(), expected.y);
+        app.shutdown();
+    }
+    EXPECT_EQ (GenericAppComponent::getInstance(), nullptr);
+
+    TestApplication again;
+    again.initialise ({});
+    EXPECT_EQ (again.component()->storedVersionNumber, 148995);
+}
+
+TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
+{
+    {
+        AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
+        seed.getUserSettings()->setValue ("windowSavedState", "120 90 1300 800");
+    }
+    TestApplication app;
+    app.initialise ({});
+    EXPECT_EQ (app.mainWindow->getBounds(), juce::Rectangle<int> (120, 90, 1300, 800));
+    EXPECT_TRUE (BrivMainWindow::windowStateReady);
+
+    app.mainWindow->setBounds (200, 150, 1400, 900);
+    juce::PropertiesFile reread (settingsFile(), AppSettings::makeOptions ("Tarnishworks"));
+    EXPECT_EQ (reread.getValue ("windowSavedState"), "200 150 1400 900");
+    EXPECT_TRUE (reread.getBoolValue ("freshProject", false));
+}
+
+TEST_F (StartupFixture, CommandLineAndHandOverReachTheComponent)
+{
+    tw::test::TempFolder files;
+    const auto photo = files.file ("my photo.jpg");
+    photo.replaceWithText ("not really a jpeg");
+    const auto output = files.file ("out.png");
+
+    {
+        TestApplication app;
+        app.initialise ("\"" + photo.getFullPathName() + "\"");
+        auto* c = app.component();
+        EXPECT_EQ (c->loads, juce::StringArray (photo.getFullPathName() + " fit"));
+        EXPECT_FALSE (c->batchMode);
+
+        // What a second instance hands over arrives through anotherInstanceStarted.
+        c->loads.clear();
+        app.anotherInstanceStarted ("\"" + photo.getFullPathName() + "\"");
+        app.anotherInstanceStarted (files.file ("old.KVP").getFullPathName());
+        app.anotherInstanceStarted ({});
+        app.anotherInstanceStarted (files.file ("missing.jpg").getFullPathName());
+        app.anotherInstanceStarted ("relative.jpg");
+        EXPECT_EQ (c->loads, juce::StringArray (photo.getFullPathName() + " fit"));
+        EXPECT_EQ (c->projects, juce::StringArray (files.file ("old.KVP").getFullPathName()));
+    }
+    {
+        TestApplication app;
+        app.initialise ("-r " + photo.getFullPathName() + "," + output.getFullPathName());
+        auto* c = app.component();
+        EXPECT_TRUE (c->batchMode);
+        EXPECT_EQ (c->batchInputPath, photo.getFullPathName());
+        EXPECT_EQ (c->batchOutputPath, output.getFullPathName());
+        EXPECT_TRUE (c->loads.isEmpty());
+    }
+    {
+        TestApplication app;
+        app.initialise ("-r " + files.file ("absent.jpg").getFullPathName() + "," + output.getFullPathName());
+        EXPECT_FALSE (app.component()->batchMode);
+    }
+}
+
+TEST_F (StartupFixture, QuitIsRefusedWhileTheComponentSaysNo)
+{
+    struct Stubborn : public RecordingComponent
+    {
+        bool closeRequested() override { ++asked; return false; }
+        int asked = 0;
+    };
+    struct App : public Tarnishworks
+    {
+        GenericAppComponent* createAppComponent() override { return appComponent != nullptr ? appComponent : new Stubborn(); }
+    } app;
+    app.initialise ({});
+    app.systemRequestedQuit();
+    EXPECT_EQ (dynamic_cast<Stubborn*> (app.appComponent)->asked, 1);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+}
+
+TEST (GenericAppComponentHooks, FrameDefaultsAndProductOverrides)
+{
+    GenericAppComponent frame;
+    EXPECT_EQ (frame.getAppName(), "GenericApp");
+    EXPECT_EQ (frame.getResourcePackName(), "GenericApp");
+    EXPECT_EQ (frame.getMakerName(), "Brivane");
+    EXPECT_EQ (frame.getProjectExtension(), "kvp");
+    EXPECT_EQ (frame.getMaximumLayerCount(), 10);
+    EXPECT_EQ (frame.presetRefreshVersion(), -1);
+    EXPECT_FALSE (frame.isLayerMode());
+    EXPECT_TRUE (frame.getEffectGroups()->empty());
+    EXPECT_EQ (frame.randomEffectIndex(), 0);  // an empty effect group
+    EXPECT_TRUE (frame.isHostMode (0));
+    EXPECT_FALSE (frame.isHostMode (1));
+    frame.hostType = 9;
+    EXPECT_TRUE (frame.isHostMode (1));
+    EXPECT_TRUE (frame.isHostMode (9));
+    EXPECT_FALSE (frame.isHostMode (7));
+    frame.quietNextRender = true;
+    EXPECT_TRUE (frame.takeFirstRenderFlag());
+    EXPECT_FALSE (frame.takeFirstRenderFlag());
+
+    TarnishworksAppComponent product;
+    EXPECT_EQ (GenericAppComponent::getInstance(), &product);
+    EXPECT_EQ (product.getAppName(), "Tarnishworks");
+    EXPECT_EQ (product.getResourcePackName(), "Tarnishworks");
+    EXPECT_EQ (product.getShareHashtag(), "#Tarnishworks");
+    EXPECT_EQ (product.presetRefreshVersion(), 197120);
+    EXPECT_EQ (product.getApplicationDataFolder(), tw::platform::userApplicationDataFolder().getChildFile ("Tarnishworks"));
+}
+
+TEST (GenericAppComponentHooks, CloseDeletesTheSwapFileInStandaloneUse)
+{
+    TarnishworksAppComponent c;
+    auto swap = c.getApplicationDataFolder().getChildFile ("origBeforeEdit.tmp");
+    swap.create();
+    EXPECT_TRUE (c.closeRequested());
+    EXPECT_TRUE (c.closing);
+    EXPECT_FALSE (swap.exists());
+    EXPECT_TRUE (c.closeRequested()); // harmless without a swap file
+}
+
+TEST (GenericAppComponentHooks, LegacyValueListsAreLinesOfNonXmlText)
+{
+    tw::test::TempFolder tmp;
+    GenericAppComponent c;
+    const auto legacy = tmp.file ("a.pre");
+    legacy.replaceWithText ("0.5\r\n1\n\n0.25");
+    EXPECT_EQ (c.loadLegacyValueList (legacy), juce::StringArray ({ "0.5", "1", "", "0.25" }));
+    const auto xml = tmp.file ("b.pre");
+    xml.replaceWithText ("<?xml version=\"1.0\"?><plist><dict/></plist>");
+    EXPECT_TRUE (c.loadLegacyValueList (xml).isEmpty());
+    EXPECT_TRUE (c.loadLegacyValueList (tmp.file ("missing.pre")).isEmpty());
+}
