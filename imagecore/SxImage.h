@@ -286,6 +286,9 @@ public:
     static bool writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out);
     // Reads an "IMAG" chunk (or a bare packed stream); a new image owned by the caller, or null.
     static SxImageRgbaBytes* readFromStream (juce::InputStream& in);
+    // For pixels held as alpha followed by premultiplied blue, green, red: straight alpha, red,
+    // green, blue (min(255, c * 255 / alpha)); alpha 0 gives the word 0.
+    void unpremultiplyReversedColours() noexcept;
 
     //==========================================================================
     // Swap and page files (SxSwapFiles.cpp): int16 width, int16 height, then the pixel words as
@@ -385,6 +388,8 @@ public:
     // Storage inside property sets (implemented with the property sets).
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
     static SxImageAlphaByte* loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw);
+    // Stores value at (x, y) when marker is not 255 and (x, y) is inside; nothing otherwise.
+    void setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept;
 
 private:
     void allocateZeroed (int width, int height);

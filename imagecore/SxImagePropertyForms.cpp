@@ -329,3 +329,35 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
 
     return image;
 }
+
+//==============================================================================
+void SxImageRgbaBytes::unpremultiplyReversedColours() noexcept
+{
+    if (pixels == nullptr)
+        return;
+
+    auto* bytes = reinterpret_cast<juce::uint8*> (pixels);
+    const auto count = (size_t) width * (size_t) height;
+
+    for (size_t i = 0; i < count; ++i, bytes += 4)
+    {
+        const int alpha = bytes[0];
+
+        if (alpha == 0)
+        {
+            pixels[i] = 0;
+            continue;
+        }
+
+        const int blue = bytes[1], green = bytes[2], red = bytes[3];
+        bytes[1] = (juce::uint8) juce::jmin (255, red * 255 / alpha);
+        bytes[2] = (juce::uint8) juce::jmin (255, green * 255 / alpha);
+        bytes[3] = (juce::uint8) juce::jmin (255, blue * 255 / alpha);
+    }
+}
+
+void SxImageAlphaByte::setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept
+{
+    if (marker != 255 && x >= 0 && x < width && y >= 0 && y < height)
+        pixels[(size_t) y * (size_t) width + (size_t) x] = value;
+}

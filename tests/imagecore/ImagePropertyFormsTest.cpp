@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -454,4 +455,26 @@ TEST (ImageChunk, BadChunksGiveNull)
             EXPECT_EQ (image, nullptr) << c.name;
         }
     }
+}
+
+TEST (ImagePropertyForms, ReversedColoursAreUnpremultiplied)
+{
+    SxImageRgbaBytes image (3, 1);
+    const Bytes memory { 128, 50, 100, 200,   0, 9, 9, 9,   255, 1, 2, 3 };
+    std::memcpy (image.pixels, memory.data(), memory.size());
+    image.unpremultiplyReversedColours();
+
+    // alpha, red, green, blue: red 200 * 255 / 128 = 398 -> 255, green 199, blue 99.
+    EXPECT_EQ (bytesOf (image.pixels, 12), (Bytes { 128, 255, 199, 99,   0, 0, 0, 0,   255, 3, 2, 1 }));
+}
+
+TEST (ImagePropertyForms, SetPixelClippedHonoursBoundsAndMarker)
+{
+    SxImageAlphaByte image (2, 2);
+    image.setPixelClipped (7, 1, 1, 0);
+    image.setPixelClipped (8, 0, 0, 255); // marker 255: nothing
+    image.setPixelClipped (9, 2, 0, 0);   // outside
+    image.setPixelClipped (9, -1, 0, 0);
+    image.setPixelClipped (9, 0, 2, 0);
+    EXPECT_EQ (bytesOf (image.pixels, 4), (Bytes { 0, 0, 0, 7 }));
 }
