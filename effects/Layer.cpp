@@ -1,0 +1,499 @@
+#include "effects/Layer.h"
+#include "effects/AddonCallback.h"
+#include "effects/EffectRegistry.h"
+#include "effects/LayerCallback.h"
+#include "effects/LayerManager.h"
+#include "imagecore/GenericAppServices.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPropertySet.h"
+#include <algorithm>
+
+namespace
+{
+Layer::ToolAccess& toolAccess()
+{
+    static Layer::ToolAccess access;
+    return access;
+}
+
+bool isToolActive (SxTool* tool)
+{
+    auto& access = toolAccess();
+    return tool != nullptr && access.isActive != nullptr && access.isActive (tool);
+}
+
+void destroyTool (SxTool* tool)
+{
+    auto& access = toolAccess();
+    if (tool != nullptr && access.destroy != nullptr)
+        access.destroy (tool);
+}
+
+// Style and file names end up as single path components under the preset folder; anything
+// that could name another folder is refused.
+bool isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".."
+           && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
+}
+
+juce::String subLayerKey (const char* stem, int j)
+{
+    return juce::String (stem) + "Sub" + juce::String (j);
+}
+}
+
+void Layer::setToolAccess (ToolAccess access)
+{
+    toolAccess() = access;
+}
+
+Layer::Layer() = default;
+
+Layer::~Layer()
+{
+    delete outputImage;
+    delete secondPassImage;
+    delete auxImage;
+    outputImage = secondPassImage = auxImage = nullptr;
+
+    // Each add-on detaches itself from this layer while it is destroyed, so take it out of the
+    // list first and destroy the add-ons in the order they were attached.
+    while (! addons.empty())
+    {
+        auto* addon = addons.front();
+        addons.erase (addons.begin());
+        delete addon;
+    }
+
+    deleteTools();
+
+    for (auto* page : tabs)
+    {
+        page->deleteAllChildren();
+        delete page;
+    }
+    tabs.clear();
+
+    for (auto* sub : subLayers)
+        delete sub;
+    subLayers.clear();
+}
+
+//==============================================================================
+void Layer::deleteTools()
+{
+    auto& app = GenericAppServices::getInstance();
+
+    for (auto* tool : tools)
+    {
+        if (tool != nullptr && app.getCurrentTool() == tool)
+            app.forgetTool (tool);
+        destroyTool (tool);
+    }
+
+    tools.clear();
+    activeTool = nullptr;
+}
+
+Layer* Layer::createInstance()
+{
+    return new Layer();
+}
+
+void Layer::copyFrom (Layer* other)
+{
+    if (other == nullptr || other == this)
+        return;
+
+    LayerSaveOptions options;
+    options.forCopy = true;
+
+    SxPropertySet temp;
+    other->saveState (temp, options);
+    temp.setInt ("SubLayerCount", (int) other->subLayers.size());
+
+    for (size_t j = 0; j < other->subLayers.size(); ++j)
+    {
+        auto* sub = other->subLayers[j];
+        temp.setString (subLayerKey ("SubLayerClassName", (int) j), sub->getClassName());
+
+        SxPropertySet subSet;
+        sub->saveState (subSet, options);
+        temp.setChildPlist (subLayerKey ("SubLayerEffectDictionary", (int) j), subSet);
+    }
+
+    selected = false;
+    setDirty (true);
+    manager = other->manager;
+    owner = other->owner;
+
+    loadState (temp, options);
+
+    // Bounded by the number of keys actually present, so a damaged count cannot spin.
+    const int count = juce::jmin (temp.getIntValue ("SubLayerCount", 0), temp.getAllProperties().size());
+
+    for (int j = 0; j < count; ++j)
+    {
+        std::unique_ptr<Layer> sub (EffectRegistry::createByClassName (temp.getValue (subLayerKey ("SubLayerClassName", j)))); 
+        if (sub == nullptr)
+            continue;
+
+        sub->parent = this;
+        const auto dictionaryKey = subLayerKey ("SubLayerEffectDictionary", j);
+
+        if (! temp.containsKey (dictionaryKey))
+            continue; // a sub-layer without its settings is dropped
+
+        auto subSet = temp.getChildPlist (dictionaryKey);
+        sub->loadState (subSet, options);
+        sub->manager = manager;
+        sub->selected = false;
+        sub->setDirty (true);
+        subLayers.push_back (sub.release());
+    }
+}
+
+void Layer::releaseUserInterface()
+{
+    for (auto* addon : addons)
+        addon->rememberActiveTool();
+
+    if (GenericAppServices::getInstance().showsLayerTools() && owner != nullptr)
+    {
+        auto* current = GenericAppServices::getInstance().getCurrentTool();
+
+        for (auto* tool : tools)
+            if (tool != nullptr && tool == current)
+                owner->setActiveTool (nullptr);
+    }
+
+    for (auto* page : tabs)
+    {
+        page->deleteAllChildren();
+        delete page;
+    }
+    tabs.clear();
+}
+
+//==============================================================================
+void Layer::addTool (SxTool* tool)
+{
+    tools.push_back (tool);
+    activeTool = tools.front();
+}
+
+void Layer::removeTool (SxTool* tool)
+{
+    if (tools.empty())
+        return;
+
+    tools.erase (std::remove (tools.begin(), tools.end(), tool), tools.end());
+    activeTool = tools.empty() ? nullptr : tools.front();
+}
+
+juce::Component* Layer::buildAddonControls()
+{
+    for (auto* addon : addons)
+        addon->buildOptionUi (this);
+    return nullptr;
+}
+
+void Layer::setActiveTool (SxTool* tool)
+{
+    if (tool != nullptr && isToolActive (tool))
+    {
+        activeTool = tool;
+        return;
+    }
+
+    if (owner != nullptr)
+        owner->setActiveTool (tool);
+    activeTool = tool;
+}
+
+void Layer::addAddon (AddonCallback* addon)
+{
+    if (addon != nullptr)
+        addons.push_back (addon);
+}
+
+void Layer::removeAddon (AddonCallback* addon)
+{
+    auto it = std::find (addons.begin(), addons.end(), addon);
+    if (it != addons.end())
+        addons.erase (it);
+}
+
+//==============================================================================
+void Layer::buildControls()
+{
+    tools.clear();
+    buildTabs();
+}
+
+void Layer::refreshControls()
+{
+    for (auto* page : tabs)
+        if (auto* updatable = dynamic_cast<SxUpdateComponent*> (page))
+            updatable->updateFromModel();
+
+    for (auto* addon : addons)
+        addon->refreshTools();
+}
+
+void Layer::pushUndoState()
+{
+    if (owner != nullptr)
+        owner->pushUndoState();
+}
+
+SxPanTool* Layer::getPanTool()
+{
+    return GenericAppServices::getInstance().getPanTool();
+}
+
+//==============================================================================
+juce::File Layer::getPresetFolder (const juce::String& styleName)
+{
+    return GenericAppServices::getInstance().getApplicationDataFolder()
+        .getChildFile ("EffectPresets")
+        .getChildFile (styleName);
+}
+
+bool Layer::hasUserPresets()
+{
+    const auto style = getStyleName();
+    if (! isPlainFileName (style))
+        return false;
+
+    const auto folder = getPresetFolder (style);
+    if (! folder.isDirectory())
+        return false;
+
+    return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") > 1;
+}
+
+void Layer::installPresetFile (const juce::String& fileName, const void* data, int size,
+                               const juce::String& subfolder)
+{
+    const auto style = subfolder.isNotEmpty() ? subfolder : getStyleName();
+    if (! isPlainFileName (style) || ! isPlainFileName (fileName))
+        return;
+
+    const auto folder = getPresetFolder (style);
+    if (! folder.createDirectory())
+        return;
+
+    const auto target = folder.getChildFile (fileName);
+    if (target.isDirectory())
+        return;
+
+    // Written beside the target and moved over it, so a failed write never leaves half a preset.
+    juce::TemporaryFile temp (target);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk())
+            return;
+        if (data != nullptr && size > 0)
+            out.write (data, (size_t) size);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temp.overwriteTargetFileWithTemporary();
+}
+
+void Layer::saveState (SxPropertySet& set, const LayerSaveOptions& options)
+{
+    for (auto* addon : addons)
+        addon->saveSettings (set, options);
+
+    set.setString ("layerName", name);
+    set.setFloat ("layerOpacity", opacity);
+    set.setBool ("visible", visible);
+}
+
+void Layer::loadState (SxPropertySet& set, const LayerSaveOptions& options)
+{
+    delete auxImage;
+    auxImage = nullptr;
+
+    for (auto* addon : addons)
+        addon->loadSettings (set, options);
+
+    name = set.getValue ("layerName", {});
+    opacity = (float) set.getDoubleValue ("layerOpacity", 1.0);
+    visible = set.getIntValue ("visible", 1) != 0;
+    setDirty (true);
+}
+
+//==============================================================================
+void Layer::sourceImageChanged (SxImageRgbaBytes* source, bool flag)
+{
+    delete auxImage;
+    auxImage = nullptr;
+
+    for (auto* addon : addons)
+        addon->refreshFromStrokes (source, flag);
+
+    deleteOutputImage();
+}
+
+void Layer::releaseCachedImages()
+{
+    delete auxImage;
+    auxImage = nullptr;
+    deleteOutputImage();
+}
+
+void Layer::rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+{
+    for (auto* addon : addons)
+        addon->rescaleStrokes (from, to);
+}
+
+void Layer::renderAddonMasks (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* baseImage)
+{
+    for (auto* addon : addons)
+        addon->renderMask (workingImage, baseImage);
+}
+
+void Layer::invalidateAndRender (FloatBox* area)
+{
+    if (manager == nullptr)
+        return;
+
+    if (area == nullptr)
+    {
+        manager->invalidateFrom (this, true);
+    }
+    else
+    {
+        manager->invalidateFrom (this, false);
+        manager->requestRender (area);
+    }
+}
+
+void Layer::setDirty (bool shouldBeDirty)
+{
+    dirty = shouldBeDirty;
+    for (auto* sub : subLayers)
+        sub->setDirty (shouldBeDirty);
+}
+
+void Layer::render (RenderContext* context)
+{
+    for (auto* addon : addons)
+        addon->addonHook (context);
+    ensureOutputImage (context);
+}
+
+SxImageRgbaBytes* Layer::getOutput (RenderContext* context)
+{
+    const auto* input = context != nullptr ? context->input : nullptr;
+
+    if (! dirty && outputImage != nullptr && input != nullptr
+        && outputImage->width == input->width && outputImage->height == input->height)
+        return outputImage;
+
+    render (context);
+    dirty = false;
+    return outputImage;
+}
+
+void Layer::ensureImage (SxImageRgbaBytes*& image, const RenderContext* context)
+{
+    const auto* input = context != nullptr ? context->input : nullptr;
+    if (input == nullptr)
+        return;
+
+    if (image != nullptr && image->width == input->width && image->height == input->height)
+        return;
+
+    delete image;
+    // A new buffer starts transparent black. Null when it cannot be allocated.
+    image = SxImageRgbaBytes::create (input->width, input->height);
+}
+
+void Layer::ensureOutputImage (RenderContext* context)
+{
+    ensureImage (outputImage, context);
+}
+
+void Layer::ensureAuxImage (RenderContext* context)
+{
+    ensureImage (auxImage, context);
+}
+
+void Layer::ensureSecondPassImage (RenderContext* context)
+{
+    ensureImage (secondPassImage, context);
+}
+
+void Layer::deleteOutputImage()
+{
+    delete outputImage;
+    outputImage = nullptr;
+}
+
+void Layer::deleteSecondPassImage()
+{
+    delete secondPassImage;
+    secondPassImage = nullptr;
+}
+
+void Layer::requestAreaRender (const FloatBox& area, bool flag)
+{
+    GenericAppServices::getInstance().renderArea (area, flag);
+}
+
+void Layer::requestFullRender (bool flag)
+{
+    if (outputImage == nullptr)
+        return;
+
+    requestAreaRender (FloatBox (0.0f, 0.0f, (float) (outputImage->width - 1), (float) (outputImage->height - 1)), flag);
+}
+
+//==============================================================================
+void Layer::addSubLayer (Layer* layer)
+{
+    if (layer != nullptr)
+        subLayers.push_back (layer);
+}
+
+void Layer::insertSubLayerAfter (Layer* layer, int index)
+{
+    if (layer == nullptr)
+        return;
+
+    const auto position = (size_t) juce::jlimit (0, (int) subLayers.size(), index + 1);
+    subLayers.insert (subLayers.begin() + (std::ptrdiff_t) position, layer);
+}
+
+void Layer::removeSubLayer (Layer* layer)
+{
+    auto it = std::find (subLayers.begin(), subLayers.end(), layer);
+    if (it != subLayers.end())
+        subLayers.erase (it);
+}
+
+void Layer::rescaleSubLayers (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+{
+    for (auto* sub : subLayers)
+        sub->rescaleToImage (from, to);
+}
+
+void Layer::renderSubLayerAddonMasks (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* baseImage)
+{
+    for (auto* sub : subLayers)
+        sub->renderAddonMasks (workingImage, baseImage);
+}
+
+//==============================================================================
+void Layer::controlChanged (juce::Component* sender)
+{
+    for (auto* addon : addons)
+        addon->controlChangedByName (sender);
+}

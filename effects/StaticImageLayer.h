@@ -1,0 +1,27 @@
+#pragma once
+#include "effects/Layer.h"
+
+class SxImageAlphaByte;
+
+// The base layer at index 0 of every document's stack. It renders nothing: its output is the
+// image the application puts into it, and it hands the layers above a coverage mask of that
+// image's size through the render context.
+class StaticImageLayer : public Layer
+{
+public:
+    StaticImageLayer() = default;
+    ~StaticImageLayer() override;
+
+    juce::String getClassName() const override { return "StaticImageLayer"; }
+    Layer* createInstance() override { return new StaticImageLayer(); }
+
+    // Clears the dirty flag, clips the context's area to the image (an empty area becomes the
+    // whole image), clears that area of the coverage mask, stores the mask in the context and
+    // returns the image itself, which stays the application's. Null while no image is set.
+    SxImageRgbaBytes* getOutput (RenderContext* context) override;
+
+    // The image the layer outputs; set by the application, never deleted by the layer.
+    SxImageRgbaBytes* image = nullptr;
+    // One byte per pixel of image, owned; null until the first render.
+    SxImageAlphaByte* coverageMask = nullptr;
+};
