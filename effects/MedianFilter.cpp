@@ -233,44 +233,36 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
                    const int dstStep, const int r, const bool padLeft, const bool padRight)
 {
     constexpr int cn = Channels;
-    CounterArray<Counter> coarseStore ((size_t) 16 * n * cn);
-    CounterArray<Counter> fineStore ((size_t) 16 * 16 * n * cn);
+    const size_t columns = (size_t) n;
+    CounterArray<Counter> coarseStore (16 * columns * cn);
+    CounterArray<Counter> fineStore (16 * 16 * columns * cn);
     Counter* const hCoarse = coarseStore.get();
     Counter* const hFine = fineStore.get();
 
-    auto countRow = [&] (int row, int delta)
-    {
-        row = std::clamp (row, 0, m - 1);
-        const uint8_t* p = src + (size_t) row * srcStep;
-        for (int j = 0; j < n; ++j)
-        {
-            for (int c = 0; c < cn; ++c)
-            {
-                const unsigned v = p[cn * j + c];
-                hCoarse[16 * (n * c + j) + (v >> 4)] = (Counter) (hCoarse[16 * (n * c + j) + (v >> 4)] + delta);
-                hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] =
-                    (Counter) (hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] + delta);
-            }
-        }
-    };
+    // Coarse histogram of channel c, column j; fine segment k of channel c, column j. Segments of
+    // consecutive columns lie next to each other.
+    auto coarseAt = [&] (int c, int j) noexcept { return hCoarse + 16 * (columns * (size_t) c + (size_t) j); };
+    auto fineAt = [&] (int c, int k, int j) noexcept
+    { return hFine + 16 * (columns * (size_t) (16 * c + k) + (size_t) j); };
 
-    auto addRowScaled = [&] (int row, unsigned times)
+    auto addRow = [&] (int row, unsigned times)
     {
-        const uint8_t* p = src + (size_t) row * srcStep;
+        const uint8_t* p = src + (size_t) std::clamp (row, 0, m - 1) * (size_t) srcStep;
         for (int j = 0; j < n; ++j)
             for (int c = 0; c < cn; ++c)
             {
-                const unsigned v = p[cn * j + c];
-                hCoarse[16 * (n * c + j) + (v >> 4)] = (Counter) (hCoarse[16 * (n * c + j) + (v >> 4)] + times);
-                hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] =
-                    (Counter) (hFine[16 * (n * (16 * c + (v >> 4)) + j) + (v & 15)] + times);
+                const unsigned v = p[(size_t) cn * j + c];
+                Counter& coarse = coarseAt (c, j)[v >> 4];
+                Counter& fine = fineAt (c, (int) (v >> 4), j)[v & 15];
+                coarse = (Counter) (coarse + times);
+                fine = (Counter) (fine + times);
             }
     };
 
     // Each column starts out holding its window for an imaginary row -1.
-    addRowScaled (0, (unsigned) r + 1);
+    addRow (0, (unsigned) r + 1);
     for (int k = 0; k < r; ++k)
-        countRow (k, 1);
+        addRow (k, 1);
 
     KernelHistogram<Counter> kernels[cn];
     const unsigned t = 2u * (unsigned) r * (unsigned) r + 2u * (unsigned) r;
@@ -281,21 +273,21 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
     {
         // Slide every column's window down one row.
         {
-            const uint8_t* out = src + (size_t) std::max (0, i - r - 1) * srcStep;
-            const uint8_t* in = src + (size_t) std::min (m - 1, i + r) * srcStep;
+            const uint8_t* out = src + (size_t) std::max (0, i - r - 1) * (size_t) srcStep;
+            const uint8_t* in = src + (size_t) std::min (m - 1, i + r) * (size_t) srcStep;
             if (out != in)
             {
                 for (int j = 0; j < n; ++j)
                 {
                     for (int c = 0; c < cn; ++c)
                     {
-                        const unsigned vo = out[cn * j + c];
-                        const unsigned vi = in[cn * j + c];
-                        Counter* coarseColumn = hCoarse + 16 * (n * c + j);
+                        const unsigned vo = out[(size_t) cn * j + c];
+                        const unsigned vi = in[(size_t) cn * j + c];
+                        Counter* const coarseColumn = coarseAt (c, j);
                         coarseColumn[vo >> 4]--;
                         coarseColumn[vi >> 4]++;
-                        hFine[16 * (n * (16 * c + (vo >> 4)) + j) + (vo & 15)]--;
-                        hFine[16 * (n * (16 * c + (vi >> 4)) + j) + (vi & 15)]++;
+                        fineAt (c, (int) (vo >> 4), j)[vo & 15]--;
+                        fineAt (c, (int) (vi >> 4), j)[vi & 15]++;
                     }
                 }
             }
@@ -306,14 +298,14 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
             auto& kh = kernels[c];
             std::memset (&kh, 0, sizeof (kh));
             if (padLeft)
-                histScaledAdd ((unsigned) r, hCoarse + 16 * n * c, kh.coarse);
+                histScaledAdd ((unsigned) r, coarseAt (c, 0), kh.coarse);
             for (int j = 0; j < (padLeft ? r : 2 * r); ++j)
-                histAdd (hCoarse + 16 * (n * c + std::min (j, n - 1)), kh.coarse);
+                histAdd (coarseAt (c, std::min (j, n - 1)), kh.coarse);
             for (int k = 0; k < 16; ++k)
-                histScaledAdd ((unsigned) (2 * r + 1), hFine + 16 * n * (16 * c + k), kh.fine[k]);
+                histScaledAdd ((unsigned) (2 * r + 1), fineAt (c, k, 0), kh.fine[k]);
         }
 
-        uint8_t* const dstRow = dst + (size_t) i * dstStep;
+        uint8_t* const dstRow = dst + (size_t) i * (size_t) dstStep;
         for (int j = firstColumn; j < endColumn; ++j)
         {
             const int addColumn = std::min (j + r, n - 1);
@@ -321,7 +313,7 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
             for (int c = 0; c < cn; ++c)
             {
                 auto& kh = kernels[c];
-                histAdd (hCoarse + 16 * (n * c + addColumn), kh.coarse);
+                histAdd (coarseAt (c, addColumn), kh.coarse);
 
                 // The coarse segment holding the median.
                 unsigned sum = 0;
@@ -329,32 +321,32 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
 
                 // Bring that fine segment up to the window j - r .. j + r.
                 Counter* const segment = kh.fine[k];
-                const Counter* const fineColumns = hFine + 16 * n * (16 * c + k);
+                const Counter* const fineColumns = fineAt (c, k, 0);
                 int u = kh.lastUpdated[k];
                 if (u <= j - r)
                 {
                     std::memset (segment, 0, 16 * sizeof (Counter));
                     const int end = std::min (j + r + 1, n);
                     for (u = j - r; u < end; ++u)
-                        histAdd (fineColumns + 16 * u, segment);
+                        histAdd (fineColumns + 16 * (size_t) u, segment);
                     if (u < j + r + 1)
                     {
-                        histScaledAdd ((unsigned) (j + r + 1 - n), fineColumns + 16 * (n - 1), segment);
+                        histScaledAdd ((unsigned) (j + r + 1 - n), fineColumns + 16 * (size_t) (n - 1), segment);
                         u = j + r + 1;
                     }
                 }
                 else
                 {
                     for (; u < j + r + 1; ++u)
-                        histAddSub (fineColumns + 16 * std::min (u, n - 1),
-                                    fineColumns + 16 * std::max (u - 2 * r - 1, 0), segment);
+                        histAddSub (fineColumns + 16 * (size_t) std::min (u, n - 1),
+                                    fineColumns + 16 * (size_t) std::max (u - 2 * r - 1, 0), segment);
                 }
                 kh.lastUpdated[k] = u;
 
-                histSub (hCoarse + 16 * (n * c + subColumn), kh.coarse);
+                histSub (coarseAt (c, subColumn), kh.coarse);
 
                 const int b = findInSegment (segment, t, sum);
-                dstRow[cn * j + c] = (uint8_t) (16 * k + b);
+                dstRow[(size_t) cn * j + c] = (uint8_t) (16 * k + b);
             }
         }
     }
@@ -393,6 +385,7 @@ void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripe
         || channels < 1 || channels > 4)
         return;
 
+    radius = std::min (radius, kMedianMaxRadius);
     if (radius <= kMaxRadiusFor16BitCounters)
         filterStripeForChannels<uint16_t> (source, destination, stripeWidth, height, sourceRowStep,
                                            destinationRowStep, radius, channels, padLeft, padRight);

@@ -16,6 +16,8 @@ class SxImageAlphaByte;
 constexpr unsigned kMedianStripeBudget = 0x80000;
 // 16 coarse + 256 fine 32-bit counters.
 constexpr unsigned kMedianHistogramBytes = 1088;
+// Larger radii are filtered as this one: beyond it a window's count no longer fits 32 bits.
+constexpr int kMedianMaxRadius = 32767;
 
 // y[i] += a * x[i] over the 16 counters of one coarse histogram or fine segment.
 void addScaledHistogram (unsigned a, const uint32_t* x, uint32_t* y);

@@ -30,10 +30,12 @@ void filterOnTwoThreads (Image& image, int radius, size_t bytesPerPixel, FilterI
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
         return;
 
-    const int r = std::max (radius, 0);
+    const int r = std::clamp (radius, 0, kMedianMaxRadius);
     const int h = image.height;
     const int half = h / 2;
-    if (half == 0)
+    // When a half's window reaches past the whole image, splitting only copies edge rows around:
+    // one piece on this thread gives the same bytes.
+    if (half == 0 || r > h - half)
     {
         filterInPlace (image, r);
         return;

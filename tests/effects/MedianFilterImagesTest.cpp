@@ -79,7 +79,7 @@ TEST (MedianFilterImages, ThreadedFormsGiveTheSingleThreadedBytes)
     // Includes images shorter than the window, where the halves reach past the image.
     struct Case { int width, height, radius; };
     const Case cases[] = { { 37, 1, 3 }, { 37, 2, 5 }, { 20, 3, 8 }, { 31, 17, 0 }, { 31, 17, 2 },
-                           { 40, 25, 7 }, { 13, 9, 12 }, { 600, 8, 4 } };
+                           { 40, 25, 7 }, { 13, 9, 12 }, { 600, 8, 4 }, { 25, 7, 4 }, { 25, 9, 5 } };
     for (const auto& c : cases)
     {
         const auto rgba = randomRgba (c.width, c.height, (unsigned) (c.width * 100 + c.height));
