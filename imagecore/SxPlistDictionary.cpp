@@ -99,6 +99,27 @@ juce::String SxPlistDictionary::getStringAt (int index) const
 
 int SxPlistDictionary::getIntAt (int index) const { return getStringAt (index).getIntValue(); }
 float SxPlistDictionary::getFloatAt (int index) const { return getStringAt (index).getFloatValue(); }
+bool SxPlistDictionary::getBoolAt (int index) const { return parseBoolText (getStringAt (index)) == 1; }
+
+const juce::XmlElement* SxPlistDictionary::valueAfterKey (const juce::String& key) const
+{
+    if (root != nullptr)
+        for (auto* child : root->getChildIterator())
+            if (child->getAllSubText() == key)
+                return child->getNextElement(); // null when the match is the last element
+
+    return nullptr;
+}
+
+juce::String SxPlistDictionary::getString (const juce::String& key) const
+{
+    const auto* value = valueAfterKey (key);
+    return value != nullptr ? value->getAllSubText() : juce::String();
+}
+
+int SxPlistDictionary::getInt (const juce::String& key) const { return getString (key).getIntValue(); }
+float SxPlistDictionary::getFloat (const juce::String& key) const { return getString (key).getFloatValue(); }
+
 bool SxPlistDictionary::getBool (const juce::String& key) const
 {
     if (root == nullptr)
