@@ -1,5 +1,9 @@
 #include "app/GenericAppComponent.h"
 #include "app/AppSettings.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/LayerSaveOptions.h"
+#include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
 #include "platform/SpecialFolders.h"
 
@@ -46,6 +50,8 @@ GenericAppComponent::~GenericAppComponent()
         removeKeyListener (commandManager->getKeyMappings());
     commandManager.reset();
     setLookAndFeel (nullptr);
+    delete layerManager;
+    layerManager = nullptr;
     // A pointer to a component that is gone would only ever crash its caller.
     if (mainComponent == this)
         mainComponent = nullptr;
@@ -65,6 +71,14 @@ juce::File GenericAppComponent::getApplicationDataFolder() const
 
 //==============================================================================
 void GenericAppComponent::applicationShutdown() { stopPresetPreviewThread(); }
+
+SxPropertySet GenericAppComponent::loadPropertySetFile (const juce::File& file)
+{
+    SxPropertySet set;
+    if (auto xml = juce::parseXML (file))
+        set.loadFromPlist (*xml);
+    return set;
+}
 
 juce::StringArray GenericAppComponent::loadLegacyValueList (const juce::File& file)
 {
@@ -95,8 +109,11 @@ void GenericAppComponent::randomize()
         return;
     }
     selectEffect (randomEffectIndex(), false);
-    // Every layer of the stack draws random settings and is marked for rendering here once the
-    // layer stack is wired in.
+    if (layerManager != nullptr)
+    {
+        layerManager->randomizeAllLayers();
+        layerManager->markAllDirty();
+    }
     rerender();
     pushUndoState();
     startTimer (AppTimer::presetPreviews, 2000);
@@ -113,8 +130,17 @@ void GenericAppComponent::runBatch()
         startFreshProject (false);
         restoreControls();
         randomize();
-        // With the layer stack in place: economy mode on, the full-size source into the base
-        // layer, and the first effect rescaled from the working image to the source.
+        if (layerManager != nullptr)
+        {
+            // Rendered once, at full size: each layer may drop the output below it when done.
+            layerManager->economy = true;
+            const auto layers = layerManager->getLayers();
+            if (! layers.empty())
+                if (auto* base = dynamic_cast<StaticImageLayer*> (layers.front()))
+                    base->image = sourceImage;
+            if (auto* first = layerManager->getFirstEffectLayer())
+                first->rescaleToImage (workingImage, sourceImage);
+        }
     }
     saveImage();
 }
@@ -122,9 +148,21 @@ void GenericAppComponent::runBatch()
 void GenericAppComponent::defineCurrentSettingsAsDefault()
 {
     stopPresetPreviewThread();
-    // The layer state is stored under "startupLayerSettings" once layers can save themselves.
+    SxPropertySet set;
+    LayerStateOptions options;
+    if (layerManager != nullptr)
+    {
+        if (isLayerMode())
+            layerManager->saveLayers (set, options);
+        else if (auto* first = layerManager->getFirstEffectLayer())
+            first->saveState (set, options);
+    }
     if (settings != nullptr)
+    {
+        const auto xml = set.createPlistXml();
+        settings->getUserSettings()->setValue ("startupLayerSettings", xml.get());
         settings->saveIfNeeded();
+    }
     startTimer (AppTimer::defaultSettingsNotice, 200);
 }
 
@@ -139,14 +177,30 @@ void GenericAppComponent::initialiseApp()
     currentVersionNumber = runningVersionNumber;
     props->setValue ("lastVersionNumber", currentVersionNumber);
 
-    // The layer stack is created here (with this component as its owner) once it is in the tree.
+    layerManager = new LayerManager();
+    layerManager->callback = this;
     registerEffects();
     // The image view and the colour history are added here once they exist.
 
     if (dataResetVersion() != -1 && storedVersionNumber < dataResetVersion())
         clearApplicationData();
 
-    // Built-in presets are installed per prototype once layers can report their preset folders.
+    // An update from a version older than the refresh version re-installs the built-in presets;
+    // a look whose preset folder is empty gets them in any case (first start).
+    const int refreshVersion = presetRefreshVersion();
+    const bool refresh = refreshVersion != -1 && storedVersionNumber < refreshVersion
+                         && storedVersionNumber < currentVersionNumber;
+    if (isLayerMode())
+    {
+        installLayerPresets (refresh);
+    }
+    else
+    {
+        for (auto& group : effectGroups)
+            for (auto* prototype : group.prototypes)
+                if (prototype != nullptr && (refresh || ! prototype->hasUserPresets()))
+                    prototype->registerBuiltInPresets();
+    }
 
     setupExchangeFilePaths();
     readHostExchangeFlags();
@@ -301,6 +355,8 @@ juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 
 void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
 {
+    if (effectPrototype != nullptr)
+        effectPrototype->owner = this;
     if (effectGroups.empty())
     {
         effectGroups.emplace_back();

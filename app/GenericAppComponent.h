@@ -1,7 +1,10 @@
 #pragma once
 #include <JuceHeader.h>
+#include "effects/LayerCallback.h"
+#include "effects/LayerManagerCallback.h"
 #include "imagecore/FloatBox.h"
 #include "imagecore/GenericAppServices.h"
+#include "imagecore/SxPropertySet.h"
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
 #include <memory>
@@ -16,7 +19,6 @@ class SxTool;
 class SxPanTool;
 class GenericAppDocument;
 class PresetManager;
-class SxPropertySet;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -56,6 +58,8 @@ enum : int
 // other part reaches it through getInstance() and its hooks. A product overrides the hooks to
 // switch features on, to name itself and to replace steps.
 class GenericAppComponent : public juce::ImageComponent,
+                            public LayerManagerCallback,
+                            public LayerCallback,
                             public juce::MultiTimer,
                             public juce::Button::Listener,
                             public juce::FileDragAndDropTarget,
@@ -83,6 +87,7 @@ public:
     virtual bool sidePanelDocked() { return false; }
     juce::String getResourcePackName() const override { return getAppName(); }
     virtual std::vector<juce::String> getRandomPresetFolders() { return {}; }
+    virtual SxPropertySet loadPropertySetFile (const juce::File& file);
     virtual juce::StringArray loadLegacyValueList (const juce::File& file);
     virtual int randomEffectIndex();
     virtual void randomize();
@@ -230,17 +235,15 @@ public:
     bool perform (const InvocationInfo& info) override;
     void controlChanged (juce::Component* sender) override;
 
-    // What the layer stack and the layers ask of their owner (their callback interfaces become
-    // bases of this class once the layer stack is in the tree).
-    virtual void requestPreviewRender (bool showActivity, const FloatBox* area);
-    virtual void layersChanged (bool flag, const FloatBox* area);
-    virtual float getPreviewScale() { return 1.0f; }
-    virtual void layerSelected (Layer*) {}
-    virtual SxImageRgbaBytes* getPreviewImage() { return workingImage; }
-    virtual SxImageRgbaBytes* getSourceImage() { return sourceImage; }
-    virtual void repaintDocument();
-    virtual void pushUndoState();
-    virtual void setActiveTool (SxTool* tool);
+    // LayerManagerCallback and LayerCallback: what the layer stack and the layers ask of their owner.
+    void requestPreviewRender (bool showActivity, const FloatBox* area) override;
+    void layersChanged (bool flag, const FloatBox* area) override;
+    void layerSelected (Layer*) override {}
+    SxImageRgbaBytes* getPreviewImage() override { return workingImage; }
+    SxImageRgbaBytes* getSourceImage() override { return sourceImage; }
+    void repaintDocument() override;
+    void pushUndoState() override;
+    void setActiveTool (SxTool* tool) override;
 
     // GenericAppServices: the application folder follows getAppName().
     juce::File getApplicationDataFolder() const override;
@@ -286,7 +289,7 @@ public:
     bool showingOriginal = false;
     std::vector<EffectGroup> effectGroups;
     int currentEffectGroupIndex = 0;
-    LayerManager* layerManager = nullptr;
+    LayerManager* layerManager = nullptr; // created by initialiseApp
     std::unique_ptr<AppSettings> settings;
     int hostImageFlag = 0;
     juce::String hostEffectName;

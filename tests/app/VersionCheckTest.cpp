@@ -1,0 +1,107 @@
+#include "app/AppSettings.h"
+#include "app/TarnishworksAppComponent.h"
+#include "effects/Layer.h"
+#include "support/TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+// A look whose preset folder is full or empty, counting how often its presets are installed.
+struct CountingLook : public Layer
+{
+    explicit CountingLook (bool hasPresets) : hasPresets (hasPresets) {}
+    bool hasUserPresets() override { return hasPresets; }
+    void registerBuiltInPresets() override { ++installs; }
+    bool hasPresets;
+    int installs = 0;
+};
+
+struct TwoLooks : public TarnishworksAppComponent
+{
+    void registerEffects() override
+    {
+        addEffectToGroup (&full);
+        addEffectToGroup (&empty);
+    }
+    void rebuildPresets() override { ++rebuilds; }
+    CountingLook full { true }, empty { false };
+    int rebuilds = 0;
+};
+
+struct ScopedConfig
+{
+    ScopedConfig()
+    {
+        if (auto* old = std::getenv ("XDG_CONFIG_HOME"))
+            previous = old;
+        setenv ("XDG_CONFIG_HOME", tmp.get().getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedConfig() { setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
+
+    void storeVersion (int version)
+    {
+        AppSettings s (tmp.get().getChildFile ("Tarnishworks"), "Tarnishworks");
+        s.getUserSettings()->setValue ("lastVersionNumber", version);
+    }
+    tw::test::TempFolder tmp;
+    std::string previous;
+};
+}
+
+TEST (VersionCheck, BuiltInPresetsFollowTheStoredVersion)
+{
+    struct Case
+    {
+        int storedVersion;  // -1: no settings file yet
+        int fullInstalls, emptyInstalls;
+    };
+    const Case cases[] = {
+        { -1, 1, 1 },       // first start: every look gets its presets
+        { 148994, 1, 1 },   // update from 2.70.2: re-installed everywhere
+        { 148995, 0, 1 },   // same version: only the look with an empty folder
+        { 200000, 0, 1 },   // a newer version seen before: no refresh
+    };
+    for (const auto& k : cases)
+    {
+        ScopedConfig config;
+        if (k.storedVersion >= 0)
+            config.storeVersion (k.storedVersion);
+        TwoLooks app;
+        app.initialiseApp();
+        SCOPED_TRACE (k.storedVersion);
+        EXPECT_EQ (app.storedVersionNumber, juce::jmax (0, k.storedVersion));
+        EXPECT_EQ (app.full.installs, k.fullInstalls);
+        EXPECT_EQ (app.empty.installs, k.emptyInstalls);
+        EXPECT_EQ (app.getUserSettings()->getIntValue ("lastVersionNumber"), 148995);
+        EXPECT_NE (app.layerManager, nullptr);
+        ASSERT_EQ (app.getEffectGroups()->size(), 1u);
+        EXPECT_EQ (app.getEffectGroups()->front().prototypes.size(), 2u);
+    }
+}
+
+TEST (VersionCheck, PresetRebuildRunsOnce)
+{
+    ScopedConfig config;
+    {
+        TwoLooks first;
+        first.initialiseApp();
+        EXPECT_EQ (first.rebuilds, 1);
+        EXPECT_TRUE (first.getUserSettings()->getBoolValue ("hasRebuilt2-0Presets", false));
+    }
+    TwoLooks second;
+    second.initialiseApp();
+    EXPECT_EQ (second.rebuilds, 0);
+}
+
+TEST (VersionCheck, RandomEffectIndexStaysInsideTheGroup)
+{
+    ScopedConfig config;
+    TwoLooks app;
+    app.initialiseApp();
+    for (int i = 0; i < 50; ++i)
+    {
+        const int index = app.randomEffectIndex();
+        EXPECT_GE (index, 0);
+        EXPECT_LT (index, 2);
+    }
+}
