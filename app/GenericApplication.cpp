@@ -1,5 +1,6 @@
 #include "app/GenericApplication.h"
 #include "app/BrivMainWindow.h"
+#include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "platform/CrashHandler.h"
 #include "platform/SingleInstance.h"
@@ -31,7 +32,10 @@ GenericApplication* GenericApplication::getGenericInstance() noexcept { return r
 bool GenericApplication::initialiseApp()
 {
     const auto parameters = getCommandLineParameters();
-    if (! moreThanOneInstanceAllowed())
+    // An unattended run works on its own files and quits: it neither hands its line to a running
+    // instance (which would take it for a file name and drop it) nor takes over as the primary one.
+    const bool unattended = CommandLine::parseBatchRun (parameters).requested;
+    if (! moreThanOneInstanceAllowed() && ! unattended)
     {
         const auto name = getApplicationName();
         instanceGuard = std::make_unique<tw::platform::SingleInstance> (tw::platform::SingleInstance::defaultSocketFile (name));
