@@ -1,6 +1,9 @@
 #include "imagecore/ImageRGBAPixelData.h"
 #include "imagecore/SxImage.h"
 #include <cstdlib>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 #if ! JUCE_LITTLE_ENDIAN
  #error "The pixel word layouts below assume a little-endian machine"
@@ -47,74 +50,135 @@ inline juce::uint32 swapBytes (juce::uint32 w) noexcept
 {
     return __builtin_bswap32 (w);
 }
+
+inline juce::uint32 premultiplyOne (const Tables& t, juce::uint32 w) noexcept
+{
+    const juce::uint32 a = w & 0xffu;
+    if (a == 0xffu)
+        return swapBytes (w);
+    if (a == 0)
+        return 0;
+    const juce::uint8* row = t.premultiplied[a];
+    const juce::uint32 r = row[(w >> 8) & 0xffu];
+    const juce::uint32 g = row[(w >> 16) & 0xffu];
+    const juce::uint32 b = row[w >> 24];
+    return b | (g << 8) | (r << 16) | (a << 24);
+}
+
+inline juce::uint32 unpremultiplyOne (const Tables& t, juce::uint32 w) noexcept
+{
+    const juce::uint32 a = w >> 24;
+    if (a == 0xffu)
+        return swapBytes (w);
+    if (a == 0)
+        return 0;
+    const juce::uint8* row = t.unpremultiplied[a];
+    const juce::uint32 b = row[w & 0xffu];
+    const juce::uint32 g = row[(w >> 8) & 0xffu];
+    const juce::uint32 r = row[(w >> 16) & 0xffu];
+    return a | (r << 8) | (g << 16) | (b << 24);
+}
+
+#if defined(__SSE2__)
+// Byte swap of each 32-bit lane with SSE2 only (no byte shuffle in the baseline instruction set):
+// swap the 16-bit halves, then the bytes inside each half.
+inline __m128i swapBytes4 (__m128i v) noexcept
+{
+    const __m128i halves = _mm_or_si128 (_mm_slli_epi32 (v, 16), _mm_srli_epi32 (v, 16));
+    return _mm_or_si128 (_mm_slli_epi16 (halves, 8), _mm_srli_epi16 (halves, 8));
+}
+
+// Premultiplies four A, R, G, B words into framework words: the float rule of the tables, with the
+// same single-precision operations (a / 255, c * f, truncation), so the results are identical.
+inline __m128i premultiply4 (__m128i v) noexcept
+{
+    const __m128i byteMask = _mm_set1_epi32 (0xff);
+    const __m128i a = _mm_and_si128 (v, byteMask);
+    const __m128 f = _mm_div_ps (_mm_cvtepi32_ps (a), _mm_set1_ps (255.0f));
+    const __m128i r = _mm_and_si128 (_mm_srli_epi32 (v, 8), byteMask);
+    const __m128i g = _mm_and_si128 (_mm_srli_epi32 (v, 16), byteMask);
+    const __m128i b = _mm_srli_epi32 (v, 24);
+    const __m128i r2 = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (r), f));
+    const __m128i g2 = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (g), f));
+    const __m128i b2 = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (b), f));
+    return _mm_or_si128 (_mm_or_si128 (b2, _mm_slli_epi32 (g2, 8)),
+                         _mm_or_si128 (_mm_slli_epi32 (r2, 16), _mm_slli_epi32 (a, 24)));
+}
+
+// Unpremultiplies four framework words into A, R, G, B words: min(255, c * 255 / a), 0 for alpha 0.
+// c * 255 and a are exact in single precision and a true quotient that is not whole lies at least
+// 1/255 away from the next integer, so the truncated float quotient equals the integer division.
+inline __m128i unpremultiply4 (__m128i v) noexcept
+{
+    const __m128i byteMask = _mm_set1_epi32 (0xff);
+    const __m128i a = _mm_srli_epi32 (v, 24);
+    const __m128 fa = _mm_cvtepi32_ps (a);
+    const __m128 c255 = _mm_set1_ps (255.0f);
+    auto channel = [&] (int shift)
+    {
+        const __m128 c = _mm_cvtepi32_ps (_mm_and_si128 (_mm_srli_epi32 (v, shift), byteMask));
+        return _mm_cvttps_epi32 (_mm_min_ps (_mm_div_ps (_mm_mul_ps (c, c255), fa), c255));
+    };
+    const __m128i b = channel (0);
+    const __m128i g = channel (8);
+    const __m128i r = channel (16);
+    const __m128i word = _mm_or_si128 (_mm_or_si128 (a, _mm_slli_epi32 (r, 8)),
+                                       _mm_or_si128 (_mm_slli_epi32 (g, 16), _mm_slli_epi32 (b, 24)));
+    // Alpha 0 divided by zero above; those words become 0.
+    return _mm_andnot_si128 (_mm_cmpeq_epi32 (a, _mm_setzero_si128()), word);
+}
+
+// Converts count words, four at a time: a plain byte swap where all four are opaque, the vector
+// rule otherwise. alphaMask selects the alpha byte of the source layout.
+template <typename Four, typename One>
+void convertWords (const juce::uint32* src, juce::uint32* dst, size_t count, juce::uint32 alphaMask, Four four,
+                   One one) noexcept
+{
+    const __m128i mask = _mm_set1_epi32 ((int) alphaMask);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        const bool opaque = _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (v, mask), mask)) == 0xffff;
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + i), opaque ? swapBytes4 (v) : four (v));
+    }
+    for (; i < count; ++i)
+        dst[i] = one (src[i]);
+}
+#else
+template <typename Four, typename One>
+void convertWords (const juce::uint32* src, juce::uint32* dst, size_t count, juce::uint32, Four, One one) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        dst[i] = one (src[i]);
+}
+#endif
 } // namespace
 
 void premultiplyToFramework (const juce::uint32* src, juce::uint32* dst, size_t count) noexcept
 {
     const auto& t = tables();
-    size_t i = 0;
-    while (i < count)
-    {
-        // Runs of opaque pixels (the usual case for photographs) go through a plain swap loop that
-        // the compiler vectorises.
-        size_t run = i;
-        while (run < count && (src[run] & 0xffu) == 0xffu)
-            ++run;
-        for (size_t k = i; k < run; ++k)
-            dst[k] = swapBytes (src[k]);
-        i = run;
-        if (i >= count)
-            break;
-
-        const juce::uint32 w = src[i];
-        const juce::uint32 a = w & 0xffu;
-        if (a == 0)
-        {
-            dst[i] = 0;
-        }
-        else
-        {
-            const juce::uint8* row = t.premultiplied[a];
-            const juce::uint32 r = row[(w >> 8) & 0xffu];
-            const juce::uint32 g = row[(w >> 16) & 0xffu];
-            const juce::uint32 b = row[w >> 24];
-            dst[i] = b | (g << 8) | (r << 16) | (a << 24);
-        }
-        ++i;
-    }
+    convertWords (
+        src, dst, count, 0x000000ffu,
+#if defined(__SSE2__)
+        [] (__m128i v) { return premultiply4 (v); },
+#else
+        nullptr,
+#endif
+        [&t] (juce::uint32 w) { return premultiplyOne (t, w); });
 }
 
 void unpremultiplyFromFramework (const juce::uint32* src, juce::uint32* dst, size_t count) noexcept
 {
     const auto& t = tables();
-    size_t i = 0;
-    while (i < count)
-    {
-        size_t run = i;
-        while (run < count && (src[run] >> 24) == 0xffu)
-            ++run;
-        for (size_t k = i; k < run; ++k)
-            dst[k] = swapBytes (src[k]);
-        i = run;
-        if (i >= count)
-            break;
-
-        const juce::uint32 w = src[i];
-        const juce::uint32 a = w >> 24;
-        if (a == 0)
-        {
-            dst[i] = 0;
-        }
-        else
-        {
-            const juce::uint8* row = t.unpremultiplied[a];
-            const juce::uint32 b = row[w & 0xffu];
-            const juce::uint32 g = row[(w >> 8) & 0xffu];
-            const juce::uint32 r = row[(w >> 16) & 0xffu];
-            dst[i] = a | (r << 8) | (g << 16) | (b << 24);
-        }
-        ++i;
-    }
+    convertWords (
+        src, dst, count, 0xff000000u,
+#if defined(__SSE2__)
+        [] (__m128i v) { return unpremultiply4 (v); },
+#else
+        nullptr,
+#endif
+        [&t] (juce::uint32 w) { return unpremultiplyOne (t, w); });
 }
 } // namespace sxpixels
 

@@ -168,6 +168,13 @@ void SxImageRgbaBytes::convertFrom (const juce::Image& image)
 
     const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
     const auto format = bitmap.pixelFormat;
+    if (format == juce::Image::ARGB && bitmap.pixelStride == 4 && bitmap.lineStride == width * 4)
+    {
+        // Rows without padding: one pass over the whole block.
+        sxpixels::unpremultiplyFromFramework (reinterpret_cast<const juce::uint32*> (bitmap.data), pixels,
+                                              (size_t) width * (size_t) height);
+        return;
+    }
     for (int y = 0; y < height; ++y)
     {
         const juce::uint8* src = bitmap.getLinePointer (y);
@@ -476,11 +483,23 @@ void SxImageRgbaBytes::copyFromJuceImage (const juce::Image& image, const FloatB
     const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
     if (bitmap.pixelFormat != juce::Image::ARGB)
         return;
+    const int firstX = (int) box.left;
+    int lastX = firstX - 1;
+    while ((float) (lastX + 1) <= box.right)
+        ++lastX;
+    if (lastX < firstX)
+        return;
     for (int y = (int) box.top; (float) y <= box.bottom; ++y)
     {
         const juce::uint8* src = bitmap.getLinePointer (y);
         juce::uint32* dst = getLinePointer (y);
-        for (int x = (int) box.left; (float) x <= box.right; ++x)
+        if (bitmap.pixelStride == 4)
+        {
+            sxpixels::unpremultiplyFromFramework (reinterpret_cast<const juce::uint32*> (src) + firstX, dst + firstX,
+                                                  (size_t) (lastX - firstX + 1));
+            continue;
+        }
+        for (int x = firstX; x <= lastX; ++x)
         {
             juce::uint32 w;
             std::memcpy (&w, src + (size_t) x * (size_t) bitmap.pixelStride, 4);

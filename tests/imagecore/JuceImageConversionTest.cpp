@@ -2,6 +2,7 @@
 #include "imagecore/SxImage.h"
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -390,4 +391,63 @@ TEST (CopyFromJuceImage, UnpremultipliesTheBoxOfAnImageOfTheSameSize)
     image.copyFromJuceImage (larger, FloatBox());
     EXPECT_EQ (image.width, 4);
     EXPECT_EQ (image.getPixel (0, 0), argb (1, 1, 1, 1));
+}
+
+//==============================================================================
+TEST (PixelConversion, BulkAndSinglePixelPathsFollowTheRulesForEveryAlphaAndColour)
+{
+    // Words of every (alpha, colour) pair, with the three colour bytes differing, converted once in
+    // bulk (vector path) and once pixel by pixel (scalar path).
+    std::vector<juce::uint32> ours, framework;
+    for (juce::uint32 a = 0; a < 256; ++a)
+        for (juce::uint32 c = 0; c < 256; ++c)
+        {
+            ours.push_back (argb (a, c, 255 - c, (c * 7) & 255));
+            framework.push_back (((c * 7) & 255) | ((255 - c) << 8) | (c << 16) | (a << 24)); // b, g, r, a
+        }
+    const size_t n = ours.size();
+    std::vector<juce::uint32> bulk (n), single (n), bulkBack (n), singleBack (n);
+    sxpixels::premultiplyToFramework (ours.data(), bulk.data(), n);
+    sxpixels::unpremultiplyFromFramework (framework.data(), bulkBack.data(), n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        sxpixels::premultiplyToFramework (&ours[i], &single[i], 1);
+        sxpixels::unpremultiplyFromFramework (&framework[i], &singleBack[i], 1);
+    }
+
+    auto premultiplied = [] (juce::uint32 a, juce::uint32 c) { return (juce::uint32) (int) ((float) c * ((float) a / 255.0f)); };
+    auto unpremultiplied = [] (juce::uint32 a, juce::uint32 c) { return a == 0 ? 0u : std::min (255u, c * 255 / a); };
+    int failures = 0;
+    for (size_t i = 0; i < n && failures < 10; ++i)
+    {
+        const juce::uint32 a = (juce::uint32) (i >> 8), c = (juce::uint32) (i & 255);
+        const juce::uint32 r = c, g = 255 - c, b = (c * 7) & 255;
+        const juce::uint32 expectedThere = a == 0 ? 0u
+                                                  : premultiplied (a, b) | (premultiplied (a, g) << 8)
+                                                        | (premultiplied (a, r) << 16) | (a << 24);
+        const juce::uint32 expectedBack = a == 0 ? 0u : argb (a, unpremultiplied (a, r), unpremultiplied (a, g), unpremultiplied (a, b));
+        if (bulk[i] != expectedThere || single[i] != expectedThere || bulkBack[i] != expectedBack
+            || singleBack[i] != expectedBack)
+        {
+            ++failures;
+            ADD_FAILURE() << "a " << a << " c " << c << std::hex << ": there " << bulk[i] << "/" << single[i]
+                          << " expected " << expectedThere << ", back " << bulkBack[i] << "/" << singleBack[i]
+                          << " expected " << expectedBack;
+        }
+    }
+}
+
+TEST (PixelConversion, InPlaceConversionOfOddCounts)
+{
+    // Counts that leave a scalar tail after the groups of four, converted over their own memory.
+    for (size_t count : { 1u, 3u, 5u, 7u, 9u })
+    {
+        std::vector<juce::uint32> words, expected (count);
+        for (size_t i = 0; i < count; ++i)
+            words.push_back (argb ((juce::uint32) (i * 60) & 255, 200, 100, 50));
+        for (size_t i = 0; i < count; ++i)
+            sxpixels::premultiplyToFramework (&words[i], &expected[i], 1);
+        sxpixels::premultiplyToFramework (words.data(), words.data(), count);
+        EXPECT_EQ (words, expected) << count;
+    }
 }

@@ -1,0 +1,1 @@
+tw_benchmark(image_convert DEPS tw_imagecore)
