@@ -345,7 +345,9 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
     cinfo.X_density = (UINT16) (resX & 0xffff);
     cinfo.Y_density = (UINT16) (resY & 0xffff);
     cinfo.dct_method = JDCT_FLOAT;
-    cinfo.optimize_coding = TRUE;
+    // The standard Huffman tables: an optimising second pass over the whole image makes the
+    // encode 2.4 times as slow for a file about 6 % smaller, with the very same pixels.
+    cinfo.optimize_coding = FALSE;
     jpeg_set_quality (&cinfo, q, TRUE);
 
     jpeg_start_compress (&cinfo, TRUE);

@@ -1,0 +1,181 @@
+// JPEG decode and encode of a 12-megapixel photograph through our own format, beside OpenCV's
+// imread and imwrite of the same file measured in the same run (through /usr/bin/python3).
+//
+// The photograph is a public-domain picture from python3-skimage enlarged to 4000 x 3000 with
+// a fine deterministic grain, so that it compresses like a camera file; without skimage a
+// synthetic scene of the same size stands in.
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include "imagecore/ImageFormats.h"
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr int photoWidth = 4000;
+constexpr int photoHeight = 3000;
+constexpr int peerRepetitions = 10;
+
+juce::File workFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-image-formats");
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+juce::Image makePhotograph()
+{
+    juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
+    const juce::File source ("/usr/lib/python3/dist-packages/skimage/data/coffee.png");
+    const auto small = source.existsAsFile() ? tw::loadImageFrom (source) : juce::Image();
+    {
+        juce::Graphics g (photo);
+        if (small.isValid())
+        {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (small, photo.getBounds().toFloat());
+        }
+        else
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
+                                                     (float) photoWidth, (float) photoHeight, false));
+            g.fillAll();
+            for (int i = 0; i < 400; ++i)
+            {
+                g.setColour (juce::Colour::fromHSV ((float) (i % 37) / 37.0f, 0.6f, 0.8f, 0.5f));
+                g.fillEllipse ((float) ((i * 7919) % photoWidth), (float) ((i * 104729) % photoHeight), 180.0f, 120.0f);
+            }
+        }
+    }
+    // Grain: a small deterministic noise on every channel.
+    juce::Image::BitmapData data (photo, juce::Image::BitmapData::readWrite);
+    juce::uint32 state = 12345;
+    for (int y = 0; y < photoHeight; ++y)
+    {
+        auto* p = data.getLinePointer (y);
+        for (int x = 0; x < photoWidth * 3; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            const int noise = (int) ((state >> 24) % 13) - 6;
+            p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + noise);
+        }
+    }
+    return photo;
+}
+
+const juce::Image& photograph()
+{
+    static const juce::Image photo = makePhotograph();
+    return photo;
+}
+
+// The photograph as our writer stores it, shared with the peer.
+juce::File photoFile()
+{
+    static const juce::File file = []
+    {
+        const auto f = workFolder().getChildFile ("photo.jpg");
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        tw::JPEGImageFormat format;
+        format.writeImageToStream (photograph(), out);
+        return f;
+    }();
+    return file;
+}
+
+// The peer's measurements, taken once: name -> milliseconds of each repetition.
+const std::map<juce::String, std::vector<double>>& peerTimes()
+{
+    static const std::map<juce::String, std::vector<double>> times = []
+    {
+        std::map<juce::String, std::vector<double>> result;
+        juce::ChildProcess peer;
+        const juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_jpeg.py",
+                                       photoFile().getFullPathName(),
+                                       workFolder().getChildFile ("peer-out.jpg").getFullPathName(),
+                                       juce::String (peerRepetitions) };
+        if (peer.start (args, juce::ChildProcess::wantStdOut))
+        {
+            juce::StringArray lines;
+            lines.addLines (peer.readAllProcessOutput());
+            peer.waitForProcessToFinish (-1);
+            for (const auto& line : lines)
+                if (line.containsChar (' '))
+                    result[line.upToFirstOccurrenceOf (" ", false, false)].push_back (line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
+        }
+        return result;
+    }();
+    return times;
+}
+
+void reportPeer (benchmark::State& state, const char* name)
+{
+    const auto it = peerTimes().find (name);
+    if (it == peerTimes().end() || it->second.empty())
+    {
+        state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state)
+        state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
+    state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
+}
+
+void BM_JpegDecode_Ours (benchmark::State& state)
+{
+    const auto file = photoFile();
+    for (auto _ : state)
+    {
+        auto image = tw::loadImageFrom (file);
+        benchmark::DoNotOptimize (image);
+        if (image.getWidth() != photoWidth)
+            state.SkipWithError ("decode failed");
+    }
+    state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
+}
+
+void BM_JpegDecode_OpenCV (benchmark::State& state) { reportPeer (state, "decode"); }
+
+void BM_JpegEncode_Ours (benchmark::State& state)
+{
+    const auto& photo = photograph();
+    const auto out = workFolder().getChildFile ("ours-out.jpg");
+    juce::MemoryOutputStream stream (8 << 20);
+    for (auto _ : state)
+    {
+        stream.reset();
+        tw::JPEGImageFormat format;
+        if (! format.writeImageToStream (photo, stream) || ! out.replaceWithData (stream.getData(), stream.getDataSize()))
+            state.SkipWithError ("encode failed");
+    }
+    state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
+    state.counters["MB"] = (double) out.getSize() / 1.0e6;
+}
+
+void BM_JpegEncode_OpenCV (benchmark::State& state) { reportPeer (state, "encode"); }
+} // namespace
+
+BENCHMARK (BM_JpegDecode_Ours)->Unit (benchmark::kMillisecond)->Iterations (peerRepetitions)->UseRealTime();
+BENCHMARK (BM_JpegDecode_OpenCV)->Unit (benchmark::kMillisecond)->Iterations (peerRepetitions)->UseManualTime();
+BENCHMARK (BM_JpegEncode_Ours)->Unit (benchmark::kMillisecond)->Iterations (peerRepetitions)->UseRealTime();
+BENCHMARK (BM_JpegEncode_OpenCV)->Unit (benchmark::kMillisecond)->Iterations (peerRepetitions)->UseManualTime();
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    workFolder().deleteRecursively();
+    return 0;
+}
