@@ -1,6 +1,7 @@
 #include "imagecore/ImageRGBAPixelData.h"
 #include "imagecore/SxImage.h"
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
@@ -199,6 +200,8 @@ ImageRGBAPixelData::ImageRGBAPixelData (SxImageRgbaBytes* src)
     if (src->pixels != nullptr && src->width > 0 && src->height > 0)
         sxpixels::premultiplyToFramework (src->pixels, reinterpret_cast<juce::uint32*> (data),
                                           (size_t) src->width * (size_t) src->height);
+    else if (data != nullptr)
+        std::memset (data, 0, bytes); // no pixels to read (paged out): transparent, never stale memory
 }
 
 ImageRGBAPixelData::~ImageRGBAPixelData()

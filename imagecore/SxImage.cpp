@@ -312,8 +312,8 @@ void SxImageRgbaBytes::copyChannelFrom (const SxImageAlphaByte& in, int channel)
 //==============================================================================
 void SxImageRgbaBytes::clear() noexcept
 {
-    for (int y = 0; y < height; ++y)
-        std::memset (getLinePointer (y), 0, (size_t) width * 4);
+    const size_t n = pixelCount (width, height);
+    std::fill (pixels, pixels + n, 0u);
 }
 
 void SxImageRgbaBytes::clearBox (const FloatBox& box) noexcept
@@ -598,8 +598,8 @@ void SxImageAlphaByte::copyFrom (const SxImageAlphaByte& source) noexcept
             std::memcpy (pixels, source.pixels, n);
         return;
     }
-    for (int y = 0; y < source.height; ++y)
-        std::memcpy (getLinePointer (y), source.getLinePointer (y), (size_t) std::max (source.width, 0));
+    for (int y = 0; y < source.height && source.width > 0; ++y)
+        std::memcpy (getLinePointer (y), source.getLinePointer (y), (size_t) source.width);
 }
 
 void SxImageAlphaByte::copyGreyFrom (const SxImageRgbaBytes& source)

@@ -550,3 +550,42 @@ TEST (GenericAppServices, AnApplicationThatDiesUnregistersItself)
     }
     EXPECT_EQ (GenericAppServices::getInstance().getAppName(), "Tarnishworks");
 }
+
+TEST (SxImageRgbaBytes, ImagesWithoutPixelsAreSafeEverywhere)
+{
+    // Zero columns but several rows (and the reverse): no operation may touch memory.
+    for (auto size : { std::pair<int, int> { 0, 5 }, std::pair<int, int> { 5, 0 } })
+    {
+        SxImageRgbaBytes image (size.first, size.second);
+        SxImageRgbaBytes other (size.first, size.second);
+        EXPECT_EQ (image.pixels, nullptr);
+        image.clear();
+        image.fill (1);
+        image.invertColours();
+        image.premultiplyAlpha();
+        image.unpremultiplyAlpha();
+        image.flip (true);
+        image.flip (false);
+        image.copyFrom (other);
+        EXPECT_TRUE (image.hasSamePixels (other));
+        EXPECT_EQ (image.getPixel (0, 0), 0u);
+        std::unique_ptr<SxImageRgbaBytes> copy (image.clone());
+        EXPECT_EQ (copy->width, size.first);
+
+        SxImageAlphaByte mask (size.first, size.second);
+        SxImageAlphaByte maskCopy (mask);
+        mask.copyFrom (maskCopy);
+        SxImageRgbaBytes bigger (3, 6);
+        bigger.copyFrom (image);
+        SxImageAlphaByte biggerMask (3, 6);
+        biggerMask.copyFrom (mask);
+        EXPECT_EQ (mask.getBoundsAboveThreshold (0), FloatBox ((float) size.first, (float) size.second, 0, 0));
+
+        juce::Image framework = image.toJuceImage();
+        EXPECT_EQ (framework.getWidth(), size.first);
+        FloatBox box (1, 1, 4, 4);
+        juce::Image target (juce::Image::ARGB, 4, 4, true);
+        image.copyToJuceImage (target, box, true);
+        EXPECT_EQ (target.getPixelAt (1, 1).getAlpha(), 0);
+    }
+}
