@@ -39,6 +39,7 @@ class SxComponent::ReleaseWatcher : private juce::Timer
 public:
     explicit ReleaseWatcher (SxComponent& c) : owner (c) {}
     void arm() { startTimer (15); }
+    void disarm() { stopTimer(); }
 
 private:
     void timerCallback() override
@@ -46,8 +47,7 @@ private:
         if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
             return;
         stopTimer();
-        if (owner.isCurrentlyModal (false))
-            owner.dismiss(); // may delete the owner (and this watcher): nothing after this line
+        owner.dismissIfBlockedPressEnded(); // may delete the owner (and this watcher): nothing after this
     }
 
     SxComponent& owner;
@@ -67,9 +67,23 @@ void SxComponent::dismiss()
         dismissDelegate->componentDismissed (this);
 }
 
+bool SxComponent::dismissIfBlockedPressEnded()
+{
+    if (! blockedPressPending || juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return false;
+    blockedPressPending = false;
+    if (releaseWatcher != nullptr)
+        releaseWatcher->disarm();
+    if (! isCurrentlyModal (false))
+        return false;
+    dismiss();
+    return true;
+}
+
 void SxComponent::inputAttemptWhenModal()
 {
     juce::Component::inputAttemptWhenModal();
+    blockedPressPending = true;
     if (releaseWatcher == nullptr)
         releaseWatcher = std::make_unique<ReleaseWatcher> (*this);
     releaseWatcher->arm();

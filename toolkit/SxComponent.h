@@ -34,11 +34,16 @@ public:
     // bring the modal components to the front and beep); the release that follows dismisses it.
     void inputAttemptWhenModal() override;
 
+    // Dismisses this component when it is modal and a press that it blocked has been released;
+    // returns whether it did. The release watcher calls it; it does nothing while the button is down.
+    bool dismissIfBlockedPressEnded();
+
     SxDismissDelegate* dismissDelegate = nullptr;
 
 private:
     class ReleaseWatcher;
     std::unique_ptr<ReleaseWatcher> releaseWatcher;
+    bool blockedPressPending = false;
 
     JUCE_DECLARE_NON_COPYABLE (SxComponent)
 };

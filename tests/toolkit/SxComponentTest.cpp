@@ -174,3 +174,79 @@ TEST (SxComponent, FadeInCanKeepTheCurrentAlpha)
         animator.cancelAllAnimations (false);
     }
 }
+
+namespace
+{
+// JUCE sets up its X11 error handling (which ignores the harmless errors of a bare X server
+// without a window manager) only when it believes it runs a standalone application, which it
+// recognises by an installed application factory. None is ever called here.
+const bool actsAsStandaloneApplication = []
+{
+    if (juce::JUCEApplicationBase::createInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    return true;
+}();
+
+struct ReleaseProbe : public juce::Component
+{
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    int downs = 0, ups = 0;
+};
+}
+
+TEST (SxComponent, ModalPopupIsDismissedByTheReleaseOfABlockedPressNotByThePress)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a window on a display (the test script runs under Xvfb)";
+
+    juce::Component window;
+    window.setBounds (0, 0, 400, 300);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ReleaseProbe behind;
+    window.addAndMakeVisible (behind);
+    behind.setBounds (0, 0, 400, 300);
+    SxComponent popup ("popup");
+    window.addAndMakeVisible (popup);
+    popup.setBounds (100, 100, 100, 100);
+    RecordingDelegate delegate;
+    popup.dismissDelegate = &delegate;
+    popup.enterModalState (false, nullptr, false);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = juce::Point<float> (20.0f, 20.0f); // outside the pop-up, over the blocked component
+    auto send = [&] (juce::ModifierKeys mods, juce::int64 time)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    };
+    const auto t0 = juce::Time::currentTimeMillis();
+    send (juce::ModifierKeys(), t0);
+    send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), t0 + 1);
+
+    // Nothing was dismissed by the press, and the blocked component did not see it.
+    EXPECT_FALSE (popup.dismissIfBlockedPressEnded());
+    EXPECT_TRUE (delegate.dismissed.empty());
+    EXPECT_EQ (behind.downs, 0);
+
+    send (juce::ModifierKeys(), t0 + 2);
+    EXPECT_TRUE (popup.dismissIfBlockedPressEnded());
+    ASSERT_EQ (delegate.dismissed.size(), 1u);
+    EXPECT_EQ (delegate.dismissed[0], &popup);
+    EXPECT_EQ (behind.ups, 0) << "the release is not delivered to the blocked component";
+    EXPECT_FALSE (popup.dismissIfBlockedPressEnded()) << "one release, one dismissal";
+
+    popup.exitModalState (0);
+    window.removeFromDesktop();
+}
+
+TEST (SxComponent, WithoutABlockedPressNothingIsDismissed)
+{
+    SxComponent popup ("popup");
+    RecordingDelegate delegate;
+    popup.dismissDelegate = &delegate;
+    EXPECT_FALSE (popup.dismissIfBlockedPressEnded());
+    EXPECT_TRUE (delegate.dismissed.empty());
+}
