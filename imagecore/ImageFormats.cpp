@@ -300,6 +300,16 @@ int jpegQualityFrom (float quality)
     return rounded > 100.0f ? 100 : (int) rounded;
 }
 
+int roundedResolution (const juce::var& value)
+{
+    if (value.isVoid())
+        return 72;
+    const double v = (double) value;
+    if (! (v > -2147483648.0 && v < 2147483647.0))
+        return 72;
+    return (int) std::lround (v);
+}
+
 bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
                  const std::vector<MarkerToWrite>& markers)
 {
@@ -309,8 +319,9 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
     juce::HeapBlock<juce::uint8> rowBuffer;
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     auto* props = image.getProperties();
-    const int resX = props != nullptr ? (int) props->getWithDefault ("resX", 72) : 72;
-    const int resY = props != nullptr ? (int) props->getWithDefault ("resY", 72) : 72;
+    // JFIF stores whole dots per inch: rounded, so 299.99 from a PNG is written as 300.
+    const volatile int resX = props != nullptr ? roundedResolution ((*props)["resX"]) : 72;
+    const volatile int resY = props != nullptr ? roundedResolution ((*props)["resY"]) : 72;
 
     std::memset (&cinfo, 0, sizeof (cinfo));
     setUpJpegErrors (err);
@@ -543,7 +554,8 @@ juce::Image decodePng (juce::InputStream& in)
 png_uint_32 pixelsPerMetre (const juce::var& value)
 {
     const float dpi = value.isVoid() ? 72.0f : (float) (double) value;
-    const double ppm = (double) dpi * 39.3701;
+    // Rounded, not truncated: 72 dpi is 2834.65 pixels per metre and is written as 2835.
+    const double ppm = std::round ((double) dpi * 39.3701);
     if (! (ppm > 0.0))
         return 0;
     return ppm >= 2147483647.0 ? 0x7fffffffu : (png_uint_32) ppm;

@@ -1232,8 +1232,8 @@ bool JpegExifReader::writeSectionsToFile (const char* path)
             if (i.resolutionUnit == 2 || i.resolutionUnit == 3)
             {
                 unit = i.resolutionUnit - 1;
-                xd = toInt (i.xResolution);
-                yd = toInt (i.yResolution);
+                xd = toInt (std::round (i.xResolution));
+                yd = toInt (std::round (i.yResolution));
             }
             jfif[11] = (juce::uint8) unit;
             jfif[12] = (juce::uint8) (xd >> 8);

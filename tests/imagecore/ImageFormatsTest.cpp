@@ -94,11 +94,14 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
     auto image = makeRgb (3, 2, juce::Colours::red);
 
     struct Case { juce::var res; long long ppm; double readBack; };
+    // Pixels per metre are rounded (72 dpi = 2834.65 gives 2835), so values read back from a
+    // file are written again unchanged.
     const Case cases[] = {
-        { juce::var(), 2834, 71.98356628417969 },
-        { 72.0, 2834, 71.98356628417969 },
+        { juce::var(), 2835, 72.00896453857422 },
+        { 72.0, 2835, 72.00896453857422 },
         { 300.0, 11811, 299.999267578125 },
-        { 96, 3779, 95.98 },
+        { 96, 3780, 96.0 },
+        { 71.98356628417969, 2834, 71.98356628417969 },
     };
     for (const auto& c : cases)
     {
@@ -119,7 +122,7 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
         const auto resX = back.getProperties()->getVarPointer ("resX");
         ASSERT_NE (resX, nullptr);
         EXPECT_TRUE (resX->isDouble());
-        if (c.ppm != 3779)
+        if (c.ppm != 3780)
         {
             EXPECT_EQ ((double) *resX, c.readBack);
         }
@@ -147,13 +150,13 @@ TEST (PngFormat, ResolutionFromPhysOnlyInMetres)
     EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resX", 0), 72.00896453857422);
     EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resY", 0), 299.999267578125);
 
-    // The JPEG writer takes the resolution as an int: 299.99 becomes 299.
+    // The JPEG writer stores whole numbers, rounded: 299.99 becomes 300 (not 299).
     const auto jpeg = writeWith (listJpeg(), image);
     const auto segments = listJpegSegments (jpeg.getData(), jpeg.getSize());
     ASSERT_FALSE (segments.empty());
     EXPECT_EQ (segments[0].code, 0xe0);
     EXPECT_EQ ((segments[0].payload[8] << 8) | segments[0].payload[9], 72);
-    EXPECT_EQ ((segments[0].payload[10] << 8) | segments[0].payload[11], 299);
+    EXPECT_EQ ((segments[0].payload[10] << 8) | segments[0].payload[11], 300);
 }
 
 TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
