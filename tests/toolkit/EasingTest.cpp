@@ -242,3 +242,46 @@ TEST_F (AnimatorFixture, LinkedTaskKeepsTheBottomOnTheNeighboursTop)
     EXPECT_EQ (child.getY(), 50);
     EXPECT_EQ (child.getBottom(), 280);
 }
+
+TEST_F (AnimatorFixture, FadeOutWorksOnASnapshotAndLeavesTheComponentHidden)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "a showing component needs a window on a display";
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    EaseComponentAnimator a;
+    a.setClock ([this] { return clockMs; });
+    const int childrenBefore = parent.getNumChildComponents();
+
+    a.fadeOut (&child, 100);
+    EXPECT_FALSE (child.isVisible());
+    EXPECT_EQ (parent.getNumChildComponents(), childrenBefore + 1) << "the snapshot stands in for the child";
+    tick (a, 50);
+    auto* proxy = parent.getChildComponent (0) != &child ? parent.getChildComponent (0) : parent.getChildComponent (1);
+    EXPECT_NEAR (proxy->getAlpha(), Easing::sineOut (50, 1, -1, 100), 1e-2f);
+    tick (a, 60);
+    EXPECT_FALSE (a.hasAnimations());
+    EXPECT_FALSE (child.isVisible());
+    EXPECT_EQ (child.getAlpha(), 0.0f);
+    EXPECT_EQ (parent.getNumChildComponents(), childrenBefore) << "the snapshot is gone with its task";
+    parent.removeFromDesktop();
+}
+
+TEST_F (AnimatorFixture, FadeInStartsFromTransparentOnTheSineInCurve)
+{
+    EaseComponentAnimator a;
+    a.setClock ([this] { return clockMs; });
+    child.setVisible (false);
+    child.setAlpha (0.7f);
+    a.fadeIn (&child, 200);
+    EXPECT_TRUE (child.isVisible());
+    EXPECT_EQ (child.getAlpha(), 0.0f);
+    tick (a, 100);
+    EXPECT_NEAR (child.getAlpha(), Easing::sineIn (100, 0, 1, 200), 1e-2f);
+    tick (a, 100);
+    EXPECT_EQ (child.getAlpha(), 1.0f);
+
+    // Already visible and opaque: nothing to do.
+    a.fadeIn (&child, 200);
+    EXPECT_FALSE (a.hasAnimations());
+}
