@@ -1,0 +1,1 @@
+tw_benchmark(layer_render DEPS tw_effects)
