@@ -215,8 +215,8 @@ public:
 
     void showActivity (const juce::String& text, bool animated, bool show);
     void hideActivity();
-    void startPresetPreviewThread();
-    void stopPresetPreviewThread();
+    virtual void startPresetPreviewThread();
+    virtual void stopPresetPreviewThread();
 
     //==============================================================================
     // Framework and interface overrides.

@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "app/TarnishworksAppComponent.h"
 #include "effects/Layer.h"
+#include "imagecore/SxImage.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -104,4 +105,77 @@ TEST (VersionCheck, RandomEffectIndexStaysInsideTheGroup)
         EXPECT_GE (index, 0);
         EXPECT_LT (index, 2);
     }
+}
+
+namespace
+{
+struct PreviewingLooks : public TwoLooks
+{
+    bool rendersPresetPreviews() override { return true; }
+    void startPresetPreviewThread() override { ++previewStarts; }
+    int previewStarts = 0;
+};
+}
+
+TEST (Timers, PresetPreviewTimerRetriesUntilItCanStart)
+{
+    ScopedConfig config;
+    PreviewingLooks app;
+    app.initialiseApp();
+
+    struct Case { bool haveImage, controlsEnabled, rendering, starts; };
+    const Case cases[] = {
+        { false, true, false, false },
+        { true, false, false, false },  // a modal pop-up has the controls disabled
+        { true, true, true, false },
+        { true, true, false, true },
+    };
+    SxImageRgbaBytes working (4, 4);
+    SxImageRgbaBytes* const someImage = &working;
+    for (const auto& k : cases)
+    {
+        app.previewStarts = 0;
+        app.workingImage = k.haveImage ? someImage : nullptr;
+        app.controlsEnabled = k.controlsEnabled;
+        app.rendering = k.rendering;
+        app.startTimer (AppTimer::presetPreviews, 100);
+        app.timerCallback (AppTimer::presetPreviews);
+        EXPECT_EQ (app.previewStarts, k.starts ? 1 : 0);
+        EXPECT_EQ (app.isTimerRunning (AppTimer::presetPreviews), ! k.starts) << "re-armed while it cannot start";
+        app.stopTimer (AppTimer::presetPreviews);
+    }
+    app.workingImage = nullptr;
+}
+
+TEST (Timers, RandomizeAndDefaultSettingsArmTheirTimers)
+{
+    ScopedConfig config;
+    TwoLooks app;
+    app.initialiseApp();
+    app.randomize();
+    EXPECT_TRUE (app.isTimerRunning (AppTimer::presetPreviews));
+    app.timerCallback (AppTimer::presetPreviews); // the product renders no preset previews: nothing
+    EXPECT_FALSE (app.isTimerRunning (AppTimer::presetPreviews));
+
+    app.defineCurrentSettingsAsDefault();
+    EXPECT_TRUE (app.isTimerRunning (AppTimer::defaultSettingsNotice));
+    app.stopTimer (AppTimer::defaultSettingsNotice);
+    juce::PropertiesFile reread (config.tmp.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist"),
+                                 AppSettings::makeOptions ("Tarnishworks"));
+    EXPECT_TRUE (reread.getValue ("startupLayerSettings").contains ("<plist")) << reread.getValue ("startupLayerSettings");
+}
+
+TEST (Timers, PostStartOfTheLayersEditionWaitsForItsTimer)
+{
+    ScopedConfig config;
+    TwoLooks app;
+    app.initialiseApp();
+    // The frame's post-start work makes the component take the keyboard focus; that shows when it ran.
+    ASSERT_FALSE (app.getWantsKeyboardFocus());
+    app.postInitialise();
+    EXPECT_TRUE (app.isTimerRunning (AppTimer::postStart));
+    EXPECT_FALSE (app.getWantsKeyboardFocus());
+    app.timerCallback (AppTimer::postStart);
+    EXPECT_TRUE (app.getWantsKeyboardFocus());
+    EXPECT_FALSE (app.isTimerRunning (AppTimer::postStart));
 }
