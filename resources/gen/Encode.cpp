@@ -1,6 +1,7 @@
 #include "Encode.h"
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <jpeglib.h>
 #include <zlib.h>
 
@@ -101,8 +102,23 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
             grey = grey && p[0] == p[1] && p[1] == p[2];
             opaque = opaque && p[3] == 255;
         }
-    const int channels = grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
-    const int colourType = grey ? (opaque ? 0 : 4) : (opaque ? 2 : 6);
+    // Few distinct colours (glyphs: one colour at many opacities) -> an indexed image.
+    std::map<uint32_t, int> palette;
+    for (size_t i = 0, n = (size_t) w * (size_t) h; i < n && palette.size() <= 256; ++i)
+    {
+        const uint8_t* p = &rgba[i * 4];
+        palette.emplace ((uint32_t) p[0] << 24 | (uint32_t) p[1] << 16 | (uint32_t) p[2] << 8 | p[3], 0);
+    }
+    const bool indexed = palette.size() <= 256 && ! (grey && opaque);
+    if (indexed)
+    {
+        int k = 0;
+        for (auto& entry : palette)
+            entry.second = k++;
+    }
+
+    const int channels = indexed ? 1 : grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
+    const int colourType = indexed ? 3 : grey ? (opaque ? 0 : 4) : (opaque ? 2 : 6);
     const size_t stride = (size_t) w * (size_t) channels;
 
     std::vector<uint8_t> plain ((size_t) h * stride);
@@ -110,6 +126,11 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
     {
         const uint8_t* s = &rgba[i * 4];
         uint8_t* d = &plain[i * (size_t) channels];
+        if (indexed)
+        {
+            d[0] = (uint8_t) palette[(uint32_t) s[0] << 24 | (uint32_t) s[1] << 16 | (uint32_t) s[2] << 8 | s[3]];
+            continue;
+        }
         switch (channels)
         {
             case 1: d[0] = s[0]; break;
@@ -129,7 +150,7 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
         const uint8_t* prev = y > 0 ? &plain[(size_t) (y - 1) * stride] : nullptr;
         long bestScore = -1;
         int bestType = 0;
-        for (int type = 0; type < 5; ++type)
+        for (int type = 0; type < (indexed ? 1 : 5); ++type)
         {
             long score = 0;
             for (size_t i = 0; i < stride; ++i)
@@ -174,6 +195,20 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
     ihdr.push_back ((uint8_t) colourType);
     ihdr.push_back (0); ihdr.push_back (0); ihdr.push_back (0);
     putChunk (out, "IHDR", ihdr);
+    if (indexed)
+    {
+        Bytes plte, trns;
+        for (auto& entry : palette)
+        {
+            plte.push_back ((uint8_t) (entry.first >> 24));
+            plte.push_back ((uint8_t) (entry.first >> 16));
+            plte.push_back ((uint8_t) (entry.first >> 8));
+            trns.push_back ((uint8_t) entry.first);
+        }
+        putChunk (out, "PLTE", plte);
+        if (! opaque)
+            putChunk (out, "tRNS", trns);
+    }
     putChunk (out, "IDAT", z);
     const size_t endSize = 12;
     if (padTo >= out.size() + endSize + 12)

@@ -1,0 +1,182 @@
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+
+// Tables written by the build's generator (generated/TwResourceData.cpp).
+namespace TwGeneratedResources
+{
+extern const EmbeddedResourceBundle uiBundle;
+extern const EmbeddedResourceBundle textToolBundle;
+extern const EmbeddedResourceBundle presetBundles[7];
+extern const int namedCount;
+extern const char* const namedNames[];
+extern const int namedSizes[];
+extern const char* const namedData[];
+}
+
+namespace
+{
+bool equalsIgnoringAsciiCase (const juce::String& a, const char* b)
+{
+    auto p = a.getCharPointer();
+    for (;; ++p, ++b)
+    {
+        juce::juce_wchar c1 = *p, c2 = (juce::juce_wchar) (unsigned char) *b;
+        if (c1 >= 'A' && c1 <= 'Z') c1 += 'a' - 'A';
+        if (c2 >= 'A' && c2 <= 'Z') c2 += 'a' - 'A';
+        if (c1 != c2) return false;
+        if (c1 == 0) return true;
+    }
+}
+
+SxImageRgbaBytes* decodeRgba (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return nullptr;
+    const juce::Image image = tw::loadImageFrom (data, (size_t) size);
+    return image.isValid() ? SxImageRgbaBytes::createFromJuceImage (image) : nullptr;
+}
+
+SxImageAlphaByte* decodeAlpha (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return nullptr;
+    return decodeAlphaImage (data, size, nullptr);
+}
+
+juce::int32 nameHash (const char* name)
+{
+    juce::uint32 h = 0;
+    for (; *name != 0; ++name)
+        h = h * 31u + (juce::uint32) (juce::int32) (signed char) *name;
+    return (juce::int32) h;
+}
+}
+
+bool EmbeddedResourceBundle::findBundleResource (const juce::String& name, const char*& dataOut, int& sizeOut) const
+{
+    for (int i = 0; i < count; ++i)
+        if (equalsIgnoringAsciiCase (name, names[i]))
+        {
+            dataOut = data[i];
+            sizeOut = sizes[i];
+            return true;
+        }
+    dataOut = nullptr;
+    sizeOut = 0;
+    return false;
+}
+
+SxImageRgbaBytes* EmbeddedResourceBundle::loadBundleRgbaImage (const juce::String& name) const
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    return findBundleResource (name, bytes, size) ? decodeRgba (bytes, size) : nullptr;
+}
+
+SxImageAlphaByte* EmbeddedResourceBundle::loadBundleAlphaImage (const juce::String& name) const
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    return findBundleResource (name, bytes, size) ? decodeAlpha (bytes, size) : nullptr;
+}
+
+namespace EmbeddedResources
+{
+const EmbeddedResourceBundle& uiBundle() { return TwGeneratedResources::uiBundle; }
+const EmbeddedResourceBundle& textToolBundle() { return TwGeneratedResources::textToolBundle; }
+
+const BuiltInPresetBundle* presetBundle (const juce::String& typeName)
+{
+    for (const auto& bundle : TwGeneratedResources::presetBundles)
+        if (typeName == bundle.bundleName)
+            return &bundle;
+    return nullptr;
+}
+
+std::vector<const BuiltInPresetBundle*> presetBundles()
+{
+    std::vector<const BuiltInPresetBundle*> all;
+    for (const auto& bundle : TwGeneratedResources::presetBundles)
+        all.push_back (&bundle);
+    return all;
+}
+}
+
+bool ResourceRegistry::find (const juce::String& name, const char*& dataOut, int& sizeOut) const
+{
+    for (size_t i = 0; i < names.size(); ++i)
+        if (equalsIgnoringAsciiCase (name, names[i].toRawUTF8()))
+        {
+            dataOut = data[i];
+            sizeOut = sizes[i];
+            return true;
+        }
+    dataOut = nullptr;
+    sizeOut = 0;
+    return false;
+}
+
+SxImageRgbaBytes* ResourceRegistry::loadRgbaImage (const juce::String& name) const
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    return find (name, bytes, size) ? decodeRgba (bytes, size) : nullptr;
+}
+
+SxImageAlphaByte* ResourceRegistry::loadAlphaImage (const juce::String& name) const
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    return find (name, bytes, size) ? decodeAlpha (bytes, size) : nullptr;
+}
+
+ResourceRegistry& getResourceRegistry()
+{
+    static ResourceRegistry registry;
+    return registry;
+}
+
+namespace
+{
+void appendBundle (const EmbeddedResourceBundle& bundle)
+{
+    auto& registry = getResourceRegistry();
+    for (int i = 0; i < bundle.count; ++i)
+    {
+        registry.names.push_back (juce::String (bundle.names[i]));
+        registry.sizes.push_back (bundle.sizes[i]);
+        registry.data.push_back (bundle.data[i]);
+    }
+}
+}
+
+void registerResourceBundle() { appendBundle (EmbeddedResources::uiBundle()); }
+void registerFunStuffResourceBundle() { appendBundle (EmbeddedResources::textToolBundle()); }
+
+namespace
+{
+// The start-up registrations live in the same file as getResourceRegistry, so that any program
+// that looks at the registry links this object file and with it these two objects: a
+// registration alone in a file of a static library would be dropped by the linker.
+struct UiBundleRegistration { UiBundleRegistration() { registerResourceBundle(); } };
+struct TextToolBundleRegistration { TextToolBundleRegistration() { registerFunStuffResourceBundle(); } };
+const UiBundleRegistration uiBundleRegistration;
+const TextToolBundleRegistration textToolBundleRegistration;
+}
+
+const char* NamedResources::getNamedResource (const char* name, int& sizeOut)
+{
+    sizeOut = 0;
+    if (name == nullptr || *name == 0)
+        return nullptr;
+    const juce::int32 h = nameHash (name);
+    for (int i = 0; i < TwGeneratedResources::namedCount; ++i)
+        if (nameHash (TwGeneratedResources::namedNames[i]) == h)
+        {
+            sizeOut = TwGeneratedResources::namedSizes[i];
+            return TwGeneratedResources::namedData[i];
+        }
+    return nullptr;
+}

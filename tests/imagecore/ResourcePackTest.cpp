@@ -1,0 +1,331 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+#include "imagecore/ImageCaches.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxResourcePack.h"
+#include "resources/gen/PackWriter.h"
+#include "support/TestSupport.h"
+#include <algorithm>
+
+namespace
+{
+std::vector<uint8_t> pngOf (int w, int h, juce::Colour c)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear (image.getBounds(), c);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
+}
+
+std::vector<uint8_t> bytesOf (const std::string& s) { return { s.begin(), s.end() }; }
+
+// Points the reader at a pack of our own for the length of a test.
+class PackFixture : public ::testing::Test
+{
+protected:
+    void usePack (const std::vector<twpack::Entry>& entries, int version)
+    {
+        ASSERT_TRUE (twpack::writePackFile (packFile(), entries, version));
+        SxResourcePack::setPackFileOverride (packFile());
+        SxResourcePack::forgetIndex();
+    }
+    void useFile (const juce::File& f)
+    {
+        SxResourcePack::setPackFileOverride (f);
+        SxResourcePack::forgetIndex();
+    }
+    void TearDown() override
+    {
+        SxResourcePack::setPackFileOverride ({});
+        SxResourcePack::forgetIndex();
+    }
+    juce::File packFile() const { return temp.file ("pack.bin"); }
+
+    static std::vector<twpack::Entry> sampleEntries()
+    {
+        twpack::Entry textures { "Textures", {}, {}, false };
+        textures.items.push_back ({ "grain07.png", pngOf (6, 4, juce::Colour (30, 60, 90)) });
+        textures.items.push_back ({ "a.png", bytesOf ("alpha") });
+        textures.items.push_back ({ "b.tar.gz", bytesOf ("bravo") });
+        textures.items.push_back ({ ".hidden", bytesOf ("hidden") });
+        textures.items.push_back ({ "tiny", bytesOf ("4byt") });
+        twpack::Entry options { "Looks_optionData", {}, "grain 3 edge 5", true };
+        twpack::Entry empty { "Empty", {}, {}, false };
+        return { textures, options, empty };
+    }
+
+    tw::test::TempFolder temp;
+};
+
+class PackRoundTrip : public PackFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P (PackRoundTrip, ItemsComeBackAsWrittenWhetherScrambledOrNot)
+{
+    const auto entries = sampleEntries();
+    usePack (entries, GetParam());
+
+    EXPECT_EQ (SxResourcePack::getBinaryFileVersion(), GetParam());
+    EXPECT_EQ (SxResourcePack::getItemCount ("Textures"), 5);
+    for (const auto& item : entries[0].items)
+    {
+        juce::MemoryBlock block;
+        SxResourcePack::loadData ("Textures", item.name, block);
+        ASSERT_EQ (block.getSize(), item.data.size()) << item.name;
+        EXPECT_EQ (0, std::memcmp (block.getData(), item.data.data(), item.data.size())) << item.name;
+    }
+
+    std::unique_ptr<SxImageRgbaBytes> rgba (SxResourcePack::loadRgbaImage ("Textures", "grain07"));
+    ASSERT_NE (rgba, nullptr);
+    EXPECT_EQ (rgba->width, 6);
+    EXPECT_EQ (rgba->height, 4);
+    std::unique_ptr<SxImageAlphaByte> grey (SxResourcePack::loadAlphaImage ("Textures", "grain07"));
+    ASSERT_NE (grey, nullptr);
+    EXPECT_EQ (grey->pixels[0], (30 + 60 + 90) / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Versions, PackRoundTrip, ::testing::Values (0, 1));
+
+TEST_F (PackFixture, ScrambledItemsDifferOnDiskInEveryByte)
+{
+    usePack (sampleEntries(), 1);
+    juce::MemoryBlock file;
+    ASSERT_TRUE (packFile().loadFileAsData (file));
+    const std::string plain = "alpha";
+    std::string scrambled = plain;
+    xorBytes (sxScrambleKey, scrambled.data(), (int) scrambled.size());
+    auto* begin = static_cast<const char*> (file.getData());
+    auto* end = begin + file.getSize();
+    EXPECT_EQ (std::search (begin, end, plain.begin(), plain.end()), end);
+    EXPECT_NE (std::search (begin, end, scrambled.begin(), scrambled.end()), end);
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_NE (plain[i], scrambled[i]);
+}
+
+TEST_F (PackFixture, NamesWithoutExtensionAndExactLookups)
+{
+    usePack (sampleEntries(), 1);
+    const std::vector<juce::String> expected { "grain07", "a", "b.tar", ".hidden", "tiny" };
+    EXPECT_EQ (SxResourcePack::getItemNames ("Textures", false), expected);
+    EXPECT_EQ (SxResourcePack::getItemNames ("Textures", true)[2], "b.tar.gz");
+
+    char* data = nullptr;
+    int size = 0;
+    SxResourcePack::readItem ("Textures", "grain07.jpg", data, size);   // full names must match exactly
+    EXPECT_EQ (data, nullptr);
+    SxResourcePack::readItem ("textures", "a", data, size);              // entry names are case-sensitive
+    EXPECT_EQ (data, nullptr);
+    SxResourcePack::readItem ("Textures", "b.tar", data, size);
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (size, 5);
+    delete[] data;
+}
+
+TEST_F (PackFixture, FourByteItemIsDataButNoImage)
+{
+    usePack (sampleEntries(), 1);
+    EXPECT_FALSE (SxResourcePack::loadImage ("Textures", "tiny").isValid());
+    juce::MemoryBlock block;
+    SxResourcePack::loadData ("Textures", "tiny", block);
+    EXPECT_EQ (block.getSize(), 4u);
+    EXPECT_EQ (SxResourcePack::loadRgbaImage ("Textures", "a"), nullptr);   // not an image
+}
+
+TEST_F (PackFixture, VersionIsAnEntryAndOptionsAreTokens)
+{
+    usePack (sampleEntries(), 1);
+    EXPECT_EQ (SxResourcePack::getItemCount ("binaryFileVersion"), 0);
+    EXPECT_EQ (SxResourcePack::getItemCount ("Empty"), 0);
+    EXPECT_EQ (SxResourcePack::getOption ("Looks", "edge"), "5");
+    EXPECT_EQ (SxResourcePack::getOption ("Looks", "5"), "");
+    EXPECT_EQ (SxResourcePack::getOption ("Missing", "edge"), "");
+}
+
+TEST_F (PackFixture, MissingPackGivesNothingAndALaterPackIsPickedUp)
+{
+    useFile (temp.file ("absent.bin"));
+    EXPECT_EQ (SxResourcePack::getItemCount ("Textures"), 0);
+    EXPECT_TRUE (SxResourcePack::getItemNames ("Textures", true).empty());
+    juce::MemoryBlock block ("keep", 4);
+    SxResourcePack::loadData ("Textures", "a", block);
+    EXPECT_EQ (block.getSize(), 4u);
+
+    ASSERT_TRUE (twpack::writePackFile (temp.file ("absent.bin"), sampleEntries(), 1));
+    EXPECT_EQ (SxResourcePack::getItemCount ("Textures"), 5);
+}
+
+// Cutting the file anywhere must never crash or read outside it: either the index is gone
+// (nothing found) or items past the cut are missing.
+TEST_F (PackFixture, TruncatedPacksFailCleanly)
+{
+    const auto entries = sampleEntries();
+    ASSERT_TRUE (twpack::writePackFile (packFile(), entries, 1));
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (packFile().loadFileAsData (whole));
+    for (size_t cut : { (size_t) 0, (size_t) 3, (size_t) 8, (size_t) 40, whole.getSize() / 2, whole.getSize() - 1 })
+    {
+        const auto f = temp.file ("cut" + juce::String ((int) cut) + ".bin");
+        f.replaceWithData (whole.getData(), cut);
+        useFile (f);
+        for (const auto& item : entries[0].items)
+        {
+            juce::MemoryBlock block;
+            SxResourcePack::loadData ("Textures", item.name, block);
+            EXPECT_TRUE (block.getSize() == 0 || block.getSize() == item.data.size()) << cut;
+        }
+        const auto image = SxResourcePack::loadImage ("Textures", "grain07");
+        EXPECT_TRUE (! image.isValid() || image.getWidth() == 6) << cut;
+    }
+}
+
+// A hand-made index whose numbers lie.
+juce::File writeLyingPack (const juce::File& f, const juce::String& entryPlist, juce::int64 indexOffset = -1,
+                           juce::int64 indexLength = -1)
+{
+    juce::MemoryOutputStream index;
+    index.writeInt (2);
+    index.writeString ("binaryFileVersion");
+    index.writeString ("0");
+    index.writeString ("Liars");
+    index.writeString (entryPlist);
+    juce::MemoryOutputStream out;
+    out.writeInt64 (indexOffset >= 0 ? indexOffset : 8 + 16);
+    out.write ("0123456789abcdef", 16);   // item area
+    out.writeInt64 (indexLength >= 0 ? indexLength : (juce::int64) index.getDataSize());
+    out.write (index.getData(), index.getDataSize());
+    f.replaceWithData (out.getData(), out.getDataSize());
+    return f;
+}
+
+juce::String plistOf (std::initializer_list<std::pair<const char*, juce::String>> pairs)
+{
+    juce::String s ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict>");
+    for (auto& p : pairs)
+        s << "<key>" << p.first << "</key><string>" << p.second << "</string>";
+    return s + "</dict></plist>";
+}
+
+TEST_F (PackFixture, IndexThatLiesAboutLocationsAndSizesGivesNoItem)
+{
+    struct Case { const char* what; juce::String location, size; };
+    const Case cases[] = {
+        { "past the end", "4000", "4" },
+        { "negative location", "-5", "4" },
+        { "negative size", "8", "-1" },
+        { "size past the end", "8", "1000000" },
+        { "size wraps", "8", "2147483647" },
+        { "location overflows", "99999999999", "4" },
+    };
+    for (const auto& c : cases)
+    {
+        useFile (writeLyingPack (temp.file ("lie.bin"), plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", c.location }, { "Size0", c.size } })));
+        EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 1) << c.what;
+        char* data = nullptr;
+        int size = 0;
+        SxResourcePack::readItem ("Liars", "x", data, size);
+        EXPECT_EQ (data, nullptr) << c.what;
+        delete[] data;
+    }
+
+    // A valid item in the same kind of pack is read.
+    useFile (writeLyingPack (temp.file ("lie.bin"), plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", "8" }, { "Size0", "4" } })));
+    juce::MemoryBlock block;
+    SxResourcePack::loadData ("Liars", "x", block);
+    EXPECT_EQ (block.toString(), "0123");
+}
+
+TEST_F (PackFixture, IndexThatLiesAboutItsOwnPlaceOrCountIsHarmless)
+{
+    const auto list = plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", "8" }, { "Size0", "4" } });
+    useFile (writeLyingPack (temp.file ("a.bin"), list, 1 << 30));   // index beyond the file
+    EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 0);
+    useFile (writeLyingPack (temp.file ("b.bin"), list, -1, (juce::int64) 0x7fffffff));   // index length past the end
+    EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 1);
+    useFile (writeLyingPack (temp.file ("c.bin"), plistOf ({ { "Count", "2000000000" } })));
+    EXPECT_LE (SxResourcePack::getItemCount ("Liars"), 1);
+    useFile (writeLyingPack (temp.file ("d.bin"), "not a property list"));
+    EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 0);
+}
+
+TEST_F (PackFixture, CachedLoadsShareOneImageAndKeysConcatenate)
+{
+    twpack::Entry ab { "ab", {}, {}, false }, a { "a", {}, {}, false };
+    ab.items.push_back ({ "c.png", pngOf (3, 3, juce::Colours::red) });
+    a.items.push_back ({ "bc.png", pngOf (5, 5, juce::Colours::blue) });
+    usePack ({ ab, a }, 1);
+
+    auto* first = SxResourcePack::loadCachedRgbaImage ("ab", "c");
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (SxResourcePack::loadCachedRgbaImage ("ab", "c"), first);
+    // "a" + "bc" is the same key as "ab" + "c": the first image cached is served.
+    EXPECT_EQ (SxResourcePack::loadCachedRgbaImage ("a", "bc"), first);
+    EXPECT_EQ (SxResourcePack::loadCachedAlphaImage ("nothing", "here"), nullptr);
+}
+
+//==============================================================================
+// The pack the build generates, beside this test program.
+class BuiltPack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SxResourcePack::setPackFileOverride ({});
+        SxResourcePack::forgetIndex();
+        ASSERT_TRUE (SxResourcePack::getPackFile().existsAsFile()) << SxResourcePack::getPackFile().getFullPathName();
+    }
+};
+
+TEST_F (BuiltPack, HoldsEveryEntryAndItemTheLooksIndex)
+{
+    const auto overlays = SxResourcePack::getItemNames ("Tarnishworks_Overlays", false);
+    ASSERT_GE (overlays.size(), 95u);
+    for (int i = 1; i <= 95; ++i)   // fixed one-based positions of the randomisers
+        EXPECT_EQ (overlays[(size_t) i - 1], "Overlay_" + juce::String (i).paddedLeft ('0', 2));
+    EXPECT_NE (std::find (overlays.begin(), overlays.end(), "h-texture_13"), overlays.end());
+
+    const auto borders = SxResourcePack::getItemNames ("Tarnishworks_Borders", false);
+    ASSERT_GE (borders.size(), 30u);
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ (borders[(size_t) i - 1], "Border_" + juce::String (i).paddedLeft ('0', 2));
+
+    const auto papers = SxResourcePack::getItemNames ("Tarnishworks_Backgrounds", false);
+    for (const char* name : { "Aged-Paper00", "Aged-Paper13" })
+        EXPECT_NE (std::find (papers.begin(), papers.end(), name), papers.end()) << name;
+
+    // Thumbnails in the same order as their textures.
+    EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Overlays", false), overlays);
+    EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Borders", false), borders);
+    EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Backgrounds", false), papers);
+    EXPECT_EQ (SxResourcePack::getItemNames ("Thumbnail_ScrapbookPapers", false), SxResourcePack::getItemNames ("ScrapbookPapers", false));
+
+    const std::pair<const char*, const char*> named[] = {
+        { "ScrapbookPapers", "sketch01" }, { "Oil_Effect_General", "Canvas" }, { "Generic_Shared_Content", "Newsprint_t" },
+        { "Generic_Shared_Content", "Fibers" }, { "General_Quillmere_Content", "GrainF_t" }, { "General_Quillmere_Content", "Fibers" },
+        { "General_Quillmere_Content", "Gouche1" }, { "General_Quillmere_Content", "Gouche4" },
+        { "General_Quillmere_Content", "Realism-1" }, { "General_Quillmere_Content", "Realism-4" },
+    };
+    for (const auto& [entry, item] : named)
+    {
+        juce::MemoryBlock block;
+        SxResourcePack::loadData (entry, item, block);
+        EXPECT_GT (block.getSize(), 1000u) << entry << " " << item;
+    }
+}
+
+TEST_F (BuiltPack, TexturesDecodeAsGreyMasksAndPapersInColour)
+{
+    std::unique_ptr<SxImageAlphaByte> grunge (SxResourcePack::loadAlphaImage ("Tarnishworks_Overlays", "Overlay_06"));
+    ASSERT_NE (grunge, nullptr);
+    EXPECT_GE (grunge->width, 2000);
+    std::unique_ptr<SxImageAlphaByte> edge (SxResourcePack::loadAlphaImage ("Tarnishworks_Borders", "Border_04"));
+    ASSERT_NE (edge, nullptr);
+    // An edge mask shows the picture in the middle and the edge colour at the rim.
+    EXPECT_GT (edge->pixels[(size_t) (edge->height / 2) * (size_t) edge->width + (size_t) edge->width / 2], 240);
+    EXPECT_LT (edge->pixels[0], 30);
+    std::unique_ptr<SxImageRgbaBytes> paper (SxResourcePack::loadRgbaImage ("Tarnishworks_Backgrounds", "Aged-Paper00"));
+    ASSERT_NE (paper, nullptr);
+    EXPECT_GT (paper->width, 1000);
+    auto thumb = SxResourcePack::loadImage ("Tarnishworks_Thumbnail_Overlays", "h-texture_13");
+    EXPECT_TRUE (thumb.isValid());
+}
+}
