@@ -59,7 +59,7 @@ Glyph glyphOf (const juce::String& name)
 {
     static const KeywordGlyph table[] = {
         { "delete-preset", Glyph::cross }, { "save-preset", Glyph::save }, { "append_preset", Glyph::plus },
-        { "b-get", Glyph::photo }, { "layer_show", Glyph::eye }, { "layer_hide", Glyph::eyeOff },
+        { "b-get", Glyph::photo }, { "segment_image", Glyph::photo }, { "tool_pan", Glyph::move }, { "layer_show", Glyph::eye }, { "layer_hide", Glyph::eyeOff },
         { "layer_link", Glyph::chain }, { "grippers", Glyph::grip }, { "zoom-in", Glyph::zoomIn }, { "zoom_phone", Glyph::zoomIn }, { "zoom-out", Glyph::zoomOut },
         { "arrowR", Glyph::arrowRight }, { "arrow-right", Glyph::arrowRight }, { "scroll_right", Glyph::arrowRight },
         { "arrowL", Glyph::arrowLeft }, { "arrow-left", Glyph::arrowLeft }, { "scroll_left", Glyph::arrowLeft },
@@ -231,8 +231,15 @@ void drawGlyph (juce::Graphics& g, Glyph glyph, Rectangle<float> r, Colour c)
         case Glyph::flipH: case Glyph::flipV:
         {
             p.startNewSubPath (P (4.4f, 2)); p.lineTo (P (4.4f, 8)); p.lineTo (P (1.6f, 8)); p.closeSubPath();
-            g.fillPath (p); Path q; q.startNewSubPath (P (5.6f, 2)); q.lineTo (P (5.6f, 8)); q.lineTo (P (8.4f, 8)); q.closeSubPath(); stroke (g, q, w * 0.8f);
-            if (glyph == Glyph::flipV) { /* rotate the pair */ }
+            Path q; q.startNewSubPath (P (5.6f, 2)); q.lineTo (P (5.6f, 8)); q.lineTo (P (8.4f, 8)); q.closeSubPath();
+            if (glyph == Glyph::flipV)
+            {
+                const auto turn = juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, cx, cy);
+                p.applyTransform (turn);
+                q.applyTransform (turn);
+            }
+            g.fillPath (p);
+            stroke (g, q, w * 0.8f);
             return;
         }
         case Glyph::move:

@@ -320,6 +320,22 @@ void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int d
     for (int c = 0; c < clusters; ++c)
     {
         const float cx = rng.uniform() * (float) w, cy = rng.uniform() * (float) h;
+        // The splash itself: an irregular blob that the droplets were thrown from.
+        {
+            const float r = maxR * rng.range (1.5f, 4.0f);
+            juce::Path blob;
+            const int n = 18;
+            for (int k = 0; k < n; ++k)
+            {
+                const float a = (float) k / (float) n * juce::MathConstants<float>::twoPi;
+                const float rr = r * (rng.chance (0.25f) ? rng.range (1.3f, 2.2f) : rng.range (0.7f, 1.05f));
+                if (k == 0) blob.startNewSubPath (cx + std::cos (a) * rr, cy + std::sin (a) * rr);
+                else blob.lineTo (cx + std::cos (a) * rr, cy + std::sin (a) * rr);
+            }
+            blob.closeSubPath();
+            g.setColour (juce::Colours::white.withAlpha (alpha));
+            g.fillPath (blob.createPathWithRoundedCorners (r * 0.4f));
+        }
         for (int i = 0; i < dotsPerCluster; ++i)
         {
             const float d = spread * std::pow (rng.uniform(), 0.7f);

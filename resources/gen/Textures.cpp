@@ -51,6 +51,11 @@ Field dirt (int w, int h, Rng& rng, float coverage, float strength)
         const float fringe = d > -0.12f ? std::clamp ((speck.v[i] + d * 5.0f) * 2.0f, 0.0f, 1.0f) : 0.0f;
         n.v[i] = std::max (core * (0.75f + 0.25f * speck.v[i]), fringe * 0.8f) * strength;
     }
+    // Dirt is never evenly dense: it gathers in smudges and thins out between them.
+    Field smudge = softNoise (w, h, rng, s * 0.06f, 4, 0.6f);
+    addFbm (smudge, rng, 10.0f, 3, 0.55f, 0.6f);
+    for (size_t i = 0; i < n.v.size(); ++i)
+        n.v[i] *= std::clamp (0.65f + 0.9f * smudge.v[i], 0.2f, 1.0f);
     return n;
 }
 
@@ -239,13 +244,24 @@ Field makeHeavyTexture (int index, int w, int h)
     Field f (w, h);
     switch ((index - 1) % 5)
     {
-        case 0: f = fbmField (w, h, rng, 48.0f, 6, 0.6f); scaleBias (f, 0.9f, 0.45f);
-                addGrain (f, rng, 0.08f); break;
+        case 0: {   // plaster: terraced layers of wear with pits
+                  Field n = fbmField (w, h, rng, s * 0.3f, 8, 0.6f);
+                  f = Field (w, h);
+                  for (size_t i = 0; i < f.v.size(); ++i)
+                  {
+                      const float t = n.v[i] * 2.5f + 0.5f;
+                      const float terrace = std::floor (t * 3.0f) / 3.0f;
+                      f.v[i] = std::clamp (terrace * 0.7f + (t - terrace) * 0.5f, 0.0f, 1.0f);
+                  }
+                  maxWith (f, dustLayer (w, h, rng, 9000, 3.0f, 0.9f));
+                  addGrain (f, rng, 0.05f); } break;
         case 1: f = fbmField (w, h, rng, s * 0.5f, 8, 0.62f); scaleBias (f, 1.1f, 0.4f);
                 maxWith (f, dustLayer (w, h, rng, 12000, 3.0f, 0.9f)); break;
-        case 2: { f = Field (w, h); addFbm (f, rng, 90.0f, 6, 0.55f, 1.0f, 8.0f, 0.25f);   // wood grain
-                  scaleBias (f, 0.8f, 0.4f); addGrain (f, rng, 0.1f);
-                  maxWith (f, scratchesLayer (w, h, rng, 200, 0.0f, 0.05f, s * 0.5f, 0.8f)); } break;
+        case 2: { // scuffed metal: dense parallel scratches over a mottled tarnish
+                  f = dirt (w, h, rng, 0.5f, 0.45f);
+                  const float angle = rng.range (-0.3f, 0.3f);
+                  maxWith (f, scratchesLayer (w, h, rng, 1800, angle, 0.08f, s * 0.7f, 0.8f));
+                  maxWith (f, scratchesLayer (w, h, rng, 200, angle + 1.2f, 0.5f, s * 0.3f, 0.9f)); } break;
         case 3: f = patchLayer (w, h, rng, 0.6f, 0.8f, true); addGrain (f, rng, 0.06f);
                 screenWith (f, crackLayer (w, h, rng, 35.0f, 0.9f)); break;
         default: f = dirt (w, h, rng, 0.7f, 0.85f); addGrain (f, rng, 0.05f);
