@@ -1,0 +1,1 @@
+tw_benchmark(resource_pack DEPS tw_imagecore)
