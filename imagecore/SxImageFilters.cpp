@@ -1,0 +1,244 @@
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/PixelSpan.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/BoxBlurKernel.h"
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace sxpixel;
+
+namespace
+{
+// Copies the common area of source into destination (the whole source when destination is at
+// least as large, which is what callers pass).
+void copyCommonArea (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination)
+{
+    if (destination.width >= source.width && destination.height >= source.height)
+    {
+        destination.copyFrom (source);
+        return;
+    }
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    for (int y = 0; y < h; ++y)
+        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w * sizeof (juce::uint32));
+}
+
+// Soft-light arithmetic on bytes: the rounded p * q / 255.
+inline unsigned mul255 (unsigned p, unsigned q) noexcept
+{
+    const juce::uint32 t = p * q + 128u;
+    return ((t >> 8) + t) >> 8;
+}
+
+inline unsigned softLight (unsigned a, unsigned b) noexcept
+{
+    return (juce::uint8) (mul255 (255u - a, mul255 (a, b)) + mul255 (a, 255u - mul255 (255u - a, 255u - b)));
+}
+}
+
+//==============================================================================
+void SxImageRgbaBytes::boxBlur (SxImageRgbaBytes& destination, float radius) const
+{
+    if (! (radius >= 1.0f))
+    {
+        if (&destination != this)
+            copyCommonArea (*this, destination);
+        return;
+    }
+    const int w = std::min (width, destination.width), h = std::min (height, destination.height);
+    if (w <= 0 || h <= 0)
+        return;
+    // A window wider than the area averages the same pixels, in the same order, as one exactly as
+    // wide, so very large radii are limited without changing a single result.
+    const float limit = (float) std::max (w, h);
+    const int r = (int) std::min (radius + 0.5f, limit);
+
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    const SxImageRgbaBytes* source = this;
+    if (&destination == this)
+    {
+        copy.reset (clone());
+        source = copy.get();
+    }
+    boxBlurRgbaRows (source->pixels, source->width, destination.pixels, destination.width, w, h, r);
+}
+
+void SxImageRgbaBytes::tintByLuminance (juce::uint32 colour, float amount, const FloatBox* area)
+{
+    const FloatBox box = [&]
+    {
+        FloatBox b = area != nullptr ? *area : getClipBox();
+        b.clipTo (getClipBox());
+        return b;
+    }();
+    const PixelSpan s = PixelSpan::ofBox (box, width, height);
+    const juce::uint32 black = 0x000000ffu, white = 0xffffffffu;
+    for (int y = s.y0; y <= s.y1; ++y)
+    {
+        juce::uint32* d = getLinePointer (y);
+        for (int x = s.x0; x <= s.x1; ++x)
+        {
+            const juce::uint32 p = d[x];
+            const float l = (float) (byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)) / 765.0f;
+            juce::uint32 tone;
+            float t;
+            if (l <= 0.5f)
+            {
+                tone = black;
+                t = 2.0f * l;
+            }
+            else
+            {
+                tone = white;
+                t = (float) (1.0 - 2.0 * (double) (l - 0.5f));
+            }
+            lerpColour (tone, colour, t);
+            tone = (tone & 0xffffff00u) | (p & 0xffu);
+            juce::uint32 out = p;
+            lerpColour (out, tone, amount);
+            d[x] = (out & 0xffffff00u) | (p & 0xffu);
+        }
+    }
+}
+
+void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                                   juce::uint32 colour)
+{
+    // The grey each mask value gives, once per call.
+    juce::uint32 greys[256];
+    for (int m = 0; m < 256; ++m)
+    {
+        juce::uint32 g = makeWord (255, 128, 128, 128);
+        blendColourOver (g, (colour & 0xffffff00u) | (((juce::uint32) m * (colour & 0xffu)) >> 8));
+        greys[m] = g;
+    }
+    const int w = std::min ({ source.width, width, mask.width });
+    const int h = std::min ({ source.height, height, mask.height });
+    for (int y = 0; y < h; ++y)
+    {
+        const juce::uint32* s = source.getLinePointer (y);
+        const juce::uint8* m = mask.getLinePointer (y);
+        juce::uint32* d = getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+        {
+            const juce::uint32 g = greys[m[x]];
+            const juce::uint32 p = s[x];
+            juce::uint32 out = p & 0xffu;
+            for (int k = 1; k <= 3; ++k)
+            {
+                const unsigned b = (unsigned) byteOf (g, k);
+                unsigned a = (unsigned) byteOf (p, k);
+                a = softLight (a, b);
+                a = softLight (a, b);
+                a = softLight (a, b);
+                out |= (juce::uint32) a << (8 * k);
+            }
+            d[x] = out;
+        }
+    }
+}
+
+void SxImageRgbaBytes::overlayBlend (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend, const FloatBox* area)
+{
+    const FloatBox box = area != nullptr ? *area : base.getClipBox();
+    const PixelSpan s = PixelSpan::ofBox (box, width, height);
+    const bool sameSize = base.width == blend.width && base.height == blend.height;
+    const float sx = base.width > 0 ? (float) blend.width / (float) base.width : 0.0f;
+    const float sy = base.height > 0 ? (float) blend.height / (float) base.height : 0.0f;
+    for (int y = s.y0; y <= s.y1; ++y)
+    {
+        juce::uint32* d = getLinePointer (y);
+        const int by = sameSize ? y : (int) ((float) y * sy);
+        for (int x = s.x0; x <= s.x1; ++x)
+        {
+            const juce::uint32 a = base.getPixel (x, y);
+            const juce::uint32 b = blend.getPixel (sameSize ? x : (int) ((float) x * sx), by);
+            int o[4];
+            for (int k = 1; k <= 3; ++k)
+            {
+                const int ca = byteOf (a, k), cb = byteOf (b, k);
+                const int v = ca < 128 ? 2 * ca * cb / 255 : 255 - 2 * (255 - ca) * (255 - cb) / 255;
+                o[k] = clampByte (v);
+            }
+            o[0] = (int) ((double) (float) (alphaOf (a) * alphaOf (b)) / 255.0);
+            juce::uint32 p = d[x];
+            blendColourOver (p, makeWord (o[0], o[1], o[2], o[3]));
+            d[x] = p;
+        }
+    }
+}
+
+void SxImageRgbaBytes::getRow (juce::uint32* out, int y) const noexcept
+{
+    std::memcpy (out, getLinePointer (y), (size_t) width * sizeof (juce::uint32));
+}
+
+void SxImageRgbaBytes::setRow (const juce::uint32* in, int y) noexcept
+{
+    std::memcpy (getLinePointer (y), in, (size_t) width * sizeof (juce::uint32));
+}
+
+void SxImageRgbaBytes::getColumn (juce::uint32* out, int x) const noexcept
+{
+    for (int y = 0; y < height; ++y)
+        out[y] = getPixel (x, y);
+}
+
+void SxImageRgbaBytes::setColumn (const juce::uint32* in, int x) noexcept
+{
+    if (x < 0 || x >= width)
+        return;
+    for (int y = 0; y < height; ++y)
+        setPixel (in[y], x, y);
+}
+
+//==============================================================================
+void blurWithFractionalRadius (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius)
+{
+    if (! (radius > 0.0f))
+    {
+        if (&source != &destination)
+            copyCommonArea (source, destination);
+        return;
+    }
+
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    auto input = [&]() -> const SxImageRgbaBytes&
+    {
+        if (&source == &destination && copy == nullptr)
+            copy.reset (source.clone());
+        return copy != nullptr ? *copy : source;
+    };
+
+    if (radius < 3.0f)
+    {
+        const float c = std::ceil (radius);
+        const float f = 1.0f - (c - radius);
+        if (f == 1.0f)
+        {
+            source.boxBlur (destination, (float) (int) radius);
+            return;
+        }
+        const SxImageRgbaBytes& in = input();
+        std::unique_ptr<SxImageRgbaBytes> wider (in.clone());
+        if ((int) radius <= 0)
+            copyCommonArea (in, destination);
+        else
+            in.boxBlur (destination, (float) (int) radius);
+        in.boxBlur (*wider, c);
+        destination.mixWith (*wider, f, nullptr);
+        return;
+    }
+
+    const SxImageRgbaBytes& in = input();
+    in.boxBlur (destination, radius * 0.5f);
+    std::unique_ptr<SxImageRgbaBytes> once (destination.clone());
+    once->boxBlur (destination, radius * 0.5f);
+}
+
+float randomFloat()
+{
+    return nextGlobalRandomFloat();
+}

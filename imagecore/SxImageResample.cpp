@@ -1,0 +1,680 @@
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/PixelSpan.h"
+#include "imagecore/FxServices.h"
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <emmintrin.h>
+
+using namespace sxpixel;
+
+namespace
+{
+// Keys cubic convolution weight, a = -0.5.
+inline float cubicWeight (float t) noexcept
+{
+    t = std::abs (t);
+    if (t < 1.0f)
+        return 1.5f * t * t * t - 2.5f * t * t + 1.0f;
+    return -0.5f * t * t * t + 2.5f * t * t - 4.0f * t + 2.0f;
+}
+
+inline float clampFloat (float v, float lo, float hi) noexcept
+{
+    if (! (v >= lo)) return lo;   // NaN goes to the low edge
+    return v > hi ? hi : v;
+}
+
+// Integer part of a coordinate, limited so that the conversion is always defined.
+inline int coordinate (float v) noexcept
+{
+    if (! (v == v)) return -0x40000000;
+    return (int) clampFloat (v, -1.0e9f, 1.0e9f);
+}
+
+// Every byte, alpha included: trunc(a * (1 - t) + b * t), clamped.
+inline juce::uint32 mixPixels (juce::uint32 a, juce::uint32 b, float t) noexcept
+{
+    const float keep = 1.0f - t;
+    juce::uint32 out = 0;
+    for (int k = 0; k < 4; ++k)
+        out |= (juce::uint32) truncToByte ((float) byteOf (a, k) * keep + (float) byteOf (b, k) * t) << (8 * k);
+    return out;
+}
+
+// Bilinear sample of an RGBA image; x and y already clamped into the image.
+inline juce::uint32 bilinearRgba (const SxImageRgbaBytes& im, float x, float y) noexcept
+{
+    const int y0 = std::min (std::max ((int) y, 0), im.height - 1);
+    const int y1 = y0 + 1 < im.height ? y0 + 1 : y0;
+    const int x0 = (int) x;
+    const int x1 = x0 + 1 < im.width ? x0 + 1 : x0;
+    const float fx = x - (float) x0, fy = y - (float) y0;
+    const juce::uint32* r0 = im.getLinePointer (y0);
+    const juce::uint32* r1 = im.getLinePointer (y1);
+    const juce::uint32 top = mixPixels (r0[x0], r0[x1], fx);
+    const juce::uint32 bottom = mixPixels (r1[x0], r1[x1], fx);
+    return mixPixels (top, bottom, fy);
+}
+
+// The 4 x 4 neighbourhood indices around (int x, int y), clamped into the image.
+struct Neighbourhood
+{
+    int xs[4], ys[4];
+    float fx, fy;
+
+    Neighbourhood (float x, float y, int width, int height) noexcept
+    {
+        const int ix = (int) x, iy = (int) y;
+        fx = x - (float) ix;
+        fy = y - (float) iy;
+        for (int i = 0; i < 4; ++i)
+        {
+            xs[i] = std::min (std::max (ix - 1 + i, 0), width - 1);
+            ys[i] = std::min (std::max (iy - 1 + i, 0), height - 1);
+        }
+    }
+};
+
+// Bicubic (Keys) combination of 4 x 4 values, rows outer; plus 0.5, truncated, clamped.
+template <typename Value>
+int bicubicByte (const Neighbourhood& n, Value&& value) noexcept
+{
+    const float wx[4] = { cubicWeight (n.fx + 1.0f), cubicWeight (n.fx), cubicWeight (1.0f - n.fx), cubicWeight (2.0f - n.fx) };
+    const float wy[4] = { cubicWeight (n.fy + 1.0f), cubicWeight (n.fy), cubicWeight (1.0f - n.fy), cubicWeight (2.0f - n.fy) };
+    float sum = 0.0f;
+    for (int j = 0; j < 4; ++j)
+    {
+        float row = 0.0f;
+        for (int i = 0; i < 4; ++i)
+            row += wx[i] * (float) value (n.xs[i], n.ys[j]);
+        sum += wy[j] * row;
+    }
+    return truncToByte (sum + 0.5f);
+}
+
+// The four-point curve through each row, then through the four row results.
+template <typename Value>
+int fourPointByte (const Neighbourhood& n, Value&& value) noexcept
+{
+    float rows[4];
+    for (int j = 0; j < 4; ++j)
+        rows[j] = interpolateFourPoint (n.fx, (float) value (n.xs[0], n.ys[j]), (float) value (n.xs[1], n.ys[j]),
+                                        (float) value (n.xs[2], n.ys[j]), (float) value (n.xs[3], n.ys[j]));
+    return truncToByte (interpolateFourPoint (n.fy, rows[0], rows[1], rows[2], rows[3]) + 0.5f);
+}
+
+// One window of the area average: the positions [start, end) of a row or column. Positions
+// before 0 count but add nothing; the end never passes the source.
+struct Window
+{
+    int start = 0, end = 0;
+};
+
+// Windows of destination positions p0..p1 for a mapping source(p) = (p - d0) * scale + s0, read
+// while below min(size, source(p + 1)), raised to source(p) + 1 when not above source(p).
+template <typename Map>
+std::vector<Window> areaWindows (int p0, int p1, int size, Map&& source)
+{
+    std::vector<Window> windows;
+    windows.reserve ((size_t) std::max (p1 - p0 + 1, 0));
+    for (int p = p0; p <= p1; ++p)
+    {
+        const float a = source (p);
+        float b = source (p + 1);
+        if (! (b > a))
+            b = a + 1.0f;
+        const float limit = std::min ((float) size, b);
+        Window w;
+        w.start = coordinate (a);
+        int e = w.start;
+        // The loop condition of the definition, counted directly: positions i with i < limit.
+        if ((float) e < limit)
+        {
+            e = (int) std::ceil (clampFloat (limit, -1.0e9f, 1.0e9f));
+            while ((float) (e - 1) >= limit) --e;
+            while ((float) e < limit) ++e;
+        }
+        w.end = std::max (e, w.start);
+        windows.push_back (w);
+    }
+    return windows;
+}
+
+// Area average of RGBA pixels. Up to 65793 positions a window (255 * count < 2^24) every float
+// sum of whole bytes is exact, so the sums are taken in integers; larger windows add in float
+// in the defined order (rows outer, columns inner, one position at a time).
+void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const PixelSpan& span,
+                      const std::vector<Window>& cols, const std::vector<Window>& rows)
+{
+    const int sw = src.width;
+    int minCol = sw, maxCol = 0;
+    juce::int64 maxCols = 0, maxRows = 0;
+    for (auto& c : cols)
+    {
+        minCol = std::min (minCol, std::max (c.start, 0));
+        maxCol = std::max (maxCol, c.end);
+        maxCols = std::max (maxCols, (juce::int64) (c.end - c.start));
+    }
+    for (auto& r : rows)
+        maxRows = std::max (maxRows, (juce::int64) (r.end - r.start));
+    // A window that starts past the source is empty; only real columns are summed.
+    maxCol = std::min (maxCol, sw);
+    minCol = std::min (minCol, maxCol);
+
+    if (maxCols * maxRows * 255 < (juce::int64) (1 << 24))
+    {
+        // Column sums of the window's rows, four 32-bit lanes a pixel.
+        std::vector<juce::uint32> colSums ((size_t) std::max (maxCol, 1) * 4);
+        const __m128i zero = _mm_setzero_si128();
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            const Window& rw = rows[(size_t) (y - span.y0)];
+            std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
+            for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
+            {
+                const juce::uint32* s = src.getLinePointer (sy);
+                juce::uint32* cs = colSums.data();
+                int c = minCol;
+                for (; c + 4 <= maxCol; c += 4)
+                {
+                    const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
+                    const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
+                    __m128i* out = (__m128i*) (cs + (size_t) c * 4);
+                    _mm_storeu_si128 (out + 0, _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
+                    _mm_storeu_si128 (out + 1, _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
+                    _mm_storeu_si128 (out + 2, _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
+                    _mm_storeu_si128 (out + 3, _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
+                }
+                for (; c < maxCol; ++c)
+                    for (int k = 0; k < 4; ++k)
+                        cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
+            }
+            const int rowCount = rw.end - rw.start;
+            juce::uint32* d = dst.getLinePointer (y);
+            for (int x = span.x0; x <= span.x1; ++x)
+            {
+                const Window& cw = cols[(size_t) (x - span.x0)];
+                const int count = rowCount * (cw.end - cw.start);
+                if (count <= 0)
+                {
+                    d[x] = 0;
+                    continue;
+                }
+                __m128i sum = _mm_setzero_si128();
+                for (int c = std::max (cw.start, 0); c < cw.end; ++c)
+                    sum = _mm_add_epi32 (sum, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
+                const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.0f / (float) count), _mm_cvtepi32_ps (sum));
+                __m128i v = _mm_cvttps_epi32 (scaled);
+                v = _mm_packs_epi32 (v, v);
+                v = _mm_packus_epi16 (v, v);
+                d[x] = (juce::uint32) _mm_cvtsi128_si32 (v);
+            }
+        }
+        return;
+    }
+
+    for (int y = span.y0; y <= span.y1; ++y)
+    {
+        const Window& rw = rows[(size_t) (y - span.y0)];
+        juce::uint32* d = dst.getLinePointer (y);
+        for (int x = span.x0; x <= span.x1; ++x)
+        {
+            const Window& cw = cols[(size_t) (x - span.x0)];
+            float sums[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            int count = 0;
+            for (int sy = rw.start; sy < rw.end; ++sy)
+                for (int sx = cw.start; sx < cw.end; ++sx)
+                {
+                    const juce::uint32 p = src.getPixel (sx, sy);
+                    for (int k = 0; k < 4; ++k)
+                        sums[k] += (float) byteOf (p, k);
+                    ++count;
+                }
+            if (count == 0)
+            {
+                d[x] = 0;
+                continue;
+            }
+            const float inv = 1.0f / (float) count;
+            d[x] = makeWord (truncToByte (inv * sums[0]), truncToByte (inv * sums[1]), truncToByte (inv * sums[2]),
+                             truncToByte (inv * sums[3]));
+        }
+    }
+}
+
+// Moves the pixels of a freshly built image into target (which takes over its size) and lets the
+// emptied image free what target held before.
+void takePixels (SxImageRgbaBytes& target, SxImageRgbaBytes* fresh)
+{
+    std::swap (target.pixels, fresh->pixels);
+    std::swap (target.width, fresh->width);
+    std::swap (target.height, fresh->height);
+    std::swap (target.ownsPixels, fresh->ownsPixels);
+    delete fresh;
+}
+
+void takePixels (SxImageAlphaByte& target, SxImageAlphaByte* fresh)
+{
+    std::swap (target.pixels, fresh->pixels);
+    std::swap (target.width, fresh->width);
+    std::swap (target.height, fresh->height);
+    delete fresh;
+}
+}
+
+//==============================================================================
+juce::uint32 SxImageRgbaBytes::sample (float x, float y, int type) const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    x = clampFloat (x, 0.0f, (float) (width - 1));
+    y = clampFloat (y, 0.0f, (float) (height - 1));
+    if (type == 0)
+        return getLinePointer ((int) y)[(int) x];
+    if (type == 1)
+        return bilinearRgba (*this, x, y);
+
+    const Neighbourhood n (x, y, width, height);
+    juce::uint32 out = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        auto value = [&] (int px, int py) { return byteOf (getLinePointer (py)[px], k); };
+        const int v = type == 2 ? bicubicByte (n, value) : fourPointByte (n, value);
+        out |= (juce::uint32) v << (8 * k);
+    }
+    return out;
+}
+
+void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const FloatBox& S, const FloatBox& D, int type)
+{
+    const int sw = coordinate (S.right - S.left), sh = coordinate (S.bottom - S.top);
+    if (sw == coordinate (D.right - D.left) && sh == coordinate (D.bottom - D.top))
+    {
+        copyRegionFrom (source, FloatBox (S.left, S.top, S.left + (float) sw, S.top + (float) sh), SxPoint (D.left, D.top));
+        return;
+    }
+
+    const PixelSpan span = PixelSpan::ofBox (FloatBox ((float) coordinate (D.left), (float) coordinate (D.top),
+                                                       (float) coordinate (D.right), (float) coordinate (D.bottom)),
+                                             width, height);
+    if (span.isEmpty() || source.width <= 0 || source.height <= 0)
+        return;
+
+    // Boxes without a whole pixel of extent give no mapping (a division by zero); nothing is written.
+    const int sSpanX = coordinate (S.right - S.left + 1.0f), sSpanY = coordinate (S.bottom - S.top + 1.0f);
+    const int dSpanX = coordinate (D.right - D.left + 1.0f), dSpanY = coordinate (D.bottom - D.top + 1.0f);
+    if (sSpanX <= 0 || sSpanY <= 0 || dSpanX <= 0 || dSpanY <= 0)
+        return;
+    const float scaleX = (float) sSpanX / (float) dSpanX;
+    const float scaleY = (float) sSpanY / (float) dSpanY;
+    auto sourceX = [&] (int x) { return ((float) x - D.left) * scaleX + S.left; };
+    auto sourceY = [&] (int y) { return ((float) y - D.top) * scaleY + S.top; };
+
+    const bool enlarging = D.right - D.left > S.right - S.left;
+    if (type == 0)
+    {
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            juce::uint32* d = getLinePointer (y);
+            const int sy = coordinate (sourceY (y));
+            for (int x = span.x0; x <= span.x1; ++x)
+                d[x] = source.getPixel (coordinate (sourceX (x)), sy);
+        }
+    }
+    else if (type == 1 || type == 2 || type == 5 || (type == 4 && enlarging))
+    {
+        const float maxX = (float) (source.width - 1), maxY = (float) (source.height - 1);
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            juce::uint32* d = getLinePointer (y);
+            const float sy = clampFloat (sourceY (y), 0.0f, maxY);
+            for (int x = span.x0; x <= span.x1; ++x)
+                d[x] = bilinearRgba (source, clampFloat (sourceX (x), 0.0f, maxX), sy);
+        }
+    }
+    else if (type == 3 || type == 4)
+    {
+        const auto cols = areaWindows (span.x0, span.x1, source.width, sourceX);
+        const auto rows = areaWindows (span.y0, span.y1, source.height, sourceY);
+        areaAverageRgba (*this, source, span, cols, rows);
+    }
+}
+
+void SxImageRgbaBytes::copyRegionFrom (const SxImageRgbaBytes& source, const FloatBox& B, const SxPoint& P)
+{
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    const int offX = coordinate ((float) px - B.left), offY = coordinate ((float) py - B.top);
+    const int x0 = std::max ({ px, 0, offX });
+    const int x1 = std::min ({ coordinate ((float) offX + B.right), width - 1, source.width + offX - 1 });
+    const int y0 = std::max ({ py, 0, offY });
+    const int y1 = std::min ({ coordinate ((float) offY + B.bottom), height - 1, source.height + offY - 1 });
+
+    if (width == source.width && height == source.height && x0 == 0 && y0 == 0 && x1 == width - 1
+        && y1 == height - 1 && P.x == 0.0f && P.y == 0.0f)
+    {
+        copyFrom (source);
+        return;
+    }
+    if (x1 < x0)
+        return;
+    for (int y = y0; y <= y1; ++y)
+        std::memmove (getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX),
+                      (size_t) (x1 - x0 + 1) * sizeof (juce::uint32));
+}
+
+void SxImageRgbaBytes::resize (int newWidth, int newHeight, int type)
+{
+    if (type == 4)
+        type = newWidth < width ? 3 : 1;
+    auto* fresh = new SxImageRgbaBytes (newWidth, newHeight);
+    if (type != 50)
+        fresh->resampleFrom (*this, getClipBox(), fresh->getClipBox(), type);
+    takePixels (*this, fresh);
+}
+
+void SxImageRgbaBytes::shrinkToFitInside (const FloatBox& target)
+{
+    FloatBox box = getClipBox();
+    box.fitCentred (target);
+    int w = coordinate (box.right - box.left + 1.0f), h = coordinate (box.bottom - box.top + 1.0f);
+    if (w > width || h > height)
+    {
+        w = width;
+        h = height;
+    }
+    resize (w, h, 4);
+}
+
+void SxImageRgbaBytes::shrinkToFitRect (const FloatBox& target)
+{
+    FloatBox box = getClipBox();
+    FloatBox result;
+    fitRectInside (result, box, target);
+    const int w = coordinate (result.right - result.left + 1.0f), h = coordinate (result.bottom - result.top + 1.0f);
+    if (w <= width && h <= height)
+        resize (w, h, 4);
+    else
+        resize (width, height, 4);
+}
+
+void SxImageRgbaBytes::resizeToFill (const FloatBox& box, int type)
+{
+    FloatBox cover = getClipBox();
+    cover.coverCentred (box);
+    auto* fresh = new SxImageRgbaBytes (std::max (coordinate (box.right - box.left + 1.0f), 0),
+                                        std::max (coordinate (box.bottom - box.top + 1.0f), 0));
+    fresh->resampleFrom (*this, getClipBox(), cover, type);
+    takePixels (*this, fresh);
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::rotateClockwise90() const
+{
+    auto* out = new SxImageRgbaBytes (height, width);
+    for (int y = 0; y < height; ++y)
+    {
+        const juce::uint32* s = getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+            out->pixels[(size_t) x * (size_t) height + (size_t) (height - 1 - y)] = s[x];
+    }
+    return out;
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::rotateCounterClockwise90() const
+{
+    auto* out = new SxImageRgbaBytes (height, width);
+    for (int y = 0; y < height; ++y)
+    {
+        const juce::uint32* s = getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+            out->pixels[(size_t) (width - 1 - x) * (size_t) height + (size_t) y] = s[x];
+    }
+    return out;
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::rotate180() const
+{
+    auto* out = new SxImageRgbaBytes (width, height);
+    const size_t n = (size_t) width * (size_t) height;
+    for (size_t i = 0; i < n; ++i)
+        out->pixels[n - 1 - i] = pixels[i];
+    return out;
+}
+
+void SxImageRgbaBytes::copyRegionUnclipped (const SxImageRgbaBytes& source, const FloatBox& box, const SxPoint& P)
+{
+    const PixelSpan s = PixelSpan::ofBox (box, source.width, source.height);
+    const int bx = coordinate (box.left), by = coordinate (box.top);
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    for (int sy = s.y0; sy <= s.y1; ++sy)
+    {
+        const juce::int64 dy = (juce::int64) py + (sy - by);
+        if (dy < 0 || dy >= height)
+            continue;
+        for (int sx = s.x0; sx <= s.x1; ++sx)
+        {
+            const juce::int64 dx = (juce::int64) px + (sx - bx);
+            if (dx >= 0 && dx < width)
+                getLinePointer ((int) dy)[dx] = source.getLinePointer (sy)[sx];
+        }
+    }
+}
+
+void SxImageRgbaBytes::copyGreyRegionFrom (const SxImageAlphaByte& source, const FloatBox& box, const SxPoint& P)
+{
+    const PixelSpan s = PixelSpan::ofBox (box, source.width, source.height);
+    const int bx = coordinate (box.left), by = coordinate (box.top);
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    for (int sy = s.y0; sy <= s.y1; ++sy)
+    {
+        const juce::int64 dy = (juce::int64) py + (sy - by);
+        if (dy < 0 || dy >= height)
+            continue;
+        for (int sx = s.x0; sx <= s.x1; ++sx)
+        {
+            const juce::int64 dx = (juce::int64) px + (sx - bx);
+            if (dx >= 0 && dx < width)
+                getLinePointer ((int) dy)[dx] = (juce::uint32) source.getLinePointer (sy)[sx] * 0x01010101u;
+        }
+    }
+}
+
+void SxImageRgbaBytes::tileFrom (const SxImageRgbaBytes& source, float scale)
+{
+    if (source.width <= 0 || source.height <= 0 || ! (scale != 0.0f))
+        return;
+    for (int y = 0; y < height; ++y)
+    {
+        const double sy = std::fmod ((double) ((float) y / scale), (double) source.height);
+        juce::uint32* d = getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+        {
+            const double sx = std::fmod ((double) ((float) x / scale), (double) source.width);
+            d[x] = source.sample ((float) sx, (float) sy, 1);
+        }
+    }
+}
+
+void SxImageRgbaBytes::drawNinePatch (std::vector<SxImageRgbaBytes*> pieces, float s, const FloatBox& box)
+{
+    if (pieces.size() < 9)
+        return;
+    for (size_t i = 0; i < 9; ++i)
+        if (pieces[i] == nullptr && i != 4)
+            return;
+    const float L = box.left, T = box.top, R = box.right, B = box.bottom;
+    SxImageRgbaBytes& tl = *pieces[0];
+    SxImageRgbaBytes& top = *pieces[1];
+    SxImageRgbaBytes& tr = *pieces[2];
+    SxImageRgbaBytes& left = *pieces[3];
+    SxImageRgbaBytes& right = *pieces[5];
+    SxImageRgbaBytes& bl = *pieces[6];
+    SxImageRgbaBytes& bottom = *pieces[7];
+    SxImageRgbaBytes& br = *pieces[8];
+    auto fw = [s] (const SxImageRgbaBytes& im) { return (float) im.width * s; };
+    auto fh = [s] (const SxImageRgbaBytes& im) { return (float) im.height * s; };
+    auto put = [this] (const SxImageRgbaBytes& piece, float l, float t, float r, float b)
+    {
+        const FloatBox dst ((float) coordinate (l), (float) coordinate (t), (float) coordinate (r), (float) coordinate (b));
+        resampleFrom (piece, piece.getClipBox(), dst, 1);
+    };
+    put (tl, L, T, fw (tl) + L, fh (tl) + T);
+    put (top, fw (tl) + L, T, R - fw (tr), fh (tl) + T);
+    put (tr, R - fw (tr), T, R, fh (tl) + T);
+    put (bl, L, B - fh (bl), fw (bl) + L, B);
+    put (bottom, fw (bl) + L, B - fh (bl), R - fw (br), B);
+    put (br, R - fw (br), B - fh (bl), R, B);
+    put (left, L, fh (tl) + T, fw (left) + L, B - fh (bl));
+    put (right, R - fw (right), fh (tr) + T, R, B - fh (bl));
+    if (pieces[4] != nullptr)
+        put (*pieces[4], fw (left) + L, fh (top) + T, R - fw (right), B - fh (bottom));
+}
+
+//==============================================================================
+juce::uint8& SxImageAlphaByte::sample (juce::uint8& out, float x, float y, int type) const
+{
+    if (width <= 0 || height <= 0)
+        return out = 0;
+    x = clampFloat (x, 0.0f, (float) (width - 1));
+    y = clampFloat (y, 0.0f, (float) (height - 1));
+    if (type == 0 || type == 3)
+        return out = getLinePointer ((int) y)[(int) x];
+    if (type == 1)
+    {
+        const int y0 = (int) y;
+        const int y1 = y0 + 1 < height ? y0 + 1 : y0;
+        const int fy = (int) ((y - (float) y0) * 256.0f);
+        const int x0 = (int) x;
+        const int x1 = x0 + 1 < width ? x0 + 1 : x0;
+        const int fx = (int) ((x - (float) x0) * 256.0f);
+        const juce::uint8* r0 = getLinePointer (y0);
+        const juce::uint8* r1 = getLinePointer (y1);
+        const int top = ((int) r0[x0] * (256 - fx) + (int) r0[x1] * fx + 127) >> 8;
+        const int bottom = ((int) r1[x0] * (256 - fx) + (int) r1[x1] * fx + 127) >> 8;
+        return out = (juce::uint8) ((top * (256 - fy) + bottom * fy + 127) >> 8);
+    }
+    const Neighbourhood n (x, y, width, height);
+    return out = (juce::uint8) bicubicByte (n, [this] (int px, int py) { return (int) getLinePointer (py)[px]; });
+}
+
+void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S, FloatBox& D, int type)
+{
+    for (float* e : { &S.left, &S.top, &S.right, &S.bottom, &D.left, &D.top, &D.right, &D.bottom })
+        *e = (float) coordinate (*e);
+
+    if (S.right - S.left == D.right - D.left && S.bottom - S.top == D.bottom - D.top)
+    {
+        FloatBox box (S.left, S.top, S.left + (S.right - S.left), S.top + (S.bottom - S.top));
+        copyRegionFrom (source, box, SxPoint (D.left, D.top));
+        return;
+    }
+
+    const PixelSpan span = PixelSpan::ofBox (D, width, height);
+    if (span.isEmpty() || source.width <= 0 || source.height <= 0)
+        return;
+
+    const float spanX = std::max (D.right - D.left, 1.0f), spanY = std::max (D.bottom - D.top, 1.0f);
+    const float sSpanX = S.right - S.left, sSpanY = S.bottom - S.top;
+    auto sourceX = [&] (int x) { return ((float) x - D.left) * sSpanX / spanX + S.left; };
+    auto sourceY = [&] (int y) { return ((float) y - D.top) * sSpanY / spanY + S.top; };
+    const bool enlarging = D.right - D.left > S.right - S.left;
+
+    if (type == 0 || type == 1 || type == 2 || (type == 4 && enlarging))
+    {
+        const int sampleType = type == 4 ? 1 : type;
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            juce::uint8* d = getLinePointer (y);
+            const float sy = sourceY (y);
+            for (int x = span.x0; x <= span.x1; ++x)
+                source.sample (d[x], sourceX (x), sy, sampleType);
+        }
+    }
+    else if (type == 3 || type == 4)
+    {
+        const auto cols = areaWindows (span.x0, span.x1, source.width, sourceX);
+        const auto rows = areaWindows (span.y0, span.y1, source.height, sourceY);
+        for (int y = span.y0; y <= span.y1; ++y)
+        {
+            const Window& rw = rows[(size_t) (y - span.y0)];
+            juce::uint8* d = getLinePointer (y);
+            for (int x = span.x0; x <= span.x1; ++x)
+            {
+                const Window& cw = cols[(size_t) (x - span.x0)];
+                float sum = 0.0f;
+                int count = 0;
+                for (int sy = rw.start; sy < rw.end; ++sy)
+                    for (int sx = cw.start; sx < cw.end; ++sx)
+                    {
+                        if (sx >= 0 && sy >= 0)
+                            sum += (float) source.getLinePointer (sy)[sx];
+                        ++count;
+                    }
+                d[x] = count == 0 ? 0 : (juce::uint8) truncToByte (1.0f / (float) count * sum);
+            }
+        }
+    }
+}
+
+void SxImageAlphaByte::copyRegionFrom (const SxImageAlphaByte& source, FloatBox& B, const SxPoint& P)
+{
+    for (float* e : { &B.left, &B.top, &B.right, &B.bottom })
+        *e = (float) coordinate (*e);
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    const int offX = coordinate ((float) px - B.left), offY = coordinate ((float) py - B.top);
+    const int x0 = std::max ({ px, 0, offX });
+    const int x1 = std::min ({ coordinate ((float) offX + B.right), width - 1, source.width + offX - 1 });
+    const int y0 = std::max ({ py, 0, offY });
+    const int y1 = std::min ({ coordinate ((float) offY + B.bottom), height - 1, source.height + offY - 1 });
+
+    if (width == source.width && height == source.height && x0 == 0 && y0 == 0 && x1 == width - 1
+        && y1 == height - 1 && P.x == 0.0f && P.y == 0.0f)
+    {
+        copyFrom (source);
+        return;
+    }
+    if (x1 < x0)
+        return;
+    for (int y = y0; y <= y1; ++y)
+        std::memmove (getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX), (size_t) (x1 - x0 + 1));
+}
+
+void SxImageAlphaByte::resize (int newWidth, int newHeight, int type)
+{
+    if (type == 4 && newWidth != width)
+        type = newWidth < width ? 3 : 1;
+    auto* fresh = new SxImageAlphaByte (newWidth, newHeight);
+    if (type != 50)
+    {
+        FloatBox s (0.0f, 0.0f, (float) width, (float) height);
+        FloatBox d (0.0f, 0.0f, (float) newWidth, (float) newHeight);
+        fresh->resampleFrom (*this, s, d, type);
+    }
+    takePixels (*this, fresh);
+}
+
+void SxImageAlphaByte::rotateClockwise90()
+{
+    auto* fresh = new SxImageAlphaByte (height, width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            fresh->pixels[(size_t) x * (size_t) height + (size_t) (height - 1 - y)] = getLinePointer (y)[x];
+    takePixels (*this, fresh);
+}
+
+void SxImageAlphaByte::rotateCounterClockwise90()
+{
+    auto* fresh = new SxImageAlphaByte (height, width);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            fresh->pixels[(size_t) (width - 1 - x) * (size_t) height + (size_t) y] = getLinePointer (y)[x];
+    takePixels (*this, fresh);
+}
+
+void SxImageAlphaByte::rotate180()
+{
+    const size_t n = (size_t) width * (size_t) height;
+    for (size_t i = 0; i < n / 2; ++i)
+        std::swap (pixels[i], pixels[n - 1 - i]);
+}

@@ -1,0 +1,277 @@
+#include "imagecore/UnsharpMask.h"
+#include "imagecore/FxServices.h"
+#include "PixelOpsTestUtil.h"
+#include <gtest/gtest.h>
+
+using namespace pixeltest;
+
+namespace
+{
+// A box pass from its definition: output o averages the line pixels in [o - left, o + right],
+// rounded half up.
+std::vector<int> referenceBoxLine (const std::vector<int>& in, int left, int right)
+{
+    const int n = (int) in.size();
+    std::vector<int> out ((size_t) n);
+    for (int o = 0; o < n; ++o)
+    {
+        int sum = 0, count = 0;
+        for (int p = std::max (0, o - left); p <= std::min (n - 1, o + right); ++p)
+        {
+            sum += in[(size_t) p];
+            ++count;
+        }
+        out[(size_t) o] = (sum + count / 2) / count;
+    }
+    return out;
+}
+
+// Three passes as defined for box width d: odd d centred three times; even d as -1, +1, d + 1.
+std::vector<int> referenceTripleBox (std::vector<int> line, int d)
+{
+    if (d % 2 == 1)
+        for (int i = 0; i < 3; ++i)
+            line = referenceBoxLine (line, (d - 1) / 2, (d - 1) / 2);
+    else
+    {
+        line = referenceBoxLine (line, d / 2 - 1, d / 2);
+        line = referenceBoxLine (line, d / 2, d / 2 - 1);
+        line = referenceBoxLine (line, d / 2, d / 2);
+    }
+    return line;
+}
+
+std::vector<int> referenceConvolve (const std::vector<int>& in, const double* k, int n)
+{
+    const int len = (int) in.size(), half = n / 2;
+    std::vector<int> out ((size_t) len);
+    for (int i = 0; i < len; ++i)
+    {
+        double sum = 0.0, weight = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const int p = i - half + j;
+            if (p >= 0 && p < len)
+            {
+                sum += k[j] * in[(size_t) p];
+                weight += k[j];
+            }
+        }
+        const bool full = len >= n && i >= half && i < len - half;
+        out[(size_t) i] = (int) ((full ? sum : sum / weight) + 0.5);
+    }
+    return out;
+}
+
+// The whole of UnsharpMask::apply from the definitions above, one channel at a time.
+std::vector<juce::uint32> referenceApply (const SxImageRgbaBytes& src, double radius, double amount)
+{
+    const int w = src.width, h = src.height;
+    double* kernel = nullptr;
+    int n = 0, d = 0;
+    if (radius < 10.0)
+        n = UnsharpMask::makeGaussianKernel (radius, &kernel);
+    else
+        d = (int) ((double) std::sqrt (6.2831855f) * (radius * 3.0) * 0.25 + 0.5);
+    auto blur = [&] (const std::vector<int>& line) { return kernel != nullptr ? referenceConvolve (line, kernel, n) : referenceTripleBox (line, d); };
+    std::vector<juce::uint32> out ((size_t) w * (size_t) h, 0);
+    for (int k = 0; k < 4; ++k)
+    {
+        std::vector<int> plane ((size_t) w * (size_t) h);
+        for (int y = 0; y < h; ++y)
+        {
+            std::vector<int> line ((size_t) w);
+            for (int x = 0; x < w; ++x)
+                line[(size_t) x] = channel (src.getPixel (x, y), k);
+            line = blur (line);
+            for (int x = 0; x < w; ++x)
+                plane[(size_t) (y * w + x)] = line[(size_t) x];
+        }
+        for (int x = 0; x < w; ++x)
+        {
+            std::vector<int> line ((size_t) h);
+            for (int y = 0; y < h; ++y)
+                line[(size_t) y] = plane[(size_t) (y * w + x)];
+            line = blur (line);
+            for (int y = 0; y < h; ++y)
+            {
+                const int o = channel (src.getPixel (x, y), k);
+                out[(size_t) (y * w + x)] |= (juce::uint32) referenceSharpen (o, line[(size_t) y], amount) << (8 * k);
+            }
+        }
+    }
+    delete[] kernel;
+    return out;
+}
+}
+
+TEST (UnsharpKernel, LengthsAndShape)
+{
+    const std::pair<double, int> cases[] = { { 0.0, 5 }, { 0.65, 7 }, { 4.0, 21 }, { 9.99, 45 } };
+    for (auto [radius, length] : cases)
+    {
+        double* k = nullptr;
+        const int n = UnsharpMask::makeGaussianKernel (radius, &k);
+        ASSERT_EQ (n, length) << radius;
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            sum += k[i];
+            EXPECT_EQ (k[i], k[n - 1 - i]);
+            if (i > 0 && i <= n / 2)
+                EXPECT_GT (k[i], k[i - 1]);
+        }
+        EXPECT_NEAR (sum, 1.0, 1e-12);
+        delete[] k;
+    }
+}
+
+TEST (UnsharpLines, BoxPassesMatchTheirWindows)
+{
+    std::mt19937 rng (201);
+    for (int it = 0; it < 200; ++it)
+    {
+        const int len = 1 + (int) (rng() % 40);
+        const int W = 1 + (int) (rng() % 25);
+        std::vector<juce::uint8> line ((size_t) len * 4), out ((size_t) len * 4, 7);
+        for (auto& b : line)
+            b = (juce::uint8) rng();
+        const int offset = W % 2 == 1 ? 0 : ((rng() & 1) ? 1 : -1);
+        UnsharpMask::boxBlurLine (W, offset, line.data(), out.data(), len, 4);
+        const int left = W % 2 == 1 ? (W - 1) / 2 : (offset == 1 ? W / 2 : W / 2 - 1);
+        const int right = W - 1 - left;
+        for (int c = 0; c < 4; ++c)
+        {
+            std::vector<int> in ((size_t) len);
+            for (int i = 0; i < len; ++i)
+                in[(size_t) i] = line[(size_t) (i * 4 + c)];
+            const auto want = referenceBoxLine (in, left, right);
+            for (int i = 0; i < len; ++i)
+                ASSERT_EQ (out[(size_t) (i * 4 + c)], want[(size_t) i]) << "W " << W << " offset " << offset;
+        }
+    }
+    // An even width with offset 0 writes nothing.
+    std::vector<juce::uint8> a (10, 50), b (10, 9);
+    UnsharpMask::boxBlurLine (4, 0, a.data(), b.data(), 10, 1);
+    EXPECT_EQ (b, std::vector<juce::uint8> (10, 9));
+}
+
+TEST (UnsharpLines, ConvolutionRenormalisesAtTheEnds)
+{
+    std::mt19937 rng (202);
+    for (int len : { 3, 5, 20, 60 })
+    {
+        double* k = nullptr;
+        const int n = UnsharpMask::makeGaussianKernel (4.0, &k); // 21 taps
+        std::vector<juce::uint8> line ((size_t) len), out ((size_t) len);
+        std::vector<int> in ((size_t) len);
+        for (int i = 0; i < len; ++i)
+            in[(size_t) i] = line[(size_t) i] = (juce::uint8) rng();
+        UnsharpMask::convolveLine (k, n, line.data(), out.data(), len, 1);
+        const auto want = referenceConvolve (in, k, n);
+        for (int i = 0; i < len; ++i)
+            ASSERT_EQ (out[(size_t) i], want[(size_t) i]) << len;
+        delete[] k;
+    }
+}
+
+TEST (UnsharpMaskApply, MatchesTheDefinitionForGaussianAndBoxRadii)
+{
+    std::mt19937 rng (203);
+    const std::pair<double, double> cases[] = { { 0.65, 0.65 }, { 4.0, 1.5 }, { 9.99, 0.3 }, { 10.0, 2.0 }, { 23.0, 0.8 }, { 80.0, 3.0 } };
+    for (auto [radius, amount] : cases)
+    {
+        auto src = randomImage (rng, 23, 17);
+        SxImageRgbaBytes out (23, 17);
+        UnsharpMask::apply (out, *src, radius, amount);
+        ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, amount)) << radius;
+    }
+}
+
+TEST (UnsharpMaskApply, AmountZeroUniformImagesAndInPlace)
+{
+    std::mt19937 rng (204);
+    auto src = randomImage (rng, 30, 20);
+    for (double radius : { 0.0, 4.0, 40.0 })
+    {
+        SxImageRgbaBytes out (30, 20);
+        UnsharpMask::apply (out, *src, radius, 0.0);
+        EXPECT_EQ (pixelsOf (out), pixelsOf (*src));
+        UnsharpMask::applyFast (out, *src, radius, 0.0);
+        EXPECT_EQ (pixelsOf (out), pixelsOf (*src));
+    }
+    SxImageRgbaBytes uniform (30, 20), out (30, 20);
+    uniform.fill (argb (255, 17, 130, 250));
+    for (double radius : { 0.65, 9.0, 10.0, 80.0 })
+    {
+        UnsharpMask::apply (out, uniform, radius, 2.0);
+        EXPECT_EQ (pixelsOf (out), pixelsOf (uniform)) << radius;
+    }
+    UnsharpMask::applyFast (out, uniform, 72.0, 2.0); // box radius 126
+    EXPECT_EQ (pixelsOf (out), pixelsOf (uniform));
+
+    for (double radius : { 2.0, 12.0 })
+    {
+        SxImageRgbaBytes separate (30, 20), separateFast (30, 20);
+        UnsharpMask::apply (separate, *src, radius, 1.2);
+        UnsharpMask::applyFast (separateFast, *src, radius, 1.2);
+        std::unique_ptr<SxImageRgbaBytes> a (src->clone()), b (src->clone());
+        UnsharpMask::apply (*a, *a, radius, 1.2);
+        UnsharpMask::applyFast (*b, *b, radius, 1.2);
+        EXPECT_EQ (pixelsOf (*a), pixelsOf (separate));
+        EXPECT_EQ (pixelsOf (*b), pixelsOf (separateFast));
+    }
+}
+
+TEST (UnsharpMaskFast, BoxOfOneAndThreeQuarterRadiusThenSharpen)
+{
+    std::mt19937 rng (205);
+    for (double radius : { 1.0, 3.3, 20.0, 80.0 })
+    {
+        for (Fill fill : { Fill::any, Fill::bright })
+        {
+            auto src = randomImage (rng, 40, 31, fill);
+            const double amount = 0.5 + (double) (rng() % 300) / 100.0;
+            SxImageRgbaBytes got (40, 31), blur (40, 31);
+            UnsharpMask::applyFast (got, *src, radius, amount);
+            referenceBoxBlur (*src, blur, (float) (radius * 1.75));
+            for (int i = 0; i < 40 * 31; ++i)
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ (channel (got.pixels[i], k),
+                               referenceSharpen (channel (src->pixels[i], k), channel (blur.pixels[i], k), amount))
+                        << radius;
+        }
+    }
+}
+
+TEST (UnsharpMaskFast, SaturatesStrongAmounts)
+{
+    EXPECT_EQ (referenceSharpen (200, 150, 2.0), 255);
+    EXPECT_EQ (referenceSharpen (50, 100, 2.0), 0);
+    // A lone bright pixel in a dark field is pushed to the top, its neighbours to the bottom.
+    SxImageRgbaBytes im (9, 9), out (9, 9);
+    im.fill (argb (255, 100, 100, 100));
+    im.setPixel (argb (255, 200, 200, 200), 4, 4);
+    UnsharpMask::applyFast (out, im, 1.0, 4.0);
+    EXPECT_EQ (out.getPixel (4, 4), argb (255, 255, 255, 255));
+    // Box radius int(1.75 + 0.5) = 2: the neighbour's 5 x 5 mean is (24 * 100 + 200) / 25 = 104,
+    // so it becomes (100 - 104) * 4 + 100 = 84.
+    EXPECT_EQ (channel (out.getPixel (4, 5), 1), 84);
+}
+
+TEST (UnsharpMaskAlpha, BoxMeanThenSharpenAndInPlace)
+{
+    std::mt19937 rng (206);
+    auto src = randomMask (rng, 25, 18);
+    for (double radius : { 0.5, 2.0, 9.0 })
+    {
+        SxImageAlphaByte got (25, 18), blur (25, 18);
+        UnsharpMask::applyToAlpha (got, *src, radius, 1.7);
+        boxBlurAlpha (*src, blur, (float) (radius * 1.75), nullptr);
+        for (int i = 0; i < 25 * 18; ++i)
+            ASSERT_EQ (got.pixels[i], referenceSharpen (src->pixels[i], blur.pixels[i], 1.7)) << radius;
+        SxImageAlphaByte same (*src);
+        UnsharpMask::applyToAlpha (same, same, radius, 1.7);
+        EXPECT_EQ (0, std::memcmp (same.pixels, got.pixels, 25 * 18));
+    }
+}
