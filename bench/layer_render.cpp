@@ -95,6 +95,29 @@ void BM_EffectSplitTwoThreads (benchmark::State& state)
 }
 BENCHMARK (BM_EffectSplitTwoThreads)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// Band operations that do nothing: what the driver itself costs (the work copy, the band
+// copies, two thread starts and the stitch).
+class IdleBandsLayer : public AverageLayer
+{
+public:
+    void renderTopHalf (RenderContext*, SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
+    void renderBottomHalf (RenderContext*, SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
+};
+
+void BM_SplitDriverOverhead (benchmark::State& state)
+{
+    auto input = makeImage();
+    IdleBandsLayer layer;
+    RenderContext context;
+    context.input = input.get();
+    for (auto _ : state)
+    {
+        DualCoreEffectRender::run (&layer, &context);
+        benchmark::DoNotOptimize (layer.outputImage->pixels);
+    }
+}
+BENCHMARK (BM_SplitDriverOverhead)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 struct BenchStack
 {
     BenchStack() : image (makeImage())
