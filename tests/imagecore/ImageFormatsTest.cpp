@@ -513,6 +513,42 @@ TEST (GifFormat, TransparencyAndInterlacing)
     EXPECT_FALSE (ok);
 }
 
+TEST (GifFormat, DamagedLzwDataKeepsThePixelsSoFar)
+{
+    const auto good = makeGif (4, 2, { 0xff0000, 0x00ff00 }, { 0, 1, 0, 1, 1, 0, 1, 0 });
+    // Position of the LZW minimum code size: after the header, the 4-colour table and the descriptor.
+    const size_t codeSizeAt = 13 + 12 + 10;
+    ASSERT_EQ (good[codeSizeAt], 2);
+
+    for (int codeSize : { 0, 12, 255 })
+    {
+        auto bad = good;
+        bad[codeSizeAt] = (juce::uint8) codeSize;
+        const auto image = decodeBytes (bad);
+        ASSERT_TRUE (image.isValid()) << codeSize;
+        EXPECT_EQ (image.getPixelAt (3, 1).getARGB(), 0xff000000u);
+    }
+
+    // A block length that runs past the end, and codes that point beyond the table.
+    auto cut = good;
+    cut[codeSizeAt + 1] = 200;
+    EXPECT_TRUE (decodeBytes (cut).isValid());
+    auto wild = good;
+    for (size_t i = codeSizeAt + 2; i + 2 < wild.size(); ++i)
+        wild[i] = 0xff;
+    const auto image = decodeBytes (wild);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 4);
+
+    // No colour table at all: indices give opaque black.
+    auto noTable = good;
+    noTable[10] &= 0x7f;
+    noTable.erase (noTable.begin() + 13, noTable.begin() + 25);
+    const auto black = decodeBytes (noTable);
+    ASSERT_TRUE (black.isValid());
+    EXPECT_EQ (black.getPixelAt (0, 0).getARGB(), 0xff000000u);
+}
+
 TEST (JraFormat, LayoutOfRgbAndArgbFiles)
 {
     auto& jra = *tw::DefaultImageFormats()[3];
