@@ -19,8 +19,8 @@ std::unique_ptr<SxImageRgbaBytes> makeImage()
     {
         auto* row = image->getLinePointer (y);
         for (int x = 0; x < imageWidth; ++x)
-            row[x] = 0xffu | ((juce::uint32) ((x * 7 + y) & 0xff) << 8) | ((juce::uint32) ((x + y * 3) & 0xff) << 16)
-                     | ((juce::uint32) ((x ^ y) & 0xff) << 24);
+            row[x] = 0xffu | ((juce::uint32) ((x * 7 + y) & 0xff) << 8) |
+                     ((juce::uint32) ((x + y * 3) & 0xff) << 16) | ((juce::uint32) ((x ^ y) & 0xff) << 24);
     }
     return image;
 }
@@ -36,7 +36,8 @@ void verticalAverage (const SxImageRgbaBytes& source, SxImageRgbaBytes& out)
     {
         const juce::uint8* rows[2 * blurRadius + 1];
         for (int k = -blurRadius; k <= blurRadius; ++k)
-            rows[k + blurRadius] = reinterpret_cast<const juce::uint8*> (source.getLinePointer (juce::jlimit (0, h - 1, y + k)));
+            rows[k + blurRadius] =
+                reinterpret_cast<const juce::uint8*> (source.getLinePointer (juce::jlimit (0, h - 1, y + k)));
         auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y));
         for (int i = 0; i < w * 4; ++i)
         {
@@ -54,9 +55,15 @@ public:
     juce::String getClassName() const override { return "BenchAverage"; }
     Layer* createInstance() override { return new AverageLayer(); }
 
-    void renderTopHalf (RenderContext*, SxImageRgbaBytes* band, SxImageRgbaBytes* source) override { verticalAverage (*source, *band); }
-    void renderBottomHalf (RenderContext*, SxImageRgbaBytes* band, SxImageRgbaBytes* source) override { verticalAverage (*source, *band); }
-    float getHalfOverlap() override { return (float) blurRadius; }
+    void renderTopHalf (RenderContext*, SxImageRgbaBytes* band, SxImageRgbaBytes* source) override
+    {
+        verticalAverage (*source, *band);
+    }
+    void renderBottomHalf (RenderContext*, SxImageRgbaBytes* band, SxImageRgbaBytes* source) override
+    {
+        verticalAverage (*source, *band);
+    }
+    float getHalfOverlap() override { return (float)blurRadius; }
 
     void render (RenderContext* context) override
     {
@@ -154,6 +161,6 @@ void BM_StackRenderTopDirty (benchmark::State& state)
     }
 }
 BENCHMARK (BM_StackRenderTopDirty)->Unit (benchmark::kMillisecond)->UseRealTime();
-}
+} // namespace
 
 BENCHMARK_MAIN();

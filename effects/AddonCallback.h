@@ -1,6 +1,6 @@
 #pragma once
-#include <JuceHeader.h>
 #include "effects/LayerSaveOptions.h"
+#include <JuceHeader.h>
 
 class Layer;
 class SxPropertySet;

@@ -9,7 +9,9 @@ class TopHalfThread : public juce::Thread
 {
 public:
     TopHalfThread (DualCoreEffectLayer* l, SxImageRgbaBytes* b, SxImageRgbaBytes* s, RenderContext* c)
-        : juce::Thread ("DualCoreEffectTopThread"), layer (l), band (b), source (s), context (c) {}
+        : juce::Thread ("DualCoreEffectTopThread"), layer (l), band (b), source (s), context (c)
+    {
+    }
 
     void run() override { layer->renderTopHalf (context, band, source); }
 
@@ -24,7 +26,9 @@ class BottomHalfThread : public juce::Thread
 {
 public:
     BottomHalfThread (DualCoreEffectLayer* l, SxImageRgbaBytes* b, SxImageRgbaBytes* s, RenderContext* c)
-        : juce::Thread ("DualCoreEffectBottomThread"), layer (l), band (b), source (s), context (c) {}
+        : juce::Thread ("DualCoreEffectBottomThread"), layer (l), band (b), source (s), context (c)
+    {
+    }
 
     void run() override { layer->renderBottomHalf (context, band, source); }
 
@@ -40,10 +44,10 @@ std::unique_ptr<SxImageRgbaBytes> copyRows (const SxImageRgbaBytes& work, int fi
 {
     std::unique_ptr<SxImageRgbaBytes> band (SxImageRgbaBytes::create (work.width, rows));
     if (band != nullptr && rows > 0)
-        std::memcpy (band->pixels, work.getLinePointer (firstRow), (size_t) work.width * (size_t) rows * 4);
+        std::memcpy (band->pixels, work.getLinePointer (firstRow), (size_t)work.width * (size_t)rows * 4);
     return band;
 }
-}
+} // namespace
 
 void DualCoreEffectLayer::prepareWorkImage (RenderContext* context)
 {
@@ -69,7 +73,7 @@ void DualCoreEffectRender::run (DualCoreEffectLayer* layer, RenderContext* conte
     const int half = h / 2;
     // The overlap can never reach beyond the middle: a larger one would put the bands outside
     // the image.
-    const int overlap = juce::jlimit (0, half, (int) (layer->getHalfOverlap() * context->scale));
+    const int overlap = juce::jlimit (0, half, (int)(layer->getHalfOverlap() * context->scale));
 
     const int topRows = half + overlap;
     const int bottomFirst = half - overlap;
@@ -96,8 +100,8 @@ void DualCoreEffectRender::run (DualCoreEffectLayer* layer, RenderContext* conte
     // Rows 0 .. half - 1 from the top band, rows half .. h - 1 from the bottom band; the overlap
     // rows were context only.
     if (topRows > 0)
-        std::memcpy (work->getLinePointer (0), topBand->pixels, (size_t) w * (size_t) topRows * 4);
+        std::memcpy (work->getLinePointer (0), topBand->pixels, (size_t)w * (size_t)topRows * 4);
     if (bottomRows - overlap > 0)
         std::memcpy (work->getLinePointer (half), bottomBand->getLinePointer (overlap),
-                     (size_t) w * (size_t) (bottomRows - overlap) * 4);
+                     (size_t)w * (size_t)(bottomRows - overlap) * 4);
 }

@@ -23,7 +23,7 @@ Layer* createFrom (const std::vector<Layer*>& list, const juce::String& classNam
             return prototype->createInstance();
     return nullptr;
 }
-}
+} // namespace
 
 void EffectRegistry::registerPrototype (Layer* prototype)
 {

@@ -33,15 +33,15 @@ void destroyTool (SxTool* tool)
 // that could name another folder is refused.
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".."
-           && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf ("/\\") &&
+           !name.containsChar (0);
 }
 
 juce::String subLayerKey (const char* stem, int j)
 {
     return juce::String (stem) + "Sub" + juce::String (j);
 }
-}
+} // namespace
 
 void Layer::setToolAccess (ToolAccess access)
 {
@@ -59,7 +59,7 @@ Layer::~Layer()
 
     // Each add-on detaches itself from this layer while it is destroyed, so take it out of the
     // list first and destroy the add-ons in the order they were attached.
-    while (! addons.empty())
+    while (!addons.empty())
     {
         auto* addon = addons.front();
         addons.erase (addons.begin());
@@ -111,16 +111,16 @@ void Layer::copyFrom (Layer* other)
 
     SxPropertySet temp;
     other->saveState (temp, options);
-    temp.setInt ("SubLayerCount", (int) other->subLayers.size());
+    temp.setInt ("SubLayerCount", (int)other->subLayers.size());
 
     for (size_t j = 0; j < other->subLayers.size(); ++j)
     {
         auto* sub = other->subLayers[j];
-        temp.setString (subLayerKey ("SubLayerClassName", (int) j), sub->getClassName());
+        temp.setString (subLayerKey ("SubLayerClassName", (int)j), sub->getClassName());
 
         SxPropertySet subSet;
         sub->saveState (subSet, options);
-        temp.setChildPlist (subLayerKey ("SubLayerEffectDictionary", (int) j), subSet);
+        temp.setChildPlist (subLayerKey ("SubLayerEffectDictionary", (int)j), subSet);
     }
 
     selected = false;
@@ -135,14 +135,15 @@ void Layer::copyFrom (Layer* other)
 
     for (int j = 0; j < count; ++j)
     {
-        std::unique_ptr<Layer> sub (EffectRegistry::createByClassName (temp.getValue (subLayerKey ("SubLayerClassName", j)))); 
+        std::unique_ptr<Layer> sub (
+            EffectRegistry::createByClassName (temp.getValue (subLayerKey ("SubLayerClassName", j))));
         if (sub == nullptr)
             continue;
 
         sub->parent = this;
         const auto dictionaryKey = subLayerKey ("SubLayerEffectDictionary", j);
 
-        if (! temp.containsKey (dictionaryKey))
+        if (!temp.containsKey (dictionaryKey))
             continue; // a sub-layer without its settings is dropped
 
         auto subSet = temp.getChildPlist (dictionaryKey);
@@ -256,7 +257,8 @@ SxPanTool* Layer::getPanTool()
 //==============================================================================
 juce::File Layer::getPresetFolder (const juce::String& styleName)
 {
-    return GenericAppServices::getInstance().getApplicationDataFolder()
+    return GenericAppServices::getInstance()
+        .getApplicationDataFolder()
         .getChildFile ("EffectPresets")
         .getChildFile (styleName);
 }
@@ -264,11 +266,11 @@ juce::File Layer::getPresetFolder (const juce::String& styleName)
 bool Layer::hasUserPresets()
 {
     const auto style = getStyleName();
-    if (! isPlainFileName (style))
+    if (!isPlainFileName (style))
         return false;
 
     const auto folder = getPresetFolder (style);
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return false;
 
     return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") > 1;
@@ -278,11 +280,11 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
                                const juce::String& subfolder)
 {
     const auto style = subfolder.isNotEmpty() ? subfolder : getStyleName();
-    if (! isPlainFileName (style) || ! isPlainFileName (fileName))
+    if (!isPlainFileName (style) || !isPlainFileName (fileName))
         return;
 
     const auto folder = getPresetFolder (style);
-    if (! folder.createDirectory())
+    if (!folder.createDirectory())
         return;
 
     const auto target = folder.getChildFile (fileName);
@@ -293,10 +295,10 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
     juce::TemporaryFile temp (target);
     {
         juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return;
         if (data != nullptr && size > 0)
-            out.write (data, (size_t) size);
+            out.write (data, (size_t)size);
         out.flush();
         if (out.getStatus().failed())
             return;
@@ -323,7 +325,7 @@ void Layer::loadState (SxPropertySet& set, const LayerSaveOptions& options)
         addon->loadSettings (set, options);
 
     name = set.getValue ("layerName", {});
-    opacity = (float) set.getDoubleValue ("layerOpacity", 1.0);
+    opacity = (float)set.getDoubleValue ("layerOpacity", 1.0);
     visible = set.getIntValue ("visible", 1) != 0;
     setDirty (true);
 }
@@ -393,8 +395,8 @@ SxImageRgbaBytes* Layer::getOutput (RenderContext* context)
 {
     const auto* input = context != nullptr ? context->input : nullptr;
 
-    if (! dirty && outputImage != nullptr && input != nullptr
-        && outputImage->width == input->width && outputImage->height == input->height)
+    if (!dirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
+        outputImage->height == input->height)
         return outputImage;
 
     render (context);
@@ -453,7 +455,8 @@ void Layer::requestFullRender (bool flag)
     if (outputImage == nullptr)
         return;
 
-    requestAreaRender (FloatBox (0.0f, 0.0f, (float) (outputImage->width - 1), (float) (outputImage->height - 1)), flag);
+    requestAreaRender (
+        FloatBox (0.0f, 0.0f, (float)(outputImage->width - 1), (float)(outputImage->height - 1)), flag);
 }
 
 //==============================================================================
@@ -468,8 +471,8 @@ void Layer::insertSubLayerAfter (Layer* layer, int index)
     if (layer == nullptr)
         return;
 
-    const auto position = (size_t) juce::jlimit (0, (int) subLayers.size(), index + 1);
-    subLayers.insert (subLayers.begin() + (std::ptrdiff_t) position, layer);
+    const auto position = (size_t)juce::jlimit (0, (int)subLayers.size(), index + 1);
+    subLayers.insert (subLayers.begin() + (std::ptrdiff_t)position, layer);
 }
 
 void Layer::removeSubLayer (Layer* layer)

@@ -1,8 +1,8 @@
 #pragma once
-#include <JuceHeader.h>
-#include "toolkit/SxCallbacks.h"
-#include "effects/RenderContext.h"
 #include "effects/LayerSaveOptions.h"
+#include "effects/RenderContext.h"
+#include "toolkit/SxCallbacks.h"
+#include <JuceHeader.h>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -70,7 +70,7 @@ public:
     virtual void addTool (SxTool* tool);
     virtual void removeTool (SxTool* tool);
     virtual SxTool* getActiveTool() { return activeTool; }
-    virtual bool hasTools() { return ! tools.empty(); }
+    virtual bool hasTools() { return !tools.empty(); }
     // Lets each add-on build its option controls; returns the component to show, or null.
     virtual juce::Component* buildAddonControls();
     // Asked before the application switches tools; false vetoes the switch.
@@ -109,7 +109,10 @@ public:
     virtual void releaseCachedImages();
     // The image a full-resolution render starts from; the caller deletes the result when it
     // differs from the argument.
-    virtual SxImageRgbaBytes* getHiResSourceImage (SxImageRgbaBytes* fullResolution) { return fullResolution; }
+    virtual SxImageRgbaBytes* getHiResSourceImage (SxImageRgbaBytes* fullResolution)
+    {
+        return fullResolution;
+    }
     virtual void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to);
     virtual void renderAddonMasks (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* baseImage);
     // Marks this layer and the dependent layers above it dirty and asks for a render of the
@@ -138,8 +141,10 @@ public:
     virtual SxImageRgbaBytes* renderSecondPass (RenderContext* context) { return nullptr; }
     virtual void deleteSecondPassImage();
     // Draws marks of the layer over the document while the view paints.
-    virtual void paintOverlay (juce::Graphics& g, GenericAppDocument* view,
-                               juce::Rectangle<float> imageArea, const FloatBox& viewBox) {}
+    virtual void paintOverlay (juce::Graphics& g, GenericAppDocument* view, juce::Rectangle<float> imageArea,
+                               const FloatBox& viewBox)
+    {
+    }
     virtual void penGesture() {}
     // Offered every key before the active tool; true means handled.
     virtual bool keyPressed (const juce::KeyPress& key) { return false; }
@@ -187,9 +192,9 @@ public:
     float opacity = 1.0f;
     bool showsOpacitySlider = false;
     juce::String name;
-    SxTool* activeTool = nullptr;                // not owned
-    std::vector<SxTool*> tools;                  // owned
-    std::vector<AddonCallback*> addons;          // owned, in attachment order
+    SxTool* activeTool = nullptr;       // not owned
+    std::vector<SxTool*> tools;         // owned
+    std::vector<AddonCallback*> addons; // owned, in attachment order
     // The settings pages, owned while the layer is the current effect.
     std::vector<juce::Component*> tabs;
     // The settings page last chosen; -1 answers getDefaultLayerNumber.
@@ -205,8 +210,8 @@ public:
     bool dirty = true;
     bool dependsOnLowerLayers = true;
     bool subLayersExpanded = true;
-    std::vector<Layer*> subLayers;               // owned
-    Layer* parent = nullptr;                     // not owned
+    std::vector<Layer*> subLayers; // owned
+    Layer* parent = nullptr;       // not owned
 
     //==========================================================================
     // SxTool belongs to the toolkit's tool classes, which live outside this library. The two

@@ -1,7 +1,7 @@
 #pragma once
-#include <JuceHeader.h>
-#include "effects/RenderContext.h"
 #include "effects/LayerSaveOptions.h"
+#include "effects/RenderContext.h"
+#include <JuceHeader.h>
 #include <memory>
 #include <vector>
 
@@ -98,8 +98,8 @@ public:
     std::unique_ptr<RenderContext> pendingContext;
     // While true, a render frees the caches of layers that the layer above has consumed.
     bool economy = false;
-    std::vector<Layer*> layers;                // owned, bottom first
-    LayerManagerCallback* callback = nullptr;  // not owned
+    std::vector<Layer*> layers;               // owned, bottom first
+    LayerManagerCallback* callback = nullptr; // not owned
 
 private:
     bool isShown (Layer* layer);

@@ -1,8 +1,8 @@
 // Saving a layer stack to a property set and rebuilding it from one: the whole stack (projects,
 // presets, undo snapshots) and a preset of the selected layers.
-#include "effects/LayerManager.h"
 #include "effects/EffectRegistry.h"
 #include "effects/Layer.h"
+#include "effects/LayerManager.h"
 #include "effects/LayerManagerCallback.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxPropertySet.h"
@@ -24,7 +24,8 @@ juce::String subNumbered (const char* stem, const juce::String& layerIndex, int 
 // Walking the keys that exist, rather than counting up to a stored count, keeps a damaged or
 // hostile count from spinning: an index without its class-name key is skipped by the readers
 // anyway.
-std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& prefix, juce::int64 first, juce::int64 last)
+std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& prefix, juce::int64 first,
+                                juce::int64 last)
 {
     std::vector<int> result;
     // The framework gives no const access to the key list; it is only read here.
@@ -32,11 +33,11 @@ std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& pr
 
     for (const auto& key : keys)
     {
-        if (! key.startsWith (prefix))
+        if (!key.startsWith (prefix))
             continue;
 
         const auto digits = key.substring (prefix.length());
-        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 10)
+        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits.length() > 10)
             continue;
 
         const auto value = digits.getLargeIntValue();
@@ -44,7 +45,7 @@ std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& pr
         if (juce::String (value) != digits || value < first || value > last)
             continue;
 
-        result.push_back ((int) value);
+        result.push_back ((int)value);
     }
 
     std::sort (result.begin(), result.end());
@@ -65,22 +66,24 @@ void writeLayer (SxPropertySet& set, Layer* layer, const juce::String& index, co
     else
         LayerManager::storeSetAsText (settings, set, "EffectDictionary" + index);
 
-    set.setInt ("SubLayerCount" + index, (int) layer->subLayers.size());
+    set.setInt ("SubLayerCount" + index, (int)layer->subLayers.size());
 
     for (size_t j = 0; j < layer->subLayers.size(); ++j)
     {
         auto* sub = layer->subLayers[j];
-        set.setString (subNumbered ("SubLayerClassName", index, (int) j), sub->getClassName());
+        set.setString (subNumbered ("SubLayerClassName", index, (int)j), sub->getClassName());
 
         SxPropertySet subSettings;
         sub->saveState (subSettings, options);
-        LayerManager::storeSetAsText (subSettings, set, subNumbered ("SubLayerEffectDictionary", index, (int) j));
+        LayerManager::storeSetAsText (subSettings, set,
+                                      subNumbered ("SubLayerEffectDictionary", index, (int)j));
     }
 }
-}
+} // namespace
 
 //==============================================================================
-void LayerManager::storeSetAsText (const SxPropertySet& toStore, SxPropertySet& target, const juce::String& key)
+void LayerManager::storeSetAsText (const SxPropertySet& toStore, SxPropertySet& target,
+                                   const juce::String& key)
 {
     target.setChildPlist (key, toStore);
 }
@@ -92,11 +95,11 @@ SxPropertySet LayerManager::readSetFromText (const SxPropertySet& source, const 
 
 void LayerManager::saveLayers (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    set.setInt ("LayerCount", (int) layers.size() - 1);
+    set.setInt ("LayerCount", (int)layers.size() - 1);
     set.setInt ("SelectedLayer", getSelectedIndex());
 
     for (size_t i = 1; i < layers.size(); ++i)
-        writeLayer (set, layers[i], juce::String ((int) i), options, options.storeNested);
+        writeLayer (set, layers[i], juce::String ((int)i), options, options.storeNested);
 }
 
 void LayerManager::saveSelectedLayers (SxPropertySet& set)
@@ -108,10 +111,10 @@ void LayerManager::saveSelectedLayers (SxPropertySet& set)
         if (layers[i]->isSelected())
             chosen.push_back (layers[i]);
 
-    set.setInt ("LayerCount", (int) chosen.size());
+    set.setInt ("LayerCount", (int)chosen.size());
 
     for (size_t k = 0; k < chosen.size(); ++k)
-        writeLayer (set, chosen[k], juce::String ((int) k), none, false);
+        writeLayer (set, chosen[k], juce::String ((int)k), none, false);
 }
 
 void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const juce::String& index,
@@ -121,7 +124,8 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
 
     for (int j : indexesOfKeys (set, "SubLayerClassName" + index + "Sub", 0, count - 1))
     {
-        std::unique_ptr<Layer> sub (EffectRegistry::createByClassName (set.getValue (subNumbered ("SubLayerClassName", index, j)))); 
+        std::unique_ptr<Layer> sub (
+            EffectRegistry::createByClassName (set.getValue (subNumbered ("SubLayerClassName", index, j))));
         if (sub == nullptr)
             continue;
 
@@ -130,7 +134,7 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
         sub->parent = layer;
 
         const auto dictionaryKey = subNumbered ("SubLayerEffectDictionary", index, j);
-        if (! set.containsKey (dictionaryKey))
+        if (!set.containsKey (dictionaryKey))
             continue; // a sub-layer without its settings is dropped
 
         auto settings = readSetFromText (set, dictionaryKey);
@@ -140,7 +144,8 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
     }
 }
 
-void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, const LayerSaveOptions& options, bool render)
+void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, const LayerSaveOptions& options,
+                               bool render)
 {
     auto& app = GenericAppServices::getInstance();
     const int selectedIndex = set.getIntValue ("SelectedLayer", -1);
@@ -148,20 +153,20 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     // Undo shortcut: when the snapshot has the stack's exact shape, only the layer that was
     // being edited reloads, and the others keep their caches.
-    if (options.storeNested && (juce::int64) layers.size() == count + 1 && selectedIndex == getSelectedIndex())
+    if (options.storeNested && (juce::int64)layers.size() == count + 1 && selectedIndex == getSelectedIndex())
     {
         const int active = set.getIntValue ("ActiveUndoLayer", -1);
 
-        if (active >= 0 && active < (int) layers.size())
+        if (active >= 0 && active < (int)layers.size())
         {
             bool sameClasses = true;
             for (size_t i = 1; i < layers.size() && sameClasses; ++i)
-                sameClasses = set.getValue (numbered ("ClassName", (int) i)) == layers[i]->getClassName();
+                sameClasses = set.getValue (numbered ("ClassName", (int)i)) == layers[i]->getClassName();
 
             if (sameClasses)
             {
                 auto settings = set.getChildSet (numbered ("EffectDictionary", active));
-                layers[(size_t) active]->loadState (settings, options);
+                layers[(size_t)active]->loadState (settings, options);
 
                 if (callback != nullptr)
                     callback->requestPreviewRender (app.readsLayerLists(), nullptr);
@@ -181,10 +186,11 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     for (int i : indexesOfKeys (set, "ClassName", 1, count))
     {
-        if (maximum >= 0 && (int) layers.size() - 1 >= maximum)
+        if (maximum >= 0 && (int)layers.size() - 1 >= maximum)
             break; // a stack never grows beyond the application's limit
 
-        std::unique_ptr<Layer> layer (EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", i))));
+        std::unique_ptr<Layer> layer (
+            EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", i))));
         if (layer == nullptr)
             continue;
 
@@ -192,7 +198,8 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
         layer->owner = layerOwner;
 
         const auto dictionaryKey = numbered ("EffectDictionary", i);
-        auto settings = options.storeNested ? set.getChildSet (dictionaryKey) : readSetFromText (set, dictionaryKey);
+        auto settings =
+            options.storeNested ? set.getChildSet (dictionaryKey) : readSetFromText (set, dictionaryKey);
         layer->loadState (settings, options);
         layer->manager = this;
 
@@ -202,9 +209,9 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     if (getSelectedLayer() == nullptr && layers.size() >= 2)
     {
-        const int top = (int) layers.size() - 1;
+        const int top = (int)layers.size() - 1;
         const int index = (selectedIndex < 1 || selectedIndex > top) ? top : selectedIndex;
-        selectLayer (layers[(size_t) index], true);
+        selectLayer (layers[(size_t)index], true);
     }
 
     if (render)
@@ -216,14 +223,15 @@ bool LayerManager::appendLayersFromPreset (SxPropertySet& set, LayerCallback* la
     const juce::int64 count = set.getIntValue ("LayerCount", 0);
     const int maximum = GenericAppServices::getInstance().getMaximumLayerCount();
 
-    if (maximum >= 0 && (juce::int64) layers.size() - 1 + count > maximum)
+    if (maximum >= 0 && (juce::int64)layers.size() - 1 + count > maximum)
         return false;
 
     const LayerSaveOptions none;
 
     for (int k : indexesOfKeys (set, "ClassName", 0, count - 1))
     {
-        std::unique_ptr<Layer> layer (EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", k))));
+        std::unique_ptr<Layer> layer (
+            EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", k))));
         if (layer == nullptr)
             continue;
 

@@ -26,7 +26,7 @@ struct PersistenceTest : public ::testing::Test
     TestServices services;
     RecordingDocument document;
 };
-}
+} // namespace
 
 TEST_F (PersistenceTest, WholeStackIsWrittenWithTheExactKeys)
 {
@@ -37,7 +37,8 @@ TEST_F (PersistenceTest, WholeStackIsWrittenWithTheExactKeys)
     s.stack.saveLayers (set, {});
 
     EXPECT_EQ (set.getAllProperties().getAllKeys(),
-               juce::StringArray ({ "LayerCount", "SelectedLayer", "ClassName1", "EffectDictionary1", "SubLayerCount1" }));
+               juce::StringArray (
+                   {"LayerCount", "SelectedLayer", "ClassName1", "EffectDictionary1", "SubLayerCount1"}));
     EXPECT_EQ (set.getValue ("LayerCount"), "1");
     EXPECT_EQ (set.getValue ("SelectedLayer"), "0");
     EXPECT_EQ (set.getValue ("ClassName1"), "TestAddRed");
@@ -105,8 +106,13 @@ TEST_F (PersistenceTest, WholeStackRoundTripsIntoABaseOnlyStack)
 
 TEST_F (PersistenceTest, LoadingWithoutASelectionSelectsTheStoredIndexOrTheTop)
 {
-    struct Case { int stored; int effects; int expected; };
-    for (auto c : { Case { 5, 1, 1 }, Case { 0, 2, 2 }, Case { -1, 2, 2 }, Case { 1, 2, 1 } })
+    struct Case
+    {
+        int stored;
+        int effects;
+        int expected;
+    };
+    for (auto c : {Case{5, 1, 1}, Case{0, 2, 2}, Case{-1, 2, 2}, Case{1, 2, 1}})
     {
         TestStack s (c.effects);
         SxPropertySet set;
@@ -183,8 +189,8 @@ TEST_F (PersistenceTest, SelectedLayersMakeAPresetThatAppendsOnTop)
     SxPropertySet preset;
     s.stack.saveSelectedLayers (preset);
     EXPECT_EQ (preset.getAllProperties().getAllKeys(),
-               juce::StringArray ({ "LayerCount", "ClassName0", "EffectDictionary0", "SubLayerCount0",
-                                    "ClassName1", "EffectDictionary1", "SubLayerCount1" }));
+               juce::StringArray ({"LayerCount", "ClassName0", "EffectDictionary0", "SubLayerCount0",
+                                   "ClassName1", "EffectDictionary1", "SubLayerCount1"}));
     EXPECT_EQ (preset.getValue ("LayerCount"), "2");
 
     TestStack target (1);
@@ -193,13 +199,13 @@ TEST_F (PersistenceTest, SelectedLayersMakeAPresetThatAppendsOnTop)
     EXPECT_EQ (addRedAt (target.stack, 2)->amount, 21);
     EXPECT_EQ (addRedAt (target.stack, 3)->amount, 23);
     EXPECT_EQ (target.stack.layers[3]->owner, &document);
-    EXPECT_EQ (target.stack.getSelectedLayers(), std::vector<Layer*> { target.stack.layers[3] });
+    EXPECT_EQ (target.stack.getSelectedLayers(), std::vector<Layer*>{target.stack.layers[3]});
     EXPECT_EQ (target.owner.requests.size(), 1u);
 }
 
 TEST_F (PersistenceTest, AppendingAPresetRespectsTheLayerLimit)
 {
-    for (int count : { 10, 9 })
+    for (int count : {10, 9})
     {
         SxPropertySet preset;
         preset.setInt ("LayerCount", count);
@@ -235,17 +241,15 @@ TEST_F (PersistenceTest, CraftedStacksLoadCleanlyWithinTheLimit)
     {
         const char* what;
         int layerCount;
-        int classKeys;     // ClassName1 .. ClassNameN written
+        int classKeys; // ClassName1 .. ClassNameN written
         int maximum;
         size_t expectedLayers;
     };
 
-    for (auto c : { Case { "more layers than the limit", 15, 15, 10, 11 },
-                    Case { "count far beyond the keys", 2147483647, 3, 10, 4 },
-                    Case { "count below the keys", 2, 6, 10, 3 },
-                    Case { "negative count", -5, 4, 10, 1 },
-                    Case { "no limit", 15, 15, -1, 16 },
-                    Case { "limit of zero", 3, 3, 0, 1 } })
+    for (auto c : {Case{"more layers than the limit", 15, 15, 10, 11},
+                   Case{"count far beyond the keys", 2147483647, 3, 10, 4},
+                   Case{"count below the keys", 2, 6, 10, 3}, Case{"negative count", -5, 4, 10, 1},
+                   Case{"no limit", 15, 15, -1, 16}, Case{"limit of zero", 3, 3, 0, 1}})
     {
         SCOPED_TRACE (c.what);
         services.maximumLayers = c.maximum;
@@ -279,7 +283,7 @@ TEST_F (PersistenceTest, UnknownClassesMissingAndDamagedKeysAreSkipped)
     set.setString ("ClassName3", "TestAddRed");
     set.setString ("EffectDictionary3", "<plist><dict><key>amount"); // does not parse
     // ClassName4 missing.
-    set.setString ("ClassName5", "TestAddRed"); // no dictionary: defaults
+    set.setString ("ClassName5", "TestAddRed");  // no dictionary: defaults
     set.setString ("ClassName06", "TestAddRed"); // not a key the writers make
     set.setString ("ClassName6", "TestAddRed");
     set.setString ("EffectDictionary6", dictionaryText (8));
