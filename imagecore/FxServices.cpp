@@ -1,4 +1,5 @@
 #include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -41,14 +42,15 @@ FloatBox& fitRectInside (FloatBox& result, FloatBox& box, const FloatBox& bounds
 //==============================================================================
 namespace
 {
-juce::Image decodeWithFramework (const void* data, size_t size, juce::InputStream* stream)
+// The project's own format list, which keeps the metadata the framework's codecs drop.
+juce::Image decodeWithFormatList (const void* data, size_t size, juce::InputStream* stream)
 {
     if (stream != nullptr)
-        return juce::ImageFileFormat::loadFrom (*stream);
-    return juce::ImageFileFormat::loadFrom (data, size);
+        return tw::loadImageFrom (*stream);
+    return tw::loadImageFrom (data, size);
 }
 
-std::atomic<SxImageDecodeFunction> decodeFunction { &decodeWithFramework };
+std::atomic<SxImageDecodeFunction> decodeFunction { &decodeWithFormatList };
 
 juce::Image decode (const void* data, int size, juce::InputStream* stream)
 {
@@ -60,7 +62,7 @@ juce::Image decode (const void* data, int size, juce::InputStream* stream)
 
 void setImageDecodeFunction (SxImageDecodeFunction function) noexcept
 {
-    decodeFunction.store (function != nullptr ? function : &decodeWithFramework);
+    decodeFunction.store (function != nullptr ? function : &decodeWithFormatList);
 }
 
 SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream* stream)

@@ -22,9 +22,9 @@ SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream
 // The same decoding, turned into grey (red + green + blue) / 3.
 SxImageAlphaByte* decodeAlphaImage (const void* data, int size, juce::InputStream* stream);
 
-// The function that turns bytes into a framework image for the two decoders above. The default uses
-// the framework's own formats; the application's format list installs itself here at start-up so that
-// every decode goes through it. Passing null restores the default.
+// The function that turns bytes into a framework image for the two decoders above. The default is the
+// project's own format list (ImageFormats.h); tests may install another. Passing null restores the
+// default.
 using SxImageDecodeFunction = juce::Image (*) (const void* data, size_t size, juce::InputStream* stream);
 void setImageDecodeFunction (SxImageDecodeFunction function) noexcept;
 
