@@ -277,6 +277,16 @@ public:
     void setColumn (const juce::uint32* in, int x) noexcept;
 
     //==========================================================================
+    // Tone steps of the grunge looks (SxImageLooks.cpp).
+    // Each pixel moved by amount toward its tone on black -> dark -> (mid grey) light -> white,
+    // luminance (r + g + b) / 765; the tone keeps the pixel's alpha, so the colours' alphas do nothing.
+    void twoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour) noexcept;
+    // Overlay of each colour channel of source with the grey of greySource, mixed by amount into this
+    // image over the source's size; pixels outside an image read as 0. This image may be greySource
+    // (each position is read before it is written).
+    void bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount) noexcept;
+
+    //==========================================================================
     // Storage inside property sets and streams (implemented with the property sets).
     // Writes the raw or packed form of the image under key.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
@@ -383,6 +393,13 @@ public:
     void rotateClockwise90();
     void rotateCounterClockwise90();
     void rotate180();
+
+    //==========================================================================
+    // Dithered shadow mask of a grey image (SxImageLooks.cpp): each byte v becomes
+    // trunc((r - 0.5) * 3 + (1 - (1 - x)^2) * 255) with x = clamp(1 - v / (high - low), 0, 1) and a fresh
+    // randomFloat r per byte, clamped to 0..255. high == low gives 0 or 1 everywhere. The third
+    // argument is accepted and has no effect.
+    void applyBlackThreshold (int low, int high, int unused);
 
     //==========================================================================
     // Storage inside property sets (implemented with the property sets).

@@ -1,0 +1,567 @@
+#include "effects/Grunge.h"
+#include "effects/LayerCallback.h"
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/SxPropertySet.h"
+#include "imagecore/SxResourcePack.h"
+#include "imagecore/UnsharpMask.h"
+
+using namespace sxpixel;
+
+const int Grunge::grungePositions[49] = { 8, 10, 11, 16, 17, 18, 20, 27, 28, 29, 30, 31, 33, 34, 35, 36, 45,
+                                          46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 60, 61, 62, 64, 67, 68, 69,
+                                          70, 71, 72, 74, 75, 77, 80, 83, 84, 85, 87, 89, 90, 94, 95 };
+const int Grunge::edgePositions[14] = { 1, 3, 4, 5, 7, 8, 9, 10, 25, 26, 27, 28, 29, 30 };
+
+namespace
+{
+thread_local bool presetPrecision = false;
+
+constexpr juce::uint32 opaqueBlack = 0xffu;
+
+// trunc(v) of a float that may lie far outside the int range, reduced to its low eight bits.
+juce::uint8 lowByteOfTrunc (double v)
+{
+    if (! (v == v))
+        return 0;
+    const double clamped = juce::jlimit (-9.0e18, 9.0e18, v);
+    return (juce::uint8) ((juce::uint64) (juce::int64) clamped & 0xffu);
+}
+
+// The list is one of the row's own controls (the row or anything inside it).
+bool belongsTo (juce::Component* list, juce::Component* row)
+{
+    return row != nullptr && list != nullptr && (list == row || row->isParentOf (list));
+}
+}
+
+//==============================================================================
+Grunge::Grunge()
+    : aliveToken (std::make_shared<Grunge*> (this))
+{
+    resetGrungeDefaults();
+}
+
+Grunge::~Grunge()
+{
+    *aliveToken = nullptr;
+}
+
+Layer* Grunge::createInstance() { return new Grunge(); }
+
+void Grunge::releaseUserInterface()
+{
+    Layer::releaseUserInterface();
+    grunge1Slider = grunge2Slider = borderSlider = nullptr;
+}
+
+void Grunge::resetGrungeDefaults()
+{
+    toneColor = makeWord (255, 70, 30, 0);
+    toneColorStrength = 0.45f;
+    imageFadeOut = 0.5f;
+    enhance = 0.5f;
+    grungeFileName = "Overlay_01";
+    agedColor = makeWord (255, 170, 130, 0);
+    strength = 0.75f;
+    grunge2FileName = "Overlay_63";
+    grunge2Color = makeWord (255, 70, 30, 0);
+    grunge2Strength = 0.75f;
+    borderFileName = "Border_01";
+    paperColor = makeWord (255, 0, 0, 0);
+    borderStrength = 1.0f;
+    randomize();
+}
+
+void Grunge::resetToDefaults() { resetGrungeDefaults(); }
+
+void Grunge::randomize()
+{
+    const auto overlays = textureNames (overlaysEntry);
+    auto pickOverlay = [&overlays] (float r, const juce::String& current)
+    {
+        const int position = grungePositions[juce::jlimit (0, 48, (int) (r * 49.0f))];
+        return position <= overlays.size() ? overlays[position - 1] : current;
+    };
+    grungeFileName = pickOverlay (randomFloat(), grungeFileName);
+    grunge2FileName = pickOverlay (randomFloat(), grunge2FileName);
+    randomEdge();
+    imageFadeOut = (float) ((double) randomFloat() * 0.55);
+    enhance = (float) ((double) randomFloat() * 0.55 + 0.15);
+    strength = randomFloat() * 0.45f + 0.25f;
+    for (int i = 1; i <= 3; ++i)
+        agedColor = withByte (agedColor, i, (juce::uint8) (int) (randomFloat() * 125.0f));
+    grunge2Strength = randomFloat() * 0.45f + 0.25f;
+    for (int i = 1; i <= 3; ++i)
+        grunge2Color = withByte (grunge2Color, i, (juce::uint8) (int) (randomFloat() * 125.0f));
+    toneColorStrength = randomFloat() * 0.45f + 0.1f;
+    for (int i = 1; i <= 3; ++i)
+        toneColor = withByte (toneColor, i, (juce::uint8) (int) (randomFloat() * 85.0f + 30.0f));
+    if (! tabs.empty())
+        refreshControls();
+}
+
+void Grunge::randomEdge()
+{
+    const auto borders = textureNames (bordersEntry);
+    const int position = edgePositions[juce::jlimit (0, 13, (int) (randomFloat() * 14.0f))];
+    if (position <= borders.size())
+        borderFileName = borders[position - 1];
+    paperColor = makeWord (255, 0, 0, 0);
+    borderStrength = randomFloat() > 0.5f ? 1.0f : 0.0f;
+}
+
+void Grunge::refreshControls()
+{
+    Layer::refreshControls();
+    // The rows' image lists select their slot's name again once the toolkit's rows exist.
+}
+
+void Grunge::controlChanged (juce::Component*)
+{
+    refreshControls();
+    if (owner != nullptr)
+        owner->pushUndoState();
+    invalidateAndRender (nullptr);
+}
+
+void Grunge::imageChosen (juce::Component* list, int index)
+{
+    auto nameAt = [index] (const char* entry)
+    {
+        const auto names = textureNames (entry);
+        return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
+    };
+
+    if (belongsTo (list, grunge1Slider))
+    {
+        if (auto n = nameAt (overlaysEntry); n.isNotEmpty())
+            grungeFileName = n;
+    }
+    else if (belongsTo (list, grunge2Slider))
+    {
+        if (auto n = nameAt (overlaysEntry); n.isNotEmpty())
+            grunge2FileName = n;
+    }
+    else if (belongsTo (list, borderSlider))
+    {
+        if (auto n = nameAt (bordersEntry); n.isNotEmpty())
+            borderFileName = n;
+        if (borderStrength == 0.0f)
+            borderStrength = 1.0f;
+        refreshControls();
+    }
+
+    if (owner != nullptr)
+        owner->pushUndoState();
+    invalidateAndRender (nullptr);
+}
+
+void Grunge::releaseCachedImages() { Layer::releaseCachedImages(); }
+
+//==============================================================================
+// Settings.
+void Grunge::saveState (SxPropertySet& set, const LayerSaveOptions& options)
+{
+    Layer::saveState (set, options);
+    writeFloat (set, "imageFadeOut", imageFadeOut);
+    writeFloat (set, "enhance", enhance);
+    writeColour (set, "toneColor", toneColor);
+    writeFloat (set, "toneColorStrength", toneColorStrength);
+    writeColour (set, "agedColor", agedColor);
+    writeFloat (set, "strength", strength);
+    writeColour (set, "grunge2Color", grunge2Color);
+    writeFloat (set, "grunge2Strength", grunge2Strength);
+    writeColour (set, "paperColor", paperColor);
+    writeFloat (set, "borderStrength", borderStrength);
+    if (grungeFileName.isNotEmpty())
+        set.setString ("grungeFileName", grungeFileName);
+    if (grunge2FileName.isNotEmpty())
+        set.setString ("grunge2FileName", grunge2FileName);
+    if (borderFileName.isNotEmpty())
+        set.setString ("borderFileName", borderFileName);
+}
+
+void Grunge::loadState (SxPropertySet& set, const LayerSaveOptions& options)
+{
+    imageFadeOut = (float) readNumber (set, "imageFadeOut", 0.0);
+    enhance = (float) readNumber (set, "enhance", 0.0);
+    toneColor = readColour (set, "toneColor");
+    toneColorStrength = (float) readNumber (set, "toneColorStrength", 0.0);
+    agedColor = readColour (set, "agedColor");
+    strength = (float) readNumber (set, "strength", 0.0);
+    grunge2Color = readColour (set, "grunge2Color");
+    grunge2Strength = (float) readNumber (set, "grunge2Strength", 0.0);
+    paperColor = readColour (set, "paperColor");
+    borderStrength = (float) readNumber (set, "borderStrength", 1.0);
+
+    auto readName = [&set] (const char* key, const char* noneMarker, juce::String& name, float& strengthToZero)
+    {
+        const juce::String text = set.getValue (key, {});
+        if (text == noneMarker)
+            strengthToZero = 0.0f;
+        name = reduceTextureName (text);
+    };
+    readName ("grungeFileName", "a-none", grungeFileName, strength);
+    readName ("grunge2FileName", "a-none", grunge2FileName, grunge2Strength);
+    readName ("borderFileName", "0a-none", borderFileName, borderStrength);
+
+    refreshControls();
+    Layer::loadState (set, options);
+}
+
+void Grunge::loadLegacyValues (juce::StringArray& lines)
+{
+    strength = legacyFloat (lines, 0);
+    imageFadeOut = legacyFloat (lines, 2);
+    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
+    agedColor = legacyColour (lines, 7);
+    paperColor = legacyColour (lines, 11);
+    grunge2Strength = legacyFloat (lines, 15);
+    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
+    grunge2Color = legacyColour (lines, 16);
+    toneColorStrength = legacyFloat (lines, 20);
+    toneColor = legacyColour (lines, 21);
+    legacyTexture (lines, 26, "0a-none", borderFileName, borderStrength);
+}
+
+//==============================================================================
+// Presets.
+void Grunge::registerBuiltInPresets() { installPresetBundle (getTypeName()); }
+
+void Grunge::installPresetBundle (const juce::String& typeName)
+{
+    const auto* bundle = EmbeddedResources::presetBundle (typeName);
+    if (bundle == nullptr)
+        return;
+    for (int i = 0; i < bundle->count; ++i)
+        installPresetFile (bundle->names[i], bundle->data[i], bundle->sizes[i], {});
+}
+
+//==============================================================================
+// Rendering.
+void Grunge::render (RenderContext* context)
+{
+    Layer::render (context);
+    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
+        return;
+    beginTextureRender();
+
+    auto& input = *context->input;
+    auto& output = *outputImage;
+    const float s = context->scale;
+
+    UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
+
+    SxImageAlphaByte mask (output);
+    mask.applyBlackThreshold (0, (int) (imageFadeOut * 100.0f), 255);
+    output.fillColourThroughMask (opaqueBlack, mask, nullptr);
+
+    output.tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
+    extraRenderStep();
+    compositeTextures (context);
+    output.multiplyAlphaByImageAlpha (input, nullptr);
+
+    endTextureRender();
+}
+
+void Grunge::compositeTextures (RenderContext*)
+{
+    if (outputImage == nullptr)
+        return;
+    auto& output = *outputImage;
+    {
+        SxImageAlphaByte t (output.width, output.height);
+        auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
+        {
+            auto mask = acquireMask (slot, overlaysEntry);
+            if (mask == nullptr)
+                return;
+            FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
+            FloatBox to (0.0f, 0.0f, (float) t.width, (float) t.height);
+            t.resampleFrom (*mask, from, to, 1);
+            mask.reset();
+            const juce::uint32 c = (colour & ~0xffu) | lowByteOfTrunc ((double) (slotStrength * 255.0f));
+            output.fillColourThroughMask (c, t, nullptr);
+        };
+        paint (grunge1Slot, agedColor, strength);
+        paint (grunge2Slot, grunge2Color, grunge2Strength);
+    }
+    applyEdge (output);
+}
+
+void Grunge::applyEdge (SxImageRgbaBytes& output)
+{
+    auto mask = acquireMask (edgeSlot, bordersEntry);
+    if (mask == nullptr)
+        return;
+    SxImageAlphaByte e (output.width, output.height);
+    {
+        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
+        FloatBox to (0.0f, 0.0f, (float) e.width, (float) e.height);
+        e.resampleFrom (*mask, from, to, 1);
+    }
+    mask.reset();
+
+    // The alpha of the picture over the edge colour, per mask value.
+    const float b = borderStrength;
+    juce::uint8 alphaFor[256];
+    for (int m = 0; m < 256; ++m)
+        alphaFor[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
+
+    const size_t count = (size_t) output.width * (size_t) output.height;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::uint32 old = output.pixels[i];
+        juce::uint32 p = paperColor;
+        blendColourOver (p, (old & ~0xffu) | alphaFor[e.pixels[i]]);
+        output.pixels[i] = p;
+    }
+}
+
+void Grunge::softLightGrungeTextures (SxImageRgbaBytes& output)
+{
+    SxImageAlphaByte t (output.width, output.height);
+    auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
+    {
+        auto mask = acquireMask (slot, overlaysEntry);
+        if (mask == nullptr)
+            return;
+        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
+        FloatBox to (0.0f, 0.0f, (float) t.width, (float) t.height);
+        t.resampleFrom (*mask, from, to, 1);
+        mask.reset();
+        const juce::uint32 c = (colour & ~0xffu) | lowByteOfTrunc ((double) (slotStrength * 255.0f));
+        output.softLightColourThroughMask (output, t, c);
+    };
+    paint (grunge1Slot, agedColor, strength);
+    paint (grunge2Slot, grunge2Color, grunge2Strength);
+}
+
+std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
+{
+    auto paper = acquireImage (paperSlot, backgroundsEntry);
+    if (paper == nullptr)
+        return nullptr;
+    auto stretched = std::make_unique<SxImageRgbaBytes> (width, height);
+    stretched->resampleFrom (*paper, paper->getBounds(), stretched->getBounds(), 1);
+    return stretched;
+}
+
+void Grunge::overlayPaper (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength)
+{
+    auto paper = stretchedPaper (output.width, output.height);
+    if (paper == nullptr)
+        return;
+    paper->tintByLuminance (tint, tintStrength * 0.75f + 0.25f, nullptr);
+    paper->fadeAlpha ((1.0f - paperStrength) * 0.5f + 0.5f, nullptr);
+    output.overlayBlend (*paper, output, nullptr);
+}
+
+void Grunge::cutWornHoles (SxImageRgbaBytes& holed)
+{
+    SxImageAlphaByte m (holed.width, holed.height);
+    auto cut = [&] (int slot, float slotStrength)
+    {
+        auto mask = acquireMask (slot, overlaysEntry);
+        if (mask == nullptr)
+            return;
+        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
+        FloatBox to (0.0f, 0.0f, (float) m.width, (float) m.height);
+        m.resampleFrom (*mask, from, to, 1);
+        mask.reset();
+        m.fade (1.0f - slotStrength, nullptr);
+        m.invert (nullptr);
+        multiplyAlphaByMask (holed, m);
+    };
+    cut (grunge1Slot, strength);
+    cut (grunge2Slot, grunge2Strength);
+}
+
+//==============================================================================
+// Textures.
+juce::String* Grunge::settingName (int slot)
+{
+    switch (slot)
+    {
+        case grunge1Slot: return &grungeFileName;
+        case grunge2Slot: return &grunge2FileName;
+        case edgeSlot:    return &borderFileName;
+        default:          return nullptr;
+    }
+}
+
+void Grunge::beginTextureRender()
+{
+    for (int slot = 0; slot < numTextureSlots; ++slot)
+    {
+        auto* setting = settingName (slot);
+        renderNames[slot] = setting != nullptr ? *setting : juce::String();
+        renderStartNames[slot] = renderNames[slot];
+    }
+}
+
+void Grunge::endTextureRender()
+{
+    for (int slot = 0; slot < numTextureSlots; ++slot)
+    {
+        if (renderNames[slot] == renderStartNames[slot])
+            continue;
+        const juce::String failed = renderStartNames[slot];
+        const juce::String replacement = renderNames[slot];
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            applyTextureFallback (slot, failed, replacement);
+            continue;
+        }
+        // Handed over: the message thread owns the settings.
+        std::shared_ptr<Grunge*> token = aliveToken;
+        juce::MessageManager::callAsync ([token, slot, failed, replacement]
+        {
+            if (auto* layer = *token)
+                layer->applyTextureFallback (slot, failed, replacement);
+        });
+    }
+}
+
+void Grunge::applyTextureFallback (int slot, const juce::String& failedName, const juce::String& replacement)
+{
+    // A name chosen or loaded since the render started wins over the fallback.
+    if (auto* setting = settingName (slot); setting != nullptr && *setting == failedName)
+        *setting = replacement;
+}
+
+std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+{
+    auto& name = renderName (slot);
+    auto firstItem = [&entry]
+    {
+        const auto names = textureNames (entry);
+        return names.isEmpty() ? juce::String() : names[0];
+    };
+    if (name.isEmpty())
+        name = firstItem();
+    if (name.isEmpty())
+        return nullptr;
+    std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage (entry, name));
+    if (mask == nullptr)
+    {
+        name = firstItem();
+        if (name.isNotEmpty())
+            mask.reset (SxResourcePack::loadAlphaImage (entry, name));
+    }
+    return mask;
+}
+
+std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
+{
+    auto& name = renderName (slot);
+    auto firstItem = [&entry]
+    {
+        const auto names = textureNames (entry);
+        return names.isEmpty() ? juce::String() : names[0];
+    };
+    if (name.isEmpty())
+        name = firstItem();
+    if (name.isEmpty())
+        return nullptr;
+    std::unique_ptr<SxImageRgbaBytes> image (SxResourcePack::loadRgbaImage (entry, name));
+    if (image == nullptr)
+    {
+        name = firstItem();
+        if (name.isNotEmpty())
+            image.reset (SxResourcePack::loadRgbaImage (entry, name));
+    }
+    return image;
+}
+
+//==============================================================================
+// Helpers.
+juce::String Grunge::reduceTextureName (const juce::String& stored)
+{
+    const int slash = juce::jmax (stored.lastIndexOfChar ('/'), stored.lastIndexOfChar ('\\'));
+    juce::String fileName = stored.substring (slash + 1);
+    const int dot = fileName.lastIndexOfChar ('.');
+    return dot > 0 ? fileName.substring (0, dot) : fileName;
+}
+
+juce::StringArray Grunge::textureNames (const juce::String& entry)
+{
+    juce::StringArray result;
+    for (const auto& n : SxResourcePack::getItemNames (entry, false))
+        result.add (n);
+    return result;
+}
+
+double Grunge::readNumber (const SxPropertySet& set, const juce::String& key, double defaultValue)
+{
+    return set.containsKey (key) ? set.getValue (key, {}).getDoubleValue() : defaultValue;
+}
+
+juce::uint8 Grunge::toColourByte (double number) { return lowByteOfTrunc (number); }
+
+juce::uint32 Grunge::withByte (juce::uint32 colour, int index, juce::uint8 value)
+{
+    const int shift = 8 * index;
+    return (colour & ~(0xffu << shift)) | ((juce::uint32) value << shift);
+}
+
+void Grunge::writeFloat (SxPropertySet& set, const juce::String& key, float value)
+{
+    if (presetPrecision)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.9g", (double) value);
+        set.setValue (key, juce::String (text));
+    }
+    else
+    {
+        set.setFloat (key, value);
+    }
+}
+
+void Grunge::writeColour (SxPropertySet& set, const juce::String& prefix, juce::uint32 colour)
+{
+    writeFloat (set, prefix + "Red", (float) colourByte (colour, 1));
+    writeFloat (set, prefix + "Green", (float) colourByte (colour, 2));
+    writeFloat (set, prefix + "Blue", (float) colourByte (colour, 3));
+    writeFloat (set, prefix + "Alpha", (float) colourByte (colour, 0));
+}
+
+juce::uint32 Grunge::readColour (const SxPropertySet& set, const juce::String& prefix)
+{
+    return makeWord (toColourByte (readNumber (set, prefix + "Alpha", 0.0)),
+                     toColourByte (readNumber (set, prefix + "Red", 0.0)),
+                     toColourByte (readNumber (set, prefix + "Green", 0.0)),
+                     toColourByte (readNumber (set, prefix + "Blue", 0.0)));
+}
+
+Grunge::ScopedPresetPrecision::ScopedPresetPrecision() { presetPrecision = true; }
+Grunge::ScopedPresetPrecision::~ScopedPresetPrecision() { presetPrecision = false; }
+
+juce::String Grunge::legacyText (const juce::StringArray& lines, int position)
+{
+    return juce::isPositiveAndBelow (position, lines.size()) ? lines[position] : juce::String();
+}
+
+float Grunge::legacyFloat (const juce::StringArray& lines, int position)
+{
+    return (float) legacyText (lines, position).getDoubleValue();
+}
+
+juce::uint32 Grunge::legacyColour (const juce::StringArray& lines, int firstPosition)
+{
+    auto byteAt = [&] (int p) { return (int) (juce::uint8) legacyText (lines, p).getIntValue(); };
+    return makeWord (byteAt (firstPosition + 3), byteAt (firstPosition), byteAt (firstPosition + 1), byteAt (firstPosition + 2));
+}
+
+void Grunge::legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker,
+                            juce::String& name, float& strengthToZero)
+{
+    const auto text = legacyText (lines, position);
+    if (text == noneMarker)
+        strengthToZero = 0.0f;
+    name = reduceTextureName (text);
+}

@@ -1,0 +1,164 @@
+#pragma once
+#include "effects/Layer.h"
+#include <memory>
+
+class SxImageAlphaByte;
+class SxImageRgbaBytes;
+class SxPropertySet;
+
+// The "Classic" look and the base of the whole grunge family: local contrast, crushed shadows,
+// a one-colour tone, two coloured grain textures and an edge texture, all textures taken from
+// the resource pack and stretched over the picture.
+//
+// Threads: settings change on the message thread; a render runs on whichever thread renders the
+// stack and works on its own copy of the texture names. When the pack lacks a named texture the
+// render falls back to the entry's first item and hands the new name to the message thread,
+// which stores it unless the setting changed meanwhile (a render never writes a setting the
+// message thread reads). Textures are decoded per render and never kept.
+class Grunge : public Layer
+{
+public:
+    Grunge();
+    ~Grunge() override;
+
+    juce::String getClassName() const override { return "Grunge"; }
+    Layer* createInstance() override;
+    void imageChosen (juce::Component* list, int index) override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Grunge"; }
+    juce::String getStyleName() override { return "Classic"; }
+    juce::Component* buildAddonControls() override { return nullptr; }
+    bool hasScrollingTabs() override { return true; }
+    int getTabCount() override { return 1; }
+    void refreshControls() override;
+    void registerBuiltInPresets() override;
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void releaseCachedImages() override;
+    void rescaleToImage (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
+    void renderAddonMasks (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
+    void render (RenderContext* context) override;
+    void controlChanged (juce::Component* sender) override;
+
+    // Hooks of the family.
+    virtual void randomEdge();
+    virtual void extraRenderStep() {}
+    virtual void unusedHook() {}
+    virtual void compositeTextures (RenderContext* context);
+
+    //==========================================================================
+    // Brush-tool answers: no brush tool is attached to the looks.
+    void brushStrokeStarted() {}
+    void brushStrokeEnded() {}
+    SxImageAlphaByte* getBrushMask() { return nullptr; }
+    float getDabSpacing (float diameter) const { return diameter * 0.125f; }
+
+    //==========================================================================
+    // Settings. Colours are pixel words: alpha in the lowest byte, then red, green, blue.
+    juce::uint32 toneColor = 0;
+    float toneColorStrength = 0.0f;
+    float imageFadeOut = 0.0f;      // black threshold
+    float enhance = 0.0f;           // contrast
+    juce::String grungeFileName;
+    juce::uint32 agedColor = 0;
+    float strength = 0.0f;
+    juce::String grunge2FileName;
+    juce::uint32 grunge2Color = 0;
+    float grunge2Strength = 0.0f;
+    juce::String borderFileName;
+    juce::uint32 paperColor = 0;
+    float borderStrength = 0.0f;
+
+    // Rows of the "Adjust" page; null until the page exists and again once it is released.
+    juce::Component* grunge1Slider = nullptr;
+    juce::Component* grunge2Slider = nullptr;
+    juce::Component* borderSlider = nullptr;
+
+    //==========================================================================
+    // Texture slots, also used as indices of the per-render names.
+    enum TextureSlot { grunge1Slot = 0, grunge2Slot, edgeSlot, paperSlot, numTextureSlots };
+
+    static constexpr const char* overlaysEntry = "Tarnishworks_Overlays";
+    static constexpr const char* bordersEntry = "Tarnishworks_Borders";
+    static constexpr const char* backgroundsEntry = "Tarnishworks_Backgrounds";
+
+    // The one-based positions of the pack listings that randomize draws from.
+    static const int grungePositions[49];
+    static const int edgePositions[14];
+
+    //==========================================================================
+    // Shared helpers of the family.
+    // A stored texture name without folder and extension ("a/b/Overlay_06.png" -> "Overlay_06").
+    static juce::String reduceTextureName (const juce::String& stored);
+    // The item names of a pack entry without extension.
+    static juce::StringArray textureNames (const juce::String& entry);
+    // A number of a property set (default when missing), and a colour byte of one: the low eight
+    // bits of the number truncated to an integer.
+    static double readNumber (const SxPropertySet& set, const juce::String& key, double defaultValue);
+    static juce::uint8 toColourByte (double number);
+    static juce::uint32 withByte (juce::uint32 colour, int index, juce::uint8 value);
+    static int colourByte (juce::uint32 colour, int index) { return (int) ((colour >> (8 * index)) & 0xffu); }
+    // Writes a float setting. The factory preset writer asks for nine significant digits on its
+    // thread; everything else writes the property set's usual text.
+    static void writeFloat (SxPropertySet& set, const juce::String& key, float value);
+    static void writeColour (SxPropertySet& set, const juce::String& prefix, juce::uint32 colour);
+    static juce::uint32 readColour (const SxPropertySet& set, const juce::String& prefix);
+    struct ScopedPresetPrecision
+    {
+        ScopedPresetPrecision();
+        ~ScopedPresetPrecision();
+    };
+
+    // Legacy positional lists: a position past the end reads as empty text.
+    static juce::String legacyText (const juce::StringArray& lines, int position);
+    static float legacyFloat (const juce::StringArray& lines, int position);
+    static juce::uint32 legacyColour (const juce::StringArray& lines, int firstPosition);
+    // A legacy texture name: noneMarker ("a-none" / "0a-none") zeroes the strength; the name is
+    // then reduced.
+    static void legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker,
+                               juce::String& name, float& strengthToZero);
+
+    // The texture name of a slot as the render uses it (per-render copy).
+    juce::String& renderName (int slot) { return renderNames[(size_t) slot]; }
+    // The current setting of a slot's name (message thread).
+    virtual juce::String* settingName (int slot);
+
+    // Per-render texture acquisition: an empty name becomes the entry's first item; a name the
+    // pack cannot load falls back once to the first item. Null when nothing loads.
+    std::unique_ptr<SxImageAlphaByte> acquireMask (int slot, const juce::String& entry);
+    std::unique_ptr<SxImageRgbaBytes> acquireImage (int slot, const juce::String& entry);
+
+    // The edge step shared by every look: where the stretched edge mask is black the edge colour
+    // shows, where it is white the picture.
+    void applyEdge (SxImageRgbaBytes& output);
+    // Soft light of both grain textures through one reused mask (Distressed and Gritty).
+    void softLightGrungeTextures (SxImageRgbaBytes& output);
+    // A tinted, faded paper laid over the output by the overlay blend (Distressed and Gritty).
+    void overlayPaper (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength);
+    // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
+    void cutWornHoles (SxImageRgbaBytes& holed);
+    // A paper item stretched over an image of the given size; null when none loads.
+    std::unique_ptr<SxImageRgbaBytes> stretchedPaper (int width, int height);
+
+    // Installs the 40 entries of the look's preset bundle into its style folder.
+    void installPresetBundle (const juce::String& typeName);
+
+protected:
+    // Called by subclass constructors and by resetToDefaults: Grunge's own reset.
+    void resetGrungeDefaults();
+    // Starts a render: copies the texture names the render may rewrite.
+    void beginTextureRender();
+    // Ends a render: hands the names that fell back to the message thread.
+    void endTextureRender();
+    // Message thread: a render found that the slot's texture failedName could not be loaded.
+    void applyTextureFallback (int slot, const juce::String& failedName, const juce::String& replacement);
+
+private:
+    juce::String renderNames[numTextureSlots];
+    juce::String renderStartNames[numTextureSlots];
+    // Cleared by the destructor; lets a posted fallback find out that its layer is gone.
+    std::shared_ptr<Grunge*> aliveToken;
+};

@@ -1,0 +1,203 @@
+#pragma once
+#include "effects/Grunge.h"
+#include <functional>
+#include <vector>
+
+// The six looks built on Grunge. Each keeps Grunge's settings, texture handling and edge, and
+// differs in its own settings and render steps.
+
+//==============================================================================
+// "Pop": a poster of 3 to 12 colours learnt from the whole source photograph, smoothed by a
+// median filter, shadows crushed to black and mapped onto a dark and a light tone colour.
+class PopArtGrunge : public Grunge
+{
+public:
+    PopArtGrunge();
+    ~PopArtGrunge() override = default;
+
+    juce::String getClassName() const override { return "PopArtGrunge"; }
+    Layer* createInstance() override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Pop Grunge"; }
+    juce::String getStyleName() override { return "Pop"; }
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+
+    float posterizeColors = 0.0f;
+    float colourDetail = 0.0f;                    // saved as "textureStrength" = 1 - colourDetail
+    juce::uint32 toneLightColor = 0;
+    juce::Component* twoColorSlider = nullptr;    // the "Color" row while the page exists
+
+    // The steps "Pop" and "Worn Pop" share: the image remapped to trunc(posterize * 9 + 3) colours
+    // with the palette of the owner's source photograph (or of the image itself), then the median
+    // of radius trunc((1 - colour detail) * 7 * scale).
+    void posterize (SxImageRgbaBytes& image, float scale);
+    int getPaletteColourCount() const { return (int) (posterizeColors * 9.0f + 3.0f); }
+    int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
+
+protected:
+    void resetPopDefaults();
+};
+
+//==============================================================================
+// "Bleached": colour washed out by a desaturating overlay before the shadow, tone and textures.
+class Bleach : public Grunge
+{
+public:
+    Bleach();
+    ~Bleach() override = default;
+
+    juce::String getClassName() const override { return "Bleach"; }
+    Layer* createInstance() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Bleached"; }
+    juce::String getStyleName() override { return "Bleached"; }
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+
+    float bleach = 0.0f;
+};
+
+//==============================================================================
+// Settings of the looks that lay a paper texture ("Distressed", "Gritty", "Worn", "Worn Pop").
+struct GrungePaperSettings
+{
+    juce::uint32 agedPaperColor = 0;
+    float agedPaperStrength = 0.0f;
+    float agedTintPaperStrength = 0.0f;
+    juce::String papersFileName;
+    juce::Component* paperRow = nullptr;   // the paper row while the page exists
+
+    static constexpr const char* defaultPaper = "Aged-Paper00";
+    // papersFileName = a random item of the backgrounds entry (one draw).
+    void randomPaper();
+    // Red, green, blue drawn in that order (0..124 each); alpha set to 255 when setAlpha, else kept.
+    void randomPaperColour (bool setAlpha);
+    // Saving and loading of the paper settings with the looks' keys.
+    void writePaperName (SxPropertySet& set) const;
+    void writePaperColour (SxPropertySet& set) const;
+    void readPaperName (const SxPropertySet& set);
+};
+
+//==============================================================================
+// "Distressed": faded colour, tone, soft-light grain, a tinted paper laid on by overlay, edge.
+class GrungeDistressed : public Grunge, public GrungePaperSettings
+{
+public:
+    GrungeDistressed();
+    ~GrungeDistressed() override = default;
+
+    juce::String getClassName() const override { return "GrungeDistressed"; }
+    Layer* createInstance() override;
+    void imageChosen (juce::Component* list, int index) override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Distressed"; }
+    juce::String getStyleName() override { return "Distressed"; }
+    int getTabCount() override { return 0; }
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+    void compositeTextures (RenderContext* context) override;
+    juce::String* settingName (int slot) override;
+
+    float fade = 0.0f;   // saved under "imageFadeOut"
+};
+
+//==============================================================================
+// "Gritty": strong local contrast, fine sharpening, tone, soft-light grain, paper, edge.
+class GrungeGritty : public Grunge, public GrungePaperSettings
+{
+public:
+    GrungeGritty();
+    ~GrungeGritty() override = default;
+
+    juce::String getClassName() const override { return "GrungeGritty"; }
+    Layer* createInstance() override;
+    void imageChosen (juce::Component* list, int index) override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Gritty"; }
+    juce::String getStyleName() override { return "Gritty"; }
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+    void compositeTextures (RenderContext* context) override;
+    juce::String* settingName (int slot) override;
+
+    float aceStrength = 0.0f;
+    float softenSharpen = 0.0f;
+};
+
+//==============================================================================
+// "Worn": the photograph, toned, over a tinted paper that shows through holes cut by the grain.
+class GrungeWorn : public Grunge, public GrungePaperSettings
+{
+public:
+    GrungeWorn();
+    ~GrungeWorn() override = default;
+
+    juce::String getClassName() const override { return "GrungeWorn"; }
+    Layer* createInstance() override;
+    void imageChosen (juce::Component* list, int index) override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Worn"; }
+    juce::String getStyleName() override { return "Worn"; }
+    void refreshControls() override;
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+    void compositeTextures (RenderContext*) override {}
+    juce::String* settingName (int slot) override;
+
+    juce::Component* grunge1Row = nullptr;
+    juce::Component* grunge2Row = nullptr;
+};
+
+//==============================================================================
+// "Worn Pop": the poster of "Pop" over a tinted paper that shows through holes cut by the grain.
+class GrungeWornPop : public PopArtGrunge, public GrungePaperSettings
+{
+public:
+    GrungeWornPop();
+    ~GrungeWornPop() override = default;
+
+    juce::String getClassName() const override { return "GrungeWornPop"; }
+    Layer* createInstance() override;
+    void imageChosen (juce::Component* list, int index) override;
+    void releaseUserInterface() override;
+    void resetToDefaults() override;
+    void randomize() override;
+    juce::String getTypeName() override { return "Worn Pop"; }
+    juce::String getStyleName() override { return "Worn Pop"; }
+    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
+    void loadLegacyValues (juce::StringArray& lines) override;
+    void render (RenderContext* context) override;
+    void compositeTextures (RenderContext*) override {}
+    juce::String* settingName (int slot) override;
+
+    juce::Component* grunge1Row = nullptr;
+    juce::Component* grunge2Row = nullptr;
+};
+
+//==============================================================================
+// New prototypes of the seven looks in the order the application registers them: PopArtGrunge,
+// Bleach, Grunge, GrungeDistressed, GrungeGritty, GrungeWorn, GrungeWornPop. Owned by the caller.
+std::vector<Layer*> createGrungeLookPrototypes();
+// Creates the seven prototypes, puts each into the effect registry and hands it to addToGroup
+// (may be empty). The prototypes live for the rest of the program.
+void registerGrungeLooks (const std::function<void (Layer*)>& addToGroup);
