@@ -58,12 +58,21 @@ void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float 
     for (int o = 0; o < octaves; ++o, a *= gain)
         norm += a;
     amp /= norm;
-    for (int o = 0; o < octaves && cell >= 1.0f; ++o)
+    for (int o = 0; o < octaves && cell >= 3.0f; ++o)
     {
         addValueNoise (f, rng, cell * stretchX, cell * stretchY, amp);
         cell *= 0.5f;
         amp *= gain;
     }
+}
+
+void addSoftGrain (Field& f, Rng& rng, float amplitude)
+{
+    Field g (f.width, f.height);
+    addGrain (g, rng, amplitude * 2.2f);   // blurring takes most of the amplitude away again
+    boxBlur (g, 1, 1);
+    for (size_t i = 0; i < f.v.size(); ++i)
+        f.v[i] += g.v[i];
 }
 
 void addGrain (Field& f, Rng& rng, float amplitude)
@@ -320,21 +329,19 @@ void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int d
     for (int c = 0; c < clusters; ++c)
     {
         const float cx = rng.uniform() * (float) w, cy = rng.uniform() * (float) h;
-        // The splash itself: an irregular blob that the droplets were thrown from.
+        // The splash itself: overlapping drops, dense and large at the centre, so the outline is
+        // lumpy the way a real splash is.
         {
-            const float r = maxR * rng.range (1.5f, 4.0f);
-            juce::Path blob;
-            const int n = 18;
-            for (int k = 0; k < n; ++k)
-            {
-                const float a = (float) k / (float) n * juce::MathConstants<float>::twoPi;
-                const float rr = r * (rng.chance (0.25f) ? rng.range (1.3f, 2.2f) : rng.range (0.7f, 1.05f));
-                if (k == 0) blob.startNewSubPath (cx + std::cos (a) * rr, cy + std::sin (a) * rr);
-                else blob.lineTo (cx + std::cos (a) * rr, cy + std::sin (a) * rr);
-            }
-            blob.closeSubPath();
+            const float core = maxR * rng.range (1.5f, 3.5f);
+            const int drops = rng.integer (25, 60);
             g.setColour (juce::Colours::white.withAlpha (alpha));
-            g.fillPath (blob.createPathWithRoundedCorners (r * 0.4f));
+            for (int k = 0; k < drops; ++k)
+            {
+                const float d = core * 1.2f * std::abs (rng.bell());
+                const float a = rng.uniform() * juce::MathConstants<float>::twoPi;
+                const float r = core * (1.0f - 0.6f * d / (core * 1.2f)) * rng.range (0.3f, 0.7f);
+                g.fillEllipse (cx + std::cos (a) * d - r, cy + std::sin (a) * d - r, 2 * r, 2 * r);
+            }
         }
         for (int i = 0; i < dotsPerCluster; ++i)
         {

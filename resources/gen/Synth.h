@@ -54,6 +54,9 @@ void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitud
 void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
              float stretchX = 1.0f, float stretchY = 1.0f);
 
+// Grain about two pixels across, without the lattice blocks of very fine value noise.
+void addSoftGrain (Field& f, Rng& rng, float amplitude);
+
 // Per-pixel white noise in -amplitude..amplitude.
 void addGrain (Field& f, Rng& rng, float amplitude);
 

@@ -20,7 +20,12 @@ Field fbmField (int w, int h, Rng& rng, float cell, int octaves, float gain, flo
 Field softNoise (int w, int h, Rng& rng, float cell, int octaves, float gain)
 {
     Field small (std::max (8, w / 4), std::max (8, h / 4));
-    addFbm (small, rng, cell / 4.0f, octaves, gain, 1.0f);
+    // The finest octave stays at 4 pixels or more of the small field, or the enlargement shows
+    // its pixels as blocks.
+    int usable = 0;
+    for (float c = cell / 4.0f; c >= 4.0f && usable < octaves; c *= 0.5f)
+        ++usable;
+    addFbm (small, rng, cell / 4.0f, juce::jmax (1, usable), gain, 1.0f);
     return resampleField (small, w, h);
 }
 
@@ -42,7 +47,7 @@ Field dirt (int w, int h, Rng& rng, float coverage, float strength)
     addFbm (n, rng, 16.0f, 4, 0.65f, 0.45f);
     const float t = 0.3f - coverage * 0.6f;
     Field speck (w, h);
-    addValueNoise (speck, rng, 2.5f, 2.5f, 1.0f);
+    addSoftGrain (speck, rng, 1.0f);
     for (size_t i = 0; i < n.v.size(); ++i)
     {
         const float d = n.v[i] - t;
@@ -87,7 +92,8 @@ Field crackLayer (int w, int h, Rng& rng, float cell, float strength)
     // Cracks only where the surface has given way.
     Field region = softNoise (w, h, rng, (float) std::min (w, h) * 0.5f, 4, 0.5f);
     smoothThreshold (region, -0.15f, 0.2f);
-    Field breakUp = fbmField (w, h, rng, 6.0f, 2, 0.5f);
+    Field breakUp (w, h);
+    addSoftGrain (breakUp, rng, 0.5f);
     for (size_t i = 0; i < cracks.v.size(); ++i)
         cracks.v[i] *= region.v[i] * strength * std::clamp (0.75f + breakUp.v[i], 0.0f, 1.0f);
     Field branches = marks (w, h, [&] (juce::Graphics& g)
@@ -128,7 +134,8 @@ Field patchLayer (int w, int h, Rng& rng, float coverage, float strength, bool r
 {
     const float s = (float) std::min (w, h);
     Field n = softNoise (w, h, rng, s * rng.range (0.2f, 0.45f), 7, 0.6f);
-    Field fine = fbmField (w, h, rng, 12.0f, 3, 0.55f);
+    Field fine = fbmField (w, h, rng, 12.0f, 2, 0.55f);
+    addSoftGrain (fine, rng, 0.5f);
     for (size_t i = 0; i < n.v.size(); ++i)
         n.v[i] += fine.v[i] * 0.12f;
     const float t = 0.3f - coverage * 0.6f;
@@ -216,7 +223,7 @@ Field makeOverlay (int index, int w, int h)
                 screenWith (f, dirt (w, h, rng, 0.35f, 0.3f)); break;
         case 6: f = filmLayer (w, h, rng, 1.0f); break;
         case 7: f = patchLayer (w, h, rng, rng.range (0.25f, 0.5f), 0.9f, true);
-                { Field g2 = fbmField (w, h, rng, 5.0f, 2, 0.5f);
+                { Field g2 (w, h); addSoftGrain (g2, rng, 0.5f);
                   for (size_t i = 0; i < f.v.size(); ++i) f.v[i] *= std::clamp (0.75f + g2.v[i] * 0.8f, 0.0f, 1.0f); }
                 break;   // rust
         case 8: f = spatterLayer (w, h, rng, rng.integer (6, 18), 1.0f);
@@ -283,7 +290,8 @@ Field makeBorder (int index, int w, int h)
     Field alongX (w, h), alongY (w, h);
     addFbm (alongX, rng, s * 0.3f, 9, 0.6f, 1.0f, 1.0f, 0.35f);
     addFbm (alongY, rng, s * 0.3f, 9, 0.6f, 1.0f, 0.35f, 1.0f);
-    Field fine = fbmField (w, h, rng, 6.0f, 2, 0.5f);
+    Field fine (w, h);
+    addSoftGrain (fine, rng, 0.5f);
 
     const float corner = style == 3 ? s * 0.08f : s * 0.01f;
     Field f (w, h);
