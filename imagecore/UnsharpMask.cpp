@@ -16,13 +16,109 @@ inline juce::uint8 sharpened (int o, int b, double amount) noexcept
     return (juce::uint8) (int) v;
 }
 
+// The sharpened byte is clamp(trunc(x + o)) with x = (o - b) * amount in double. Whenever
+// x + o is computed without a rounding that lands on a whole number, that equals
+// clamp(o + floor(x)), where floor(x) depends on d = o - b alone (511 values). That is checked
+// for every (d, o) pair of the amount in use; then sixteen bytes at a time are done with SIMD:
+// in single precision when floor(float(d) * float(amount)) gives the same 511 values, else with
+// the double products themselves. If any pair fails, the plain form is used byte by byte.
+enum class CombineForm { single, twoDoubles, plain };
+
+CombineForm combineFormFor (double amount)
+{
+    const float amountF = (float) amount;
+    bool singleOk = true;
+    for (int d = -255; d <= 255; ++d)
+    {
+        const double x = (double) d * amount;
+        const double fl = std::floor (x);
+        if (! (std::abs (fl) < 1.0e6))
+            return CombineForm::plain;
+        singleOk = singleOk && (double) std::floor ((float) d * amountF) == fl;
+        for (int o = std::max (0, -d); o <= std::min (255, 255 - d); ++o)
+            if (sharpened (o, o - d, amount) != juce::jlimit (0, 255, o + (int) fl))
+                return CombineForm::plain;
+    }
+    return singleOk ? CombineForm::single : CombineForm::twoDoubles;
+}
+
+// o + floor(float(o - b) * amount) for four bytes widened to 32-bit lanes.
+inline __m128i sharpenSingle (__m128i o, __m128i b, __m128 amount) noexcept
+{
+    const __m128 x = _mm_mul_ps (_mm_cvtepi32_ps (_mm_sub_epi32 (o, b)), amount);
+    __m128i t = _mm_cvttps_epi32 (x);
+    // Truncation rounds negative values up; step those back down to the floor.
+    t = _mm_add_epi32 (t, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (t), x)));
+    return _mm_add_epi32 (o, t);
+}
+
+// The same with the products in double precision, two lanes at a time.
+inline __m128i floorTwo (__m128i d, __m128d amount) noexcept
+{
+    const __m128d x = _mm_mul_pd (_mm_cvtepi32_pd (d), amount);
+    __m128i t = _mm_cvttpd_epi32 (x);
+    const __m128d back = _mm_cvtepi32_pd (t);
+    const __m128i stepDown = _mm_shuffle_epi32 (_mm_castpd_si128 (_mm_cmpgt_pd (back, x)), _MM_SHUFFLE (3, 3, 2, 0));
+    return _mm_add_epi32 (t, stepDown);
+}
+
+inline __m128i sharpenDouble (__m128i o, __m128i b, __m128d amount) noexcept
+{
+    const __m128i d = _mm_sub_epi32 (o, b);
+    const __m128i lo = floorTwo (d, amount);
+    const __m128i hi = floorTwo (_mm_shuffle_epi32 (d, _MM_SHUFFLE (1, 0, 3, 2)), amount);
+    return _mm_add_epi32 (o, _mm_unpacklo_epi64 (lo, hi));
+}
+
+template <typename Lanes>
+size_t combineSimd (const juce::uint8* o, juce::uint8* b, size_t n, Lanes&& lanes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
+        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
+        const __m128i oLo = _mm_unpacklo_epi8 (ov, zero), oHi = _mm_unpackhi_epi8 (ov, zero);
+        const __m128i bLo = _mm_unpacklo_epi8 (bv, zero), bHi = _mm_unpackhi_epi8 (bv, zero);
+        const __m128i r0 = lanes (_mm_unpacklo_epi16 (oLo, zero), _mm_unpacklo_epi16 (bLo, zero));
+        const __m128i r1 = lanes (_mm_unpackhi_epi16 (oLo, zero), _mm_unpackhi_epi16 (bLo, zero));
+        const __m128i r2 = lanes (_mm_unpacklo_epi16 (oHi, zero), _mm_unpacklo_epi16 (bHi, zero));
+        const __m128i r3 = lanes (_mm_unpackhi_epi16 (oHi, zero), _mm_unpackhi_epi16 (bHi, zero));
+        // Signed saturation to 16 bits, then unsigned saturation to bytes: the clamp to 0..255.
+        _mm_storeu_si128 ((__m128i*) (b + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
+    }
+    return i;
+}
+
 // Replaces the blur held in destination by the sharpened source, byte by byte.
 void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double amount)
 {
     const size_t n = (size_t) source.width * (size_t) source.height * 4;
     const juce::uint8* o = reinterpret_cast<const juce::uint8*> (source.pixels);
     juce::uint8* b = reinterpret_cast<juce::uint8*> (destination.pixels);
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    if (n >= 16)
+    {
+        switch (combineFormFor (amount))
+        {
+            case CombineForm::single:
+            {
+                const __m128 a = _mm_set1_ps ((float) amount);
+                i = combineSimd (o, b, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
+                break;
+            }
+            case CombineForm::twoDoubles:
+            {
+                const __m128d a = _mm_set1_pd (amount);
+                i = combineSimd (o, b, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
+                break;
+            }
+            case CombineForm::plain:
+                break;
+        }
+    }
+    for (; i < n; ++i)
         b[i] = sharpened (o[i], b[i], amount);
 }
 

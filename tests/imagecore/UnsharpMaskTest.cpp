@@ -119,7 +119,9 @@ TEST (UnsharpKernel, LengthsAndShape)
             sum += k[i];
             EXPECT_EQ (k[i], k[n - 1 - i]);
             if (i > 0 && i <= n / 2)
+            {
                 EXPECT_GT (k[i], k[i - 1]);
+            }
         }
         EXPECT_NEAR (sum, 1.0, 1e-12);
         delete[] k;
@@ -225,13 +227,15 @@ TEST (UnsharpMaskApply, AmountZeroUniformImagesAndInPlace)
 
 TEST (UnsharpMaskFast, BoxOfOneAndThreeQuarterRadiusThenSharpen)
 {
+    // Amounts whose products round alike in single precision (0.8, 2.5) and ones that do not
+    // (0.3, 0.65), which take the double-precision form; a huge amount takes the plain form.
     std::mt19937 rng (205);
+    const double amounts[] = { 0.8, 2.5, 0.3, 0.65, 1.0e7, 1.0 + (double) (rng() % 300) / 100.0 };
     for (double radius : { 1.0, 3.3, 20.0, 80.0 })
     {
-        for (Fill fill : { Fill::any, Fill::bright })
+        for (double amount : amounts)
         {
-            auto src = randomImage (rng, 40, 31, fill);
-            const double amount = 0.5 + (double) (rng() % 300) / 100.0;
+            auto src = randomImage (rng, 40, 31, amount < 1.0 ? Fill::any : Fill::bright);
             SxImageRgbaBytes got (40, 31), blur (40, 31);
             UnsharpMask::applyFast (got, *src, radius, amount);
             referenceBoxBlur (*src, blur, (float) (radius * 1.75));

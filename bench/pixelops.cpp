@@ -1,0 +1,162 @@
+// Box blur, fast unsharp mask and area-average resampling on a 12-megapixel RGBA image, each
+// beside its OpenCV peer measured in the same run (bench/peers/opencv_pixelops.py, run once
+// through /usr/bin/python3 with one OpenCV thread on byte-for-byte the same picture).
+//
+//   build-x/bench/bench_pixelops
+//
+// The peer rows carry the peer's best time as manual time; the ratio rows at the end compare.
+#include "imagecore/SxImage.h"
+#include "imagecore/UnsharpMask.h"
+#include <JuceHeader.h>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace
+{
+constexpr int width = 4000, height = 3000;
+
+// Smooth gradients plus deterministic noise; the peer script builds the same bytes.
+const SxImageRgbaBytes& picture()
+{
+    static SxImageRgbaBytes* image = []
+    {
+        auto* im = new SxImageRgbaBytes (width, height);
+        for (juce::uint32 y = 0; y < (juce::uint32) height; ++y)
+            for (juce::uint32 x = 0; x < (juce::uint32) width; ++x)
+            {
+                const juce::uint32 noise = (x * 7919u + y * 104729u) * 2654435761u;
+                const juce::uint32 r = (x * 255u / (width - 1) + ((noise >> 8) & 31u)) & 255u;
+                const juce::uint32 g = (y * 255u / (height - 1) + ((noise >> 16) & 31u)) & 255u;
+                const juce::uint32 b = ((x + y) * 255u / (width + height - 2) + ((noise >> 24) & 31u)) & 255u;
+                im->pixels[y * (juce::uint32) width + x] = 255u | (r << 8) | (g << 16) | (b << 24);
+            }
+        return im;
+    }();
+    return *image;
+}
+
+const std::map<juce::String, double>& peerTimes()
+{
+    static const std::map<juce::String, double> times = []
+    {
+        std::map<juce::String, double> t;
+        juce::ChildProcess peer;
+        juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_pixelops.py", "5" };
+        if (peer.start (args, juce::ChildProcess::wantStdOut))
+        {
+            const auto output = peer.readAllProcessOutput();
+            peer.waitForProcessToFinish (-1);
+            for (auto& line : juce::StringArray::fromLines (output))
+            {
+                auto parts = juce::StringArray::fromTokens (line.trim(), " ", "");
+                if (parts.size() == 2)
+                    t[parts[0]] = parts[1].getDoubleValue();
+            }
+        }
+        return t;
+    }();
+    return times;
+}
+
+std::map<juce::String, double>& ourTimes()
+{
+    static std::map<juce::String, double> t;
+    return t;
+}
+
+void note (benchmark::State& state, const juce::String& key, double seconds)
+{
+    auto& t = ourTimes();
+    const double ms = seconds * 1000.0;
+    t[key] = t.count (key) ? std::min (t[key], ms) : ms;
+    state.counters["best_ms"] = t[key];
+}
+
+void BM_BoxBlur (benchmark::State& state)
+{
+    const float radius = (float) state.range (0);
+    SxImageRgbaBytes out (width, height);
+    const auto& in = picture();
+    for (auto _ : state)
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        in.boxBlur (out, radius);
+        note (state, "blur_r" + juce::String (state.range (0)), (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+}
+
+void BM_UnsharpFast (benchmark::State& state)
+{
+    SxImageRgbaBytes out (width, height);
+    const auto& in = picture();
+    for (auto _ : state)
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        UnsharpMask::applyFast (out, in, (double) state.range (0), state.range (1) / 100.0);
+        note (state, "unsharp_fast_r" + juce::String (state.range (0)) + (state.range (1) == 80 ? "" : "_a" + juce::String (state.range (1))), (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+}
+
+void BM_AreaResample (benchmark::State& state)
+{
+    SxImageRgbaBytes out (1301, 975);
+    const auto& in = picture();
+    for (auto _ : state)
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        out.resampleFrom (in, in.getClipBox(), out.getClipBox(), 3);
+        note (state, "resize_area", (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+}
+
+void BM_Peer (benchmark::State& state, const juce::String& key)
+{
+    const auto& times = peerTimes();
+    const auto it = times.find (key);
+    if (it == times.end())
+    {
+        state.SkipWithError ("the OpenCV peer did not run (is python3-opencv installed?)");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime (it->second / 1000.0);
+}
+}
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    picture();
+    for (int r : { 10, 80, 140 })
+    {
+        benchmark::RegisterBenchmark ("boxBlur", BM_BoxBlur)->Arg (r)->Unit (benchmark::kMillisecond)->Iterations (5);
+        benchmark::RegisterBenchmark ("opencv_blur", BM_Peer, "opencv_blur_r" + juce::String (r))
+            ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+    }
+    benchmark::RegisterBenchmark ("UnsharpMask::applyFast", BM_UnsharpFast)->Args ({ 80, 80 })->Args ({ 80, 65 })->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("resampleFrom_area_1301x975", BM_AreaResample)->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("opencv_resize_INTER_AREA", BM_Peer, juce::String ("opencv_resize_area_1301x975"))
+        ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // Ratios of our best time to the peer's best time.
+    const auto& peer = peerTimes();
+    const auto& ours = ourTimes();
+    auto ratio = [&] (const char* what, const juce::String& mine, const juce::String& theirs, double aim)
+    {
+        if (ours.count (mine) == 0 || peer.count (theirs) == 0)
+            return;
+        const double r = ours.at (mine) / peer.at (theirs);
+        std::printf ("%-40s %8.2f ms / %8.2f ms = %5.2fx (aim <= %.1fx)\n", what, ours.at (mine), peer.at (theirs), r, aim);
+    };
+    ratio ("boxBlur r10 vs cv2.blur 21x21", "blur_r10", "opencv_blur_r10", 1.5);
+    ratio ("boxBlur r80 vs cv2.blur 161x161", "blur_r80", "opencv_blur_r80", 1.5);
+    ratio ("boxBlur r140 vs cv2.blur 281x281", "blur_r140", "opencv_blur_r140", 1.5);
+    ratio ("applyFast r80 vs cv2.blur 161x161", "unsharp_fast_r80", "opencv_blur_r80", 3.0);
+    ratio ("area resample vs cv2.resize INTER_AREA", "resize_area", "opencv_resize_area_1301x975", 2.0);
+    return 0;
+}
