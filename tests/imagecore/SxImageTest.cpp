@@ -73,6 +73,11 @@ TEST (SxImageRgbaBytes, FirstImagesOfAProcessAreNamedOneAndTwo)
             SxImageRgbaBytes first;
             SxImageRgbaBytes second (3, 3);
             const bool ok = first.name == "1" && second.name == "2";
+            // The fresh copy made its own private home folder and leaves through exit, past the
+            // clean-up at the end of main.
+            const juce::File home (juce::String::fromUTF8 (std::getenv ("HOME")));
+            if (home.getFileName().startsWith ("tw-home"))
+                home.deleteRecursively();
             std::exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
