@@ -761,8 +761,9 @@ private:
     {
         if (pos >= size)
             return;
+        // Literal codes are palette indices, so at most 8 bits (the GIF limit) make sense.
         const int minCodeSize = d[pos++];
-        if (minCodeSize < 1 || minCodeSize > 11)
+        if (minCodeSize < 1 || minCodeSize > 8)
             return;
 
         juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);

@@ -520,7 +520,7 @@ TEST (GifFormat, DamagedLzwDataKeepsThePixelsSoFar)
     const size_t codeSizeAt = 13 + 12 + 10;
     ASSERT_EQ (good[codeSizeAt], 2);
 
-    for (int codeSize : { 0, 12, 255 })
+    for (int codeSize : { 0, 9, 11, 12, 255 })
     {
         auto bad = good;
         bad[codeSizeAt] = (juce::uint8) codeSize;
