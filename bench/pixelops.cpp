@@ -99,6 +99,28 @@ void BM_UnsharpFast (benchmark::State& state)
     }
 }
 
+void BM_Unsharp (benchmark::State& state)
+{
+    SxImageRgbaBytes out (width, height);
+    const auto& in = picture();
+    for (auto _ : state)
+    {
+        UnsharpMask::apply (out, in, (double) state.range (0), 0.8);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+}
+
+void BM_BilinearResample (benchmark::State& state)
+{
+    SxImageRgbaBytes out (1301, 975);
+    const auto& in = picture();
+    for (auto _ : state)
+    {
+        out.resampleFrom (in, in.getClipBox(), out.getClipBox(), 1);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+}
+
 void BM_AreaResample (benchmark::State& state)
 {
     SxImageRgbaBytes out (1301, 975);
@@ -137,6 +159,8 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
     benchmark::RegisterBenchmark ("UnsharpMask::applyFast", BM_UnsharpFast)->Args ({ 80, 80 })->Args ({ 80, 65 })->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("UnsharpMask::apply", BM_Unsharp)->Arg (4)->Arg (80)->Unit (benchmark::kMillisecond)->Iterations (2);
+    benchmark::RegisterBenchmark ("resampleFrom_bilinear_1301x975", BM_BilinearResample)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("resampleFrom_area_1301x975", BM_AreaResample)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("opencv_resize_INTER_AREA", BM_Peer, juce::String ("opencv_resize_area_1301x975"))
         ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);

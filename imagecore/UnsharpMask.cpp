@@ -206,9 +206,38 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
                 destination[(size_t) k * (size_t) bpp + (size_t) c] = partial (k, c);
         return;
     }
+    if (bpp == 4)
+    {
+        // Interior pixels: all taps, summed in tap order in two double lanes per register, the
+        // same products and additions as one byte at a time.
+        std::vector<double> line ((size_t) length * 4);
+        for (size_t i = 0; i < line.size(); ++i)
+            line[i] = (double) source[i];
+        for (int k = half; k < length - half; ++k)
+        {
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            const double* p = line.data() + (size_t) (k - half) * 4;
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128d w = _mm_set1_pd (kernel[j]);
+                lo = _mm_add_pd (lo, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4)));
+                hi = _mm_add_pd (hi, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4 + 2)));
+            }
+            const __m128d half05 = _mm_set1_pd (0.5);
+            const __m128i a = _mm_cvttpd_epi32 (_mm_add_pd (lo, half05));
+            const __m128i b = _mm_cvttpd_epi32 (_mm_add_pd (hi, half05));
+            __m128i q = _mm_unpacklo_epi64 (a, b);
+            q = _mm_packs_epi32 (q, q);
+            q = _mm_packus_epi16 (q, q);
+            const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+            std::memcpy (destination + (size_t) k * 4, &word, 4);
+        }
+    }
     for (int k = 0; k < length; ++k)
     {
         const bool inside = k >= half && k < length - half;
+        if (inside && bpp == 4)
+            continue;
         for (int c = 0; c < bpp; ++c)
         {
             juce::uint8& out = destination[(size_t) k * (size_t) bpp + (size_t) c];
@@ -226,11 +255,66 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
     }
 }
 
+namespace
+{
+inline __m128i loadPixelLanes (const juce::uint8* p) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_cvtsi32_si128 ((int) ((juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16)
+                                          | ((juce::uint32) p[3] << 24)));
+    v = _mm_unpacklo_epi8 (v, zero);
+    return _mm_unpacklo_epi16 (v, zero);
+}
+
+// The four-byte box pass with the four sums in one register. (acc + coverage / 2) / coverage
+// is taken as a float division: the numerator stays below 2^24 and the quotient below 256, so
+// the truncated float quotient is the integer quotient.
+void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8* destination, int length)
+{
+    int lead = 0, trail = -W;
+    __m128i acc = _mm_setzero_si128();
+    while (output < length)
+    {
+        const int coverage = std::min (lead, length - 1) - std::max (trail, -1);
+        if (lead < length)
+            acc = _mm_add_epi32 (acc, loadPixelLanes (source + (size_t) lead * 4));
+        if (trail >= 0)
+            acc = _mm_sub_epi32 (acc, loadPixelLanes (source + (size_t) trail * 4));
+        if (output >= 0)
+        {
+            const __m128 num = _mm_cvtepi32_ps (_mm_add_epi32 (acc, _mm_set1_epi32 (coverage / 2)));
+            __m128i q = _mm_cvttps_epi32 (_mm_div_ps (num, _mm_set1_ps ((float) coverage)));
+            q = _mm_packs_epi32 (q, q);
+            q = _mm_packus_epi16 (q, q);
+            const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+            std::memcpy (destination + (size_t) output * 4, &word, 4);
+        }
+        ++lead;
+        ++output;
+        ++trail;
+    }
+}
+}
+
 void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source, juce::uint8* destination,
                                int length, int bpp)
 {
     if (W < 1 || bpp < 1 || bpp > 4)
         return;
+    if (bpp == 4 && W < 65536)
+    {
+        int output;
+        if (W % 2 == 1)
+            output = -((W - 1) / 2);
+        else if (evenOffset == 1)
+            output = 1 - W / 2;
+        else if (evenOffset == -1)
+            output = -(W / 2);
+        else
+            return;
+        boxBlurLineFour (output, W, source, destination, length);
+        return;
+    }
     int output;
     if (W % 2 == 1)
         output = -((W - 1) / 2);
@@ -304,11 +388,31 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         blurLine (w);
         destination.setRow (lineB.data(), y);
     }
-    for (int x = 0; x < w; ++x)
+    // The vertical pass takes its columns a block at a time, so that each row is read and
+    // written once per block rather than once per column; each column is still blurred alone.
+    constexpr int block = 16;
+    std::vector<juce::uint32> columns ((size_t) h * block), blurred ((size_t) h * block);
+    for (int x0 = 0; x0 < w; x0 += block)
     {
-        destination.getColumn (lineA.data(), x);
-        blurLine (h);
-        destination.setColumn (lineB.data(), x);
+        const int count = std::min (block, w - x0);
+        for (int y = 0; y < h; ++y)
+        {
+            const juce::uint32* row = destination.getLinePointer (y) + x0;
+            for (int i = 0; i < count; ++i)
+                columns[(size_t) i * (size_t) h + (size_t) y] = row[i];
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy (lineA.data(), columns.data() + (size_t) i * (size_t) h, (size_t) h * sizeof (juce::uint32));
+            blurLine (h);
+            std::memcpy (blurred.data() + (size_t) i * (size_t) h, lineB.data(), (size_t) h * sizeof (juce::uint32));
+        }
+        for (int y = 0; y < h; ++y)
+        {
+            juce::uint32* row = destination.getLinePointer (y) + x0;
+            for (int i = 0; i < count; ++i)
+                row[i] = blurred[(size_t) i * (size_t) h + (size_t) y];
+        }
     }
     combine (destination, *src, amount);
 }
