@@ -33,14 +33,17 @@ inline int coordinate (float v) noexcept
     return (int) clampFloat (v, -1.0e9f, 1.0e9f);
 }
 
-// Every byte, alpha included: trunc(a * (1 - t) + b * t), clamped.
-inline juce::uint32 mixPixels (juce::uint32 a, juce::uint32 b, float t) noexcept
+inline __m128 pixelToFloats (juce::uint32 p) noexcept
 {
-    const float keep = 1.0f - t;
-    juce::uint32 out = 0;
-    for (int k = 0; k < 4; ++k)
-        out |= (juce::uint32) truncToByte ((float) byteOf (a, k) * keep + (float) byteOf (b, k) * t) << (8 * k);
-    return out;
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) p), zero), zero));
+}
+
+// trunc(a * (1 - t) + b * t) for the four bytes at once; a convex mix of bytes never leaves
+// 0..255, so the truncation is the whole clamp.
+inline __m128 mixTruncated (__m128 a, __m128 b, __m128 keep, __m128 t) noexcept
+{
+    return _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (a, keep), _mm_mul_ps (b, t))));
 }
 
 // Bilinear sample of an RGBA image; x and y already clamped into the image.
@@ -53,9 +56,13 @@ inline juce::uint32 bilinearRgba (const SxImageRgbaBytes& im, float x, float y) 
     const float fx = x - (float) x0, fy = y - (float) y0;
     const juce::uint32* r0 = im.getLinePointer (y0);
     const juce::uint32* r1 = im.getLinePointer (y1);
-    const juce::uint32 top = mixPixels (r0[x0], r0[x1], fx);
-    const juce::uint32 bottom = mixPixels (r1[x0], r1[x1], fx);
-    return mixPixels (top, bottom, fy);
+    const __m128 tx = _mm_set1_ps (fx), kx = _mm_set1_ps (1.0f - fx);
+    const __m128 top = mixTruncated (pixelToFloats (r0[x0]), pixelToFloats (r0[x1]), kx, tx);
+    const __m128 bottom = mixTruncated (pixelToFloats (r1[x0]), pixelToFloats (r1[x1]), kx, tx);
+    __m128i v = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (top, _mm_set1_ps (1.0f - fy)), _mm_mul_ps (bottom, _mm_set1_ps (fy))));
+    v = _mm_packs_epi32 (v, v);
+    v = _mm_packus_epi16 (v, v);
+    return (juce::uint32) _mm_cvtsi128_si32 (v);
 }
 
 // The 4 x 4 neighbourhood indices around (int x, int y), clamped into the image.

@@ -66,6 +66,34 @@ TEST (Sampling, RgbaFiltersAtHandCheckedPoints)
                 EXPECT_EQ (im.sample ((float) x, (float) y, type), im.getPixel (x, y)) << type;
 }
 
+TEST (Sampling, RgbaBilinearMatchesTheDefinitionAtRandomPoints)
+{
+    auto mix = [] (juce::uint32 a, juce::uint32 b, float t)
+    {
+        juce::uint32 out = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = (float) channel (a, k) * (1.0f - t) + (float) channel (b, k) * t;
+            out |= (juce::uint32) std::min (255, std::max (0, (int) v)) << (8 * k);
+        }
+        return out;
+    };
+    std::mt19937 rng (29);
+    auto im = randomImage (rng, 9, 7);
+    std::uniform_real_distribution<float> ux (-1.0f, 10.0f), uy (-1.0f, 8.0f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = ux (rng), y = uy (rng);
+        const float cx = std::min (std::max (x, 0.0f), 8.0f), cy = std::min (std::max (y, 0.0f), 6.0f);
+        const int x0 = (int) cx, y0 = (int) cy;
+        const int x1 = std::min (x0 + 1, 8), y1 = std::min (y0 + 1, 6);
+        const float fx = cx - (float) x0, fy = cy - (float) y0;
+        const juce::uint32 top = mix (im->getPixel (x0, y0), im->getPixel (x1, y0), fx);
+        const juce::uint32 bottom = mix (im->getPixel (x0, y1), im->getPixel (x1, y1), fx);
+        ASSERT_EQ (im->sample (x, y, 1), mix (top, bottom, fy)) << x << "," << y;
+    }
+}
+
 TEST (Sampling, AlphaFixedPointBilinear)
 {
     SxImageAlphaByte m (2, 1);
