@@ -109,7 +109,7 @@ Bytes entitlements()
         "\t<key>com.apple.security.assets.pictures.read-write</key>\r\n\t<true/>\r\n"
         "\t<key>com.apple.security.files.user-selected.read-write</key>\r\n\t<true/>\r\n"
         "\t<key>com.apple.security.print</key>\r\n\t<true/>\r\n"
-        "</dict>\r\n</plist>";
+        "</dict>\r\n</plist>\r\n";
     return Bytes (text.begin(), text.end());
 }
 

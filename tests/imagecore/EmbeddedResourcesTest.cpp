@@ -156,6 +156,7 @@ TEST (EmbeddedResources, NamedResourcesAreFoundByHash)
     }
     const char* ent = NamedResources::getNamedResource ("Tarnishworks_entitlements", size);
     ASSERT_NE (ent, nullptr);
+    EXPECT_EQ (size, 438);
     EXPECT_TRUE (juce::String (juce::CharPointer_UTF8 (ent), (size_t) size).contains ("<plist version=\"1.0\">"));
 
     // Only hashes are compared: "icon_poH" has the same hash as "icon_png" (n*31+g == o*31+H).
