@@ -1,0 +1,288 @@
+// Factory data and review sheets of the seven looks, made by the looks themselves.
+//
+//   tw_look_tool presets <preset folder>
+//       Writes the factory preset texts "<type> NN.pre" into <preset folder>/<type>/ from each
+//       look's randomiser with fixed seeds ("Grunge 01.pre" is the fixed first preset and is left
+//       to the resource generator).
+//   tw_look_tool thumbs <output folder> [photo]
+//       Renders every compiled-in preset of the seven looks on the sample photograph and writes
+//       "<type> NN.jpg" thumbnails.
+//   tw_look_tool sheet <output folder> <photo> [photo...]
+//       looks.png: each photograph at the working size (fitted into 1301 x 975) and the seven
+//       looks of it; presets.png: all 140 compiled-in presets rendered as thumbnails.
+#include "effects/GrungeLooks.h"
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPropertySet.h"
+#include <iostream>
+#include <memory>
+
+namespace
+{
+const char* const lookTypes[] = { "Grunge", "Pop Grunge", "Bleached", "Distressed", "Gritty", "Worn", "Worn Pop" };
+constexpr int thumbnailSize = 200;
+const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
+
+std::unique_ptr<Layer> makeLook (const juce::String& typeName)
+{
+    std::unique_ptr<Layer> result;
+    for (auto* p : createGrungeLookPrototypes())
+    {
+        if (p->getTypeName() == typeName && result == nullptr)
+            result.reset (p);
+        else
+            delete p;
+    }
+    return result;
+}
+
+// A fixed seed per preset, so the factory data never changes between builds.
+int presetSeed (const juce::String& typeName, int number)
+{
+    return (int) (typeName.hashCode() & 0x7fffffff) ^ (number * 7919);
+}
+
+// The photograph, or a drawn stand-in when it cannot be read.
+std::unique_ptr<SxImageRgbaBytes> loadPhoto (const juce::String& path)
+{
+    juce::Image image = tw::loadImageFrom (juce::File (path));
+    if (! image.isValid())
+    {
+        image = juce::Image (juce::Image::ARGB, 451, 300, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a6ea5), 0, 0, juce::Colour (0xffe8c27a), 0, 300, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xff2b3a1f));
+        g.fillEllipse (60, 120, 220, 220);
+        g.setColour (juce::Colour (0xffd0d8e0));
+        g.fillRect (260, 90, 120, 160);
+    }
+    return std::unique_ptr<SxImageRgbaBytes> (SxImageRgbaBytes::createFromJuceImage (image));
+}
+
+std::unique_ptr<SxImageRgbaBytes> fitted (const SxImageRgbaBytes& photo, int maxWidth, int maxHeight)
+{
+    std::unique_ptr<SxImageRgbaBytes> copy (photo.clone());
+    const float k = juce::jmin (1.0f, (float) maxWidth / (float) photo.width, (float) maxHeight / (float) photo.height);
+    copy->resize (juce::jmax (1, (int) (photo.width * k)), juce::jmax (1, (int) (photo.height * k)), 4);
+    return copy;
+}
+
+// A centred square of the photograph, thumbnailSize on a side.
+std::unique_ptr<SxImageRgbaBytes> thumbnailInput (const SxImageRgbaBytes& photo)
+{
+    const int side = juce::jmin (photo.width, photo.height);
+    auto square = std::make_unique<SxImageRgbaBytes> (thumbnailSize, thumbnailSize);
+    const FloatBox from ((float) ((photo.width - side) / 2), (float) ((photo.height - side) / 2),
+                         (float) ((photo.width - side) / 2 + side), (float) ((photo.height - side) / 2 + side));
+    square->resampleFrom (photo, from, square->getBounds(), 4);
+    return square;
+}
+
+// One render of the look on the input, repeatable (fixed random sequence).
+std::unique_ptr<SxImageRgbaBytes> renderLook (Layer& look, SxImageRgbaBytes& input, float scale)
+{
+    seedGlobalRandom (20261212);
+    RenderContext context;
+    context.scale = scale;
+    context.input = &input;
+    context.baseImage = &input;
+    look.setDirty (true);
+    auto* out = look.getOutput (&context);
+    return std::unique_ptr<SxImageRgbaBytes> (out != nullptr ? out->clone() : nullptr);
+}
+
+juce::Image toFrameworkImage (SxImageRgbaBytes& image)
+{
+    return image.toJuceImage().createCopy();
+}
+
+bool writeImage (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk())
+        return false;
+    if (file.hasFileExtension ("jpg"))
+    {
+        tw::JPEGImageFormat jpeg;
+        jpeg.setQuality (0.88f);
+        return jpeg.writeImageToStream (image, out);
+    }
+    tw::PNGImageFormat png;
+    return png.writeImageToStream (image, out);
+}
+
+bool loadPresetText (Layer& look, const char* data, int size)
+{
+    auto xml = parsePlistText (juce::String::fromUTF8 (data, size));
+    if (xml == nullptr)
+        return false;
+    SxPropertySet set;
+    set.loadFromPlist (*xml);
+    LayerSaveOptions options;
+    look.loadState (set, options);
+    return true;
+}
+
+//==============================================================================
+int writePresets (const juce::File& folder)
+{
+    for (const char* type : lookTypes)
+    {
+        const auto dir = folder.getChildFile (type);
+        dir.createDirectory();
+        for (int k = 1; k <= 20; ++k)
+        {
+            if (juce::String (type) == "Grunge" && k == 1)
+                continue;
+            seedGlobalRandom (presetSeed (type, k));
+            auto look = makeLook (type);
+            look->randomize();
+
+            SxPropertySet set;
+            {
+                const Grunge::ScopedPresetPrecision precision;
+                LayerSaveOptions options;
+                look->saveState (set, options);
+            }
+            for (const char* layerKey : { "layerName", "layerOpacity", "visible" })
+                set.removeValue (layerKey);
+            const auto text = createPlistDocumentText (*set.createPlistXml());
+            const auto file = dir.getChildFile (juce::String (type) + " " + juce::String (k).paddedLeft ('0', 2) + ".pre");
+            if (! file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+struct Thumbnail
+{
+    juce::String name;
+    juce::Image image;
+};
+
+std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
+{
+    auto input = thumbnailInput (photo);
+    const float scale = (float) thumbnailSize / (float) juce::jmin (photo.width, photo.height);
+    std::vector<Thumbnail> result;
+    for (const char* type : lookTypes)
+    {
+        const auto* bundle = EmbeddedResources::presetBundle (type);
+        if (bundle == nullptr)
+            continue;
+        for (int i = 0; i < bundle->count; ++i)
+        {
+            const juce::String entry (bundle->names[i]);
+            if (! entry.endsWithIgnoreCase (".pre"))
+                continue;
+            auto look = makeLook (type);
+            if (! loadPresetText (*look, bundle->data[i], bundle->sizes[i]))
+                continue;
+            auto out = renderLook (*look, *input, scale);
+            if (out != nullptr)
+                result.push_back ({ entry.dropLastCharacters (4), toFrameworkImage (*out) });
+        }
+    }
+    return result;
+}
+
+int writeThumbnails (const juce::File& folder, const juce::String& photoPath)
+{
+    auto photo = loadPhoto (photoPath);
+    folder.createDirectory();
+    for (auto& t : renderPresetThumbnails (*photo))
+        if (! writeImage (t.image, folder.getChildFile (t.name + ".jpg")))
+            return 1;
+    return 0;
+}
+
+int writeSheets (const juce::File& folder, const juce::StringArray& photos)
+{
+    folder.createDirectory();
+    const int cellW = 420, cellH = 330, label = 22;
+
+    // The looks on every photograph.
+    juce::Image sheet (juce::Image::RGB, cellW * 8, (cellH + label) * photos.size(), true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff202428));
+        g.setFont (16.0f);
+        for (int row = 0; row < photos.size(); ++row)
+        {
+            auto photo = loadPhoto (photos[row]);
+            auto working = fitted (*photo, 1301, 975);
+            const float scale = (float) working->width / (float) photo->width;
+            auto draw = [&] (int column, SxImageRgbaBytes& image, const juce::String& title)
+            {
+                const juce::Rectangle<int> area (column * cellW, row * (cellH + label), cellW, cellH);
+                g.drawImageWithin (toFrameworkImage (image), area.getX() + 4, area.getY() + 4, cellW - 8, cellH - 8,
+                                   juce::RectanglePlacement::centred);
+                g.setColour (juce::Colours::white);
+                g.drawText (title, area.getX(), area.getBottom(), cellW, label, juce::Justification::centred);
+            };
+            draw (0, *working, "Original");
+            int column = 1;
+            for (const char* type : lookTypes)
+            {
+                seedGlobalRandom (presetSeed (type, 99));
+                auto look = makeLook (type);
+                look->randomize();
+                if (auto out = renderLook (*look, *working, scale))
+                    draw (column, *out, look->getStyleName());
+                ++column;
+            }
+        }
+    }
+    if (! writeImage (sheet, folder.getChildFile ("looks.png")))
+        return 1;
+
+    // Every preset as its thumbnail.
+    auto photo = loadPhoto (photos[0]);
+    const auto thumbs = renderPresetThumbnails (*photo);
+    const int t = 150, columns = 20;
+    const int rows = ((int) thumbs.size() + columns - 1) / columns;
+    juce::Image presetSheet (juce::Image::RGB, columns * (t + 6), juce::jmax (1, rows) * (t + 24), true);
+    {
+        juce::Graphics g (presetSheet);
+        g.fillAll (juce::Colour (0xff202428));
+        g.setFont (11.0f);
+        for (size_t i = 0; i < thumbs.size(); ++i)
+        {
+            const int x = (int) (i % columns) * (t + 6), y = (int) (i / columns) * (t + 24);
+            g.drawImageWithin (thumbs[i].image, x + 3, y + 3, t, t, juce::RectanglePlacement::centred);
+            g.setColour (juce::Colours::white);
+            g.drawText (thumbs[i].name, x, y + t + 4, t + 6, 16, juce::Justification::centred);
+        }
+    }
+    return writeImage (presetSheet, folder.getChildFile ("presets.png")) ? 0 : 1;
+}
+}
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceSystem;
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (args.size() >= 2 && args[0] == "presets")
+        return writePresets (cwd.getChildFile (args[1]));
+    if (args.size() >= 2 && args[0] == "thumbs")
+        return writeThumbnails (cwd.getChildFile (args[1]), args.size() > 2 ? args[2] : juce::String (defaultSample));
+    if (args.size() >= 3 && args[0] == "sheet")
+    {
+        juce::StringArray photos;
+        for (int i = 2; i < args.size(); ++i)
+            photos.add (args[i]);
+        return writeSheets (cwd.getChildFile (args[1]), photos);
+    }
+    std::cerr << "usage: tw_look_tool presets <folder> | thumbs <folder> [photo] | sheet <folder> <photo>...\n";
+    return 2;
+}
