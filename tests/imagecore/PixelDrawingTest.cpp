@@ -78,6 +78,14 @@ TEST (Compositing, InverseMaskAndMaskWithOpacity)
     mask.pixels[0] = 255;
     dst.compositeOverThroughMaskWithOpacity (src, mask, 0.5f, nullptr);
     EXPECT_EQ (dst.getPixel (0, 0), argb (255, 100, 100, 100));
+
+    // An opacity above 1 saturates instead of pushing alpha past 255 into the red byte.
+    SxImageRgbaBytes clear (1, 1);
+    clear.compositeOverThroughMaskWithOpacity (src, mask, 3.0f, nullptr);
+    EXPECT_EQ (clear.getPixel (0, 0), argb (255, 200, 200, 200));
+    clear.fill (0);
+    clear.compositeOverWithOpacity (src, 7.0f, nullptr);
+    EXPECT_EQ (clear.getPixel (0, 0), argb (255, 200, 200, 200));
 }
 
 TEST (Compositing, FillColourThroughMask)

@@ -350,3 +350,29 @@ TEST (Resample, GreyRegionTileAndNinePatch)
     EXPECT_EQ (nine.getPixel (10, 10), argb (255, 80, 0, 0));
     EXPECT_EQ (nine.getPixel (19, 19), argb (255, 160, 0, 0));
 }
+
+TEST (Resample, GuardsOutsideTheRequiredRange)
+{
+    // A destination box without a whole pixel of width maps nothing instead of dividing by zero.
+    std::mt19937 rng (31);
+    auto src = randomImage (rng, 8, 8);
+    SxImageRgbaBytes dst (4, 4);
+    dst.resampleFrom (*src, src->getClipBox(), FloatBox (1.0f, 0.0f, 0.5f, 3.0f), 3);
+    for (auto p : pixelsOf (dst))
+        EXPECT_EQ (p, 0u);
+
+    // Resizing an image over a caller's pixels leaves those pixels alone and owns the new ones.
+    std::vector<juce::uint32> foreign (16, 0x12345678u);
+    SxImageRgbaBytes wrapped (4, 4, foreign.data());
+    wrapped.resize (2, 2, 3);
+    EXPECT_TRUE (wrapped.ownsPixels);
+    EXPECT_EQ (wrapped.getPixel (1, 1), 0x12345678u);
+    EXPECT_EQ (foreign[15], 0x12345678u);
+
+    // One-byte samples outside the image are taken at the nearest edge.
+    SxImageAlphaByte m (2, 2);
+    m.pixels[0] = 10; m.pixels[1] = 20; m.pixels[2] = 30; m.pixels[3] = 40;
+    juce::uint8 v = 0;
+    EXPECT_EQ (m.sample (v, -3.0f, -3.0f, 1), 10);
+    EXPECT_EQ (m.sample (v, 9.0f, 9.0f, 2), 40);
+}

@@ -279,3 +279,15 @@ TEST (UnsharpMaskAlpha, BoxMeanThenSharpenAndInPlace)
         EXPECT_EQ (0, std::memcmp (same.pixels, got.pixels, 25 * 18));
     }
 }
+
+TEST (UnsharpMaskApply, DestinationOfAnotherSizeIsLeftAlone)
+{
+    std::mt19937 rng (207);
+    auto src = randomImage (rng, 10, 10);
+    SxImageRgbaBytes small (5, 5);
+    small.fill (argb (1, 2, 3, 4));
+    UnsharpMask::apply (small, *src, 2.0, 1.0);
+    UnsharpMask::applyFast (small, *src, 2.0, 1.0);
+    for (auto p : pixelsOf (small))
+        EXPECT_EQ (p, argb (1, 2, 3, 4));
+}
