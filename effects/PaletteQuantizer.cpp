@@ -1,0 +1,328 @@
+#include "effects/PaletteQuantizer.h"
+#include "imagecore/SxImage.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+constexpr double kGamma = 0.45455;
+constexpr int kDefaultSpeed = 6;
+constexpr int kSmallImageLimit = 500; // a side this long or longer learns from a shrunk copy
+constexpr int kAnalysisSize = 250;
+constexpr int kResampleNearest = 0;
+constexpr int kResampleBilinear = 1;
+
+thread_local QuantizerAbortStage abortStage = QuantizerAbortStage::none;
+
+int abortProgress (float, void*)
+{
+    return 0; // asks the library to stop
+}
+
+struct AttrDeleter { void operator() (liq_attr* a) const noexcept { liq_attr_destroy (a); } };
+struct ImageDeleter { void operator() (liq_image* i) const noexcept { liq_image_destroy (i); } };
+struct HistogramDeleter { void operator() (liq_histogram* h) const noexcept { liq_histogram_destroy (h); } };
+struct ResultDeleter { void operator() (liq_result* r) const noexcept { liq_result_destroy (r); } };
+using AttrPtr = std::unique_ptr<liq_attr, AttrDeleter>;
+using LiqImagePtr = std::unique_ptr<liq_image, ImageDeleter>;
+using HistogramPtr = std::unique_ptr<liq_histogram, HistogramDeleter>;
+using ResultPtr = std::unique_ptr<liq_result, ResultDeleter>;
+
+bool hasPixels (const SxImageRgbaBytes* image) noexcept
+{
+    return image != nullptr && image->pixels != nullptr && image->width > 0 && image->height > 0;
+}
+
+size_t pixelCount (const SxImageRgbaBytes& image) noexcept
+{
+    return (size_t) image.width * (size_t) image.height;
+}
+
+// Pixel words hold alpha, red, green, blue in memory; the library reads red, green, blue, alpha.
+// Rotating every word right by 8 bits turns one into the other; left by 8 turns it back.
+template <int RightShift>
+void rotateWords (SxImageRgbaBytes& image) noexcept
+{
+    auto* p = image.pixels;
+    const size_t n = pixelCount (image);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        auto* v = reinterpret_cast<__m128i*> (p + i);
+        const __m128i w = _mm_loadu_si128 (v);
+        _mm_storeu_si128 (v, _mm_or_si128 (_mm_srli_epi32 (w, RightShift), _mm_slli_epi32 (w, 32 - RightShift)));
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = (p[i] >> RightShift) | (p[i] << (32 - RightShift));
+}
+
+void rotateToLibraryOrder (SxImageRgbaBytes& image) noexcept { rotateWords<8> (image); }
+void rotateToPixelOrder (SxImageRgbaBytes& image) noexcept { rotateWords<24> (image); }
+
+// While it lives, the image is in the library's byte order; unless the pixels were written back,
+// it turns them back on the way out, whichever way that is.
+class LibraryOrderScope
+{
+public:
+    explicit LibraryOrderScope (SxImageRgbaBytes& im) noexcept : image (im) { rotateToLibraryOrder (image); }
+    ~LibraryOrderScope()
+    {
+        if (! writtenBack)
+            rotateToPixelOrder (image);
+    }
+    LibraryOrderScope (const LibraryOrderScope&) = delete;
+    LibraryOrderScope& operator= (const LibraryOrderScope&) = delete;
+    void markWrittenBack() noexcept { writtenBack = true; }
+
+private:
+    SxImageRgbaBytes& image;
+    bool writtenBack = false;
+};
+
+// The image the palette is learnt from: a clone, or a 250 x 250 resample once the image to remap
+// reaches 500 pixels on a side. Returned in the library's byte order.
+std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& paletteSource, const SxImageRgbaBytes& toRemap,
+                                                    int resampleType)
+{
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    if (toRemap.width >= kSmallImageLimit || toRemap.height >= kSmallImageLimit)
+    {
+        copy = std::make_unique<SxImageRgbaBytes> (kAnalysisSize, kAnalysisSize);
+        copy->resampleFrom (paletteSource, paletteSource.getClipBox(), copy->getClipBox(), resampleType);
+    }
+    else
+    {
+        copy.reset (paletteSource.clone());
+    }
+    rotateToLibraryOrder (*copy);
+    return copy;
+}
+
+// The library's settings shared by every call.
+AttrPtr makeAttributes (int speed)
+{
+    AttrPtr attr (liq_attr_create());
+    if (attr == nullptr)
+        return {};
+    if (liq_set_speed (attr.get(), speed) != LIQ_OK
+        || liq_set_quality (attr.get(), 0, 100) != LIQ_OK // no quality limit: always a palette
+        || liq_set_min_opacity (attr.get(), 255) != LIQ_OK)
+        return {};
+    liq_set_last_index_transparent (attr.get(), 0);
+    if (abortStage == QuantizerAbortStage::palette)
+        liq_attr_set_progress_callback (attr.get(), abortProgress, nullptr);
+    return attr;
+}
+
+// Histogram of the analysis copy (which is consumed) and the palette the library computes from it.
+ResultPtr learnPalette (liq_attr* attr, std::unique_ptr<SxImageRgbaBytes> analysis)
+{
+    HistogramPtr histogram (liq_histogram_create (attr));
+    if (histogram == nullptr)
+        return {};
+    {
+        LiqImagePtr image (liq_image_create_rgba (attr, analysis->pixels, analysis->width, analysis->height, kGamma));
+        if (image == nullptr || liq_histogram_add_image (histogram.get(), attr, image.get()) != LIQ_OK)
+            return {};
+    }
+    analysis.reset();
+
+    liq_result* raw = nullptr;
+    if (liq_histogram_quantize (histogram.get(), attr, &raw) != LIQ_OK || raw == nullptr)
+    {
+        if (raw != nullptr)
+            liq_result_destroy (raw);
+        return {};
+    }
+    return ResultPtr (raw);
+}
+
+// Remaps the image with the result's palette and writes it back: every pixel keeps its alpha and
+// takes its palette colour's red, green and blue. Nothing in the image changes unless the library
+// succeeded; indices, when given, receives the palette index of each pixel.
+bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& image, bool dither,
+                        std::vector<uint32_t>& palette, SxImageAlphaByte* indices)
+{
+    if (liq_set_dithering_level (result, dither ? 1.0f : 0.0f) != LIQ_OK)
+        return false;
+    if (abortStage == QuantizerAbortStage::remap)
+        liq_result_set_progress_callback (result, abortProgress, nullptr);
+
+    const size_t n = pixelCount (image);
+    std::vector<uint8_t> remapped (n);
+
+    LibraryOrderScope libraryOrder (image);
+    {
+        LiqImagePtr target (liq_image_create_rgba (attr, image.pixels, image.width, image.height, kGamma));
+        if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.data(), n) != LIQ_OK)
+            return false;
+    }
+
+    const liq_palette* libraryPalette = liq_get_palette (result);
+    if (libraryPalette == nullptr || libraryPalette->count == 0 || libraryPalette->count > 256)
+        return false;
+
+    // Colour of each index as a pixel word without its alpha byte.
+    uint32_t colours[256] = {};
+    palette.clear();
+    palette.reserve (libraryPalette->count);
+    for (unsigned i = 0; i < libraryPalette->count; ++i)
+    {
+        const auto& c = libraryPalette->entries[i];
+        colours[i] = ((uint32_t) c.r << 8) | ((uint32_t) c.g << 16) | ((uint32_t) c.b << 24);
+        palette.push_back (colours[i] | 0xFFu);
+    }
+
+    // In library order the pixel's own alpha is the top byte.
+    auto* p = image.pixels;
+    for (size_t i = 0; i < n; ++i)
+        p[i] = (p[i] >> 24) | colours[remapped[i]];
+    libraryOrder.markWrittenBack();
+
+    if (indices != nullptr && indices->pixels != nullptr)
+    {
+        const int w = std::min (image.width, indices->width);
+        const int h = std::min (image.height, indices->height);
+        for (int y = 0; y < h; ++y)
+            std::copy_n (remapped.data() + (size_t) y * image.width, w, indices->getLinePointer (y));
+    }
+    return true;
+}
+
+bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+               const SxImageRgbaBytes* paletteSource, SxImageAlphaByte* indices)
+{
+    palette.clear();
+    if (! hasPixels (image) || ! hasPixels (paletteSource))
+        return false;
+
+    auto attr = makeAttributes (kDefaultSpeed);
+    if (attr == nullptr || liq_set_max_colors (attr.get(), std::min (colours, 256)) != LIQ_OK)
+        return false;
+
+    auto result = learnPalette (attr.get(), makeAnalysisCopy (*paletteSource, *image, kResampleBilinear));
+    if (result == nullptr)
+        return false;
+
+    if (! remapAndWriteBack (attr.get(), result.get(), *image, dither, palette, indices))
+    {
+        palette.clear();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool quantizeColors (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+                     SxImageRgbaBytes* paletteSource)
+{
+    return quantize (palette, image, colours, dither, paletteSource != nullptr ? paletteSource : image, nullptr);
+}
+
+bool quantizeColoursIndexed (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+                             SxImageAlphaByte* indices)
+{
+    return quantize (palette, image, colours, dither, image, indices);
+}
+
+bool posterizeAlpha (SxImageAlphaByte* image, int colours, bool dither)
+{
+    if (image == nullptr || image->pixels == nullptr || image->width <= 0 || image->height <= 0)
+        return false;
+
+    SxImageRgbaBytes grey (image->width, image->height);
+    grey.copyFromAlpha (*image);
+    std::vector<uint32_t> palette;
+    if (! quantizeColoursIndexed (palette, &grey, colours, dither, nullptr))
+        return false;
+    image->copyGreyFrom (grey);
+    return true;
+}
+
+bool computePalette (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool sortByBrightness,
+                     int speed)
+{
+    palette.clear();
+    if (! hasPixels (image))
+        return false;
+
+    auto attr = makeAttributes (speed);
+    if (attr == nullptr || liq_set_max_colors (attr.get(), std::min (colours, 256)) != LIQ_OK)
+        return false;
+
+    auto result = learnPalette (attr.get(), makeAnalysisCopy (*image, *image, kResampleNearest));
+    if (result == nullptr)
+        return false;
+
+    const liq_palette* libraryPalette = liq_get_palette (result.get());
+    if (libraryPalette == nullptr || libraryPalette->count == 0)
+        return false;
+
+    for (unsigned i = 0; i < libraryPalette->count; ++i)
+    {
+        const auto& c = libraryPalette->entries[i];
+        palette.push_back (0xFFu | ((uint32_t) c.r << 8) | ((uint32_t) c.g << 16) | ((uint32_t) c.b << 24));
+    }
+
+    if (sortByBrightness)
+    {
+        auto brightness = [] (uint32_t w) { return ((w >> 8) & 255) + ((w >> 16) & 255) + (w >> 24); };
+        for (size_t i = 0; i < palette.size(); ++i)
+            for (size_t j = i + 1; j < palette.size(); ++j)
+                if (brightness (palette[j]) < brightness (palette[i]))
+                    std::swap (palette[i], palette[j]);
+    }
+    return true;
+}
+
+bool remapToPalette (SxImageRgbaBytes* image, const std::vector<uint32_t>& palette, bool dither)
+{
+    if (! hasPixels (image) || palette.empty() || palette.size() > 256)
+        return false;
+
+    auto attr = makeAttributes (kDefaultSpeed);
+    // The library wants room for at least two colours; a one-entry palette still gives one.
+    if (attr == nullptr || liq_set_max_colors (attr.get(), std::max (2, (int) palette.size())) != LIQ_OK)
+        return false;
+
+    // The given colours, each both in the histogram and fixed, make up the whole palette.
+    HistogramPtr histogram (liq_histogram_create (attr.get()));
+    if (histogram == nullptr)
+        return false;
+    std::vector<liq_histogram_entry> entries;
+    for (const auto word : palette)
+    {
+        const liq_color c { (unsigned char) (word >> 8), (unsigned char) (word >> 16), (unsigned char) (word >> 24),
+                            (unsigned char) word };
+        entries.push_back ({ c, 1 });
+        if (liq_histogram_add_fixed_color (histogram.get(), c, kGamma) != LIQ_OK)
+            return false;
+    }
+    if (liq_histogram_add_colors (histogram.get(), attr.get(), entries.data(), (int) entries.size(), kGamma) != LIQ_OK)
+        return false;
+
+    liq_result* raw = nullptr;
+    if (liq_histogram_quantize (histogram.get(), attr.get(), &raw) != LIQ_OK || raw == nullptr)
+    {
+        if (raw != nullptr)
+            liq_result_destroy (raw);
+        return false;
+    }
+    ResultPtr result (raw);
+    std::vector<uint32_t> used;
+    return remapAndWriteBack (attr.get(), result.get(), *image, dither, used, nullptr);
+}
+
+void setQuantizerAbortStageForTesting (QuantizerAbortStage stage)
+{
+    abortStage = stage;
+}

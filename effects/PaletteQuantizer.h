@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+
+// Reduction of images to a small palette through libimagequant. The palette is learnt from an
+// analysis copy (the palette source itself, or a 250 x 250 resample of it once the image to remap
+// is 500 pixels or more on a side); the image is remapped in place. Remapping never changes a
+// pixel's alpha; palette entries are pixel words with alpha 255.
+//
+// Every call returns true when the image was remapped. On any failure (a value the library refuses,
+// such as fewer than 2 colours, an empty image, or an error the library reports) it returns false,
+// the palette comes back empty and the image holds exactly what it held before.
+
+// Palette learnt from paletteSource (the image itself when null), image remapped to it.
+bool quantizeColors (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+                     SxImageRgbaBytes* paletteSource);
+
+// Palette learnt from the image itself; when indices is given it receives every pixel's palette
+// index at the same row and column (only where it is large enough).
+bool quantizeColoursIndexed (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+                             SxImageAlphaByte* indices);
+
+// A one-byte image reduced to at most `colours` grey levels.
+bool posterizeAlpha (SxImageAlphaByte* image, int colours, bool dither);
+
+// Palette only (the image is left unchanged), optionally sorted from darkest to brightest by
+// red + green + blue; speed 1 (slowest, best) to 10.
+bool computePalette (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool sortByBrightness,
+                     int speed);
+
+// The image remapped to a given palette (1 to 256 entries).
+bool remapToPalette (SxImageRgbaBytes* image, const std::vector<uint32_t>& palette, bool dither);
+
+// Testing aid: makes the library abort a stage of the quantizer calls made on this thread until it
+// is set back to none, so that the failure paths can be exercised with a real library error.
+enum class QuantizerAbortStage
+{
+    none,
+    palette, // while the palette is computed
+    remap    // while the image is remapped
+};
+void setQuantizerAbortStageForTesting (QuantizerAbortStage stage);
