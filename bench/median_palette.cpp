@@ -1,0 +1,192 @@
+// Median filter and palette quantizer on a 12-megapixel image, each beside its peer measured in
+// the same run: OpenCV's medianBlur on the same four channels (run once through /usr/bin/python3,
+// one thread, best of three; reported with manual time) and libimagequant called directly with
+// the quantizer's settings on the same pixels already in the library's byte order.
+#include "effects/MedianFilter.h"
+#include "effects/PaletteQuantizer.h"
+#include "imagecore/SxImage.h"
+
+#include <benchmark/benchmark.h>
+#include <libimagequant.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 4000, kHeight = 3000;
+const int kRadii[] = { 7, 15, 25, 41 };
+
+// Smooth gradients plus deterministic noise, byte for byte the picture of the peer script.
+const SxImageRgbaBytes& testImage()
+{
+    static const std::unique_ptr<SxImageRgbaBytes> image = []
+    {
+        auto img = std::make_unique<SxImageRgbaBytes> (kWidth, kHeight);
+        auto* b = reinterpret_cast<uint8_t*> (img->pixels);
+        for (uint32_t y = 0; y < (uint32_t) kHeight; ++y)
+            for (uint32_t x = 0; x < (uint32_t) kWidth; ++x)
+            {
+                const uint32_t noise = (x * 7919u + y * 104729u) * 2654435761u;
+                uint8_t* p = b + ((size_t) y * kWidth + x) * 4;
+                p[0] = 255;
+                p[1] = (uint8_t) ((x * 255 / (kWidth - 1) + (noise >> 8 & 31)) & 255);
+                p[2] = (uint8_t) ((y * 255 / (kHeight - 1) + (noise >> 16 & 31)) & 255);
+                p[3] = (uint8_t) (((x + y) * 255 / (kWidth + kHeight - 2) + (noise >> 24 & 31)) & 255);
+            }
+        return img;
+    }();
+    return *image;
+}
+
+// Runs the OpenCV peer once and keeps its lines "name milliseconds".
+const std::map<juce::String, double>& peerTimes()
+{
+    static const std::map<juce::String, double> times = []
+    {
+        std::map<juce::String, double> t;
+        juce::ChildProcess peer;
+        juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_median.py", "3" };
+        for (int r : kRadii)
+            args.add (juce::String (r));
+        if (peer.start (args, juce::ChildProcess::wantStdOut))
+        {
+            const auto output = peer.readAllProcessOutput();
+            peer.waitForProcessToFinish (-1);
+            for (const auto& line : juce::StringArray::fromLines (output))
+            {
+                auto parts = juce::StringArray::fromTokens (line, " ", "");
+                if (parts.size() == 2)
+                    t[parts[0]] = parts[1].getDoubleValue();
+            }
+        }
+        return t;
+    }();
+    return times;
+}
+
+void BM_MedianRgba (benchmark::State& state)
+{
+    const auto& src = testImage();
+    SxImageRgbaBytes dst (kWidth, kHeight);
+    for (auto _ : state)
+    {
+        medianFilterRgba (src, dst, (int) state.range (0));
+        benchmark::DoNotOptimize (dst.pixels);
+    }
+}
+
+void BM_MedianThreaded (benchmark::State& state)
+{
+    SxImageRgbaBytes img (kWidth, kHeight);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        img.copyFrom (testImage());
+        state.ResumeTiming();
+        medianFilterThreaded (img, (int) state.range (0));
+    }
+}
+
+void BM_OpenCvMedianBlur (benchmark::State& state)
+{
+    const auto& times = peerTimes();
+    const auto found = times.find ("opencv_median_r" + juce::String (state.range (0)));
+    for (auto _ : state)
+    {
+        if (found == times.end())
+        {
+            state.SkipWithError ("the OpenCV peer did not run (is python3-opencv installed?)");
+            break;
+        }
+        state.SetIterationTime (found->second / 1000.0);
+    }
+}
+
+constexpr int kColours = 8;
+
+// The looks' call: palette learnt from the photograph, the working copy remapped in place.
+void BM_QuantizeColors (benchmark::State& state)
+{
+    const auto& photo = testImage();
+    SxImageRgbaBytes img (kWidth, kHeight);
+    std::vector<uint32_t> palette;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        img.copyFrom (photo);
+        state.ResumeTiming();
+        if (! quantizeColors (palette, &img, kColours, false, const_cast<SxImageRgbaBytes*> (&photo)))
+            state.SkipWithError ("quantizeColors failed");
+    }
+}
+
+// The same work done by hand: the 250 x 250 analysis copy and the image are handed over already in
+// the library's byte order, and the result stays as palette indices.
+void BM_LibimagequantDirect (benchmark::State& state)
+{
+    const auto& photo = testImage();
+    SxImageRgbaBytes analysis (250, 250);
+    analysis.resampleFrom (photo, photo.getClipBox(), analysis.getClipBox(), 1);
+    auto toLibraryOrder = [] (SxImageRgbaBytes& im)
+    {
+        for (size_t i = 0; i < (size_t) im.width * im.height; ++i)
+            im.pixels[i] = (im.pixels[i] >> 8) | (im.pixels[i] << 24);
+    };
+    toLibraryOrder (analysis);
+    SxImageRgbaBytes rgba (kWidth, kHeight);
+    rgba.copyFrom (photo);
+    toLibraryOrder (rgba);
+    std::vector<uint8_t> indices ((size_t) kWidth * kHeight);
+
+    for (auto _ : state)
+    {
+        liq_attr* attr = liq_attr_create();
+        liq_set_max_colors (attr, kColours);
+        liq_set_speed (attr, 6);
+        liq_set_quality (attr, 0, 100);
+        liq_set_min_opacity (attr, 255);
+        liq_set_last_index_transparent (attr, 0);
+        liq_histogram* histogram = liq_histogram_create (attr);
+        liq_image* small = liq_image_create_rgba (attr, analysis.pixels, 250, 250, 0.45455);
+        liq_histogram_add_image (histogram, attr, small);
+        liq_image_destroy (small);
+        liq_result* result = nullptr;
+        if (liq_histogram_quantize (histogram, attr, &result) != LIQ_OK)
+        {
+            state.SkipWithError ("quantize failed");
+            break;
+        }
+        liq_set_dithering_level (result, 0.0f);
+        liq_image* full = liq_image_create_rgba (attr, rgba.pixels, kWidth, kHeight, 0.45455);
+        liq_write_remapped_image (result, full, indices.data(), indices.size());
+        benchmark::DoNotOptimize (liq_get_palette (result));
+        liq_image_destroy (full);
+        liq_result_destroy (result);
+        liq_histogram_destroy (histogram);
+        liq_attr_destroy (attr);
+    }
+}
+
+void registerAll()
+{
+    for (int r : kRadii)
+    {
+        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)->Arg (r)->Unit (benchmark::kMillisecond)->Iterations (3);
+        benchmark::RegisterBenchmark ("opencv_medianBlur", BM_OpenCvMedianBlur)->Arg (r)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+    }
+    benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)->Arg (7)->Unit (benchmark::kMillisecond)->Iterations (3);
+    benchmark::RegisterBenchmark ("quantizeColors", BM_QuantizeColors)->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("libimagequant_direct", BM_LibimagequantDirect)->Unit (benchmark::kMillisecond)->Iterations (5);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
