@@ -489,7 +489,15 @@ void drawIconButton (juce::Graphics& g, const juce::String& n, int w, int h, con
 
 void drawSegment (juce::Graphics& g, const juce::String& n, int w, int h, const State& st)
 {
-    const int part = has (n, "stretch") ? 1 : has (n, "center") || has (n, "Center") ? 1 : sliceOf (n);
+    int part = has (n, "stretch") ? 1 : has (n, "center") || has (n, "Center") ? 1 : sliceOf (n);
+    if (n.startsWith ("seg_"))
+    {
+        // seg_<L|C|R>_<left|right>: halves of the left, centre and right segments of a control; only
+        // the outer half of an end segment is rounded.
+        const bool leftSegment = has (n, "_L_"), rightSegment = has (n, "_R_");
+        const bool leftHalf = has (n, "_left");
+        part = (leftSegment && leftHalf) ? 0 : (rightSegment && ! leftHalf) ? 2 : 1;
+    }
     Colour top = st.active ? accent : panelHi, bottom = st.active ? accent.darker (0.3f) : panel;
     drawSlice (g, w, h, part, (float) h * 0.3f, top, bottom, true);
     if (part == 1 && ! has (n, "Button_"))
