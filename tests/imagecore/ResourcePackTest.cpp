@@ -141,6 +141,26 @@ TEST_F (PackFixture, VersionIsAnEntryAndOptionsAreTokens)
     EXPECT_EQ (SxResourcePack::getOption ("Missing", "edge"), "");
 }
 
+TEST (ResourcePackNames, NameWithoutExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "grain07.png", "grain07" }, { "old.paper.jpg", "old.paper" }, { "maps\\grain07.png", "grain07" },
+        { "maps/grain07.png", "grain07" }, { ".png", ".png" }, { "noext", "noext" }, { "dir.v2\\file", "file" },
+        { "", "" },
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (SxResourcePack::nameWithoutExtension (in), out) << in;
+}
+
+TEST_F (PackFixture, OptionTokensKeepQuotesAndEmptyTokens)
+{
+    twpack::Entry options { "Set_optionData", {}, "name \"two words\" gap  x last", true };
+    usePack ({ options }, 0);
+    EXPECT_EQ (SxResourcePack::getOption ("Set", "name"), "\"two words\"");
+    EXPECT_EQ (SxResourcePack::getOption ("Set", "gap"), "");   // two spaces: an empty token follows
+    EXPECT_EQ (SxResourcePack::getOption ("Set", "last"), "");
+}
+
 TEST_F (PackFixture, MissingPackGivesNothingAndALaterPackIsPickedUp)
 {
     useFile (temp.file ("absent.bin"));
