@@ -121,6 +121,32 @@ void BM_BilinearResample (benchmark::State& state)
     }
 }
 
+// Compositing a half-transparent texture through a mask of soft edges, as the looks do.
+void BM_Composite (benchmark::State& state)
+{
+    static SxImageRgbaBytes* texture = nullptr;
+    static SxImageAlphaByte* mask = nullptr;
+    if (texture == nullptr)
+    {
+        texture = picture().clone();
+        mask = new SxImageAlphaByte (width, height);
+        for (int i = 0; i < width * height; ++i)
+        {
+            texture->pixels[i] = (texture->pixels[i] & 0xffffff00u) | (juce::uint32) ((i * 37) & 255);
+            mask->pixels[i] = (juce::uint8) ((i / 7) & 255);
+        }
+    }
+    std::unique_ptr<SxImageRgbaBytes> out (picture().clone());
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+            out->compositeOver (*texture, nullptr);
+        else
+            out->compositeOverThroughMask (*texture, *mask, nullptr);
+        benchmark::DoNotOptimize (out->pixels);
+    }
+}
+
 void BM_AreaResample (benchmark::State& state)
 {
     SxImageRgbaBytes out (1301, 975);
@@ -160,6 +186,7 @@ int main (int argc, char** argv)
     }
     benchmark::RegisterBenchmark ("UnsharpMask::applyFast", BM_UnsharpFast)->Args ({ 80, 80 })->Args ({ 80, 65 })->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("UnsharpMask::apply", BM_Unsharp)->Arg (4)->Arg (80)->Unit (benchmark::kMillisecond)->Iterations (2);
+    benchmark::RegisterBenchmark ("compositeOver_or_ThroughMask", BM_Composite)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
     benchmark::RegisterBenchmark ("resampleFrom_bilinear_1301x975", BM_BilinearResample)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("resampleFrom_area_1301x975", BM_AreaResample)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("opencv_resize_INTER_AREA", BM_Peer, juce::String ("opencv_resize_area_1301x975"))

@@ -13,8 +13,9 @@ inline void overThroughAlpha (juce::uint32& d, juce::uint32 s, int e) noexcept
     if (e <= 0)
         return;
     const int dA = alphaOf (d);
-    const double outA = (double) dA + (double) ((255 - dA) * e) / 255.0;
-    const double inv = 1.0 / outA;
+    // An opaque destination (the usual photograph) stays opaque: outA is exactly 255.
+    const double outA = dA == 255 ? 255.0 : (double) dA + (double) ((255 - dA) * e) / 255.0;
+    const double inv = dA == 255 ? 1.0 / 255.0 : 1.0 / outA;
     int c[3];
     for (int k = 1; k <= 3; ++k)
         c[k - 1] = truncToByte (((double) (e * byteOf (s, k)) + (double) byteOf (d, k) * (outA - (double) e)) * inv + 0.5);
@@ -286,7 +287,7 @@ void SxImageRgbaBytes::flattenOntoColour (juce::uint32 colour)
         {
             const int w = round255 ((255 - e) * cA);
             const int outA = e + w;
-            const float inv = (float) (1.0 / (double) outA);
+            const float inv = inverseAlphaTable()[outA];
             const int r = (int) ((float) (byteOf (colour, 1) * w + byteOf (p, 1) * e) * inv);
             const int g = (int) ((float) (byteOf (colour, 2) * w + byteOf (p, 2) * e) * inv);
             const int b = (int) ((float) (byteOf (colour, 3) * w + byteOf (p, 3) * e) * inv);

@@ -16,6 +16,21 @@ inline juce::uint32 makeWord (int a, int r, int g, int b) noexcept
 inline int clampByte (int v) noexcept { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // t / 255 rounded to the nearest integer, for t in 0..65025.
 inline int round255 (int t) noexcept { return (t + ((t + 128) >> 8) + 128) >> 8; }
+// float(1.0 / a) for a result alpha a in 1..255, divided once instead of once a pixel.
+inline const float* inverseAlphaTable() noexcept
+{
+    static const struct Table
+    {
+        float v[256];
+        Table() noexcept
+        {
+            v[0] = 0.0f;
+            for (int i = 1; i < 256; ++i)
+                v[i] = (float) (1.0 / (double) i);
+        }
+    } table;
+    return table.v;
+}
 // A float truncated toward zero and clamped to 0..255, without the undefined float-to-int overflow.
 inline int truncToByte (float v) noexcept
 {
@@ -47,7 +62,7 @@ inline void blendColourOver (juce::uint32& pixel, juce::uint32 colour) noexcept
     }
     const int w = round255 ((255 - sA) * alphaOf (pixel));
     const int outA = sA + w;
-    const float inv = (float) (1.0 / (double) outA);
+    const float inv = inverseAlphaTable()[outA];
     const int r = (int) ((float) (byteOf (colour, 1) * sA + byteOf (pixel, 1) * w) * inv);
     const int g = (int) ((float) (byteOf (colour, 2) * sA + byteOf (pixel, 2) * w) * inv);
     const int b = (int) ((float) (byteOf (colour, 3) * sA + byteOf (pixel, 3) * w) * inv);
@@ -68,7 +83,7 @@ inline void blendPixelOver (juce::uint32& destination, juce::uint32 source, juce
     }
     const int w = round255 ((255 - a) * alphaOf (destination));
     const int outA = a + w;
-    const float inv = (float) (1.0 / (double) outA);
+    const float inv = inverseAlphaTable()[outA];
     const int r = (int) ((float) (byteOf (source, 1) * a + byteOf (destination, 1) * w) * inv);
     const int g = (int) ((float) (byteOf (source, 2) * a + byteOf (destination, 2) * w) * inv);
     const int b = (int) ((float) (byteOf (source, 3) * a + byteOf (destination, 3) * w) * inv);
