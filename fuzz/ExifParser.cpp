@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     JpegExifReader::setOutputStreams (sink(), sink());
+    JpegExifReader::setVerboseListing ((data[0] & 2) != 0, (data[0] & 4) != 0);
 
     if ((data[0] & 1) == 0)
     {

@@ -40,6 +40,9 @@ struct ReaderState
     // out to the same place cannot multiply the work.
     std::vector<juce::uint32> visitedDirectories;
 
+    bool showTags = false;
+    bool showMap = false;
+
     std::FILE* reportStream = nullptr;
     std::FILE* messageStream = nullptr;
     char lastFatal[128] = {};
@@ -176,6 +179,132 @@ void copyText (char* dest, size_t capacity, const juce::uint8* src, size_t maxCh
 }
 
 //==============================================================================
+// The verbose listing.
+const std::pair<int, const char*> tagNames[] = {
+    { 1, "InteropIndex" }, { 2, "InteropVersion" }, { 256, "ImageWidth" }, { 257, "ImageLength" },
+    { 258, "BitsPerSample" }, { 259, "Compression" }, { 262, "PhotometricInterpretation" }, { 266, "FillOrder" },
+    { 269, "DocumentName" }, { 270, "ImageDescription" }, { 271, "Make" }, { 272, "Model" }, { 273, "StripOffsets" },
+    { 274, "Orientation" }, { 277, "SamplesPerPixel" }, { 278, "RowsPerStrip" }, { 279, "StripByteCounts" },
+    { 282, "XResolution" }, { 283, "YResolution" }, { 284, "PlanarConfiguration" }, { 296, "ResolutionUnit" },
+    { 301, "TransferFunction" }, { 305, "Software" }, { 306, "DateTime" }, { 315, "Artist" }, { 318, "WhitePoint" },
+    { 319, "PrimaryChromaticities" }, { 342, "TransferRange" }, { 512, "JPEGProc" }, { 513, "ThumbnailOffset" },
+    { 514, "ThumbnailLength" }, { 529, "YCbCrCoefficients" }, { 530, "YCbCrSubSampling" },
+    { 531, "YCbCrPositioning" }, { 532, "ReferenceBlackWhite" }, { 4097, "RelatedImageWidth" },
+    { 4098, "RelatedImageLength" }, { 33421, "CFARepeatPatternDim" }, { 33422, "CFAPattern" },
+    { 33423, "BatteryLevel" }, { 33432, "Copyright" }, { 33434, "ExposureTime" }, { 33437, "FNumber" },
+    { 33723, "IPTC/NAA" }, { 34665, "ExifOffset" }, { 34675, "InterColorProfile" }, { 34850, "ExposureProgram" },
+    { 34852, "SpectralSensitivity" }, { 34853, "GPS Dir offset" }, { 34855, "ISOSpeedRatings" }, { 34856, "OECF" },
+    { 36864, "ExifVersion" }, { 36867, "DateTimeOriginal" }, { 36868, "DateTimeDigitized" },
+    { 37121, "ComponentsConfiguration" }, { 37122, "CompressedBitsPerPixel" }, { 37377, "ShutterSpeedValue" },
+    { 37378, "ApertureValue" }, { 37379, "BrightnessValue" }, { 37380, "ExposureBiasValue" },
+    { 37381, "MaxApertureValue" }, { 37382, "SubjectDistance" }, { 37383, "MeteringMode" }, { 37384, "LightSource" },
+    { 37385, "Flash" }, { 37386, "FocalLength" }, { 37500, "MakerNote" }, { 37510, "UserComment" },
+    { 37520, "SubSecTime" }, { 37521, "SubSecTimeDigitized" }, { 40091, "Windows-XP Title" },
+    { 40092, "Windows-XP comment" }, { 40093, "Windows-XP author" }, { 40094, "Windows-XP keywords" },
+    { 40095, "Windows-XP subject" }, { 40960, "FlashPixVersion" }, { 40961, "ColorSpace" },
+    { 40962, "ExifImageWidth" }, { 40963, "ExifImageLength" }, { 40964, "RelatedAudioFile" },
+    { 40965, "InteroperabilityOffset" }, { 41483, "FlashEnergy" }, { 41484, "SpatialFrequencyResponse" },
+    { 41486, "FocalPlaneXResolution" }, { 41487, "FocalPlaneYResolution" }, { 41488, "FocalPlaneResolutionUnit" },
+    { 41492, "SubjectLocation" }, { 41493, "ExposureIndex" }, { 41495, "SensingMethod" }, { 41728, "FileSource" },
+    { 41729, "SceneType" }, { 41730, "CFA Pattern" }, { 41985, "CustomRendered" }, { 41986, "ExposureMode" },
+    { 41987, "WhiteBalance" }, { 41988, "DigitalZoomRatio" }, { 41989, "FocalLengthIn35mmFilm" },
+    { 37396, "SubjectArea" }, { 41990, "SceneCaptureType" }, { 41991, "GainControl" }, { 41992, "Contrast" },
+    { 41993, "Saturation" }, { 41994, "Sharpness" }, { 41996, "SubjectDistanceRange" }, { 42016, "ImageUniqueId" }
+};
+
+const char* const gpsTagNames[31] = {
+    "VersionID       ", "LatitudeRef     ", "Latitude        ", "LongitudeRef    ", "Longitude       ",
+    "AltitudeRef     ", "Altitude        ", "TimeStamp       ", "Satellites      ", "Status          ",
+    "MeasureMode     ", "DOP             ", "SpeedRef        ", "Speed           ", "TrackRef        ",
+    "Track           ", "ImgDirectionRef ", "ImgDirection    ", "MapDatum        ", "DestLatitudeRef ",
+    "DestLatitude    ", "DestLongitudeRef", "DestLongitude   ", "DestBearingRef  ", "DestBearing     ",
+    "DestDistanceRef ", "DestDistance    ", "ProcessingMethod", "AreaInformation ", "DateStamp       ",
+    "Differential    "
+};
+
+double convertValue (const juce::uint8* p, int type, size_t avail);
+
+void listIndent (int level)
+{
+    for (int i = 0; i < level; ++i)
+        std::fputs ("    ", out());
+}
+
+// One entry's value as the listing shows it: text in quotes, numbers separated by commas.
+void listValue (const juce::uint8* value, int type, size_t byteCount, juce::uint32 count)
+{
+    std::FILE* f = out();
+    if (type == 2 || type == 7)
+    {
+        std::fputc ('"', f);
+        size_t n = std::min<size_t> (byteCount, 200);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const juce::uint8 c = value[i];
+            if (c == 0 && type == 2)
+                break;
+            std::fputc (c >= 32 && c < 127 ? (int) c : '?', f);
+        }
+        std::fputs ("\"\n", f);
+        return;
+    }
+    const int width = type >= 1 && type <= 12 ? (int) (byteCount / std::max<juce::uint32> (count, 1)) : 0;
+    const juce::uint32 shown = std::min<juce::uint32> (count, 16);
+    for (juce::uint32 i = 0; i < shown && width > 0; ++i)
+    {
+        if (i > 0)
+            std::fputs (", ", f);
+        const double v = convertValue (value + (size_t) i * (size_t) width, type, (size_t) width);
+        if (type == 5 || type == 10 || type == 11 || type == 12)
+            std::fprintf (f, "%.6g", v);
+        else
+            std::fprintf (f, "%.0f", v);
+    }
+    if (count > 16)
+        std::fputs (", ...", f);
+    std::fputs ("\n", f);
+}
+
+void listEntry (int level, int tag, int type, juce::uint32 count, const juce::uint8* value, size_t byteCount, bool gps)
+{
+    listIndent (level);
+    const char* name = nullptr;
+    if (gps)
+        name = tag >= 0 && tag <= 30 ? gpsTagNames[tag] : nullptr;
+    else
+        for (const auto& t : tagNames)
+            if (t.first == tag)
+            {
+                name = t.second;
+                break;
+            }
+    if (name != nullptr)
+        std::fprintf (out(), "%s = ", name);
+    else
+        std::fprintf (out(), "Unknown Tag %04x Value = ", tag);
+    listValue (value, type, byteCount, count);
+}
+
+void mapRange (juce::uint32 from, juce::uint32 to, const char* what, int tag = -1)
+{
+    if (tag >= 0)
+        std::fprintf (out(), "Map: %05u-%05u: %s %04x\n", from, to, what, tag);
+    else
+        std::fprintf (out(), "Map: %05u-%05u: %s\n", from, to, what);
+}
+
+void hexDump (const juce::uint8* data, size_t size)
+{
+    for (size_t i = 0; i < size; i += 10)
+    {
+        std::fprintf (out(), "%05u: ", (unsigned) i);
+        for (size_t j = i; j < i + 10 && j < size; ++j)
+            std::fprintf (out(), "%02x ", data[j]);
+        std::fputs ("\n", out());
+    }
+}
+
+//==============================================================================
 // Growing the list by half when full, as files rarely hold more than a handful of sections.
 bool makeRoomForSection()
 {
@@ -262,6 +391,12 @@ void estimateQuality (const juce::uint8* data, int size)
             reference = referenceTable;
         }
 
+        if (state().showTags)
+        {
+            std::fprintf (out(), "DQT table %d, %d-bit values:\n", table, valueBytes * 8);
+            for (int i = 0; i < 64; ++i)
+                std::fprintf (out(), "%4d%s", valueBytes == 1 ? p[i] : ((p[2 * i] << 8) | p[2 * i + 1]), i % 8 == 7 ? "\n" : "");
+        }
         for (int i = 0; i < 64; ++i)
         {
             const int v = valueBytes == 1 ? p[i] : ((p[2 * i] << 8) | p[2 * i + 1]);
@@ -287,7 +422,10 @@ void estimateQuality (const juce::uint8* data, int size)
                 quality = 5000.0 / sum;
             else
                 quality = (200.0 - sum) / 2.0;
-            if (table == 0)
+            if (state().showTags)
+                std::fprintf (out(), "Approximate quality factor for qtable %d: %.0f (scale %.2f, var %.2f)\n",
+                              table, quality, sum, sumSquares - sum * sum);
+            else if (table == 0)
                 info().qualityEstimate = toInt (quality + 0.5);
         }
     }
@@ -310,6 +448,8 @@ void readComment (const juce::uint8* data, int size)
     }
     i.comment[n] = 0;
     i.commentWidth = 0;
+    if (state().showTags)
+        std::fprintf (out(), "COM marker comment: %s\n", i.comment);
 }
 
 void readJfif (const juce::uint8* data, int size)
@@ -326,6 +466,9 @@ void readJfif (const juce::uint8* data, int size)
     i.jfifDensityUnit = data[2 + 7];
     i.jfifXDensity = (juce::uint16) ((data[2 + 8] << 8) | data[2 + 9]);
     i.jfifYDensity = (juce::uint16) ((data[2 + 10] << 8) | data[2 + 11]);
+    if (state().showTags)
+        std::fprintf (out(), "JFIF SOI marker: Units: %d, X-density=%d Y-density=%d\n",
+                      i.jfifDensityUnit, i.jfifXDensity, i.jfifYDensity);
 }
 
 //==============================================================================
@@ -620,12 +763,23 @@ void parseDirectoryAt (juce::uint32 offset, juce::uint8* base, unsigned length, 
 
     juce::uint32 dirThumbOffset = 0, dirThumbSize = 0;
     bool hadThumbOffset = false;
+    if (s.showMap)
+        mapRange (offset, (juce::uint32) std::min<juce::uint64> (end + 3, length), "Directory");
+    if (s.showTags)
+    {
+        listIndent (level);
+        std::fprintf (out(), "(dir has %d entries)\n", n);
+    }
 
     for (int a = 0; a < n; ++a)
     {
         Entry e;
         if (! readEntry (start + 2 + 12 * a, base, length, EntryKind::main, e))
             continue;
+        if (s.showTags)
+            listEntry (level + 1, e.tag, e.type, e.count, e.value, e.byteCount, false);
+        if (s.showMap && e.byteCount > 4)
+            mapRange ((juce::uint32) (e.value - base), (juce::uint32) (e.value - base + e.byteCount - 1), "  Data for tag", e.tag);
         if (e.tag == 37500)
         {
             JpegExifReader::parseMakerNote (e.value, (int) e.byteCount, base, length);
@@ -664,6 +818,10 @@ void parseDirectoryAt (juce::uint32 offset, juce::uint8* base, unsigned length, 
             i.thumbnailOffset = dirThumbOffset;
             i.thumbnailSize = dirThumbSize;
             s.thumbnailDirectory = start;
+            if (s.showTags)
+                std::fprintf (out(), "Thumbnail size: %u bytes\n", dirThumbSize);
+            if (s.showMap && dirThumbSize > 0)
+                mapRange (dirThumbOffset, dirThumbOffset + dirThumbSize - 1, "Thumbnail");
         }
     }
 }
@@ -710,6 +868,12 @@ JpegSection* JpegExifReader::getSection (int index)
 }
 bool JpegExifReader::hasImageData() { return state().haveImageData; }
 const char* JpegExifReader::lastFatalError() { return state().lastFatal; }
+
+void JpegExifReader::setVerboseListing (bool tagListing, bool offsetMap)
+{
+    state().showTags = tagListing;
+    state().showMap = offsetMap;
+}
 
 void JpegExifReader::setOutputStreams (std::FILE* reports, std::FILE* messages)
 {
@@ -831,6 +995,43 @@ int JpegExifReader::readSections (std::FILE* file, int mode)
         ++s.count;
 
         auto discard = [&] { removeSectionAt (s.count - 1); };
+
+        if (s.showTags)
+        {
+            if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc && length >= 8)
+                std::fprintf (out(), "JPEG image is %uw * %uh, %d color components, %d bits per sample\n",
+                              (unsigned) ((data[5] << 8) | data[6]), (unsigned) ((data[3] << 8) | data[4]), data[7], data[2]);
+            else if (marker == 0xc4)
+                for (int a = 2; a + 17 <= length;)
+                {
+                    int codes = 0;
+                    for (int b = 1; b <= 16; ++b)
+                        codes += data[a + b];
+                    std::fprintf (out(), "DHT table class %d, id %d, %d codes\n", data[a] >> 4, data[a] & 15, codes);
+                    a += 17 + codes;
+                }
+            else if (marker == 0xe1 && length >= 7 && std::memcmp (data + 2, "http:", 5) == 0)
+            {
+                std::fprintf (out(), "Image contains XMP section, %d bytes long\n", length);
+                int column = 0;
+                for (int a = 2; a < length; ++a)
+                {
+                    const juce::uint8 c = data[a];
+                    if (c == '\n' || column >= 100)
+                    {
+                        std::fputc ('\n', out());
+                        column = 0;
+                        if (c == '\n')
+                            continue;
+                    }
+                    std::fputc (c >= 32 && c < 127 ? (int) c : '?', out());
+                    ++column;
+                }
+                std::fputc ('\n', out());
+            }
+            else if (marker != 0xfe && marker != 0xe0 && marker != 0xdb)
+                std::fprintf (out(), "Jpeg section marker 0x%02x size %d\n", marker, length);
+        }
 
         switch (marker)
         {
@@ -976,6 +1177,14 @@ void JpegExifReader::parseExifSegment (juce::uint8* data, int size)
     juce::uint8* base = data + 8;
     const auto length = (unsigned) (size - 8);
     s.thumbnailDirectory = nullptr;
+    if (s.showTags)
+        std::fprintf (out(), "Exif header %d bytes long\n%s\n", size,
+                      s.motorola ? "Exif section in Motorola order" : "Exif section in Intel order");
+    if (s.showMap)
+    {
+        std::fprintf (out(), "Map: %05d-%05d: Exif data\n", 0, (int) length - 1);
+        hexDump (base, length);
+    }
     parseDirectoryAt (firstOffset, base, length, 0);
 
     i.thumbnailAtEnd = i.thumbnailOffset >= i.largestExifOffset ? 1 : 0;
@@ -1021,6 +1230,8 @@ void JpegExifReader::parseGpsIfd (juce::uint8* directory, juce::uint8* base, uns
         Entry e;
         if (! readEntry (entry, base, length, EntryKind::gps, e))
             continue;
+        if (state().showTags)
+            listEntry (2, e.tag, e.type, e.count, e.value, e.byteCount, true);
 
         switch (e.tag)
         {

@@ -120,6 +120,11 @@ public:
     static void formatFileTime (char* out20);
 
     //==============================================================================
+    // The verbose listing, off unless asked for: a tag listing of every segment, directory and
+    // entry while reading (the quality estimate is then printed instead of stored), and an offset
+    // map of the Exif data with a hexadecimal dump.
+    static void setVerboseListing (bool tagListing, bool offsetMap);
+
     // Where reports (standard output) and messages (standard error) go; nullptr restores them.
     static void setOutputStreams (std::FILE* reports, std::FILE* messages);
     // The text of the last fatal condition since the last read or reset, or "".

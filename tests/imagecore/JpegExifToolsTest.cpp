@@ -384,3 +384,47 @@ TEST_F (JpegExifToolsTest, PathHelpers)
     EXPECT_FALSE (temp.file ("shot.jpg").exists());
     EXPECT_NE (output.reportText().find (" --> "), std::string::npos);
 }
+
+TEST_F (JpegExifToolsTest, VerboseListingAndOffsetMap)
+{
+    ExifBuilder exif (false);
+    const int d0 = exif.addDirectory();
+    const int gps = exif.addDirectory();
+    exif.addShort (d0, 274, 6);
+    exif.addAscii (d0, 271, "Lister\x01");
+    exif.addShort (d0, 9999, 7);
+    exif.addLink (d0, 34853, gps);
+    exif.add (gps, 1, 2, 2, toBytes (std::string ("S\0", 2)));
+    JpegSpec spec;
+    spec.width = 8;
+    spec.height = 8;
+    spec.quality = 50;
+    spec.markers = { { 0xe1, exif.app1Payload() }, { 0xfe, toBytes ("listed") },
+                     { 0xe1, toBytes ("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") } };
+    ASSERT_TRUE (writeFile (temp.file ("v.jpg"), makeJpeg (spec)));
+
+    JpegExifReader::setVerboseListing (true, true);
+    JpegExifReader::resetSectionList();
+    const int result = JpegExifReader::readImageInfo (path (temp.file ("v.jpg")).c_str(), 5);
+    JpegExifReader::setVerboseListing (false, false);
+    ASSERT_EQ (result, 1);
+
+    const auto text = output.reportText();
+    for (const char* line : { "JFIF SOI marker: Units: 1, X-density=72 Y-density=72\n",
+                              "Exif section in Intel order\n",
+                              "(dir has 4 entries)\n",
+                              "    Orientation = 6\n",
+                              "    Make = \"Lister?\"\n",
+                              "    Unknown Tag 270f Value = 7\n",
+                              "        LatitudeRef      = \"S\"\n",
+                              "Map: 00008-00061: Directory\n",
+                              "COM marker comment: listed\n",
+                              "Image contains XMP section",
+                              "Approximate quality factor for qtable 0: 50 (scale 100.00, var 0.00)\n",
+                              "JPEG image is 8w * 8h, 3 color components, 8 bits per sample\n",
+                              "DHT table class 0, id 0, 12 codes\n" })
+        EXPECT_NE (text.find (line), std::string::npos) << line << "\n---\n" << text;
+    // With the listing on, the estimate is printed instead of stored.
+    EXPECT_EQ (info().qualityEstimate, 0);
+    EXPECT_EQ (info().orientation, 6);
+}
