@@ -72,7 +72,9 @@ SxImageRgbaBytes* EmbeddedResourceBundle::loadBundleRgbaImage (const juce::Strin
 {
     const char* bytes = nullptr;
     int size = 0;
-    return findBundleResource (name, bytes, size) ? decodeRgba (bytes, size) : nullptr;
+    if (! findBundleResource (name, bytes, size) || bytes == nullptr || size <= 0)
+        return nullptr;
+    return decodeRgbaImage (bytes, size, nullptr);
 }
 
 SxImageAlphaByte* EmbeddedResourceBundle::loadBundleAlphaImage (const juce::String& name) const
