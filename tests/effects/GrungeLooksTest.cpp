@@ -1,0 +1,623 @@
+#include "effects/EffectRegistry.h"
+#include "effects/GrungeLooks.h"
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/SxPropertySet.h"
+#include "imagecore/SxResourcePack.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+using sxpixel::makeWord;
+
+namespace
+{
+const char* const classNames[] = { "PopArtGrunge", "Bleach", "Grunge", "GrungeDistressed", "GrungeGritty",
+                                   "GrungeWorn", "GrungeWornPop" };
+
+std::unique_ptr<Layer> makeLook (const juce::String& className)
+{
+    std::unique_ptr<Layer> result;
+    for (auto* p : createGrungeLookPrototypes())
+    {
+        if (p->getClassName() == className && result == nullptr)
+            result.reset (p);
+        else
+            delete p;
+    }
+    return result;
+}
+
+// A small photograph-like test card: gradients, a dark corner and a bright square.
+std::unique_ptr<SxImageRgbaBytes> testCard (int w = 48, int h = 36)
+{
+    auto image = std::make_unique<SxImageRgbaBytes> (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            int r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = (x + y) * 255 / (w + h - 2);
+            if (x < w / 4 && y < h / 4)
+                r = g = b = 10;
+            if (x > w / 2 && x < w / 2 + 8 && y > h / 2 && y < h / 2 + 8)
+                r = g = b = 240;
+            image->setPixel (makeWord (255, r, g, b), x, y);
+        }
+    return image;
+}
+
+std::unique_ptr<SxImageRgbaBytes> renderOnce (Layer& look, SxImageRgbaBytes& input, int seed = 7, float scale = 0.1f)
+{
+    seedGlobalRandom (seed);
+    RenderContext context;
+    context.scale = scale;
+    context.input = &input;
+    context.baseImage = &input;
+    look.setDirty (true);
+    auto* out = look.getOutput (&context);
+    return std::unique_ptr<SxImageRgbaBytes> (out != nullptr ? out->clone() : nullptr);
+}
+
+// All settings as text at full float precision, Layer's own keys included.
+juce::StringPairArray savedValues (Layer& look)
+{
+    SxPropertySet set;
+    const Grunge::ScopedPresetPrecision precision;
+    look.saveState (set, LayerSaveOptions());
+    return set.getAllProperties();
+}
+
+void loadFrom (Layer& look, const juce::StringPairArray& values)
+{
+    SxPropertySet set;
+    for (int i = 0; i < values.size(); ++i)
+        set.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+    look.loadState (set, LayerSaveOptions());
+}
+
+bool pumpUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && ! condition(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return condition();
+}
+
+// Runs everything posted so far: a marker posted now runs after them.
+void drainMessages()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    pumpUntil ([done] { return *done; });
+}
+
+int byteOf (juce::uint32 w, int i) { return (int) ((w >> (8 * i)) & 0xffu); }
+}
+
+//==============================================================================
+// Image operations of the looks.
+TEST (GrungeImageOps, BlackThresholdZeroPaintsNoBlackAndFullThresholdCrushesDarkGreys)
+{
+    SxImageAlphaByte none (64, 4), full (64, 4);
+    for (int i = 0; i < 256; ++i)
+        none.pixels[i] = full.pixels[i] = (juce::uint8) i;
+    seedGlobalRandom (3);
+    none.applyBlackThreshold (0, 0, 255);
+    full.applyBlackThreshold (0, 100, 255);
+    for (int v = 0; v < 256; ++v)
+    {
+        EXPECT_LE (none.pixels[v], 1) << v;
+        const int expected = (int) ((1.0f - (1.0f - (1.0f - v / 100.0f)) * (1.0f - (1.0f - v / 100.0f))) * 255.0f);
+        if (v >= 100)
+            EXPECT_LE (full.pixels[v], 1) << v;
+        else
+            EXPECT_NEAR (full.pixels[v], expected, 2) << v;
+    }
+    EXPECT_GE (full.pixels[0], 253);
+}
+
+TEST (GrungeImageOps, BleachFollowsTheOverlayRules)
+{
+    struct Case { juce::uint32 in; float amount; juce::uint32 out; };
+    const Case cases[] = {
+        { makeWord (255, 128, 128, 128), 1.0f, makeWord (255, 129, 129, 129) },
+        { makeWord (255, 255, 0, 0), 1.0f, makeWord (255, 85, 85, 85) },
+        { makeWord (255, 0, 0, 0), 0.6f, makeWord (255, 0, 0, 0) },
+        { makeWord (255, 255, 255, 255), 0.6f, makeWord (255, 255, 255, 255) },
+        { makeWord (200, 12, 140, 77), 0.0f, makeWord (200, 12, 140, 77) },
+    };
+    for (const auto& c : cases)
+    {
+        SxImageRgbaBytes source (1, 1), out (1, 1);
+        source.setPixel (c.in, 0, 0);
+        out.copyFrom (source);
+        out.bleach (source, out, c.amount);
+        EXPECT_EQ (out.getPixel (0, 0), c.out) << std::hex << c.in;
+    }
+}
+
+TEST (GrungeImageOps, TwoColourToneKeepsBlackAndWhiteAndIgnoresTheColoursAlpha)
+{
+    SxImageRgbaBytes a (3, 1), b (3, 1);
+    for (auto* img : { &a, &b })
+    {
+        img->setPixel (makeWord (255, 0, 0, 0), 0, 0);
+        img->setPixel (makeWord (255, 255, 255, 255), 1, 0);
+        img->setPixel (makeWord (128, 90, 200, 30), 2, 0);
+    }
+    a.twoColourTone (makeWord (255, 70, 30, 0), 1.0f, makeWord (100, 170, 130, 100));
+    b.twoColourTone (makeWord (3, 70, 30, 0), 1.0f, makeWord (255, 170, 130, 100));
+    EXPECT_TRUE (a.hasSamePixels (b));
+    EXPECT_EQ (a.getPixel (0, 0) & ~0xffu, 0u);
+    EXPECT_EQ (a.getPixel (1, 0) & ~0xffu, 0xffffff00u);
+    EXPECT_EQ (byteOf (a.getPixel (2, 0), 0), 128);   // alpha kept
+}
+
+//==============================================================================
+// Identity, construction and registration.
+TEST (GrungeLooks, NamesOfTheSevenLooks)
+{
+    struct Names { const char* cls; const char* type; const char* style; };
+    const Names names[] = { { "PopArtGrunge", "Pop Grunge", "Pop" }, { "Bleach", "Bleached", "Bleached" },
+                            { "Grunge", "Grunge", "Classic" }, { "GrungeDistressed", "Distressed", "Distressed" },
+                            { "GrungeGritty", "Gritty", "Gritty" }, { "GrungeWorn", "Worn", "Worn" },
+                            { "GrungeWornPop", "Worn Pop", "Worn Pop" } };
+    auto prototypes = createGrungeLookPrototypes();
+    ASSERT_EQ (prototypes.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        std::unique_ptr<Layer> p (prototypes[i]);
+        EXPECT_EQ (p->getClassName(), names[i].cls);
+        EXPECT_EQ (p->getTypeName(), names[i].type);
+        EXPECT_EQ (p->getStyleName(), names[i].style);
+        std::unique_ptr<Layer> copy (p->createInstance());
+        EXPECT_EQ (copy->getClassName(), names[i].cls);
+    }
+
+    std::vector<juce::String> grouped;
+    registerGrungeLooks ([&grouped] (Layer* l) { grouped.push_back (l->getClassName()); });
+    ASSERT_EQ (grouped.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ (grouped[i], classNames[i]);
+        std::unique_ptr<Layer> made (EffectRegistry::createByClassName (classNames[i]));
+        ASSERT_NE (made, nullptr);
+        EXPECT_EQ (made->getClassName(), classNames[i]);
+    }
+}
+
+TEST (GrungeLooks, NewLayersDrawTheirSettingsFromTheFixedListsAndRanges)
+{
+    const auto overlays = Grunge::textureNames (Grunge::overlaysEntry);
+    const auto borders = Grunge::textureNames (Grunge::bordersEntry);
+    ASSERT_GE (overlays.size(), 95);
+    ASSERT_GE (borders.size(), 30);
+    juce::StringArray allowedGrunge, allowedEdge;
+    for (int p : Grunge::grungePositions) allowedGrunge.add (overlays[p - 1]);
+    for (int p : Grunge::edgePositions) allowedEdge.add (borders[p - 1]);
+
+    for (int seed = 1; seed <= 25; ++seed)
+    {
+        seedGlobalRandom (seed);
+        Grunge g;
+        EXPECT_TRUE (allowedGrunge.contains (g.grungeFileName)) << g.grungeFileName;
+        EXPECT_TRUE (allowedGrunge.contains (g.grunge2FileName));
+        EXPECT_TRUE (allowedEdge.contains (g.borderFileName)) << g.borderFileName;
+        EXPECT_EQ (g.paperColor, makeWord (255, 0, 0, 0));
+        EXPECT_TRUE (g.borderStrength == 0.0f || g.borderStrength == 1.0f);
+        for (int i = 1; i <= 3; ++i)
+        {
+            EXPECT_GE (byteOf (g.toneColor, i), 30);
+            EXPECT_LE (byteOf (g.toneColor, i), 114);
+            EXPECT_LE (byteOf (g.agedColor, i), 124);
+            EXPECT_LE (byteOf (g.grunge2Color, i), 124);
+        }
+        EXPECT_EQ (byteOf (g.toneColor, 0), 255);
+        EXPECT_LT (g.imageFadeOut, 0.55f);
+        EXPECT_GE (g.enhance, 0.15f);
+
+        PopArtGrunge pop;
+        EXPECT_EQ (pop.posterizeColors, 0.5f);
+        EXPECT_EQ (pop.toneLightColor, makeWord (255, 170, 130, 100));
+        EXPECT_GE (pop.colourDetail, 0.125f);
+        EXPECT_LT (pop.colourDetail, 0.675f);
+
+        Bleach bleach;
+        EXPECT_GE (bleach.bleach, 0.65f);
+        EXPECT_LT (bleach.bleach, 1.0f);
+
+        GrungeDistressed distressed;
+        GrungeGritty gritty;
+        GrungeWorn worn;
+        GrungeWornPop wornPop;
+        for (auto* paper : std::initializer_list<GrungePaperSettings*> { &distressed, &gritty, &worn, &wornPop })
+            EXPECT_EQ (paper->papersFileName, "Aged-Paper00");
+        EXPECT_EQ (byteOf (wornPop.agedPaperColor, 0), 0);
+        EXPECT_EQ (byteOf (worn.agedPaperColor, 0), 255);
+        EXPECT_EQ (wornPop.posterizeColors, 0.5f);
+    }
+}
+
+TEST (GrungeLooks, PosterizeCountsAndMedianRadii)
+{
+    PopArtGrunge pop;
+    const std::pair<float, int> counts[] = { { 0.0f, 3 }, { 1.0f, 12 }, { 0.5f, 7 } };
+    for (auto [p, n] : counts)
+    {
+        pop.posterizeColors = p;
+        EXPECT_EQ (pop.getPaletteColourCount(), n);
+    }
+    pop.colourDetail = 1.0f;
+    EXPECT_EQ (pop.getMedianRadius (1.0f), 0);
+    pop.colourDetail = 0.0f;
+    EXPECT_EQ (pop.getMedianRadius (1.0f), 7);
+}
+
+//==============================================================================
+// Settings.
+TEST (GrungeLooks, EveryLookRoundTripsItsSettings)
+{
+    for (const char* cls : classNames)
+    {
+        seedGlobalRandom (11);
+        auto a = makeLook (cls);
+        a->randomize();
+        const auto saved = savedValues (*a);
+        auto b = makeLook (cls);
+        loadFrom (*b, saved);
+        EXPECT_EQ (savedValues (*b), saved) << cls;
+
+        // The usual six-digit text loads back to the same text too.
+        SxPropertySet shortSet;
+        a->saveState (shortSet, LayerSaveOptions());
+        auto c = makeLook (cls);
+        c->loadState (shortSet, LayerSaveOptions());
+        SxPropertySet again;
+        c->saveState (again, LayerSaveOptions());
+        EXPECT_EQ (again.getAllProperties(), shortSet.getAllProperties()) << cls;
+    }
+}
+
+TEST (GrungeLooks, PopSavesColourDetailInverted)
+{
+    PopArtGrunge pop;
+    pop.colourDetail = 0.3f;
+    SxPropertySet set;
+    pop.saveState (set, LayerSaveOptions());
+    EXPECT_EQ (set.getValue ("textureStrength", {}), "0.7");
+    set.setValue ("textureStrength", "0.7");
+    pop.loadState (set, LayerSaveOptions());
+    EXPECT_FLOAT_EQ (pop.colourDetail, 0.3f);
+
+    SxPropertySet empty;
+    pop.loadState (empty, LayerSaveOptions());
+    EXPECT_EQ (pop.posterizeColors, 0.0f);
+    EXPECT_EQ (pop.colourDetail, 1.0f);
+}
+
+TEST (GrungeLooks, LoadingReducesNamesAndAppliesTheNoneRules)
+{
+    Grunge g;
+    SxPropertySet set;
+    set.setValue ("grungeFileName", "C:\\Textures\\Overlay_06.png");
+    set.setValue ("grunge2FileName", "a-none");
+    set.setValue ("grunge2Strength", "0.8");
+    set.setValue ("borderFileName", "0a-none");
+    set.setValue ("toneColorRed", "300");
+    g.loadState (set, LayerSaveOptions());
+    EXPECT_EQ (g.grungeFileName, "Overlay_06");
+    EXPECT_EQ (g.grunge2FileName, "a-none");
+    EXPECT_EQ (g.grunge2Strength, 0.0f);
+    EXPECT_EQ (g.borderStrength, 0.0f);
+    EXPECT_EQ (byteOf (g.toneColor, 1), 300 & 0xff);
+    EXPECT_EQ (g.strength, 0.0f);       // missing numbers are 0...
+    EXPECT_EQ (g.imageFadeOut, 0.0f);
+
+    SxPropertySet bare;
+    g.loadState (bare, LayerSaveOptions());
+    EXPECT_EQ (g.borderStrength, 1.0f); // ...except the edge strength
+    EXPECT_TRUE (g.grungeFileName.isEmpty());
+
+    SxPropertySet saved;
+    g.saveState (saved, LayerSaveOptions());
+    EXPECT_FALSE (saved.containsKey ("grungeFileName"));
+    EXPECT_EQ (saved.getValue ("toneColorRed", {}), "0");
+
+    GrungeGritty gritty;
+    SxPropertySet paper;
+    paper.setValue ("papersFileName", "/home/x/papers/Aged-Paper07.jpg");
+    paper.setValue ("softenSharpen", "-1");
+    gritty.loadState (paper, LayerSaveOptions());
+    EXPECT_EQ (gritty.papersFileName, "Aged-Paper07");
+    EXPECT_EQ (gritty.softenSharpen, 0.0f);
+
+    GrungeDistressed distressed;
+    SxPropertySet fade;
+    fade.setValue ("imageFadeOut", "0.42");
+    distressed.loadState (fade, LayerSaveOptions());
+    EXPECT_FLOAT_EQ (distressed.fade, 0.42f);
+    EXPECT_FLOAT_EQ (distressed.imageFadeOut, 0.42f);
+    SxPropertySet out;
+    distressed.saveState (out, LayerSaveOptions());
+    EXPECT_EQ (out.getValue ("imageFadeOut", {}), "0.42");
+}
+
+TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
+{
+    // Position p holds p / 100 (numbers), p (colour bytes) or a name.
+    auto list = [] (std::map<int, juce::String> names)
+    {
+        juce::StringArray lines;
+        for (int p = 0; p < 32; ++p)
+            lines.add (names.count (p) ? names[p] : juce::String (p));
+        return lines;
+    };
+    auto colour = [] (int first) { return makeWord (first + 3, first, first + 1, first + 2); };
+
+    {
+        Grunge g;
+        g.enhance = 0.33f;
+        auto lines = list ({ { 5, "x/Overlay_06.png" }, { 6, "a-none" }, { 26, "Border_04.jpg" } });
+        g.loadLegacyValues (lines);
+        EXPECT_EQ (g.strength, 0.0f);
+        EXPECT_EQ (g.imageFadeOut, 2.0f);
+        EXPECT_EQ (g.grungeFileName, "Overlay_06");
+        EXPECT_EQ (g.grunge2FileName, "a-none");
+        EXPECT_EQ (g.grunge2Strength, 0.0f);   // "a-none" wins over position 15
+        EXPECT_EQ (g.agedColor, colour (7));
+        EXPECT_EQ (g.paperColor, colour (11));
+        EXPECT_EQ (g.grunge2Color, colour (16));
+        EXPECT_EQ (g.toneColorStrength, 20.0f);
+        EXPECT_EQ (g.toneColor, colour (21));
+        EXPECT_EQ (g.borderFileName, "Border_04");
+        EXPECT_EQ (g.enhance, 0.33f);
+    }
+    {
+        PopArtGrunge pop;
+        auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 30, "0a-none" } });
+        pop.loadLegacyValues (lines);
+        EXPECT_EQ (pop.colourDetail, 1.0f);
+        EXPECT_EQ (pop.posterizeColors, 4.0f);
+        EXPECT_EQ (pop.toneLightColor, colour (25));
+        EXPECT_EQ (pop.borderStrength, 0.0f);
+        EXPECT_EQ (pop.grunge2Strength, 15.0f);
+    }
+    {
+        Bleach b;
+        auto lines = list ({ { 6, "Overlay_10" }, { 7, "a-none" }, { 27, "Border_02" } });
+        b.loadLegacyValues (lines);
+        EXPECT_EQ (b.bleach, 5.0f);
+        EXPECT_EQ (b.agedColor, colour (8));
+        EXPECT_EQ (b.paperColor, colour (12));
+        EXPECT_EQ (b.grunge2Strength, 0.0f);
+        EXPECT_EQ (b.grunge2Color, colour (17));
+        EXPECT_EQ (b.toneColorStrength, 21.0f);
+        EXPECT_EQ (b.toneColor, colour (22));
+        EXPECT_EQ (b.borderFileName, "Border_02");
+    }
+    {
+        GrungeDistressed d;
+        const auto paper = d.papersFileName;
+        auto lines = list ({ { 6, "Overlay_10" }, { 7, "Overlay_11" }, { 27, "Border_02" } });
+        d.loadLegacyValues (lines);
+        EXPECT_EQ (d.fade, 5.0f);
+        EXPECT_EQ (d.imageFadeOut, 2.0f);
+        EXPECT_EQ (d.papersFileName, paper);
+    }
+    {
+        GrungeGritty g;
+        auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 27, "Border_02" } });
+        lines.set (2, "-1");
+        g.loadLegacyValues (lines);
+        EXPECT_EQ (g.softenSharpen, -1.0f);   // not limited here
+        EXPECT_EQ (g.aceStrength, 3.0f);
+        EXPECT_EQ (g.agedPaperStrength, 20.0f);
+        EXPECT_EQ (g.agedTintPaperStrength, 21.0f);
+        EXPECT_EQ (g.toneColor, colour (22));
+    }
+    {
+        GrungeWorn w;
+        auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 27, "Border_02" } });
+        w.loadLegacyValues (lines);
+        EXPECT_EQ (w.agedTintPaperStrength, 21.0f);
+        EXPECT_EQ (w.agedPaperColor, colour (22));
+    }
+    {
+        GrungeWornPop w;
+        auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 31, "Border_02" } });
+        w.loadLegacyValues (lines);
+        EXPECT_EQ (w.colourDetail, 1.0f);
+        EXPECT_EQ (w.posterizeColors, 4.0f);
+        EXPECT_EQ (w.agedPaperStrength, 20.0f);
+        EXPECT_EQ (w.agedPaperColor, colour (22));
+        EXPECT_EQ (w.toneLightColor, colour (26));
+        EXPECT_EQ (w.borderFileName, "Border_02");
+    }
+    {
+        // A short list reads the missing positions as empty text.
+        Grunge g;
+        juce::StringArray shortList { "0.5" };
+        g.loadLegacyValues (shortList);
+        EXPECT_EQ (g.strength, 0.5f);
+        EXPECT_TRUE (g.borderFileName.isEmpty());
+        EXPECT_EQ (g.toneColor, 0u);
+    }
+}
+
+//==============================================================================
+// Factory presets.
+TEST (GrungeLooks, EveryFactoryPresetLoadsBackWithTheValuesWritten)
+{
+    int presets = 0;
+    for (const char* cls : classNames)
+    {
+        auto look = makeLook (cls);
+        const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
+        ASSERT_NE (bundle, nullptr) << cls;
+        ASSERT_EQ (bundle->count, 40) << cls;
+        for (int i = 1; i < bundle->count; i += 2)
+        {
+            const juce::String name (bundle->names[i]);
+            ASSERT_TRUE (name.endsWith (".pre")) << name;
+            auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[i], bundle->sizes[i]));
+            ASSERT_NE (xml, nullptr) << name;
+            SxPropertySet preset;
+            preset.loadFromPlist (*xml);
+            look->loadState (preset, LayerSaveOptions());
+            const auto saved = savedValues (*look);
+            for (const auto& key : preset.getAllProperties().getAllKeys())
+                EXPECT_EQ (saved[key], preset.getValue (key, {})) << name << " " << key;
+            ++presets;
+        }
+    }
+    EXPECT_EQ (presets, 140);
+
+    Grunge first;
+    const auto* bundle = EmbeddedResources::presetBundle ("Grunge");
+    auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
+    SxPropertySet set;
+    set.loadFromPlist (*xml);
+    first.loadState (set, LayerSaveOptions());
+    EXPECT_EQ (first.grungeFileName, "Overlay_06");
+    EXPECT_EQ (first.toneColor, makeWord (255, 83, 108, 71));
+    EXPECT_FLOAT_EQ (first.imageFadeOut, 0.0101884492f);
+    EXPECT_EQ (first.enhance, 0.0f);
+}
+
+TEST (GrungeLooks, RegisterBuiltInPresetsInstallsTheBundleIntoTheStyleFolder)
+{
+    GrungeWorn worn;
+    worn.registerBuiltInPresets();
+    const auto folder = Layer::getPresetFolder ("Worn");
+    const auto* bundle = EmbeddedResources::presetBundle ("Worn");
+    ASSERT_NE (bundle, nullptr);
+    for (int i = 0; i < bundle->count; ++i)
+    {
+        juce::MemoryBlock written;
+        ASSERT_TRUE (folder.getChildFile (bundle->names[i]).loadFileAsData (written)) << bundle->names[i];
+        EXPECT_EQ (written, juce::MemoryBlock (bundle->data[i], (size_t) bundle->sizes[i]));
+    }
+    EXPECT_TRUE (worn.hasUserPresets());
+}
+
+//==============================================================================
+// Rendering.
+TEST (GrungeLooks, RendersAreRepeatableAndKeepTransparency)
+{
+    auto card = testCard();
+    card->setPixel (0, 5, 5);                                // transparent black
+    card->setPixel (makeWord (0, 200, 200, 200), 30, 20);    // transparent white
+    for (const char* cls : classNames)
+    {
+        seedGlobalRandom (5);
+        auto look = makeLook (cls);
+        auto a = renderOnce (*look, *card);
+        auto b = renderOnce (*look, *card);
+        ASSERT_NE (a, nullptr) << cls;
+        EXPECT_TRUE (a->hasSamePixels (*b)) << cls;
+        EXPECT_FALSE (a->hasSamePixels (*card)) << cls;
+        EXPECT_EQ (byteOf (a->getPixel (5, 5), 0), 0) << cls;
+        EXPECT_EQ (byteOf (a->getPixel (30, 20), 0), 0) << cls;
+        EXPECT_GT (byteOf (a->getPixel (10, 10), 0), 0) << cls;
+    }
+}
+
+TEST (GrungeLooks, EdgeStrengthZeroLeavesColoursAndOneFramesThePicture)
+{
+    auto card = testCard();
+    Grunge g;
+    g.borderStrength = 0.0f;
+    g.borderFileName = "Border_01";
+    auto a = renderOnce (g, *card);
+    g.borderFileName = "Border_09";
+    auto b = renderOnce (g, *card);
+    EXPECT_TRUE (a->hasSamePixels (*b));
+
+    g.borderStrength = 1.0f;
+    g.paperColor = makeWord (255, 255, 0, 0);
+    auto framed = renderOnce (g, *card);
+    EXPECT_FALSE (framed->hasSamePixels (*a));
+}
+
+TEST (GrungeLooks, AMissingTextureFallsBackToTheFirstItemThroughTheMessageThread)
+{
+    auto card = testCard();
+    const auto firstOverlay = Grunge::textureNames (Grunge::overlaysEntry)[0];
+    const auto firstPaper = Grunge::textureNames (Grunge::backgroundsEntry)[0];
+
+    // A render on the message thread stores the fallback at once.
+    {
+        Grunge g;
+        g.grungeFileName = "NoSuchTexture";
+        g.borderFileName = {};
+        renderOnce (g, *card);
+        EXPECT_EQ (g.grungeFileName, firstOverlay);
+        EXPECT_EQ (g.borderFileName, Grunge::textureNames (Grunge::bordersEntry)[0]);
+    }
+
+    // A render on a worker leaves the settings alone; the message thread takes the new names.
+    {
+        GrungeWorn w;
+        w.grunge2FileName = "NoSuchTexture";
+        w.papersFileName = "NoSuchPaper";
+        std::unique_ptr<SxImageRgbaBytes> fromWorker, fromHere;
+        std::thread worker ([&] { fromWorker = renderOnce (w, *card); });
+        worker.join();
+        EXPECT_EQ (w.grunge2FileName, "NoSuchTexture");
+        EXPECT_EQ (w.papersFileName, "NoSuchPaper");
+        EXPECT_TRUE (pumpUntil ([&] { return w.grunge2FileName == firstOverlay && w.papersFileName == firstPaper; }));
+
+        // The fallback rendered what the stored fallback name renders.
+        fromHere = renderOnce (w, *card);
+        EXPECT_TRUE (fromWorker->hasSamePixels (*fromHere));
+    }
+
+    // A name chosen after the render started is not overwritten by the late fallback.
+    {
+        Grunge g;
+        g.grungeFileName = "NoSuchTexture";
+        std::thread worker ([&] { renderOnce (g, *card); });
+        worker.join();
+        g.grungeFileName = "Overlay_30";
+        drainMessages();
+        EXPECT_EQ (g.grungeFileName, "Overlay_30");
+    }
+
+    // A layer deleted before its fallback arrives is not touched.
+    {
+        auto g = std::make_unique<Grunge>();
+        g->grungeFileName = "NoSuchTexture";
+        std::thread worker ([&] { renderOnce (*g, *card); });
+        worker.join();
+        g.reset();
+        drainMessages();
+    }
+}
+
+TEST (GrungeLooks, ChoosingAnEdgeTurnsAZeroEdgeStrengthOn)
+{
+    juce::Component grungeRow, edgeRow, stranger;
+    Grunge g;
+    g.grunge1Slider = &grungeRow;
+    g.borderSlider = &edgeRow;
+    g.borderStrength = 0.0f;
+    g.strength = 0.0f;
+
+    g.imageChosen (&grungeRow, 2);
+    EXPECT_EQ (g.grungeFileName, Grunge::textureNames (Grunge::overlaysEntry)[2]);
+    EXPECT_EQ (g.strength, 0.0f);
+
+    g.imageChosen (&edgeRow, 3);
+    EXPECT_EQ (g.borderFileName, Grunge::textureNames (Grunge::bordersEntry)[3]);
+    EXPECT_EQ (g.borderStrength, 1.0f);
+
+    const auto before = g.grungeFileName;
+    g.imageChosen (&stranger, 5);
+    EXPECT_EQ (g.grungeFileName, before);
+
+    g.releaseUserInterface();
+    EXPECT_EQ (g.borderSlider, nullptr);
+}
