@@ -1,12 +1,15 @@
 #include "support/TestSupport.h"
+#include <cstdlib>
+#include <string>
 
 namespace tw::test
 {
 TempFolder::TempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("tw-test", "", false);
-    folder.createDirectory();
+    std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("tw-test-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (juce::String (pattern));
 }
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
