@@ -310,7 +310,9 @@ Field makeBorder (int index, int w, int h)
                 d = corner - std::sqrt ((corner - dxs) * (corner - dxs) + (corner - dys) * (corner - dys));
             else
                 d = std::min (dxs, dys);
-            const float n = dys < dxs ? ax[x] : ay[x];
+            // Near a corner the two sides' noises are blended, so no seam runs along the diagonal.
+            const float k = std::clamp ((dxs - dys) / margin + 0.5f, 0.0f, 1.0f);
+            const float n = ay[x] * (1.0f - k) + ax[x] * k;
             float v = 1.0f;
             switch (style)
             {
@@ -320,11 +322,15 @@ Field makeBorder (int index, int w, int h)
                     const float fringe = std::clamp ((e + rough * 0.8f) / 1.5f + 0.5f, 0.0f, 1.0f) * 0.45f;
                     v = std::max (inner, fringe * (0.7f + 0.6f * fn[x]));
                     break; }
-                case 1: {   // burnt: a charred band fading into the picture
-                    const float e = d - margin - rough * 3.0f * n - 6.0f * fn[x];
-                    v = std::clamp (e / (margin * 0.9f), 0.0f, 1.0f);
-                    v = v * v * (3.0f - 2.0f * v);
-                    v *= 1.0f - 0.5f * std::exp (-(e * e) / (rough * rough * 0.6f));
+                case 1: {   // burnt: a hard, wandering char line, then scorched paper fading inwards
+                    const float e = d - margin - rough * 3.0f * n - 4.0f * fn[x];
+                    if (e <= 0.0f) { v = 0.0f; break; }
+                    // The scorch reaches further in some places than in others.
+                    const float reach = (rough * 2.0f + margin * 0.3f) * std::clamp (1.0f + 0.8f * n, 0.4f, 1.8f);
+                    float band = std::clamp (e / reach, 0.0f, 1.0f);
+                    band = band * band * (3.0f - 2.0f * band);
+                    v = 0.18f + 0.82f * band;
+                    v *= 1.0f - 0.5f * std::exp (-(e * e) / 6.0f);                       // the char line
                     break; }
                 case 2: {   // dry brush frame: streaks along each side
                     const float e = d - margin * 1.3f - rough * 4.0f * n - 10.0f * fn[x];
