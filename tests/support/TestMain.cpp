@@ -14,7 +14,7 @@ int main (int argc, char** argv)
                               .getChildFile ("tw-home-XXXXXX").getFullPathName().toStdString();
     if (mkdtemp (pattern.data()) == nullptr)
         return 2;
-    const juce::File home (juce::String (pattern));
+    const juce::File home { juce::String (pattern) };
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     home.getChildFile (".config").createDirectory();

@@ -9,7 +9,7 @@ TempFolder::TempFolder()
     std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("tw-test-XXXXXX").getFullPathName().toStdString();
     if (mkdtemp (pattern.data()) != nullptr)
-        folder = juce::File (juce::String (pattern));
+        folder = juce::File { juce::String (pattern) };
 }
 
 TempFolder::~TempFolder() { folder.deleteRecursively(); }
