@@ -1,5 +1,6 @@
 #include "app/TarnishworksAppComponent.h"
 #include "app/AppSettings.h"
+#include "effects/GrungeLooks.h"
 
 void TarnishworksAppComponent::initialiseApp()
 {
@@ -14,9 +15,9 @@ void TarnishworksAppComponent::initialiseApp()
 void TarnishworksAppComponent::registerEffects()
 {
     GenericAppComponentLayers::registerEffects();
-    // The seven looks (PopArtGrunge, Bleach, Grunge, GrungeDistressed, GrungeGritty, GrungeWorn,
-    // GrungeWornPop) are registered here, in that order, once the effects exist: one prototype
-    // each, put into the effect registry and appended to the current group with addEffectToGroup.
+    // The seven looks, in the order PopArtGrunge, Bleach, Grunge, GrungeDistressed, GrungeGritty,
+    // GrungeWorn, GrungeWornPop: one prototype each, in the effect registry and the current group.
+    registerGrungeLooks ([this] (Layer* prototype) { addEffectToGroup (prototype); });
 }
 
 void TarnishworksAppComponent::openProductInfoPage()

@@ -1,0 +1,1 @@
+tw_benchmark(grunge_looks DEPS tw_effects)

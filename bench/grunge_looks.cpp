@@ -1,0 +1,125 @@
+// The seven looks rendered on the 1301 x 975 working image (a preview of a 4000 x 3000 photograph,
+// render scale 1301 / 4000) and on the 12-megapixel photograph itself (scale 1), with the
+// decoding of the pack textures each look uses measured on its own, so its share of a render
+// can be read off. Peak resident memory of the process is reported with every result; run one
+// look at a time (--benchmark_filter) to read a look's own peak.
+//
+//   build/bench/bench_grunge_looks [photo]     (default: a photograph from python3-skimage)
+#include "effects/GrungeLooks.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxResourcePack.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace
+{
+juce::String photoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+const char* const classNames[] = { "Grunge", "Bleach", "GrungeDistressed", "GrungeGritty", "GrungeWorn",
+                                   "PopArtGrunge", "GrungeWornPop" };
+
+std::unique_ptr<Layer> makeLook (const juce::String& className)
+{
+    std::unique_ptr<Layer> result;
+    for (auto* p : createGrungeLookPrototypes())
+    {
+        if (p->getClassName() == className && result == nullptr)
+            result.reset (p);
+        else
+            delete p;
+    }
+    return result;
+}
+
+// The photograph stretched to the size (a drawn stand-in when it cannot be read).
+std::unique_ptr<SxImageRgbaBytes> photo (int width, int height)
+{
+    juce::Image image = tw::loadImageFrom (juce::File (photoPath));
+    if (! image.isValid())
+    {
+        image = juce::Image (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::wheat, 400, 300, false));
+        g.fillAll();
+    }
+    std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (image));
+    auto out = std::make_unique<SxImageRgbaBytes> (width, height);
+    out->resampleFrom (*source, source->getBounds(), out->getBounds(), 1);
+    return out;
+}
+
+double peakResidentMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
+
+void renderLook (benchmark::State& state, const char* className, int width, int height, float scale)
+{
+    auto input = photo (width, height);
+    seedGlobalRandom (42);
+    auto look = makeLook (className);
+    RenderContext context;
+    context.scale = scale;
+    context.input = input.get();
+    context.baseImage = input.get();
+    look->render (&context);   // first render: pack index, output buffer
+    for (auto _ : state)
+    {
+        look->render (&context);
+        benchmark::DoNotOptimize (look->outputImage->pixels);
+    }
+    state.counters["megapixels"] = width * (double) height / 1.0e6;
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+
+// Decoding what one render of the look decodes: two grain masks and an edge mask, plus the
+// paper for the looks that lay one.
+void decodeTextures (benchmark::State& state, bool withPaper)
+{
+    SxResourcePack::loadIndex();
+    for (auto _ : state)
+    {
+        std::unique_ptr<SxImageAlphaByte> a (SxResourcePack::loadAlphaImage (Grunge::overlaysEntry, "Overlay_10"));
+        std::unique_ptr<SxImageAlphaByte> b (SxResourcePack::loadAlphaImage (Grunge::overlaysEntry, "Overlay_47"));
+        std::unique_ptr<SxImageAlphaByte> e (SxResourcePack::loadAlphaImage (Grunge::bordersEntry, "Border_04"));
+        benchmark::DoNotOptimize (e.get());
+        if (withPaper)
+        {
+            std::unique_ptr<SxImageRgbaBytes> p (SxResourcePack::loadRgbaImage (Grunge::backgroundsEntry, "Aged-Paper05"));
+            benchmark::DoNotOptimize (p.get());
+        }
+    }
+}
+
+void registerAll()
+{
+    for (const char* cls : classNames)
+    {
+        benchmark::RegisterBenchmark ((juce::String ("working_1301x975/") + cls).toRawUTF8(), renderLook, cls, 1301, 975,
+                                      1301.0f / 4000.0f)
+            ->Unit (benchmark::kMillisecond)->MinTime (1.0);
+        benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000, 3000, 1.0f)
+            ->Unit (benchmark::kMillisecond)->MinTime (2.0);
+    }
+    benchmark::RegisterBenchmark ("decode/grain_grain_edge", decodeTextures, false)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("decode/grain_grain_edge_paper", decodeTextures, true)->Unit (benchmark::kMillisecond);
+}
+}
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceSystem;
+    benchmark::Initialize (&argc, argv);
+    if (argc > 1)
+        photoPath = argv[1];
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
