@@ -1,6 +1,7 @@
 #pragma once
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPoint.h"
+#include <emmintrin.h>
 
 // Single-pixel rules and free functions of the pixel operations. A pixel word has alpha in its
 // lowest byte, then red, green and blue (straight alpha); colours use the same layout.
@@ -46,6 +47,26 @@ inline int truncToByte (double v) noexcept
 }
 }
 
+namespace sxpixel
+{
+// trunc(float(a * wa + b * wb) * inv) for the four bytes of two words at once. Each weighted sum is
+// at most 255 * 255, so it is exact in unsigned 16-bit lanes and in float; the alpha lane is
+// replaced by the caller.
+inline juce::uint32 weightedPair (juce::uint32 a, int wa, juce::uint32 b, int wb, float inv) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i av = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) a), zero);
+    const __m128i bv = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) b), zero);
+    const __m128i sum = _mm_add_epi16 (_mm_mullo_epi16 (av, _mm_set1_epi16 ((short) wa)),
+                                       _mm_mullo_epi16 (bv, _mm_set1_epi16 ((short) wb)));
+    const __m128 f = _mm_mul_ps (_mm_cvtepi32_ps (_mm_unpacklo_epi16 (sum, zero)), _mm_set1_ps (inv));
+    __m128i q = _mm_cvttps_epi32 (f);
+    q = _mm_packs_epi32 (q, q);
+    q = _mm_packus_epi16 (q, q);
+    return (juce::uint32) _mm_cvtsi128_si32 (q);
+}
+}
+
 // The colour over the pixel (straight alpha). Alpha 0 changes nothing; alpha 255 replaces the whole
 // word; otherwise the result alpha is sA + round255((255 - sA) * pA) and each colour byte
 // trunc(float(c * sA + p * w) * float(1.0 / outA)).
@@ -62,11 +83,7 @@ inline void blendColourOver (juce::uint32& pixel, juce::uint32 colour) noexcept
     }
     const int w = round255 ((255 - sA) * alphaOf (pixel));
     const int outA = sA + w;
-    const float inv = inverseAlphaTable()[outA];
-    const int r = (int) ((float) (byteOf (colour, 1) * sA + byteOf (pixel, 1) * w) * inv);
-    const int g = (int) ((float) (byteOf (colour, 2) * sA + byteOf (pixel, 2) * w) * inv);
-    const int b = (int) ((float) (byteOf (colour, 3) * sA + byteOf (pixel, 3) * w) * inv);
-    pixel = makeWord (outA, r, g, b);
+    pixel = (weightedPair (colour, sA, pixel, w, inverseAlphaTable()[outA]) & 0xffffff00u) | (juce::uint32) outA;
 }
 
 // The source pixel, its alpha scaled by opacity (0..255), over the destination.
@@ -83,11 +100,7 @@ inline void blendPixelOver (juce::uint32& destination, juce::uint32 source, juce
     }
     const int w = round255 ((255 - a) * alphaOf (destination));
     const int outA = a + w;
-    const float inv = inverseAlphaTable()[outA];
-    const int r = (int) ((float) (byteOf (source, 1) * a + byteOf (destination, 1) * w) * inv);
-    const int g = (int) ((float) (byteOf (source, 2) * a + byteOf (destination, 2) * w) * inv);
-    const int b = (int) ((float) (byteOf (source, 3) * a + byteOf (destination, 3) * w) * inv);
-    destination = makeWord (outA, r, g, b);
+    destination = (weightedPair (source, a, destination, w, inverseAlphaTable()[outA]) & 0xffffff00u) | (juce::uint32) outA;
 }
 
 // Every byte of the pixel, alpha included, moved toward the colour's byte by amount:
