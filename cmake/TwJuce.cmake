@@ -37,6 +37,11 @@ set(TW_JUCE_DEFS
   JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
 target_compile_definitions(tw_juce PUBLIC ${TW_JUCE_DEFS})
 target_compile_options(tw_juce PRIVATE -w)
+if(TW_SANITIZE)
+  # The framework's own code trips UndefinedBehaviorSanitizer in places we do not own (its GIF
+  # decoder indexes with negative offsets); AddressSanitizer stays on for it.
+  target_compile_options(tw_juce PRIVATE -fno-sanitize=undefined)
+endif()
 
 # The headers of the modules and JuceHeader.h.
 set(TW_JUCE_HEADER_DIR ${CMAKE_BINARY_DIR}/juce_header)
