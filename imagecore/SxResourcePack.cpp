@@ -4,13 +4,123 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
 #include <atomic>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <jpeglib.h>
 
 namespace SxResourcePack
 {
 namespace
 {
+struct GreyJpegError
+{
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void greyJpegErrorExit (j_common_ptr cinfo) { longjmp (reinterpret_cast<GreyJpegError*> (cinfo->err)->jump, 1); }
+void greyJpegSilence (j_common_ptr) {}
+
+// A three-channel (YCbCr or RGB) JPEG decoded into a new opaque image, alpha first in every pixel
+// word as the buffers keep it; null for anything else and for any decoding error.
+SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
+{
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return nullptr;
+
+    jpeg_decompress_struct cinfo;
+    GreyJpegError err;
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    cinfo.err = jpeg_std_error (&err.manager);
+    err.manager.error_exit = greyJpegErrorExit;
+    err.manager.output_message = greyJpegSilence;
+    SxImageRgbaBytes* volatile result = nullptr;
+    volatile bool created = false;
+
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_decompress (&cinfo);
+        delete result;
+        return nullptr;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.num_components != 3
+        || (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)
+        || ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return nullptr;
+    }
+    cinfo.out_color_space = JCS_EXT_ARGB;
+    jpeg_start_decompress (&cinfo);
+    result = SxImageRgbaBytes::create ((int) cinfo.output_width, (int) cinfo.output_height);
+    if (result == nullptr || cinfo.output_components != 4)
+        greyJpegErrorExit ((j_common_ptr) &cinfo);
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = reinterpret_cast<JSAMPROW> (result->getLinePointer ((int) cinfo.output_scanline));
+        jpeg_read_scanlines (&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress (&cinfo);
+    jpeg_destroy_decompress (&cinfo);
+    return result;
+}
+
+// A one-channel baseline or progressive JPEG decoded into a new mask; null for anything else and
+// for any decoding error (the general path then handles the bytes).
+SxImageAlphaByte* decodeGreyJpeg (const unsigned char* data, int size)
+{
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return nullptr;
+
+    jpeg_decompress_struct cinfo;
+    GreyJpegError err;
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    cinfo.err = jpeg_std_error (&err.manager);
+    err.manager.error_exit = greyJpegErrorExit;
+    err.manager.output_message = greyJpegSilence;
+    SxImageAlphaByte* volatile result = nullptr;
+    volatile bool created = false;
+
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_decompress (&cinfo);
+        delete result;
+        return nullptr;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.num_components != 1
+        || cinfo.jpeg_color_space != JCS_GRAYSCALE || ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return nullptr;
+    }
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress (&cinfo);
+    result = SxImageAlphaByte::create ((int) cinfo.output_width, (int) cinfo.output_height);
+    if (result == nullptr || cinfo.output_components != 1)
+        greyJpegErrorExit ((j_common_ptr) &cinfo);
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = result->getLinePointer ((int) cinfo.output_scanline);
+        jpeg_read_scanlines (&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress (&cinfo);
+    jpeg_destroy_decompress (&cinfo);
+    return result;
+}
+
 // One loaded index. A new state replaces the old one as a whole, so a lookup on another thread
 // keeps reading the state it started with.
 struct State
@@ -258,6 +368,19 @@ juce::Image loadImage (const juce::String& entryName, const juce::String& itemNa
 
 SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::String& itemName)
 {
+    // Colour JPEGs (the papers) go straight into the pixel words; everything else through the
+    // image formats.
+    {
+        char* data = nullptr;
+        int size = 0;
+        readItem (entryName, itemName, data, size);
+        if (data == nullptr)
+            return nullptr;
+        std::unique_ptr<char[]> owner (data);
+        if (size > 4)
+            if (auto* colour = decodeColourJpeg ((const unsigned char*) data, size))
+                return colour;
+    }
     const juce::Image image = loadImage (entryName, itemName);
     if (! image.isValid())
         return nullptr;
@@ -266,6 +389,19 @@ SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::Stri
 
 SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::String& itemName)
 {
+    // The pack's masks are one-channel JPEGs, decoded on every render of a look: those go
+    // straight into the mask (the same bytes as the general path, without its two conversions).
+    {
+        char* data = nullptr;
+        int size = 0;
+        readItem (entryName, itemName, data, size);
+        if (data == nullptr)
+            return nullptr;
+        std::unique_ptr<char[]> owner (data);
+        if (size > 4)
+            if (auto* grey = decodeGreyJpeg ((const unsigned char*) data, size))
+                return grey;
+    }
     std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (entryName, itemName));
     if (rgba == nullptr)
         return nullptr;

@@ -621,3 +621,29 @@ TEST (GrungeLooks, ChoosingAnEdgeTurnsAZeroEdgeStrengthOn)
     g.releaseUserInterface();
     EXPECT_EQ (g.borderSlider, nullptr);
 }
+
+TEST (GrungeLooks, PackMasksDecodeToTheSameBytesAsTheGeneralPath)
+{
+    for (auto [entry, item] : { std::pair<const char*, const char*> { Grunge::overlaysEntry, "Overlay_10" },
+                                { Grunge::overlaysEntry, "h-texture_13" }, { Grunge::bordersEntry, "Border_04" },
+                                { Grunge::backgroundsEntry, "Aged-Paper03" } })
+    {
+        std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage (entry, item));
+        std::unique_ptr<SxImageRgbaBytes> rgba (SxResourcePack::loadRgbaImage (entry, item));
+        ASSERT_NE (mask, nullptr) << item;
+        ASSERT_NE (rgba, nullptr) << item;
+        SxImageAlphaByte grey (*rgba);
+        ASSERT_EQ (mask->width, grey.width);
+        ASSERT_EQ (mask->height, grey.height);
+        EXPECT_EQ (std::memcmp (mask->pixels, grey.pixels, (size_t) grey.width * (size_t) grey.height), 0) << item;
+    }
+    EXPECT_EQ (SxResourcePack::loadAlphaImage (Grunge::overlaysEntry, "NoSuchTexture"), nullptr);
+
+    // Papers: the pixel words equal the framework decode's.
+    const auto decoded = SxResourcePack::loadImage (Grunge::backgroundsEntry, "Aged-Paper03");
+    std::unique_ptr<SxImageRgbaBytes> general (SxImageRgbaBytes::createFromJuceImage (decoded));
+    std::unique_ptr<SxImageRgbaBytes> paper (SxResourcePack::loadRgbaImage (Grunge::backgroundsEntry, "Aged-Paper03"));
+    ASSERT_NE (general, nullptr);
+    ASSERT_NE (paper, nullptr);
+    EXPECT_TRUE (paper->hasSamePixels (*general));
+}
