@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -70,11 +71,22 @@ void BM_MedianRgba (benchmark::State& state)
 {
     const auto& src = testImage();
     SxImageRgbaBytes dst (kWidth, kHeight);
+    double best = 1e30;
     for (auto _ : state)
     {
+        const auto t0 = std::chrono::steady_clock::now();
         medianFilterRgba (src, dst, (int) state.range (0));
         benchmark::DoNotOptimize (dst.pixels);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        best = std::min (best, seconds * 1000.0);
+        state.SetIterationTime (seconds);
     }
+    // The peer reports its best of three runs; so does this.
+    state.counters["best_ms"] = best;
+    const auto& times = peerTimes();
+    const auto peer = times.find ("opencv_median_r" + juce::String (state.range (0)));
+    if (peer != times.end())
+        state.counters["ratio_to_opencv"] = best / peer->second;
 }
 
 void BM_MedianThreaded (benchmark::State& state)
@@ -124,23 +136,23 @@ void BM_QuantizeColors (benchmark::State& state)
 
 // The same work done by hand: the 250 x 250 analysis copy and the image are handed over already in
 // the library's byte order, and the result stays as palette indices.
-void BM_LibimagequantDirect (benchmark::State& state)
+struct DirectCall
 {
-    const auto& photo = testImage();
-    SxImageRgbaBytes analysis (250, 250);
-    analysis.resampleFrom (photo, photo.getClipBox(), analysis.getClipBox(), 1);
-    auto toLibraryOrder = [] (SxImageRgbaBytes& im)
-    {
-        for (size_t i = 0; i < (size_t) im.width * im.height; ++i)
-            im.pixels[i] = (im.pixels[i] >> 8) | (im.pixels[i] << 24);
-    };
-    toLibraryOrder (analysis);
-    SxImageRgbaBytes rgba (kWidth, kHeight);
-    rgba.copyFrom (photo);
-    toLibraryOrder (rgba);
-    std::vector<uint8_t> indices ((size_t) kWidth * kHeight);
+    SxImageRgbaBytes analysis { 250, 250 };
+    SxImageRgbaBytes rgba { kWidth, kHeight };
+    std::vector<uint8_t> indices = std::vector<uint8_t> ((size_t) kWidth * kHeight);
 
-    for (auto _ : state)
+    DirectCall()
+    {
+        const auto& photo = testImage();
+        analysis.resampleFrom (photo, photo.getClipBox(), analysis.getClipBox(), 1);
+        rgba.copyFrom (photo);
+        for (auto* im : { &analysis, &rgba })
+            for (size_t i = 0; i < (size_t) im->width * im->height; ++i)
+                im->pixels[i] = (im->pixels[i] >> 8) | (im->pixels[i] << 24);
+    }
+
+    bool run()
     {
         liq_attr* attr = liq_attr_create();
         liq_set_max_colors (attr, kColours);
@@ -153,32 +165,67 @@ void BM_LibimagequantDirect (benchmark::State& state)
         liq_histogram_add_image (histogram, attr, small);
         liq_image_destroy (small);
         liq_result* result = nullptr;
-        if (liq_histogram_quantize (histogram, attr, &result) != LIQ_OK)
+        const bool ok = liq_histogram_quantize (histogram, attr, &result) == LIQ_OK;
+        if (ok)
         {
-            state.SkipWithError ("quantize failed");
-            break;
+            liq_set_dithering_level (result, 0.0f);
+            liq_image* full = liq_image_create_rgba (attr, rgba.pixels, kWidth, kHeight, 0.45455);
+            liq_write_remapped_image (result, full, indices.data(), indices.size());
+            benchmark::DoNotOptimize (liq_get_palette (result));
+            liq_image_destroy (full);
+            liq_result_destroy (result);
         }
-        liq_set_dithering_level (result, 0.0f);
-        liq_image* full = liq_image_create_rgba (attr, rgba.pixels, kWidth, kHeight, 0.45455);
-        liq_write_remapped_image (result, full, indices.data(), indices.size());
-        benchmark::DoNotOptimize (liq_get_palette (result));
-        liq_image_destroy (full);
-        liq_result_destroy (result);
         liq_histogram_destroy (histogram);
         liq_attr_destroy (attr);
+        return ok;
     }
+};
+
+void BM_LibimagequantDirect (benchmark::State& state)
+{
+    DirectCall direct;
+    for (auto _ : state)
+        if (! direct.run())
+            state.SkipWithError ("quantize failed");
+}
+
+// Both calls alternated in every iteration, so that the load of the machine falls on both alike;
+// reports the best time of each and their ratio.
+void BM_QuantizerBesideDirect (benchmark::State& state)
+{
+    const auto& photo = testImage();
+    SxImageRgbaBytes img (kWidth, kHeight);
+    std::vector<uint32_t> palette;
+    DirectCall direct;
+    double bestOurs = 1e30, bestDirect = 1e30;
+    for (auto _ : state)
+    {
+        img.copyFrom (photo);
+        auto t0 = std::chrono::steady_clock::now();
+        quantizeColors (palette, &img, kColours, false, const_cast<SxImageRgbaBytes*> (&photo));
+        auto t1 = std::chrono::steady_clock::now();
+        direct.run();
+        auto t2 = std::chrono::steady_clock::now();
+        bestOurs = std::min (bestOurs, std::chrono::duration<double, std::milli> (t1 - t0).count());
+        bestDirect = std::min (bestDirect, std::chrono::duration<double, std::milli> (t2 - t1).count());
+        state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+    }
+    state.counters["best_quantizeColors_ms"] = bestOurs;
+    state.counters["best_direct_ms"] = bestDirect;
+    state.counters["ratio"] = bestOurs / bestDirect;
 }
 
 void registerAll()
 {
     for (int r : kRadii)
     {
-        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)->Arg (r)->Unit (benchmark::kMillisecond)->Iterations (3);
+        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)->Arg (r)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
         benchmark::RegisterBenchmark ("opencv_medianBlur", BM_OpenCvMedianBlur)->Arg (r)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
     }
     benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)->Arg (7)->Unit (benchmark::kMillisecond)->Iterations (3);
     benchmark::RegisterBenchmark ("quantizeColors", BM_QuantizeColors)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("libimagequant_direct", BM_LibimagequantDirect)->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("quantizeColors_beside_direct", BM_QuantizerBesideDirect)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
 }
 } // namespace
 
