@@ -3,6 +3,8 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/ImageFixtures.h"
 
+#include <thread>
+
 using namespace tw::test;
 
 namespace
@@ -723,4 +725,41 @@ TEST (ExifOrientation, CarriedSegmentIsRewrittenUpright)
     // Damaged payloads are left alone.
     juce::MemoryBlock broken ("Exif\0\0XX", 8);
     EXPECT_FALSE (tw::setExifOrientationNormalInPayload (broken));
+}
+
+TEST (ImageFormatList, DecodesAndEncodesOnSeveralThreadsAtOnce)
+{
+    JpegSpec spec;
+    spec.width = 48;
+    spec.height = 32;
+    spec.markers = { { 0xfe, toBytes ("shared") } };
+    const auto jpeg = makeJpeg (spec);
+    PngSpec pngSpec;
+    pngSpec.width = 3;
+    pngSpec.height = 2;
+    pngSpec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    pngSpec.rows = { Bytes (12, 200), Bytes (12, 100) };
+    const auto png = makePng (pngSpec);
+
+    const auto reference = decodeBytes (jpeg);
+    ASSERT_TRUE (reference.isValid());
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&]
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                const auto a = decodeBytes (jpeg);
+                const auto b = decodeBytes (png);
+                juce::MemoryOutputStream out;
+                if (! a.isValid() || ! b.isValid() || a.getPixelAt (40, 30) != reference.getPixelAt (40, 30)
+                    || ! tw::DefaultImageFormats()[1]->writeImageToStream (a, out)
+                    || (int) a.getProperties()->getWithDefault ("markerCount", 0) != 2)
+                    ++failures;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ (failures.load(), 0);
 }
