@@ -58,7 +58,7 @@ struct KeywordGlyph { const char* word; Glyph glyph; };
 Glyph glyphOf (const juce::String& name)
 {
     static const KeywordGlyph table[] = {
-        { "delete-preset", Glyph::cross }, { "save-preset", Glyph::save }, { "append_preset", Glyph::plus },
+        { "delete-preset", Glyph::cross }, { "save-preset", Glyph::save }, { "append_preset", Glyph::plus }, { "_preset", Glyph::folder },
         { "b-get", Glyph::photo }, { "segment_image", Glyph::photo }, { "tool_pan", Glyph::move }, { "layer_show", Glyph::eye }, { "layer_hide", Glyph::eyeOff },
         { "layer_link", Glyph::chain }, { "grippers", Glyph::grip }, { "zoom-in", Glyph::zoomIn }, { "zoom_phone", Glyph::zoomIn }, { "zoom-out", Glyph::zoomOut },
         { "arrowR", Glyph::arrowRight }, { "arrow-right", Glyph::arrowRight }, { "scroll_right", Glyph::arrowRight },
@@ -484,7 +484,37 @@ void drawIconButton (juce::Graphics& g, const juce::String& n, int w, int h, con
         }
     }
     const float side = juce::jmin (bounds.getWidth(), bounds.getHeight()) * (withBackground ? 0.62f : 0.8f);
-    drawGlyph (g, glyphOf (n), bounds.withSizeKeepingCentre (side, side), glyphFor (st));
+    const auto box = bounds.withSizeKeepingCentre (side, side);
+
+    // Sharing targets are told apart by a letter or a simple sign rather than one share glyph.
+    static const std::pair<const char*, const char*> letters[] = { { "share_fb", "f" }, { "share_tmblr", "t" } };
+    for (const auto& [key, letter] : letters)
+        if (n == key)
+        {
+            g.setColour (glyphFor (st));
+            g.setFont (juce::Font (side * 0.9f, juce::Font::bold));
+            g.drawText (letter, box, juce::Justification::centred);
+            return;
+        }
+    if (n == "share_flkr")
+    {
+        g.setColour (accent);
+        g.fillEllipse (box.withSizeKeepingCentre (side * 0.34f, side * 0.34f).translated (-side * 0.2f, 0));
+        g.setColour (glyphFor (st));
+        g.fillEllipse (box.withSizeKeepingCentre (side * 0.34f, side * 0.34f).translated (side * 0.2f, 0));
+        return;
+    }
+    if (n == "share_tweet" || n == "share_mms")
+    {
+        Path bubble;
+        bubble.addRoundedRectangle (box.reduced (side * 0.12f, side * 0.2f).translated (0, -side * 0.05f), side * 0.15f);
+        bubble.addTriangle (box.getCentreX() - side * 0.2f, box.getCentreY() + side * 0.2f, box.getCentreX(), box.getCentreY() + side * 0.2f,
+                            box.getCentreX() - side * 0.26f, box.getBottom() - side * 0.1f);
+        g.setColour (glyphFor (st));
+        g.fillPath (bubble);
+        return;
+    }
+    drawGlyph (g, n == "share_instagram" ? Glyph::camera : glyphOf (n), box, glyphFor (st));
 }
 
 void drawSegment (juce::Graphics& g, const juce::String& n, int w, int h, const State& st)
