@@ -198,17 +198,26 @@ void BM_QuantizerBesideDirect (benchmark::State& state)
     std::vector<uint32_t> palette;
     DirectCall direct;
     double bestOurs = 1e30, bestDirect = 1e30;
+    bool directFirst = false;
     for (auto _ : state)
     {
         img.copyFrom (photo);
-        auto t0 = std::chrono::steady_clock::now();
+        auto timeDirect = [&]
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            direct.run();
+            bestDirect = std::min (bestDirect, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count());
+        };
+        if (directFirst)
+            timeDirect();
+        const auto t0 = std::chrono::steady_clock::now();
         quantizeColors (palette, &img, kColours, false, const_cast<SxImageRgbaBytes*> (&photo));
-        auto t1 = std::chrono::steady_clock::now();
-        direct.run();
-        auto t2 = std::chrono::steady_clock::now();
-        bestOurs = std::min (bestOurs, std::chrono::duration<double, std::milli> (t1 - t0).count());
-        bestDirect = std::min (bestDirect, std::chrono::duration<double, std::milli> (t2 - t1).count());
-        state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count());
+        const double ours = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        if (! directFirst)
+            timeDirect();
+        directFirst = ! directFirst;
+        bestOurs = std::min (bestOurs, ours * 1000.0);
+        state.SetIterationTime (ours);
     }
     state.counters["best_quantizeColors_ms"] = bestOurs;
     state.counters["best_direct_ms"] = bestDirect;

@@ -4,6 +4,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -46,47 +47,38 @@ size_t pixelCount (const SxImageRgbaBytes& image) noexcept
 }
 
 // Pixel words hold alpha, red, green, blue in memory; the library reads red, green, blue, alpha.
-// Rotating every word right by 8 bits turns one into the other; left by 8 turns it back.
-template <int RightShift>
-void rotateWords (SxImageRgbaBytes& image) noexcept
+// Rotating every word right by 8 bits turns one into the other.
+void rotateToLibraryOrder (const uint32_t* in, void* out, size_t n) noexcept
 {
-    auto* p = image.pixels;
-    const size_t n = pixelCount (image);
+    auto* bytesOut = static_cast<uint8_t*> (out);
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 4 <= n; i += 4)
     {
-        auto* v = reinterpret_cast<__m128i*> (p + i);
-        const __m128i w = _mm_loadu_si128 (v);
-        _mm_storeu_si128 (v, _mm_or_si128 (_mm_srli_epi32 (w, RightShift), _mm_slli_epi32 (w, 32 - RightShift)));
+        const __m128i w = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytesOut + 4 * i), _mm_or_si128 (_mm_srli_epi32 (w, 8), _mm_slli_epi32 (w, 24)));
     }
 #endif
     for (; i < n; ++i)
-        p[i] = (p[i] >> RightShift) | (p[i] << (32 - RightShift));
+    {
+        const uint32_t w = (in[i] >> 8) | (in[i] << 24);
+        std::memcpy (bytesOut + 4 * i, &w, 4);
+    }
 }
 
-void rotateToLibraryOrder (SxImageRgbaBytes& image) noexcept { rotateWords<8> (image); }
-void rotateToPixelOrder (SxImageRgbaBytes& image) noexcept { rotateWords<24> (image); }
-
-// While it lives, the image is in the library's byte order; unless the pixels were written back,
-// it turns them back on the way out, whichever way that is.
-class LibraryOrderScope
+void rotateToLibraryOrder (SxImageRgbaBytes& image) noexcept
 {
-public:
-    explicit LibraryOrderScope (SxImageRgbaBytes& im) noexcept : image (im) { rotateToLibraryOrder (image); }
-    ~LibraryOrderScope()
-    {
-        if (! writtenBack)
-            rotateToPixelOrder (image);
-    }
-    LibraryOrderScope (const LibraryOrderScope&) = delete;
-    LibraryOrderScope& operator= (const LibraryOrderScope&) = delete;
-    void markWrittenBack() noexcept { writtenBack = true; }
+    rotateToLibraryOrder (image.pixels, image.pixels, pixelCount (image));
+}
 
-private:
-    SxImageRgbaBytes& image;
-    bool writtenBack = false;
-};
+// Gives the library the rows of an image in its byte order as it asks for them (possibly from
+// several of its threads at once, each for other rows). The image itself is only read, so it never
+// holds anything but its own pixels while the library works.
+void supplyRowInLibraryOrder (liq_color rowOut[], int row, int width, void* userInfo)
+{
+    const auto* image = static_cast<const SxImageRgbaBytes*> (userInfo);
+    rotateToLibraryOrder (image->getLinePointer (row), rowOut, (size_t) width);
+}
 
 // The image the palette is learnt from: a clone, or a 250 x 250 resample once the image to remap
 // reaches 500 pixels on a side. Returned in the library's byte order.
@@ -158,12 +150,10 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
         liq_result_set_progress_callback (result, abortProgress, nullptr);
 
     const size_t n = pixelCount (image);
-    std::vector<uint8_t> remapped (n);
-
-    LibraryOrderScope libraryOrder (image);
+    std::unique_ptr<uint8_t[]> remapped (new uint8_t[n]);
     {
-        LiqImagePtr target (liq_image_create_rgba (attr, image.pixels, image.width, image.height, kGamma));
-        if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.data(), n) != LIQ_OK)
+        LiqImagePtr target (liq_image_create_custom (attr, supplyRowInLibraryOrder, &image, image.width, image.height, kGamma));
+        if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.get(), n) != LIQ_OK)
             return false;
     }
 
@@ -182,18 +172,18 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
         palette.push_back (colours[i] | 0xFFu);
     }
 
-    // In library order the pixel's own alpha is the top byte.
+    // Each pixel keeps its own alpha (the low byte) and takes its palette colour.
     auto* p = image.pixels;
+    const uint8_t* index = remapped.get();
     for (size_t i = 0; i < n; ++i)
-        p[i] = (p[i] >> 24) | colours[remapped[i]];
-    libraryOrder.markWrittenBack();
+        p[i] = (p[i] & 0xFFu) | colours[index[i]];
 
     if (indices != nullptr && indices->pixels != nullptr)
     {
         const int w = std::min (image.width, indices->width);
         const int h = std::min (image.height, indices->height);
         for (int y = 0; y < h; ++y)
-            std::copy_n (remapped.data() + (size_t) y * image.width, w, indices->getLinePointer (y));
+            std::copy_n (remapped.get() + (size_t) y * image.width, w, indices->getLinePointer (y));
     }
     return true;
 }
