@@ -115,7 +115,7 @@ TEST (PaletteQuantizer, LargeImagesLearnFromAShrunkCopy)
 TEST (PaletteQuantizer, LibraryFailuresLeaveTheImageAsItWas)
 {
     // Refused values (checked by the library before any pixel moves) and aborts reported by the
-    // library in the middle of the work, while the image is in the library's byte order.
+    // library in the middle of the work: while the palette is computed and while the image is remapped.
     struct Case { const char* name; int colours; QuantizerAbortStage stage; };
     const Case cases[] = { { "one colour", 1, QuantizerAbortStage::none },
                            { "no colours", 0, QuantizerAbortStage::none },
