@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,7 +207,7 @@ struct alignas (64) KernelHistogram
     int lastUpdated[16];
 };
 
-// Simple 64-byte aligned, zeroed buffer of counters.
+// A 64-byte aligned, zeroed buffer of counters.
 template <typename Counter>
 class CounterArray
 {
