@@ -1,5 +1,6 @@
 #include "app/GenericAppComponent.h"
 #include "app/AppSettings.h"
+#include "app/GenericAppDocument.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
@@ -40,6 +41,7 @@ GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String(
 GenericAppComponent::~GenericAppComponent()
 {
     stopPresetPreviewThread();
+    releaseDocument();
     hostMask.reset();
     hostMask2.reset();
     hideActivity();
@@ -180,7 +182,8 @@ void GenericAppComponent::initialiseApp()
     layerManager = new LayerManager();
     layerManager->callback = this;
     registerEffects();
-    // The image view and the colour history are added here once they exist.
+    createDocumentView();
+    // The colour history is added here once it exists.
 
     if (dataResetVersion() != -1 && storedVersionNumber < dataResetVersion())
         clearApplicationData();
@@ -253,31 +256,16 @@ bool GenericAppComponent::isHostMode (int kind)
     }
 }
 
-bool GenericAppComponent::takeFirstRenderFlag()
-{
-    const bool quiet = quietNextRender;
-    quietNextRender = false;
-    return quiet;
-}
-
 // Rendering, opening, saving, undo, panels, presets, projects and the host exchange are completed
 // by their own parts of the frame; until then these hooks are the seams they fill.
-void GenericAppComponent::rerender() {}
-void GenericAppComponent::renderFinished() {}
-void GenericAppComponent::renderArea (FloatBox, bool) {}
-void GenericAppComponent::renderComplete() {}
-void GenericAppComponent::showOpenImageDialog() {}
 void GenericAppComponent::addHostApplyButton() { hostType = 8; }
-void GenericAppComponent::loadImage (const juce::File&, bool) {}
 void GenericAppComponent::resetToFirstEffect()
 {
     selectEffect (0, false);
     rerender();
 }
-void GenericAppComponent::startFreshProject (bool) {}
 void GenericAppComponent::saveImage() {}
 void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes*) {}
 void GenericAppComponent::undoLastChange() {}
 void GenericAppComponent::redoLastChange() {}
 void GenericAppComponent::showNotifications() {}
@@ -367,7 +355,6 @@ void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
-void GenericAppComponent::selectEffect (int, bool) {}
 bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*) { return false; }
 void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool) { return nullptr; }
@@ -422,6 +409,10 @@ void GenericAppComponent::timerCallback (int timerId)
         case AppTimer::askPresetNameAgain:
             showSavePresetDialog();
             break;
+        case AppTimer::fitViewLater:
+            if (documentView != nullptr)
+                documentView->fitInWindow (false);
+            break;
         // The panel slides, preset application, project writing, the preset strip, the
         // preferences dialog, the image view's focus and fit act here once those parts exist.
         default:
@@ -429,12 +420,6 @@ void GenericAppComponent::timerCallback (int timerId)
     }
 }
 
-bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files) { return ! files.isEmpty(); }
-void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int)
-{
-    if (! files.isEmpty())
-        loadImage (juce::File (files[0]), true);
-}
 
 juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
 juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
@@ -445,8 +430,6 @@ void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationComm
 bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 
-void GenericAppComponent::requestPreviewRender (bool, const FloatBox*) {}
-void GenericAppComponent::layersChanged (bool, const FloatBox*) {}
 void GenericAppComponent::repaintDocument() {}
 void GenericAppComponent::pushUndoState() {}
 void GenericAppComponent::setActiveTool (SxTool* tool) { activeTool = tool; }

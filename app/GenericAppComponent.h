@@ -245,6 +245,42 @@ public:
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
 
+    float getPreviewScale() override;
+
+    //==============================================================================
+    // Preview renders (GenericAppComponentPreview.cpp). One render at a time, process-wide.
+    // The area clipped to the working image; an area with nothing inside gives the empty box.
+    static FloatBox clipRenderArea (const FloatBox* area, int width, int height);
+    // Completion of the render in flight (the render thread's message calls it).
+    void collectPreviewRender();
+    bool isPreviewRenderRunning() const noexcept;
+    // Waits for the render in flight and completes it now.
+    void finishPreviewRenderNow();
+    // Waits for the render in flight and drops its result (the component is going away).
+    void discardPreviewRender();
+    // Held while a full-resolution job uses the layer stack: a preview in flight is finished
+    // first, and no preview or area render starts until the last holder ends.
+    struct FullResolutionJob
+    {
+        explicit FullResolutionJob (GenericAppComponent& component);
+        ~FullResolutionJob();
+        GenericAppComponent& component;
+        JUCE_DECLARE_NON_COPYABLE (FullResolutionJob)
+    };
+    int fullResolutionJobs = 0;
+
+    //==============================================================================
+    // Opening photos (GenericAppComponentDocument.cpp).
+    // Tells the user why the file could not be opened (an alert window); tests replace it.
+    virtual void showLoadFailure (const juce::File& file, const juce::String& reason);
+    // Ends the preview render, takes the prototypes out of the stack and frees the images.
+    void releaseDocument();
+    // Creates the image view (once) and places it in the component.
+    void createDocumentView();
+    // What the image view shows after a render: a copy of the stack's result that the component
+    // owns, so the view never holds a layer's cache that a later render or effect switch frees.
+    SxImageRgbaBytes* shownPreview = nullptr;
+
     // GenericAppServices: the application folder follows getAppName().
     juce::File getApplicationDataFolder() const override;
     SxTool* getCurrentTool() const override { return activeTool; }

@@ -214,9 +214,10 @@ TEST (GenericAppComponentHooks, FrameDefaultsAndProductOverrides)
     EXPECT_TRUE (frame.isHostMode (1));
     EXPECT_TRUE (frame.isHostMode (9));
     EXPECT_FALSE (frame.isHostMode (7));
+    // A quiet render is asked for once: the flag says "do not show" and is then used up.
     frame.quietNextRender = true;
-    EXPECT_TRUE (frame.takeFirstRenderFlag());
     EXPECT_FALSE (frame.takeFirstRenderFlag());
+    EXPECT_TRUE (frame.takeFirstRenderFlag());
 
     TarnishworksAppComponent product;
     EXPECT_EQ (GenericAppComponent::getInstance(), &product);

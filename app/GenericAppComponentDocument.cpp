@@ -1,0 +1,257 @@
+// Opening a photo and starting a fresh project on it; the image view's creation; the drop target.
+#include "app/AppSettings.h"
+#include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "app/PhotoFile.h"
+#include "app/RenderThread.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/UnsharpMask.h"
+#include "platform/NativeFileDialog.h"
+#include "toolkit/SxComponent.h"
+
+namespace
+{
+const char* const originalSwapFileName = "origBeforeEdit.tmp";
+
+bool isPrototype (std::vector<EffectGroup>& groups, Layer* layer)
+{
+    for (auto& group : groups)
+        for (auto* p : group.prototypes)
+            if (p == layer)
+                return true;
+    return false;
+}
+} // namespace
+
+void GenericAppComponent::createDocumentView()
+{
+    if (documentView != nullptr)
+        return;
+    documentView = new GenericAppDocument();
+    addAndMakeVisible (documentView, -1);
+    sxSetBoundsExpression (*documentView, "30, 34, left+parent.width - 300, top+parent.height - 150");
+}
+
+void GenericAppComponent::showOpenImageDialog()
+{
+    const auto chosen = tw::platform::browseForFileToOpen ("Image Selection", juce::File(),
+                                                           "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
+    if (chosen.existsAsFile())
+        loadImage (chosen, false);
+    if (useImageLocation)
+        if (auto* props = getUserSettings())
+            props->setValue ("ImagePath", chosen == juce::File() ? juce::String() : chosen.getFullPathName());
+}
+
+void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::String& reason)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo",
+                                            "\"" + file.getFileName() + "\" could not be opened: " + reason + ".");
+}
+
+void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
+{
+    // Decoded into temporaries first: a file that cannot be opened changes nothing.
+    auto photo = PhotoFile::decode (file);
+    if (! photo.ok())
+    {
+        showLoadFailure (file, photo.error.isNotEmpty() ? photo.error : juce::String ("it could not be decoded"));
+        return;
+    }
+
+    stopPresetPreviewThread();
+    // A preview still rendering the previous photo ends before its images go.
+    finishPreviewRenderNow();
+
+    if (auto* props = getUserSettings())
+    {
+        props->setValue ("ImagePath", file.getFullPathName());
+        props->setValue ("freshProject", true);
+        props->removeValue ("freshProjectUndoCount");
+        props->setValue ("NeedsToLoadImagePath", juce::String());
+    }
+    imageFile = file;
+    imageMetadata = photo.metadata;
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->setName (file.getFileName());
+    imageDpiX = photo.dpiX;
+    imageDpiY = photo.dpiY;
+
+    std::unique_ptr<SxImageRgbaBytes> newSource (photo.image.release());
+    if (limitsImageSize())
+    {
+        const int m = getMaximumImageSide();
+        if (newSource->width > m || newSource->height > m)
+        {
+            const auto fitted = PhotoFile::fitImageBox (newSource->width, newSource->height,
+                                                        FloatBox (0.0f, 0.0f, (float) (m - 1), (float) (m - 1)));
+            newSource->resize ((int) (fitted.right - fitted.left) + 1, (int) (fitted.bottom - fitted.top) + 1, 4);
+        }
+    }
+
+    // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
+    // simply not copied.
+    if (! newSource->writeSwapFile (originalSwapFileName))
+        juce::Logger::writeToLog ("The copy of the opened photo could not be written");
+
+    auto* oldSource = sourceImage;
+    sourceImage = newSource.release();
+    startFreshProject (false);
+    delete oldSource;
+
+    if (fitViewLater)
+        startTimer (AppTimer::fitViewLater, 1500);
+}
+
+void GenericAppComponent::startFreshProject (bool markFresh)
+{
+    if (sourceImage == nullptr || layerManager == nullptr)
+        return;
+    if (markFresh)
+        if (auto* props = getUserSettings())
+            props->setValue ("freshProject", true);
+
+    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize());
+    if (newWorking == nullptr)
+    {
+        showLoadFailure (imageFile, "there is not enough memory for its preview");
+        return;
+    }
+    if (sharpensPreview())
+    {
+        std::unique_ptr<SxImageRgbaBytes> unsharpened (newWorking->clone());
+        if (unsharpened != nullptr)
+            UnsharpMask::apply (*newWorking, *unsharpened, 0.65, 0.65);
+    }
+
+    auto* oldWorking = workingImage;
+    workingImage = newWorking;
+    // The view lets go of every image of the previous document before any is freed.
+    setDisplayedImage (workingImage);
+
+    if (isLayerMode())
+    {
+        // Products with a layer stack of their own rebuild it here (not used by this product).
+        jassertfalse;
+    }
+
+    auto* base = layerManager->layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (layerManager->layers.front());
+    if (base == nullptr)
+    {
+        base = new StaticImageLayer();
+        base->manager = layerManager;
+        layerManager->insertLayerAfterIndex (base, -1);
+    }
+    base->image = workingImage;
+    base->setDirty (true);
+
+    for (auto& group : effectGroups)
+        for (auto* prototype : group.prototypes)
+            if (prototype != nullptr)
+            {
+                prototype->owner = this;
+                prototype->sourceImageChanged (workingImage, markFresh);
+            }
+
+    if (auto* first = layerManager->getFirstEffectLayer())
+        first->setDirty (true);
+    else
+        selectEffect (0, false);
+
+    if (documentView != nullptr)
+        documentView->fitInWindow (false);
+
+    delete oldWorking;
+
+    // The undo stack is reset to its empty snapshots here once undo exists.
+    pushUndoState();
+    rerender();
+
+    if (! controlsRestored)
+    {
+        restoreControls();
+        controlsRestored = true;
+    }
+    if (auto* props = getUserSettings(); props != nullptr && props->getIntValue ("currentSaveCount_v2", 0) > 5)
+        showNotifications();
+    startTimer (AppTimer::presetPreviews, 100);
+}
+
+void GenericAppComponent::selectEffect (int index, bool render)
+{
+    if (layerManager == nullptr || layerManager->layers.empty()
+        || dynamic_cast<StaticImageLayer*> (layerManager->layers.front()) == nullptr)
+        return;
+    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+        return;
+    auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
+    if (index < 0 || index >= (int) prototypes.size() || prototypes[(size_t) index] == nullptr)
+        return;
+    auto* layer = prototypes[(size_t) index];
+    if (isLayerMode())
+        return; // the layers edition adds instances through its own panel
+    if (layerManager->getFirstEffectLayer() == layer)
+        return;
+    if (auto* current = layerManager->getFirstEffectLayer())
+        current->releaseUserInterface();
+    // The view shows the component's own copy, so freeing the layers' caches is safe.
+    for (auto& group : effectGroups)
+        for (auto* p : group.prototypes)
+            if (p != nullptr)
+                p->releaseCachedImages();
+    setActiveTool (nullptr);
+    layer->owner = this;
+    layerManager->replaceEffectLayer (layer, false);
+    layerManager->selectLayer (layer, true);
+    layer->setDirty (true);
+    layerManager->invalidateFrom (layer, render);
+    // The effect's pages, the preset bar's style and the layer panel follow here once the side
+    // panels exist.
+}
+
+void GenericAppComponent::releaseDocument()
+{
+    discardPreviewRender();
+    if (documentView != nullptr)
+        documentView->setDocumentImage (nullptr);
+    if (layerManager != nullptr)
+    {
+        // Prototypes live as long as the process (the effect registry keeps them); the stack must
+        // not delete the one it holds.
+        for (auto* layer : layerManager->getLayers())
+            if (isPrototype (effectGroups, layer))
+                layerManager->detachLayer (layer);
+        for (auto* layer : layerManager->getLayers())
+            if (auto* base = dynamic_cast<StaticImageLayer*> (layer))
+                base->image = nullptr;
+    }
+    renderedImage = nullptr;
+    delete shownPreview;
+    shownPreview = nullptr;
+    delete workingImage;
+    workingImage = nullptr;
+    delete sourceImage;
+    sourceImage = nullptr;
+}
+
+bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (! isHostMode (0))
+        return false;
+    const juce::StringArray endings { "kvp", "JPG", "PNG", "JPEG", "TIF", "TIFF", getProjectExtension() };
+    for (const auto& path : files)
+        for (const auto& ending : endings)
+            if (ending.isNotEmpty() && path.endsWithIgnoreCase (ending))
+                return true;
+    return false;
+}
+
+void GenericAppComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    // An exclusive-mode handler is told of the drop first once such handlers exist.
+    if (! files.isEmpty())
+        loadImage (juce::File (files[0]), false);
+}

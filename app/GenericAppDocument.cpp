@@ -1,0 +1,776 @@
+#include "app/GenericAppDocument.h"
+#include "app/GenericAppComponent.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxViewTool.h"
+#include <cmath>
+
+namespace
+{
+// The mask tint: alpha 89, red 255 (bytes A, R, G, B in memory).
+constexpr juce::uint32 maskTint = 89u | (255u << 8);
+
+juce::Image loadInterfaceImage (const char* name)
+{
+    const char* data = nullptr;
+    int size = 0;
+    if (getResourceRegistry().find (name, data, size))
+        return tw::loadImageFrom (data, (size_t) size);
+    return {};
+}
+
+struct ShadowImages
+{
+    juce::Image upL, upR, lowL, lowR, cntrT, cntrB, cntrL, cntrR;
+};
+
+const ShadowImages& shadowImages()
+{
+    static const ShadowImages images {
+        loadInterfaceImage ("doc_shadow-up-L"),   loadInterfaceImage ("doc_shadow-up-R"),
+        loadInterfaceImage ("doc_shadow-low-L"),  loadInterfaceImage ("doc_shadow-low-R"),
+        loadInterfaceImage ("doc_shadow-cntr-T"), loadInterfaceImage ("doc_shadow-cntr-B"),
+        loadInterfaceImage ("doc_shadow-cntr-L"), loadInterfaceImage ("doc_shadow-cntr-R"),
+    };
+    return images;
+}
+
+FloatBox wholeBox (int w, int h) { return FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)); }
+
+void sendChanged (juce::Image& copy)
+{
+    if (copy.isValid())
+        if (auto* data = copy.getPixelData())
+            data->sendDataChangeMessage();
+}
+
+// A ScopedLock on the message manager for the calling thread; on the message thread it costs
+// nothing, on a worker it waits for the message thread.
+struct ViewLock
+{
+    juce::MessageManagerLock lock { juce::Thread::getCurrentThread() };
+    bool gained() const { return lock.lockWasGained(); }
+};
+} // namespace
+
+GenericAppDocument::GenericAppDocument()
+{
+    setName ("GenericAppDocument");
+    auto* app = GenericAppComponent::getInstance();
+    if (app == nullptr || app->isHostMode (0))
+    {
+        auto* picture = new juce::ImageComponent();
+        picture->setImage (loadInterfaceImage ("drag-image-here"), juce::RectanglePlacement::stretchToFit);
+        addAndMakeVisible (picture, -1);
+        picture->setSize (273, 273);
+        sxSetBoundsExpression (*picture,
+                               "(parent.width / 2) - (width / 2), (parent.height / 2) - (height / 2), left + 273, top + 273");
+        picture->setInterceptsMouseClicks (false, false);
+        emptyViewImage = picture;
+    }
+}
+
+GenericAppDocument::~GenericAppDocument()
+{
+    stopTimer (zoomTimerId);
+    if (displayImage != nullptr)
+        displayImage->decReferenceCount();
+    if (overlayImage != nullptr)
+        overlayImage->decReferenceCount();
+    delete maskColourImage;
+    deleteAllChildren();
+}
+
+//==============================================================================
+void GenericAppDocument::refreshCopy (SxImageRgbaBytes& source, juce::Image& copy, const FloatBox* box)
+{
+    FloatBox area = box != nullptr ? *box : wholeBox (source.width, source.height);
+    const bool reusable = copy.isValid() && copy.getWidth() == source.width && copy.getHeight() == source.height;
+    if (! reusable)
+    {
+        // A framework image of its own (no reference back to the buffer, which may go away).
+        copy = source.width > 0 && source.height > 0
+                   ? juce::Image (juce::Image::ARGB, source.width, source.height, false)
+                   : juce::Image();
+        area = wholeBox (source.width, source.height);
+    }
+    if (copy.isValid())
+        source.copyToJuceImage (copy, area, false);
+    sendChanged (copy);
+}
+
+void GenericAppDocument::setDocumentImage (SxImageRgbaBytes* newImage)
+{
+    ViewLock lock;
+    if (! lock.gained())
+        return;
+    setDisplayImage (nullptr);
+    if (emptyViewImage != nullptr)
+    {
+        delete emptyViewImage;
+        emptyViewImage = nullptr;
+    }
+    if (newImage == nullptr)
+    {
+        image = nullptr;
+        imageCopy = juce::Image();
+    }
+    else
+    {
+        image = newImage;
+        refreshCopy (*image, imageCopy, nullptr);
+    }
+    repaint();
+}
+
+void GenericAppDocument::setDisplayImage (SxImageRgbaBytes* newImage)
+{
+    ViewLock lock;
+    if (! lock.gained())
+        return;
+    if (newImage == nullptr)
+    {
+        if (displayImage == nullptr)
+            return;
+        displayImage->decReferenceCount();
+        displayImage = nullptr;
+        displayCopy = juce::Image();
+        repaint();
+        return;
+    }
+    if (newImage != displayImage)
+    {
+        if (displayImage != nullptr)
+            displayImage->decReferenceCount();
+        displayImage = newImage;
+        displayImage->incReferenceCount();
+    }
+    refreshCopy (*displayImage, displayCopy, nullptr);
+    repaint();
+}
+
+void GenericAppDocument::setOverlayImage (SxImageRgbaBytes* newImage, const FloatBox* area)
+{
+    ViewLock lock;
+    if (! lock.gained())
+        return;
+    if (newImage == nullptr)
+    {
+        if (overlayImage == nullptr)
+            return;
+        overlayImage->decReferenceCount();
+        overlayImage = nullptr;
+        overlayCopy = juce::Image();
+        repaint();
+        return;
+    }
+    if (newImage != overlayImage)
+    {
+        if (overlayImage != nullptr)
+            overlayImage->decReferenceCount();
+        overlayImage = newImage;
+        overlayImage->incReferenceCount();
+        overlayCopy = juce::Image(); // converted below
+        refreshCopy (*overlayImage, overlayCopy, nullptr);
+    }
+    else
+    {
+        FloatBox box = wholeBox (overlayImage->width, overlayImage->height);
+        if (area != nullptr)
+        {
+            box = *area;
+            box.clipTo (wholeBox (overlayImage->width, overlayImage->height));
+        }
+        refreshCopy (*overlayImage, overlayCopy, &box);
+    }
+    repaint();
+}
+
+void GenericAppDocument::setMaskOverlay (SxImageAlphaByte* mask, const FloatBox* area)
+{
+    ViewLock lock;
+    if (! lock.gained())
+        return;
+    if (mask == nullptr)
+    {
+        maskImage = nullptr;
+        delete maskColourImage;
+        maskColourImage = nullptr;
+        maskCopy = juce::Image();
+        repaint();
+        return;
+    }
+    const bool reusable = mask == maskImage && maskColourImage != nullptr && maskCopy.isValid()
+                          && maskCopy.getWidth() == mask->width && maskCopy.getHeight() == mask->height;
+    if (maskColourImage != nullptr && (maskColourImage->width != mask->width || maskColourImage->height != mask->height))
+    {
+        delete maskColourImage;
+        maskColourImage = nullptr;
+    }
+    if (maskColourImage == nullptr)
+        maskColourImage = SxImageRgbaBytes::create (mask->width, mask->height);
+    if (maskColourImage == nullptr)
+        return;
+    maskImage = mask;
+    if (reusable)
+    {
+        FloatBox box = wholeBox (mask->width, mask->height);
+        if (area != nullptr)
+        {
+            box = *area;
+            box.clipTo (wholeBox (mask->width, mask->height));
+        }
+        FloatBox fillBox = box;
+        maskColourImage->fillRect (fillBox, 0);
+        maskColourImage->fillColourThroughMask (maskTint, *mask, &box);
+        refreshCopy (*maskColourImage, maskCopy, &box);
+    }
+    else
+    {
+        maskColourImage->clear();
+        maskColourImage->fillColourThroughMask (maskTint, *mask, nullptr);
+        maskCopy = juce::Image();
+        refreshCopy (*maskColourImage, maskCopy, nullptr);
+    }
+    repaint();
+}
+
+void GenericAppDocument::repaintImageArea (const FloatBox& area)
+{
+    if (image == nullptr)
+        return;
+    setDisplayImage (nullptr);
+    ViewLock lock;
+    if (! lock.gained() || image == nullptr)
+        return;
+    FloatBox box = area;
+    box.clipTo (wholeBox (image->width, image->height));
+    refreshCopy (*image, imageCopy, &box);
+
+    const float x = std::floor (box.left) * zoom + offsetX;
+    const float y = std::floor (box.top) * zoom + offsetY;
+    const float r = std::ceil (box.right + 1.0f) * zoom + offsetX;
+    const float b = std::ceil (box.bottom + 1.0f) * zoom + offsetY;
+    repaint ((int) x, (int) y, (int) (std::ceil (r) - x), (int) (std::ceil (b) - y));
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+}
+
+//==============================================================================
+FloatBox GenericAppDocument::getImageBounds()
+{
+    if (image == nullptr)
+        return FloatBox (0.0f, 0.0f, 0.0f, 0.0f);
+    return wholeBox (image->width, image->height);
+}
+
+FloatBox GenericAppDocument::getVisibleImageArea()
+{
+    if (image == nullptr || ! imageCopy.isValid())
+        return FloatBox (0.0f, 0.0f, 0.0f, 0.0f);
+    const int w = imageCopy.getWidth(), h = imageCopy.getHeight();
+    FloatBox box = wholeBox (w, h);
+    box.fitCentred (FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
+    box.left += offsetX;
+    box.right += offsetX;
+    box.top += offsetY;
+    box.bottom += offsetY;
+    return box;
+}
+
+float GenericAppDocument::getPreviewScale()
+{
+    if (image == nullptr)
+        return 1.0f;
+    return (float) juce::jmax (image->width, image->height) / 1024.0f;
+}
+
+SxPoint GenericAppDocument::getImageSize()
+{
+    if (image == nullptr)
+        return SxPoint (0.0f, 0.0f);
+    return SxPoint ((float) image->width, (float) image->height);
+}
+
+//==============================================================================
+float GenericAppDocument::zoomStepUp (float z) noexcept
+{
+    if (z >= 4.0f) return 8.0f;
+    if (z >= 2.0f && z < 4.0f) return 4.0f;
+    if (z >= 1.0f && z < 2.0f) return 2.0f;
+    if (z >= 0.5f && z < 0.75f) return 0.75f;
+    if (z >= 0.75f && z < 1.0f) return 1.0f;
+    if (z >= 0.25f && z < 0.5f) return 0.5f;
+    if (z >= 0.125f && z < 0.25f) return 0.25f;
+    if (z < 0.125f) return 0.125f;
+    return z; // not a number
+}
+
+float GenericAppDocument::zoomStepDown (float z) noexcept
+{
+    if (z <= 0.25f) return 0.125f;
+    if (z > 0.25f && z <= 0.5f) return 0.25f;
+    if (z > 0.5f && z <= 0.75f) return 0.5f;
+    if (z > 0.75f && z <= 1.0f) return 0.75f;
+    if (z > 1.0f && z <= 2.0f) return 1.0f;
+    if (z > 2.0f && z <= 4.0f) return 2.0f;
+    if (z > 4.0f && z <= 8.0f) return 4.0f;
+    if (z > 8.0f && z <= 16.0f) return 8.0f;
+    if (z > 16.0f) return 16.0f;
+    return z; // not a number
+}
+
+void GenericAppDocument::afterZoomChange()
+{
+    repaint();
+    if (currentTool != nullptr)
+        currentTool->updateCursor();
+}
+
+void GenericAppDocument::zoomIn()
+{
+    const float z0 = zoom, z1 = zoomStepUp (zoom);
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    offsetX = (offsetX - vw * 0.5f) / z0 * z1 + vw * 0.5f;
+    offsetY = (offsetY - vh * 0.5f) / z0 * z1 + vh * 0.5f;
+    zoom = z1;
+    afterZoomChange();
+}
+
+void GenericAppDocument::zoomOut()
+{
+    const float z0 = zoom, z1 = zoomStepDown (zoom);
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    offsetX = (offsetX - vw * 0.5f) / z0 * z1 + vw * 0.5f;
+    offsetY = (offsetY - vh * 0.5f) / z0 * z1 + vh * 0.5f;
+    zoom = z1;
+    afterZoomChange();
+}
+
+void GenericAppDocument::setZoom (float zoomValue, bool animated)
+{
+    const float target = zoomStepUp (zoomValue);
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    const float iw = image != nullptr ? (float) image->width : 0.0f;
+    const float ih = image != nullptr ? (float) image->height : 0.0f;
+    if (animated)
+    {
+        if (image == nullptr)
+            return;
+        startAnimation (target, (vw - iw * target) * 0.5f - offsetX, (vh - ih * target) * 0.5f - offsetY);
+        return;
+    }
+    const float z0 = zoom;
+    offsetX = (offsetX - vw * 0.5f) / z0 * target + vw * 0.5f;
+    offsetY = (offsetY - vh * 0.5f) / z0 * target + vh * 0.5f;
+    zoom = target;
+    if (image != nullptr)
+    {
+        if (offsetX >= vw - keepInView)
+            offsetX = vw - keepInView;
+        if (iw * zoom + offsetX <= keepInView)
+            offsetX = keepInView - iw * zoom;
+        if (offsetY >= vh - keepInView)
+            offsetY = vh - keepInView;
+        if (ih * zoom + offsetY <= keepInView)
+            offsetY = keepInView - ih * zoom;
+    }
+    afterZoomChange();
+}
+
+SxPoint GenericAppDocument::getViewState (float newZoom)
+{
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    return SxPoint ((offsetX - vw / 2.0f) / zoom * newZoom + vw / 2.0f, (offsetY - vh / 2.0f) / zoom * newZoom + vh / 2.0f);
+}
+
+void GenericAppDocument::setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated)
+{
+    if (! animated)
+    {
+        setZoom (zoomValue, false);
+        return;
+    }
+    if (image == nullptr)
+        return;
+    const auto s = getViewState (zoomValue);
+    const float k = zoomValue / zoom * 0.5f;
+    const float halfW = (float) (getWidth() / 2), halfH = (float) (getHeight() / 2);
+    startAnimation (zoomValue, (s.x - offsetX) + k * (halfW - focus.x), (s.y - offsetY) + k * (halfH - focus.y));
+}
+
+void GenericAppDocument::fitInWindow (bool animated)
+{
+    if (image == nullptr || image->width <= 0 || image->height <= 0)
+        return;
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    const float iw = (float) image->width, ih = (float) image->height;
+    const float f = juce::jmin (vw * 0.95f / iw, vh * 0.95f / ih);
+    if (animated)
+    {
+        startAnimation (f, (vw - iw * f) * 0.5f - offsetX, (vh - ih * f) * 0.5f - offsetY);
+        return;
+    }
+    zoom = f;
+    offsetX = (vw - iw * f) * 0.5f;
+    offsetY = (vh - ih * f) * 0.5f;
+    afterZoomChange();
+}
+
+void GenericAppDocument::actualSize()
+{
+    if (image == nullptr)
+        return;
+    zoom = 1.0f;
+    offsetX = ((float) getWidth() - (float) image->width) * 0.5f;
+    offsetY = ((float) getHeight() - (float) image->height) * 0.5f;
+    afterZoomChange();
+}
+
+void GenericAppDocument::clampPan (SxPoint& delta)
+{
+    if (image == nullptr)
+        return;
+    const float vw = (float) getWidth(), vh = (float) getHeight();
+    const float iw = (float) image->width, ih = (float) image->height;
+    if (delta.x + offsetX >= vw - keepInView)
+    {
+        delta.x = 0.0f;
+        offsetX = vw - keepInView;
+    }
+    if (iw * zoom + delta.x + offsetX <= keepInView)
+    {
+        delta.x = 0.0f;
+        offsetX = keepInView - iw * zoom;
+    }
+    if (delta.y + offsetY >= vh - keepInView)
+    {
+        delta.y = 0.0f;
+        offsetY = vh - keepInView;
+    }
+    if (ih * zoom + delta.y + offsetY <= keepInView)
+    {
+        delta.y = 0.0f;
+        offsetY = keepInView - ih * zoom;
+    }
+    offsetX += delta.x;
+    offsetY += delta.y;
+    repaint();
+}
+
+void GenericAppDocument::startAnimation (float targetZoom, float xChange, float yChange)
+{
+    zoomAnimation.startZoom = zoom;
+    zoomAnimation.startX = offsetX;
+    zoomAnimation.startY = offsetY;
+    zoomAnimation.zoomChange = targetZoom - zoom;
+    zoomAnimation.xChange = xChange;
+    zoomAnimation.yChange = yChange;
+    zoomAnimation.startTime = 0;
+    zoomAnimation.elapsed = 0;
+    zoomAnimation.duration = 400;
+    startTimer (zoomTimerId, 30);
+}
+
+void GenericAppDocument::timerCallback (int timerId)
+{
+    if (timerId != zoomTimerId)
+        return;
+    stopTimer (zoomTimerId);
+    auto& a = zoomAnimation;
+    const int now = (int) clock();
+    if (a.startTime == 0)
+        a.startTime = now;
+    // The time since the first tick is added at every tick, so the animation speeds up.
+    a.elapsed += now - a.startTime;
+    a.elapsed = juce::jmin (a.elapsed, a.duration);
+    const float t = a.duration > 0 ? (float) a.elapsed / (float) a.duration : 1.0f;
+    const auto ease = [t] (float b, float c) { return b + c * std::sin (t * juce::MathConstants<float>::halfPi); };
+    zoom = ease (a.startZoom, a.zoomChange);
+    offsetX = (float) (int) ease (a.startX, a.xChange);
+    offsetY = (float) (int) ease (a.startY, a.yChange);
+    repaint();
+    if (currentTool != nullptr)
+        currentTool->updateCursor();
+    if (a.elapsed < a.duration)
+        startTimer (zoomTimerId, 30);
+}
+
+//==============================================================================
+SxPoint GenericAppDocument::imagePointToView (const SxPoint& p) const
+{
+    SxPoint r = p;
+    r.x = p.x * zoom + offsetX;
+    r.y = p.y * zoom + offsetY;
+    return r;
+}
+
+SxPoint GenericAppDocument::viewPointToImage (SxPoint p) const
+{
+    SxPoint r = p;
+    r.x = p.x / zoom - offsetX / zoom;
+    r.y = p.y / zoom - offsetY / zoom;
+    return r;
+}
+
+FloatBox GenericAppDocument::imageRectToView (FloatBox r) const
+{
+    return FloatBox (r.left * zoom + offsetX, r.top * zoom + offsetY, r.right * zoom + offsetX, r.bottom * zoom + offsetY);
+}
+
+FloatBox GenericAppDocument::viewRectToImage (FloatBox r) const
+{
+    return FloatBox (r.left / zoom - offsetX / zoom, r.top / zoom - offsetY / zoom, r.right / zoom - offsetX / zoom,
+                     r.bottom / zoom - offsetY / zoom);
+}
+
+juce::uint32 GenericAppDocument::getColourAtViewPoint (SxPoint p) const
+{
+    if (image == nullptr)
+        return 0;
+    const float x = p.x / zoom - offsetX / zoom;
+    const float y = p.y / zoom - offsetY / zoom;
+    if (x >= 0.0f && y >= 0.0f && x < (float) image->width && y < (float) image->height)
+        return image->getPixel ((int) x, (int) y);
+    return 0;
+}
+
+//==============================================================================
+bool GenericAppDocument::toolReady() const
+{
+    return currentTool != nullptr && currentTool->isActive() && image != nullptr;
+}
+
+void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseDown (e);
+        return;
+    }
+    touchPoints.push_back (e);
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseDown (e);
+    }
+}
+
+void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseDrag (e);
+        return;
+    }
+    for (auto it = touchPoints.begin(); it != touchPoints.end(); ++it)
+        if (it->source.getIndex() == e.source.getIndex())
+        {
+            touchPoints.insert (touchPoints.erase (it), e);
+            break;
+        }
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseDrag (e);
+    }
+}
+
+void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseUp (e);
+        return;
+    }
+    if (image == nullptr)
+        return;
+    if (touchPoints.size() < 2)
+    {
+        if (! touchPoints.empty())
+            touchPoints.pop_back();
+    }
+    else
+    {
+        const int index = e.source.getIndex();
+        touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return t.source.getIndex() == index; });
+    }
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseUp (e);
+    }
+}
+
+void GenericAppDocument::mouseMove (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseMove (e);
+        return;
+    }
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseMove (e);
+    }
+}
+
+void GenericAppDocument::mouseEnter (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseEnter (e);
+        return;
+    }
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseEnter (e);
+    }
+}
+
+void GenericAppDocument::mouseExit (const juce::MouseEvent& e)
+{
+    if (mouseIntercept != nullptr)
+    {
+        mouseIntercept->interceptMouseExit (e);
+        return;
+    }
+    if (toolReady())
+    {
+        currentTool->setDocument (this);
+        currentTool->toolMouseExit (e);
+    }
+}
+
+void GenericAppDocument::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr)
+        return;
+    if (button->getName() == "zoomOutButton")
+        zoomOut();
+    else if (button->getName() == "zoomInButton")
+        zoomIn();
+}
+
+void GenericAppDocument::resized()
+{
+    juce::Component::resized();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (previousWidth != 0.0f || previousHeight != 0.0f)
+    {
+        offsetX += (w - previousWidth) * 0.5f;
+        offsetY += (h - previousHeight) * 0.5f;
+    }
+    previousWidth = w;
+    previousHeight = h;
+}
+
+//==============================================================================
+FloatBox GenericAppDocument::imageRectangleInView()
+{
+    const int w = imageCopy.getWidth(), h = imageCopy.getHeight();
+    FloatBox box = wholeBox (w, h);
+    box.fitCentred (FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
+    const float dx = (float) (int) offsetX, dy = (float) (int) offsetY;
+    return FloatBox (box.left + dx, box.top + dy, box.right + dx, box.bottom + dy);
+}
+
+void GenericAppDocument::paint (juce::Graphics& g)
+{
+    if (image == nullptr || ! imageCopy.isValid())
+        return;
+
+    const bool toolPaints = currentTool != nullptr && currentTool->isActive();
+    if (toolPaints)
+    {
+        currentTool->setDocument (this);
+        if (! suppressToolPainting)
+            currentTool->paintUnderlay (g);
+    }
+
+    const FloatBox r = imageRectangleInView();
+    const float L = r.left, T = r.top, R = r.right, B = r.bottom;
+
+    // Drop shadow around the picture, 4 pixels inside it and 1 down and right.
+    {
+        g.setOpacity (0.7f);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        const int x1 = (int) (L + 5.0f), y1 = (int) (T + 5.0f), x2 = (int) (R - 3.0f), y2 = (int) (B - 3.0f);
+        const auto& s = shadowImages();
+        const auto draw = [&g] (const juce::Image& im, int x, int y, int w, int h)
+        {
+            if (im.isValid() && w > 0 && h > 0)
+                g.drawImage (im, x, y, w, h, 0, 0, im.getWidth(), im.getHeight());
+        };
+        const auto half = [] (const juce::Image& im) { return juce::Point<int> (im.getWidth() / 2, im.getHeight() / 2); };
+        auto hs = half (s.upL);
+        draw (s.upL, x1 - hs.x, y1 - hs.y, hs.x, hs.y);
+        hs = half (s.upR);
+        draw (s.upR, x2, y1 - hs.y, hs.x, hs.y);
+        hs = half (s.lowL);
+        draw (s.lowL, x1 - hs.x, y2, hs.x, hs.y);
+        hs = half (s.lowR);
+        draw (s.lowR, x2, y2, hs.x, hs.y);
+        hs = half (s.cntrT);
+        draw (s.cntrT, x1, y1 - hs.y, x2 - x1, hs.y);
+        hs = half (s.cntrB);
+        draw (s.cntrB, x1, y2, x2 - x1, hs.y);
+        hs = half (s.cntrL);
+        draw (s.cntrL, x1 - hs.x, y1, hs.x, y2 - y1);
+        hs = half (s.cntrR);
+        draw (s.cntrR, x2, y1, hs.x, y2 - y1);
+        g.setOpacity (1.0f);
+    }
+
+    const juce::Rectangle<int> rect ((int) L, (int) T, (int) (R - L + 1.0f), (int) (B - T + 1.0f));
+    auto* app = GenericAppComponent::getInstance();
+    if (app != nullptr && app->isHostMode (7) && ! app->showsImageInHostMode())
+    {
+        g.setColour (juce::Colours::white);
+    }
+    else
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setColour (juce::Colour (120, 120, 120));
+        g.fillRect (rect);
+        g.fillCheckerBoard (rect.toFloat(), 8.0f, 8.0f, juce::Colour::greyLevel (0.9f).withAlpha (0.4f),
+                            juce::Colour::greyLevel (0.5f).withAlpha (0.4f));
+        int red = 255, green = 255, blue = 255, alpha = 0;
+        if (auto* props = app != nullptr ? app->getUserSettings() : nullptr)
+        {
+            red = props->getIntValue ("backgroundColor.red", 255);
+            green = props->getIntValue ("backgroundColor.green", 255);
+            blue = props->getIntValue ("backgroundColor.blue", 255);
+            alpha = props->getIntValue ("backgroundColor.alpha", 0);
+        }
+        g.setColour (juce::Colour::fromFloatRGBA ((float) (red & 255) / 255.0f, (float) (green & 255) / 255.0f,
+                                                  (float) (blue & 255) / 255.0f, (float) (alpha & 255) / 255.0f));
+        g.fillRect (rect);
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    const auto target = rect.toFloat();
+    g.drawImage (displayCopy.isValid() ? displayCopy : imageCopy, target);
+    if (overlayCopy.isValid())
+        g.drawImage (overlayCopy, target);
+    if (maskCopy.isValid())
+        g.drawImage (maskCopy, target);
+
+    if (app != nullptr && app->layerManager != nullptr && app->layerManager->getSelectedLayers().size() == 1)
+        if (auto* layer = app->layerManager->getSelectedLayer())
+            layer->paintOverlay (g, this, juce::Rectangle<float> (L, T, R - L + 1.0f, B - T + 1.0f),
+                                 FloatBox (0.0f, 0.0f, (float) (getWidth() - 1), (float) (getHeight() - 1)));
+
+    if (toolPaints)
+    {
+        currentTool->setDocument (this);
+        if (! suppressToolPainting)
+            currentTool->paintOverlay (g, r);
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+#include "imagecore/FloatBox.h"
+#include "imagecore/SxPoint.h"
+#include <JuceHeader.h>
+#include <list>
+#include <vector>
+
+class SxImageRgbaBytes;
+class SxImageAlphaByte;
+class SxViewTool;
+
+// A control that wants every pointer event of the image view for itself (the colour picker's
+// eyedropper). Not deleted through this interface.
+class GenericAppDocumentMouseInterceptCallback
+{
+public:
+    virtual void interceptMouseUp (const juce::MouseEvent&) {}
+    virtual void interceptMouseMove (const juce::MouseEvent&) {}
+    virtual void interceptMouseDown (const juce::MouseEvent&) {}
+    virtual void interceptMouseDrag (const juce::MouseEvent&) {}
+    virtual void interceptMouseEnter (const juce::MouseEvent&) {}
+    virtual void interceptMouseExit (const juce::MouseEvent&) {}
+
+protected:
+    ~GenericAppDocumentMouseInterceptCallback() = default;
+};
+
+// The image view: shows the document image at a zoom factor and a pan offset over a drop shadow
+// and a checkerboard, with an optional temporary image, overlay image and red mask tint on top.
+// It animates zoom changes, keeps the picture in place when resized, and routes pointer events
+// to an intercepting control or to the current tool.
+//
+// Everything runs on the message thread except the five image setters (setDocumentImage,
+// setDisplayImage, setOverlayImage, setMaskOverlay, repaintImageArea), which take the message
+// manager lock first and so may be called from a worker thread.
+class GenericAppDocument : public juce::Component, public juce::Button::Listener, public juce::MultiTimer
+{
+public:
+    GenericAppDocument();
+    ~GenericAppDocument() override;
+
+    // Image setters (any thread).
+    virtual void setDisplayImage (SxImageRgbaBytes* image);
+    virtual void setOverlayImage (SxImageRgbaBytes* image, const FloatBox* area);
+    virtual void setMaskOverlay (SxImageAlphaByte* mask, const FloatBox* area);
+
+    // Queries.
+    virtual FloatBox getImageBounds();
+    virtual FloatBox getVisibleImageArea();
+    virtual float getPreviewScale();
+    virtual SxPoint getImageSize();
+
+    virtual void setDocumentImage (SxImageRgbaBytes* image);
+    virtual void repaintImageArea (const FloatBox& area);
+
+    // Zoom and pan.
+    virtual void zoomOut();
+    virtual void zoomIn();
+    virtual void setZoom (float zoomValue, bool animated);
+    virtual SxPoint getViewState (float newZoom);
+    virtual void setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated);
+    virtual void fitInWindow (bool animated);
+    virtual void actualSize();
+    virtual void clampPan (SxPoint& delta);
+
+    // The zoom steps: the step that zoomIn (and setZoom for its argument) and zoomOut give.
+    static float zoomStepUp (float z) noexcept;
+    static float zoomStepDown (float z) noexcept;
+
+    // Coordinate conversions (read zoom and offsets, change nothing).
+    SxPoint imagePointToView (const SxPoint& p) const;
+    SxPoint viewPointToImage (SxPoint p) const;
+    FloatBox imageRectToView (FloatBox r) const;
+    FloatBox viewRectToImage (FloatBox r) const;
+    juce::uint32 getColourAtViewPoint (SxPoint p) const;
+    std::vector<juce::MouseEvent> getTouchPoints() const { return { touchPoints.begin(), touchPoints.end() }; }
+
+    // Framework overrides.
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void timerCallback (int timerId) override;
+
+    // The zoom animation's clock (milliseconds); tests replace it.
+    std::function<juce::uint32()> clock = [] { return juce::Time::getMillisecondCounter(); };
+
+    struct ZoomAnimation
+    {
+        float startZoom = 0, startX = 0, startY = 0, zoomChange = 0, xChange = 0, yChange = 0;
+        int startTime = 0, elapsed = 0, duration = 0;
+    };
+
+    bool suppressToolPainting = false;
+    SxViewTool* currentTool = nullptr; // not owned
+    float zoom = 1.0f;
+    float offsetX = 0.0f, offsetY = 0.0f;
+    SxImageRgbaBytes* image = nullptr; // not owned, not counted
+    juce::Image imageCopy;
+    juce::Component* emptyViewImage = nullptr; // owned child
+    SxImageRgbaBytes* displayImage = nullptr;  // counted
+    juce::Image displayCopy;
+    SxImageRgbaBytes* overlayImage = nullptr;  // counted
+    juce::Image overlayCopy;
+    SxImageAlphaByte* maskImage = nullptr;     // not owned, not counted
+    SxImageRgbaBytes* maskColourImage = nullptr; // owned
+    juce::Image maskCopy;
+    ZoomAnimation zoomAnimation;
+    // Pointer events are not assignable, so a list (entries are replaced by erase and insert).
+    std::list<juce::MouseEvent> touchPoints;
+    GenericAppDocumentMouseInterceptCallback* mouseIntercept = nullptr; // not owned
+
+    // Animation timer id.
+    static constexpr int zoomTimerId = 100;
+    // Pixels of the image that panning and zooming keep inside the view.
+    static constexpr float keepInView = 45.0f;
+
+private:
+    bool toolReady() const;
+    void afterZoomChange();
+    void startAnimation (float targetZoom, float xChange, float yChange);
+    // Replaces copy by image's framework snapshot, or copies the box into it when its size matches.
+    static void refreshCopy (SxImageRgbaBytes& image, juce::Image& copy, const FloatBox* box);
+    FloatBox imageRectangleInView();
+
+    float previousWidth = 0.0f, previousHeight = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (GenericAppDocument)
+};

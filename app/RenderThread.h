@@ -1,0 +1,44 @@
+#pragma once
+#include "imagecore/FloatBox.h"
+#include <JuceHeader.h>
+
+class GenericAppComponent;
+class RenderPreviewCompleteMessage;
+
+// The one worker that renders the preview: it renders the owner's layer stack for its area and
+// then posts its completion message, which does the rest on the message thread. The message
+// thread leaves the layer stack alone while it runs (the controls are disabled and every other
+// render request returns at once).
+class RenderThread : public juce::Thread
+{
+public:
+    RenderThread();
+    ~RenderThread() override;
+
+    void run() override;
+
+    GenericAppComponent* owner = nullptr;
+    // Posted at the end of run; the thread holds a reference to it until then.
+    RenderPreviewCompleteMessage* completionMessage = nullptr;
+    FloatBox area = FloatBox::empty();
+    // The render this thread belongs to (see GenericAppComponent::previewRenderSerial).
+    juce::uint32 serial = 0;
+
+private:
+    juce::MessageManager::MessageBase::Ptr messageHold;
+    friend class GenericAppComponent;
+};
+
+// Delivered on the message thread when the render thread has finished rendering.
+class RenderPreviewCompleteMessage : public juce::CallbackMessage
+{
+public:
+    void messageCallback() override;
+
+    RenderThread* thread = nullptr;
+    // A message whose render was already collected (or whose component is gone) does nothing.
+    juce::uint32 serial = 0;
+};
+
+// The preview render in flight, process-wide; null when none.
+extern RenderThread* previewRenderThread;

@@ -1,0 +1,152 @@
+#include "platform/NativeFileDialog.h"
+
+namespace tw::platform
+{
+namespace
+{
+const char* const jpgPatterns = "*.jpg;*.JPG;*.JPEG;*.jpeg";
+const char* const pngPatterns = "*.png;*.PNG";
+const char* const tiffPatterns = "*.tiff;*.tif;*.TIFF";
+
+std::vector<FileDialogFilterEntry> openImagesTable()
+{
+    return { { "All", "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF" },
+             { "JPG", jpgPatterns },
+             { "PNG", pngPatterns },
+             { "TIFF", tiffPatterns } };
+}
+
+std::vector<FileDialogFilterEntry> saveImagesTable()
+{
+    return { { "JPG", jpgPatterns }, { "PNG", pngPatterns }, { "TIFF", tiffPatterns } };
+}
+
+// "kvp" counts only where it is not the start of "kvpp".
+bool mentionsKvp (const juce::String& text)
+{
+    for (int i = text.indexOf ("kvp"); i >= 0; i = text.indexOf (i + 1, "kvp"))
+        if (text[i + 3] != 'p')
+            return true;
+    return false;
+}
+
+int saveEntryForExtension (const juce::File& initialFile)
+{
+    const auto ext = initialFile.getFileExtension().toLowerCase();
+    if (ext == ".jpg" || ext == ".jpeg")
+        return 1;
+    if (ext == ".tiff" || ext == ".tif")
+        return 3;
+    return 2;
+}
+} // namespace
+
+juce::String FileDialogFilter::allPatterns() const
+{
+    juce::StringArray all;
+    for (const auto& e : entries)
+    {
+        juce::StringArray parts;
+        parts.addTokens (e.patterns, ";", {});
+        for (const auto& p : parts)
+            all.addIfNotAlreadyThere (p.trim());
+    }
+    all.removeEmptyStrings();
+    return all.joinIntoString (";");
+}
+
+const FileDialogFilterEntry& FileDialogFilter::selected() const
+{
+    jassert (! entries.empty());
+    return entries[(size_t) juce::jlimit (0, (int) entries.size() - 1, selectedEntry - 1)];
+}
+
+FileDialogFilter chooseFileDialogFilter (bool isSaveDialog, const juce::String& callerPatterns,
+                                         const juce::File& initialFile)
+{
+    FileDialogFilter f;
+    if (isSaveDialog)
+    {
+        f.entries = saveImagesTable();
+        f.selectedEntry = saveEntryForExtension (initialFile);
+    }
+    else
+    {
+        f.entries = openImagesTable();
+        f.selectedEntry = 1;
+    }
+
+    const auto replace = [&f] (const char* name, const char* patterns)
+    {
+        f.entries = { { name, patterns } };
+        f.selectedEntry = 1;
+    };
+    if (mentionsKvp (callerPatterns))
+        replace ("Project", "*.kvp");
+    else if (callerPatterns.contains ("kxp"))
+        replace ("Project", "*.kxp");
+    else if (callerPatterns.contains ("kvl"))
+        replace ("Color Palette", "*.kvl");
+    else if (callerPatterns.contains ("kvpp"))
+        replace ("Project", "*.kvpp");
+    else if (callerPatterns.contains ("binproj"))
+        replace ("Bin Project", "*.binproj");
+    else if (callerPatterns.contains ("*.*"))
+        replace ("Anything", "*.*");
+
+    f.defaultExtension = "png";
+    if (isSaveDialog)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (callerPatterns, ";,", "\"'");
+        tokens.trim();
+        tokens.removeEmptyStrings();
+        if (tokens.size() == 1)
+        {
+            const auto token = tokens[0].unquoted();
+            if (token.removeCharacters ("*.").isNotEmpty() && token.containsChar ('.'))
+                f.defaultExtension = token.fromFirstOccurrenceOf (".", false, false);
+        }
+    }
+    return f;
+}
+
+juce::File withDefaultExtension (const juce::File& chosen, const juce::String& defaultExtension)
+{
+    if (chosen == juce::File() || chosen.getFileExtension().isNotEmpty() || defaultExtension.isEmpty())
+        return chosen;
+    return chosen.withFileExtension (defaultExtension);
+}
+
+juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile,
+                                const juce::String& patterns)
+{
+    const auto filter = chooseFileDialogFilter (false, patterns, initialFile);
+    juce::FileChooser chooser (title, initialFile, filter.selected().patterns, true);
+    if (chooser.browseForFileToOpen())
+        return chooser.getResult();
+    return {};
+}
+
+juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile,
+                                const juce::String& patterns, bool warnAboutOverwriting)
+{
+    const auto filter = chooseFileDialogFilter (true, patterns, initialFile);
+    // One list for the whole table, so files of every offered kind stay visible whichever kind
+    // the initial name has.
+    juce::FileChooser chooser (title, initialFile, filter.allPatterns(), true);
+    if (! chooser.browseForFileToSave (warnAboutOverwriting))
+        return {};
+    const auto typed = chooser.getResult();
+    const auto result = withDefaultExtension (typed, filter.defaultExtension);
+    if (result != typed && warnAboutOverwriting && result.existsAsFile())
+    {
+        if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title,
+                                                  "A file named \"" + result.getFileName()
+                                                      + "\" already exists. Do you want to replace it?",
+                                                  "Replace", "Cancel", nullptr, nullptr))
+            return {};
+    }
+    return result;
+}
+} // namespace tw::platform
