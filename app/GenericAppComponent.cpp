@@ -22,6 +22,7 @@ const char* const swapFileName = "origBeforeEdit.tmp";
 GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String())
 {
     mainComponent = this;
+    ColorHistoryAddon::init();
     GenericAppServices::registerInstance (this);
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
@@ -183,7 +184,7 @@ void GenericAppComponent::initialiseApp()
     layerManager->callback = this;
     registerEffects();
     createDocumentView();
-    // The colour history is added here once it exists.
+    ColorHistoryAddon::load();
 
     if (dataResetVersion() != -1 && storedVersionNumber < dataResetVersion())
         clearApplicationData();
@@ -264,10 +265,7 @@ void GenericAppComponent::resetToFirstEffect()
     selectEffect (0, false);
     rerender();
 }
-void GenericAppComponent::saveImage() {}
 void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::undoLastChange() {}
-void GenericAppComponent::redoLastChange() {}
 void GenericAppComponent::showNotifications() {}
 void GenericAppComponent::hideTooltips() {}
 void GenericAppComponent::showTooltips() {}
@@ -302,7 +300,7 @@ void GenericAppComponent::showModalPopup (juce::Component* popup, int)
 void GenericAppComponent::hideModalPopup (juce::Component* popup)
 {
     if (popup != nullptr)
-        popup->exitModalState (0);
+        popup->exitModalState (1);
     if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
         enableControls();
 }
@@ -357,11 +355,6 @@ void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
 void GenericAppComponent::addEffectLayer (Layer*) {}
 bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*) { return false; }
 void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
-SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool) { return nullptr; }
-void GenericAppComponent::readProjectDocument (SxPropertySet&) {}
-void GenericAppComponent::writeProjectDocument (SxPropertySet&) {}
-void GenericAppComponent::writeProjectFile (const juce::File&) {}
-void GenericAppComponent::readProjectFile (const juce::File&) {}
 
 void GenericAppComponent::showActivity (const juce::String&, bool, bool) {}
 void GenericAppComponent::hideActivity()
@@ -431,7 +424,6 @@ bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
 void GenericAppComponent::controlChanged (juce::Component*) {}
 
 void GenericAppComponent::repaintDocument() {}
-void GenericAppComponent::pushUndoState() {}
 void GenericAppComponent::setActiveTool (SxTool* tool) { activeTool = tool; }
 
 void GenericAppComponent::forgetTool (SxTool* tool)

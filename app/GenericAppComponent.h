@@ -1,5 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
+#include "app/ColorHistoryAddon.h"
+#include "app/SxUndo.h"
 #include "effects/LayerCallback.h"
 #include "effects/LayerManagerCallback.h"
 #include "imagecore/FloatBox.h"
@@ -69,7 +71,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxControlChangedCallback,
                             public SxModelInputCallback,
                             public juce::ComponentListener,
-                            public GenericAppServices
+                            public GenericAppServices,
+                            public ColorHistoryAddon
 {
 public:
     GenericAppComponent();
@@ -282,6 +285,28 @@ public:
     SxImageRgbaBytes* shownPreview = nullptr;
 
     // GenericAppServices: the application folder follows getAppName().
+    //==============================================================================
+    // Saving the image, project files and undo (GenericAppComponentSaving.cpp,
+    // GenericAppComponentProjects.cpp, GenericAppComponentUndo.cpp).
+    // Tells the user that a file could not be written or read. In an unattended run the message
+    // goes to the standard error and the process ends with a failure code. Tests replace it.
+    virtual void reportFileProblem (const juce::String& title, const juce::String& message);
+    // The file to save the image in: the unattended run's output (the next free numbered name),
+    // or the user's choice in the save chooser; empty when cancelled.
+    virtual juce::File chooseImageSaveFile();
+    // "." + getProjectExtension().
+    virtual juce::String getProjectFileSuffix();
+    // Writes the project in a "Saving Project..." activity window and reports a failure.
+    bool saveProjectFileInActivityWindow (const juce::File& file);
+    // Restores one undo snapshot (nothing for an empty one).
+    void restoreUndoSnapshot (SxPropertySet& snapshot);
+    // Outcome of the last writeProjectFile (written on the activity worker, read after it ended).
+    bool lastProjectWriteOk = false;
+    juce::String lastProjectWriteError;
+    // The file the last saveImage wrote; empty when it wrote none.
+    juce::File lastSavedImageFile;
+    SxUndo undoStack;
+
     juce::File getApplicationDataFolder() const override;
     SxTool* getCurrentTool() const override { return activeTool; }
     void forgetTool (SxTool* tool) override;

@@ -76,3 +76,12 @@ public:
     virtual ~SxMainTabComponentCallback() = default;
     virtual void mainTabChanged (SxMainTabComponent* page) {}
 };
+
+// Listener of the colour history: given a copy of the whole list after each change; the flag is
+// true for changes made through the history's own editing calls, false after a project restored it.
+class ColorHistoryChangedCallback
+{
+public:
+    virtual ~ColorHistoryChangedCallback() = default;
+    virtual void colorHistoryChanged (std::vector<juce::uint32> colours, bool changedByUser) = 0;
+};

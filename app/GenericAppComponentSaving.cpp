@@ -1,0 +1,202 @@
+// Saving the image: the full-resolution render in an activity window, the output name and the
+// PNG, TIFF and JPEG writers.
+#include "app/AppSettings.h"
+#include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "app/ImageFileWriters.h"
+#include "app/ThreadedActivityWindow.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include <iostream>
+
+namespace
+{
+StaticImageLayer* baseLayerOf (LayerManager* manager)
+{
+    if (manager == nullptr || manager->layers.empty())
+        return nullptr;
+    return dynamic_cast<StaticImageLayer*> (manager->layers.front());
+}
+}
+
+SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
+{
+    if (layerManager == nullptr || sourceImage == nullptr || workingImage == nullptr)
+        return nullptr;
+
+    // No preview render may touch the stack while the worker renders it.
+    FullResolutionJob job (*this);
+    rendering = true;
+    if (documentView != nullptr)
+    {
+        documentView->suppressToolPainting = true;
+        documentView->repaint();
+    }
+    // The view paints the component's own copy of the last preview (shownPreview), so the worker
+    // may rebuild the layers' preview caches while the view keeps painting.
+
+    layerManager->economy = true;
+    auto* first = layerManager->getFirstEffectLayer();
+    auto* start = first != nullptr ? first->getHiResSourceImage (sourceImage) : sourceImage;
+    auto* base = baseLayerOf (layerManager);
+    if (base != nullptr)
+    {
+        base->image = start;
+        base->setDirty (true);
+    }
+    layerManager->markAllDirty();
+    layerManager->rescaleLayers (workingImage, start);
+
+    delete fullResolutionImage;
+    fullResolutionImage = nullptr;
+    const bool refresh = keepFullResolutionRender() || isLayerMode();
+    {
+        RenderHiResActivityThread window;
+        window.layerManager = layerManager;
+        window.owner = this;
+        window.refreshPreview = refresh;
+        window.setStatus ("Saving...");
+        window.runModal (5);
+
+        auto* result = fullResolutionImage;
+        if (documentView != nullptr)
+            documentView->suppressToolPainting = false;
+
+        if (! refresh)
+        {
+            // The worker left the stack at full size: back to the working state.
+            layerManager->economy = false;
+            layerManager->rescaleLayers (start, workingImage);
+            if (base != nullptr)
+                base->image = workingImage;
+            layerManager->markAllDirty();
+        }
+        if (start != sourceImage)
+            delete start;
+        renderedImage = nullptr;
+        rendering = false;
+        // The stack's preview output (rendered again by the worker, or on the next request) is
+        // what the view shows from here on.
+        if (refresh)
+            renderFinished();
+        renderComplete();
+        return result;
+    }
+}
+
+void GenericAppComponent::reportFileProblem (const juce::String& title, const juce::String& message)
+{
+    if (batchMode)
+    {
+        std::cerr << title << ": " << message << std::endl;
+        juce::JUCEApplicationBase::getInstance() != nullptr
+            ? juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue (1)
+            : (void) 0;
+        return;
+    }
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+juce::File GenericAppComponent::chooseImageSaveFile()
+{
+    if (batchMode)
+        return ImageFileWriters::nextFreeOutputFile (juce::File (batchOutputPath));
+
+    auto* props = getUserSettings();
+    const auto lastPath = props != nullptr ? props->getValue ("ImagePath") : juce::String();
+    juce::File proposed;
+    if (juce::File::isAbsolutePath (lastPath))
+    {
+        proposed = juce::File (lastPath);
+        if (imageFile.getFullPathName().isNotEmpty())
+            proposed = proposed.withFileExtension (imageFile.getFileExtension());
+        const auto ext = proposed.getFileExtension().toLowerCase();
+        if (ext != ".tiff" && ext != ".tif" && ext != ".jpg" && ext != ".jpeg" && ext != ".png")
+            proposed = juce::File (lastPath).withFileExtension (".png");
+    }
+    juce::FileChooser chooser ("Save Image Location", proposed, "*.jpg;*.jpeg;*.png;*.tif");
+    if (chooser.browseForFileToSave (true))
+        return chooser.getResult();
+    return {};
+}
+
+void GenericAppComponent::saveImage()
+{
+    beforeSaveImage();
+    lastSavedImageFile = juce::File();
+    // Host branches: this product never runs under a host.
+
+    std::unique_ptr<SxImageRgbaBytes> result (renderFullResolution (false));
+    fullResolutionImage = nullptr; // owned here from now on
+
+    auto output = chooseImageSaveFile();
+    if (output == juce::File())
+        return;
+    if (result == nullptr)
+    {
+        reportFileProblem ("Save Image", "There is no image to save. Open a photo first.");
+        return;
+    }
+
+    auto* props = getUserSettings();
+    if (output.getFileExtension().isEmpty() && props != nullptr)
+    {
+        const auto lastExtension = juce::File (props->getValue ("ImagePath")).getFileExtension();
+        if (lastExtension.isNotEmpty())
+            output = juce::File (output.getFullPathName() + lastExtension);
+    }
+
+    const bool jpeg = output.hasFileExtension ("jpg") || output.hasFileExtension ("jpeg");
+    const bool png = output.hasFileExtension ("png");
+    const bool tiff = output.hasFileExtension ("tiff") || output.hasFileExtension ("tif");
+
+    if (! useImageLocation && props != nullptr)
+    {
+        props->setValue ("ImagePath", output.getFullPathName());
+        settings->saveIfNeeded();
+    }
+
+    if (! jpeg && ! png && ! tiff)
+    {
+        reportFileProblem ("Save Image", "\"" + output.getFileName()
+                                             + "\" has no image type that can be written. Use .jpg, .png or .tif.");
+        return;
+    }
+
+    juce::String error;
+    bool written = false;
+    if (tiff)
+    {
+        written = ImageFileWriters::writeTiff (output, *result, imageDpiX, imageDpiY, error);
+    }
+    else
+    {
+        if (jpeg)
+            result->flattenOntoColour (0xffffffff);
+        // The render is not needed afterwards, so the framework image is made over its own memory
+        // instead of a second full-size copy.
+        auto image = result->convertToJuceImageInPlace();
+        if (! imageMetadata.isEmpty())
+            *image.getProperties() = imageMetadata;
+        image.getProperties()->set ("resX", (double) imageDpiX);
+        image.getProperties()->set ("resY", (double) imageDpiY);
+        if (jpeg)
+        {
+            // The pixels were turned upright when the photo was opened.
+            tw::setCarriedExifOrientationNormal (image);
+            written = ImageFileWriters::writeJpeg (output, image, error);
+        }
+        else
+        {
+            written = ImageFileWriters::writePng (output, image, error);
+        }
+    }
+
+    if (written)
+        lastSavedImageFile = output;
+    else
+        reportFileProblem ("Save Image", error);
+}

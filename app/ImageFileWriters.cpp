@@ -1,0 +1,217 @@
+#include "app/ImageFileWriters.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include <atomic>
+#include <tiffio.h>
+
+namespace
+{
+std::atomic<juce::int64> simulatedDiskSpace { -1 };
+
+// Passes bytes on until the simulated disk is full, then fails every write.
+class LimitedOutputStream : public juce::OutputStream
+{
+public:
+    LimitedOutputStream (juce::OutputStream& target, juce::int64 limit) : target (target), remaining (limit) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 pos) override { return target.setPosition (pos); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (failed || (juce::int64) numBytes > remaining)
+        {
+            failed = true;
+            return false;
+        }
+        remaining -= (juce::int64) numBytes;
+        return target.write (data, numBytes);
+    }
+
+    bool failed = false;
+
+private:
+    juce::OutputStream& target;
+    juce::int64 remaining;
+};
+
+// libtiff writes through an output stream (so it shares the temporary-file handling); reads are
+// never needed when a file is only written.
+struct TiffStream
+{
+    juce::OutputStream* out;
+    bool failed = false;
+};
+
+tmsize_t tiffRead (thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t tiffWrite (thandle_t h, void* data, tmsize_t size)
+{
+    auto* s = static_cast<TiffStream*> (h);
+    if (size < 0 || ! s->out->write (data, (size_t) size))
+    {
+        s->failed = true;
+        return -1;
+    }
+    return size;
+}
+toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
+{
+    auto* s = static_cast<TiffStream*> (h);
+    juce::int64 pos = (juce::int64) offset;
+    if (whence == SEEK_CUR)
+        pos += s->out->getPosition();
+    else if (whence == SEEK_END)
+        return (toff_t) -1; // never asked for while writing
+    if (pos < 0 || ! s->out->setPosition (pos))
+    {
+        s->failed = true;
+        return (toff_t) -1;
+    }
+    return (toff_t) pos;
+}
+int tiffClose (thandle_t) { return 0; }
+toff_t tiffSize (thandle_t h) { return (toff_t) static_cast<TiffStream*> (h)->out->getPosition(); }
+int tiffMap (thandle_t, void**, toff_t*) { return 0; }
+void tiffUnmap (thandle_t, void*, toff_t) {}
+}
+
+namespace ImageFileWriters
+{
+void setSimulatedDiskSpace (juce::int64 bytes) { simulatedDiskSpace.store (bytes); }
+
+bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                      juce::String& error)
+{
+    if (target.isDirectory())
+    {
+        error = "\"" + target.getFullPathName() + "\" is a folder.";
+        return false;
+    }
+    if (! target.getParentDirectory().createDirectory())
+    {
+        error = "The folder \"" + target.getParentDirectory().getFullPathName() + "\" could not be created.";
+        return false;
+    }
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    bool ok = false;
+    {
+        juce::FileOutputStream file (temp.getFile(), 16384);
+        if (file.failedToOpen())
+        {
+            error = "\"" + target.getFileName() + "\" could not be written in \""
+                    + target.getParentDirectory().getFullPathName() + "\": " + file.getStatus().getErrorMessage();
+            return false;
+        }
+        const auto limit = simulatedDiskSpace.load();
+        if (limit >= 0)
+        {
+            LimitedOutputStream limited (file, limit);
+            ok = writer (limited) && ! limited.failed;
+        }
+        else
+        {
+            ok = writer (file);
+        }
+        file.flush();
+        ok = ok && file.getStatus().wasOk();
+    }
+    if (! ok)
+    {
+        error = "\"" + target.getFileName() + "\" could not be written (the disk may be full). "
+                "An existing file of that name was left as it was.";
+        return false;
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "\"" + target.getFileName() + "\" could not be replaced.";
+        return false;
+    }
+    return true;
+}
+
+bool writePng (const juce::File& target, const juce::Image& image, juce::String& error)
+{
+    return writeAtomically (target, [&] (juce::OutputStream& out)
+    {
+        tw::PNGImageFormat format;
+        return format.writeImageToStream (image, out);
+    }, error);
+}
+
+bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error)
+{
+    return writeAtomically (target, [&] (juce::OutputStream& out)
+    {
+        tw::JPEGImageFormat format; // default quality 0.85
+        return format.writeImageToStream (image, out);
+    }, error);
+}
+
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
+                juce::String& error)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+    {
+        error = "There is no image to save.";
+        return false;
+    }
+    return writeAtomically (target, [&] (juce::OutputStream& out)
+    {
+        TiffStream stream { &out };
+        TIFF* tif = TIFFClientOpen (target.getFileName().toRawUTF8(), "w", (thandle_t) &stream, tiffRead, tiffWrite,
+                                    tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+        if (tif == nullptr)
+            return false;
+
+        TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (juce::uint32) image.width);
+        TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (juce::uint32) image.height);
+        TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+        // The fourth sample is straight alpha; without saying so readers take it for an unknown
+        // channel or for premultiplied alpha.
+        const juce::uint16 extra[] = { EXTRASAMPLE_UNASSALPHA };
+        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        TIFFSetField (tif, TIFFTAG_XRESOLUTION, (float) dpiX);
+        TIFFSetField (tif, TIFFTAG_YRESOLUTION, (float) dpiY);
+
+        std::vector<juce::uint8> row ((size_t) image.width * 4);
+        bool ok = true;
+        for (int y = 0; y < image.height && ok; ++y)
+        {
+            const juce::uint32* src = image.getLinePointer (y);
+            for (int x = 0; x < image.width; ++x)
+            {
+                const juce::uint32 w = src[x];
+                auto* p = row.data() + (size_t) x * 4;
+                p[0] = (juce::uint8) (w >> 8);  // red
+                p[1] = (juce::uint8) (w >> 16); // green
+                p[2] = (juce::uint8) (w >> 24); // blue
+                p[3] = (juce::uint8) w;         // alpha
+            }
+            ok = TIFFWriteScanline (tif, row.data(), (juce::uint32) y, 0) == 1 && ! stream.failed;
+        }
+        ok = ok && TIFFWriteDirectory (tif) == 1 && ! stream.failed;
+        TIFFClose (tif);
+        return ok && ! stream.failed;
+    }, error);
+}
+
+juce::File nextFreeOutputFile (const juce::File& output)
+{
+    if (! output.exists())
+        return output;
+    const auto folder = output.getParentDirectory();
+    const auto base = output.getFileNameWithoutExtension();
+    const auto extension = output.getFileExtension();
+    for (int n = 1;; ++n)
+    {
+        auto candidate = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+}

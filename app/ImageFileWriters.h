@@ -1,0 +1,35 @@
+#pragma once
+#include <JuceHeader.h>
+#include <functional>
+
+class SxImageRgbaBytes;
+
+// The frame's file writers. Every writer writes a temporary file beside the target and renames it
+// over the target only when everything was written, so a failed save leaves an existing file as it
+// was. Failures come back as a message for the user.
+namespace ImageFileWriters
+{
+// Opens a temporary file beside the target, hands the writer a buffered stream on it (16384
+// bytes), and renames it over the target when the writer returned true and every byte reached the
+// disk. False with a message otherwise; the temporary file is removed.
+bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                      juce::String& error);
+
+// PNG or JPEG through the project's own formats (resolution from "resX"/"resY", JPEG markers
+// from the image's properties).
+bool writePng (const juce::File& target, const juce::Image& image, juce::String& error);
+bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error);
+
+// Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
+// resolutions in XResolution / YResolution.
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
+                juce::String& error);
+
+// The next free name for an unattended run's output: the path itself when nothing is there, else
+// "<name> (1)<ext>", "<name> (2)<ext>" ... in the same folder.
+juce::File nextFreeOutputFile (const juce::File& output);
+
+// Test hook standing in for a full disk: while set to n >= 0, each stream opened by
+// writeAtomically accepts n bytes and then fails. -1 (the default) switches it off.
+void setSimulatedDiskSpace (juce::int64 bytes);
+}

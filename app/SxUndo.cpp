@@ -1,0 +1,58 @@
+#include "app/SxUndo.h"
+
+SxUndo::SxUndo() : snapshots ((size_t) capacity) {}
+
+SxUndo::~SxUndo() { clear(); }
+
+void SxUndo::push (SxPropertySet snapshot)
+{
+    ++currentIndex;
+    if (currentIndex >= capacity)
+    {
+        currentIndex = capacity - 1;
+        for (int i = 1; i < capacity; ++i)
+            snapshots[(size_t) (i - 1)] = snapshots[(size_t) i];
+        snapshots.pop_back();
+        snapshots.push_back (snapshot);
+    }
+    topIndex = currentIndex;
+    snapshots[(size_t) currentIndex] = std::move (snapshot);
+}
+
+SxPropertySet SxUndo::stepBack()
+{
+    --currentIndex;
+    if (currentIndex < 0)
+    {
+        currentIndex = 0;
+        return {};
+    }
+    return snapshots[(size_t) currentIndex];
+}
+
+SxPropertySet SxUndo::stepForward()
+{
+    currentIndex = juce::jmin (currentIndex + 1, capacity - 1);
+    if (currentIndex > topIndex)
+    {
+        currentIndex = topIndex;
+        return {};
+    }
+    return snapshots[(size_t) currentIndex];
+}
+
+void SxUndo::reset()
+{
+    snapshots.assign ((size_t) capacity, SxPropertySet());
+    currentIndex = -1;
+    topIndex = -1;
+    clear();
+}
+
+void SxUndo::clear()
+{
+    auxiliaryObjects.clear();
+    auxiliaryNames.clear();
+    auxiliaryObjects2.clear();
+    auxiliaryNames2.clear();
+}

@@ -1,0 +1,161 @@
+#include "app/ThreadedActivityWindow.h"
+#include "app/GenericAppComponentLayers.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/SxImage.h"
+#include "toolkit/SxActivityContainer.h"
+#if __has_include("app/GenericAppDocument.h")
+ #include "app/GenericAppDocument.h"
+ #define TW_HAS_DOCUMENT_VIEW 1
+#endif
+
+namespace
+{
+// The image view when it exists, else the main component itself.
+juce::Component* overlayParent (GenericAppComponent& app)
+{
+#if TW_HAS_DOCUMENT_VIEW
+    if (app.documentView != nullptr)
+        return app.documentView;
+#endif
+    return &app;
+}
+}
+
+ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& status, int timeoutMs)
+    : juce::Thread ("Activity Window"), stopTimeoutMs (timeoutMs)
+{
+    activityOverlay = std::make_unique<SxActivityContainer>();
+    auto* app = GenericAppComponent::getInstance();
+    if (app != nullptr)
+    {
+        app->hideActivity();
+        auto* parent = overlayParent (*app);
+        parent->addAndMakeVisible (activityOverlay.get(), -1);
+        activityOverlay->setCentreRelative (0.5f, 0.5f);
+    }
+    statusText = status;
+    activityOverlay->setTitle (statusText);
+    if (app != nullptr)
+        app->showModalPopup (activityOverlay.get(), 1);
+    else
+        activityOverlay->enterModalState (false);
+}
+
+ThreadedActivityWindow::~ThreadedActivityWindow()
+{
+    stopTimer();
+    stopWorker();
+    if (activityOverlay != nullptr && activityOverlay->isCurrentlyModal (false))
+        leaveModalState();
+    activityOverlay.reset(); // also takes it off its parent
+}
+
+void ThreadedActivityWindow::stopWorker()
+{
+    // Never killed: a worker stopped mid-write would leave files and the layer stack half done.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
+}
+
+void ThreadedActivityWindow::startActivityThread (int priority)
+{
+    startThread (priority >= 7 ? juce::Thread::Priority::high
+                 : priority <= 3 ? juce::Thread::Priority::low
+                                 : juce::Thread::Priority::normal);
+}
+
+void ThreadedActivityWindow::startActivityThread() { startThread(); }
+
+bool ThreadedActivityWindow::runModal (int priority)
+{
+    startActivityThread (priority);
+    startTimer (50);
+    activityOverlay->startActivity();
+    {
+        const juce::ScopedLock sl (statusLock);
+        activityOverlay->setTitle (statusText);
+    }
+    if (! activityOverlay->isCurrentlyModal (false))
+        activityOverlay->enterModalState (false);
+    const int result = activityOverlay->runModalLoop();
+    stopWorker();
+    stopTimer();
+    activityOverlay->stopActivity();
+    activityOverlay->setVisible (false);
+    leaveModalState();
+    return result != 0;
+}
+
+void ThreadedActivityWindow::leaveModalState()
+{
+    if (auto* app = GenericAppComponent::getInstance())
+        app->hideModalPopup (activityOverlay.get());
+    else
+        activityOverlay->exitModalState (1);
+}
+
+void ThreadedActivityWindow::setStatus (juce::String text)
+{
+    statusText = text;
+    activityOverlay->setTitle (statusText);
+}
+
+void ThreadedActivityWindow::setStatusLocked (const juce::String& text)
+{
+    const juce::ScopedLock sl (statusLock);
+    statusText = text;
+}
+
+void ThreadedActivityWindow::timerCallback()
+{
+    if (isThreadRunning())
+    {
+        const juce::ScopedLock sl (statusLock);
+        activityOverlay->setTitle (statusText);
+        return;
+    }
+    activityOverlay->stopActivity();
+    leaveModalState();
+    activityOverlay->setVisible (false);
+    stopTimer();
+}
+
+//==============================================================================
+void RenderHiResActivityThread::run()
+{
+    if (layerManager == nullptr || owner == nullptr)
+        return;
+    owner->fullResolutionImage = layerManager->renderLayers (nullptr, false, true);
+    const auto layers = layerManager->getLayers();
+    auto* base = layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (layers.front());
+    layerManager->renderLayerAddonMasks (owner->workingImage, base != nullptr ? base->image : nullptr);
+    if (! refreshPreview)
+        return;
+    layerManager->economy = false;
+    if (base != nullptr)
+    {
+        // Size-dependent state goes back to the working size before the preview is rendered.
+        layerManager->rescaleLayers (base->image, owner->workingImage);
+        base->image = owner->workingImage;
+        base->setDirty (true);
+    }
+    layerManager->markAllDirty();
+    owner->renderedImage = layerManager->renderLayers (nullptr, false, false);
+}
+
+void SavePresetActivityWindow::run()
+{
+    if (owner != nullptr)
+        owner->writePresetFile (presetName, saveSelectedLayers);
+}
+
+void SaveProjectActivityWindow::run()
+{
+    if (owner != nullptr)
+        owner->writeProjectFile (projectFile);
+}
