@@ -13,6 +13,9 @@ extern const int namedCount;
 extern const char* const namedNames[];
 extern const int namedSizes[];
 extern const char* const namedData[];
+// The seven preset bundles in use: with the thumbnails the looks rendered at build time
+// (generated/TwPresetData.cpp), or the tables above for the program that renders them.
+const EmbeddedResourceBundle* presetBundleTable();
 }
 
 namespace
@@ -91,17 +94,19 @@ const EmbeddedResourceBundle& textToolBundle() { return TwGeneratedResources::te
 
 const BuiltInPresetBundle* presetBundle (const juce::String& typeName)
 {
-    for (const auto& bundle : TwGeneratedResources::presetBundles)
-        if (typeName == bundle.bundleName)
-            return &bundle;
+    const auto* table = TwGeneratedResources::presetBundleTable();
+    for (int i = 0; i < 7; ++i)
+        if (typeName == table[i].bundleName)
+            return table + i;
     return nullptr;
 }
 
 std::vector<const BuiltInPresetBundle*> presetBundles()
 {
     std::vector<const BuiltInPresetBundle*> all;
-    for (const auto& bundle : TwGeneratedResources::presetBundles)
-        all.push_back (&bundle);
+    const auto* table = TwGeneratedResources::presetBundleTable();
+    for (int i = 0; i < 7; ++i)
+        all.push_back (table + i);
     return all;
 }
 }

@@ -7,6 +7,10 @@
 //   tw_look_tool thumbs <output folder> [photo]
 //       Renders every compiled-in preset of the seven looks on the sample photograph and writes
 //       "<type> NN.jpg" thumbnails.
+//   tw_look_tool bundles <output folder> [photo]
+//       The build step: the compiled-in preset bundles with every ".jpg" entry replaced by the
+//       thumbnail its own look renders of the sample photograph, written as TwPresetData.cpp
+//       (tables) over TwPresetData.blob (bytes); both rewritten only when their content changes.
 //   tw_look_tool sheet <output folder> <photo> [photo...]
 //       looks.png: each photograph at the working size (fitted into 1301 x 975) and the seven
 //       looks of it; presets.png: all 140 compiled-in presets rendered as thumbnails.
@@ -17,7 +21,10 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
+#include <atomic>
+#include <cstring>
 #include <iostream>
+#include <thread>
 #include <memory>
 
 namespace
@@ -195,6 +202,127 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
     return result;
 }
 
+// Every ".pre" entry of the compiled-in bundles rendered as a thumbnail, spread over a few threads
+// (each render seeds its own thread's generator, so the bytes do not depend on the spread).
+struct PresetJob
+{
+    juce::String type;
+    int entryIndex = 0;
+    juce::MemoryBlock jpeg;
+};
+
+std::vector<PresetJob> renderThumbnailJpegs (const SxImageRgbaBytes& photo)
+{
+    std::vector<PresetJob> jobs;
+    for (const char* type : lookTypes)
+        if (const auto* bundle = EmbeddedResources::presetBundle (type))
+            for (int i = 0; i < bundle->count; ++i)
+                if (juce::String (bundle->names[i]).endsWithIgnoreCase (".pre"))
+                    jobs.push_back ({ type, i, {} });
+
+    auto input = thumbnailInput (photo);
+    const float scale = (float) thumbnailSize / (float) juce::jmin (photo.width, photo.height);
+    std::atomic<size_t> next { 0 };
+    auto work = [&]
+    {
+        for (size_t j = next++; j < jobs.size(); j = next++)
+        {
+            auto& job = jobs[j];
+            const auto* bundle = EmbeddedResources::presetBundle (job.type);
+            auto look = makeLook (job.type);
+            std::unique_ptr<SxImageRgbaBytes> copy (input->clone());
+            if (! loadPresetText (*look, bundle->data[job.entryIndex], bundle->sizes[job.entryIndex]))
+                continue;
+            auto out = renderLook (*look, *copy, scale);
+            if (out == nullptr)
+                continue;
+            juce::MemoryOutputStream stream (job.jpeg, false);
+            tw::JPEGImageFormat jpeg;
+            jpeg.setQuality (0.88f);
+            jpeg.writeImageToStream (out->toJuceImage().createCopy(), stream);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back (work);
+    for (auto& w : workers)
+        w.join();
+    return jobs;
+}
+
+bool writeIfChanged (const juce::File& file, const void* data, size_t size)
+{
+    juce::MemoryBlock old;
+    if (file.existsAsFile() && file.loadFileAsData (old) && old.getSize() == size
+        && (size == 0 || std::memcmp (old.getData(), data, size) == 0))
+        return true;
+    return file.replaceWithData (data, size);
+}
+
+juce::String cString (const juce::String& s)
+{
+    return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+int writeBundles (const juce::File& folder, const juce::String& photoPath)
+{
+    folder.createDirectory();
+    auto photo = loadPhoto (photoPath);
+    auto jobs = renderThumbnailJpegs (*photo);
+
+    juce::MemoryBlock blob;
+    juce::String tables, bundles;
+    int bundleIndex = 0;
+    for (const auto* bundle : EmbeddedResources::presetBundles())
+    {
+        const juce::String p = "preset" + juce::String (bundleIndex++);
+        juce::String names, sizes, data;
+        for (int i = 0; i < bundle->count; ++i)
+        {
+            const juce::String name (bundle->names[i]);
+            const void* bytes = bundle->data[i];
+            size_t size = (size_t) bundle->sizes[i];
+            // A thumbnail entry takes the render of the ".pre" entry that follows it.
+            if (name.endsWithIgnoreCase (".jpg") && i + 1 < bundle->count)
+                for (auto& job : jobs)
+                    if (job.type == juce::String (bundle->bundleName) && job.entryIndex == i + 1 && job.jpeg.getSize() > 0)
+                    {
+                        bytes = job.jpeg.getData();
+                        size = job.jpeg.getSize();
+                    }
+            while (blob.getSize() % 16 != 0)
+                blob.append ("", 1);
+            const size_t offset = blob.getSize();
+            blob.append (bytes, size);
+            names << "\n    " << cString (name) << ",";
+            sizes << " " << (int) size << ",";
+            data << "\n    tw_preset_blob + " << (juce::int64) offset << ",";
+        }
+        tables << "const char* const " << p << "Names[] = {" << names << " nullptr };\n"
+               << "const int " << p << "Sizes[] = {" << sizes << " 0 };\n"
+               << "const char* const " << p << "Data[] = {" << data << " nullptr };\n";
+        bundles << "\n    { " << cString (bundle->bundleName) << ", " << bundle->count << ", " << p << "Names, " << p
+                << "Sizes, " << p << "Data },";
+    }
+    blob.append ("", 1);
+
+    const auto blobFile = folder.getChildFile ("TwPresetData.blob");
+    if (! writeIfChanged (blobFile, blob.getData(), blob.getSize()))
+        return 1;
+    juce::String cpp;
+    cpp << "// Generated by tw_look_tool bundles. Do not edit.\n"
+        << "#include \"imagecore/EmbeddedResources.h\"\n\n"
+        << "__asm__ (\".section .rodata\\n.global tw_preset_blob\\n.type tw_preset_blob, @object\\n"
+        << ".balign 16\\ntw_preset_blob:\\n.incbin \\\"" << blobFile.getFullPathName() << "\\\"\\n"
+        << ".size tw_preset_blob, .-tw_preset_blob\\n.previous\\n\");\n"
+        << "extern \"C\" const char tw_preset_blob[];\n\n"
+        << "namespace TwGeneratedResources\n{\nnamespace\n{\n" << tables
+        << "const EmbeddedResourceBundle renderedPresetBundles[7] {" << bundles << "\n};\n}\n\n"
+        << "const EmbeddedResourceBundle* presetBundleTable() { return renderedPresetBundles; }\n}\n";
+    const auto cppFile = folder.getChildFile ("TwPresetData.cpp");
+    return writeIfChanged (cppFile, cpp.toRawUTF8(), cpp.getNumBytesAsUTF8()) ? 0 : 1;
+}
+
 int writeThumbnails (const juce::File& folder, const juce::String& photoPath)
 {
     auto photo = loadPhoto (photoPath);
@@ -276,6 +404,8 @@ int main (int argc, char** argv)
         return writePresets (cwd.getChildFile (args[1]));
     if (args.size() >= 2 && args[0] == "thumbs")
         return writeThumbnails (cwd.getChildFile (args[1]), args.size() > 2 ? args[2] : juce::String (defaultSample));
+    if (args.size() >= 2 && args[0] == "bundles")
+        return writeBundles (cwd.getChildFile (args[1]), args.size() > 2 ? args[2] : juce::String (defaultSample));
     if (args.size() >= 3 && args[0] == "sheet")
     {
         juce::StringArray photos;

@@ -2,6 +2,7 @@
 #include "effects/GrungeLooks.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
@@ -646,4 +647,55 @@ TEST (GrungeLooks, PackMasksDecodeToTheSameBytesAsTheGeneralPath)
     ASSERT_NE (general, nullptr);
     ASSERT_NE (paper, nullptr);
     EXPECT_TRUE (paper->hasSamePixels (*general));
+}
+
+TEST (GrungeLooks, EveryFactoryPresetHasARenderedThumbnail)
+{
+    for (const auto* bundle : EmbeddedResources::presetBundles())
+    {
+        ASSERT_EQ (bundle->count, 40) << bundle->bundleName;
+        for (int i = 0; i < bundle->count; i += 2)
+        {
+            const juce::String name (bundle->names[i]);
+            EXPECT_TRUE (name.endsWith (".jpg")) << name;
+            EXPECT_EQ (juce::String (bundle->names[i + 1]), name.dropLastCharacters (4) + ".pre");
+            std::unique_ptr<SxImageRgbaBytes> thumb (bundle->loadBundleRgbaImage (name));
+            ASSERT_NE (thumb, nullptr) << name;
+            EXPECT_EQ (thumb->width, 200) << name;
+            EXPECT_EQ (thumb->height, 200) << name;
+        }
+    }
+}
+
+// The thumbnails are the looks' own renders of the sample photograph, made at build time: the
+// first preset of every look rendered here gives the same JPEG bytes.
+TEST (GrungeLooks, ThumbnailsAreTheLooksOwnRendersOfTheSamplePhotograph)
+{
+    const juce::File sample ("/usr/lib/python3/dist-packages/skimage/data/chelsea.png");
+    if (! sample.existsAsFile())
+        GTEST_SKIP() << "no sample photograph";
+    std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::createFromJuceImage (tw::loadImageFrom (sample)));
+    ASSERT_NE (photo, nullptr);
+    const int side = juce::jmin (photo->width, photo->height);
+    SxImageRgbaBytes square (200, 200);
+    const FloatBox from ((float) ((photo->width - side) / 2), (float) ((photo->height - side) / 2),
+                         (float) ((photo->width - side) / 2 + side), (float) ((photo->height - side) / 2 + side));
+    square.resampleFrom (*photo, from, square.getBounds(), 4);
+
+    for (const char* cls : classNames)
+    {
+        auto look = makeLook (cls);
+        const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
+        ASSERT_NE (bundle, nullptr);
+        auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
+        SxPropertySet set;
+        set.loadFromPlist (*xml);
+        look->loadState (set, LayerSaveOptions());
+        auto out = renderOnce (*look, square, 20261212, 200.0f / (float) side);
+        juce::MemoryOutputStream jpegBytes;
+        tw::JPEGImageFormat jpeg;
+        jpeg.setQuality (0.88f);
+        ASSERT_TRUE (jpeg.writeImageToStream (out->toJuceImage().createCopy(), jpegBytes));
+        EXPECT_EQ (juce::MemoryBlock (bundle->data[0], (size_t) bundle->sizes[0]), jpegBytes.getMemoryBlock()) << cls;
+    }
 }
