@@ -166,7 +166,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
 
     delete oldWorking;
 
-    // The undo stack is reset to its empty snapshots here once undo exists.
+    undoStack.reset();
     pushUndoState();
     rerender();
 
