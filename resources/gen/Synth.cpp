@@ -12,6 +12,13 @@ inline float lerp (float a, float b, float t) { return a + (b - a) * t; }
 
 void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitude)
 {
+    addValueNoiseIn (f, rng, cellX, cellY, amplitude, 0, 0, f.width, f.height);
+}
+
+void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplitude, int x0, int y0, int x1, int y1)
+{
+    x0 = std::clamp (x0, 0, f.width); x1 = std::clamp (x1, x0, f.width);
+    y0 = std::clamp (y0, 0, f.height); y1 = std::clamp (y1, y0, f.height);
     cellX = std::max (cellX, 1.0f);
     cellY = std::max (cellY, 1.0f);
     const int gw = (int) std::ceil ((float) f.width / cellX) + 2;
@@ -31,7 +38,7 @@ void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitud
         ix[(size_t) x] = i;
         tx[(size_t) x] = smooth (fx - (float) i);
     }
-    for (int y = 0; y < f.height; ++y)
+    for (int y = y0; y < y1; ++y)
     {
         const float fy = ((float) y + oy) / cellY;
         const int j = (int) fy;
@@ -39,7 +46,7 @@ void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitud
         const float* r0 = lattice.data() + (size_t) j * (size_t) gw;
         const float* r1 = r0 + gw;
         float* out = f.row (y);
-        for (int x = 0; x < f.width; ++x)
+        for (int x = x0; x < x1; ++x)
         {
             const int i = ix[(size_t) x];
             const float t = tx[(size_t) x];
@@ -53,6 +60,12 @@ void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitud
 void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
              float stretchX, float stretchY)
 {
+    addFbmIn (f, rng, baseCell, octaves, gain, amplitude, stretchX, stretchY, 0, 0, f.width, f.height);
+}
+
+void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
+               float stretchX, float stretchY, int x0, int y0, int x1, int y1)
+{
     float cell = baseCell, amp = amplitude;
     float norm = 0.0f, a = 1.0f;
     for (int o = 0; o < octaves; ++o, a *= gain)
@@ -60,7 +73,7 @@ void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float 
     amp /= norm;
     for (int o = 0; o < octaves && cell >= 3.0f; ++o)
     {
-        addValueNoise (f, rng, cell * stretchX, cell * stretchY, amp);
+        addValueNoiseIn (f, rng, cell * stretchX, cell * stretchY, amp, x0, y0, x1, y1);
         cell *= 0.5f;
         amp *= gain;
     }
@@ -155,19 +168,28 @@ void boxBlur (Field& f, int radius, int passes)
                 sum += line[(size_t) std::min (x + radius + 1, n - 1)] - line[(size_t) std::max (x - radius, 0)];
             }
         }
-        for (int x = 0; x < f.width; ++x)
+        // Vertical pass row by row with a running sum per column, so memory is read in order.
         {
-            const int n = f.height;
-            for (int y = 0; y < n; ++y)
-                line[(size_t) y] = f.at (x, y);
-            float sum = 0.0f;
+            const int n = f.height, w = f.width;
+            std::vector<float> sums ((size_t) w, 0.0f);
+            std::vector<float> source (f.v);
+            auto rowOf = [&source, w] (int y) { return source.data() + (size_t) y * (size_t) w; };
             for (int i = -radius; i <= radius; ++i)
-                sum += line[(size_t) std::clamp (i, 0, n - 1)];
+            {
+                const float* r = rowOf (std::clamp (i, 0, n - 1));
+                for (int x = 0; x < w; ++x) sums[(size_t) x] += r[x];
+            }
             const float inv = 1.0f / (float) (2 * radius + 1);
             for (int y = 0; y < n; ++y)
             {
-                f.at (x, y) = sum * inv;
-                sum += line[(size_t) std::min (y + radius + 1, n - 1)] - line[(size_t) std::max (y - radius, 0)];
+                float* out = f.row (y);
+                const float* add = rowOf (std::min (y + radius + 1, n - 1));
+                const float* sub = rowOf (std::max (y - radius, 0));
+                for (int x = 0; x < w; ++x)
+                {
+                    out[x] = sums[(size_t) x] * inv;
+                    sums[(size_t) x] += add[x] - sub[x];
+                }
             }
         }
     }

@@ -48,11 +48,15 @@ struct Field
 // Adds amplitude * value noise of the given cell size (pixels), smooth-stepped bilinear.
 // cellX/cellY may differ for streaky, stretched noise.
 void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitude);
+// The same, only inside the rectangle [x0, x1) x [y0, y1) of the field.
+void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplitude, int x0, int y0, int x1, int y1);
 
 // Fractal sum of value noise: octaves from baseCell down, each half the size and gain times
 // the amplitude. The result is roughly -1..1 before scaling by amplitude.
 void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
              float stretchX = 1.0f, float stretchY = 1.0f);
+void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
+               float stretchX, float stretchY, int x0, int y0, int x1, int y1);
 
 // Grain about two pixels across, without the lattice blocks of very fine value noise.
 void addSoftGrain (Field& f, Rng& rng, float amplitude);

@@ -287,9 +287,14 @@ Field makeBorder (int index, int w, int h)
     const float rough = s * rng.range (0.006f, 0.025f);
 
     // Noise along each side, stretched along the side so the edge wanders rather than boils.
+    // Only a band along the sides depends on the noise; further in every style is fully open, so
+    // the noise is made for the band alone.
+    const int band = (int) std::ceil (margin * 4.0f + rough * 6.0f);
     Field alongX (w, h), alongY (w, h);
-    addFbm (alongX, rng, s * 0.3f, 9, 0.6f, 1.0f, 1.0f, 0.35f);
-    addFbm (alongY, rng, s * 0.3f, 9, 0.6f, 1.0f, 0.35f, 1.0f);
+    addFbmIn (alongX, rng, s * 0.3f, 9, 0.6f, 1.0f, 1.0f, 0.35f, 0, 0, w, band);
+    addFbmIn (alongX, rng, s * 0.3f, 9, 0.6f, 1.0f, 1.0f, 0.35f, 0, h - band, w, h);
+    addFbmIn (alongY, rng, s * 0.3f, 9, 0.6f, 1.0f, 0.35f, 1.0f, 0, 0, band, h);
+    addFbmIn (alongY, rng, s * 0.3f, 9, 0.6f, 1.0f, 0.35f, 1.0f, w - band, 0, w, h);
     Field fine (w, h);
     addSoftGrain (fine, rng, 0.5f);
 
@@ -305,6 +310,11 @@ Field makeBorder (int index, int w, int h)
         {
             const float dl = (float) x, dr = (float) (w - 1 - x), dt = (float) y, db = (float) (h - 1 - y);
             const float dxs = std::min (dl, dr), dys = std::min (dt, db);
+            if (dxs >= (float) band && dys >= (float) band)
+            {
+                out[x] = 1.0f;
+                continue;
+            }
             float d;
             if (dxs < corner && dys < corner)
                 d = corner - std::sqrt ((corner - dxs) * (corner - dxs) + (corner - dys) * (corner - dys));
