@@ -1,20 +1,33 @@
 #include "imagecore/MemoryBlockText.h"
 
+#include <cstring>
+#include <limits>
+#include <string>
+
 namespace
 {
 const char kAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
 // Six-bit value of a character from '+' to 'z'. Characters in that range outside the alphabet count
 // as 0, as the established reader has always taken them; characters outside the range are skipped.
+struct DecodingTable
+{
+    signed char values[256];
+
+    DecodingTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            values[c] = (signed char) ((c >= '+' && c <= 'z') ? 0 : -1);
+
+        for (int i = 0; i < 64; ++i)
+            values[(unsigned char) kAlphabet[i]] = (signed char) i;
+    }
+};
+
 int sixBitValue (juce::juce_wchar c) noexcept
 {
-    if (c == '+') return 63;
-    if (c == '.') return 0;
-    if (c >= '0' && c <= '9') return 53 + (int) (c - '0');
-    if (c >= 'A' && c <= 'Z') return 1 + (int) (c - 'A');
-    if (c >= 'a' && c <= 'z') return 27 + (int) (c - 'a');
-    if (c >= '+' && c <= 'z') return 0;
-    return -1;
+    static const DecodingTable table;
+    return c < 256 ? table.values[c] : -1;
 }
 } // namespace
 
@@ -52,23 +65,36 @@ juce::String encodeMemoryBlockText (const void* data, size_t numBytes)
 bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& out)
 {
     out.reset();
-    const auto dot = text.indexOfChar ('.');
 
-    if (dot < 0)
+    // Work on the UTF-8 bytes: every byte of a multi-byte character is 0x80 or above and is
+    // skipped, exactly as the whole character would be.
+    const auto* begin = text.toRawUTF8();
+    const auto* end = begin + text.getNumBytesAsUTF8();
+    const auto* dot = static_cast<const char*> (std::memchr (begin, '.', (size_t) (end - begin)));
+
+    if (dot == nullptr)
         return true;
 
-    const auto countText = text.substring (0, dot);
+    const auto numDigits = dot - begin;
 
-    if (countText.isEmpty() || countText.length() > 10 || ! countText.containsOnly ("0123456789"))
+    if (numDigits == 0 || numDigits > 10)
         return false;
 
-    const auto declared = countText.getLargeIntValue();
+    juce::int64 declared = 0;
+
+    for (const auto* p = begin; p < dot; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+
+        declared = declared * 10 + (*p - '0');
+    }
 
     // Count the characters that carry bits before trusting the declared size.
     juce::int64 numValues = 0;
 
-    for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty();)
-        if (sixBitValue (p.getAndAdvance()) >= 0)
+    for (const auto* p = dot + 1; p < end; ++p)
+        if (sixBitValue ((juce::juce_wchar) (unsigned char) *p) >= 0)
             ++numValues;
 
     if (declared > numValues * 6 / 8 || declared > (juce::int64) std::numeric_limits<int>::max())
@@ -76,13 +102,13 @@ bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& out)
 
     out.setSize ((size_t) declared, true);
     auto* dest = static_cast<juce::uint8*> (out.getData());
-    size_t written = 0;
+    const auto* destEnd = dest + declared;
     juce::uint32 bits = 0;
     int numBits = 0;
 
-    for (auto p = text.getCharPointer() + dot + 1; written < (size_t) declared && ! p.isEmpty();)
+    for (const auto* p = dot + 1; dest < destEnd && p < end; ++p)
     {
-        const auto value = sixBitValue (p.getAndAdvance());
+        const auto value = sixBitValue ((juce::juce_wchar) (unsigned char) *p);
 
         if (value < 0)
             continue;
@@ -92,7 +118,7 @@ bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& out)
 
         if (numBits >= 8)
         {
-            dest[written++] = (juce::uint8) (bits & 0xff);
+            *dest++ = (juce::uint8) (bits & 0xff);
             bits >>= 8;
             numBits -= 8;
         }

@@ -1,4 +1,5 @@
 #include "imagecore/PlistText.h"
+#include "imagecore/Utf8Text.h"
 
 #include <charconv>
 #include <cstring>
@@ -62,7 +63,7 @@ void appendEscaped (std::string& out, const juce::String& text, bool changeNewLi
 
 void appendUtf8 (std::string& out, const juce::String& text)
 {
-    out.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.append (text.toRawUTF8());
 }
 
 // indent < 0 selects the one-line layout. The rules (text children inline, an element child on
@@ -351,7 +352,9 @@ bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& tar
 
 std::unique_ptr<juce::XmlElement> parsePlistText (const juce::String& text)
 {
-    if (text.isEmpty() || ! isSafeToParse (text.toRawUTF8()))
+    const auto* bytes = text.toRawUTF8();
+
+    if (text.isEmpty() || ! isValidUtf8 (bytes, std::strlen (bytes)) || ! isSafeToParse (bytes))
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();

@@ -163,7 +163,7 @@ Image* loadRaw (const SxPropertySet& set, const juce::String& key, size_t bytesP
 
     auto* image = createForSize<Image> ((int) width, (int) height);
 
-    if (image != nullptr && image->pixels != nullptr)
+    if (image != nullptr && image->pixels != nullptr && data.getSize() > 0)
         std::memcpy (image->pixels, data.getData(),
                      juce::jmin (data.getSize(), (size_t) width * (size_t) height * bytesPerPixel));
 

@@ -1,6 +1,7 @@
 #include "imagecore/SxPropertySet.h"
 
 #include "imagecore/PlistText.h"
+#include "imagecore/PropertyAppender.h"
 #include "imagecore/SxImage.h"
 
 #include <algorithm>
@@ -308,6 +309,7 @@ void SxPropertySet::loadFromPlist (const juce::XmlElement& root)
 
     if (auto* dict = firstChildElementOf (root))
     {
+        PropertyAppender appender (properties);
         const juce::XmlElement* pendingKey = nullptr;
 
         for (auto* child : dict->getChildIterator())
@@ -321,12 +323,12 @@ void SxPropertySet::loadFromPlist (const juce::XmlElement& root)
                 continue;
             }
 
-            properties.set (pendingKey->getAllSubText(), child->getAllSubText());
+            appender.set (pendingKey->getAllSubText(), child->getAllSubText());
             pendingKey = nullptr;
         }
 
         if (pendingKey != nullptr)
-            properties.set (pendingKey->getAllSubText(), {});
+            appender.set (pendingKey->getAllSubText(), {});
     }
 
     loadImageEntries<SxImageRgbaBytes> (*this, "propertyImageCount", "propertyImage", "propertyPath",

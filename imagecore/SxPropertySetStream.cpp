@@ -1,5 +1,7 @@
 // The stream form of property sets and its file and block forms.
 #include "imagecore/SxPropertySet.h"
+#include "imagecore/PropertyAppender.h"
+#include "imagecore/Utf8Text.h"
 #include "imagecore/ZlibStreams.h"
 
 #include <cstring>
@@ -79,7 +81,7 @@ private:
 
     juce::String toString() const
     {
-        return juce::String::fromUTF8 (text.data(), (int) text.size());
+        return decodeUtf8Leniently (text.data(), text.size());
     }
 
     juce::InputStream& in;
@@ -88,6 +90,13 @@ private:
     int available = 0;
     std::string text;
 };
+// The string's bytes as held, then a zero. (The framework's writeString counts the bytes by
+// decoding the text, so a string holding a malformed sequence would lose its terminator.)
+void writeTerminated (juce::OutputStream& out, const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    out.write (bytes, std::strlen (bytes) + 1);
+}
 } // namespace
 
 void SxPropertySet::writeToStream (juce::OutputStream& out) const
@@ -100,8 +109,8 @@ void SxPropertySet::writeToStream (juce::OutputStream& out) const
 
     for (int i = 0; i < keys.size(); ++i)
     {
-        out.writeString (keys[i]);
-        out.writeString (values[i]);
+        writeTerminated (out, keys[i]);
+        writeTerminated (out, values[i]);
     }
 }
 
@@ -113,7 +122,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
     if (! reader.readInt32 (count))
         return;
 
-    auto& properties = getAllProperties();
+    PropertyAppender properties (getAllProperties());
 
     for (juce::int32 i = 0; i < count; ++i)
     {

@@ -206,3 +206,19 @@ TEST (PropertySetStream, FailedSaveLeavesTargetAlone)
     EXPECT_FALSE (set.saveToFile (target, false));
     EXPECT_FALSE (target.exists());
 }
+
+TEST (PropertySetStream, MalformedUtf8IsReplacedAndPairsStayAligned)
+{
+    // A stray continuation byte and a truncated sequence: each becomes U+FFFD, and the pairs
+    // after them neither shift when read nor when written again.
+    const auto input = form (3, std::string ("a\x80\0" "1\0" "b\0" "\xc3\0" "c\0" "3\0", 13));
+    auto set = readInto ({}, input);
+    ASSERT_EQ (set.getAllProperties().size(), 3);
+    EXPECT_EQ (set.getValue (juce::String::fromUTF8 ("a\xef\xbf\xbd")), "1");
+    EXPECT_EQ (set.getValue ("b"), juce::String::fromUTF8 ("\xef\xbf\xbd"));
+    EXPECT_EQ (set.getValue ("c"), "3");
+
+    auto again = readInto ({}, streamBytes (set));
+    EXPECT_EQ (pairsOf (again), pairsOf (set));
+    EXPECT_EQ (streamBytes (again), streamBytes (set));
+}

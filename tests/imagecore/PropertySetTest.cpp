@@ -393,6 +393,9 @@ TEST (PropertySet, MalformedTextIsRefused)
         "<plist><dict><key>a</key><string>b</string></dict></plist",
         deep,
         "<?xml version=\"1.0\"",
+        "<plist><dict><key>a\xff</key><string>b</string></dict></plist>",
+        "<plist><dict><key>a</key><string>\xe9\xe9</string></dict></plist>",
+        "<plist><dict><key>a</key><string>\xed\xa0\x80</string></dict></plist>",
     };
 
     for (const auto& text : cases)

@@ -1,0 +1,1 @@
+tw_benchmark(property_sets DEPS tw_imagecore)
