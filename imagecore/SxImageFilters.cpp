@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
+#include <algorithm>
 
 using namespace sxpixel;
 
@@ -75,27 +77,33 @@ void SxImageRgbaBytes::tintByLuminance (juce::uint32 colour, float amount, const
     }();
     const PixelSpan s = PixelSpan::ofBox (box, width, height);
     const juce::uint32 black = 0x000000ffu, white = 0xffffffffu;
+    // The tone depends only on r + g + b (0..765): worked out once per sum, not per pixel.
+    juce::uint32 tones[766];
+    for (int sum = 0; sum <= 765; ++sum)
+    {
+        const float l = (float) sum / 765.0f;
+        juce::uint32 tone;
+        float t;
+        if (l <= 0.5f)
+        {
+            tone = black;
+            t = 2.0f * l;
+        }
+        else
+        {
+            tone = white;
+            t = (float) (1.0 - 2.0 * (double) (l - 0.5f));
+        }
+        lerpColour (tone, colour, t);
+        tones[sum] = tone & 0xffffff00u;
+    }
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
         {
             const juce::uint32 p = d[x];
-            const float l = (float) (byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)) / 765.0f;
-            juce::uint32 tone;
-            float t;
-            if (l <= 0.5f)
-            {
-                tone = black;
-                t = 2.0f * l;
-            }
-            else
-            {
-                tone = white;
-                t = (float) (1.0 - 2.0 * (double) (l - 0.5f));
-            }
-            lerpColour (tone, colour, t);
-            tone = (tone & 0xffffff00u) | (p & 0xffu);
+            const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
             juce::uint32 out = p;
             lerpColour (out, tone, amount);
             d[x] = (out & 0xffffff00u) | (p & 0xffu);
@@ -114,6 +122,21 @@ void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& sourc
         blendColourOver (g, (colour & 0xffffff00u) | (((juce::uint32) m * (colour & 0xffu)) >> 8));
         greys[m] = g;
     }
+    // Three soft-light passes of a byte with a grey byte, as a table over the grey bytes in use
+    // (a few at most per colour channel), filled on first use.
+    std::vector<juce::uint8> passes;
+    int tableOf[256];
+    std::fill (std::begin (tableOf), std::end (tableOf), -1);
+    auto softLight3 = [&] (int b, int a) -> unsigned
+    {
+        if (tableOf[b] < 0)
+        {
+            tableOf[b] = (int) passes.size();
+            for (unsigned v = 0; v < 256; ++v)
+                passes.push_back ((juce::uint8) softLight (softLight (softLight (v, (unsigned) b), (unsigned) b), (unsigned) b));
+        }
+        return passes[(size_t) tableOf[b] + (size_t) a];
+    };
     const int w = std::min ({ source.width, width, mask.width });
     const int h = std::min ({ source.height, height, mask.height });
     for (int y = 0; y < h; ++y)
@@ -127,14 +150,7 @@ void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& sourc
             const juce::uint32 p = s[x];
             juce::uint32 out = p & 0xffu;
             for (int k = 1; k <= 3; ++k)
-            {
-                const unsigned b = (unsigned) byteOf (g, k);
-                unsigned a = (unsigned) byteOf (p, k);
-                a = softLight (a, b);
-                a = softLight (a, b);
-                a = softLight (a, b);
-                out |= (juce::uint32) a << (8 * k);
-            }
+                out |= (juce::uint32) softLight3 (byteOf (g, k), byteOf (p, k)) << (8 * k);
             d[x] = out;
         }
     }
