@@ -38,6 +38,7 @@ void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplit
         ix[(size_t) x] = i;
         tx[(size_t) x] = smooth (fx - (float) i);
     }
+    std::vector<float> blended ((size_t) gw);
     for (int y = y0; y < y1; ++y)
     {
         const float fy = ((float) y + oy) / cellY;
@@ -45,14 +46,14 @@ void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplit
         const float ty = smooth (fy - (float) j);
         const float* r0 = lattice.data() + (size_t) j * (size_t) gw;
         const float* r1 = r0 + gw;
+        // Blend the two lattice rows once per row; each pixel then needs one lerp.
+        for (int i = 0; i < gw; ++i)
+            blended[(size_t) i] = amplitude * lerp (r0[i], r1[i], ty);
         float* out = f.row (y);
         for (int x = x0; x < x1; ++x)
         {
             const int i = ix[(size_t) x];
-            const float t = tx[(size_t) x];
-            const float a = lerp (r0[i], r0[i + 1], t);
-            const float b = lerp (r1[i], r1[i + 1], t);
-            out[x] += amplitude * lerp (a, b, ty);
+            out[x] += lerp (blended[(size_t) i], blended[(size_t) i + 1], tx[(size_t) x]);
         }
     }
 }
