@@ -29,10 +29,12 @@ SxImageRgbaBytes* StaticImageLayer::getOutput (RenderContext* context)
     if (context == nullptr)
         return image;
 
+    // An empty area renders nothing new: the mask keeps what it holds.
+    const bool emptyArea = context->area.isEmpty();
     if (image->width > 0 && image->height > 0)
         context->area.clipTo (image->getClipBox());
 
-    if (coverageMask != nullptr && image->width > 0 && image->height > 0)
+    if (coverageMask != nullptr && image->width > 0 && image->height > 0 && ! emptyArea)
     {
         const auto& area = context->area;
 

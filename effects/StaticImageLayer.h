@@ -16,8 +16,9 @@ public:
     Layer* createInstance() override { return new StaticImageLayer(); }
 
     // Clears the dirty flag, clips the context's area to the image (an empty area becomes the
-    // whole image), clears that area of the coverage mask, stores the mask in the context and
-    // returns the image itself, which stays the application's. Null while no image is set.
+    // whole image, but leaves the mask as it is), clears that area of the coverage mask, stores
+    // the mask in the context and returns the image itself, which stays the application's. Null
+    // while no image is set.
     SxImageRgbaBytes* getOutput (RenderContext* context) override;
 
     // The image the layer outputs; set by the application, never deleted by the layer.

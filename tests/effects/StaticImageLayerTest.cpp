@@ -41,6 +41,7 @@ TEST (StaticImageLayer, TheMaskFollowsTheImageSize)
 
     // Same size: the same mask, with the rendered area cleared.
     RenderContext again;
+    again.area = FloatBox (0.0f, 0.0f, 2.0f, 1.0f);
     layer.getOutput (&again);
     EXPECT_EQ (layer.coverageMask, firstMask);
     EXPECT_EQ (firstMask->pixels[5], 0);
@@ -65,4 +66,26 @@ TEST (StaticImageLayer, NoImageGivesNoOutput)
     RenderContext context;
     EXPECT_EQ (layer.getOutput (&context), nullptr);
     EXPECT_EQ (context.areaMask, nullptr);
+}
+
+TEST (StaticImageLayer, AnEmptyAreaLeavesTheMaskAsItIs)
+{
+    auto image = patternImage (4, 3);
+    StaticImageLayer layer;
+    layer.image = image.get();
+    RenderContext first;
+    first.area = FloatBox (0.0f, 0.0f, 3.0f, 2.0f);
+    layer.getOutput (&first);
+    ASSERT_NE (layer.coverageMask, nullptr);
+    layer.coverageMask->pixels[5] = 7; // something a layer above marked
+
+    RenderContext empty; // the empty box
+    EXPECT_EQ (layer.getOutput (&empty), image.get());
+    EXPECT_EQ (layer.coverageMask->pixels[5], 7);
+    EXPECT_EQ (empty.areaMask, layer.coverageMask);
+
+    RenderContext area;
+    area.area = FloatBox (1.0f, 1.0f, 2.0f, 1.0f); // pixel 5 is (1, 1)
+    layer.getOutput (&area);
+    EXPECT_EQ (layer.coverageMask->pixels[5], 0);
 }
