@@ -97,16 +97,25 @@ void SxImageRgbaBytes::tintByLuminance (juce::uint32 colour, float amount, const
         lerpColour (tone, colour, t);
         tones[sum] = tone & 0xffffff00u;
     }
+    if (s.isEmpty())
+        return;
+    // lerpColour of a byte toward a tone byte by the one amount, as a table: mix[tone * 256 + byte].
+    std::vector<juce::uint8> mix ((size_t) 65536);
+    const float keep = 1.0f - amount;
+    for (int c = 0; c < 256; ++c)
+        for (int v = 0; v < 256; ++v)
+            mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
         {
             const juce::uint32 p = d[x];
-            const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
-            juce::uint32 out = p;
-            lerpColour (out, tone, amount);
-            d[x] = (out & 0xffffff00u) | (p & 0xffu);
+            const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)];
+            juce::uint32 out = p & 0xffu;
+            for (int k = 1; k <= 3; ++k)
+                out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
+            d[x] = out;
         }
     }
 }

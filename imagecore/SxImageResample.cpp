@@ -1,4 +1,5 @@
 #include "imagecore/SxImage.h"
+#include <vector>
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/FxServices.h"
@@ -590,6 +591,39 @@ void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S
     if (type == 0 || type == 1 || type == 2 || (type == 4 && enlarging))
     {
         const int sampleType = type == 4 ? 1 : type;
+        if (sampleType == 1)
+        {
+            // Bilinear: the columns' taps and weights are the same on every row, so they are worked
+            // out once, exactly as sample() would.
+            const int n = span.x1 - span.x0 + 1;
+            std::vector<int> tapX0 ((size_t) n), tapX1 ((size_t) n), weightX ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = clampFloat (sourceX (span.x0 + i), 0.0f, (float) (source.width - 1));
+                const int x0 = (int) x;
+                tapX0[(size_t) i] = x0;
+                tapX1[(size_t) i] = x0 + 1 < source.width ? x0 + 1 : x0;
+                weightX[(size_t) i] = (int) ((x - (float) x0) * 256.0f);
+            }
+            for (int y = span.y0; y <= span.y1; ++y)
+            {
+                const float sy = clampFloat (sourceY (y), 0.0f, (float) (source.height - 1));
+                const int y0 = (int) sy;
+                const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+                const int fy = (int) ((sy - (float) y0) * 256.0f);
+                const juce::uint8* r0 = source.getLinePointer (y0);
+                const juce::uint8* r1 = source.getLinePointer (y1);
+                juce::uint8* d = getLinePointer (y) + span.x0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const int x0 = tapX0[(size_t) i], x1 = tapX1[(size_t) i], fx = weightX[(size_t) i];
+                    const int top = ((int) r0[x0] * (256 - fx) + (int) r0[x1] * fx + 127) >> 8;
+                    const int bottom = ((int) r1[x0] * (256 - fx) + (int) r1[x1] * fx + 127) >> 8;
+                    d[i] = (juce::uint8) ((top * (256 - fy) + bottom * fy + 127) >> 8);
+                }
+            }
+            return;
+        }
         for (int y = span.y0; y <= span.y1; ++y)
         {
             juce::uint8* d = getLinePointer (y);
