@@ -1,0 +1,263 @@
+// Opening a 12-megapixel JPEG (4000 x 3000, stored sideways with Exif orientation 6) up to the
+// first preview shown, whole and step by step: decode, Exif orientation, working-image
+// resampling and the render of the current look on the working image. OpenCV's decode, rotation
+// and bilinear resize of the same file are measured in the same run (through /usr/bin/python3).
+//
+//   build/bench/bench_open_photo
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include "app/GenericAppComponent.h"
+#include "app/PhotoFile.h"
+#include "app/TarnishworksAppComponent.h"
+#include "effects/GrungeLooks.h"
+#include "effects/LayerManager.h"
+#include "effects/LayerManagerCallback.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int photoWidth = 4000;
+constexpr int photoHeight = 3000;
+constexpr int repetitions = 10;
+const FloatBox previewBox (0.0f, 0.0f, 1300.0f, 1300.0f);
+
+juce::File workFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-open-photo");
+        f.createDirectory();
+        return f;
+    }();
+    return folder;
+}
+
+// "Exif\0\0", a little-endian TIFF header and one directory holding the orientation.
+juce::MemoryBlock exifWithOrientation (int orientation)
+{
+    juce::MemoryOutputStream out;
+    out.write ("Exif\0\0", 6);
+    out.write ("II*\0", 4);
+    out.writeInt (8);
+    out.writeShort (1);
+    out.writeShort (0x112);
+    out.writeShort (3);
+    out.writeInt (1);
+    out.writeShort ((short) orientation);
+    out.writeShort (0);
+    out.writeInt (0);
+    return out.getMemoryBlock();
+}
+
+juce::Image makePhotograph()
+{
+    juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
+    const auto small = tw::loadImageFrom (juce::File ("/usr/lib/python3/dist-packages/skimage/data/coffee.png"));
+    {
+        juce::Graphics g (photo);
+        if (small.isValid())
+        {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (small, photo.getBounds().toFloat());
+        }
+        else
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
+                                                     (float) photoWidth, (float) photoHeight, false));
+            g.fillAll();
+        }
+    }
+    juce::Image::BitmapData data (photo, juce::Image::BitmapData::readWrite);
+    juce::uint32 state = 12345;
+    for (int y = 0; y < photoHeight; ++y)
+    {
+        auto* p = data.getLinePointer (y);
+        for (int x = 0; x < photoWidth * 3; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + (int) ((state >> 24) % 13) - 6);
+        }
+    }
+    auto* props = photo.getProperties();
+    props->set ("markerCount", 1);
+    props->set ("Marker0", 0xe1);
+    props->set ("MarkerData0", exifWithOrientation (6).toBase64Encoding());
+    return photo;
+}
+
+juce::File photoFile()
+{
+    static const juce::File file = []
+    {
+        const auto f = workFolder().getChildFile ("sideways.jpg");
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        tw::JPEGImageFormat().writeImageToStream (makePhotograph(), out);
+        return f;
+    }();
+    return file;
+}
+
+const std::map<juce::String, std::vector<double>>& peerTimes()
+{
+    static const std::map<juce::String, std::vector<double>> times = []
+    {
+        std::map<juce::String, std::vector<double>> result;
+        juce::ChildProcess peer;
+        const juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_open.py",
+                                       photoFile().getFullPathName(), juce::String (repetitions) };
+        if (peer.start (args, juce::ChildProcess::wantStdOut))
+        {
+            juce::StringArray lines;
+            lines.addLines (peer.readAllProcessOutput());
+            peer.waitForProcessToFinish (-1);
+            for (const auto& line : lines)
+                if (line.containsChar (' '))
+                    result[line.upToFirstOccurrenceOf (" ", false, false)].push_back (
+                        line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
+        }
+        return result;
+    }();
+    return times;
+}
+
+void reportPeer (benchmark::State& state, const char* name)
+{
+    const auto it = peerTimes().find (name);
+    if (it == peerTimes().end() || it->second.empty())
+    {
+        state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state)
+        state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
+}
+
+void BM_Decode (benchmark::State& state)
+{
+    const auto file = photoFile();
+    for (auto _ : state)
+    {
+        auto photo = PhotoFile::decodePixels (file);
+        if (! photo.ok() || photo.image->width != photoWidth)
+            state.SkipWithError ("decode failed");
+        benchmark::DoNotOptimize (photo.image.get());
+    }
+}
+
+void BM_Orientation (benchmark::State& state)
+{
+    const auto file = photoFile();
+    auto stored = PhotoFile::decodePixels (file);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DecodedPhoto photo;
+        photo.image.reset (stored.image->clone());
+        photo.metadata = stored.metadata;
+        state.ResumeTiming();
+        PhotoFile::applyJpegExif (file, photo); // reads the Exif block and turns the pixels
+        if (photo.image->width != photoHeight)
+            state.SkipWithError ("not turned");
+    }
+}
+
+void BM_WorkingImage (benchmark::State& state)
+{
+    auto photo = PhotoFile::decode (photoFile());
+    for (auto _ : state)
+    {
+        std::unique_ptr<SxImageRgbaBytes> working (PhotoFile::createWorkingImage (*photo.image, previewBox, false));
+        if (working == nullptr || working->height != 1301)
+            state.SkipWithError ("no working image");
+    }
+}
+
+struct ScaleOwner : LayerManagerCallback
+{
+    float scale = 1.0f;
+    void requestPreviewRender (bool, const FloatBox*) override {}
+    void layersChanged (bool, const FloatBox*) override {}
+    float getPreviewScale() override { return scale; }
+};
+
+// The render of the preview: the base layer on the working image and the product's first look.
+void BM_RenderFirstPreview (benchmark::State& state)
+{
+    auto photo = PhotoFile::decode (photoFile());
+    std::unique_ptr<SxImageRgbaBytes> working (PhotoFile::createWorkingImage (*photo.image, previewBox, false));
+    ScaleOwner owner;
+    owner.scale = (float) juce::jmax (working->width, working->height) / 1024.0f;
+    LayerManager stack;
+    stack.callback = &owner;
+    auto* base = new StaticImageLayer();
+    base->image = working.get();
+    stack.appendLayer (base);
+    auto prototypes = createGrungeLookPrototypes();
+    stack.appendLayer (prototypes.front()); // the stack owns it from here
+    for (size_t i = 1; i < prototypes.size(); ++i)
+        delete prototypes[i];
+    for (auto _ : state)
+    {
+        stack.markAllDirty();
+        if (stack.renderLayers (nullptr, false, false) == nullptr)
+            state.SkipWithError ("render failed");
+    }
+    state.SetLabel (stack.layers.back()->getClassName().toStdString());
+}
+
+// The whole road through the main component: decode, orientation, swap file, working image,
+// fresh project and the first preview render collected into the image view.
+void BM_OpenToFirstPreview (benchmark::State& state)
+{
+    TarnishworksAppComponent app;
+    app.setSize (1400, 900);
+    app.initialiseApp();
+    const auto file = photoFile();
+    for (auto _ : state)
+    {
+        app.loadImage (file, false);
+        app.finishPreviewRenderNow();
+        if (app.shownPreview == nullptr)
+            state.SkipWithError ("no preview");
+    }
+}
+
+void BM_OpenCV_Decode (benchmark::State& state) { reportPeer (state, "decode"); }
+void BM_OpenCV_Orientation (benchmark::State& state) { reportPeer (state, "orient"); }
+void BM_OpenCV_WorkingImage (benchmark::State& state) { reportPeer (state, "resample"); }
+void BM_OpenCV_DecodeOrientResample (benchmark::State& state) { reportPeer (state, "total"); }
+} // namespace
+
+BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+BENCHMARK (BM_OpenCV_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+BENCHMARK (BM_OpenCV_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_WorkingImage)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+BENCHMARK (BM_OpenCV_WorkingImage)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_OpenCV_DecodeOrientResample)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_RenderFirstPreview)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+BENCHMARK (BM_OpenToFirstPreview)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+
+int main (int argc, char** argv)
+{
+    // Settings and the swap file go to a private folder, never to the user's.
+    const auto config = workFolder().getChildFile ("config");
+    config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    workFolder().deleteRecursively();
+    return 0;
+}
