@@ -64,7 +64,7 @@ public:
     ~MedianFilterColorThread() override;
     void run() override;
     // True when run could not get the memory it needed; the image is then left as it was.
-    bool failed() const noexcept { return runFailed; }
+    bool failed() const noexcept { return runFailed.load (std::memory_order_acquire); }
 
 private:
     SxImageRgbaBytes* image;
@@ -79,7 +79,7 @@ public:
     ~MedianFilterAlphaThread() override;
     void run() override;
     // True when run could not get the memory it needed; the image is then left as it was.
-    bool failed() const noexcept { return runFailed; }
+    bool failed() const noexcept { return runFailed.load (std::memory_order_acquire); }
 
 private:
     SxImageAlphaByte* image;

@@ -129,6 +129,7 @@ MedianFilterColorThread::~MedianFilterColorThread()
 
 void MedianFilterColorThread::run()
 {
+    bool outOfMemory = false;
     try
     {
         if (image != nullptr)
@@ -136,8 +137,10 @@ void MedianFilterColorThread::run()
     }
     catch (const std::bad_alloc&)
     {
-        runFailed = true;
+        outOfMemory = true;
     }
+    // Always stored last: whoever reads it after the thread ended also sees the filtered image.
+    runFailed.store (outOfMemory, std::memory_order_release);
 }
 
 MedianFilterAlphaThread::MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius)
@@ -152,6 +155,7 @@ MedianFilterAlphaThread::~MedianFilterAlphaThread()
 
 void MedianFilterAlphaThread::run()
 {
+    bool outOfMemory = false;
     try
     {
         if (image != nullptr)
@@ -159,8 +163,10 @@ void MedianFilterAlphaThread::run()
     }
     catch (const std::bad_alloc&)
     {
-        runFailed = true;
+        outOfMemory = true;
     }
+    // Always stored last: whoever reads it after the thread ended also sees the filtered image.
+    runFailed.store (outOfMemory, std::memory_order_release);
 }
 
 //==============================================================================

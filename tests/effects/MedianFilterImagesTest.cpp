@@ -117,6 +117,7 @@ TEST (MedianFilterImages, WorkerThreadsFilterTheirImageInPlace)
     EXPECT_EQ (worker.getThreadName(), juce::String ("MedianFilterAlphaThread"));
     ASSERT_TRUE (worker.startThread());
     worker.waitForThreadToExit (-1);
+    EXPECT_FALSE (worker.failed());
     EXPECT_TRUE (sameBytes (*grey, expectedGrey));
 }
 
