@@ -1,6 +1,7 @@
 // Tone and shadow steps that the grunge looks run on whole images.
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include <vector>
 
 using namespace sxpixel;
 
@@ -49,29 +50,52 @@ inline int overlayChannel (int g, int c) noexcept
 
 void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount) noexcept
 {
+    if (source.width <= 0 || source.height <= 0)
+        return;
+
+    // Every step depends on bytes only, so each is a table: the overlay of a channel with a grey,
+    // the mean of three overlays, and the final mix of a channel (or alpha) with the mean.
+    std::vector<juce::uint8> overlay ((size_t) 65536), mix ((size_t) 65536);
+    for (int g = 0; g < 256; ++g)
+        for (int c = 0; c < 256; ++c)
+            overlay[(size_t) (g * 256 + c)] = (juce::uint8) overlayChannel (g, c);
     const float keep = 1.0f - amount;
     const float take = 1.0f - (1.0f - amount);
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < 256; ++c)
+            mix[(size_t) (v * 256 + c)] = (juce::uint8) truncToByte ((float) c * keep + (float) v * take);
+    juce::uint8 third[766], alphaMix[256];
+    for (int sum = 0; sum <= 765; ++sum)
+        third[sum] = (juce::uint8) (int) ((float) sum / 3.0f);
+    for (int a = 0; a < 256; ++a)
+        alphaMix[a] = (juce::uint8) truncToByte ((float) a * keep + (float) a * take);
 
+    auto bleached = [&] (juce::uint32 p, juce::uint32 greyPixel) noexcept
+    {
+        const int g = third[byteOf (greyPixel, 1) + byteOf (greyPixel, 2) + byteOf (greyPixel, 3)];
+        const juce::uint8* ov = overlay.data() + g * 256;
+        const int c1 = byteOf (p, 1), c2 = byteOf (p, 2), c3 = byteOf (p, 3);
+        const int v = third[ov[c1] + ov[c2] + ov[c3]];
+        const juce::uint8* m = mix.data() + v * 256;
+        return makeWord (alphaMix[alphaOf (p)], m[c1], m[c2], m[c3]);
+    };
+
+    const bool sameSizes = greySource.width == source.width && greySource.height == source.height
+                           && width == source.width && height == source.height;
     for (int y = 0; y < source.height; ++y)
     {
+        if (sameSizes)
+        {
+            const juce::uint32* s = source.getLinePointer (y);
+            const juce::uint32* gr = greySource.getLinePointer (y);
+            juce::uint32* d = getLinePointer (y);
+            for (int x = 0; x < source.width; ++x)
+                d[x] = bleached (s[x], gr[x]);
+            continue;
+        }
         for (int x = 0; x < source.width; ++x)
         {
-            const juce::uint32 greyPixel = greySource.getPixel (x, y);
-            const juce::uint32 p = source.getPixel (x, y);
-            const int g = (int) ((float) (byteOf (greyPixel, 1) + byteOf (greyPixel, 2) + byteOf (greyPixel, 3)) / 3.0f);
-
-            int c[3], o[3];
-            for (int k = 0; k < 3; ++k)
-            {
-                c[k] = byteOf (p, k + 1);
-                o[k] = overlayChannel (g, c[k]);
-            }
-            const float v = (float) (int) ((float) (o[0] + o[1] + o[2]) / 3.0f);
-            const int a = alphaOf (p);
-            const juce::uint32 result = makeWord (truncToByte ((float) a * keep + (float) a * take),
-                                                  truncToByte ((float) c[0] * keep + v * take),
-                                                  truncToByte ((float) c[1] * keep + v * take),
-                                                  truncToByte ((float) c[2] * keep + v * take));
+            const juce::uint32 result = bleached (source.getPixel (x, y), greySource.getPixel (x, y));
             if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
                 setPixel (result, x, y);
         }

@@ -3,6 +3,8 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 #include <random>
 
 namespace
@@ -67,4 +69,37 @@ TEST (LookFilterTables, BilinearMaskStretchEqualsSamplingEveryPixel)
                 ASSERT_EQ (out.getLinePointer (y)[x], expected) << x << "," << y;
             }
     }
+}
+
+TEST (LookFilterTables, BleachEqualsThePerPixelDefinition)
+{
+    auto overlay = [] (int g, int c) { return (float) c / 255.0f < 0.5f ? std::min (255, (g * c) / 128)
+                                                                         : std::max (0, 255 - ((255 - g) * (255 - c)) / 128); };
+    std::mt19937 random (13);
+    SxImageRgbaBytes image (53, 29);
+    for (int i = 0; i < image.width * image.height; ++i)
+        image.pixels[i] = random();
+    for (float t : { 0.0f, 0.35f, 0.6234f, 1.0f })
+    {
+        std::unique_ptr<SxImageRgbaBytes> out (image.clone());
+        out->bleach (image, *out, t);
+        for (int i = 0; i < image.width * image.height; ++i)
+        {
+            const juce::uint32 p = image.pixels[i];
+            const int g = (int) ((float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 3.0f);
+            const int o = overlay (g, sxpixel::byteOf (p, 1)) + overlay (g, sxpixel::byteOf (p, 2)) + overlay (g, sxpixel::byteOf (p, 3));
+            const float v = (float) (int) ((float) o / 3.0f);
+            const float keep = 1.0f - t, take = 1.0f - (1.0f - t);
+            auto ch = [&] (int c) { return sxpixel::truncToByte ((float) c * keep + v * take); };
+            const int a = sxpixel::alphaOf (p);
+            const juce::uint32 expected = sxpixel::makeWord (sxpixel::truncToByte ((float) a * keep + (float) a * take),
+                                                             ch (sxpixel::byteOf (p, 1)), ch (sxpixel::byteOf (p, 2)),
+                                                             ch (sxpixel::byteOf (p, 3)));
+            ASSERT_EQ (out->pixels[i], expected) << i << " " << t;
+        }
+    }
+    // A smaller grey source reads as 0 outside.
+    SxImageRgbaBytes small (10, 10), target (53, 29);
+    target.bleach (image, small, 1.0f);
+    EXPECT_EQ (sxpixel::alphaOf (target.getPixel (20, 20)), sxpixel::alphaOf (image.getPixel (20, 20)));
 }
