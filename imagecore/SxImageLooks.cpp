@@ -29,12 +29,23 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
         tones[sum] = tone & ~0xffu;
     }
 
+    // lerpColour by the one amount as a table, mix[target * 256 + byte]; the alpha byte moves toward
+    // itself, which the float arithmetic may still lower by one.
+    std::vector<juce::uint8> mix ((size_t) 65536);
+    const float keep = 1.0f - amount;
+    for (int c = 0; c < 256; ++c)
+        for (int v = 0; v < 256; ++v)
+            mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
+
     const size_t count = (size_t) width * (size_t) height;
     for (size_t i = 0; i < count; ++i)
     {
-        juce::uint32& p = pixels[i];
-        const int sum = byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3);
-        lerpColour (p, tones[sum] | (p & 0xffu), amount);
+        const juce::uint32 p = pixels[i];
+        const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
+        juce::uint32 out = 0;
+        for (int k = 0; k < 4; ++k)
+            out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
+        pixels[i] = out;
     }
 }
 

@@ -103,3 +103,28 @@ TEST (LookFilterTables, BleachEqualsThePerPixelDefinition)
     target.bleach (image, small, 1.0f);
     EXPECT_EQ (sxpixel::alphaOf (target.getPixel (20, 20)), sxpixel::alphaOf (image.getPixel (20, 20)));
 }
+
+TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
+{
+    std::mt19937 random (17);
+    SxImageRgbaBytes image (61, 23);
+    for (int i = 0; i < image.width * image.height; ++i)
+        image.pixels[i] = random();
+    for (float amount : { 0.125f, 0.5391f, 1.0f })
+    {
+        const juce::uint32 dark = random(), light = random();
+        std::unique_ptr<SxImageRgbaBytes> out (image.clone());
+        out->twoColourTone (dark, amount, light);
+        for (int i = 0; i < image.width * image.height; ++i)
+        {
+            const juce::uint32 p = image.pixels[i];
+            const float l = (float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 765.0f;
+            juce::uint32 tone = l < 0.5f ? 0x000000ffu : 0xffffffffu;
+            lerpColour (tone, l < 0.5f ? dark : light, l < 0.5f ? 2.0f * l : 1.0f - 2.0f * (l - 0.5f));
+            tone = (tone & ~0xffu) | (p & 0xffu);
+            juce::uint32 expected = p;
+            lerpColour (expected, tone, amount);
+            ASSERT_EQ (out->pixels[i], expected) << i;
+        }
+    }
+}
