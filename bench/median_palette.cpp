@@ -234,7 +234,7 @@ void registerAll()
     benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)->Arg (7)->Unit (benchmark::kMillisecond)->Iterations (3);
     benchmark::RegisterBenchmark ("quantizeColors", BM_QuantizeColors)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("libimagequant_direct", BM_LibimagequantDirect)->Unit (benchmark::kMillisecond)->Iterations (5);
-    benchmark::RegisterBenchmark ("quantizeColors_beside_direct", BM_QuantizerBesideDirect)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (6);
+    benchmark::RegisterBenchmark ("quantizeColors_beside_direct", BM_QuantizerBesideDirect)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
 }
 } // namespace
 
