@@ -24,6 +24,7 @@ GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String(
     mainComponent = this;
     ColorHistoryAddon::init();
     GenericAppServices::registerInstance (this);
+    SxPopupHost::registerInstance (this);
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
@@ -58,6 +59,7 @@ GenericAppComponent::~GenericAppComponent()
     // A pointer to a component that is gone would only ever crash its caller.
     if (mainComponent == this)
         mainComponent = nullptr;
+    SxPopupHost::unregisterInstance (this);
 }
 
 GenericAppComponent* GenericAppComponent::getInstance() noexcept { return mainComponent; }

@@ -9,6 +9,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
+#include "toolkit/SxPopupHost.h"
 #include <memory>
 #include <vector>
 
@@ -72,7 +73,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxModelInputCallback,
                             public juce::ComponentListener,
                             public GenericAppServices,
-                            public ColorHistoryAddon
+                            public ColorHistoryAddon,
+                            public SxPopupHost
 {
 public:
     GenericAppComponent();
@@ -168,8 +170,10 @@ public:
     virtual void buildInterface();
     virtual void setTooltipTexts() {}
     virtual void spareHook1() {}
-    virtual void showModalPopup (juce::Component* popup, int mode);
-    virtual void hideModalPopup (juce::Component* popup);
+    void showModalPopup (juce::Component* popup, int mode) override;
+    void hideModalPopup (juce::Component* popup) override;
+    // SxPopupHost: pop-ups and bubbles are added to this component.
+    juce::Component* getPopupParent() override { return this; }
     virtual void enterExclusiveMode (void* handler);
     virtual void leaveExclusiveMode();
     virtual void openProductsPage();
