@@ -131,21 +131,24 @@ void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& sourc
         blendColourOver (g, (colour & 0xffffff00u) | (((juce::uint32) m * (colour & 0xffu)) >> 8));
         greys[m] = g;
     }
-    // Three soft-light passes of a byte with a grey byte, as a table over the grey bytes in use
-    // (a few at most per colour channel), filled on first use.
+    // Three soft-light passes of a byte with a grey byte, as a table per grey byte in use (a few
+    // at most per colour channel); lookup[m * 3 + k - 1] is the table of mask value m, channel k.
     std::vector<juce::uint8> passes;
     int tableOf[256];
     std::fill (std::begin (tableOf), std::end (tableOf), -1);
-    auto softLight3 = [&] (int b, int a) -> unsigned
-    {
-        if (tableOf[b] < 0)
+    int lookup[256 * 3];
+    for (int m = 0; m < 256; ++m)
+        for (int k = 1; k <= 3; ++k)
         {
-            tableOf[b] = (int) passes.size();
-            for (unsigned v = 0; v < 256; ++v)
-                passes.push_back ((juce::uint8) softLight (softLight (softLight (v, (unsigned) b), (unsigned) b), (unsigned) b));
+            const int b = byteOf (greys[m], k);
+            if (tableOf[b] < 0)
+            {
+                tableOf[b] = (int) passes.size();
+                for (unsigned v = 0; v < 256; ++v)
+                    passes.push_back ((juce::uint8) softLight (softLight (softLight (v, (unsigned) b), (unsigned) b), (unsigned) b));
+            }
+            lookup[m * 3 + k - 1] = tableOf[b];
         }
-        return passes[(size_t) tableOf[b] + (size_t) a];
-    };
     const int w = std::min ({ source.width, width, mask.width });
     const int h = std::min ({ source.height, height, mask.height });
     for (int y = 0; y < h; ++y)
@@ -155,11 +158,11 @@ void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& sourc
         juce::uint32* d = getLinePointer (y);
         for (int x = 0; x < w; ++x)
         {
-            const juce::uint32 g = greys[m[x]];
+            const int* tables = lookup + m[x] * 3;
             const juce::uint32 p = s[x];
             juce::uint32 out = p & 0xffu;
             for (int k = 1; k <= 3; ++k)
-                out |= (juce::uint32) softLight3 (byteOf (g, k), byteOf (p, k)) << (8 * k);
+                out |= (juce::uint32) passes[(size_t) (tables[k - 1] + byteOf (p, k))] << (8 * k);
             d[x] = out;
         }
     }
@@ -172,6 +175,14 @@ void SxImageRgbaBytes::overlayBlend (const SxImageRgbaBytes& base, const SxImage
     const bool sameSize = base.width == blend.width && base.height == blend.height;
     const float sx = base.width > 0 ? (float) blend.width / (float) base.width : 0.0f;
     const float sy = base.height > 0 ? (float) blend.height / (float) base.height : 0.0f;
+    if (s.isEmpty())
+        return;
+    // The overlay of two channel bytes, as a table: overlay[base * 256 + blend].
+    std::vector<juce::uint8> overlay ((size_t) 65536);
+    for (int ca = 0; ca < 256; ++ca)
+        for (int cb = 0; cb < 256; ++cb)
+            overlay[(size_t) (ca * 256 + cb)] = (juce::uint8) clampByte (ca < 128 ? 2 * ca * cb / 255
+                                                                                  : 255 - 2 * (255 - ca) * (255 - cb) / 255);
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
@@ -181,13 +192,11 @@ void SxImageRgbaBytes::overlayBlend (const SxImageRgbaBytes& base, const SxImage
             const juce::uint32 a = base.getPixel (x, y);
             const juce::uint32 b = blend.getPixel (sameSize ? x : (int) ((float) x * sx), by);
             int o[4];
-            for (int k = 1; k <= 3; ++k)
-            {
-                const int ca = byteOf (a, k), cb = byteOf (b, k);
-                const int v = ca < 128 ? 2 * ca * cb / 255 : 255 - 2 * (255 - ca) * (255 - cb) / 255;
-                o[k] = clampByte (v);
-            }
             o[0] = (int) ((double) (float) (alphaOf (a) * alphaOf (b)) / 255.0);
+            if (o[0] == 0)
+                continue;   // nothing goes over the pixel
+            for (int k = 1; k <= 3; ++k)
+                o[k] = overlay[(size_t) (byteOf (a, k) * 256 + byteOf (b, k))];
             juce::uint32 p = d[x];
             blendColourOver (p, makeWord (o[0], o[1], o[2], o[3]));
             d[x] = p;

@@ -128,3 +128,56 @@ TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
         }
     }
 }
+
+TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
+{
+    std::mt19937 random (21);
+    SxImageRgbaBytes base (37, 19), blend (37, 19), dest (37, 19);
+    SxImageAlphaByte mask (37, 19);
+    for (int i = 0; i < 37 * 19; ++i)
+    {
+        base.pixels[i] = random();
+        blend.pixels[i] = random();
+        dest.pixels[i] = random();
+        mask.pixels[i] = (juce::uint8) random();
+    }
+    base.pixels[3] &= ~0xffu;   // alpha 0: nothing goes over
+
+    std::unique_ptr<SxImageRgbaBytes> out (dest.clone());
+    out->overlayBlend (base, blend, nullptr);
+    for (int i = 0; i < 37 * 19; ++i)
+    {
+        const juce::uint32 a = base.pixels[i], b = blend.pixels[i];
+        int o[4];
+        for (int k = 1; k <= 3; ++k)
+        {
+            const int ca = sxpixel::byteOf (a, k), cb = sxpixel::byteOf (b, k);
+            o[k] = sxpixel::clampByte (ca < 128 ? 2 * ca * cb / 255 : 255 - 2 * (255 - ca) * (255 - cb) / 255);
+        }
+        o[0] = (int) ((double) (float) (sxpixel::alphaOf (a) * sxpixel::alphaOf (b)) / 255.0);
+        juce::uint32 expected = dest.pixels[i];
+        blendColourOver (expected, sxpixel::makeWord (o[0], o[1], o[2], o[3]));
+        ASSERT_EQ (out->pixels[i], expected) << i;
+    }
+
+    auto mul255 = [] (unsigned p, unsigned q) { const juce::uint32 t = p * q + 128u; return ((t >> 8) + t) >> 8; };
+    auto softLight = [&] (unsigned a, unsigned b)
+    { return (unsigned) (juce::uint8) (mul255 (255u - a, mul255 (a, b)) + mul255 (a, 255u - mul255 (255u - a, 255u - b))); };
+    for (juce::uint32 colour : { 0x4080c0b0u, 0x00000010u, 0xffffffffu })
+    {
+        SxImageRgbaBytes lit (37, 19);
+        lit.softLightColourThroughMask (dest, mask, colour);
+        for (int i = 0; i < 37 * 19; ++i)
+        {
+            juce::uint32 g = sxpixel::makeWord (255, 128, 128, 128);
+            blendColourOver (g, (colour & 0xffffff00u) | (((juce::uint32) mask.pixels[i] * (colour & 0xffu)) >> 8));
+            juce::uint32 expected = dest.pixels[i] & 0xffu;
+            for (int k = 1; k <= 3; ++k)
+            {
+                const unsigned b = (unsigned) sxpixel::byteOf (g, k);
+                expected |= (juce::uint32) softLight (softLight (softLight ((unsigned) sxpixel::byteOf (dest.pixels[i], k), b), b), b) << (8 * k);
+            }
+            ASSERT_EQ (lit.pixels[i], expected) << i;
+        }
+    }
+}
