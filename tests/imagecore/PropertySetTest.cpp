@@ -477,3 +477,70 @@ TEST (PropertySet, ImagesTravelThroughTheText)
     EXPECT_EQ (holder.getNumImages(), 2);
     EXPECT_EQ (holder.getImage ("layers/first"), existing);
 }
+
+TEST (PropertySet, EveryValueTypeRoundTripsThroughBothLayouts)
+{
+    SxPropertySet inner;
+    inner.setString ("deep", "<&>");
+
+    SxPropertySet set;
+    set.setString ("string", juce::String::fromUTF8 ("Caf\xc3\xa9 & \"friends\"\t^`"));
+    set.setString ("empty", "");
+    set.setInt ("int", -2147483647);
+    set.setFloat ("float", 0.333333f);
+    set.setFloat ("large", 1.25e6f);
+    set.setFloat ("tiny", 1e-5f);
+    set.setBool ("true", true);
+    set.setBool ("false", false);
+    set.setColour ("colour", 0xc0ff8001u);
+    set.setChildPlist ("nested", inner);
+
+    for (const auto& text : { oneLineOf (set), documentOf (set) })
+    {
+        auto back = reloadFrom (text);
+        EXPECT_EQ (pairsOf (back), pairsOf (set));
+        EXPECT_EQ (back.getIntValue ("int"), -2147483647);
+        EXPECT_FLOAT_EQ ((float) back.getDoubleValue ("float"), 0.333333f);
+        EXPECT_FLOAT_EQ ((float) back.getDoubleValue ("large"), 1.25e6f);
+        EXPECT_FLOAT_EQ ((float) back.getDoubleValue ("tiny"), 1e-5f);
+        EXPECT_TRUE (back.getBoolValue ("true", false));
+        EXPECT_FALSE (back.getBoolValue ("false", true));
+        EXPECT_EQ (back.getColour ("colour", 0), 0xc0ff8001u);
+        EXPECT_EQ (back.getChildPlist ("nested").getValue ("deep"), "<&>");
+        EXPECT_EQ (documentOf (back), documentOf (set));
+    }
+}
+
+TEST (PropertySet, ImagesReachTheStreamFormAsNestedText)
+{
+    // The stream form carries properties only, so images travel as a nested property list.
+    auto* photo = new SxImageRgbaBytes (3, 2);
+    photo->fill (0x11223344u);
+    auto* empty = new SxImageRgbaBytes (0, 0);
+    auto* mask = new SxImageAlphaByte (0, 0);
+
+    SxPropertySet withImages;
+    withImages.addImage (photo, "photo");
+    withImages.addImage (empty, "empty");
+    withImages.addAlphaImage (mask, "mask");
+    photo->decReferenceCount();
+    empty->decReferenceCount();
+    mask->decReferenceCount();
+
+    SxPropertySet outer;
+    outer.setChildPlist ("images", withImages);
+
+    juce::MemoryOutputStream out;
+    outer.writeToStream (out);
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+    SxPropertySet read;
+    read.readFromStream (in);
+
+    auto back = read.getChildPlist ("images");
+    ASSERT_NE (back.getImage ("photo"), nullptr);
+    EXPECT_TRUE (back.getImage ("photo")->hasSamePixels (*photo));
+    ASSERT_NE (back.getImage ("empty"), nullptr);
+    EXPECT_EQ (back.getImage ("empty")->width, 0);
+    ASSERT_NE (back.getAlphaImage ("mask"), nullptr);
+    EXPECT_EQ (back.getAlphaImage ("mask")->width, 0);
+}
