@@ -762,7 +762,9 @@ void GenericAppDocument::paint (juce::Graphics& g)
     if (maskCopy.isValid())
         g.drawImage (maskCopy, target);
 
-    if (app != nullptr && app->layerManager != nullptr && app->layerManager->getSelectedLayers().size() == 1)
+    // The stack belongs to the render thread while a preview renders.
+    if (app != nullptr && app->layerManager != nullptr && ! app->isPreviewRenderRunning()
+        && app->layerManager->getSelectedLayers().size() == 1)
         if (auto* layer = app->layerManager->getSelectedLayer())
             layer->paintOverlay (g, this, juce::Rectangle<float> (L, T, R - L + 1.0f, B - T + 1.0f),
                                  FloatBox (0.0f, 0.0f, (float) (getWidth() - 1), (float) (getHeight() - 1)));

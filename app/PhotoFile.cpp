@@ -127,8 +127,15 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
 
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation != 1)
-        if (auto* upright = PhotoFile::createUpright (*image, photo.orientation))
-            image.reset (upright);
+    {
+        auto* upright = PhotoFile::createUpright (*image, photo.orientation);
+        if (upright == nullptr)
+        {
+            photo.error = "there is not enough memory to turn its picture upright";
+            return;
+        }
+        image.reset (upright);
+    }
     photo.image = std::move (image);
 }
 
@@ -141,6 +148,9 @@ bool startsLikeJpeg (const juce::File& file)
 
 namespace PhotoFile
 {
+// The image operations throw std::bad_alloc when memory runs out.
+SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation);
+
 bool isTiffName (const juce::File& file)
 {
     const auto name = file.getFileName().toLowerCase();
@@ -210,15 +220,18 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation == 1)
         return;
-    if (auto* upright = createUpright (*photo.image, photo.orientation))
+    auto* upright = createUpright (*photo.image, photo.orientation);
+    if (upright == nullptr)
     {
-        photo.image.reset (upright);
-        // The pixels are upright now: the Exif block that travels with them must say so.
-        juce::Image carrier (juce::Image::ARGB, 1, 1, false);
-        *carrier.getProperties() = photo.metadata;
-        tw::setCarriedExifOrientationNormal (carrier);
-        photo.metadata = *carrier.getProperties();
+        photo.error = "there is not enough memory to turn its picture upright";
+        return;
     }
+    photo.image.reset (upright);
+    // The pixels are upright now: the Exif block that travels with them must say so.
+    juce::Image carrier (juce::Image::ARGB, 1, 1, false);
+    *carrier.getProperties() = photo.metadata;
+    tw::setCarriedExifOrientationNormal (carrier);
+    photo.metadata = *carrier.getProperties();
 }
 
 DecodedPhoto decode (const juce::File& file)
@@ -230,6 +243,18 @@ DecodedPhoto decode (const juce::File& file)
 }
 
 SxImageRgbaBytes* createUpright (const SxImageRgbaBytes& stored, int orientation)
+{
+    try
+    {
+        return createUprightOrThrow (stored, orientation);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation)
 {
     SxImageRgbaBytes* out = nullptr;
     switch (orientation)
