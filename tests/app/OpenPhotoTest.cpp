@@ -563,3 +563,81 @@ TEST_F (OpenFixture, DropTargetAcceptsPhotosAndProjects)
     EXPECT_EQ (frame.imageFile.getFileName(), "first.jpg");
     EXPECT_TRUE (frame.failures.isEmpty());
 }
+
+namespace
+{
+juce::String findConvert()
+{
+    for (const char* p : { "/usr/bin/convert", "/usr/local/bin/convert" })
+        if (juce::File (p).existsAsFile())
+            return p;
+    return {};
+}
+} // namespace
+
+// Photos written by an independent writer (ImageMagick): the usual TIFF variants and a JPEG
+// whose orientation was set by the tool. Skipped where convert is not installed.
+TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
+{
+    const auto convert = findConvert();
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick convert is not installed";
+
+    // The stored block picture as a PNG, the source of every variant.
+    tw::test::PngSpec spec;
+    spec.width = storedW;
+    spec.height = storedH;
+    for (int y = 0; y < storedH; ++y)
+    {
+        Bytes row;
+        for (int x = 0; x < storedW; ++x)
+            for (int k = 0; k < 3; ++k)
+                row.push_back ((juce::uint8) storedColour (x, y)[(size_t) k]);
+        spec.rows.push_back (row);
+    }
+    const auto source = write ("source.png", tw::test::makePng (spec));
+
+    struct Case { const char* name; juce::StringArray options; int orientation; int tolerance; };
+    const Case cases[] = {
+        { "lzw.tif", { "-compress", "LZW" }, 1, 0 },
+        { "zip16.tif", { "-depth", "16", "-compress", "Zip" }, 1, 1 },
+        { "tiled.tif", { "-define", "tiff:tile-geometry=16x16" }, 1, 0 },
+        { "cmyk.tif", { "-colorspace", "CMYK" }, 1, 12 },
+        { "righttop.tif", { "-orient", "RightTop" }, 6, 0 },
+        { "leftbottom.tif", { "-orient", "LeftBottom" }, 8, 0 },
+        { "bottomright.tif", { "-orient", "BottomRight" }, 3, 0 },
+        // ImageMagick writes no Exif into a new JPEG: exiftool sets the orientation.
+        { "righttop.jpg", { "-quality", "95" }, 6, 40 },
+        { "lefttop.jpg", { "-quality", "95" }, 5, 40 },
+        { "rightbottom.jpg", { "-quality", "95" }, 7, 40 },
+    };
+    const bool haveExiftool = juce::File ("/usr/bin/exiftool").existsAsFile();
+    for (const auto& c : cases)
+    {
+        const auto out = folder.get().getChildFile (c.name);
+        juce::StringArray args { convert, source.getFullPathName() };
+        args.addArray (c.options);
+        args.add (out.getFullPathName());
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        process.readAllProcessOutput();
+        process.waitForProcessToFinish (30000);
+        ASSERT_TRUE (out.existsAsFile()) << c.name;
+        if (out.hasFileExtension ("jpg"))
+        {
+            if (! haveExiftool)
+                continue;
+            juce::ChildProcess tool;
+            ASSERT_TRUE (tool.start ({ "/usr/bin/exiftool", "-q", "-n", "-overwrite_original",
+                                       "-Orientation=" + juce::String (c.orientation), out.getFullPathName() },
+                                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+            tool.readAllProcessOutput();
+            tool.waitForProcessToFinish (30000);
+        }
+        auto photo = PhotoFile::decode (out);
+        ASSERT_TRUE (photo.ok()) << c.name << ": " << photo.error;
+        EXPECT_EQ (photo.orientation, c.orientation) << c.name;
+        SCOPED_TRACE (c.name);
+        expectUpright (*photo.image, c.orientation, c.tolerance);
+    }
+}
