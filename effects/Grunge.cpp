@@ -441,16 +441,17 @@ std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::Str
         const auto names = textureNames (entry);
         return names.isEmpty() ? juce::String() : names[0];
     };
+    // An entry without items leaves the name as it is (nothing to fall back to).
+    const auto first = firstItem();
     if (name.isEmpty())
-        name = firstItem();
+        name = first;
     if (name.isEmpty())
         return nullptr;
     std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage (entry, name));
-    if (mask == nullptr)
+    if (mask == nullptr && first.isNotEmpty())
     {
-        name = firstItem();
-        if (name.isNotEmpty())
-            mask.reset (SxResourcePack::loadAlphaImage (entry, name));
+        name = first;
+        mask.reset (SxResourcePack::loadAlphaImage (entry, name));
     }
     return mask;
 }
@@ -463,16 +464,16 @@ std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::St
         const auto names = textureNames (entry);
         return names.isEmpty() ? juce::String() : names[0];
     };
+    const auto first = firstItem();
     if (name.isEmpty())
-        name = firstItem();
+        name = first;
     if (name.isEmpty())
         return nullptr;
     std::unique_ptr<SxImageRgbaBytes> image (SxResourcePack::loadRgbaImage (entry, name));
-    if (image == nullptr)
+    if (image == nullptr && first.isNotEmpty())
     {
-        name = firstItem();
-        if (name.isNotEmpty())
-            image.reset (SxResourcePack::loadRgbaImage (entry, name));
+        name = first;
+        image.reset (SxResourcePack::loadRgbaImage (entry, name));
     }
     return image;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 using sxpixel::makeWord;
 
@@ -697,5 +698,32 @@ TEST (GrungeLooks, ThumbnailsAreTheLooksOwnRendersOfTheSamplePhotograph)
         jpeg.setQuality (0.88f);
         ASSERT_TRUE (jpeg.writeImageToStream (out->toJuceImage().createCopy(), jpegBytes));
         EXPECT_EQ (juce::MemoryBlock (bundle->data[0], (size_t) bundle->sizes[0]), jpegBytes.getMemoryBlock()) << cls;
+    }
+}
+
+TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
+{
+    auto card = testCard();
+    Grunge g;
+    g.strength = g.grunge2Strength = g.borderStrength = 0.0f;
+    auto withTextures = renderOnce (g, *card);
+
+    struct PackOverride
+    {
+        PackOverride (const juce::File& f) { SxResourcePack::setPackFileOverride (f); SxResourcePack::forgetIndex(); }
+        ~PackOverride() { SxResourcePack::setPackFileOverride ({}); SxResourcePack::forgetIndex(); }
+    };
+    const PackOverride noPack (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-pack.bin"));
+    g.strength = g.grunge2Strength = g.borderStrength = 1.0f;
+    const auto names = std::make_tuple (g.grungeFileName, g.grunge2FileName, g.borderFileName);
+    auto without = renderOnce (g, *card);
+    ASSERT_NE (without, nullptr);
+    EXPECT_TRUE (without->hasSamePixels (*withTextures));
+    EXPECT_EQ (std::make_tuple (g.grungeFileName, g.grunge2FileName, g.borderFileName), names);
+
+    for (const char* cls : classNames)
+    {
+        auto look = makeLook (cls);
+        EXPECT_NE (renderOnce (*look, *card), nullptr) << cls;
     }
 }
