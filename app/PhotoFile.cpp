@@ -10,7 +10,7 @@ namespace
 {
 juce::String describeLimit()
 {
-    return juce::String ((double) tw::maxImageFilePixels / 1.0e6, 0) + " megapixels";
+    return juce::String (juce::roundToInt ((double) tw::maxImageFilePixels / 1.0e6)) + " megapixels";
 }
 
 // libtiff reports through process-wide handlers; while a TIFF is read they collect the first
