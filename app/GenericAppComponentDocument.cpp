@@ -11,6 +11,7 @@
 #include "imagecore/UnsharpMask.h"
 #include "platform/NativeFileDialog.h"
 #include "toolkit/SxComponent.h"
+#include <iostream>
 
 namespace
 {
@@ -48,8 +49,14 @@ void GenericAppComponent::showOpenImageDialog()
 
 void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::String& reason)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo",
-                                            "\"" + file.getFileName() + "\" could not be opened: " + reason + ".");
+    const auto text = "\"" + file.getFileName() + "\" could not be opened: " + reason + ".";
+    // An unattended run has no one to answer an alert.
+    if (batchMode)
+    {
+        std::cerr << text << std::endl;
+        return;
+    }
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo", text);
 }
 
 void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
