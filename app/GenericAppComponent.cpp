@@ -75,7 +75,12 @@ juce::File GenericAppComponent::getApplicationDataFolder() const
 }
 
 //==============================================================================
-void GenericAppComponent::applicationShutdown() { stopPresetPreviewThread(); }
+void GenericAppComponent::applicationShutdown()
+{
+    stopPresetPreviewThread();
+    // The render thread ends while the whole component still exists.
+    discardPreviewRender();
+}
 
 SxPropertySet GenericAppComponent::loadPropertySetFile (const juce::File& file)
 {
