@@ -40,6 +40,8 @@ private:
 struct TiffStream
 {
     juce::OutputStream* out;
+    juce::int64 start = 0; // stream position of the file's first byte
+    juce::int64 size = 0;  // bytes of the file written so far (its end for SEEK_END)
     bool failed = false;
 };
 
@@ -52,6 +54,7 @@ tmsize_t tiffWrite (thandle_t h, void* data, tmsize_t size)
         s->failed = true;
         return -1;
     }
+    s->size = juce::jmax (s->size, s->out->getPosition() - s->start);
     return size;
 }
 toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
@@ -59,10 +62,10 @@ toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
     auto* s = static_cast<TiffStream*> (h);
     juce::int64 pos = (juce::int64) offset;
     if (whence == SEEK_CUR)
-        pos += s->out->getPosition();
+        pos += s->out->getPosition() - s->start;
     else if (whence == SEEK_END)
-        return (toff_t) -1; // never asked for while writing
-    if (pos < 0 || ! s->out->setPosition (pos))
+        pos += s->size;
+    if (pos < 0 || ! s->out->setPosition (s->start + pos))
     {
         s->failed = true;
         return (toff_t) -1;
@@ -70,7 +73,7 @@ toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
     return (toff_t) pos;
 }
 int tiffClose (thandle_t) { return 0; }
-toff_t tiffSize (thandle_t h) { return (toff_t) static_cast<TiffStream*> (h)->out->getPosition(); }
+toff_t tiffSize (thandle_t h) { return (toff_t) static_cast<TiffStream*> (h)->size; }
 int tiffMap (thandle_t, void**, toff_t*) { return 0; }
 void tiffUnmap (thandle_t, void*, toff_t) {}
 }
@@ -158,7 +161,7 @@ bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double 
     }
     return writeAtomically (target, [&] (juce::OutputStream& out)
     {
-        TiffStream stream { &out };
+        TiffStream stream { &out, out.getPosition() };
         TIFF* tif = TIFFClientOpen (target.getFileName().toRawUTF8(), "w", (thandle_t) &stream, tiffRead, tiffWrite,
                                     tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
         if (tif == nullptr)

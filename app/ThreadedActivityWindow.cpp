@@ -11,6 +11,16 @@
 
 namespace
 {
+// JUCE 7's Linux run loop keeps the list of callbacks it is dispatching in one shared vector; a
+// modal loop run from inside one of those callbacks empties it, and the outer dispatch then
+// believes it dispatched nothing and sleeps in poll without looking at the quit flag again (an
+// unattended run would never end). One more event dispatched here leaves the list non-empty.
+void settleOuterDispatch()
+{
+    juce::MessageManager::callAsync ([] {});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
 // The image view when it exists, else the main component itself.
 juce::Component* overlayParent (GenericAppComponent& app)
 {
@@ -83,6 +93,7 @@ bool ThreadedActivityWindow::runModal (int priority)
     if (! activityOverlay->isCurrentlyModal (false))
         activityOverlay->enterModalState (false);
     const int result = activityOverlay->runModalLoop();
+    settleOuterDispatch();
     stopWorker();
     stopTimer();
     activityOverlay->stopActivity();
