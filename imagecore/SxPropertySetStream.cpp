@@ -14,7 +14,7 @@ constexpr int kReadBufferSize = 231072;
 
 // The file form inflates at most this much: far beyond any real set, small enough that a
 // compressed file cannot exhaust memory.
-constexpr juce::int64 kMaxInflatedFileBytes = (juce::int64) 256 << 20;
+constexpr juce::int64 kMaxInflatedFileBytes = (juce::int64) 64 << 20;
 
 const juce::int32 kPlainFileTag = (juce::int32) juce::ByteOrder::littleEndianInt ("PROP");
 const juce::int32 kCompressedFileTag = (juce::int32) juce::ByteOrder::littleEndianInt ("CPRP");
