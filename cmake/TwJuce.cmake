@@ -41,6 +41,10 @@ if(TW_SANITIZE)
   # The framework's own code trips UndefinedBehaviorSanitizer in places we do not own (its GIF
   # decoder indexes with negative offsets); AddressSanitizer stays on for it.
   target_compile_options(tw_juce PRIVATE -fno-sanitize=undefined)
+  # The framework opens the X libraries with dlopen and closes them at shut-down, which hides
+  # where their process-lifetime allocations came from. Linked directly they stay loaded, and
+  # the leak checker can attribute (and the suppressions file ignore) them.
+  target_link_libraries(tw_juce PUBLIC -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
 endif()
 
 # The headers of the modules and JuceHeader.h.

@@ -175,7 +175,11 @@ juce::File crashDumpFolder()
 
 bool installCrashStackForThisThread()
 {
-    // Leaked on purpose: the stack must outlive every signal the thread may take.
+    // Never freed: the stack must outlive every signal the thread may take. The thread keeps
+    // its address so that it stays reachable rather than lost.
+    static thread_local void* threadCrashStack = nullptr;
+    if (threadCrashStack != nullptr)
+        return true;
     const size_t size = (size_t) juce::jmax (65536L, (long) SIGSTKSZ * 4);
     void* memory = std::malloc (size);
     if (memory == nullptr)
@@ -189,6 +193,7 @@ bool installCrashStackForThisThread()
         std::free (memory);
         return false;
     }
+    threadCrashStack = memory;
     return true;
 }
 

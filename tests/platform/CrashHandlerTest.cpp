@@ -64,6 +64,9 @@ TEST (CrashHandler, ReportFolderIsUnderTheUserApplicationDataFolder)
 
 TEST (CrashHandlerDeathTest, CrashWritesAReportAndPrintsTheNotice)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals for themselves in this build";
+#endif
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     const char* savedConfig = std::getenv ("XDG_CONFIG_HOME");
     const std::string restore = savedConfig != nullptr ? savedConfig : "";
