@@ -218,3 +218,18 @@ TEST (PaletteQuantizer, RemapToAGivenPalette)
     ASSERT_TRUE (remapToPalette (img.get(), { word (255, 10, 200, 30) }, false));
     EXPECT_EQ (distinctColours (*img), std::set<juce::uint32> { rgbOf (word (0, 10, 200, 30)) });
 }
+
+TEST (PaletteQuantizer, TinyImagesWithoutImportanceWeights)
+{
+    // Below 4 x 4 pixels the library learns without its noise map; the bridge works the same.
+    for (auto size : { std::pair<int, int> { 1, 1 }, { 3, 2 }, { 2, 7 } })
+    {
+        auto img = photoLike (size.first, size.second, 21);
+        const std::unique_ptr<SxImageRgbaBytes> before (img->clone());
+        std::vector<uint32_t> palette;
+        ASSERT_TRUE (quantizeColors (palette, img.get(), 2, false, nullptr)) << size.first << "x" << size.second;
+        EXPECT_LE (distinctColours (*img).size(), 2u);
+        for (int i = 0; i < size.first * size.second; ++i)
+            EXPECT_EQ (img->pixels[i] & 255u, before->pixels[i] & 255u);
+    }
+}
