@@ -1,5 +1,6 @@
 #include "effects/EffectRegistry.h"
 #include "effects/GrungeLooks.h"
+#include "effects/LayerCallback.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
@@ -726,4 +727,49 @@ TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
         auto look = makeLook (cls);
         EXPECT_NE (renderOnce (*look, *card), nullptr) << cls;
     }
+}
+
+namespace
+{
+struct SourceOwner : LayerCallback
+{
+    SxImageRgbaBytes* source = nullptr;
+    int undoPushes = 0;
+    SxImageRgbaBytes* getPreviewImage() override { return nullptr; }
+    SxImageRgbaBytes* getSourceImage() override { return source; }
+    void repaintDocument() override {}
+    void pushUndoState() override { ++undoPushes; }
+    void setActiveTool (SxTool*) override {}
+};
+}
+
+TEST (GrungeLooks, PopLearnsItsPaletteFromTheOwnersSourcePhotograph)
+{
+    auto card = testCard();
+    SxImageRgbaBytes stripes (40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            stripes.setPixel (x < 20 ? makeWord (255, 250, 20, 20) : makeWord (255, 20, 20, 250), x, y);
+
+    for (const char* cls : { "PopArtGrunge", "GrungeWornPop" })
+    {
+        auto look = makeLook (cls);
+        auto alone = renderOnce (*look, *card);
+        SourceOwner owner;
+        look->owner = &owner;
+        auto withOwnImage = renderOnce (*look, *card);
+        EXPECT_TRUE (alone->hasSamePixels (*withOwnImage)) << cls << ": no source image, the input's palette";
+        owner.source = &stripes;
+        auto fromSource = renderOnce (*look, *card);
+        EXPECT_FALSE (alone->hasSamePixels (*fromSource)) << cls;
+        look->owner = nullptr;
+    }
+
+    // The owner records an undo state for every chosen thumbnail.
+    Grunge g;
+    SourceOwner owner;
+    g.owner = &owner;
+    g.imageChosen (nullptr, 0);
+    EXPECT_EQ (owner.undoPushes, 1);
+    g.owner = nullptr;
 }
