@@ -186,10 +186,7 @@ void saveToSet (const Image& image, SxPropertySet& set, const juce::String& key,
     // Larger sizes would be cut to their low 16 bits and come back as a different image, so the
     // image is not stored at all: the key stays missing and a reader gets no image.
     if (! fitsPackedSizes (image.width, image.height))
-    {
-        jassertfalse;
         return;
-    }
 
     juce::MemoryBlock compressed;
 
