@@ -187,7 +187,8 @@ void ImageCacheFile::releaseUnusedImages()
 template <typename ImageType>
 SxImageListCache<ImageType>::~SxImageListCache()
 {
-    stopTimer (0);
+    // The cache owns its images; a cache that goes away takes them with it.
+    clear();
 }
 
 template <typename ImageType>

@@ -37,6 +37,7 @@ class SxImageListCache : public juce::MultiTimer
 {
 public:
     SxImageListCache() = default;
+    // Deletes the images it holds.
     ~SxImageListCache() override;
 
     // The first entry of that name, or null.

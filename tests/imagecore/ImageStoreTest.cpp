@@ -129,7 +129,8 @@ TEST_F (Store, HostileNamesAndKeysChangeNothingElse)
     const juce::String evil ("x' OR '1'='1\"; DELETE FROM thumbs; --");
     ImageStore::storeRgbaImage (solid (2, 2, 0xff000000u), evil, "thumbs", db);
     EXPECT_EQ (ImageStore::countKeys ("thumbs", db), 2);
-    EXPECT_NE (ImageStore::loadRgbaImage (evil, "thumbs", db), nullptr);
+    std::unique_ptr<SxImageRgbaBytes> found (ImageStore::loadRgbaImage (evil, "thumbs", db));
+    EXPECT_NE (found, nullptr);
     ImageStore::deleteKey ("x' OR '1'='1", "thumbs", db);   // matches no key
     EXPECT_EQ (ImageStore::countKeys ("thumbs", db), 2);
     ImageStore::deleteKey (evil, "thumbs", db);
