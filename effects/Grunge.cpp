@@ -128,26 +128,10 @@ void Grunge::controlChanged (juce::Component*)
 
 void Grunge::imageChosen (juce::Component* list, int index)
 {
-    auto nameAt = [index] (const char* entry)
+    if (! chooseTexture (list, grunge1Slider, overlaysEntry, index, grungeFileName)
+        && ! chooseTexture (list, grunge2Slider, overlaysEntry, index, grunge2FileName)
+        && chooseTexture (list, borderSlider, bordersEntry, index, borderFileName))
     {
-        const auto names = textureNames (entry);
-        return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
-    };
-
-    if (belongsTo (list, grunge1Slider))
-    {
-        if (auto n = nameAt (overlaysEntry); n.isNotEmpty())
-            grungeFileName = n;
-    }
-    else if (belongsTo (list, grunge2Slider))
-    {
-        if (auto n = nameAt (overlaysEntry); n.isNotEmpty())
-            grunge2FileName = n;
-    }
-    else if (belongsTo (list, borderSlider))
-    {
-        if (auto n = nameAt (bordersEntry); n.isNotEmpty())
-            borderFileName = n;
         if (borderStrength == 0.0f)
             borderStrength = 1.0f;
         refreshControls();
@@ -213,17 +197,23 @@ void Grunge::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 
 void Grunge::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 5, 26);
     imageFadeOut = legacyFloat (lines, 2);
-    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 7);
-    paperColor = legacyColour (lines, 11);
-    grunge2Strength = legacyFloat (lines, 15);
-    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 16);
     toneColorStrength = legacyFloat (lines, 20);
     toneColor = legacyColour (lines, 21);
-    legacyTexture (lines, 26, "0a-none", borderFileName, borderStrength);
+}
+
+void Grunge::loadLegacyTextures (const juce::StringArray& lines, int firstTexturePosition, int edgePosition)
+{
+    const int p = firstTexturePosition;
+    strength = legacyFloat (lines, 0);
+    legacyTexture (lines, p, "a-none", grungeFileName, strength);
+    agedColor = legacyColour (lines, p + 2);
+    paperColor = legacyColour (lines, p + 6);
+    grunge2Strength = legacyFloat (lines, p + 10);
+    legacyTexture (lines, p + 1, "a-none", grunge2FileName, grunge2Strength);
+    grunge2Color = legacyColour (lines, p + 11);
+    legacyTexture (lines, edgePosition, "0a-none", borderFileName, borderStrength);
 }
 
 //==============================================================================
@@ -243,27 +233,54 @@ void Grunge::installPresetBundle (const juce::String& typeName)
 // Rendering.
 void Grunge::render (RenderContext* context)
 {
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+    {
+        UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
+        crushShadows (output);
+        output.tintByLuminance (toneColor, toneAmount(), nullptr);
+        extraRenderStep();
+        compositeTextures (context);
+    });
+}
+
+void Grunge::renderLook (RenderContext* context,
+                         const std::function<void (SxImageRgbaBytes&, SxImageRgbaBytes&, float)>& steps)
+{
     Layer::render (context);
     if (context == nullptr || context->input == nullptr || outputImage == nullptr)
         return;
     beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    const float s = context->scale;
-
-    UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
-
-    SxImageAlphaByte mask (output);
-    mask.applyBlackThreshold (0, (int) (imageFadeOut * 100.0f), 255);
-    output.fillColourThroughMask (opaqueBlack, mask, nullptr);
-
-    output.tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
-    extraRenderStep();
-    compositeTextures (context);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
+    steps (*context->input, *outputImage, context->scale);
+    outputImage->multiplyAlphaByImageAlpha (*context->input, nullptr);
     endTextureRender();
+}
+
+std::unique_ptr<SxImageAlphaByte> Grunge::shadowMask (const SxImageRgbaBytes& output) const
+{
+    auto mask = std::make_unique<SxImageAlphaByte> (output);
+    mask->applyBlackThreshold (0, (int) (imageFadeOut * 100.0f), 255);
+    return mask;
+}
+
+void Grunge::crushShadows (SxImageRgbaBytes& output)
+{
+    output.fillColourThroughMask (opaqueBlack, *shadowMask (output), nullptr);
+}
+
+bool Grunge::stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into)
+{
+    auto mask = acquireMask (slot, entry);
+    if (mask == nullptr)
+        return false;
+    FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
+    FloatBox to (0.0f, 0.0f, (float) into.width, (float) into.height);
+    into.resampleFrom (*mask, from, to, 1);
+    return true;
+}
+
+juce::uint32 Grunge::withStrengthAlpha (juce::uint32 colour, float slotStrength)
+{
+    return (colour & ~0xffu) | lowByteOfTrunc ((double) (slotStrength * 255.0f));
 }
 
 void Grunge::compositeTextures (RenderContext*)
@@ -275,15 +292,8 @@ void Grunge::compositeTextures (RenderContext*)
         SxImageAlphaByte t (output.width, output.height);
         auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
         {
-            auto mask = acquireMask (slot, overlaysEntry);
-            if (mask == nullptr)
-                return;
-            FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
-            FloatBox to (0.0f, 0.0f, (float) t.width, (float) t.height);
-            t.resampleFrom (*mask, from, to, 1);
-            mask.reset();
-            const juce::uint32 c = (colour & ~0xffu) | lowByteOfTrunc ((double) (slotStrength * 255.0f));
-            output.fillColourThroughMask (c, t, nullptr);
+            if (stretchTexture (slot, overlaysEntry, t))
+                output.fillColourThroughMask (withStrengthAlpha (colour, slotStrength), t, nullptr);
         };
         paint (grunge1Slot, agedColor, strength);
         paint (grunge2Slot, grunge2Color, grunge2Strength);
@@ -293,16 +303,9 @@ void Grunge::compositeTextures (RenderContext*)
 
 void Grunge::applyEdge (SxImageRgbaBytes& output)
 {
-    auto mask = acquireMask (edgeSlot, bordersEntry);
-    if (mask == nullptr)
-        return;
     SxImageAlphaByte e (output.width, output.height);
-    {
-        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
-        FloatBox to (0.0f, 0.0f, (float) e.width, (float) e.height);
-        e.resampleFrom (*mask, from, to, 1);
-    }
-    mask.reset();
+    if (! stretchTexture (edgeSlot, bordersEntry, e))
+        return;
 
     // The alpha of the picture over the edge colour, per mask value.
     const float b = borderStrength;
@@ -325,15 +328,8 @@ void Grunge::softLightGrungeTextures (SxImageRgbaBytes& output)
     SxImageAlphaByte t (output.width, output.height);
     auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
     {
-        auto mask = acquireMask (slot, overlaysEntry);
-        if (mask == nullptr)
-            return;
-        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
-        FloatBox to (0.0f, 0.0f, (float) t.width, (float) t.height);
-        t.resampleFrom (*mask, from, to, 1);
-        mask.reset();
-        const juce::uint32 c = (colour & ~0xffu) | lowByteOfTrunc ((double) (slotStrength * 255.0f));
-        output.softLightColourThroughMask (output, t, c);
+        if (stretchTexture (slot, overlaysEntry, t))
+            output.softLightColourThroughMask (output, t, withStrengthAlpha (colour, slotStrength));
     };
     paint (grunge1Slot, agedColor, strength);
     paint (grunge2Slot, grunge2Color, grunge2Strength);
@@ -364,13 +360,8 @@ void Grunge::cutWornHoles (SxImageRgbaBytes& holed)
     SxImageAlphaByte m (holed.width, holed.height);
     auto cut = [&] (int slot, float slotStrength)
     {
-        auto mask = acquireMask (slot, overlaysEntry);
-        if (mask == nullptr)
+        if (! stretchTexture (slot, overlaysEntry, m))
             return;
-        FloatBox from (0.0f, 0.0f, (float) mask->width, (float) mask->height);
-        FloatBox to (0.0f, 0.0f, (float) m.width, (float) m.height);
-        m.resampleFrom (*mask, from, to, 1);
-        mask.reset();
         m.fade (1.0f - slotStrength, nullptr);
         m.invert (nullptr);
         multiplyAlphaByMask (holed, m);
@@ -433,49 +424,47 @@ void Grunge::applyTextureFallback (int slot, const juce::String& failedName, con
         *setting = replacement;
 }
 
-std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+template <typename Image, typename Loader>
+std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
 {
     auto& name = renderName (slot);
-    auto firstItem = [&entry]
-    {
-        const auto names = textureNames (entry);
-        return names.isEmpty() ? juce::String() : names[0];
-    };
+    const auto names = textureNames (entry);
+    const juce::String first = names.isEmpty() ? juce::String() : names[0];
     // An entry without items leaves the name as it is (nothing to fall back to).
-    const auto first = firstItem();
     if (name.isEmpty())
         name = first;
     if (name.isEmpty())
         return nullptr;
-    std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage (entry, name));
-    if (mask == nullptr && first.isNotEmpty())
+    std::unique_ptr<Image> image (load (entry, name));
+    if (image == nullptr && first.isNotEmpty())
     {
         name = first;
-        mask.reset (SxResourcePack::loadAlphaImage (entry, name));
+        image.reset (load (entry, name));
     }
-    return mask;
+    return image;
+}
+
+std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+{
+    return acquireTexture<SxImageAlphaByte> (slot, entry, [] (const juce::String& e, const juce::String& n)
+                                             { return SxResourcePack::loadAlphaImage (e, n); });
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
-    auto& name = renderName (slot);
-    auto firstItem = [&entry]
-    {
-        const auto names = textureNames (entry);
-        return names.isEmpty() ? juce::String() : names[0];
-    };
-    const auto first = firstItem();
-    if (name.isEmpty())
-        name = first;
-    if (name.isEmpty())
-        return nullptr;
-    std::unique_ptr<SxImageRgbaBytes> image (SxResourcePack::loadRgbaImage (entry, name));
-    if (image == nullptr && first.isNotEmpty())
-    {
-        name = first;
-        image.reset (SxResourcePack::loadRgbaImage (entry, name));
-    }
-    return image;
+    return acquireTexture<SxImageRgbaBytes> (slot, entry, [] (const juce::String& e, const juce::String& n)
+                                             { return SxResourcePack::loadRgbaImage (e, n); });
+}
+
+bool Grunge::chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
+                            juce::String& name)
+{
+    if (! belongsTo (list, row))
+        return false;
+    const auto names = textureNames (entry);
+    if (juce::isPositiveAndBelow (index, names.size()) && names[index].isNotEmpty())
+        name = names[index];
+    return true;
 }
 
 //==============================================================================

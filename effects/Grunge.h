@@ -1,5 +1,6 @@
 #pragma once
 #include "effects/Layer.h"
+#include <functional>
 #include <memory>
 
 class SxImageAlphaByte;
@@ -131,6 +132,16 @@ public:
     std::unique_ptr<SxImageAlphaByte> acquireMask (int slot, const juce::String& entry);
     std::unique_ptr<SxImageRgbaBytes> acquireImage (int slot, const juce::String& entry);
 
+    // The slot's texture from the entry stretched over the whole mask into; false (into untouched)
+    // when none loads.
+    bool stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into);
+    // A texture colour with the alpha byte the slot's strength gives it.
+    static juce::uint32 withStrengthAlpha (juce::uint32 colour, float slotStrength);
+    // When the list belongs to the row (the row or one of its controls): stores the entry's item
+    // at index into name (if there is one) and returns true.
+    static bool chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
+                               juce::String& name);
+
     // The edge step shared by every look: where the stretched edge mask is black the edge colour
     // shows, where it is white the picture.
     void applyEdge (SxImageRgbaBytes& output);
@@ -146,7 +157,24 @@ public:
     // Installs the 40 entries of the look's preset bundle into its style folder.
     void installPresetBundle (const juce::String& typeName);
 
+    // The tone amount every look gives its one-colour tone.
+    float toneAmount() const { return toneColorStrength * 0.875f + 0.125f; }
+
 protected:
+    // The frame of every look's render: nothing happens without input and output; the steps get
+    // the input, the output and the render scale; afterwards the output takes the input's alpha
+    // and the texture names that fell back are handed over.
+    void renderLook (RenderContext* context,
+                     const std::function<void (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale)>& steps);
+    // Shadows below the black threshold painted opaque black.
+    void crushShadows (SxImageRgbaBytes& output);
+    // Where the black threshold was crossed, as a mask (taken before later steps change the picture).
+    std::unique_ptr<SxImageAlphaByte> shadowMask (const SxImageRgbaBytes& output) const;
+    // The legacy positions every look shares: the first grain name, then from it the first
+    // colour (+2), the paper colour (+6), the second strength (+10) and colour (+11), the second
+    // name (+1); the first strength at 0; the edge name where the look puts it.
+    void loadLegacyTextures (const juce::StringArray& lines, int firstTexturePosition, int edgePosition);
+
     // Called by subclass constructors and by resetToDefaults: Grunge's own reset.
     void resetGrungeDefaults();
     // Starts a render: copies the texture names the render may rewrite.
@@ -157,6 +185,9 @@ protected:
     void applyTextureFallback (int slot, const juce::String& failedName, const juce::String& replacement);
 
 private:
+    template <typename Image, typename Loader>
+    std::unique_ptr<Image> acquireTexture (int slot, const juce::String& entry, Loader load);
+
     juce::String renderNames[numTextureSlots];
     juce::String renderStartNames[numTextureSlots];
     // Cleared by the destructor; lets a posted fallback find out that its layer is gone.

@@ -15,15 +15,23 @@ namespace
 {
 constexpr juce::uint32 opaqueBlack = 0xffu;
 
-bool isListOf (juce::Component* list, juce::Component* row)
+// The lists of the worn looks: the paper, then either grain texture.
+void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Component* grunge1Row,
+                        juce::Component* grunge2Row, juce::Component* list, int index)
 {
-    return row != nullptr && list != nullptr && (list == row || row->isParentOf (list));
+    if (! paper.choosePaper (list, index)
+        && ! Grunge::chooseTexture (list, grunge1Row, Grunge::overlaysEntry, index, look.grungeFileName))
+        Grunge::chooseTexture (list, grunge2Row, Grunge::overlaysEntry, index, look.grunge2FileName);
 }
 
-juce::String itemAt (const char* entry, int index)
+// Distressed and Gritty: soft-light grain, the paper by overlay, the edge.
+void softLightPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
-    const auto names = Grunge::textureNames (entry);
-    return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
+    if (look.outputImage == nullptr)
+        return;
+    look.softLightGrungeTextures (*look.outputImage);
+    look.overlayPaper (*look.outputImage, paper.agedPaperColor, paper.agedTintPaperStrength, paper.agedPaperStrength);
+    look.applyEdge (*look.outputImage);
 }
 }
 
@@ -45,20 +53,28 @@ void GrungePaperSettings::randomPaperColour (bool setAlpha)
         agedPaperColor = Grunge::withByte (agedPaperColor, 0, 255);
 }
 
-void GrungePaperSettings::writePaperName (SxPropertySet& set) const
+void GrungePaperSettings::writePaperSettings (SxPropertySet& set, bool withPaperStrength) const
 {
+    if (withPaperStrength)
+        Grunge::writeFloat (set, "agedPaperStrength", agedPaperStrength);
+    Grunge::writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
     if (papersFileName.isNotEmpty())
         set.setString ("papersFileName", papersFileName);
-}
-
-void GrungePaperSettings::writePaperColour (SxPropertySet& set) const
-{
     Grunge::writeColour (set, "agedPaperColor", agedPaperColor);
 }
 
-void GrungePaperSettings::readPaperName (const SxPropertySet& set)
+void GrungePaperSettings::readPaperSettings (const SxPropertySet& set, bool withPaperStrength)
 {
+    if (withPaperStrength)
+        agedPaperStrength = (float) Grunge::readNumber (set, "agedPaperStrength", 0.0);
+    agedTintPaperStrength = (float) Grunge::readNumber (set, "agedTintPaperStrength", 0.0);
     papersFileName = Grunge::reduceTextureName (set.getValue ("papersFileName", {}));
+    agedPaperColor = Grunge::readColour (set, "agedPaperColor");
+}
+
+bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
+{
+    return Grunge::chooseTexture (list, paperRow, Grunge::backgroundsEntry, index, papersFileName);
 }
 
 //==============================================================================
@@ -113,20 +129,13 @@ void PopArtGrunge::loadState (SxPropertySet& set, const LayerSaveOptions& option
 
 void PopArtGrunge::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 5, 30);
     colourDetail = legacyFloat (lines, 1);
     imageFadeOut = legacyFloat (lines, 2);
     posterizeColors = legacyFloat (lines, 4);
-    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 7);
-    paperColor = legacyColour (lines, 11);
-    grunge2Strength = legacyFloat (lines, 15);
-    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 16);
     toneColorStrength = legacyFloat (lines, 20);
     toneColor = legacyColour (lines, 21);
     toneLightColor = legacyColour (lines, 25);
-    legacyTexture (lines, 30, "0a-none", borderFileName, borderStrength);
 }
 
 void PopArtGrunge::posterize (SxImageRgbaBytes& image, float scale)
@@ -141,26 +150,16 @@ void PopArtGrunge::posterize (SxImageRgbaBytes& image, float scale)
 
 void PopArtGrunge::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    output.copyFrom (input);
-
-    SxImageAlphaByte mask (output);
-    mask.applyBlackThreshold (0, (int) (imageFadeOut * 100.0f), 255);
-
-    posterize (output, context->scale);
-    output.fillColourThroughMask (opaqueBlack, mask, nullptr);
-    output.twoColourTone (toneColor, toneColorStrength * 0.875f + 0.125f, toneLightColor);
-    extraRenderStep();
-    compositeTextures (context);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
-    endTextureRender();
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+    {
+        output.copyFrom (input);
+        const auto shadows = shadowMask (output);
+        posterize (output, s);
+        output.fillColourThroughMask (opaqueBlack, *shadows, nullptr);
+        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+        extraRenderStep();
+        compositeTextures (context);
+    });
 }
 
 //==============================================================================
@@ -189,52 +188,29 @@ void Bleach::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 
 void Bleach::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 6, 27);
     imageFadeOut = legacyFloat (lines, 2);
     bleach = legacyFloat (lines, 5);
-    legacyTexture (lines, 6, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 8);
-    paperColor = legacyColour (lines, 12);
-    grunge2Strength = legacyFloat (lines, 16);
-    legacyTexture (lines, 7, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 17);
     toneColorStrength = legacyFloat (lines, 21);
     toneColor = legacyColour (lines, 22);
-    legacyTexture (lines, 27, "0a-none", borderFileName, borderStrength);
 }
 
 void Bleach::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    extraRenderStep();
-    output.copyFrom (input);
-    output.bleach (input, output, bleach * 0.45f + 0.35f);
-
-    SxImageAlphaByte mask (output);
-    mask.applyBlackThreshold (0, (int) (imageFadeOut * 100.0f), 255);
-    output.fillColourThroughMask (opaqueBlack, mask, nullptr);
-
-    output.tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
-    compositeTextures (context);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
-    endTextureRender();
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+    {
+        extraRenderStep();
+        output.copyFrom (input);
+        output.bleach (input, output, bleach * 0.45f + 0.35f);
+        crushShadows (output);
+        output.tintByLuminance (toneColor, toneAmount(), nullptr);
+        compositeTextures (context);
+    });
 }
 
 //==============================================================================
 // Distressed
-GrungeDistressed::GrungeDistressed()
-{
-    agedPaperColor = 0;
-    papersFileName = {};
-    resetToDefaults();
-}
+GrungeDistressed::GrungeDistressed() { resetToDefaults(); }
 
 Layer* GrungeDistressed::createInstance() { return new GrungeDistressed(); }
 
@@ -245,9 +221,7 @@ juce::String* GrungeDistressed::settingName (int slot)
 
 void GrungeDistressed::imageChosen (juce::Component* list, int index)
 {
-    if (isListOf (list, paperRow))
-        if (auto n = itemAt (backgroundsEntry, index); n.isNotEmpty())
-            papersFileName = n;
+    choosePaper (list, index);
     Grunge::imageChosen (list, index);
 }
 
@@ -277,74 +251,42 @@ void GrungeDistressed::saveState (SxPropertySet& set, const LayerSaveOptions& op
 {
     Grunge::saveState (set, options);
     writeFloat (set, "imageFadeOut", fade);
-    writeFloat (set, "agedPaperStrength", agedPaperStrength);
-    writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
-    writePaperName (set);
-    writePaperColour (set);
+    writePaperSettings (set, true);
 }
 
 void GrungeDistressed::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 {
     fade = (float) readNumber (set, "imageFadeOut", 0.0);
-    agedPaperStrength = (float) readNumber (set, "agedPaperStrength", 0.0);
-    agedTintPaperStrength = (float) readNumber (set, "agedTintPaperStrength", 0.0);
-    readPaperName (set);
-    agedPaperColor = readColour (set, "agedPaperColor");
+    readPaperSettings (set, true);
     Grunge::loadState (set, options);
 }
 
 void GrungeDistressed::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 6, 27);
     imageFadeOut = legacyFloat (lines, 2);
     fade = legacyFloat (lines, 5);
-    legacyTexture (lines, 6, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 8);
-    paperColor = legacyColour (lines, 12);
-    grunge2Strength = legacyFloat (lines, 16);
-    legacyTexture (lines, 7, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 17);
     toneColorStrength = legacyFloat (lines, 21);
     toneColor = legacyColour (lines, 22);
-    legacyTexture (lines, 27, "0a-none", borderFileName, borderStrength);
 }
 
 void GrungeDistressed::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    extraRenderStep();
-    output.copyFrom (input);
-    output.bleach (input, output, fade * 0.75f + 0.25f);
-    output.tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
-    compositeTextures (context);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
-    endTextureRender();
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+    {
+        extraRenderStep();
+        output.copyFrom (input);
+        output.bleach (input, output, fade * 0.75f + 0.25f);
+        output.tintByLuminance (toneColor, toneAmount(), nullptr);
+        compositeTextures (context);
+    });
 }
 
-void GrungeDistressed::compositeTextures (RenderContext*)
-{
-    if (outputImage == nullptr)
-        return;
-    softLightGrungeTextures (*outputImage);
-    overlayPaper (*outputImage, agedPaperColor, agedTintPaperStrength, agedPaperStrength);
-    applyEdge (*outputImage);
-}
+void GrungeDistressed::compositeTextures (RenderContext*) { softLightPaperAndEdge (*this, *this); }
 
 //==============================================================================
 // Gritty
-GrungeGritty::GrungeGritty()
-{
-    agedPaperColor = 0;
-    papersFileName = {};
-    resetToDefaults();
-}
+GrungeGritty::GrungeGritty() { resetToDefaults(); }
 
 Layer* GrungeGritty::createInstance() { return new GrungeGritty(); }
 
@@ -355,9 +297,7 @@ juce::String* GrungeGritty::settingName (int slot)
 
 void GrungeGritty::imageChosen (juce::Component* list, int index)
 {
-    if (isListOf (list, paperRow))
-        if (auto n = itemAt (backgroundsEntry, index); n.isNotEmpty())
-            papersFileName = n;
+    choosePaper (list, index);
     Grunge::imageChosen (list, index);
 }
 
@@ -388,10 +328,7 @@ void GrungeGritty::saveState (SxPropertySet& set, const LayerSaveOptions& option
 {
     writeFloat (set, "aceStrength", aceStrength);
     writeFloat (set, "softenSharpen", softenSharpen);
-    writeFloat (set, "agedPaperStrength", agedPaperStrength);
-    writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
-    writePaperName (set);
-    writePaperColour (set);
+    writePaperSettings (set, true);
     Grunge::saveState (set, options);
 }
 
@@ -399,81 +336,51 @@ void GrungeGritty::loadState (SxPropertySet& set, const LayerSaveOptions& option
 {
     aceStrength = (float) readNumber (set, "aceStrength", 0.0);
     softenSharpen = juce::jmax (0.0f, (float) readNumber (set, "softenSharpen", 0.0));
-    agedPaperStrength = (float) readNumber (set, "agedPaperStrength", 0.0);
-    agedTintPaperStrength = (float) readNumber (set, "agedTintPaperStrength", 0.0);
-    readPaperName (set);
-    agedPaperColor = readColour (set, "agedPaperColor");
+    readPaperSettings (set, true);
     Grunge::loadState (set, options);
 }
 
 void GrungeGritty::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 5, 27);
     softenSharpen = legacyFloat (lines, 2);
     aceStrength = legacyFloat (lines, 3);
-    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 7);
-    paperColor = legacyColour (lines, 11);
-    grunge2Strength = legacyFloat (lines, 15);
-    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 16);
     agedPaperStrength = legacyFloat (lines, 20);
     agedTintPaperStrength = legacyFloat (lines, 21);
     toneColor = legacyColour (lines, 22);
-    legacyTexture (lines, 27, "0a-none", borderFileName, borderStrength);
 }
 
 void GrungeGritty::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    const float s = context->scale;
-    extraRenderStep();
-    output.copyFrom (input);
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
     {
-        std::unique_ptr<SxImageRgbaBytes> work (output.clone());
-        if (aceStrength > 0.0f)
-            UnsharpMask::apply (output, *work, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
-        if (softenSharpen < 0.0f)
+        extraRenderStep();
+        output.copyFrom (input);
         {
-            blurWithFractionalRadius (output, *work, s * 18.0f);
-            output.mixWith (*work, softenSharpen * -0.35f, nullptr);
+            std::unique_ptr<SxImageRgbaBytes> work (output.clone());
+            if (aceStrength > 0.0f)
+                UnsharpMask::apply (output, *work, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
+            if (softenSharpen < 0.0f)
+            {
+                blurWithFractionalRadius (output, *work, s * 18.0f);
+                output.mixWith (*work, softenSharpen * -0.35f, nullptr);
+            }
+            else if (softenSharpen > 0.0f)
+            {
+                work->copyFrom (output);
+                UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
+            }
+            output.tintByLuminance (toneColor, toneAmount(), nullptr);
         }
-        else if (softenSharpen > 0.0f)
-        {
-            work->copyFrom (output);
-            UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
-        }
-        output.tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
-    }
-    compositeTextures (context);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
-    endTextureRender();
+        compositeTextures (context);
+    });
 }
 
-void GrungeGritty::compositeTextures (RenderContext*)
-{
-    if (outputImage == nullptr)
-        return;
-    softLightGrungeTextures (*outputImage);
-    overlayPaper (*outputImage, agedPaperColor, agedTintPaperStrength, agedPaperStrength);
-    applyEdge (*outputImage);
-}
+void GrungeGritty::compositeTextures (RenderContext*) { softLightPaperAndEdge (*this, *this); }
 
 //==============================================================================
 // Worn
-GrungeWorn::GrungeWorn()
-{
-    agedPaperColor = 0;
-    papersFileName = {};
-    resetToDefaults();
-}
+GrungeWorn::GrungeWorn() { resetToDefaults(); }
 
 Layer* GrungeWorn::createInstance() { return new GrungeWorn(); }
 
@@ -484,21 +391,7 @@ juce::String* GrungeWorn::settingName (int slot)
 
 void GrungeWorn::imageChosen (juce::Component* list, int index)
 {
-    if (isListOf (list, paperRow))
-    {
-        if (auto n = itemAt (backgroundsEntry, index); n.isNotEmpty())
-            papersFileName = n;
-    }
-    else if (isListOf (list, grunge1Row))
-    {
-        if (auto n = itemAt (overlaysEntry, index); n.isNotEmpty())
-            grungeFileName = n;
-    }
-    else if (isListOf (list, grunge2Row))
-    {
-        if (auto n = itemAt (overlaysEntry, index); n.isNotEmpty())
-            grunge2FileName = n;
-    }
+    chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
     Grunge::imageChosen (list, index);
 }
 
@@ -527,73 +420,49 @@ void GrungeWorn::randomize()
 void GrungeWorn::saveState (SxPropertySet& set, const LayerSaveOptions& options)
 {
     Grunge::saveState (set, options);
-    writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
-    writePaperName (set);
-    writePaperColour (set);
+    writePaperSettings (set, false);
 }
 
 void GrungeWorn::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    agedTintPaperStrength = (float) readNumber (set, "agedTintPaperStrength", 0.0);
-    readPaperName (set);
-    agedPaperColor = readColour (set, "agedPaperColor");
+    readPaperSettings (set, false);
     Grunge::loadState (set, options);
 }
 
 void GrungeWorn::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 5, 27);
     imageFadeOut = legacyFloat (lines, 2);
-    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 7);
-    paperColor = legacyColour (lines, 11);
-    grunge2Strength = legacyFloat (lines, 15);
-    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 16);
     agedTintPaperStrength = legacyFloat (lines, 21);
     agedPaperColor = legacyColour (lines, 22);
-    legacyTexture (lines, 27, "0a-none", borderFileName, borderStrength);
 }
 
 void GrungeWorn::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    extraRenderStep();
-    output.copyFrom (input);
-
-    if (auto paper = stretchedPaper (output.width, output.height))
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
     {
-        paper->tintByLuminance (agedPaperColor, agedTintPaperStrength * 0.75f + 0.25f, nullptr);
-        output.compositeOver (*paper, nullptr);
-    }
+        extraRenderStep();
+        output.copyFrom (input);
 
-    {
+        if (auto paper = stretchedPaper (output.width, output.height))
+        {
+            paper->tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
+            output.compositeOver (*paper, nullptr);
+        }
+
         std::unique_ptr<SxImageRgbaBytes> holed (input.clone());
         cutWornHoles (*holed);
-        holed->tintByLuminance (toneColor, toneColorStrength * 0.875f + 0.125f, nullptr);
+        holed->tintByLuminance (toneColor, toneAmount(), nullptr);
         output.compositeOver (*holed, nullptr);
-    }
+        holed.reset();
 
-    applyEdge (output);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
-
-    endTextureRender();
+        applyEdge (output);
+    });
 }
 
 //==============================================================================
 // Worn Pop
-GrungeWornPop::GrungeWornPop()
-{
-    agedPaperColor = 0;
-    papersFileName = {};
-    resetToDefaults();
-}
+GrungeWornPop::GrungeWornPop() { resetToDefaults(); }
 
 Layer* GrungeWornPop::createInstance() { return new GrungeWornPop(); }
 
@@ -604,21 +473,7 @@ juce::String* GrungeWornPop::settingName (int slot)
 
 void GrungeWornPop::imageChosen (juce::Component* list, int index)
 {
-    if (isListOf (list, paperRow))
-    {
-        if (auto n = itemAt (backgroundsEntry, index); n.isNotEmpty())
-            papersFileName = n;
-    }
-    else if (isListOf (list, grunge1Row))
-    {
-        if (auto n = itemAt (overlaysEntry, index); n.isNotEmpty())
-            grungeFileName = n;
-    }
-    else if (isListOf (list, grunge2Row))
-    {
-        if (auto n = itemAt (overlaysEntry, index); n.isNotEmpty())
-            grunge2FileName = n;
-    }
+    chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
     Grunge::imageChosen (list, index);
 }
 
@@ -646,69 +501,49 @@ void GrungeWornPop::randomize()
 void GrungeWornPop::saveState (SxPropertySet& set, const LayerSaveOptions& options)
 {
     PopArtGrunge::saveState (set, options);
-    writeFloat (set, "agedPaperStrength", agedPaperStrength);
-    writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
-    writePaperName (set);
-    writePaperColour (set);
+    writePaperSettings (set, true);
 }
 
 void GrungeWornPop::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    agedPaperStrength = (float) readNumber (set, "agedPaperStrength", 0.0);
-    agedTintPaperStrength = (float) readNumber (set, "agedTintPaperStrength", 0.0);
-    readPaperName (set);
-    agedPaperColor = readColour (set, "agedPaperColor");
+    readPaperSettings (set, true);
     PopArtGrunge::loadState (set, options);
 }
 
 void GrungeWornPop::loadLegacyValues (juce::StringArray& lines)
 {
-    strength = legacyFloat (lines, 0);
+    loadLegacyTextures (lines, 5, 31);
     colourDetail = legacyFloat (lines, 1);
     imageFadeOut = legacyFloat (lines, 2);
     posterizeColors = legacyFloat (lines, 4);
-    legacyTexture (lines, 5, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, 7);
-    paperColor = legacyColour (lines, 11);
-    grunge2Strength = legacyFloat (lines, 15);
-    legacyTexture (lines, 6, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, 16);
     agedPaperStrength = legacyFloat (lines, 20);
     agedTintPaperStrength = legacyFloat (lines, 21);
     agedPaperColor = legacyColour (lines, 22);
     toneLightColor = legacyColour (lines, 26);
-    legacyTexture (lines, 31, "0a-none", borderFileName, borderStrength);
 }
 
 void GrungeWornPop::render (RenderContext* context)
 {
-    Layer::render (context);
-    if (context == nullptr || context->input == nullptr || outputImage == nullptr)
-        return;
-    beginTextureRender();
-
-    auto& input = *context->input;
-    auto& output = *outputImage;
-    extraRenderStep();
-    output.copyFrom (input);
-    posterize (output, context->scale);
-    output.twoColourTone (toneColor, toneColorStrength * 0.875f + 0.125f, toneLightColor);
-
-    std::unique_ptr<SxImageRgbaBytes> holed (output.clone());
-    if (auto paper = acquireImage (paperSlot, backgroundsEntry))
+    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
     {
-        output.resampleFrom (*paper, paper->getBounds(), output.getBounds(), 1);
-        paper.reset();
-        output.tintByLuminance (agedPaperColor, agedTintPaperStrength * 0.75f + 0.25f, nullptr);
-    }
-    cutWornHoles (*holed);
-    output.compositeOver (*holed, nullptr);
-    holed.reset();
+        extraRenderStep();
+        output.copyFrom (input);
+        posterize (output, s);
+        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
 
-    applyEdge (output);
-    output.multiplyAlphaByImageAlpha (input, nullptr);
+        std::unique_ptr<SxImageRgbaBytes> holed (output.clone());
+        if (auto paper = acquireImage (paperSlot, backgroundsEntry))
+        {
+            output.resampleFrom (*paper, paper->getBounds(), output.getBounds(), 1);
+            paper.reset();
+            output.tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
+        }
+        cutWornHoles (*holed);
+        output.compositeOver (*holed, nullptr);
+        holed.reset();
 
-    endTextureRender();
+        applyEdge (output);
+    });
 }
 
 //==============================================================================

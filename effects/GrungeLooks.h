@@ -79,10 +79,14 @@ struct GrungePaperSettings
     void randomPaper();
     // Red, green, blue drawn in that order (0..124 each); alpha set to 255 when setAlpha, else kept.
     void randomPaperColour (bool setAlpha);
-    // Saving and loading of the paper settings with the looks' keys.
-    void writePaperName (SxPropertySet& set) const;
-    void writePaperColour (SxPropertySet& set) const;
-    void readPaperName (const SxPropertySet& set);
+    // Saving and loading of the paper settings with the looks' keys, in this order: the paper
+    // strength (looks that have one), the tint strength, the name, the colour.
+    void writePaperSettings (SxPropertySet& set, bool withPaperStrength) const;
+    void readPaperSettings (const SxPropertySet& set, bool withPaperStrength);
+    // The paper list: a chosen item becomes the paper; false when the list is another one.
+    bool choosePaper (juce::Component* list, int index);
+    // The tint amount the looks give the paper.
+    float paperTintAmount() const { return agedTintPaperStrength * 0.75f + 0.25f; }
 };
 
 //==============================================================================
