@@ -122,6 +122,100 @@ void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, dou
         b[i] = sharpened (o[i], b[i], amount);
 }
 
+// Four channel sums (two per register) rounded to bytes: (int) (sum + 0.5), saturated to 0..255.
+inline void storeRoundedPixel (__m128d lo, __m128d hi, juce::uint8* destination) noexcept
+{
+    const __m128d half05 = _mm_set1_pd (0.5);
+    const __m128i a = _mm_cvttpd_epi32 (_mm_add_pd (lo, half05));
+    const __m128i b = _mm_cvttpd_epi32 (_mm_add_pd (hi, half05));
+    __m128i q = _mm_unpacklo_epi64 (a, b);
+    q = _mm_packs_epi32 (q, q);
+    q = _mm_packus_epi16 (q, q);
+    const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+    std::memcpy (destination, &word, 4);
+}
+
+// The vertical Gaussian pass over whole rows: every pixel of an inner row (all taps inside the
+// picture) sums the products in tap order, exactly as a column pass does; the rows within half
+// of the top or bottom renormalise over the taps inside. Rows are converted to doubles once and
+// kept in a ring of n rows. in and out have the same size, at least n rows, and differ.
+void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+{
+    const int w = in.width, h = in.height, half = n / 2;
+    const size_t rowDoubles = (size_t) w * 4;
+    std::vector<double> ring ((size_t) n * rowDoubles);
+    auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
+    auto convert = [&] (int y)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (in.getLinePointer (y));
+        double* d = rowOf (y);
+        for (size_t i = 0; i < rowDoubles; ++i)
+            d[i] = (double) bytes[i];
+    };
+    auto edgeRow = [&] (int y)
+    {
+        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y));
+        for (size_t i = 0; i < rowDoubles; ++i)
+        {
+            double sum = 0.0, weight = 0.0;
+            for (int j = 0; j < n; ++j)
+            {
+                const int p = y - half + j;
+                if (p >= 0 && p < h)
+                {
+                    sum += kernel[j] * (double) reinterpret_cast<const juce::uint8*> (in.getLinePointer (p))[i];
+                    weight += kernel[j];
+                }
+            }
+            dest[i] = (juce::uint8) (int) (sum / weight + 0.5);
+        }
+    };
+
+    for (int y = 0; y < half; ++y)
+        edgeRow (y);
+    for (int y = 0; y < n - 1; ++y)
+        convert (y);
+    std::vector<const double*> taps ((size_t) n);
+    for (int y = half; y < h - half; ++y)
+    {
+        convert (y + half);
+        for (int j = 0; j < n; ++j)
+            taps[(size_t) j] = rowOf (y - half + j);
+        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y));
+        int x = 0;
+        for (; x + 1 < w; x += 2)
+        {
+            __m128d lo0 = _mm_setzero_pd(), hi0 = _mm_setzero_pd(), lo1 = _mm_setzero_pd(), hi1 = _mm_setzero_pd();
+            const size_t o = (size_t) x * 4;
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128d k = _mm_set1_pd (kernel[j]);
+                const double* q = taps[(size_t) j] + o;
+                lo0 = _mm_add_pd (lo0, _mm_mul_pd (k, _mm_loadu_pd (q)));
+                hi0 = _mm_add_pd (hi0, _mm_mul_pd (k, _mm_loadu_pd (q + 2)));
+                lo1 = _mm_add_pd (lo1, _mm_mul_pd (k, _mm_loadu_pd (q + 4)));
+                hi1 = _mm_add_pd (hi1, _mm_mul_pd (k, _mm_loadu_pd (q + 6)));
+            }
+            storeRoundedPixel (lo0, hi0, dest + o);
+            storeRoundedPixel (lo1, hi1, dest + o + 4);
+        }
+        for (; x < w; ++x)
+        {
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            const size_t o = (size_t) x * 4;
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128d k = _mm_set1_pd (kernel[j]);
+                lo = _mm_add_pd (lo, _mm_mul_pd (k, _mm_loadu_pd (taps[(size_t) j] + o)));
+                hi = _mm_add_pd (hi, _mm_mul_pd (k, _mm_loadu_pd (taps[(size_t) j] + o + 2)));
+            }
+            storeRoundedPixel (lo, hi, dest + o);
+        }
+    }
+    for (int y = std::max (half, h - half); y < h; ++y)
+        edgeRow (y);
+}
+
 // Three box passes that approximate a Gaussian of the given box width.
 void tripleBoxLine (int d, juce::uint8* a, juce::uint8* b, int length, int bpp)
 {
@@ -213,7 +307,25 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
         std::vector<double> line ((size_t) length * 4);
         for (size_t i = 0; i < line.size(); ++i)
             line[i] = (double) source[i];
-        for (int k = half; k < length - half; ++k)
+        int k = half;
+        // Two pixels per step: four independent chains of additions keep the adder busy.
+        for (; k + 1 < length - half; k += 2)
+        {
+            __m128d lo0 = _mm_setzero_pd(), hi0 = _mm_setzero_pd(), lo1 = _mm_setzero_pd(), hi1 = _mm_setzero_pd();
+            const double* p = line.data() + (size_t) (k - half) * 4;
+            for (int j = 0; j < n; ++j)
+            {
+                const __m128d w = _mm_set1_pd (kernel[j]);
+                const double* q = p + (size_t) j * 4;
+                lo0 = _mm_add_pd (lo0, _mm_mul_pd (w, _mm_loadu_pd (q)));
+                hi0 = _mm_add_pd (hi0, _mm_mul_pd (w, _mm_loadu_pd (q + 2)));
+                lo1 = _mm_add_pd (lo1, _mm_mul_pd (w, _mm_loadu_pd (q + 4)));
+                hi1 = _mm_add_pd (hi1, _mm_mul_pd (w, _mm_loadu_pd (q + 6)));
+            }
+            storeRoundedPixel (lo0, hi0, destination + (size_t) k * 4);
+            storeRoundedPixel (lo1, hi1, destination + (size_t) (k + 1) * 4);
+        }
+        for (; k < length - half; ++k)
         {
             __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
             const double* p = line.data() + (size_t) (k - half) * 4;
@@ -223,14 +335,7 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
                 lo = _mm_add_pd (lo, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4)));
                 hi = _mm_add_pd (hi, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4 + 2)));
             }
-            const __m128d half05 = _mm_set1_pd (0.5);
-            const __m128i a = _mm_cvttpd_epi32 (_mm_add_pd (lo, half05));
-            const __m128i b = _mm_cvttpd_epi32 (_mm_add_pd (hi, half05));
-            __m128i q = _mm_unpacklo_epi64 (a, b);
-            q = _mm_packs_epi32 (q, q);
-            q = _mm_packus_epi16 (q, q);
-            const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-            std::memcpy (destination + (size_t) k * 4, &word, 4);
+            storeRoundedPixel (lo, hi, destination + (size_t) k * 4);
         }
     }
     for (int k = 0; k < length; ++k)
@@ -292,6 +397,107 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
         ++lead;
         ++output;
         ++trail;
+    }
+}
+}
+
+namespace
+{
+// One running box pass down every column at once (whole rows, four pixels a step), with the sums
+// and the float division of boxBlurLineFour, so each column gets exactly that line's bytes.
+// W odd, or even with evenOffset -1 / +1; in and out have the same size and differ.
+void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+{
+    const int w = in.width, h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    const size_t bytes = (size_t) w * 4;
+    const size_t wide = bytes / 16 * 16;
+    std::vector<juce::int32> sums ((size_t) w * 4, 0);
+    const __m128i zero = _mm_setzero_si128();
+    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
+    while (output < h)
+    {
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
+        const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
+        auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
+        const __m128i halfCoverage = _mm_set1_epi32 (coverage / 2);
+        const __m128 divisor = _mm_set1_ps ((float) coverage);
+        auto quotient = [&] (__m128i a)
+        {
+            return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (a, halfCoverage)), divisor));
+        };
+        size_t i = 0;
+        for (; i < wide; i += 16)
+        {
+            __m128i a[4];
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm_loadu_si128 ((const __m128i*) (sums.data() + i) + k);
+            if (add != nullptr)
+            {
+                const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
+                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
+                a[0] = _mm_add_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
+                a[1] = _mm_add_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
+                a[2] = _mm_add_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
+                a[3] = _mm_add_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
+            }
+            if (sub != nullptr)
+            {
+                const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
+                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
+                a[0] = _mm_sub_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
+                a[1] = _mm_sub_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
+                a[2] = _mm_sub_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
+                a[3] = _mm_sub_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
+            }
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128 ((__m128i*) (sums.data() + i) + k, a[k]);
+            if (dest != nullptr)
+            {
+                const __m128i q01 = _mm_packs_epi32 (quotient (a[0]), quotient (a[1]));
+                const __m128i q23 = _mm_packs_epi32 (quotient (a[2]), quotient (a[3]));
+                _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (q01, q23));
+            }
+        }
+        for (; i < bytes; i += 4)
+        {
+            __m128i a = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
+            if (add != nullptr)
+                a = _mm_add_epi32 (a, loadPixelLanes (add + i));
+            if (sub != nullptr)
+                a = _mm_sub_epi32 (a, loadPixelLanes (sub + i));
+            _mm_storeu_si128 ((__m128i*) (sums.data() + i), a);
+            if (dest != nullptr)
+            {
+                __m128i q = quotient (a);
+                q = _mm_packs_epi32 (q, q);
+                q = _mm_packus_epi16 (q, q);
+                const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+                std::memcpy (dest + i, &word, 4);
+            }
+        }
+        ++lead;
+        ++output;
+        ++trail;
+    }
+}
+
+// tripleBoxLine down every column: the result lands in b, a is used as scratch.
+void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
+{
+    if (d % 2 == 1)
+    {
+        boxColumnsFour (d, 0, a, b);
+        boxColumnsFour (d, 0, b, a);
+        boxColumnsFour (d, 0, a, b);
+    }
+    else
+    {
+        boxColumnsFour (d, -1, a, b);
+        boxColumnsFour (d, 1, b, a);
+        boxColumnsFour (d + 1, 0, a, b);
     }
 }
 }
@@ -387,6 +593,20 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         src->getRow (lineA.data(), y);
         blurLine (w);
         destination.setRow (lineB.data(), y);
+    }
+    if (kernel != nullptr && h >= n)
+    {
+        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
+        convolveColumnsFour (kernel, n, *rows, destination);
+        combine (destination, *src, amount);
+        return;
+    }
+    if (kernel == nullptr && boxWidth >= 1 && boxWidth + 1 < 65536)
+    {
+        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
+        tripleBoxColumns (boxWidth, *rows, destination);
+        combine (destination, *src, amount);
+        return;
     }
     // The vertical pass takes its columns a block at a time, so that each row is read and
     // written once per block rather than once per column; each column is still blurred alone.

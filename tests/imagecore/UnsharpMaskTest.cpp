@@ -1,4 +1,5 @@
 #include "imagecore/UnsharpMask.h"
+#include <tuple>
 #include "imagecore/FxServices.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
@@ -187,6 +188,21 @@ TEST (UnsharpMaskApply, MatchesTheDefinitionForGaussianAndBoxRadii)
         SxImageRgbaBytes out (23, 17);
         UnsharpMask::apply (out, *src, radius, amount);
         ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, amount)) << radius;
+    }
+}
+
+TEST (UnsharpMaskApply, GaussianRowPassesMatchTheDefinitionWithInnerRowsAndOddWidths)
+{
+    // Tall enough for rows whose taps all lie inside, with odd widths and odd inner counts.
+    std::mt19937 rng (911);
+    const std::tuple<int, int, double, double> cases[] = { { 31, 29, 4.0, 1.5 }, { 22, 47, 9.99, 0.7 },
+                                                           { 9, 12, 0.65, 2.2 }, { 1, 8, 0.0, 1.0 } };
+    for (auto [w, h, radius, amount] : cases)
+    {
+        auto src = randomImage (rng, w, h);
+        SxImageRgbaBytes out (w, h);
+        UnsharpMask::apply (out, *src, radius, amount);
+        ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, amount)) << w << "x" << h << " r" << radius;
     }
 }
 
