@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include <algorithm>
+#include <emmintrin.h>
 
 using namespace sxpixel;
 
@@ -99,23 +100,48 @@ void SxImageRgbaBytes::tintByLuminance (juce::uint32 colour, float amount, const
     }
     if (s.isEmpty())
         return;
-    // lerpColour of a byte toward a tone byte by the one amount, as a table: mix[tone * 256 + byte].
-    std::vector<juce::uint8> mix ((size_t) 65536);
+    // Each colour byte: truncToByte(float(tone) * amount + float(byte) * keep), four pixels at a
+    // time in single precision (the same two products and one sum per byte); the clamp to 0..255
+    // maps NaN to 0 as truncToByte does. Alpha is kept.
     const float keep = 1.0f - amount;
-    for (int c = 0; c < 256; ++c)
-        for (int v = 0; v < 256; ++v)
-            mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
+    const __m128 amountV = _mm_set1_ps (amount), keepV = _mm_set1_ps (keep);
+    const __m128 lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
+    const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32 (0xff);
+    auto mixLanes = [&] (__m128i tone, __m128i pixel)
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (tone), amountV), _mm_mul_ps (_mm_cvtepi32_ps (pixel), keepV));
+        return _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (v, lowest), highest));
+    };
+    auto mixFour = [&] (const juce::uint32* src, juce::uint32* dst)
+    {
+        const __m128i p = _mm_loadu_si128 ((const __m128i*) src);
+        const __m128i t = _mm_setr_epi32 ((int) tones[byteOf (src[0], 1) + byteOf (src[0], 2) + byteOf (src[0], 3)],
+                                          (int) tones[byteOf (src[1], 1) + byteOf (src[1], 2) + byteOf (src[1], 3)],
+                                          (int) tones[byteOf (src[2], 1) + byteOf (src[2], 2) + byteOf (src[2], 3)],
+                                          (int) tones[byteOf (src[3], 1) + byteOf (src[3], 2) + byteOf (src[3], 3)]);
+        const __m128i pLo = _mm_unpacklo_epi8 (p, zero), pHi = _mm_unpackhi_epi8 (p, zero);
+        const __m128i tLo = _mm_unpacklo_epi8 (t, zero), tHi = _mm_unpackhi_epi8 (t, zero);
+        const __m128i r0 = mixLanes (_mm_unpacklo_epi16 (tLo, zero), _mm_unpacklo_epi16 (pLo, zero));
+        const __m128i r1 = mixLanes (_mm_unpackhi_epi16 (tLo, zero), _mm_unpackhi_epi16 (pLo, zero));
+        const __m128i r2 = mixLanes (_mm_unpacklo_epi16 (tHi, zero), _mm_unpacklo_epi16 (pHi, zero));
+        const __m128i r3 = mixLanes (_mm_unpackhi_epi16 (tHi, zero), _mm_unpackhi_epi16 (pHi, zero));
+        const __m128i mixed = _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3));
+        const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
+        _mm_storeu_si128 ((__m128i*) dst, out);
+    };
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
+        int x = s.x0;
+        for (; x + 3 <= s.x1; x += 4)
+            mixFour (d + x, d + x);
+        if (x <= s.x1)
         {
-            const juce::uint32 p = d[x];
-            const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)];
-            juce::uint32 out = p & 0xffu;
-            for (int k = 1; k <= 3; ++k)
-                out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
-            d[x] = out;
+            juce::uint32 rest[4] = { 0, 0, 0, 0 };
+            const int count = s.x1 - x + 1;
+            std::memcpy (rest, d + x, (size_t) count * sizeof (juce::uint32));
+            mixFour (rest, rest);
+            std::memcpy (d + x, rest, (size_t) count * sizeof (juce::uint32));
         }
     }
 }
@@ -183,24 +209,37 @@ void SxImageRgbaBytes::overlayBlend (const SxImageRgbaBytes& base, const SxImage
         for (int cb = 0; cb < 256; ++cb)
             overlay[(size_t) (ca * 256 + cb)] = (juce::uint8) clampByte (ca < 128 ? 2 * ca * cb / 255
                                                                                   : 255 - 2 * (255 - ca) * (255 - cb) / 255);
+    auto overlayOne = [&overlay] (juce::uint32 a, juce::uint32 b, juce::uint32& d)
+    {
+        // trunc(float(aA * bA) / 255.0) is the integer quotient: the product is exact in float and
+        // a quotient that is not whole lies at least 1/255 away from the next whole number.
+        const int alpha = (alphaOf (a) * alphaOf (b)) / 255;
+        if (alpha == 0)
+            return;   // nothing goes over the pixel
+        juce::uint32 o = (juce::uint32) alpha;
+        for (int k = 1; k <= 3; ++k)
+            o |= (juce::uint32) overlay[(size_t) (byteOf (a, k) * 256 + byteOf (b, k))] << (8 * k);
+        blendColourOver (d, o);
+    };
+    if (sameSize && base.width == width && base.height == height)
+    {
+        // Every pixel of the span lies inside all three images: rows read directly.
+        for (int y = s.y0; y <= s.y1; ++y)
+        {
+            juce::uint32* d = getLinePointer (y);
+            const juce::uint32* ar = base.getLinePointer (y);
+            const juce::uint32* br = blend.getLinePointer (y);
+            for (int x = s.x0; x <= s.x1; ++x)
+                overlayOne (ar[x], br[x], d[x]);
+        }
+        return;
+    }
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
         const int by = sameSize ? y : (int) ((float) y * sy);
         for (int x = s.x0; x <= s.x1; ++x)
-        {
-            const juce::uint32 a = base.getPixel (x, y);
-            const juce::uint32 b = blend.getPixel (sameSize ? x : (int) ((float) x * sx), by);
-            int o[4];
-            o[0] = (int) ((double) (float) (alphaOf (a) * alphaOf (b)) / 255.0);
-            if (o[0] == 0)
-                continue;   // nothing goes over the pixel
-            for (int k = 1; k <= 3; ++k)
-                o[k] = overlay[(size_t) (byteOf (a, k) * 256 + byteOf (b, k))];
-            juce::uint32 p = d[x];
-            blendColourOver (p, makeWord (o[0], o[1], o[2], o[3]));
-            d[x] = p;
-        }
+            overlayOne (base.getPixel (x, y), blend.getPixel (sameSize ? x : (int) ((float) x * sx), by), d[x]);
     }
 }
 

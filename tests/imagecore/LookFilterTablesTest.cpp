@@ -38,7 +38,7 @@ TEST (LookFilterTables, TintByLuminanceEqualsThePerPixelDefinition)
     SxImageRgbaBytes image (97, 41);
     for (int i = 0; i < image.width * image.height; ++i)
         image.pixels[i] = random();
-    for (float amount : { 0.0f, 0.125f, 0.4837f, 1.0f })
+    for (float amount : { 0.0f, 0.125f, 0.4837f, 1.0f, -0.3f, 1.7f })
     {
         const juce::uint32 colour = random();
         std::unique_ptr<SxImageRgbaBytes> tinted (image.clone());
