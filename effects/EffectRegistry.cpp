@@ -4,16 +4,18 @@
 
 namespace
 {
+// Prototypes live as long as the process. The lists are never destroyed, so that no prototype
+// is torn down during static destruction, after the framework has shut down.
 std::vector<Layer*>& effectPrototypes()
 {
-    static std::vector<Layer*> list;
-    return list;
+    static auto* list = new std::vector<Layer*>();
+    return *list;
 }
 
 std::vector<Layer*>& subLayerPrototypes()
 {
-    static std::vector<Layer*> list;
-    return list;
+    static auto* list = new std::vector<Layer*>();
+    return *list;
 }
 
 Layer* createFrom (const std::vector<Layer*>& list, const juce::String& className)
