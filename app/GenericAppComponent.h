@@ -302,6 +302,8 @@ public:
     virtual juce::String getProjectFileSuffix();
     // Writes the project in a "Saving Project..." activity window and reports a failure.
     bool saveProjectFileInActivityWindow (const juce::File& file);
+    // "Save Image?" before a project replaces an edited document: 1 yes, 2 no, 0 cancel.
+    virtual int askToSaveChanges();
     // Restores one undo snapshot (nothing for an empty one).
     void restoreUndoSnapshot (SxPropertySet& snapshot);
     // Outcome of the last writeProjectFile (written on the activity worker, read after it ended).

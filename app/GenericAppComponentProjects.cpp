@@ -85,13 +85,18 @@ bool GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& fil
     return lastProjectWriteOk;
 }
 
+int GenericAppComponent::askToSaveChanges()
+{
+    return juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon, "Save Image?",
+                                                       "You have unsaved changes. Would you like to save?");
+}
+
 void GenericAppComponent::readProjectFile (const juce::File& file)
 {
     auto* props = getUserSettings();
     if (props != nullptr && ! props->getBoolValue ("freshProject", true))
     {
-        const int answer = juce::NativeMessageBox::showYesNoCancelBox (
-            juce::MessageBoxIconType::NoIcon, "Save Image?", "You have unsaved changes. Would you like to save?");
+        const int answer = askToSaveChanges();
         if (answer == 0) // cancel
             return;
         if (answer == 1) // yes

@@ -1,0 +1,112 @@
+#pragma once
+// A main component with two small looks for the saving, project and undo tests: no threads run
+// previews (previews are off), file problems are recorded instead of shown, and the save chooser
+// answers with a file the test picks.
+#include "app/AppSettings.h"
+#include "app/GenericAppComponentLayers.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPropertySet.h"
+#include "support/TestSupport.h"
+#include <memory>
+
+namespace tw::test
+{
+// A look with one setting that tints its output; saved as "amount".
+class TintLook : public Layer
+{
+public:
+    TintLook (juce::String cls, juce::String type) : cls (cls), type (type) {}
+    juce::String getClassName() const override { return cls; }
+    juce::String getTypeName() override { return type; }
+    Layer* createInstance() override { return new TintLook (cls, type); }
+    void saveState (SxPropertySet& set, const LayerSaveOptions&) override { set.setFloat ("amount", amount); }
+    void loadState (SxPropertySet& set, const LayerSaveOptions&) override
+    {
+        amount = (float) set.getDoubleValue ("amount", 0.0);
+        setDirty (true);
+    }
+    void randomize() override { amount = juce::Random::getSystemRandom().nextFloat(); }
+    void render (RenderContext* context) override
+    {
+        Layer::render (context);
+        if (auto* in = context != nullptr ? context->input : nullptr)
+            if (outputImage != nullptr)
+            {
+                outputImage->copyFrom (*in);
+                // Red follows the setting, so renders of different settings differ.
+                for (int i = 0; i < in->width * in->height; ++i)
+                    outputImage->pixels[i] = (outputImage->pixels[i] & 0xffff00ffu) | ((juce::uint32) (amount * 255) << 8);
+            }
+    }
+    float amount = 0.5f;
+    juce::String cls, type;
+};
+
+class SaveTestComponent : public GenericAppComponentLayers
+{
+public:
+    SaveTestComponent()
+    {
+        previewsDisabled = true;
+        initialiseApp();
+    }
+    juce::String getAppName() const override { return "Tarnishworks"; }
+    void registerEffects() override
+    {
+        addEffectToGroup (&worn);
+        addEffectToGroup (&pop);
+    }
+    FloatBox getPreviewRect() override { return FloatBox (0.0f, 0.0f, 40.0f, 40.0f); }
+    void reportFileProblem (const juce::String& title, const juce::String& message) override
+    {
+        problems.add (title + ": " + message);
+    }
+    int askToSaveChanges() override
+    {
+        ++questions;
+        return answer;
+    }
+    void saveProject (int mode) override { saveProjectModes.push_back (mode); }
+    juce::File chooseImageSaveFile() override { return batchMode ? GenericAppComponentLayers::chooseImageSaveFile() : chosen; }
+
+    // A photo of w x h with a gradient and, when asked, a transparent left half.
+    void openPhoto (int w, int h, bool transparentLeft = false, float dpi = 72.0f)
+    {
+        std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const juce::uint32 a = transparentLeft && x < w / 2 ? 0u : 255u;
+                photo->setPixel (a | ((juce::uint32) (x * 255 / w) << 8) | ((juce::uint32) (y * 255 / h) << 16) | (90u << 24), x, y);
+            }
+        delete sourceImage;
+        sourceImage = photo.release();
+        imageDpiX = imageDpiY = dpi;
+        startFreshProject (false);
+    }
+
+    TintLook worn { "GrungeWornTest", "Worn" }, pop { "PopArtGrungeTest", "Pop Grunge" };
+    juce::StringArray problems;
+    juce::File chosen;
+    int answer = 2; // "no": go on without saving
+    int questions = 0;
+    std::vector<int> saveProjectModes;
+};
+
+// Points the user folders at a temporary folder for the life of the object.
+struct ScopedUserFolders
+{
+    ScopedUserFolders()
+    {
+        if (auto* old = std::getenv ("XDG_CONFIG_HOME"))
+            previous = old;
+        setenv ("XDG_CONFIG_HOME", tmp.get().getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedUserFolders() { setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
+    TempFolder tmp;
+    std::string previous;
+};
+}

@@ -1,0 +1,232 @@
+#include "app/ImageFileWriters.h"
+#include "app/SaveFixtures.h"
+#include "imagecore/ImageFormats.h"
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace
+{
+struct SaveFixture : public ::testing::Test
+{
+    void SetUp() override { app = std::make_unique<tw::test::SaveTestComponent>(); }
+    void TearDown() override { ImageFileWriters::setSimulatedDiskSpace (-1); }
+
+    juce::StringArray filesIn (const juce::File& folder) const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    tw::test::ScopedUserFolders folders;
+    tw::test::TempFolder out;
+    std::unique_ptr<tw::test::SaveTestComponent> app;
+};
+}
+
+TEST (ImageFileWriters, NextFreeOutputNames)
+{
+    tw::test::TempFolder tmp;
+    struct Case
+    {
+        const char* target;
+        std::vector<const char*> existing;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "out.png", {}, "out.png" },
+        { "out.png", { "out.png" }, "out (1).png" },
+        { "out.png", { "out.png", "out (1).png" }, "out (2).png" },
+        { "shots.png/out.png", { "shots.png/out.png" }, "shots.png/out (1).png" },
+        { "noext", { "noext" }, "noext (1)" },
+        { "a.b.jpg", { "a.b.jpg" }, "a.b (1).jpg" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        tw::test::TempFolder folder;
+        for (auto* name : c.existing)
+        {
+            folder.file (name).getParentDirectory().createDirectory();
+            folder.file (name).replaceWithText ("x");
+        }
+        EXPECT_EQ (ImageFileWriters::nextFreeOutputFile (folder.file (c.target)), folder.file (c.expected));
+    }
+}
+
+TEST (ImageFileWriters, FailedWritesKeepTheOldFileAndLeaveNoTemporaryFile)
+{
+    tw::test::TempFolder tmp;
+    const auto target = tmp.file ("keep.png");
+    target.replaceWithText ("the old picture");
+    std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create (64, 64));
+    image->fill (0xff102030u);
+    auto framework = image->toJuceImage();
+
+    struct Case { const char* name; std::function<bool (juce::String&)> write; };
+    const Case cases[] = {
+        { "png", [&] (juce::String& e) { return ImageFileWriters::writePng (target, framework, e); } },
+        { "jpeg", [&] (juce::String& e) { return ImageFileWriters::writeJpeg (target, framework, e); } },
+        { "tiff", [&] (juce::String& e) { return ImageFileWriters::writeTiff (target, *image, 72, 72, e); } },
+    };
+    for (const auto& c : cases)
+        for (juce::int64 room : { (juce::int64) 0, (juce::int64) 10, (juce::int64) 200 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " " + juce::String (room));
+            ImageFileWriters::setSimulatedDiskSpace (room);
+            juce::String error;
+            EXPECT_FALSE (c.write (error));
+            EXPECT_TRUE (error.isNotEmpty());
+            EXPECT_EQ (target.loadFileAsString(), "the old picture");
+            EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") , 1);
+            EXPECT_EQ (tmp.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+        }
+    ImageFileWriters::setSimulatedDiskSpace (-1);
+    juce::String error;
+    EXPECT_TRUE (ImageFileWriters::writePng (target, framework, error)) << error;
+    EXPECT_TRUE (tw::loadImageFrom (target).isValid());
+}
+
+TEST (ImageFileWriters, UnwritableFoldersAreReported)
+{
+    tw::test::TempFolder tmp;
+    std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create (8, 8));
+    auto framework = image->toJuceImage();
+    std::vector<juce::File> targets { tmp.file ("plain-file").getChildFile ("out.png"), // parent is a file
+                                      juce::File ("/proc/tw-out.png") };                // read-only file system
+    tmp.file ("plain-file").replaceWithText ("x");
+    const auto readOnly = tmp.file ("read-only");
+    readOnly.createDirectory();
+    readOnly.getChildFile ("out.png").replaceWithText ("old");
+    readOnly.setReadOnly (true, false);
+    if (geteuid() != 0) // permissions do not stop the superuser
+        targets.push_back (readOnly.getChildFile ("out.png"));
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        juce::String error;
+        EXPECT_FALSE (ImageFileWriters::writePng (target, framework, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+    EXPECT_EQ (readOnly.getChildFile ("out.png").loadFileAsString(), "old");
+    readOnly.setReadOnly (false, false);
+}
+
+TEST_F (SaveFixture, UnattendedRunNumbersItsOutputs)
+{
+    app->openPhoto (30, 20);
+    app->batchMode = true;
+    app->batchOutputPath = out.file ("out.png").getFullPathName();
+    for (const char* expected : { "out.png", "out (1).png", "out (2).png" })
+    {
+        app->saveImage();
+        EXPECT_EQ (app->lastSavedImageFile, out.file (expected));
+    }
+    EXPECT_TRUE (app->problems.isEmpty()) << app->problems.joinIntoString ("\n");
+    EXPECT_EQ (filesIn (out.get()), juce::StringArray ({ "out (1).png", "out (2).png", "out.png" }));
+}
+
+TEST_F (SaveFixture, FullResolutionKeepsSizeResolutionAndAlphaByFormat)
+{
+    app->openPhoto (120, 90, true, 300.0f);
+    ASSERT_LT (app->workingImage->width, 120); // the preview is smaller than the photo
+    app->worn.amount = 1.0f;
+    for (const char* name : { "a.png", "a.tif", "a.jpg" })
+    {
+        SCOPED_TRACE (name);
+        app->chosen = out.file (name);
+        app->saveImage();
+        ASSERT_EQ (app->lastSavedImageFile, app->chosen) << app->problems.joinIntoString ("\n");
+    }
+    // PNG: alpha kept, full size, pHYs of 300 dpi, the look applied (red 255).
+    const auto png = tw::loadImageFrom (out.file ("a.png"));
+    ASSERT_TRUE (png.isValid());
+    EXPECT_EQ (png.getWidth(), 120);
+    EXPECT_EQ (png.getHeight(), 90);
+    EXPECT_NEAR ((double) png.getProperties()->getWithDefault ("resX", 0), 300.0, 0.1);
+    EXPECT_EQ (png.getPixelAt (10, 45).getAlpha(), 0);
+    EXPECT_EQ (png.getPixelAt (100, 45).getRed(), 255);
+    // JPEG: transparent pixels flattened onto white.
+    const auto jpg = tw::loadImageFrom (out.file ("a.jpg"));
+    ASSERT_TRUE (jpg.isValid());
+    EXPECT_EQ (jpg.getWidth(), 120);
+    EXPECT_GT (jpg.getPixelAt (10, 45).getBrightness(), 0.95f);
+    EXPECT_EQ ((int) jpg.getProperties()->getWithDefault ("resX", 0), 300);
+    // TIFF: straight RGBA with unassociated alpha and the resolution.
+    TIFF* tif = TIFFOpen (out.file ("a.tif").getFullPathName().toRawUTF8(), "r");
+    ASSERT_NE (tif, nullptr);
+    juce::uint32 w = 0, h = 0;
+    float xres = 0;
+    juce::uint16 count = 0, *extra = nullptr;
+    TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField (tif, TIFFTAG_XRESOLUTION, &xres);
+    ASSERT_EQ (TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &count, &extra), 1);
+    EXPECT_EQ (w, 120u);
+    EXPECT_EQ (h, 90u);
+    EXPECT_FLOAT_EQ (xres, 300.0f);
+    ASSERT_EQ (count, 1);
+    EXPECT_EQ (extra[0], EXTRASAMPLE_UNASSALPHA);
+    std::vector<juce::uint8> row (120 * 4);
+    TIFFReadScanline (tif, row.data(), 45, 0);
+    EXPECT_EQ (row[10 * 4 + 3], 0);          // transparent half
+    EXPECT_EQ (row[100 * 4 + 0], 255);       // red from the look
+    EXPECT_EQ (row[100 * 4 + 3], 255);
+    TIFFClose (tif);
+    // The stack is back at working size afterwards.
+    EXPECT_EQ (dynamic_cast<StaticImageLayer*> (app->layerManager->layers.front())->image, app->workingImage);
+    EXPECT_FALSE (app->layerManager->economy);
+    EXPECT_EQ (app->fullResolutionImage, nullptr);
+}
+
+TEST_F (SaveFixture, FullDiskReportsAndKeepsTheOldFile)
+{
+    app->openPhoto (40, 30);
+    for (const char* name : { "old.png", "old.jpg", "old.tif" })
+    {
+        SCOPED_TRACE (name);
+        app->chosen = out.file (name);
+        app->chosen.replaceWithText ("previous version");
+        app->problems.clear();
+        ImageFileWriters::setSimulatedDiskSpace (100);
+        app->saveImage();
+        ImageFileWriters::setSimulatedDiskSpace (-1);
+        EXPECT_EQ (app->lastSavedImageFile, juce::File());
+        ASSERT_EQ (app->problems.size(), 1);
+        EXPECT_TRUE (app->problems[0].startsWith ("Save Image:"));
+        EXPECT_EQ (app->chosen.loadFileAsString(), "previous version");
+    }
+    EXPECT_EQ (filesIn (out.get()), juce::StringArray ({ "old.jpg", "old.png", "old.tif" }));
+}
+
+TEST_F (SaveFixture, UnknownTypeOrNoPhotoIsReported)
+{
+    app->chosen = out.file ("picture.bmp");
+    app->saveImage(); // no photo yet
+    ASSERT_EQ (app->problems.size(), 1);
+    app->openPhoto (20, 20);
+    app->saveImage();
+    ASSERT_EQ (app->problems.size(), 2);
+    EXPECT_FALSE (out.file ("picture.bmp").exists());
+}
+
+TEST_F (SaveFixture, ImagePathFollowsSavesUnlessImageLocationIsUsed)
+{
+    app->openPhoto (20, 20);
+    auto* props = app->getUserSettings();
+    props->setValue ("ImagePath", "/somewhere/before.png");
+    app->useImageLocation = true;
+    app->chosen = out.file ("one.png");
+    app->saveImage();
+    EXPECT_EQ (props->getValue ("ImagePath"), "/somewhere/before.png");
+    app->useImageLocation = false;
+    app->chosen = out.file ("two"); // no extension: the one of "ImagePath" is added
+    app->saveImage();
+    EXPECT_TRUE (out.file ("two.png").existsAsFile());
+    EXPECT_EQ (props->getValue ("ImagePath"), out.file ("two.png").getFullPathName());
+}
