@@ -1,6 +1,7 @@
 #include "imagecore/SxResourcePack.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
 #include <atomic>
@@ -177,7 +178,7 @@ std::shared_ptr<const State> readIndexFromFile (const juce::File& file)
         entry.name = pairs.getAllKeys()[p];
         const juce::String value = pairs.getAllValues()[p];
 
-        if (auto xml = juce::XmlDocument::parse (value))
+        if (auto xml = parsePlistText (value))
         {
             SxPropertySet list;
             list.loadFromPlist (*xml);
