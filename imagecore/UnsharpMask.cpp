@@ -304,15 +304,17 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
     {
         // Interior pixels: all taps, summed in tap order in two double lanes per register, the
         // same products and additions as one byte at a time.
-        std::vector<double> line ((size_t) length * 4);
-        for (size_t i = 0; i < line.size(); ++i)
+        // Every element is written before it is read, so the buffer is not cleared first.
+        const size_t count = (size_t) length * 4;
+        std::unique_ptr<double[]> line (new double[count]);
+        for (size_t i = 0; i < count; ++i)
             line[i] = (double) source[i];
         int k = half;
         // Two pixels per step: four independent chains of additions keep the adder busy.
         for (; k + 1 < length - half; k += 2)
         {
             __m128d lo0 = _mm_setzero_pd(), hi0 = _mm_setzero_pd(), lo1 = _mm_setzero_pd(), hi1 = _mm_setzero_pd();
-            const double* p = line.data() + (size_t) (k - half) * 4;
+            const double* p = line.get() + (size_t) (k - half) * 4;
             for (int j = 0; j < n; ++j)
             {
                 const __m128d w = _mm_set1_pd (kernel[j]);
@@ -328,7 +330,7 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
         for (; k < length - half; ++k)
         {
             __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            const double* p = line.data() + (size_t) (k - half) * 4;
+            const double* p = line.get() + (size_t) (k - half) * 4;
             for (int j = 0; j < n; ++j)
             {
                 const __m128d w = _mm_set1_pd (kernel[j]);
@@ -484,6 +486,20 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     }
 }
 
+// out (in.height x in.width) = in with rows and columns exchanged, in tiles of 8 x 8 pixels.
+void transpose (const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+{
+    constexpr int tile = 8;
+    for (int y0 = 0; y0 < in.height; y0 += tile)
+        for (int x0 = 0; x0 < in.width; x0 += tile)
+            for (int y = y0; y < std::min (y0 + tile, in.height); ++y)
+            {
+                const juce::uint32* row = in.getLinePointer (y);
+                for (int x = x0; x < std::min (x0 + tile, in.width); ++x)
+                    out.getLinePointer (x)[y] = row[x];
+            }
+}
+
 // tripleBoxLine down every column: the result lands in b, a is used as scratch.
 void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
 {
@@ -588,6 +604,19 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
             tripleBoxLine (boxWidth, a, b, length, 4);
     };
 
+    if (kernel == nullptr && boxWidth >= 1 && boxWidth + 1 < 65536)
+    {
+        // Box passes run down whole columns (independent sums, no dependency from one pixel to
+        // the next), so the rows are blurred as the columns of the transposed picture.
+        SxImageRgbaBytes across (h, w), blurredAcross (h, w);
+        transpose (*src, across);
+        tripleBoxColumns (boxWidth, across, blurredAcross);
+        transpose (blurredAcross, destination);
+        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
+        tripleBoxColumns (boxWidth, *rows, destination);
+        combine (destination, *src, amount);
+        return;
+    }
     for (int y = 0; y < h; ++y)
     {
         src->getRow (lineA.data(), y);
@@ -598,13 +627,6 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     {
         std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
         convolveColumnsFour (kernel, n, *rows, destination);
-        combine (destination, *src, amount);
-        return;
-    }
-    if (kernel == nullptr && boxWidth >= 1 && boxWidth + 1 < 65536)
-    {
-        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
-        tripleBoxColumns (boxWidth, *rows, destination);
         combine (destination, *src, amount);
         return;
     }
