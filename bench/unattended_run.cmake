@@ -1,0 +1,1 @@
+tw_benchmark(unattended_run DEPS tw_app)
