@@ -2,6 +2,7 @@
 #include "imagecore/SxImage.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,20 @@ int abortProgress (float, void*)
 {
     return 0; // asks the library to stop
 }
+
+// The library parallelises with OpenMP. What it works on here is small (an analysis copy of at
+// most 250 x 250 pixels) or quick to remap, and on a busy machine its threads spin-wait for one
+// another far longer than the work takes. It also sums per-thread partial averages, so one
+// thread makes the palette independent of the number of cores. The setting belongs to the
+// calling thread only and is put back afterwards.
+struct ScopedOneLibraryThread
+{
+    ScopedOneLibraryThread() noexcept : previous (omp_get_max_threads()) { omp_set_num_threads (1); }
+    ~ScopedOneLibraryThread() { omp_set_num_threads (previous); }
+    ScopedOneLibraryThread (const ScopedOneLibraryThread&) = delete;
+    ScopedOneLibraryThread& operator= (const ScopedOneLibraryThread&) = delete;
+    const int previous;
+};
 
 struct AttrDeleter { void operator() (liq_attr* a) const noexcept { liq_attr_destroy (a); } };
 struct ImageDeleter { void operator() (liq_image* i) const noexcept { liq_image_destroy (i); } };
@@ -191,6 +206,7 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
 bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
                const SxImageRgbaBytes* paletteSource, SxImageAlphaByte* indices)
 {
+    const ScopedOneLibraryThread oneThread;
     palette.clear();
     if (! hasPixels (image) || ! hasPixels (paletteSource))
         return false;
@@ -241,6 +257,7 @@ bool posterizeAlpha (SxImageAlphaByte* image, int colours, bool dither)
 bool computePalette (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool sortByBrightness,
                      int speed)
 {
+    const ScopedOneLibraryThread oneThread;
     palette.clear();
     if (! hasPixels (image))
         return false;
