@@ -1,0 +1,96 @@
+#include "app/GenericAppDocument.h"
+#include "app/SaveFixtures.h"
+#include "app/ThreadedActivityWindow.h"
+#include "toolkit/SxActivityContainer.h"
+#include <gtest/gtest.h>
+#include <atomic>
+
+namespace
+{
+// A job that runs until told, optionally checking the exit request, and that records status.
+struct Job : public ThreadedActivityWindow
+{
+    explicit Job (std::function<void (Job&)> body) : ThreadedActivityWindow ("Working...", 10000), body (std::move (body)) {}
+    ~Job() override { stopWorker(); }
+    void run() override { body (*this); ran = true; }
+    std::function<void (Job&)> body;
+    std::atomic<bool> ran { false };
+};
+
+struct ActivityFixture : public ::testing::Test
+{
+    void SetUp() override { app = std::make_unique<tw::test::SaveTestComponent>(); }
+    tw::test::ScopedUserFolders folders;
+    std::unique_ptr<tw::test::SaveTestComponent> app;
+};
+}
+
+TEST_F (ActivityFixture, OverlayIsModalOverTheViewWhileTheJobRuns)
+{
+    bool sawModal = false, sawDisabled = false;
+    {
+        Job job ([] (Job&) {});
+        auto* overlay = job.getOverlay();
+        ASSERT_NE (overlay, nullptr);
+        EXPECT_TRUE (overlay->isCurrentlyModal (false));
+        EXPECT_EQ (overlay->getParentComponent(), static_cast<juce::Component*> (app->documentView));
+        EXPECT_EQ (overlay->titleLabel->getText(), "Working...");
+        sawModal = overlay->isCurrentlyModal (false);
+        sawDisabled = ! app->controlsEnabled;
+        job.setStatus ("Saving...");
+        EXPECT_EQ (overlay->titleLabel->getText(), "Saving...");
+        EXPECT_TRUE (job.runModal (5)); // a job done before the first tick still ends the loop
+        EXPECT_TRUE (job.ran);
+        EXPECT_FALSE (overlay->isCurrentlyModal (false));
+        EXPECT_FALSE (overlay->isVisible());
+    }
+    EXPECT_TRUE (sawModal);
+    EXPECT_TRUE (sawDisabled);
+    EXPECT_TRUE (app->controlsEnabled);
+    for (auto* child : app->documentView->getChildren())
+        EXPECT_EQ (dynamic_cast<SxActivityContainer*> (child), nullptr);
+}
+
+TEST_F (ActivityFixture, WorkerStatusReachesTheOverlayAtATick)
+{
+    juce::WaitableEvent statusSet, release;
+    Job job ([&] (Job& self)
+    {
+        self.setStatusLocked ("Half way");
+        statusSet.signal();
+        release.wait (-1);
+    });
+    job.startActivityThread (5);
+    statusSet.wait (-1);
+    EXPECT_EQ (job.getOverlay()->titleLabel->getText(), "Working..."); // not before a tick
+    job.timerCallback();
+    EXPECT_EQ (job.getOverlay()->titleLabel->getText(), "Half way");
+    release.signal();
+}
+
+TEST_F (ActivityFixture, DestroyingAWindowWaitsForItsWorkerToFinish)
+{
+    std::atomic<int> stepsDone { 0 };
+    {
+        Job job ([&] (Job& self)
+        {
+            // A worker that does not poll the exit request: it must still run to its end.
+            juce::ignoreUnused (self);
+            for (int i = 0; i < 200; ++i)
+            {
+                stepsDone = i + 1;
+                juce::Thread::yield();
+            }
+        });
+        job.startActivityThread (5);
+    }
+    EXPECT_EQ (stepsDone.load(), 200);
+}
+
+TEST_F (ActivityFixture, ProjectWindowWithoutOwnerDoesNothing)
+{
+    SaveProjectActivityWindow window (nullptr);
+    window.projectFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-never-written.kvp");
+    EXPECT_TRUE (window.runModal (5));
+    EXPECT_FALSE (window.projectFile.exists());
+}
