@@ -1,11 +1,11 @@
 #include "imagecore/SxImage.h"
-#include <vector>
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/FxServices.h"
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <emmintrin.h>
 
 using namespace sxpixel;
@@ -334,12 +334,41 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
     else if (type == 1 || type == 2 || type == 5 || (type == 4 && enlarging))
     {
         const float maxX = (float) (source.width - 1), maxY = (float) (source.height - 1);
+        // bilinearRgba with what depends on the column alone (the two source columns and the
+        // weights) worked out once per column instead of once per pixel.
+        const int count = span.x1 - span.x0 + 1;
+        std::vector<int> left ((size_t) count), right ((size_t) count);
+        std::vector<float> weight ((size_t) count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float sx = clampFloat (sourceX (span.x0 + i), 0.0f, maxX);
+            const int x0 = (int) sx;
+            left[(size_t) i] = x0;
+            right[(size_t) i] = x0 + 1 < source.width ? x0 + 1 : x0;
+            weight[(size_t) i] = sx - (float) x0;
+        }
         for (int y = span.y0; y <= span.y1; ++y)
         {
-            juce::uint32* d = getLinePointer (y);
+            juce::uint32* d = getLinePointer (y) + span.x0;
             const float sy = clampFloat (sourceY (y), 0.0f, maxY);
-            for (int x = span.x0; x <= span.x1; ++x)
-                d[x] = bilinearRgba (source, clampFloat (sourceX (x), 0.0f, maxX), sy);
+            const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
+            const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+            const float fy = sy - (float) y0;
+            const juce::uint32* r0 = source.getLinePointer (y0);
+            const juce::uint32* r1 = source.getLinePointer (y1);
+            const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
+            for (int i = 0; i < count; ++i)
+            {
+                const int x0 = left[(size_t) i], x1 = right[(size_t) i];
+                const float fx = weight[(size_t) i];
+                const __m128 tx = _mm_set1_ps (fx), kx = _mm_set1_ps (1.0f - fx);
+                const __m128 top = mixTruncated (pixelToFloats (r0[x0]), pixelToFloats (r0[x1]), kx, tx);
+                const __m128 bottom = mixTruncated (pixelToFloats (r1[x0]), pixelToFloats (r1[x1]), kx, tx);
+                __m128i v = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (top, ky), _mm_mul_ps (bottom, ty)));
+                v = _mm_packs_epi32 (v, v);
+                v = _mm_packus_epi16 (v, v);
+                d[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
+            }
         }
     }
     else if (type == 3 || type == 4)

@@ -164,6 +164,23 @@ TEST (Resample, RgbaBicubicTypeIsBilinear)
             EXPECT_EQ (one.getPixel (x, y), src->sample ((float) x * (7.0f / 17.0f), (float) y * (5.0f / 11.0f), 1));
 }
 
+TEST (Resample, RgbaBilinearShrinkAndStretchMatchSamplingEveryPixel)
+{
+    // Shrinking in one direction while stretching in the other, and plain shrinking: the per-column
+    // taps must give what sampling each pixel gives.
+    std::mt19937 rng (17);
+    auto src = randomImage (rng, 53, 37);
+    for (auto [dw, dh] : { std::pair<int, int> { 29, 21 }, { 31, 60 }, { 1, 1 } })
+    {
+        SxImageRgbaBytes out (dw, dh);
+        out.resampleFrom (*src, src->getClipBox(), out.getClipBox(), 1);
+        const float scaleX = 53.0f / (float) dw, scaleY = 37.0f / (float) dh;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x)
+                ASSERT_EQ (out.getPixel (x, y), src->sample ((float) x * scaleX, (float) y * scaleY, 1)) << dw << " " << x << "," << y;
+    }
+}
+
 TEST (Resample, AreaAverageMatchesTheDefinition)
 {
     std::mt19937 rng (11);
