@@ -1,4 +1,5 @@
 #include "imagecore/AppUtilities.h"
+#include "platform/NativeFileDialog.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -121,10 +122,10 @@ juce::String stripClassPrefix (const juce::String& typeName)
 
 juce::String chooseImageFile()
 {
-    juce::FileChooser chooser ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif", true);
-    if (chooser.browseForFileToOpen())
-        return chooser.getResult().getFullPathName();
-    return {};
+    // The platform dialog offers the patterns in both cases, so "IMG_0001.JPG" shows too.
+    const auto chosen = tw::platform::browseForFileToOpen ("Image Selection", juce::File(),
+                                                           "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
+    return chosen == juce::File() ? juce::String() : chosen.getFullPathName();
 }
 
 juce::Image& getBackgroundTile()
