@@ -67,10 +67,10 @@ struct UnattendedRun : public ::testing::Test
         writeInput (folder.file ("in.jpg"));
     }
 
-    // One run as a new user: private, empty configuration and home folders.
+    // One run of the program with the test's own home and configuration folders, empty before the
+    // first run of each test (a new user); later runs find what the first one left, as a user's would.
     int run (const juce::String& output)
     {
-        tw::test::TempFolder user;
         const auto saveHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         const auto saveConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         setenv ("HOME", user.get().getFullPathName().toRawUTF8(), 1);
@@ -100,7 +100,7 @@ struct UnattendedRun : public ::testing::Test
         return parsed.isArray() && parsed.size() == 1 ? parsed[0] : juce::var();
     }
 
-    tw::test::TempFolder folder;
+    tw::test::TempFolder folder, user;
     juce::String errors;
 };
 }
