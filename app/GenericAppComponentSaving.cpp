@@ -137,7 +137,10 @@ void GenericAppComponent::saveImage()
         return;
     if (result == nullptr)
     {
-        reportFileProblem ("Save Image", "There is no image to save. Open a photo first.");
+        reportFileProblem ("Save Image", sourceImage == nullptr
+                                             ? juce::String ("There is no image to save. Open a photo first.")
+                                             : juce::String ("The picture could not be rendered at full size "
+                                                             "(there is not enough memory)."));
         return;
     }
 

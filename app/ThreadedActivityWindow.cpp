@@ -141,22 +141,38 @@ void RenderHiResActivityThread::run()
 {
     if (layerManager == nullptr || owner == nullptr)
         return;
-    owner->fullResolutionImage = layerManager->renderLayers (nullptr, false, true);
+    // An exception must not leave a worker thread (that ends the process); a render that runs out
+    // of memory leaves no result, which the caller reports.
+    try
+    {
+        owner->fullResolutionImage = layerManager->renderLayers (nullptr, false, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        owner->fullResolutionImage = nullptr;
+    }
     const auto layers = layerManager->getLayers();
     auto* base = layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (layers.front());
-    layerManager->renderLayerAddonMasks (owner->workingImage, base != nullptr ? base->image : nullptr);
-    if (! refreshPreview)
-        return;
-    layerManager->economy = false;
-    if (base != nullptr)
+    try
     {
-        // Size-dependent state goes back to the working size before the preview is rendered.
-        layerManager->rescaleLayers (base->image, owner->workingImage);
-        base->image = owner->workingImage;
-        base->setDirty (true);
+        layerManager->renderLayerAddonMasks (owner->workingImage, base != nullptr ? base->image : nullptr);
+        if (! refreshPreview)
+            return;
+        layerManager->economy = false;
+        if (base != nullptr)
+        {
+            // Size-dependent state goes back to the working size before the preview is rendered.
+            layerManager->rescaleLayers (base->image, owner->workingImage);
+            base->image = owner->workingImage;
+            base->setDirty (true);
+        }
+        layerManager->markAllDirty();
+        owner->renderedImage = layerManager->renderLayers (nullptr, false, false);
     }
-    layerManager->markAllDirty();
-    owner->renderedImage = layerManager->renderLayers (nullptr, false, false);
+    catch (const std::bad_alloc&)
+    {
+        owner->renderedImage = nullptr;
+    }
 }
 
 void SavePresetActivityWindow::run()
@@ -167,6 +183,15 @@ void SavePresetActivityWindow::run()
 
 void SaveProjectActivityWindow::run()
 {
-    if (owner != nullptr)
+    if (owner == nullptr)
+        return;
+    try
+    {
         owner->writeProjectFile (projectFile);
+    }
+    catch (const std::bad_alloc&)
+    {
+        owner->lastProjectWriteOk = false;
+        owner->lastProjectWriteError = "There was not enough memory to write the project.";
+    }
 }
