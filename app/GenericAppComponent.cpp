@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "imagecore/PlistText.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppDocument.h"
 #include "effects/Layer.h"
@@ -85,7 +86,7 @@ void GenericAppComponent::applicationShutdown()
 SxPropertySet GenericAppComponent::loadPropertySetFile (const juce::File& file)
 {
     SxPropertySet set;
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = parsePlistText (file.loadFileAsString()))
         set.loadFromPlist (*xml);
     return set;
 }
@@ -93,7 +94,7 @@ SxPropertySet GenericAppComponent::loadPropertySetFile (const juce::File& file)
 juce::StringArray GenericAppComponent::loadLegacyValueList (const juce::File& file)
 {
     const auto text = file.loadFileAsString();
-    if (text.isEmpty() || juce::parseXML (text) != nullptr)
+    if (text.isEmpty() || parsePlistText (text) != nullptr)
         return {};
     juce::StringArray lines;
     lines.addLines (text);

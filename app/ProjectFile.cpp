@@ -1,4 +1,5 @@
 #include "app/ProjectFile.h"
+#include "imagecore/PlistText.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 
@@ -101,7 +102,7 @@ Contents decode (const juce::MemoryBlock& bytes)
     }
     const auto textEnd = (size_t) (static_cast<const juce::uint8*> (end) - data);
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 4), (int) (textEnd - 4));
-    auto xml = juce::parseXML (text);
+    auto xml = parsePlistText (text);
     if (xml == nullptr)
     {
         c.error = "the file is not a project";
