@@ -25,9 +25,12 @@ struct GreyJpegError
 void greyJpegErrorExit (j_common_ptr cinfo) { longjmp (reinterpret_cast<GreyJpegError*> (cinfo->err)->jump, 1); }
 void greyJpegSilence (j_common_ptr) {}
 
-// A three-channel (YCbCr or RGB) JPEG decoded into a new opaque image, alpha first in every pixel
-// word as the buffers keep it; null for anything else and for any decoding error.
-SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
+// The JPEG decoding shared by the colour and grey paths: the header must pass `accepts`, the
+// decoder then writes `outComponents` bytes per pixel in `outSpace` straight into a new ImageType's
+// rows. Null for anything refused and for any decoding error.
+template <typename ImageType, typename AcceptHeader>
+ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader accepts,
+                           J_COLOR_SPACE outSpace, int outComponents)
 {
     if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
         return nullptr;
@@ -38,7 +41,7 @@ SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
     cinfo.err = jpeg_std_error (&err.manager);
     err.manager.error_exit = greyJpegErrorExit;
     err.manager.output_message = greyJpegSilence;
-    SxImageRgbaBytes* volatile result = nullptr;
+    ImageType* volatile result = nullptr;
     volatile bool created = false;
 
     if (setjmp (err.jump) != 0)
@@ -52,17 +55,16 @@ SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
     jpeg_create_decompress (&cinfo);
     created = true;
     jpeg_mem_src (&cinfo, data, (unsigned long) size);
-    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.num_components != 3
-        || (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB)
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || ! accepts (cinfo)
         || ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
     {
         jpeg_destroy_decompress (&cinfo);
         return nullptr;
     }
-    cinfo.out_color_space = JCS_EXT_ARGB;
+    cinfo.out_color_space = outSpace;
     jpeg_start_decompress (&cinfo);
-    result = SxImageRgbaBytes::create ((int) cinfo.output_width, (int) cinfo.output_height);
-    if (result == nullptr || cinfo.output_components != 4)
+    result = ImageType::create ((int) cinfo.output_width, (int) cinfo.output_height);
+    if (result == nullptr || cinfo.output_components != outComponents)
         greyJpegErrorExit ((j_common_ptr) &cinfo);
     while (cinfo.output_scanline < cinfo.output_height)
     {
@@ -74,52 +76,24 @@ SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
     return result;
 }
 
+// A three-channel (YCbCr or RGB) JPEG decoded into a new opaque image, alpha first in every pixel
+// word as the buffers keep it; null for anything else and for any decoding error.
+SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
+{
+    return decodeJpegInto<SxImageRgbaBytes> (data, size, [] (const jpeg_decompress_struct& info)
+    {
+        return info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+    }, JCS_EXT_ARGB, 4);
+}
+
 // A one-channel baseline or progressive JPEG decoded into a new mask; null for anything else and
 // for any decoding error (the general path then handles the bytes).
 SxImageAlphaByte* decodeGreyJpeg (const unsigned char* data, int size)
 {
-    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
-        return nullptr;
-
-    jpeg_decompress_struct cinfo;
-    GreyJpegError err;
-    std::memset (&cinfo, 0, sizeof (cinfo));
-    cinfo.err = jpeg_std_error (&err.manager);
-    err.manager.error_exit = greyJpegErrorExit;
-    err.manager.output_message = greyJpegSilence;
-    SxImageAlphaByte* volatile result = nullptr;
-    volatile bool created = false;
-
-    if (setjmp (err.jump) != 0)
+    return decodeJpegInto<SxImageAlphaByte> (data, size, [] (const jpeg_decompress_struct& info)
     {
-        if (created)
-            jpeg_destroy_decompress (&cinfo);
-        delete result;
-        return nullptr;
-    }
-
-    jpeg_create_decompress (&cinfo);
-    created = true;
-    jpeg_mem_src (&cinfo, data, (unsigned long) size);
-    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.num_components != 1
-        || cinfo.jpeg_color_space != JCS_GRAYSCALE || ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
-    {
-        jpeg_destroy_decompress (&cinfo);
-        return nullptr;
-    }
-    cinfo.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress (&cinfo);
-    result = SxImageAlphaByte::create ((int) cinfo.output_width, (int) cinfo.output_height);
-    if (result == nullptr || cinfo.output_components != 1)
-        greyJpegErrorExit ((j_common_ptr) &cinfo);
-    while (cinfo.output_scanline < cinfo.output_height)
-    {
-        JSAMPROW row = result->getLinePointer ((int) cinfo.output_scanline);
-        jpeg_read_scanlines (&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress (&cinfo);
-    jpeg_destroy_decompress (&cinfo);
-    return result;
+        return info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
+    }, JCS_GRAYSCALE, 1);
 }
 
 // One loaded index. A new state replaces the old one as a whole, so a lookup on another thread
