@@ -8,6 +8,7 @@
 
 #include <JuceHeader.h>
 
+#include "bench/BenchSupport.h"
 #include "imagecore/ImageFormats.h"
 
 #include <cmath>
@@ -55,19 +56,7 @@ juce::Image makePhotograph()
             }
         }
     }
-    // Grain: a small deterministic noise on every channel.
-    juce::Image::BitmapData data (photo, juce::Image::BitmapData::readWrite);
-    juce::uint32 state = 12345;
-    for (int y = 0; y < photoHeight; ++y)
-    {
-        auto* p = data.getLinePointer (y);
-        for (int x = 0; x < photoWidth * 3; ++x)
-        {
-            state = state * 1664525u + 1013904223u;
-            const int noise = (int) ((state >> 24) % 13) - 6;
-            p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + noise);
-        }
-    }
+    benchsupport::addGrain (photo);
     return photo;
 }
 
@@ -93,42 +82,20 @@ juce::File photoFile()
 }
 
 // The peer's measurements, taken once: name -> milliseconds of each repetition.
-const std::map<juce::String, std::vector<double>>& peerTimes()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static const std::map<juce::String, std::vector<double>> times = []
-    {
-        std::map<juce::String, std::vector<double>> result;
-        juce::ChildProcess peer;
-        const juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_jpeg.py",
-                                       photoFile().getFullPathName(),
-                                       workFolder().getChildFile ("peer-out.jpg").getFullPathName(),
-                                       juce::String (peerRepetitions) };
-        if (peer.start (args, juce::ChildProcess::wantStdOut))
-        {
-            juce::StringArray lines;
-            lines.addLines (peer.readAllProcessOutput());
-            peer.waitForProcessToFinish (-1);
-            for (const auto& line : lines)
-                if (line.containsChar (' '))
-                    result[line.upToFirstOccurrenceOf (" ", false, false)].push_back (line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
-        }
-        return result;
-    }();
+    static const benchsupport::PeerTimes times = benchsupport::runPeer (
+        { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_jpeg.py",
+          photoFile().getFullPathName(),
+          workFolder().getChildFile ("peer-out.jpg").getFullPathName(),
+          juce::String (peerRepetitions) });
     return times;
 }
 
 void reportPeer (benchmark::State& state, const char* name)
 {
-    const auto it = peerTimes().find (name);
-    if (it == peerTimes().end() || it->second.empty())
-    {
-        state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
-        return;
-    }
-    size_t i = 0;
-    for (auto _ : state)
-        state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
-    state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
+    if (benchsupport::replayPeer (state, peerTimes(), name))
+        state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
 }
 
 void BM_JpegDecode_Ours (benchmark::State& state)

@@ -9,6 +9,7 @@
 #include <JuceHeader.h>
 
 #include "app/GenericAppComponent.h"
+#include "bench/BenchSupport.h"
 #include "app/PhotoFile.h"
 #include "app/TarnishworksAppComponent.h"
 #include "effects/GrungeLooks.h"
@@ -75,17 +76,7 @@ juce::Image makePhotograph()
             g.fillAll();
         }
     }
-    juce::Image::BitmapData data (photo, juce::Image::BitmapData::readWrite);
-    juce::uint32 state = 12345;
-    for (int y = 0; y < photoHeight; ++y)
-    {
-        auto* p = data.getLinePointer (y);
-        for (int x = 0; x < photoWidth * 3; ++x)
-        {
-            state = state * 1664525u + 1013904223u;
-            p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + (int) ((state >> 24) % 13) - 6);
-        }
-    }
+    benchsupport::addGrain (photo);
     auto* props = photo.getProperties();
     props->set ("markerCount", 1);
     props->set ("Marker0", 0xe1);
@@ -106,40 +97,17 @@ juce::File photoFile()
     return file;
 }
 
-const std::map<juce::String, std::vector<double>>& peerTimes()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static const std::map<juce::String, std::vector<double>> times = []
-    {
-        std::map<juce::String, std::vector<double>> result;
-        juce::ChildProcess peer;
-        const juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_open.py",
-                                       photoFile().getFullPathName(), juce::String (repetitions) };
-        if (peer.start (args, juce::ChildProcess::wantStdOut))
-        {
-            juce::StringArray lines;
-            lines.addLines (peer.readAllProcessOutput());
-            peer.waitForProcessToFinish (-1);
-            for (const auto& line : lines)
-                if (line.containsChar (' '))
-                    result[line.upToFirstOccurrenceOf (" ", false, false)].push_back (
-                        line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
-        }
-        return result;
-    }();
+    static const benchsupport::PeerTimes times = benchsupport::runPeer (
+        { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_open.py",
+          photoFile().getFullPathName(), juce::String (repetitions) });
     return times;
 }
 
 void reportPeer (benchmark::State& state, const char* name)
 {
-    const auto it = peerTimes().find (name);
-    if (it == peerTimes().end() || it->second.empty())
-    {
-        state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
-        return;
-    }
-    size_t i = 0;
-    for (auto _ : state)
-        state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
+    benchsupport::replayPeer (state, peerTimes(), name);
 }
 
 void BM_Decode (benchmark::State& state)

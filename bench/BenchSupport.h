@@ -1,0 +1,68 @@
+#pragma once
+// Helpers shared by the benchmark programs: the grain that makes a synthetic photograph compress
+// like a camera file, and an OpenCV peer's timings, read from its output and replayed as the
+// manual time of a benchmark.
+#include <benchmark/benchmark.h>
+
+#include <JuceHeader.h>
+
+#include <map>
+#include <vector>
+
+namespace benchsupport
+{
+// Peer case name -> milliseconds of each repetition.
+using PeerTimes = std::map<juce::String, std::vector<double>>;
+
+// A small deterministic noise on every channel of an RGB image.
+inline void addGrain (juce::Image& photo)
+{
+    juce::Image::BitmapData data (photo, juce::Image::BitmapData::readWrite);
+    juce::uint32 state = 12345;
+    for (int y = 0; y < data.height; ++y)
+    {
+        auto* p = data.getLinePointer (y);
+        for (int x = 0; x < data.width * data.pixelStride; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            const int noise = (int) ((state >> 24) % 13) - 6;
+            p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + noise);
+        }
+    }
+}
+
+// Runs a peer program that prints "name milliseconds" lines and gathers them; empty when the
+// program cannot start.
+inline PeerTimes runPeer (const juce::StringArray& args)
+{
+    PeerTimes result;
+    juce::ChildProcess peer;
+    if (peer.start (args, juce::ChildProcess::wantStdOut))
+    {
+        juce::StringArray lines;
+        lines.addLines (peer.readAllProcessOutput());
+        peer.waitForProcessToFinish (-1);
+        for (const auto& line : lines)
+            if (line.containsChar (' '))
+                result[line.upToFirstOccurrenceOf (" ", false, false)].push_back (
+                    line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue());
+    }
+    return result;
+}
+
+// Replays the peer's times for one case as the iteration times; false (and the benchmark marked
+// skipped) when the peer gave none.
+inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const char* name)
+{
+    const auto it = times.find (name);
+    if (it == times.end() || it->second.empty())
+    {
+        state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
+        return false;
+    }
+    size_t i = 0;
+    for (auto _ : state)
+        state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
+    return true;
+}
+} // namespace benchsupport
