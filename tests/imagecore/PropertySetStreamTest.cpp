@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imagecore/SxPropertySet.h"
+#include "support/PropertySetPairs.h"
 #include "support/TestSupport.h"
 
 #include <string>
@@ -36,17 +37,6 @@ SxPropertySet readInto (SxPropertySet set, const Bytes& bytes)
     juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
     set.readFromStream (in);
     return set;
-}
-
-std::vector<std::pair<std::string, std::string>> pairsOf (SxPropertySet& set)
-{
-    std::vector<std::pair<std::string, std::string>> result;
-    const auto& p = set.getAllProperties();
-
-    for (int i = 0; i < p.size(); ++i)
-        result.emplace_back (p.getAllKeys()[i].toStdString(), p.getAllValues()[i].toStdString());
-
-    return result;
 }
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;

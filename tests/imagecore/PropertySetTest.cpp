@@ -3,6 +3,7 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
+#include "support/PropertySetPairs.h"
 
 #include <string>
 #include <utility>
@@ -30,17 +31,6 @@ SxPropertySet reloadFrom (const std::string& text)
         set.loadFromPlist (*xml);
 
     return set;
-}
-
-std::vector<std::pair<std::string, std::string>> pairsOf (SxPropertySet& set)
-{
-    std::vector<std::pair<std::string, std::string>> result;
-    const auto& p = set.getAllProperties();
-
-    for (int i = 0; i < p.size(); ++i)
-        result.emplace_back (p.getAllKeys()[i].toStdString(), p.getAllValues()[i].toStdString());
-
-    return result;
 }
 
 // Counts change notifications.
