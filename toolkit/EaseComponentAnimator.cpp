@@ -206,6 +206,18 @@ float EaseComponentAnimatorAnimationTask::ease (double start, double change) con
 
 bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsedMs)
 {
+    return advance (elapsedMs, [this]
+    {
+        const int x = (int) ease (left, destination.getX() - left);
+        const int y = (int) ease (top, destination.getY() - top);
+        const int r = (int) std::ceil (ease (right, destination.getRight() - right));
+        const int btm = (int) std::ceil (ease (bottom, destination.getBottom() - bottom));
+        return juce::Rectangle<int> (x, y, r - x, btm - y);
+    });
+}
+
+bool EaseComponentAnimatorAnimationTask::advance (int elapsedMs, const std::function<juce::Rectangle<int>()>& easedBounds)
+{
     auto* target = proxy != nullptr ? proxy.getComponent() : component.getComponent();
     if (target != nullptr)
     {
@@ -216,11 +228,7 @@ bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsedMs)
             bool busy = false;
             if (isMoving)
             {
-                const int x = (int) ease (left, destination.getX() - left);
-                const int y = (int) ease (top, destination.getY() - top);
-                const int r = (int) std::ceil (ease (right, destination.getRight() - right));
-                const int btm = (int) std::ceil (ease (bottom, destination.getBottom() - bottom));
-                const juce::Rectangle<int> bounds (x, y, r - x, btm - y);
+                const juce::Rectangle<int> bounds = easedBounds();
                 if (bounds != destination)
                 {
                     target->setBounds (bounds);
@@ -433,39 +441,14 @@ EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::EaseComponentAnima
 
 bool EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::useTimeslice (int elapsedMs)
 {
-    auto* target = proxy != nullptr ? proxy.getComponent() : component.getComponent();
-    if (target != nullptr)
+    return advance (elapsedMs, [this]
     {
-        msElapsed += elapsedMs;
-        const double progress = msElapsed / (double) msTotal;
-        if (progress >= 0.0 && progress < 1.0)
-        {
-            bool busy = false;
-            if (isMoving)
-            {
-                const int x = (int) ease (left, destination.getX() - left);
-                const int y = (int) ease (top, destination.getY() - top);
-                const int r = (int) ease (right, destination.getRight() - right);
-                const int linkedTop = linkedComponent != nullptr ? linkedComponent->getY() : destination.getBottom();
-                const juce::Rectangle<int> bounds (x, y, r - x, linkedTop - y);
-                if (bounds != destination)
-                {
-                    target->setBounds (bounds);
-                    busy = true;
-                }
-            }
-            if (isChangingAlpha)
-            {
-                if (auto* t = proxy != nullptr ? proxy.getComponent() : component.getComponent())
-                    t->setAlpha (ease (alpha, destAlpha - alpha));
-                return true;
-            }
-            if (busy)
-                return true;
-        }
-    }
-    moveToFinalDestination();
-    return false;
+        const int x = (int) ease (left, destination.getX() - left);
+        const int y = (int) ease (top, destination.getY() - top);
+        const int r = (int) ease (right, destination.getRight() - right);
+        const int linkedTop = linkedComponent != nullptr ? linkedComponent->getY() : destination.getBottom();
+        return juce::Rectangle<int> (x, y, r - x, linkedTop - y);
+    });
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::moveToFinalDestination()

@@ -77,6 +77,11 @@ public:
 
 protected:
     float ease (double start, double change) const;
+
+    // One step of the animation, shared by the task kinds that differ only in where the moving
+    // target goes: advances the clock, places the target at easedBounds() (asked only while it
+    // moves) and eases the alpha; false, after the final placement, once the animation is over.
+    bool advance (int elapsedMs, const std::function<juce::Rectangle<int>()>& easedBounds);
 };
 
 class EaseComponentAnimator : public juce::ChangeBroadcaster, public juce::Timer
