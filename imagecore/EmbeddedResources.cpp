@@ -33,6 +33,27 @@ bool equalsIgnoringAsciiCase (const juce::String& a, const char* b)
     }
 }
 
+const char* rawName (const char* n) { return n; }
+const char* rawName (const juce::String& n) { return n.toRawUTF8(); }
+
+// The lookup shared by the generated bundles and the registry: data and byte count of the first
+// of `count` entries whose name equals `name` ignoring ASCII case; false (and null, 0) when none.
+template <typename Names, typename Sizes, typename Datas>
+bool findNamed (const juce::String& name, size_t count, const Names& names, const Sizes& sizes,
+                const Datas& data, const char*& dataOut, int& sizeOut)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (equalsIgnoringAsciiCase (name, rawName (names[i])))
+        {
+            dataOut = data[i];
+            sizeOut = sizes[i];
+            return true;
+        }
+    dataOut = nullptr;
+    sizeOut = 0;
+    return false;
+}
+
 SxImageRgbaBytes* decodeRgba (const char* data, int size)
 {
     if (data == nullptr || size <= 0)
@@ -59,16 +80,7 @@ juce::int32 nameHash (const char* name)
 
 bool EmbeddedResourceBundle::findBundleResource (const juce::String& name, const char*& dataOut, int& sizeOut) const
 {
-    for (int i = 0; i < count; ++i)
-        if (equalsIgnoringAsciiCase (name, names[i]))
-        {
-            dataOut = data[i];
-            sizeOut = sizes[i];
-            return true;
-        }
-    dataOut = nullptr;
-    sizeOut = 0;
-    return false;
+    return findNamed (name, count > 0 ? (size_t) count : 0, names, sizes, data, dataOut, sizeOut);
 }
 
 SxImageRgbaBytes* EmbeddedResourceBundle::loadBundleRgbaImage (const juce::String& name) const
@@ -113,16 +125,7 @@ std::vector<const BuiltInPresetBundle*> presetBundles()
 
 bool ResourceRegistry::find (const juce::String& name, const char*& dataOut, int& sizeOut) const
 {
-    for (size_t i = 0; i < names.size(); ++i)
-        if (equalsIgnoringAsciiCase (name, names[i].toRawUTF8()))
-        {
-            dataOut = data[i];
-            sizeOut = sizes[i];
-            return true;
-        }
-    dataOut = nullptr;
-    sizeOut = 0;
-    return false;
+    return findNamed (name, names.size(), names, sizes, data, dataOut, sizeOut);
 }
 
 SxImageRgbaBytes* ResourceRegistry::loadRgbaImage (const juce::String& name) const
