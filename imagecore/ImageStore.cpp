@@ -130,14 +130,12 @@ int countKeys (const juce::String& table, const juce::String& databaseName)
     return (int) listKeys (table, databaseName).size();
 }
 
-int selectValue (sqlite3* db, const juce::String& key, const juce::String& table, char*& data, int& size)
+// Prepares sql, lets `use` bind and step it, and finalises it; a statement that went stale because
+// the schema changed under it is prepared and run again, a few times at most. The result is the
+// first failing prepare's code or the last finalise's.
+template <typename UseStatement>
+int runStatement (sqlite3* db, const juce::String& sql, UseStatement use)
 {
-    data = nullptr;
-    size = 0;
-    const juce::String quoted = quotedTable (table);
-    if (db == nullptr || quoted.isEmpty())
-        return SQLITE_MISUSE;
-    const juce::String sql = "SELECT value FROM " + quoted + " WHERE key = ?";
     int rc = SQLITE_OK;
     for (int attempt = 0; attempt < maxSchemaRetries; ++attempt)
     {
@@ -145,7 +143,24 @@ int selectValue (sqlite3* db, const juce::String& key, const juce::String& table
         rc = sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &statement, nullptr);
         if (rc != SQLITE_OK)
             return rc;
-        const juce::String keyText (key);   // stays alive until the statement ends
+        use (statement);
+        rc = sqlite3_finalize (statement);
+        if (rc != SQLITE_SCHEMA)
+            break;
+    }
+    return rc;
+}
+
+int selectValue (sqlite3* db, const juce::String& key, const juce::String& table, char*& data, int& size)
+{
+    data = nullptr;
+    size = 0;
+    const juce::String quoted = quotedTable (table);
+    if (db == nullptr || quoted.isEmpty())
+        return SQLITE_MISUSE;
+    const juce::String keyText (key);   // stays alive until every statement has ended
+    return runStatement (db, "SELECT value FROM " + quoted + " WHERE key = ?", [&] (sqlite3_stmt* statement)
+    {
         sqlite3_bind_text (statement, 1, keyText.toRawUTF8(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step (statement) == SQLITE_ROW)
         {
@@ -159,11 +174,7 @@ int selectValue (sqlite3* db, const juce::String& key, const juce::String& table
                 size = bytes;
             }
         }
-        rc = sqlite3_finalize (statement);
-        if (rc != SQLITE_SCHEMA)
-            break;
-    }
-    return rc;
+    });
 }
 
 int insertValue (sqlite3* db, const juce::String& key, const juce::String& table, const void* data, int size)
@@ -171,22 +182,12 @@ int insertValue (sqlite3* db, const juce::String& key, const juce::String& table
     const juce::String quoted = quotedTable (table);
     if (db == nullptr || quoted.isEmpty() || size < 0)
         return SQLITE_MISUSE;
-    const juce::String sql = "INSERT INTO " + quoted + "(key, value) VALUES(?, ?)";
-    int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < maxSchemaRetries; ++attempt)
+    return runStatement (db, "INSERT INTO " + quoted + "(key, value) VALUES(?, ?)", [&] (sqlite3_stmt* statement)
     {
-        sqlite3_stmt* statement = nullptr;
-        rc = sqlite3_prepare_v2 (db, sql.toRawUTF8(), -1, &statement, nullptr);
-        if (rc != SQLITE_OK)
-            return rc;
         sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_blob (statement, 2, data, size, SQLITE_STATIC);
         sqlite3_step (statement);   // a duplicate key fails here and is ignored: the old value stays
-        rc = sqlite3_finalize (statement);
-        if (rc != SQLITE_SCHEMA)
-            break;
-    }
-    return rc;
+    });
 }
 
 void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table, const juce::String& databaseName)
