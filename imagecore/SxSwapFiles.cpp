@@ -60,6 +60,19 @@ size_t readPixelFile (const juce::File& file, int& width, int& height, juce::uin
     pixels = p;
     return (size_t) got;
 }
+
+// Reads a swap file into an image's pixel fields, which are left as they were when it cannot.
+bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
+{
+    int w = 0, h = 0;
+    juce::uint32* p = nullptr;
+    if (readPixelFile (file, w, h, p) == 0)
+        return false;
+    pixels = p;
+    width = w;
+    height = h;
+    return true;
+}
 }
 
 juce::File getSwapFile (const juce::String& fileName)
@@ -92,13 +105,8 @@ bool SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAf
     width = height = 0;
 
     const auto file = getSwapFile (fileName);
-    int w = 0, h = 0;
-    juce::uint32* p = nullptr;
-    if (readPixelFile (file, w, h, p) == 0)
+    if (! adoptPixelFile (file, width, height, pixels))
         return false;
-    pixels = p;
-    width = w;
-    height = h;
     if (deleteAfterRead)
         file.deleteFile();
     return true;
@@ -139,13 +147,8 @@ bool SxImageRgbaBytes::pageIn (bool deleteAfter)
         return false;
     ownsPixels = true;
     const auto file = getSwapFile (name + ".tmp");
-    int w = 0, h = 0;
-    juce::uint32* p = nullptr;
-    if (readPixelFile (file, w, h, p) == 0)
+    if (! adoptPixelFile (file, width, height, pixels))
         return false;
-    pixels = p;
-    width = w;
-    height = h;
     if (deleteAfter)
     {
         file.deleteFile();
