@@ -57,6 +57,23 @@ Bytes exifApp1 (int orientation, juce::uint32 xres = 0)
     return exif.app1Payload();
 }
 
+// The stored block picture as an RGB PNG description.
+tw::test::PngSpec blockPngSpec()
+{
+    tw::test::PngSpec spec;
+    spec.width = storedW;
+    spec.height = storedH;
+    for (int y = 0; y < storedH; ++y)
+    {
+        Bytes row;
+        for (int x = 0; x < storedW; ++x)
+            for (int k = 0; k < 3; ++k)
+                row.push_back ((juce::uint8) storedColour (x, y)[(size_t) k]);
+        spec.rows.push_back (row);
+    }
+    return spec;
+}
+
 Bytes blockJpeg (int orientation, juce::uint32 xres = 0)
 {
     tw::test::JpegSpec spec;
@@ -261,19 +278,9 @@ TEST_F (OpenFixture, TiffsWithEveryOrientationDecodeUpright)
 
 TEST_F (OpenFixture, PngAndGifDecodeWithTheirResolution)
 {
-    tw::test::PngSpec spec;
-    spec.width = storedW;
-    spec.height = storedH;
+    auto spec = blockPngSpec();
     spec.phys = true;
     spec.physX = spec.physY = 11811; // 300 dpi
-    for (int y = 0; y < storedH; ++y)
-    {
-        Bytes row;
-        for (int x = 0; x < storedW; ++x)
-            for (int k = 0; k < 3; ++k)
-                row.push_back ((juce::uint8) storedColour (x, y)[(size_t) k]);
-        spec.rows.push_back (row);
-    }
     auto png = PhotoFile::decode (write ("photo.png", tw::test::makePng (spec)));
     ASSERT_TRUE (png.ok()) << png.error;
     expectUpright (*png.image, 1, 0);
@@ -584,17 +591,7 @@ TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
         GTEST_SKIP() << "ImageMagick convert is not installed";
 
     // The stored block picture as a PNG, the source of every variant.
-    tw::test::PngSpec spec;
-    spec.width = storedW;
-    spec.height = storedH;
-    for (int y = 0; y < storedH; ++y)
-    {
-        Bytes row;
-        for (int x = 0; x < storedW; ++x)
-            for (int k = 0; k < 3; ++k)
-                row.push_back ((juce::uint8) storedColour (x, y)[(size_t) k]);
-        spec.rows.push_back (row);
-    }
+    auto spec = blockPngSpec();
     const auto source = write ("source.png", tw::test::makePng (spec));
 
     struct Case { const char* name; juce::StringArray options; int orientation; int tolerance; };
