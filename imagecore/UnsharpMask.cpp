@@ -139,10 +139,31 @@ inline void storeRoundedPixel (__m128d lo, __m128d hi, juce::uint8* destination)
 // picture) sums the products in tap order, exactly as a column pass does; the rows within half
 // of the top or bottom renormalise over the taps inside. Rows are converted to doubles once and
 // kept in a ring of n rows. in and out have the same size, at least n rows, and differ.
-void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out,
+                          int firstColumn, int columns);
+
+// The vertical pass in place, a strip of columns at a time: the strip is copied out first, and
+// the ring of converted rows stays in the cache on wide images.
+void convolveColumnsFour (const double* kernel, int n, SxImageRgbaBytes& image)
 {
-    const int w = in.width, h = in.height, half = n / 2;
+    constexpr int strip = 128;
+    SxImageRgbaBytes copy (std::min (strip, image.width), image.height);
+    for (int x0 = 0; x0 < image.width; x0 += strip)
+    {
+        const int columns = std::min (strip, image.width - x0);
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy (copy.getLinePointer (y), image.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
+        convolveColumnsFour (kernel, n, copy, image, x0, columns);
+    }
+}
+
+// Columns 0 .. columns - 1 of in blurred into columns firstColumn .. of out.
+void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out,
+                          int firstColumn, int columns)
+{
+    const int w = columns, h = in.height, half = n / 2;
     const size_t rowDoubles = (size_t) w * 4;
+    const size_t firstByte = (size_t) firstColumn * 4;
     std::vector<double> ring ((size_t) n * rowDoubles);
     auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
     auto convert = [&] (int y)
@@ -154,7 +175,7 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
     };
     auto edgeRow = [&] (int y)
     {
-        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y));
+        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
         for (size_t i = 0; i < rowDoubles; ++i)
         {
             double sum = 0.0, weight = 0.0;
@@ -181,7 +202,7 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
         convert (y + half);
         for (int j = 0; j < n; ++j)
             taps[(size_t) j] = rowOf (y - half + j);
-        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y));
+        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
         int x = 0;
         for (; x + 1 < w; x += 2)
         {
@@ -486,20 +507,6 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     }
 }
 
-// out (in.height x in.width) = in with rows and columns exchanged, in tiles of 8 x 8 pixels.
-void transpose (const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
-{
-    constexpr int tile = 8;
-    for (int y0 = 0; y0 < in.height; y0 += tile)
-        for (int x0 = 0; x0 < in.width; x0 += tile)
-            for (int y = y0; y < std::min (y0 + tile, in.height); ++y)
-            {
-                const juce::uint32* row = in.getLinePointer (y);
-                for (int x = x0; x < std::min (x0 + tile, in.width); ++x)
-                    out.getLinePointer (x)[y] = row[x];
-            }
-}
-
 // tripleBoxLine down every column: the result lands in b, a is used as scratch.
 void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
 {
@@ -607,13 +614,42 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     if (kernel == nullptr && boxWidth >= 1 && boxWidth + 1 < 65536)
     {
         // Box passes run down whole columns (independent sums, no dependency from one pixel to
-        // the next), so the rows are blurred as the columns of the transposed picture.
-        SxImageRgbaBytes across (h, w), blurredAcross (h, w);
-        transpose (*src, across);
-        tripleBoxColumns (boxWidth, across, blurredAcross);
-        transpose (blurredAcross, destination);
-        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
-        tripleBoxColumns (boxWidth, *rows, destination);
+        // the next). The rows are blurred a band at a time as the columns of the transposed band,
+        // the columns a strip at a time, so the working images stay small and in the cache.
+        constexpr int band = 64;
+        {
+            SxImageRgbaBytes across (band, w), blurredAcross (band, w);
+            for (int y0 = 0; y0 < h; y0 += band)
+            {
+                // In a last, shorter band the spare columns hold stale pixels; every column is
+                // blurred on its own, so they touch nothing that is copied back.
+                const int rows = std::min (band, h - y0);
+                for (int x = 0; x < w; ++x)
+                {
+                    juce::uint32* column = across.getLinePointer (x);
+                    for (int i = 0; i < rows; ++i)
+                        column[i] = src->getLinePointer (y0 + i)[x];
+                }
+                tripleBoxColumns (boxWidth, across, blurredAcross);
+                for (int i = 0; i < rows; ++i)
+                {
+                    juce::uint32* row = destination.getLinePointer (y0 + i);
+                    for (int x = 0; x < w; ++x)
+                        row[x] = blurredAcross.getLinePointer (x)[i];
+                }
+            }
+        }
+        constexpr int strip = 256;
+        SxImageRgbaBytes down (std::min (strip, w), h), blurredDown (std::min (strip, w), h);
+        for (int x0 = 0; x0 < w; x0 += strip)
+        {
+            const int columns = std::min (strip, w - x0);
+            for (int y = 0; y < h; ++y)
+                std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
+            tripleBoxColumns (boxWidth, down, blurredDown);
+            for (int y = 0; y < h; ++y)
+                std::memcpy (destination.getLinePointer (y) + x0, blurredDown.getLinePointer (y), (size_t) columns * sizeof (juce::uint32));
+        }
         combine (destination, *src, amount);
         return;
     }
@@ -625,8 +661,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     }
     if (kernel != nullptr && h >= n)
     {
-        std::unique_ptr<SxImageRgbaBytes> rows (destination.clone());
-        convolveColumnsFour (kernel, n, *rows, destination);
+        convolveColumnsFour (kernel, n, destination);
         combine (destination, *src, amount);
         return;
     }

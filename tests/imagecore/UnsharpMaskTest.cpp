@@ -196,13 +196,28 @@ TEST (UnsharpMaskApply, GaussianRowPassesMatchTheDefinitionWithInnerRowsAndOddWi
     // Tall enough for rows whose taps all lie inside, with odd widths and odd inner counts.
     std::mt19937 rng (911);
     const std::tuple<int, int, double, double> cases[] = { { 31, 29, 4.0, 1.5 }, { 22, 47, 9.99, 0.7 },
-                                                           { 9, 12, 0.65, 2.2 }, { 1, 8, 0.0, 1.0 } };
+                                                           { 9, 12, 0.65, 2.2 }, { 1, 8, 0.0, 1.0 },
+                                                           { 301, 25, 0.65, 1.3 } };   // several column strips
     for (auto [w, h, radius, amount] : cases)
     {
         auto src = randomImage (rng, w, h);
         SxImageRgbaBytes out (w, h);
         UnsharpMask::apply (out, *src, radius, amount);
         ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, amount)) << w << "x" << h << " r" << radius;
+    }
+}
+
+TEST (UnsharpMaskApply, BoxPassesInBandsAndStripsMatchTheDefinition)
+{
+    // Taller than one band of rows and wider than one strip of columns, with short last ones;
+    // odd and even box widths.
+    std::mt19937 rng (412);
+    for (auto [radius, amount] : { std::pair<double, double> { 12.0, 1.1 }, { 10.9, 0.6 } })
+    {
+        auto src = randomImage (rng, 301, 70);
+        SxImageRgbaBytes out (301, 70);
+        UnsharpMask::apply (out, *src, radius, amount);
+        ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, amount)) << radius;
     }
 }
 
