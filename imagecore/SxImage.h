@@ -186,7 +186,7 @@ public:
 
     //==========================================================================
     // Compositing and drawing (SxImageDrawing.cpp). This image is the destination; sources and
-    // masks are read at the same coordinates. Areas that the spec leaves unclipped are still kept
+    // masks are read at the same coordinates. Even areas given without clipping are kept
     // inside this image, the source and the mask, so a careless box cannot write or read outside.
     // The "over" rules are blendColourOver and blendPixelOver in SxPixelOps.h.
     void compositeOver (const SxImageRgbaBytes& source, const FloatBox* area);
