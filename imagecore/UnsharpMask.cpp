@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -135,6 +136,56 @@ inline void storeRoundedPixel (__m128d lo, __m128d hi, juce::uint8* destination)
     std::memcpy (destination, &word, 4);
 }
 
+// Gaussian sums of four channels a register on processors with AVX: every channel is still
+// summed from 0.0 in tap order with one product and one addition per tap, so the bytes are
+// those of the two-lane form. Pixel x of the result takes tap j from taps[j] + 4 x.
+bool hasAvx() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx");
+    return available;
+}
+
+__attribute__ ((target ("avx"))) inline void storeRoundedPixelAvx (__m256d sum, juce::uint8* destination) noexcept
+{
+    __m128i q = _mm256_cvttpd_epi32 (_mm256_add_pd (sum, _mm256_set1_pd (0.5)));
+    q = _mm_packs_epi32 (q, q);
+    q = _mm_packus_epi16 (q, q);
+    const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+    std::memcpy (destination, &word, 4);
+}
+
+__attribute__ ((target ("avx")))
+void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps, int count, juce::uint8* destination)
+{
+    int x = 0;
+    for (; x + 3 < count; x += 4)
+    {
+        __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+        const size_t o = (size_t) x * 4;
+        for (int j = 0; j < n; ++j)
+        {
+            const __m256d k = _mm256_set1_pd (kernel[j]);
+            const double* q = taps[j] + o;
+            s0 = _mm256_add_pd (s0, _mm256_mul_pd (k, _mm256_loadu_pd (q)));
+            s1 = _mm256_add_pd (s1, _mm256_mul_pd (k, _mm256_loadu_pd (q + 4)));
+            s2 = _mm256_add_pd (s2, _mm256_mul_pd (k, _mm256_loadu_pd (q + 8)));
+            s3 = _mm256_add_pd (s3, _mm256_mul_pd (k, _mm256_loadu_pd (q + 12)));
+        }
+        storeRoundedPixelAvx (s0, destination + o);
+        storeRoundedPixelAvx (s1, destination + o + 4);
+        storeRoundedPixelAvx (s2, destination + o + 8);
+        storeRoundedPixelAvx (s3, destination + o + 12);
+    }
+    for (; x < count; ++x)
+    {
+        __m256d s = _mm256_setzero_pd();
+        const size_t o = (size_t) x * 4;
+        for (int j = 0; j < n; ++j)
+            s = _mm256_add_pd (s, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_loadu_pd (taps[j] + o)));
+        storeRoundedPixelAvx (s, destination + o);
+    }
+}
+
 // The vertical Gaussian pass over whole rows: every pixel of an inner row (all taps inside the
 // picture) sums the products in tap order, exactly as a column pass does; the rows within half
 // of the top or bottom renormalise over the taps inside. Rows are converted to doubles once and
@@ -197,12 +248,18 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
     for (int y = 0; y < n - 1; ++y)
         convert (y);
     std::vector<const double*> taps ((size_t) n);
+    const bool avx = hasAvx();
     for (int y = half; y < h - half; ++y)
     {
         convert (y + half);
         for (int j = 0; j < n; ++j)
             taps[(size_t) j] = rowOf (y - half + j);
         auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
+        if (avx)
+        {
+            gaussianPixelsAvx (kernel, n, taps.data(), w, dest);
+            continue;
+        }
         int x = 0;
         for (; x + 1 < w; x += 2)
         {
@@ -331,6 +388,14 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
         for (size_t i = 0; i < count; ++i)
             line[i] = (double) source[i];
         int k = half;
+        if (hasAvx())
+        {
+            std::vector<const double*> taps ((size_t) n);
+            for (int j = 0; j < n; ++j)
+                taps[(size_t) j] = line.get() + (size_t) j * 4;
+            gaussianPixelsAvx (kernel, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
+            k = length - half;
+        }
         // Two pixels per step: four independent chains of additions keep the adder busy.
         for (; k + 1 < length - half; k += 2)
         {
