@@ -491,49 +491,6 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
 
 namespace
 {
-// One row step of the running box pass over the first bytes / 32 * 32 bytes of a row, eight sums a
-// register with AVX2: the same integer sums and the same float division per byte as the
-// four-lane form below. Returns how many bytes it did.
-__attribute__ ((target ("avx2")))
-size_t boxRowStepAvx2 (juce::int32* sums, const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest,
-                       size_t bytes, int coverage)
-{
-    const __m256i halfCoverage = _mm256_set1_epi32 (coverage / 2);
-    const __m256 divisor = _mm256_set1_ps ((float) coverage);
-    const __m256i order = _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7);
-    size_t i = 0;
-    for (; i + 32 <= bytes; i += 32)
-    {
-        __m256i a[4];
-        for (int k = 0; k < 4; ++k)
-            a[k] = _mm256_loadu_si256 ((const __m256i*) (sums + i) + k);
-        if (add != nullptr)
-            for (int k = 0; k < 4; ++k)
-                a[k] = _mm256_add_epi32 (a[k], _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (add + i + 8 * (size_t) k))));
-        if (sub != nullptr)
-            for (int k = 0; k < 4; ++k)
-                a[k] = _mm256_sub_epi32 (a[k], _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (sub + i + 8 * (size_t) k))));
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256 ((__m256i*) (sums + i) + k, a[k]);
-        if (dest != nullptr)
-        {
-            __m256i q[4];
-            for (int k = 0; k < 4; ++k)
-                q[k] = _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (a[k], halfCoverage)), divisor));
-            // The packs work within each half: put the four-byte groups back in order.
-            const __m256i packed = _mm256_packus_epi16 (_mm256_packs_epi32 (q[0], q[1]), _mm256_packs_epi32 (q[2], q[3]));
-            _mm256_storeu_si256 ((__m256i*) (dest + i), _mm256_permutevar8x32_epi32 (packed, order));
-        }
-    }
-    return i;
-}
-
-bool hasAvx2() noexcept
-{
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
-}
-
 // One running box pass down every column at once (whole rows, four pixels a step), with the sums
 // and the float division of boxBlurLineFour, so each column gets exactly that line's bytes.
 // W odd, or even with evenOffset -1 / +1; in and out have the same size and differ.
@@ -546,7 +503,6 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     const size_t wide = bytes / 16 * 16;
     std::vector<juce::int32> sums ((size_t) w * 4, 0);
     const __m128i zero = _mm_setzero_si128();
-    const bool avx2 = hasAvx2();
     auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
     while (output < h)
     {
@@ -560,7 +516,7 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
         {
             return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (a, halfCoverage)), divisor));
         };
-        size_t i = avx2 ? boxRowStepAvx2 (sums.data(), add, sub, dest, wide, coverage) : 0;
+        size_t i = 0;
         for (; i < wide; i += 16)
         {
             __m128i a[4];
