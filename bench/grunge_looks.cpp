@@ -22,18 +22,6 @@ juce::String photoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png
 const char* const classNames[] = { "Grunge", "Bleach", "GrungeDistressed", "GrungeGritty", "GrungeWorn",
                                    "PopArtGrunge", "GrungeWornPop" };
 
-std::unique_ptr<Layer> makeLook (const juce::String& className)
-{
-    std::unique_ptr<Layer> result;
-    for (auto* p : createGrungeLookPrototypes())
-    {
-        if (p->getClassName() == className && result == nullptr)
-            result.reset (p);
-        else
-            delete p;
-    }
-    return result;
-}
 
 // The photograph stretched to the size (a drawn stand-in when it cannot be read).
 std::unique_ptr<SxImageRgbaBytes> photo (int width, int height)
@@ -63,7 +51,7 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
 {
     auto input = photo (width, height);
     seedGlobalRandom (42);
-    auto look = makeLook (className);
+    auto look = createGrungeLook (className);
     RenderContext context;
     context.scale = scale;
     context.input = input.get();

@@ -553,6 +553,19 @@ std::vector<Layer*> createGrungeLookPrototypes()
              new GrungeWorn(), new GrungeWornPop() };
 }
 
+std::unique_ptr<Layer> createGrungeLook (const juce::String& name)
+{
+    std::unique_ptr<Layer> result;
+    for (auto* prototype : createGrungeLookPrototypes())
+    {
+        if (result == nullptr && (prototype->getClassName() == name || prototype->getTypeName() == name))
+            result.reset (prototype);
+        else
+            delete prototype;
+    }
+    return result;
+}
+
 void registerGrungeLooks (const std::function<void (Layer*)>& addToGroup)
 {
     for (auto* prototype : createGrungeLookPrototypes())

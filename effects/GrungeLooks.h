@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include "effects/Grunge.h"
 #include <functional>
 #include <vector>
@@ -202,6 +203,9 @@ public:
 // New prototypes of the seven looks in the order the application registers them: PopArtGrunge,
 // Bleach, Grunge, GrungeDistressed, GrungeGritty, GrungeWorn, GrungeWornPop. Owned by the caller.
 std::vector<Layer*> createGrungeLookPrototypes();
+// A new look named by its class name ("GrungeGritty") or its type name ("Gritty"), owned by the
+// caller; null when no look has that name. For tools and tests that work without the registry.
+std::unique_ptr<Layer> createGrungeLook (const juce::String& name);
 // Creates the seven prototypes, puts each into the effect registry and hands it to addToGroup
 // (may be empty). The prototypes live for the rest of the program.
 void registerGrungeLooks (const std::function<void (Layer*)>& addToGroup);

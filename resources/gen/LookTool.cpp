@@ -33,18 +33,6 @@ const char* const lookTypes[] = { "Grunge", "Pop Grunge", "Bleached", "Distresse
 constexpr int thumbnailSize = 200;
 const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
 
-std::unique_ptr<Layer> makeLook (const juce::String& typeName)
-{
-    std::unique_ptr<Layer> result;
-    for (auto* p : createGrungeLookPrototypes())
-    {
-        if (p->getTypeName() == typeName && result == nullptr)
-            result.reset (p);
-        else
-            delete p;
-    }
-    return result;
-}
 
 // A fixed seed per preset, so the factory data never changes between builds.
 int presetSeed (const juce::String& typeName, int number)
@@ -147,7 +135,7 @@ int writePresets (const juce::File& folder)
             if (juce::String (type) == "Grunge" && k == 1)
                 continue;
             seedGlobalRandom (presetSeed (type, k));
-            auto look = makeLook (type);
+            auto look = createGrungeLook (type);
             look->randomize();
 
             SxPropertySet set;
@@ -191,7 +179,7 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
             const juce::String entry (bundle->names[i]);
             if (! entry.endsWithIgnoreCase (".pre"))
                 continue;
-            auto look = makeLook (type);
+            auto look = createGrungeLook (type);
             if (! loadPresetText (*look, bundle->data[i], bundle->sizes[i]))
                 continue;
             auto out = renderLook (*look, *input, scale);
@@ -229,7 +217,7 @@ std::vector<PresetJob> renderThumbnailJpegs (const SxImageRgbaBytes& photo)
         {
             auto& job = jobs[j];
             const auto* bundle = EmbeddedResources::presetBundle (job.type);
-            auto look = makeLook (job.type);
+            auto look = createGrungeLook (job.type);
             std::unique_ptr<SxImageRgbaBytes> copy (input->clone());
             if (! loadPresetText (*look, bundle->data[job.entryIndex], bundle->sizes[job.entryIndex]))
                 continue;
@@ -362,7 +350,7 @@ int writeSheets (const juce::File& folder, const juce::StringArray& photos)
             for (const char* type : lookTypes)
             {
                 seedGlobalRandom (presetSeed (type, 99));
-                auto look = makeLook (type);
+                auto look = createGrungeLook (type);
                 look->randomize();
                 if (auto out = renderLook (*look, *working, scale))
                     draw (column, *out, look->getStyleName());

@@ -23,18 +23,6 @@ namespace
 const char* const classNames[] = { "PopArtGrunge", "Bleach", "Grunge", "GrungeDistressed", "GrungeGritty",
                                    "GrungeWorn", "GrungeWornPop" };
 
-std::unique_ptr<Layer> makeLook (const juce::String& className)
-{
-    std::unique_ptr<Layer> result;
-    for (auto* p : createGrungeLookPrototypes())
-    {
-        if (p->getClassName() == className && result == nullptr)
-            result.reset (p);
-        else
-            delete p;
-    }
-    return result;
-}
 
 // A small photograph-like test card: gradients, a dark corner and a bright square.
 std::unique_ptr<SxImageRgbaBytes> testCard (int w = 48, int h = 36)
@@ -266,17 +254,17 @@ TEST (GrungeLooks, EveryLookRoundTripsItsSettings)
     for (const char* cls : classNames)
     {
         seedGlobalRandom (11);
-        auto a = makeLook (cls);
+        auto a = createGrungeLook (cls);
         a->randomize();
         const auto saved = savedValues (*a);
-        auto b = makeLook (cls);
+        auto b = createGrungeLook (cls);
         loadFrom (*b, saved);
         EXPECT_EQ (savedValues (*b), saved) << cls;
 
         // The usual six-digit text loads back to the same text too.
         SxPropertySet shortSet;
         a->saveState (shortSet, LayerSaveOptions());
-        auto c = makeLook (cls);
+        auto c = createGrungeLook (cls);
         c->loadState (shortSet, LayerSaveOptions());
         SxPropertySet again;
         c->saveState (again, LayerSaveOptions());
@@ -457,7 +445,7 @@ TEST (GrungeLooks, EveryFactoryPresetLoadsBackWithTheValuesWritten)
     int presets = 0;
     for (const char* cls : classNames)
     {
-        auto look = makeLook (cls);
+        auto look = createGrungeLook (cls);
         const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
         ASSERT_NE (bundle, nullptr) << cls;
         ASSERT_EQ (bundle->count, 40) << cls;
@@ -516,7 +504,7 @@ TEST (GrungeLooks, RendersAreRepeatableAndKeepTransparency)
     for (const char* cls : classNames)
     {
         seedGlobalRandom (5);
-        auto look = makeLook (cls);
+        auto look = createGrungeLook (cls);
         auto a = renderOnce (*look, *card);
         auto b = renderOnce (*look, *card);
         ASSERT_NE (a, nullptr) << cls;
@@ -686,7 +674,7 @@ TEST (GrungeLooks, ThumbnailsAreTheLooksOwnRendersOfTheSamplePhotograph)
 
     for (const char* cls : classNames)
     {
-        auto look = makeLook (cls);
+        auto look = createGrungeLook (cls);
         const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
         ASSERT_NE (bundle, nullptr);
         auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
@@ -724,7 +712,7 @@ TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
 
     for (const char* cls : classNames)
     {
-        auto look = makeLook (cls);
+        auto look = createGrungeLook (cls);
         EXPECT_NE (renderOnce (*look, *card), nullptr) << cls;
     }
 }
@@ -753,7 +741,7 @@ TEST (GrungeLooks, PopLearnsItsPaletteFromTheOwnersSourcePhotograph)
 
     for (const char* cls : { "PopArtGrunge", "GrungeWornPop" })
     {
-        auto look = makeLook (cls);
+        auto look = createGrungeLook (cls);
         auto alone = renderOnce (*look, *card);
         SourceOwner owner;
         look->owner = &owner;
