@@ -1,0 +1,1 @@
+tw_benchmark(unsharp DEPS tw_imagecore)
