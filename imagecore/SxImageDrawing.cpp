@@ -1,6 +1,8 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
+#include "imagecore/SxRowOps.h"
+#include <vector>
 #include <cmath>
 
 using namespace sxpixel;
@@ -154,12 +156,7 @@ void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& source, const Floa
 {
     const PixelSpan s = spanInside (area, width, height, source.width, source.height);
     for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint32* src = source.getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            blendColourOver (d[x], src[x]);
-    }
+        sxrows::blendColoursOver (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0, s.x1 - s.x0 + 1);
 }
 
 void SxImageRgbaBytes::compositeOverWithOpacity (const SxImageRgbaBytes& source, float opacity, const FloatBox* area)
@@ -227,15 +224,13 @@ void SxImageRgbaBytes::compositeOverThroughMaskWithOpacity (const SxImageRgbaByt
 
 void SxImageRgbaBytes::fillColourThroughMask (juce::uint32 colour, const SxImageAlphaByte& mask, const FloatBox* area)
 {
-    const float a = (float) alphaOf (colour) / 255.0f;
     const PixelSpan s = spanInside (area, width, height, mask.width, mask.height);
+    if (s.isEmpty())
+        return;
+    const sxrows::ColourThroughMask fill (colour);
+    std::vector<juce::uint32> colours ((size_t) (s.x1 - s.x0 + 1));
     for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            blendColourOver (d[x], withAlpha (colour, (int) (a * (float) m[x])));
-    }
+        fill.apply (maskRow (mask, y) + s.x0, getLinePointer (y) + s.x0, colours.data(), (int) colours.size());
 }
 
 void SxImageRgbaBytes::fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX,
@@ -312,12 +307,7 @@ void SxImageRgbaBytes::multiplyAlphaByImageAlpha (const SxImageRgbaBytes& source
     const FloatBox box = clippedCopy (area, width, height);
     const PixelSpan s = PixelSpan::ofBox (box, std::min (width, source.width), std::min (height, source.height));
     for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint32* src = source.getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            d[x] = withAlpha (d[x], (int) ((float) alphaOf (src[x]) / 255.0f * (float) alphaOf (d[x])));
-    }
+        sxrows::multiplyAlphaByAlpha (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0, s.x1 - s.x0 + 1);
 }
 
 void SxImageRgbaBytes::mixWith (const SxImageRgbaBytes& source, float amount, const FloatBox* area)
@@ -372,11 +362,7 @@ void SxImageRgbaBytes::fadeAlpha (float amount, const FloatBox* area)
     const float keep = 1.0f - amount;
     const PixelSpan s = spanInside (area, width, height, width, height);
     for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            d[x] = withAlpha (d[x], truncToByte ((float) alphaOf (d[x]) * keep));
-    }
+        sxrows::fadeAlpha (getLinePointer (y) + s.x0, s.x1 - s.x0 + 1, keep);
 }
 
 void SxImageRgbaBytes::raiseAlpha (float amount)

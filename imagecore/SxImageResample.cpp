@@ -1,6 +1,7 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
+#include "imagecore/SxRowOps.h"
 #include "imagecore/FxServices.h"
 #include <cmath>
 #include <cstring>
@@ -333,43 +334,9 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
     }
     else if (type == 1 || type == 2 || type == 5 || (type == 4 && enlarging))
     {
-        const float maxX = (float) (source.width - 1), maxY = (float) (source.height - 1);
-        // bilinearRgba with what depends on the column alone (the two source columns and the
-        // weights) worked out once per column instead of once per pixel.
-        const int count = span.x1 - span.x0 + 1;
-        std::vector<int> left ((size_t) count), right ((size_t) count);
-        std::vector<float> weight ((size_t) count);
-        for (int i = 0; i < count; ++i)
-        {
-            const float sx = clampFloat (sourceX (span.x0 + i), 0.0f, maxX);
-            const int x0 = (int) sx;
-            left[(size_t) i] = x0;
-            right[(size_t) i] = x0 + 1 < source.width ? x0 + 1 : x0;
-            weight[(size_t) i] = sx - (float) x0;
-        }
+        const sxrows::RgbaStretch rows (source, S, D, span.x0, span.x1);
         for (int y = span.y0; y <= span.y1; ++y)
-        {
-            juce::uint32* d = getLinePointer (y) + span.x0;
-            const float sy = clampFloat (sourceY (y), 0.0f, maxY);
-            const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
-            const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
-            const float fy = sy - (float) y0;
-            const juce::uint32* r0 = source.getLinePointer (y0);
-            const juce::uint32* r1 = source.getLinePointer (y1);
-            const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
-            for (int i = 0; i < count; ++i)
-            {
-                const int x0 = left[(size_t) i], x1 = right[(size_t) i];
-                const float fx = weight[(size_t) i];
-                const __m128 tx = _mm_set1_ps (fx), kx = _mm_set1_ps (1.0f - fx);
-                const __m128 top = mixTruncated (pixelToFloats (r0[x0]), pixelToFloats (r0[x1]), kx, tx);
-                const __m128 bottom = mixTruncated (pixelToFloats (r1[x0]), pixelToFloats (r1[x1]), kx, tx);
-                __m128i v = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (top, ky), _mm_mul_ps (bottom, ty)));
-                v = _mm_packs_epi32 (v, v);
-                v = _mm_packus_epi16 (v, v);
-                d[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
-            }
-        }
+            rows.row (y, getLinePointer (y) + span.x0);
     }
     else if (type == 3 || type == 4)
     {
@@ -622,35 +589,9 @@ void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S
         const int sampleType = type == 4 ? 1 : type;
         if (sampleType == 1)
         {
-            // Bilinear: the columns' taps and weights are the same on every row, so they are worked
-            // out once, exactly as sample() would.
-            const int n = span.x1 - span.x0 + 1;
-            std::vector<int> tapX0 ((size_t) n), tapX1 ((size_t) n), weightX ((size_t) n);
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = clampFloat (sourceX (span.x0 + i), 0.0f, (float) (source.width - 1));
-                const int x0 = (int) x;
-                tapX0[(size_t) i] = x0;
-                tapX1[(size_t) i] = x0 + 1 < source.width ? x0 + 1 : x0;
-                weightX[(size_t) i] = (int) ((x - (float) x0) * 256.0f);
-            }
+            const sxrows::GreyStretch rows (source, S, D, span.x0, span.x1);
             for (int y = span.y0; y <= span.y1; ++y)
-            {
-                const float sy = clampFloat (sourceY (y), 0.0f, (float) (source.height - 1));
-                const int y0 = (int) sy;
-                const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
-                const int fy = (int) ((sy - (float) y0) * 256.0f);
-                const juce::uint8* r0 = source.getLinePointer (y0);
-                const juce::uint8* r1 = source.getLinePointer (y1);
-                juce::uint8* d = getLinePointer (y) + span.x0;
-                for (int i = 0; i < n; ++i)
-                {
-                    const int x0 = tapX0[(size_t) i], x1 = tapX1[(size_t) i], fx = weightX[(size_t) i];
-                    const int top = ((int) r0[x0] * (256 - fx) + (int) r0[x1] * fx + 127) >> 8;
-                    const int bottom = ((int) r1[x0] * (256 - fx) + (int) r1[x1] * fx + 127) >> 8;
-                    d[i] = (juce::uint8) ((top * (256 - fy) + bottom * fy + 127) >> 8);
-                }
-            }
+                rows.row (y, getLinePointer (y) + span.x0);
             return;
         }
         for (int y = span.y0; y <= span.y1; ++y)
@@ -747,4 +688,222 @@ void SxImageAlphaByte::rotate180()
     const size_t n = (size_t) width * (size_t) height;
     for (size_t i = 0; i < n / 2; ++i)
         std::swap (pixels[i], pixels[n - 1 - i]);
+}
+
+//==============================================================================
+namespace sxrows
+{
+namespace
+{
+inline juce::uint16 readPair (const juce::uint8* p) noexcept
+{
+    juce::uint16 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+}
+
+GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, int width, int height)
+    : source (sourceImage)
+{
+    empty = source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0;
+    copies = source.width == width && source.height == height;
+    count = std::max (width, 0);
+    if (! empty && ! copies)
+        prepare (FloatBox (0.0f, 0.0f, (float) source.width, (float) source.height),
+                 FloatBox (0.0f, 0.0f, (float) width, (float) height), 0, width - 1);
+}
+
+GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, const FloatBox& S, const FloatBox& D, int x0, int x1)
+    : source (sourceImage)
+{
+    empty = source.width <= 0 || source.height <= 0 || x1 < x0;
+    count = std::max (x1 - x0 + 1, 0);
+    if (! empty)
+        prepare (S, D, x0, x1);
+}
+
+void GreyStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
+{
+    const float spanX = std::max (D.right - D.left, 1.0f);
+    const float sSpanX = S.right - S.left;
+    spanY = std::max (D.bottom - D.top, 1.0f);
+    sSpanY = S.bottom - S.top;
+    dTop = D.top;
+    sTop = S.top;
+    // Each column reads source columns c and c + 1 with weight f on c + 1. The last column (c + 1
+    // past the edge, which only happens there with f = 0) reads the pair before it with f = 256:
+    // the same sum, as both give the byte * 256.
+    pairAt.resize ((size_t) count);
+    rightWeight.resize ((size_t) count);
+    leftWeight.resize ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = clampFloat (((float) (x0 + i) - D.left) * sSpanX / spanX + S.left, 0.0f, (float) (source.width - 1));
+        int c = (int) x;
+        int f = (int) ((x - (float) c) * 256.0f);
+        if (c + 1 >= source.width && source.width > 1)
+        {
+            c -= 1;
+            f = 256;
+        }
+        pairAt[(size_t) i] = c;
+        rightWeight[(size_t) i] = (juce::uint16) f;
+        leftWeight[(size_t) i] = (juce::uint16) (256 - f);
+    }
+}
+
+void GreyStretch::row (int y, juce::uint8* out) const noexcept
+{
+    if (empty)
+        return;
+    if (copies)
+    {
+        std::memcpy (out, source.getLinePointer (y), (size_t) count);
+        return;
+    }
+    const float sy = clampFloat (((float) y - dTop) * sSpanY / spanY + sTop, 0.0f, (float) (source.height - 1));
+    const int y0 = (int) sy;
+    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+    const int fy = (int) ((sy - (float) y0) * 256.0f);
+    const juce::uint8* r0 = source.getLinePointer (y0);
+    const juce::uint8* r1 = source.getLinePointer (y1);
+    if (source.width == 1)
+    {
+        // One column: both taps are that column.
+        const int top = ((int) r0[0] * 256 + 127) >> 8, bottom = ((int) r1[0] * 256 + 127) >> 8;
+        std::memset (out, (top * (256 - fy) + bottom * fy + 127) >> 8, (size_t) count);
+        return;
+    }
+    // (a * (256 - f) + b * f + 127) >> 8 never passes 65407, so eight pixels go in 16-bit lanes.
+    const __m128i round = _mm_set1_epi16 (127), low = _mm_set1_epi16 (0xff);
+    const __m128i wy1 = _mm_set1_epi16 ((short) fy), wy0 = _mm_set1_epi16 ((short) (256 - fy));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const int* at = pairAt.data() + i;
+        const __m128i p0 = _mm_setr_epi16 ((short) readPair (r0 + at[0]), (short) readPair (r0 + at[1]), (short) readPair (r0 + at[2]),
+                                           (short) readPair (r0 + at[3]), (short) readPair (r0 + at[4]), (short) readPair (r0 + at[5]),
+                                           (short) readPair (r0 + at[6]), (short) readPair (r0 + at[7]));
+        const __m128i p1 = _mm_setr_epi16 ((short) readPair (r1 + at[0]), (short) readPair (r1 + at[1]), (short) readPair (r1 + at[2]),
+                                           (short) readPair (r1 + at[3]), (short) readPair (r1 + at[4]), (short) readPair (r1 + at[5]),
+                                           (short) readPair (r1 + at[6]), (short) readPair (r1 + at[7]));
+        const __m128i wr = _mm_loadu_si128 ((const __m128i*) (rightWeight.data() + i));
+        const __m128i wl = _mm_loadu_si128 ((const __m128i*) (leftWeight.data() + i));
+        const __m128i top = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p0, low), wl),
+                                                                          _mm_mullo_epi16 (_mm_srli_epi16 (p0, 8), wr)), round), 8);
+        const __m128i bottom = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p1, low), wl),
+                                                                             _mm_mullo_epi16 (_mm_srli_epi16 (p1, 8), wr)), round), 8);
+        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (top, wy0), _mm_mullo_epi16 (bottom, wy1)), round), 8);
+        _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (v, v));
+    }
+    for (; i < count; ++i)
+    {
+        const int c = pairAt[(size_t) i], f = rightWeight[(size_t) i];
+        const int top = ((int) r0[c] * (256 - f) + (int) r0[c + 1] * f + 127) >> 8;
+        const int bottom = ((int) r1[c] * (256 - f) + (int) r1[c + 1] * f + 127) >> 8;
+        out[i] = (juce::uint8) ((top * (256 - fy) + bottom * fy + 127) >> 8);
+    }
+}
+
+//==============================================================================
+RgbaStretch::RgbaStretch (const SxImageRgbaBytes& sourceImage, int width, int height)
+    : source (sourceImage)
+{
+    empty = source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0;
+    copies = source.width == width && source.height == height;
+    count = std::max (width, 0);
+    if (! empty && ! copies)
+        prepare (source.getBounds(), FloatBox (0.0f, 0.0f, (float) width, (float) height), 0, width - 1);
+}
+
+RgbaStretch::RgbaStretch (const SxImageRgbaBytes& sourceImage, const FloatBox& S, const FloatBox& D, int x0, int x1)
+    : source (sourceImage)
+{
+    empty = source.width <= 0 || source.height <= 0 || x1 < x0;
+    count = std::max (x1 - x0 + 1, 0);
+    if (! empty)
+        prepare (S, D, x0, x1);
+}
+
+void RgbaStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
+{
+    const int sSpanX = coordinate (S.right - S.left + 1.0f), sSpanY = coordinate (S.bottom - S.top + 1.0f);
+    const int dSpanX = coordinate (D.right - D.left + 1.0f), dSpanY = coordinate (D.bottom - D.top + 1.0f);
+    if (sSpanX <= 0 || sSpanY <= 0 || dSpanX <= 0 || dSpanY <= 0)
+    {
+        // Boxes without a whole pixel of extent give no mapping (a division by zero); nothing is written.
+        empty = true;
+        return;
+    }
+    const float scaleX = (float) sSpanX / (float) dSpanX;
+    scaleY = (float) sSpanY / (float) dSpanY;
+    dTop = D.top;
+    sTop = S.top;
+    const float maxX = (float) (source.width - 1);
+    // As for grey images: the last column reads the pair before it with weight 1 on its own pixel
+    // (p * 1 + q * 0 and q * 0 + p * 1 are both exactly p).
+    pairAt.resize ((size_t) count);
+    weight.resize ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const float sx = clampFloat (((float) (x0 + i) - D.left) * scaleX + S.left, 0.0f, maxX);
+        int c = (int) sx;
+        float f = sx - (float) c;
+        if (c + 1 >= source.width && source.width > 1)
+        {
+            c -= 1;
+            f = 1.0f;
+        }
+        pairAt[(size_t) i] = c;
+        weight[(size_t) i] = f;
+    }
+}
+
+void RgbaStretch::row (int y, juce::uint32* out) const noexcept
+{
+    if (empty)
+        return;
+    if (copies)
+    {
+        std::memcpy (out, source.getLinePointer (y), (size_t) count * sizeof (juce::uint32));
+        return;
+    }
+    const float sy = clampFloat (((float) y - dTop) * scaleY + sTop, 0.0f, (float) (source.height - 1));
+    const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
+    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+    const float fy = sy - (float) y0;
+    const juce::uint32* r0 = source.getLinePointer (y0);
+    const juce::uint32* r1 = source.getLinePointer (y1);
+    const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
+    const __m128i zero = _mm_setzero_si128();
+    const bool single = source.width == 1;
+    for (int i = 0; i < count; ++i)
+    {
+        const int c = pairAt[(size_t) i];
+        const float fx = weight[(size_t) i];
+        const __m128 tx = _mm_set1_ps (fx), kx = _mm_set1_ps (1.0f - fx);
+        __m128 a0, b0, a1, b1;
+        if (single)
+        {
+            a0 = b0 = pixelToFloats (r0[0]);
+            a1 = b1 = pixelToFloats (r1[0]);
+        }
+        else
+        {
+            const __m128i q0 = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (r0 + c)), zero);
+            const __m128i q1 = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (r1 + c)), zero);
+            a0 = _mm_cvtepi32_ps (_mm_unpacklo_epi16 (q0, zero));
+            b0 = _mm_cvtepi32_ps (_mm_unpackhi_epi16 (q0, zero));
+            a1 = _mm_cvtepi32_ps (_mm_unpacklo_epi16 (q1, zero));
+            b1 = _mm_cvtepi32_ps (_mm_unpackhi_epi16 (q1, zero));
+        }
+        const __m128 top = mixTruncated (a0, b0, kx, tx);
+        const __m128 bottom = mixTruncated (a1, b1, kx, tx);
+        __m128i v = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (top, ky), _mm_mul_ps (bottom, ty)));
+        v = _mm_packs_epi32 (v, v);
+        v = _mm_packus_epi16 (v, v);
+        out[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
+    }
+}
 }

@@ -1,0 +1,290 @@
+#include "imagecore/SxRowOps.h"
+#include "imagecore/SxPixelOps.h"
+#include <algorithm>
+#include <cstring>
+#include <emmintrin.h>
+
+using namespace sxpixel;
+
+namespace
+{
+// Soft-light arithmetic on bytes: the rounded p * q / 255.
+inline unsigned mul255 (unsigned p, unsigned q) noexcept
+{
+    const juce::uint32 t = p * q + 128u;
+    return ((t >> 8) + t) >> 8;
+}
+
+inline unsigned softLight (unsigned a, unsigned b) noexcept
+{
+    return (juce::uint8) (mul255 (255u - a, mul255 (a, b)) + mul255 (a, 255u - mul255 (255u - a, 255u - b)));
+}
+
+// Byte k (0..3) of four pixel words, one per 32-bit lane.
+inline __m128i laneByte (__m128i words, int k) noexcept
+{
+    return _mm_and_si128 (_mm_srli_epi32 (words, 8 * k), _mm_set1_epi32 (0xff));
+}
+
+// Products of lane values that are at most 255 and 256: exact in the low 16 bits of each 32-bit
+// lane while the high halves are 0, which keeps the 32-bit lane the whole product.
+inline __m128i smallProduct (__m128i a, __m128i b) noexcept { return _mm_mullo_epi16 (a, b); }
+
+// floor (x / 255) for lanes holding 0..65534.
+inline __m128i divide255 (__m128i x) noexcept
+{
+    return _mm_srli_epi32 (_mm_add_epi32 (_mm_add_epi32 (x, _mm_set1_epi32 (1)), _mm_srli_epi32 (x, 8)), 8);
+}
+
+// blendColourOver of four colours over four pixels, lane by lane: the same integer weights and
+// the same single-precision product with float (1 / outA) per colour byte (1.0f / outA is that
+// value for every outA in 1..255), the same special cases for colour alpha 0 and 255.
+inline __m128i overFour (__m128i pixel, __m128i colour) noexcept
+{
+    const __m128i ff = _mm_set1_epi32 (0xff), half = _mm_set1_epi32 (128);
+    const __m128i sA = _mm_and_si128 (colour, ff);
+    const __m128i pA = _mm_and_si128 (pixel, ff);
+    const __m128i t = smallProduct (_mm_sub_epi32 (ff, sA), pA);
+    const __m128i w = _mm_srli_epi32 (_mm_add_epi32 (_mm_add_epi32 (t, _mm_srli_epi32 (_mm_add_epi32 (t, half), 8)), half), 8);
+    const __m128i outA = _mm_add_epi32 (sA, w);
+    // Lanes with outA 0 divide by zero; they are among the colour-alpha-0 lanes replaced below.
+    const __m128 inv = _mm_div_ps (_mm_set1_ps (1.0f), _mm_cvtepi32_ps (outA));
+    __m128i out = outA;
+    for (int k = 1; k <= 3; ++k)
+    {
+        const __m128i sum = _mm_add_epi32 (smallProduct (laneByte (colour, k), sA), smallProduct (laneByte (pixel, k), w));
+        const __m128i v = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (sum), inv));
+        out = _mm_or_si128 (out, _mm_slli_epi32 (v, 8 * k));
+    }
+    const __m128i keepPixel = _mm_cmpeq_epi32 (sA, _mm_setzero_si128());
+    const __m128i takeColour = _mm_cmpeq_epi32 (sA, ff);
+    out = _mm_or_si128 (_mm_and_si128 (keepPixel, pixel), _mm_andnot_si128 (keepPixel, out));
+    return _mm_or_si128 (_mm_and_si128 (takeColour, colour), _mm_andnot_si128 (takeColour, out));
+}
+
+inline __m128i load4 (const juce::uint32* p) noexcept { return _mm_loadu_si128 ((const __m128i*) p); }
+inline void store4 (juce::uint32* p, __m128i v) noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+
+// The overlay colour of four base and blend pixels: per channel ca < 128 ? 2 ca cb / 255 :
+// 255 - 2 (255 - ca)(255 - cb) / 255 (both in 0..255), alpha aA * bA / 255.
+inline __m128i overlayFour (__m128i base, __m128i blend) noexcept
+{
+    const __m128i ff = _mm_set1_epi32 (0xff);
+    __m128i out = divide255 (smallProduct (_mm_and_si128 (base, ff), _mm_and_si128 (blend, ff)));
+    for (int k = 1; k <= 3; ++k)
+    {
+        const __m128i ca = laneByte (base, k), cb = laneByte (blend, k);
+        const __m128i low = divide255 (_mm_slli_epi32 (smallProduct (ca, cb), 1));
+        const __m128i high = _mm_sub_epi32 (ff, divide255 (_mm_slli_epi32 (smallProduct (_mm_sub_epi32 (ff, ca),
+                                                                                           _mm_sub_epi32 (ff, cb)), 1)));
+        const __m128i isLow = _mm_cmplt_epi32 (ca, _mm_set1_epi32 (128));
+        const __m128i v = _mm_or_si128 (_mm_and_si128 (isLow, low), _mm_andnot_si128 (isLow, high));
+        out = _mm_or_si128 (out, _mm_slli_epi32 (v, 8 * k));
+    }
+    return out;
+}
+
+// Runs four(pixels...) over whole groups of four and once more over the rest, copied into a
+// zero-padded group (every lane rule is independent of the others).
+template <typename Four>
+inline void inFours (int count, Four&& four) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        four (i, 4);
+    if (i < count)
+        four (i, count - i);
+}
+
+inline __m128i loadSome (const juce::uint32* p, int n) noexcept
+{
+    if (n == 4)
+        return load4 (p);
+    alignas (16) juce::uint32 lanes[4] = { 0, 0, 0, 0 };
+    std::memcpy (lanes, p, (size_t) n * sizeof (juce::uint32));
+    return _mm_load_si128 ((const __m128i*) lanes);
+}
+
+inline void storeSome (juce::uint32* p, __m128i v, int n) noexcept
+{
+    if (n == 4)
+    {
+        store4 (p, v);
+        return;
+    }
+    alignas (16) juce::uint32 lanes[4];
+    _mm_store_si128 ((__m128i*) lanes, v);
+    std::memcpy (p, lanes, (size_t) n * sizeof (juce::uint32));
+}
+}
+
+namespace sxrows
+{
+void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
+{
+    inFours (count, [&] (int i, int n) { storeSome (pixels + i, overFour (loadSome (pixels + i, n), loadSome (colours + i, n)), n); });
+}
+
+void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept
+{
+    inFours (count, [&] (int i, int n)
+    {
+        // An overlay alpha of 0 leaves the pixel as it is, as blendColourOver does.
+        const __m128i o = overlayFour (loadSome (base + i, n), loadSome (blend + i, n));
+        storeSome (destination + i, overFour (loadSome (destination + i, n), o), n);
+    });
+}
+
+void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
+{
+    // truncToByte: NaN and values <= 0 give 0 (max returns its second operand for NaN), >= 255 give 255.
+    const __m128 k = _mm_set1_ps (keep), lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
+    const __m128i ff = _mm_set1_epi32 (0xff);
+    inFours (count, [&] (int i, int n)
+    {
+        const __m128i p = loadSome (pixels + i, n);
+        const __m128 a = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, ff)), k);
+        const __m128i faded = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (a, lowest), highest));
+        storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), faded), n);
+    });
+}
+
+void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept
+{
+    const __m128i ff = _mm_set1_epi32 (0xff);
+    const __m128 divisor = _mm_set1_ps (255.0f);
+    inFours (count, [&] (int i, int n)
+    {
+        const __m128i p = loadSome (pixels + i, n);
+        const __m128 s = _mm_div_ps (_mm_cvtepi32_ps (_mm_and_si128 (loadSome (source + i, n), ff)), divisor);
+        const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (s, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
+        storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
+    });
+}
+
+//==============================================================================
+ColourThroughMask::ColourThroughMask (juce::uint32 colour) noexcept
+{
+    const float a = (float) alphaOf (colour) / 255.0f;
+    for (int m = 0; m < 256; ++m)
+        colours[m] = (colour & 0xffffff00u) | (juce::uint32) (int) (a * (float) m);
+}
+
+void ColourThroughMask::apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch, int count) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+        scratch[i] = colours[mask[i]];
+    blendColoursOver (pixels, scratch, count);
+}
+
+//==============================================================================
+LuminanceTint::LuminanceTint (juce::uint32 colour, float amountToUse) noexcept
+    : amount (amountToUse), keep (1.0f - amountToUse)
+{
+    const juce::uint32 black = 0x000000ffu, white = 0xffffffffu;
+    // The tone depends only on r + g + b (0..765): worked out once per sum, not per pixel.
+    for (int sum = 0; sum <= 765; ++sum)
+    {
+        const float l = (float) sum / 765.0f;
+        juce::uint32 tone;
+        float t;
+        if (l <= 0.5f)
+        {
+            tone = black;
+            t = 2.0f * l;
+        }
+        else
+        {
+            tone = white;
+            t = (float) (1.0 - 2.0 * (double) (l - 0.5f));
+        }
+        lerpColour (tone, colour, t);
+        tones[sum] = tone & 0xffffff00u;
+    }
+}
+
+void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
+{
+    // Each colour byte: truncToByte(float(tone) * amount + float(byte) * keep), four pixels at a
+    // time in single precision (the same two products and one sum per byte); the clamp to 0..255
+    // maps NaN to 0 as truncToByte does. Alpha is kept.
+    const __m128 amountV = _mm_set1_ps (amount), keepV = _mm_set1_ps (keep);
+    const __m128 lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
+    const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32 (0xff);
+    auto mixLanes = [&] (__m128i tone, __m128i pixel)
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (tone), amountV), _mm_mul_ps (_mm_cvtepi32_ps (pixel), keepV));
+        return _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (v, lowest), highest));
+    };
+    auto toneOf = [this] (juce::uint32 p) { return (int) tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)]; };
+    auto mixFour = [&] (const juce::uint32* src, juce::uint32* dst)
+    {
+        const __m128i p = _mm_loadu_si128 ((const __m128i*) src);
+        const __m128i t = _mm_setr_epi32 (toneOf (src[0]), toneOf (src[1]), toneOf (src[2]), toneOf (src[3]));
+        const __m128i pLo = _mm_unpacklo_epi8 (p, zero), pHi = _mm_unpackhi_epi8 (p, zero);
+        const __m128i tLo = _mm_unpacklo_epi8 (t, zero), tHi = _mm_unpackhi_epi8 (t, zero);
+        const __m128i r0 = mixLanes (_mm_unpacklo_epi16 (tLo, zero), _mm_unpacklo_epi16 (pLo, zero));
+        const __m128i r1 = mixLanes (_mm_unpackhi_epi16 (tLo, zero), _mm_unpackhi_epi16 (pLo, zero));
+        const __m128i r2 = mixLanes (_mm_unpacklo_epi16 (tHi, zero), _mm_unpacklo_epi16 (pHi, zero));
+        const __m128i r3 = mixLanes (_mm_unpackhi_epi16 (tHi, zero), _mm_unpackhi_epi16 (pHi, zero));
+        const __m128i mixed = _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3));
+        const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
+        _mm_storeu_si128 ((__m128i*) dst, out);
+    };
+    int x = 0;
+    for (; x + 4 <= count; x += 4)
+        mixFour (pixels + x, pixels + x);
+    if (x < count)
+    {
+        juce::uint32 rest[4] = { 0, 0, 0, 0 };
+        const int n = count - x;
+        std::memcpy (rest, pixels + x, (size_t) n * sizeof (juce::uint32));
+        mixFour (rest, rest);
+        std::memcpy (pixels + x, rest, (size_t) n * sizeof (juce::uint32));
+    }
+}
+
+//==============================================================================
+SoftLightThroughMask::SoftLightThroughMask (juce::uint32 colour)
+{
+    // The grey each mask value gives.
+    juce::uint32 greys[256];
+    for (int m = 0; m < 256; ++m)
+    {
+        juce::uint32 g = makeWord (255, 128, 128, 128);
+        blendColourOver (g, (colour & 0xffffff00u) | (((juce::uint32) m * (colour & 0xffu)) >> 8));
+        greys[m] = g;
+    }
+    // Three soft-light passes of a byte with a grey byte, as one table per grey byte in use.
+    int tableOf[256];
+    std::fill (std::begin (tableOf), std::end (tableOf), -1);
+    int offsets[256][3];
+    for (int m = 0; m < 256; ++m)
+        for (int k = 1; k <= 3; ++k)
+        {
+            const int b = byteOf (greys[m], k);
+            if (tableOf[b] < 0)
+            {
+                tableOf[b] = (int) passes.size();
+                for (unsigned v = 0; v < 256; ++v)
+                    passes.push_back ((juce::uint8) softLight (softLight (softLight (v, (unsigned) b), (unsigned) b), (unsigned) b));
+            }
+            offsets[m][k - 1] = tableOf[b];
+        }
+    for (int m = 0; m < 256; ++m)
+        for (int k = 0; k < 3; ++k)
+            tables[m][k] = passes.data() + offsets[m][k];
+}
+
+void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8* mask, juce::uint32* destination,
+                                  int count) const noexcept
+{
+    for (int x = 0; x < count; ++x)
+    {
+        const juce::uint8* const* t = tables[mask[x]];
+        const juce::uint32 p = source[x];
+        destination[x] = (p & 0xffu) | ((juce::uint32) t[0][(p >> 8) & 0xffu] << 8)
+                       | ((juce::uint32) t[1][(p >> 16) & 0xffu] << 16) | ((juce::uint32) t[2][p >> 24] << 24);
+    }
+}
+}

@@ -1,0 +1,115 @@
+#pragma once
+#include "imagecore/SxImage.h"
+#include <vector>
+
+// Row forms of per-pixel image operations. The image operations run through these same functions,
+// so a caller that chains several steps over one row at a time (or stretches a texture a row at a
+// time instead of into a whole image) gets exactly the bytes of the whole-image steps, without the
+// full-size temporaries and the extra passes over memory.
+namespace sxrows
+{
+// pixels[i] = blendColourOver (pixels[i], colours[i]) for every i.
+void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept;
+
+// The overlay of blend on base (per channel; alpha = aA * bA / 255) put over destination[i] by
+// blendColourOver. destination may be the same row as base or blend.
+void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept;
+
+// Alpha of every pixel = truncToByte (alpha * keep); colour bytes kept.
+void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept;
+
+// Alpha of every pixel = int (float (sourceAlpha) / 255 * float (alpha)); colour bytes kept.
+void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept;
+
+// The colour with alpha int (colourAlpha / 255 * mask byte) over each pixel (fillColourThroughMask).
+class ColourThroughMask
+{
+public:
+    explicit ColourThroughMask (juce::uint32 colour) noexcept;
+    // scratch holds count words.
+    void apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch, int count) const noexcept;
+
+private:
+    juce::uint32 colours[256];
+};
+
+// Each pixel moved by amount toward its tone on black -> colour -> white (luminance r + g + b);
+// alpha kept.
+class LuminanceTint
+{
+public:
+    LuminanceTint (juce::uint32 colour, float amount) noexcept;
+    void apply (juce::uint32* pixels, int count) const noexcept;
+
+private:
+    juce::uint32 tones[766];
+    float amount, keep;
+};
+
+// Three soft-light passes of the grey that the colour (its alpha weakened by the mask byte) gives
+// over mid grey, applied to each colour byte of source; alpha kept. destination may be source.
+class SoftLightThroughMask
+{
+public:
+    explicit SoftLightThroughMask (juce::uint32 colour);
+    SoftLightThroughMask (const SoftLightThroughMask&) = delete;
+    SoftLightThroughMask& operator= (const SoftLightThroughMask&) = delete;
+    void apply (const juce::uint32* source, const juce::uint8* mask, juce::uint32* destination, int count) const noexcept;
+
+private:
+    std::vector<juce::uint8> passes;
+    // passes + offset of the table for mask value m and colour channel k (1..3): offsets[m][k - 1].
+    const juce::uint8* tables[256][3];
+};
+
+// Bilinear stretch of a grey image, one destination row at a time: the bytes that
+// SxImageAlphaByte::resampleFrom (type 1) writes.
+class GreyStretch
+{
+public:
+    // The whole source onto a width x height image, as resampleFrom with the boxes (0, 0, source
+    // size) and (0, 0, width, height). A source of the same size is copied; an empty one writes nothing.
+    GreyStretch (const SxImageAlphaByte& source, int width, int height);
+    // Whole-number boxes (already passed through the coordinate rule), columns x0..x1 of a
+    // destination row; the boxes must differ in size.
+    GreyStretch (const SxImageAlphaByte& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
+    // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
+    void row (int y, juce::uint8* out) const noexcept;
+
+private:
+    void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
+
+    const SxImageAlphaByte& source;
+    bool copies = false, empty = false;
+    int count = 0;
+    float spanY = 1.0f, sSpanY = 0.0f, dTop = 0.0f, sTop = 0.0f;
+    // Per column: the first of the two source columns read as a pair, its weight 0..256 on the
+    // right one, and the column taps of the plain form.
+    std::vector<int> pairAt;
+    std::vector<juce::uint16> rightWeight, leftWeight;
+};
+
+// Bilinear stretch of an RGBA image, one destination row at a time: the bytes that
+// SxImageRgbaBytes::resampleFrom (types 1, 2, 5 and 4 when enlarging) writes.
+class RgbaStretch
+{
+public:
+    // The whole source onto a width x height image (boxes from getBounds()). A source of the same
+    // size is copied; an empty one writes nothing.
+    RgbaStretch (const SxImageRgbaBytes& source, int width, int height);
+    // The mapping of resampleFrom for columns x0..x1; the boxes must differ in size.
+    RgbaStretch (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
+    // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
+    void row (int y, juce::uint32* out) const noexcept;
+
+private:
+    void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
+
+    const SxImageRgbaBytes& source;
+    bool copies = false, empty = false;
+    int count = 0;
+    float scaleY = 0.0f, dTop = 0.0f, sTop = 0.0f;
+    std::vector<int> pairAt;
+    std::vector<float> weight;
+};
+}

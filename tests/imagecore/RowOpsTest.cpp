@@ -1,0 +1,206 @@
+// The row forms of the pixel operations (four pixels a step, stretch a row at a time) against the
+// single-pixel rules and whole-image operations they replace: odd counts exercise the tails, the
+// alpha values 0 and 255 the special cases.
+#include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/SxRowOps.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<juce::uint32> randomWords (std::mt19937& random, int count)
+{
+    std::vector<juce::uint32> words ((size_t) count);
+    for (auto& w : words)
+    {
+        w = random();
+        // Many alphas at the special values 0 and 255, and small ones.
+        switch (random() % 4)
+        {
+            case 0: w &= ~0xffu; break;
+            case 1: w |= 0xffu; break;
+            case 2: w &= ~0xf0u; break;
+            default: break;
+        }
+    }
+    return words;
+}
+
+const int counts[] = { 0, 1, 3, 4, 5, 8, 37 };
+
+juce::uint32 overlayReference (juce::uint32 a, juce::uint32 b, juce::uint32 d)
+{
+    int o[4];
+    for (int k = 1; k <= 3; ++k)
+    {
+        const int ca = sxpixel::byteOf (a, k), cb = sxpixel::byteOf (b, k);
+        o[k] = sxpixel::clampByte (ca < 128 ? 2 * ca * cb / 255 : 255 - 2 * (255 - ca) * (255 - cb) / 255);
+    }
+    o[0] = (int) ((double) (float) (sxpixel::alphaOf (a) * sxpixel::alphaOf (b)) / 255.0);
+    if (o[0] != 0)
+        blendColourOver (d, sxpixel::makeWord (o[0], o[1], o[2], o[3]));
+    return d;
+}
+}
+
+TEST (RowOps, BlendColoursOverEqualsTheSinglePixelRule)
+{
+    std::mt19937 random (3);
+    for (int count : counts)
+    {
+        auto pixels = randomWords (random, count), colours = randomWords (random, count);
+        auto out = pixels;
+        sxrows::blendColoursOver (out.data(), colours.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            juce::uint32 expected = pixels[(size_t) i];
+            blendColourOver (expected, colours[(size_t) i]);
+            ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+        }
+    }
+}
+
+TEST (RowOps, OverlayOverEveryChannelPairAndInPlace)
+{
+    // Every (base, blend) channel pair once, in all three channels at different offsets.
+    std::mt19937 random (4);
+    const int n = 65536 + 3;
+    std::vector<juce::uint32> base ((size_t) n), blend ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const int ca = (i >> 8) & 0xff, cb = i & 0xff;
+        base[(size_t) i] = sxpixel::makeWord ((int) (random() & 0xff), ca, (ca + 85) & 0xff, (ca + 170) & 0xff);
+        blend[(size_t) i] = sxpixel::makeWord ((int) (random() & 0xff), cb, (cb + 31) & 0xff, (cb + 200) & 0xff);
+    }
+    base[5] |= 0xffu;
+    blend[5] |= 0xffu;
+    const auto destination = randomWords (random, n);
+    auto out = destination;
+    sxrows::overlayOver (base.data(), blend.data(), out.data(), n);
+    auto onBlend = blend;   // destination is the blend row, as the looks use it
+    sxrows::overlayOver (base.data(), onBlend.data(), onBlend.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (out[(size_t) i], overlayReference (base[(size_t) i], blend[(size_t) i], destination[(size_t) i])) << i;
+        ASSERT_EQ (onBlend[(size_t) i], overlayReference (base[(size_t) i], blend[(size_t) i], blend[(size_t) i])) << i;
+    }
+}
+
+TEST (RowOps, AlphaRulesEqualTheDefinitions)
+{
+    std::mt19937 random (5);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float keep : { 0.0f, 0.3f, 0.5f, 1.0f, 1.7f, -0.5f, nan, inf })
+        for (int count : counts)
+        {
+            const auto pixels = randomWords (random, count);
+            auto out = pixels;
+            sxrows::fadeAlpha (out.data(), count, keep);
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::uint32 p = pixels[(size_t) i];
+                const juce::uint32 expected = (p & ~0xffu) | (juce::uint32) sxpixel::truncToByte ((float) sxpixel::alphaOf (p) * keep);
+                ASSERT_EQ (out[(size_t) i], expected) << keep << " " << i;
+            }
+        }
+    for (int count : counts)
+    {
+        const auto pixels = randomWords (random, count), source = randomWords (random, count);
+        auto out = pixels;
+        sxrows::multiplyAlphaByAlpha (out.data(), source.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::uint32 p = pixels[(size_t) i];
+            const int a = (int) ((float) sxpixel::alphaOf (source[(size_t) i]) / 255.0f * (float) sxpixel::alphaOf (p));
+            ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << i;
+        }
+    }
+}
+
+TEST (RowOps, ColourThroughMaskEqualsTheSinglePixelRule)
+{
+    std::mt19937 random (6);
+    for (juce::uint32 colour : { 0x4080c0b0u, 0x12345600u, 0xabcdefffu, 0x01020301u })
+        for (int count : counts)
+        {
+            const auto pixels = randomWords (random, count);
+            std::vector<juce::uint8> mask ((size_t) count);
+            for (auto& m : mask)
+                m = (juce::uint8) random();
+            auto out = pixels;
+            std::vector<juce::uint32> scratch ((size_t) count);
+            sxrows::ColourThroughMask (colour).apply (mask.data(), out.data(), scratch.data(), count);
+            const float a = (float) sxpixel::alphaOf (colour) / 255.0f;
+            for (int i = 0; i < count; ++i)
+            {
+                juce::uint32 expected = pixels[(size_t) i];
+                blendColourOver (expected, (colour & ~0xffu) | (juce::uint32) (int) (a * (float) mask[(size_t) i]));
+                ASSERT_EQ (out[(size_t) i], expected) << i;
+            }
+        }
+}
+
+TEST (RowOps, StretchRowsEqualSamplingEveryPixel)
+{
+    // Source and destination sizes: 1 x 1 and one-pixel-wide sources, odd sizes, shrinking,
+    // enlarging, one direction each, and the same size (a copy).
+    struct Case { int sw, sh, dw, dh; };
+    const Case cases[] = { { 1, 1, 5, 3 }, { 1, 7, 4, 9 }, { 7, 1, 3, 5 }, { 2, 2, 2, 2 }, { 9, 5, 9, 11 },
+                           { 203, 137, 61, 45 }, { 53, 37, 117, 81 }, { 40, 30, 17, 70 }, { 3, 3, 1, 1 } };
+    std::mt19937 random (7);
+    for (const auto& c : cases)
+    {
+        SxImageAlphaByte grey (c.sw, c.sh);
+        SxImageRgbaBytes rgba (c.sw, c.sh);
+        for (int i = 0; i < c.sw * c.sh; ++i)
+        {
+            grey.pixels[i] = (juce::uint8) random();
+            rgba.pixels[i] = random();
+        }
+        const sxrows::GreyStretch greyRows (grey, c.dw, c.dh);
+        const sxrows::RgbaStretch rgbaRows (rgba, c.dw, c.dh);
+
+        // The whole-image operations the looks used before.
+        SxImageAlphaByte greyImage (c.dw, c.dh);
+        FloatBox from (0.0f, 0.0f, (float) c.sw, (float) c.sh), to (0.0f, 0.0f, (float) c.dw, (float) c.dh);
+        greyImage.resampleFrom (grey, from, to, 1);
+        SxImageRgbaBytes rgbaImage (c.dw, c.dh);
+        rgbaImage.resampleFrom (rgba, rgba.getBounds(), rgbaImage.getBounds(), 1);
+
+        std::vector<juce::uint8> greyRow ((size_t) c.dw);
+        std::vector<juce::uint32> rgbaRow ((size_t) c.dw);
+        const float rx = (float) (c.sw + 1) / (float) (c.dw + 1), ry = (float) (c.sh + 1) / (float) (c.dh + 1);
+        const bool same = c.sw == c.dw && c.sh == c.dh;
+        for (int y = 0; y < c.dh; ++y)
+        {
+            greyRows.row (y, greyRow.data());
+            rgbaRows.row (y, rgbaRow.data());
+            for (int x = 0; x < c.dw; ++x)
+            {
+                juce::uint8 expected = 0;
+                grey.sample (expected, (float) x * (float) c.sw / (float) c.dw, (float) y * (float) c.sh / (float) c.dh, 1);
+                ASSERT_EQ (greyRow[(size_t) x], greyImage.getLinePointer (y)[x]) << c.sw << "x" << c.sh << " " << x << "," << y;
+                ASSERT_EQ (greyRow[(size_t) x], expected) << c.sw << "x" << c.sh << " " << x << "," << y;
+                ASSERT_EQ (rgbaRow[(size_t) x], rgbaImage.getPixel (x, y)) << c.sw << "x" << c.sh << " " << x << "," << y;
+                ASSERT_EQ (rgbaRow[(size_t) x], same ? rgba.getPixel (x, y) : rgba.sample ((float) x * rx, (float) y * ry, 1))
+                    << c.sw << "x" << c.sh << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST (RowOps, EmptySourcesWriteNothing)
+{
+    SxImageAlphaByte grey;
+    SxImageRgbaBytes rgba;
+    std::vector<juce::uint8> greyRow (4, 7);
+    std::vector<juce::uint32> rgbaRow (4, 9u);
+    sxrows::GreyStretch (grey, 4, 3).row (1, greyRow.data());
+    sxrows::RgbaStretch (rgba, 4, 3).row (1, rgbaRow.data());
+    EXPECT_EQ (greyRow, std::vector<juce::uint8> (4, 7));
+    EXPECT_EQ (rgbaRow, std::vector<juce::uint32> (4, 9u));
+}
