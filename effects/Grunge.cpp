@@ -5,7 +5,10 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
+#include <optional>
+#include <vector>
 
 using namespace sxpixel;
 
@@ -287,52 +290,134 @@ void Grunge::compositeTextures (RenderContext*)
 {
     if (outputImage == nullptr)
         return;
-    auto& output = *outputImage;
-    {
-        SxImageAlphaByte t (output.width, output.height);
-        auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
-        {
-            if (stretchTexture (slot, overlaysEntry, t))
-                output.fillColourThroughMask (withStrengthAlpha (colour, slotStrength), t, nullptr);
-        };
-        paint (grunge1Slot, agedColor, strength);
-        paint (grunge2Slot, grunge2Color, grunge2Strength);
-    }
-    applyEdge (output);
+    TextureSteps steps;
+    auto grain1 = acquireMask (grunge1Slot, overlaysEntry);
+    auto grain2 = acquireMask (grunge2Slot, overlaysEntry);
+    auto edge = acquireMask (edgeSlot, bordersEntry);
+    steps.grains[0] = grain1.get();
+    steps.grains[1] = grain2.get();
+    steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
+    steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
+    steps.edge = edge.get();
+    steps.edgeColour = paperColor;
+    steps.edgeStrength = borderStrength;
+    applyTextureSteps (*outputImage, steps);
 }
 
 void Grunge::applyEdge (SxImageRgbaBytes& output)
 {
-    SxImageAlphaByte e (output.width, output.height);
-    if (! stretchTexture (edgeSlot, bordersEntry, e))
-        return;
-
-    // The alpha of the picture over the edge colour, per mask value.
-    const float b = borderStrength;
-    juce::uint8 alphaFor[256];
-    for (int m = 0; m < 256; ++m)
-        alphaFor[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
-
-    const size_t count = (size_t) output.width * (size_t) output.height;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const juce::uint32 old = output.pixels[i];
-        juce::uint32 p = paperColor;
-        blendColourOver (p, (old & ~0xffu) | alphaFor[e.pixels[i]]);
-        output.pixels[i] = p;
-    }
+    TextureSteps steps;
+    auto edge = acquireMask (edgeSlot, bordersEntry);
+    steps.edge = edge.get();
+    steps.edgeColour = paperColor;
+    steps.edgeStrength = borderStrength;
+    applyTextureSteps (output, steps);
 }
 
-void Grunge::softLightGrungeTextures (SxImageRgbaBytes& output)
+void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength)
 {
-    SxImageAlphaByte t (output.width, output.height);
-    auto paint = [&] (int slot, juce::uint32 colour, float slotStrength)
+    TextureSteps steps;
+    steps.softLightGrains = true;
+    auto grain1 = acquireMask (grunge1Slot, overlaysEntry);
+    auto grain2 = acquireMask (grunge2Slot, overlaysEntry);
+    auto paper = acquireImage (paperSlot, backgroundsEntry);
+    auto edge = acquireMask (edgeSlot, bordersEntry);
+    steps.grains[0] = grain1.get();
+    steps.grains[1] = grain2.get();
+    steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
+    steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
+    steps.paper = paper.get();
+    steps.paperTint = tint;
+    steps.paperTintAmount = tintStrength * 0.75f + 0.25f;
+    steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
+    steps.edge = edge.get();
+    steps.edgeColour = paperColor;
+    steps.edgeStrength = borderStrength;
+    applyTextureSteps (output, steps);
+}
+
+void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps)
+{
+    const int width = output.width, height = output.height;
+    if (width <= 0 || height <= 0)
+        return;
+
+    std::optional<sxrows::GreyStretch> grainRows[2];
+    std::optional<sxrows::SoftLightThroughMask> softLights[2];
+    std::optional<sxrows::ColourThroughMask> fills[2];
+    for (int k = 0; k < 2; ++k)
     {
-        if (stretchTexture (slot, overlaysEntry, t))
-            output.softLightColourThroughMask (output, t, withStrengthAlpha (colour, slotStrength));
-    };
-    paint (grunge1Slot, agedColor, strength);
-    paint (grunge2Slot, grunge2Color, grunge2Strength);
+        if (steps.grains[k] == nullptr)
+            continue;
+        grainRows[k].emplace (*steps.grains[k], width, height);
+        if (steps.softLightGrains)
+            softLights[k].emplace (steps.grainColours[k]);
+        else
+            fills[k].emplace (steps.grainColours[k]);
+    }
+    const bool anyGrain = steps.grains[0] != nullptr || steps.grains[1] != nullptr;
+
+    std::optional<sxrows::RgbaStretch> paperRows;
+    std::optional<sxrows::LuminanceTint> paperTint;
+    if (steps.paper != nullptr)
+    {
+        paperRows.emplace (*steps.paper, width, height);
+        paperTint.emplace (steps.paperTint, steps.paperTintAmount);
+    }
+    const float paperKeep = 1.0f - steps.paperFade;
+
+    std::optional<sxrows::GreyStretch> edgeRows;
+    // The alpha of the picture over the edge colour, per mask value.
+    juce::uint8 edgeAlpha[256];
+    if (steps.edge != nullptr)
+    {
+        edgeRows.emplace (*steps.edge, width, height);
+        const float b = steps.edgeStrength;
+        for (int m = 0; m < 256; ++m)
+            edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
+    }
+
+    // Each buffer starts a row as the fresh (zeroed) whole-size image did, so a texture that
+    // writes nothing (an empty one) leaves what the image would have held.
+    std::vector<juce::uint8> mask ((size_t) width);
+    std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
+    for (int y = 0; y < height; ++y)
+    {
+        juce::uint32* row = output.getLinePointer (y);
+        if (anyGrain)
+        {
+            std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+            for (int k = 0; k < 2; ++k)
+            {
+                if (! grainRows[k])
+                    continue;
+                grainRows[k]->row (y, mask.data());
+                if (softLights[k])
+                    softLights[k]->apply (row, mask.data(), row, width);
+                else
+                    fills[k]->apply (mask.data(), row, scratch.data(), width);
+            }
+        }
+        if (paperRows)
+        {
+            std::fill (paper.begin(), paper.end(), 0u);
+            paperRows->row (y, paper.data());
+            paperTint->apply (paper.data(), width);
+            sxrows::fadeAlpha (paper.data(), width, paperKeep);
+            sxrows::overlayOver (paper.data(), row, row, width);
+        }
+        if (edgeRows)
+        {
+            std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+            edgeRows->row (y, mask.data());
+            for (int x = 0; x < width; ++x)
+            {
+                scratch[(size_t) x] = (row[x] & ~0xffu) | edgeAlpha[mask[(size_t) x]];
+                row[x] = steps.edgeColour;
+            }
+            sxrows::blendColoursOver (row, scratch.data(), width);
+        }
+    }
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
@@ -343,16 +428,6 @@ std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
     auto stretched = std::make_unique<SxImageRgbaBytes> (width, height);
     stretched->resampleFrom (*paper, paper->getBounds(), stretched->getBounds(), 1);
     return stretched;
-}
-
-void Grunge::overlayPaper (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength)
-{
-    auto paper = stretchedPaper (output.width, output.height);
-    if (paper == nullptr)
-        return;
-    paper->tintByLuminance (tint, tintStrength * 0.75f + 0.25f, nullptr);
-    paper->fadeAlpha ((1.0f - paperStrength) * 0.5f + 0.5f, nullptr);
-    output.overlayBlend (*paper, output, nullptr);
 }
 
 void Grunge::cutWornHoles (SxImageRgbaBytes& holed)

@@ -142,13 +142,33 @@ public:
     static bool chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
                                juce::String& name);
 
-    // The edge step shared by every look: where the stretched edge mask is black the edge colour
-    // shows, where it is white the picture.
+    // The texture steps of a render, each stretched over the whole output. A null texture skips its
+    // step (none loaded). In this order: the grains, one after the other, through one mask (the
+    // second grain's stretch overwrites the first's); either as soft light of the grain colour or
+    // as the grain colour painted through the mask; then the paper, tinted, its alpha faded and
+    // laid on by the overlay blend; then the edge: where the stretched edge mask is black the edge
+    // colour shows, where it is white the picture.
+    struct TextureSteps
+    {
+        bool softLightGrains = false;
+        const SxImageAlphaByte* grains[2] = { nullptr, nullptr };
+        juce::uint32 grainColours[2] = { 0, 0 };   // alpha = the grain's strength
+        const SxImageRgbaBytes* paper = nullptr;
+        juce::uint32 paperTint = 0;
+        float paperTintAmount = 0.0f, paperFade = 0.0f;
+        const SxImageAlphaByte* edge = nullptr;
+        juce::uint32 edgeColour = 0;
+        float edgeStrength = 0.0f;
+    };
+    // Runs the steps a row at a time (stretched rows in small buffers, every step on the row while
+    // it is in the cache): the bytes of the whole-image operations one after the other.
+    static void applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps);
+
+    // The edge step shared by every look.
     void applyEdge (SxImageRgbaBytes& output);
-    // Soft light of both grain textures through one reused mask (Distressed and Gritty).
-    void softLightGrungeTextures (SxImageRgbaBytes& output);
-    // A tinted, faded paper laid over the output by the overlay blend (Distressed and Gritty).
-    void overlayPaper (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength);
+    // Soft light of both grain textures, the tinted, faded paper by overlay, and the edge
+    // (Distressed and Gritty).
+    void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.

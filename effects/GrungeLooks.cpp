@@ -25,13 +25,11 @@ void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Componen
 }
 
 // Distressed and Gritty: soft-light grain, the paper by overlay, the edge.
-void softLightPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
+void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
     if (look.outputImage == nullptr)
         return;
-    look.softLightGrungeTextures (*look.outputImage);
-    look.overlayPaper (*look.outputImage, paper.agedPaperColor, paper.agedTintPaperStrength, paper.agedPaperStrength);
-    look.applyEdge (*look.outputImage);
+    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.agedTintPaperStrength, paper.agedPaperStrength);
 }
 }
 
@@ -282,7 +280,7 @@ void GrungeDistressed::render (RenderContext* context)
     });
 }
 
-void GrungeDistressed::compositeTextures (RenderContext*) { softLightPaperAndEdge (*this, *this); }
+void GrungeDistressed::compositeTextures (RenderContext*) { grainPaperAndEdge (*this, *this); }
 
 //==============================================================================
 // Gritty
@@ -376,7 +374,7 @@ void GrungeGritty::render (RenderContext* context)
     });
 }
 
-void GrungeGritty::compositeTextures (RenderContext*) { softLightPaperAndEdge (*this, *this); }
+void GrungeGritty::compositeTextures (RenderContext*) { grainPaperAndEdge (*this, *this); }
 
 //==============================================================================
 // Worn
