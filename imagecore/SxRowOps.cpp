@@ -50,6 +50,8 @@ inline __m128i overFour (__m128i pixel, __m128i colour) noexcept
     // Lanes with outA 0 divide by zero; they are among the colour-alpha-0 lanes replaced below.
     const __m128 inv = _mm_div_ps (_mm_set1_ps (1.0f), _mm_cvtepi32_ps (outA));
     __m128i out = outA;
+    // Unrolled, so the shifts by 8 * k take immediate counts.
+#pragma GCC unroll 3
     for (int k = 1; k <= 3; ++k)
     {
         const __m128i sum = _mm_add_epi32 (smallProduct (laneByte (colour, k), sA), smallProduct (laneByte (pixel, k), w));
@@ -71,6 +73,8 @@ inline __m128i overlayFour (__m128i base, __m128i blend) noexcept
 {
     const __m128i ff = _mm_set1_epi32 (0xff);
     __m128i out = divide255 (smallProduct (_mm_and_si128 (base, ff), _mm_and_si128 (blend, ff)));
+    // Unrolled, so the shifts by 8 * k take immediate counts.
+#pragma GCC unroll 3
     for (int k = 1; k <= 3; ++k)
     {
         const __m128i ca = laneByte (base, k), cb = laneByte (blend, k);
