@@ -1,5 +1,6 @@
 #include "imagecore/UnsharpMask.h"
 #include "imagecore/FxServices.h"
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,15 @@
 
 namespace
 {
+// Set by the tests to run the forms that need no more than SSE2.
+std::atomic<bool> onlySse2 { false };
+
+bool hasAvx() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx");
+    return available && ! onlySse2.load (std::memory_order_relaxed);
+}
+
 inline juce::uint8 sharpened (int o, int b, double amount) noexcept
 {
     const double v = (double) (o - b) * amount + (double) o;
@@ -22,7 +32,9 @@ inline juce::uint8 sharpened (int o, int b, double amount) noexcept
 // clamp(o + floor(x)), where floor(x) depends on d = o - b alone (511 values). That is checked
 // for every (d, o) pair of the amount in use; then sixteen bytes at a time are done with SIMD:
 // in single precision when floor(float(d) * float(amount)) gives the same 511 values, else with
-// the double products themselves. If any pair fails, the plain form is used byte by byte.
+// the double products themselves. If any pair fails, the plain form is used byte by byte, or,
+// with AVX, four bytes a register with the very operations of the plain form (which the AVX
+// form also uses in place of the two-lane double form).
 enum class CombineForm { single, twoDoubles, plain };
 
 CombineForm combineFormFor (double amount)
@@ -72,7 +84,7 @@ inline __m128i sharpenDouble (__m128i o, __m128i b, __m128d amount) noexcept
 }
 
 template <typename Lanes>
-size_t combineSimd (const juce::uint8* o, juce::uint8* b, size_t n, Lanes&& lanes)
+size_t combineSimd (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, Lanes&& lanes)
 {
     const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
@@ -87,40 +99,95 @@ size_t combineSimd (const juce::uint8* o, juce::uint8* b, size_t n, Lanes&& lane
         const __m128i r2 = lanes (_mm_unpacklo_epi16 (oHi, zero), _mm_unpacklo_epi16 (bHi, zero));
         const __m128i r3 = lanes (_mm_unpackhi_epi16 (oHi, zero), _mm_unpackhi_epi16 (bHi, zero));
         // Signed saturation to 16 bits, then unsigned saturation to bytes: the clamp to 0..255.
-        _mm_storeu_si128 ((__m128i*) (b + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
     }
     return i;
 }
 
-// Replaces the blur held in destination by the sharpened source, byte by byte.
-void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double amount)
+// The plain form sixteen bytes at a time on processors with AVX: the same double product and sum
+// per byte, and the same clamp (max against 0 also turns a NaN into 0, as the test v > 0 does).
+__attribute__ ((target ("avx"))) inline __m128i sharpenDoublesAvx (__m128i o, __m128i b, __m256d amount) noexcept
 {
-    const size_t n = (size_t) source.width * (size_t) source.height * 4;
-    const juce::uint8* o = reinterpret_cast<const juce::uint8*> (source.pixels);
-    juce::uint8* b = reinterpret_cast<juce::uint8*> (destination.pixels);
+    const __m256d x = _mm256_mul_pd (_mm256_cvtepi32_pd (_mm_sub_epi32 (o, b)), amount);
+    const __m256d v = _mm256_add_pd (x, _mm256_cvtepi32_pd (o));
+    return _mm256_cvttpd_epi32 (_mm256_min_pd (_mm256_max_pd (v, _mm256_setzero_pd()), _mm256_set1_pd (255.0)));
+}
+
+__attribute__ ((target ("avx")))
+size_t combineDoublesAvx (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, double amount)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m256d a = _mm256_set1_pd (amount);
     size_t i = 0;
-    if (n >= 16)
+    for (; i + 16 <= n; i += 16)
     {
-        switch (combineFormFor (amount))
+        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
+        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
+        const __m128i oLo = _mm_unpacklo_epi8 (ov, zero), oHi = _mm_unpackhi_epi8 (ov, zero);
+        const __m128i bLo = _mm_unpacklo_epi8 (bv, zero), bHi = _mm_unpackhi_epi8 (bv, zero);
+        const __m128i r0 = sharpenDoublesAvx (_mm_unpacklo_epi16 (oLo, zero), _mm_unpacklo_epi16 (bLo, zero), a);
+        const __m128i r1 = sharpenDoublesAvx (_mm_unpackhi_epi16 (oLo, zero), _mm_unpackhi_epi16 (bLo, zero), a);
+        const __m128i r2 = sharpenDoublesAvx (_mm_unpacklo_epi16 (oHi, zero), _mm_unpacklo_epi16 (bHi, zero), a);
+        const __m128i r3 = sharpenDoublesAvx (_mm_unpackhi_epi16 (oHi, zero), _mm_unpackhi_epi16 (bHi, zero), a);
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
+    }
+    return i;
+}
+
+// The sharpening step for one amount, on runs of bytes: out = sharpened (o, b). The form is
+// chosen once per image; out may be b.
+class Sharpener
+{
+public:
+    explicit Sharpener (double amountToUse) : amount (amountToUse), form (combineFormFor (amountToUse)) {}
+
+    void run (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n) const
+    {
+        size_t i = 0;
+        switch (form)
         {
             case CombineForm::single:
             {
                 const __m128 a = _mm_set1_ps ((float) amount);
-                i = combineSimd (o, b, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
+                i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
                 break;
             }
             case CombineForm::twoDoubles:
             {
+                if (hasAvx())
+                {
+                    i = combineDoublesAvx (o, b, out, n, amount);
+                    break;
+                }
                 const __m128d a = _mm_set1_pd (amount);
-                i = combineSimd (o, b, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
+                i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
                 break;
             }
             case CombineForm::plain:
+                if (hasAvx())
+                    i = combineDoublesAvx (o, b, out, n, amount);
                 break;
         }
+        for (; i < n; ++i)
+            out[i] = sharpened (o[i], b[i], amount);
     }
-    for (; i < n; ++i)
-        b[i] = sharpened (o[i], b[i], amount);
+
+private:
+    double amount;
+    CombineForm form;
+};
+
+// Replaces the blur held in destination by the sharpened source, byte by byte.
+void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const Sharpener& sharpener)
+{
+    const size_t n = (size_t) source.width * (size_t) source.height * 4;
+    auto* b = reinterpret_cast<juce::uint8*> (destination.pixels);
+    sharpener.run (reinterpret_cast<const juce::uint8*> (source.pixels), b, b, n);
+}
+
+void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double amount)
+{
+    combine (destination, source, Sharpener (amount));
 }
 
 // Four channel sums (two per register) rounded to bytes: (int) (sum + 0.5), saturated to 0..255.
@@ -139,11 +206,6 @@ inline void storeRoundedPixel (__m128d lo, __m128d hi, juce::uint8* destination)
 // Gaussian sums of four channels a register on processors with AVX: every channel is still
 // summed from 0.0 in tap order with one product and one addition per tap, so the bytes are
 // those of the two-lane form. Pixel x of the result takes tap j from taps[j] + 4 x.
-bool hasAvx() noexcept
-{
-    static const bool available = __builtin_cpu_supports ("avx");
-    return available;
-}
 
 __attribute__ ((target ("avx"))) inline void storeRoundedPixelAvx (__m256d sum, juce::uint8* destination) noexcept
 {
@@ -186,16 +248,117 @@ void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps, 
     }
 }
 
+// The Gaussian sums of the AVX form again, in single precision, eight channels a register and
+// with the symmetric taps paired (kernel[j] = kernel[n - 1 - j] exactly). Rounding the kernel to
+// float moves a sum (at most 255.5) by at most 256 * 2^-24, so do the rounded products together,
+// and so does each of the at most 22 accumulating additions and the addition of 0.5: for kernels
+// up to 45 taps the float value of sum + 0.5 is within 25 * 2^-16 < 2^-10 of the double one
+// (whose own error is some 2^-40). Where its fraction lies farther than 2^-10
+// from a whole number both truncate alike; the rare pixels with a channel closer are summed again
+// in double in tap order. So the bytes are always those of gaussianPixelsAvx.
+constexpr int longestSingleKernel = 45;
+
+// One pixel of gaussianPixelsSingleAvx summed in double in tap order, as gaussianPixelsAvx does.
+__attribute__ ((target ("avx")))
+inline void exactPixelAvx (const double* kernel, int n, const float* const* taps, size_t o, juce::uint8* destination) noexcept
+{
+    __m256d sum = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j)
+        sum = _mm256_add_pd (sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + o))));
+    storeRoundedPixelAvx (sum, destination + o);
+}
+
+// The lanes of t whose fraction lies below low or above high, as a bit mask.
+__attribute__ ((target ("avx"))) inline int nearWholeAvx (__m256 t, __m256 low, __m256 high) noexcept
+{
+    const __m256 fraction = _mm256_sub_ps (t, _mm256_floor_ps (t));
+    return _mm256_movemask_ps (_mm256_or_ps (_mm256_cmp_ps (fraction, low, _CMP_LT_OQ), _mm256_cmp_ps (fraction, high, _CMP_GT_OQ)));
+}
+
+// The eight lanes truncated and saturated to 16 bits.
+__attribute__ ((target ("avx"))) inline __m128i truncatedWordsAvx (__m256 t) noexcept
+{
+    const __m256i q = _mm256_cvttps_epi32 (t);
+    return _mm_packs_epi32 (_mm256_castsi256_si128 (q), _mm256_extractf128_si256 (q, 1));
+}
+
+__attribute__ ((target ("avx")))
+void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
+                              juce::uint8* destination)
+{
+    const int half = n / 2;
+    const __m256 low = _mm256_set1_ps (1.0f / 1024.0f), high = _mm256_set1_ps (1.0f - 1.0f / 1024.0f);
+    const __m256 half05 = _mm256_set1_ps (0.5f);
+    int x = 0;
+    // Eight pixels a step: four independent chains of additions keep the adders busy.
+    for (; x + 8 <= count; x += 8)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m256 centre = _mm256_set1_ps (kernelSingle[half]);
+        const float* c = taps[half] + o;
+        __m256 s0 = _mm256_mul_ps (centre, _mm256_loadu_ps (c));
+        __m256 s1 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 8));
+        __m256 s2 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 16));
+        __m256 s3 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 24));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m256 k = _mm256_set1_ps (kernelSingle[j]);
+            const float* a = taps[j] + o;
+            const float* b = taps[n - 1 - j] + o;
+            s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
+            s1 = _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
+            s2 = _mm256_add_ps (s2, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 16), _mm256_loadu_ps (b + 16))));
+            s3 = _mm256_add_ps (s3, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 24), _mm256_loadu_ps (b + 24))));
+        }
+        const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
+        const __m256 t2 = _mm256_add_ps (s2, half05), t3 = _mm256_add_ps (s3, half05);
+        _mm_storeu_si128 ((__m128i*) (destination + o), _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm_packus_epi16 (truncatedWordsAvx (t2), truncatedWordsAvx (t3)));
+        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8)
+                             | (nearWholeAvx (t2, low, high) << 16) | (nearWholeAvx (t3, low, high) << 24);
+        if (doubtful != 0)
+            for (int p = 0; p < 8; ++p)
+                if ((doubtful >> (4 * p)) & 15)
+                    exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
+    }
+    for (; x + 4 <= count; x += 4)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m256 centre = _mm256_set1_ps (kernelSingle[half]);
+        __m256 s0 = _mm256_mul_ps (centre, _mm256_loadu_ps (taps[half] + o));
+        __m256 s1 = _mm256_mul_ps (centre, _mm256_loadu_ps (taps[half] + o + 8));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m256 k = _mm256_set1_ps (kernelSingle[j]);
+            const float* a = taps[j] + o;
+            const float* b = taps[n - 1 - j] + o;
+            s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
+            s1 = _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
+        }
+        const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
+        _mm_storeu_si128 ((__m128i*) (destination + o), _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
+        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8);
+        if (doubtful != 0)
+            for (int p = 0; p < 4; ++p)
+                if ((doubtful >> (4 * p)) & 15)
+                    exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
+    }
+    for (; x < count; ++x)
+        exactPixelAvx (kernel, n, taps, (size_t) x * 4, destination);
+}
+
 // The vertical Gaussian pass over whole rows: every pixel of an inner row (all taps inside the
 // picture) sums the products in tap order, exactly as a column pass does; the rows within half
 // of the top or bottom renormalise over the taps inside. Rows are converted to doubles once and
 // kept in a ring of n rows. in and out have the same size, at least n rows, and differ.
+// Each finished row of the strip is sharpened against the same columns of original at once.
 void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out,
-                          int firstColumn, int columns);
+                          int firstColumn, int columns, const SxImageRgbaBytes& original, const Sharpener& sharpener);
 
-// The vertical pass in place, a strip of columns at a time: the strip is copied out first, and
-// the ring of converted rows stays in the cache on wide images.
-void convolveColumnsFour (const double* kernel, int n, SxImageRgbaBytes& image)
+// The vertical pass in place, followed by the sharpening, a strip of columns at a time: the strip
+// is copied out first, and the ring of converted rows stays in the cache on wide images.
+void convolveColumnsFour (const double* kernel, int n, SxImageRgbaBytes& image, const SxImageRgbaBytes& original,
+                          const Sharpener& sharpener)
 {
     constexpr int strip = 128;
     SxImageRgbaBytes copy (std::min (strip, image.width), image.height);
@@ -204,26 +367,17 @@ void convolveColumnsFour (const double* kernel, int n, SxImageRgbaBytes& image)
         const int columns = std::min (strip, image.width - x0);
         for (int y = 0; y < image.height; ++y)
             std::memcpy (copy.getLinePointer (y), image.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
-        convolveColumnsFour (kernel, n, copy, image, x0, columns);
+        convolveColumnsFour (kernel, n, copy, image, x0, columns, original, sharpener);
     }
 }
 
 // Columns 0 .. columns - 1 of in blurred into columns firstColumn .. of out.
 void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& in, SxImageRgbaBytes& out,
-                          int firstColumn, int columns)
+                          int firstColumn, int columns, const SxImageRgbaBytes& original, const Sharpener& sharpener)
 {
     const int w = columns, h = in.height, half = n / 2;
     const size_t rowDoubles = (size_t) w * 4;
     const size_t firstByte = (size_t) firstColumn * 4;
-    std::vector<double> ring ((size_t) n * rowDoubles);
-    auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
-    auto convert = [&] (int y)
-    {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (in.getLinePointer (y));
-        double* d = rowOf (y);
-        for (size_t i = 0; i < rowDoubles; ++i)
-            d[i] = (double) bytes[i];
-    };
     auto edgeRow = [&] (int y)
     {
         auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
@@ -242,9 +396,65 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
             dest[i] = (juce::uint8) (int) (sum / weight + 0.5);
         }
     };
+    auto sharpenRow = [&] (int y)
+    {
+        auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
+        sharpener.run (reinterpret_cast<const juce::uint8*> (original.getLinePointer (y)) + firstByte, dest, dest, rowDoubles);
+    };
 
+    if (hasAvx() && n <= longestSingleKernel)
+    {
+        std::vector<float> ring ((size_t) n * rowDoubles);
+        auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
+        auto convert = [&] (int y)
+        {
+            const auto* bytes = reinterpret_cast<const juce::uint8*> (in.getLinePointer (y));
+            float* f = rowOf (y);
+            for (size_t i = 0; i < rowDoubles; ++i)
+                f[i] = (float) bytes[i];
+        };
+        for (int y = 0; y < half; ++y)
+        {
+            edgeRow (y);
+            sharpenRow (y);
+        }
+        for (int y = 0; y < n - 1; ++y)
+            convert (y);
+        float kernelSingle[longestSingleKernel] = {};
+        for (int j = 0; j < n; ++j)
+            kernelSingle[j] = (float) kernel[j];
+        std::vector<const float*> taps ((size_t) n);
+        for (int y = half; y < h - half; ++y)
+        {
+            convert (y + half);
+            for (int j = 0; j < n; ++j)
+                taps[(size_t) j] = rowOf (y - half + j);
+            gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), w,
+                                     reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte);
+            sharpenRow (y);
+        }
+        for (int y = std::max (half, h - half); y < h; ++y)
+        {
+            edgeRow (y);
+            sharpenRow (y);
+        }
+        return;
+    }
+
+    std::vector<double> ring ((size_t) n * rowDoubles);
+    auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
+    auto convert = [&] (int y)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (in.getLinePointer (y));
+        double* d = rowOf (y);
+        for (size_t i = 0; i < rowDoubles; ++i)
+            d[i] = (double) bytes[i];
+    };
     for (int y = 0; y < half; ++y)
+    {
         edgeRow (y);
+        sharpenRow (y);
+    }
     for (int y = 0; y < n - 1; ++y)
         convert (y);
     std::vector<const double*> taps ((size_t) n);
@@ -258,6 +468,7 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
         if (avx)
         {
             gaussianPixelsAvx (kernel, n, taps.data(), w, dest);
+            sharpenRow (y);
             continue;
         }
         int x = 0;
@@ -289,9 +500,13 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
             }
             storeRoundedPixel (lo, hi, dest + o);
         }
+        sharpenRow (y);
     }
     for (int y = std::max (half, h - half); y < h; ++y)
+    {
         edgeRow (y);
+        sharpenRow (y);
+    }
 }
 
 // Three box passes that approximate a Gaussian of the given box width.
@@ -378,7 +593,23 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
                 destination[(size_t) k * (size_t) bpp + (size_t) c] = partial (k, c);
         return;
     }
-    if (bpp == 4)
+    if (bpp == 4 && hasAvx() && n <= longestSingleKernel)
+    {
+        // Interior pixels: single-precision sums, checked against the double ones where it matters.
+        const size_t count = (size_t) length * 4;
+        std::unique_ptr<float[]> line (new float[count]);
+        for (size_t i = 0; i < count; ++i)
+            line[i] = (float) source[i];
+        float kernelSingle[longestSingleKernel] = {};
+        std::vector<const float*> taps ((size_t) n);
+        for (int j = 0; j < n; ++j)
+        {
+            kernelSingle[j] = (float) kernel[j];
+            taps[(size_t) j] = line.get() + (size_t) j * 4;
+        }
+        gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
+    }
+    else if (bpp == 4)
     {
         // Interior pixels: all taps, summed in tap order in two double lanes per register, the
         // same products and additions as one byte at a time.
@@ -491,8 +722,40 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
 
 namespace
 {
+// (sum + count / 2) / count for four sums in integer division, with count >= 1 and
+// 0 <= sum <= 255 * count. Below count 16384 it is a product with the single-precision
+// reciprocal: n + 0.5, with n = sum + count / 2 < 2^22, is exact in float, and the two roundings
+// (of 1 / count and of the product) move (n + 0.5) / count < 256 by less than 256 * 2^-23 =
+// 2^-15, while its distance to the nearest whole number is at least 0.5 / count > 2^-15; so the
+// truncated product is the integer quotient. Larger counts keep the float division, which is
+// exact there for the same reason as in boxBlurLineFour.
+struct BoxDivisor
+{
+    static constexpr int reciprocalLimit = 16384;
+
+    explicit BoxDivisor (int count) noexcept
+        : halfCount (_mm_set1_epi32 (count / 2)),
+          halfCountAndHalf (_mm_set1_ps ((float) (count / 2) + 0.5f)),
+          reciprocal (_mm_set1_ps (1.0f / (float) count)),
+          divisor (_mm_set1_ps ((float) count)),
+          useReciprocal (count < reciprocalLimit)
+    {
+    }
+
+    __m128i quotients (__m128i sums) const noexcept
+    {
+        if (useReciprocal)
+            return _mm_cvttps_epi32 (_mm_mul_ps (_mm_add_ps (_mm_cvtepi32_ps (sums), halfCountAndHalf), reciprocal));
+        return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (sums, halfCount)), divisor));
+    }
+
+    __m128i halfCount;
+    __m128 halfCountAndHalf, reciprocal, divisor;
+    bool useReciprocal;
+};
+
 // One running box pass down every column at once (whole rows, four pixels a step), with the sums
-// and the float division of boxBlurLineFour, so each column gets exactly that line's bytes.
+// of boxBlurLineFour and the same integer quotients, so each column gets exactly that line's bytes.
 // W odd, or even with evenOffset -1 / +1; in and out have the same size and differ.
 void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
@@ -510,12 +773,8 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
         const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
         const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
         auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
-        const __m128i halfCoverage = _mm_set1_epi32 (coverage / 2);
-        const __m128 divisor = _mm_set1_ps ((float) coverage);
-        auto quotient = [&] (__m128i a)
-        {
-            return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (a, halfCoverage)), divisor));
-        };
+        const BoxDivisor divisor (coverage);
+        auto quotient = [&] (__m128i a) { return divisor.quotients (a); };
         size_t i = 0;
         for (; i < wide; i += 16)
         {
@@ -570,6 +829,39 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
         ++output;
         ++trail;
     }
+}
+
+// destination[c * destinationStride + r] = source[r * sourceStride + c] for r < rows, c < columns,
+// four by four pixels through registers.
+void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uint32* destination, size_t destinationStride,
+                      int rows, int columns)
+{
+    int r = 0;
+    for (; r + 4 <= rows; r += 4)
+    {
+        const juce::uint32* s = source + (size_t) r * sourceStride;
+        int c = 0;
+        for (; c + 4 <= columns; c += 4)
+        {
+            const __m128i r0 = _mm_loadu_si128 ((const __m128i*) (s + c));
+            const __m128i r1 = _mm_loadu_si128 ((const __m128i*) (s + sourceStride + c));
+            const __m128i r2 = _mm_loadu_si128 ((const __m128i*) (s + 2 * sourceStride + c));
+            const __m128i r3 = _mm_loadu_si128 ((const __m128i*) (s + 3 * sourceStride + c));
+            const __m128i t0 = _mm_unpacklo_epi32 (r0, r1), t1 = _mm_unpackhi_epi32 (r0, r1);
+            const __m128i t2 = _mm_unpacklo_epi32 (r2, r3), t3 = _mm_unpackhi_epi32 (r2, r3);
+            juce::uint32* d = destination + (size_t) c * destinationStride + (size_t) r;
+            _mm_storeu_si128 ((__m128i*) d, _mm_unpacklo_epi64 (t0, t2));
+            _mm_storeu_si128 ((__m128i*) (d + destinationStride), _mm_unpackhi_epi64 (t0, t2));
+            _mm_storeu_si128 ((__m128i*) (d + 2 * destinationStride), _mm_unpacklo_epi64 (t1, t3));
+            _mm_storeu_si128 ((__m128i*) (d + 3 * destinationStride), _mm_unpackhi_epi64 (t1, t3));
+        }
+        for (; c < columns; ++c)
+            for (int k = 0; k < 4; ++k)
+                destination[(size_t) c * destinationStride + (size_t) (r + k)] = s[(size_t) k * sourceStride + (size_t) c];
+    }
+    for (; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            destination[(size_t) c * destinationStride + (size_t) r] = source[(size_t) r * sourceStride + (size_t) c];
 }
 
 // tripleBoxLine down every column: the result lands in b, a is used as scratch.
@@ -676,6 +968,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
             tripleBoxLine (boxWidth, a, b, length, 4);
     };
 
+    const Sharpener sharpener (amount);
     if (kernel == nullptr && boxWidth >= 1 && boxWidth + 1 < 65536)
     {
         // Box passes run down whole columns (independent sums, no dependency from one pixel to
@@ -689,19 +982,9 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                 // In a last, shorter band the spare columns hold stale pixels; every column is
                 // blurred on its own, so they touch nothing that is copied back.
                 const int rows = std::min (band, h - y0);
-                for (int x = 0; x < w; ++x)
-                {
-                    juce::uint32* column = across.getLinePointer (x);
-                    for (int i = 0; i < rows; ++i)
-                        column[i] = src->getLinePointer (y0 + i)[x];
-                }
+                transposePixels (src->getLinePointer (y0), (size_t) w, across.pixels, (size_t) band, rows, w);
                 tripleBoxColumns (boxWidth, across, blurredAcross);
-                for (int i = 0; i < rows; ++i)
-                {
-                    juce::uint32* row = destination.getLinePointer (y0 + i);
-                    for (int x = 0; x < w; ++x)
-                        row[x] = blurredAcross.getLinePointer (x)[i];
-                }
+                transposePixels (blurredAcross.pixels, (size_t) band, destination.getLinePointer (y0), (size_t) w, w, rows);
             }
         }
         constexpr int strip = 256;
@@ -712,10 +995,12 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
             for (int y = 0; y < h; ++y)
                 std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
             tripleBoxColumns (boxWidth, down, blurredDown);
+            // The sharpening goes with the copy back, while the strip's blur is still in the cache.
             for (int y = 0; y < h; ++y)
-                std::memcpy (destination.getLinePointer (y) + x0, blurredDown.getLinePointer (y), (size_t) columns * sizeof (juce::uint32));
+                sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y) + x0),
+                               reinterpret_cast<const juce::uint8*> (blurredDown.getLinePointer (y)),
+                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0), (size_t) columns * 4);
         }
-        combine (destination, *src, amount);
         return;
     }
     for (int y = 0; y < h; ++y)
@@ -726,8 +1011,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     }
     if (kernel != nullptr && h >= n)
     {
-        convolveColumnsFour (kernel, n, destination);
-        combine (destination, *src, amount);
+        convolveColumnsFour (kernel, n, destination, *src, sharpener);
         return;
     }
     // The vertical pass takes its columns a block at a time, so that each row is read and
@@ -756,7 +1040,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                 row[i] = blurred[(size_t) i * (size_t) h + (size_t) y];
         }
     }
-    combine (destination, *src, amount);
+    combine (destination, *src, sharpener);
 }
 
 void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount)
@@ -795,4 +1079,14 @@ void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlph
             b[(size_t) x] = sharpened (o[(size_t) x], b[(size_t) x], amount);
         destination.setRow (b.data(), y);
     }
+}
+
+int unsharpinternal::boxQuotient (int sum, int count)
+{
+    return _mm_cvtsi128_si32 (BoxDivisor (count).quotients (_mm_set1_epi32 (sum)));
+}
+
+void unsharpinternal::useOnlySse2 (bool only)
+{
+    onlySse2.store (only, std::memory_order_relaxed);
 }

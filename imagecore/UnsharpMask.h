@@ -31,3 +31,14 @@ public:
     static void boxBlurLine (int boxWidth, int evenOffset, const juce::uint8* source, juce::uint8* destination,
                              int length, int bytesPerPixel);
 };
+
+// Pieces of UnsharpMask exposed for its tests only.
+namespace unsharpinternal
+{
+// (sum + count / 2) / count as the box passes of UnsharpMask::apply compute it, for
+// 0 <= sum <= 255 * count and 1 <= count < 65536.
+int boxQuotient (int sum, int count);
+// true keeps every pass on the forms that need no more than SSE2, as on processors without AVX;
+// false lets the processor decide again.
+void useOnlySse2 (bool);
+}

@@ -262,19 +262,26 @@ TEST (UnsharpMaskFast, BoxOfOneAndThreeQuarterRadiusThenSharpen)
     // (0.3, 0.65), which take the double-precision form; a huge amount takes the plain form.
     std::mt19937 rng (205);
     const double amounts[] = { 0.8, 2.5, 0.3, 0.65, 1.0e7, 1.0 + (double) (rng() % 300) / 100.0 };
+    // Each also through the forms that need no more than SSE2.
     for (double radius : { 1.0, 3.3, 20.0, 80.0 })
     {
         for (double amount : amounts)
         {
             auto src = randomImage (rng, 40, 31, amount < 1.0 ? Fill::any : Fill::bright);
-            SxImageRgbaBytes got (40, 31), blur (40, 31);
-            UnsharpMask::applyFast (got, *src, radius, amount);
+            SxImageRgbaBytes blur (40, 31);
             referenceBoxBlur (*src, blur, (float) (radius * 1.75));
-            for (int i = 0; i < 40 * 31; ++i)
-                for (int k = 0; k < 4; ++k)
-                    ASSERT_EQ (channel (got.pixels[i], k),
-                               referenceSharpen (channel (src->pixels[i], k), channel (blur.pixels[i], k), amount))
-                        << radius;
+            for (bool onlySse2 : { false, true })
+            {
+                SxImageRgbaBytes got (40, 31);
+                unsharpinternal::useOnlySse2 (onlySse2);
+                UnsharpMask::applyFast (got, *src, radius, amount);
+                unsharpinternal::useOnlySse2 (false);
+                for (int i = 0; i < 40 * 31; ++i)
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ (channel (got.pixels[i], k),
+                                   referenceSharpen (channel (src->pixels[i], k), channel (blur.pixels[i], k), amount))
+                            << radius << (onlySse2 ? " SSE2" : "");
+            }
         }
     }
 }
@@ -321,4 +328,86 @@ TEST (UnsharpMaskApply, DestinationOfAnotherSizeIsLeftAlone)
     UnsharpMask::applyFast (small, *src, 2.0, 1.0);
     for (auto p : pixelsOf (small))
         EXPECT_EQ (p, argb (1, 2, 3, 4));
+}
+
+TEST (UnsharpMaskApply, BoxQuotientsAreTheIntegerQuotients)
+{
+    // Every reachable sum for the counts of the usual box widths, and for every count up to the
+    // widest box the sums on both sides of each multiple, where rounding would show first.
+    for (int count = 1; count <= 160; ++count)
+        for (int sum = 0; sum <= 255 * count; ++sum)
+            ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
+    for (int count = 161; count < 65536; count += count < 20000 ? 1 : 97)
+        for (int q = 0; q <= 255; ++q)
+        {
+            for (int sum : { q * count - count / 2 - 1, q * count - count / 2, q * count + (count - 1) / 2, q * count + count - 1 })
+            {
+                if (sum < 0 || sum > 255 * count)
+                    continue;
+                ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
+            }
+        }
+}
+
+TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
+{
+    // The same images through the forms the processor picks and through the SSE2-only forms,
+    // both checked against the definition: tiny images, widths off multiples of four and eight,
+    // images narrower or shorter than the kernel, radii on both sides of 10 and single-precision
+    // amounts as the looks compute them.
+    std::mt19937 rng (515);
+    const std::tuple<int, int, double, double> cases[] = {
+        { 1, 1, 1.3, (double) (0.9f * 0.7f) }, { 2, 3, 1.3, 2.0 }, { 3, 2, 26.0, (double) (0.4f * 0.95f) },
+        { 13, 9, 0.65, 0.65 }, { 37, 29, (double) (0.325f * 4.0f), (double) (0.62f * 0.7f) },
+        { 45, 50, 4.0, 1.5 }, { 61, 47, 9.99, (double) (0.31f * 0.7f) }, { 29, 61, 9.99, 3.0 },
+        { 67, 53, (double) (0.325f * 80.0f), (double) (0.77f * 0.95f) }, { 130, 70, 10.0, 0.3 },
+        { 71, 5, 2.0, 1.2 }, { 6, 71, 2.0, 1.2 } };
+    for (auto [w, h, radius, amount] : cases)
+    {
+        auto src = randomImage (rng, w, h);
+        const auto expected = referenceApply (*src, radius, amount);
+        for (bool onlySse2 : { false, true })
+        {
+            unsharpinternal::useOnlySse2 (onlySse2);
+            SxImageRgbaBytes out (w, h);
+            UnsharpMask::apply (out, *src, radius, amount);
+            unsharpinternal::useOnlySse2 (false);
+            ASSERT_EQ (pixelsOf (out), expected) << w << "x" << h << " r" << radius << (onlySse2 ? " SSE2" : "");
+        }
+    }
+}
+
+TEST (UnsharpLines, ProcessorFormsOfTheConvolutionAgree)
+{
+    // Smooth ramps with noise put many sums close to a rounding step, where the single-precision
+    // sums must defer to the double ones.
+    std::mt19937 rng (516);
+    for (double radius : { 0.0, 1.3, 4.0, 9.99 })
+    {
+        double* kernel = nullptr;
+        const int n = UnsharpMask::makeGaussianKernel (radius, &kernel);
+        for (int length : { n, n + 1, n + 7, 300 })
+        {
+            std::vector<juce::uint8> line ((size_t) length * 4), fast ((size_t) length * 4), plain ((size_t) length * 4);
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = (juce::uint8) std::min (255, (int) (i / 5) % 256 + (int) (rng() % 3));
+            UnsharpMask::convolveLine (kernel, n, line.data(), fast.data(), length, 4);
+            unsharpinternal::useOnlySse2 (true);
+            UnsharpMask::convolveLine (kernel, n, line.data(), plain.data(), length, 4);
+            unsharpinternal::useOnlySse2 (false);
+            std::vector<int> channelLine ((size_t) length);
+            for (int c = 0; c < 4; ++c)
+            {
+                for (int k = 0; k < length; ++k)
+                    channelLine[(size_t) k] = line[(size_t) k * 4 + (size_t) c];
+                const auto expected = referenceConvolve (channelLine, kernel, n);
+                for (int k = 0; k < length; ++k)
+                {
+                    ASSERT_EQ (fast[(size_t) k * 4 + (size_t) c], expected[(size_t) k]) << radius << " " << length << " " << k;
+                    ASSERT_EQ (plain[(size_t) k * 4 + (size_t) c], expected[(size_t) k]) << radius << " " << length << " " << k;
+                }
+            }
+        }
+        delete[] kernel;
+    }
 }
