@@ -831,6 +831,94 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     }
 }
 
+// Box passes up to this width keep their sums in 16 bits (at most 255 * 128) and divide by a
+// multiply-high: with L = ceil(log2 count) >= 1 and m = ceil(2^(15 + L) / count) < 2^16, the
+// excess e = m * count - 2^(15 + L) is below count <= 2^L, so for n = sum + count / 2 < 2^15,
+// n * e < 2^(15 + L) and floor(n * m / 2^(15 + L)) = floor(n / count).
+constexpr int widestWordBox = 128;
+
+struct WordDivisor
+{
+    explicit WordDivisor (int count) noexcept
+    {
+        int bits = 1;
+        while ((1 << bits) < count)
+            ++bits;
+        const int k = 15 + bits;
+        multiplier = (int) (((1 << k) + count - 1) / count);
+        shift = bits - 1;
+        half = count / 2;
+        one = count == 1;
+    }
+
+    // Eight sums at once.
+    __m128i quotients (__m128i sums) const noexcept
+    {
+        const __m128i n = _mm_add_epi16 (sums, _mm_set1_epi16 ((short) half));
+        return one ? n : _mm_srl_epi16 (_mm_mulhi_epu16 (n, _mm_set1_epi16 ((short) multiplier)), _mm_cvtsi32_si128 (shift));
+    }
+
+    int multiplier, shift, half;
+    bool one;
+};
+
+// boxColumnsFour for box widths up to widestWordBox, eight 16-bit sums a register.
+void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+{
+    const int w = in.width, h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    const size_t bytes = (size_t) w * 4;
+    const size_t wide = bytes / 16 * 16;
+    std::vector<juce::uint16> sums (bytes, 0);
+    const __m128i zero = _mm_setzero_si128();
+    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
+    while (output < h)
+    {
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
+        const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
+        auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
+        const WordDivisor divisor (coverage);
+        size_t i = 0;
+        for (; i < wide; i += 16)
+        {
+            __m128i s0 = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
+            __m128i s1 = _mm_loadu_si128 ((const __m128i*) (sums.data() + i + 8));
+            if (add != nullptr)
+            {
+                const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
+                s0 = _mm_add_epi16 (s0, _mm_unpacklo_epi8 (v, zero));
+                s1 = _mm_add_epi16 (s1, _mm_unpackhi_epi8 (v, zero));
+            }
+            if (sub != nullptr)
+            {
+                const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
+                s0 = _mm_sub_epi16 (s0, _mm_unpacklo_epi8 (v, zero));
+                s1 = _mm_sub_epi16 (s1, _mm_unpackhi_epi8 (v, zero));
+            }
+            _mm_storeu_si128 ((__m128i*) (sums.data() + i), s0);
+            _mm_storeu_si128 ((__m128i*) (sums.data() + i + 8), s1);
+            if (dest != nullptr)
+                _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (divisor.quotients (s0), divisor.quotients (s1)));
+        }
+        for (; i < bytes; ++i)
+        {
+            int sum = sums[i];
+            if (add != nullptr)
+                sum += add[i];
+            if (sub != nullptr)
+                sum -= sub[i];
+            sums[i] = (juce::uint16) sum;
+            if (dest != nullptr)
+                dest[i] = (juce::uint8) ((sum + coverage / 2) / coverage);
+        }
+        ++lead;
+        ++output;
+        ++trail;
+    }
+}
+
 // destination[c * destinationStride + r] = source[r * sourceStride + c] for r < rows, c < columns,
 // four by four pixels through registers.
 void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uint32* destination, size_t destinationStride,
@@ -867,6 +955,22 @@ void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uin
 // tripleBoxLine down every column: the result lands in b, a is used as scratch.
 void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
 {
+    if (d + 1 <= widestWordBox)
+    {
+        if (d % 2 == 1)
+        {
+            boxColumnsWords (d, 0, a, b);
+            boxColumnsWords (d, 0, b, a);
+            boxColumnsWords (d, 0, a, b);
+        }
+        else
+        {
+            boxColumnsWords (d, -1, a, b);
+            boxColumnsWords (d, 1, b, a);
+            boxColumnsWords (d + 1, 0, a, b);
+        }
+        return;
+    }
     if (d % 2 == 1)
     {
         boxColumnsFour (d, 0, a, b);
@@ -1089,4 +1193,9 @@ int unsharpinternal::boxQuotient (int sum, int count)
 void unsharpinternal::useOnlySse2 (bool only)
 {
     onlySse2.store (only, std::memory_order_relaxed);
+}
+
+int unsharpinternal::boxWordQuotient (int sum, int count)
+{
+    return _mm_extract_epi16 (WordDivisor (count).quotients (_mm_set1_epi16 ((short) sum)), 0);
 }

@@ -38,6 +38,8 @@ namespace unsharpinternal
 // (sum + count / 2) / count as the box passes of UnsharpMask::apply compute it, for
 // 0 <= sum <= 255 * count and 1 <= count < 65536.
 int boxQuotient (int sum, int count);
+// The same for the narrower boxes (count <= 128), by a 16-bit multiply-high.
+int boxWordQuotient (int sum, int count);
 // true keeps every pass on the forms that need no more than SSE2, as on processors without AVX;
 // false lets the processor decide again.
 void useOnlySse2 (bool);

@@ -332,6 +332,10 @@ TEST (UnsharpMaskApply, DestinationOfAnotherSizeIsLeftAlone)
 
 TEST (UnsharpMaskApply, BoxQuotientsAreTheIntegerQuotients)
 {
+    for (int count = 1; count <= 128; ++count)
+        for (int sum = 0; sum <= 255 * count; ++sum)
+            ASSERT_EQ (unsharpinternal::boxWordQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
+
     // Every reachable sum for the counts of the usual box widths, and for every count up to the
     // widest box the sums on both sides of each multiple, where rounding would show first.
     for (int count = 1; count <= 160; ++count)
