@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 //==============================================================================
 bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept
@@ -26,6 +27,19 @@ void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPi
         return nullptr;
     // calloc: large arrays arrive as fresh zero pages without a separate clearing pass.
     void* p = std::calloc (count, bytesPerPixel);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel)
+{
+    if (! sxImageSizeIsAllowed (width, height))
+        throw std::bad_alloc();
+    const size_t count = (size_t) width * (size_t) height;
+    if (count == 0)
+        return nullptr;
+    void* p = std::malloc (count * bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -145,6 +159,26 @@ SxImageRgbaBytes* SxImageRgbaBytes::create (int w, int h)
     {
         return nullptr;
     }
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::createUninitialised (int w, int h)
+{
+    if (! sxImageSizeIsAllowed (w, h))
+        return nullptr;
+    std::unique_ptr<SxImageRgbaBytes> image;
+    try
+    {
+        image = std::make_unique<SxImageRgbaBytes>();
+        image->pixels = static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, h, sizeof (juce::uint32)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    image->width = w;
+    image->height = h;
+    image->ownsPixels = true;
+    return image.release();
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::createFromJuceImage (const juce::Image& image)
@@ -580,6 +614,25 @@ SxImageAlphaByte* SxImageAlphaByte::create (int w, int h)
     {
         return nullptr;
     }
+}
+
+SxImageAlphaByte* SxImageAlphaByte::createUninitialised (int w, int h)
+{
+    if (! sxImageSizeIsAllowed (w, h))
+        return nullptr;
+    std::unique_ptr<SxImageAlphaByte> image;
+    try
+    {
+        image = std::make_unique<SxImageAlphaByte>();
+        image->pixels = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, h, 1));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    image->width = w;
+    image->height = h;
+    return image.release();
 }
 
 SxImageAlphaByte* SxImageAlphaByte::clone() const

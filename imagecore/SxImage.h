@@ -48,6 +48,10 @@ bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept;
 // satisfy, throws std::bad_alloc.
 void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
 void sxFreePixels (void* pixels) noexcept;
+// The same without the zero-fill: for code that writes every byte of the array before anything
+// reads it (a decoder filling all rows), where clearing would only cost time.
+void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
+
 
 //==============================================================================
 // A minimal intrusive reference count, the base of the image classes.
@@ -104,6 +108,9 @@ public:
     // Null instead of an exception when the size is not allowed or cannot be allocated.
     static SxImageRgbaBytes* create (int width, int height);
     static SxImageRgbaBytes* createFromJuceImage (const juce::Image& image);
+    // As create, but the pixels are NOT cleared: only for a caller that writes every pixel before
+    // the image is read or handed on (on failure it deletes the image unread).
+    static SxImageRgbaBytes* createUninitialised (int width, int height);
 
     //==========================================================================
     // Pixel access (x column, y row).
@@ -344,6 +351,9 @@ public:
 
     // Null instead of an exception when the size is not allowed or cannot be allocated.
     static SxImageAlphaByte* create (int width, int height);
+    // As create, but the bytes are NOT cleared: only for a caller that writes every byte before
+    // the image is read or handed on (on failure it deletes the image unread).
+    static SxImageAlphaByte* createUninitialised (int width, int height);
 
     juce::uint8* getLinePointer (int y) const noexcept { return pixels + (size_t) y * (size_t) width; }
     FloatBox getClipBox() const noexcept { return { 0.0f, 0.0f, (float) (width - 1), (float) (height - 1) }; }

@@ -63,13 +63,17 @@ ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader acc
     }
     cinfo.out_color_space = outSpace;
     jpeg_start_decompress (&cinfo);
-    result = ImageType::create ((int) cinfo.output_width, (int) cinfo.output_height);
+    // Every row is written below before the image leaves this function (a row that does not
+    // arrive is a failure, and the image is then deleted unread), so clearing it first would
+    // only cost time.
+    result = ImageType::createUninitialised ((int) cinfo.output_width, (int) cinfo.output_height);
     if (result == nullptr || cinfo.output_components != outComponents)
         greyJpegErrorExit ((j_common_ptr) &cinfo);
     while (cinfo.output_scanline < cinfo.output_height)
     {
         JSAMPROW row = reinterpret_cast<JSAMPROW> (result->getLinePointer ((int) cinfo.output_scanline));
-        jpeg_read_scanlines (&cinfo, &row, 1);
+        if (jpeg_read_scanlines (&cinfo, &row, 1) != 1)
+            greyJpegErrorExit ((j_common_ptr) &cinfo);
     }
     jpeg_finish_decompress (&cinfo);
     jpeg_destroy_decompress (&cinfo);
@@ -209,19 +213,38 @@ bool findItem (const State& state, const juce::String& entryName, const juce::St
     return false;
 }
 
-// Reads exactly size bytes at location; false when the range is not inside the file or the read
-// comes up short.
-bool readRange (int location, int size, juce::HeapBlock<char>& out)
+// Reads exactly size bytes at location into a new array (uncleared: the read fills it); null
+// when the range is not inside the file or the read comes up short.
+std::unique_ptr<char[]> readRange (int location, int size)
 {
     if (location < 0 || size < 0)
-        return false;
+        return nullptr;
     juce::FileInputStream in (getPackFile());
     if (! in.openedOk() || (juce::int64) location + (juce::int64) size > in.getTotalLength())
-        return false;
-    out.allocate ((size_t) juce::jmax (size, 1), false);
+        return nullptr;
+    std::unique_ptr<char[]> out (new char[(size_t) juce::jmax (size, 1)]);
     if (! in.setPosition (location))
-        return false;
-    return size == 0 || in.read (out.get(), size) == size;
+        return nullptr;
+    if (size != 0 && in.read (out.get(), size) != size)
+        return nullptr;
+    return out;
+}
+
+// The found item's plain bytes in one read and one in-place unscrambling; null when the item is
+// missing or cannot be read.
+std::unique_ptr<char[]> readPlainItem (const juce::String& entryName, const juce::String& itemName, int& size)
+{
+    const auto state = ensureLoaded();
+    int location = 0, length = 0;
+    if (! findItem (*state, entryName, itemName, location, length))
+        return nullptr;
+    auto bytes = readRange (location, length);
+    if (bytes == nullptr)
+        return nullptr;
+    if (state->binaryFileVersion > 0)
+        xorBytes (sxScrambleKey, bytes.get(), length);
+    size = length;
+    return bytes;
 }
 }
 
@@ -301,20 +324,12 @@ std::vector<juce::String> getItemNames (const juce::String& entryName, bool with
 
 void readItem (const juce::String& entryName, const juce::String& itemName, char*& data, int& size)
 {
-    const auto state = ensureLoaded();
-    int location = 0, length = 0;
-    if (! findItem (*state, entryName, itemName, location, length))
-        return;
-
-    juce::HeapBlock<char> bytes;
-    if (! readRange (location, length, bytes))
-        return;
-    if (state->binaryFileVersion > 0)
-        xorBytes (sxScrambleKey, bytes.get(), length);
-
-    data = new char[(size_t) juce::jmax (length, 1)];
-    std::memcpy (data, bytes.get(), (size_t) length);
-    size = length;
+    int length = 0;
+    if (auto bytes = readPlainItem (entryName, itemName, length))
+    {
+        data = bytes.release();
+        size = length;
+    }
 }
 
 void loadData (const juce::String& entryName, const juce::String& itemName, juce::MemoryBlock& block)
@@ -346,14 +361,12 @@ SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::Stri
     // Colour JPEGs (the papers) go straight into the pixel words; everything else through the
     // image formats.
     {
-        char* data = nullptr;
         int size = 0;
-        readItem (entryName, itemName, data, size);
+        const auto data = readPlainItem (entryName, itemName, size);
         if (data == nullptr)
             return nullptr;
-        std::unique_ptr<char[]> owner (data);
         if (size > 4)
-            if (auto* colour = decodeColourJpeg ((const unsigned char*) data, size))
+            if (auto* colour = decodeColourJpeg ((const unsigned char*) data.get(), size))
                 return colour;
     }
     const juce::Image image = loadImage (entryName, itemName);
@@ -367,14 +380,12 @@ SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::Str
     // The pack's masks are one-channel JPEGs, decoded on every render of a look: those go
     // straight into the mask (the same bytes as the general path, without its two conversions).
     {
-        char* data = nullptr;
         int size = 0;
-        readItem (entryName, itemName, data, size);
+        const auto data = readPlainItem (entryName, itemName, size);
         if (data == nullptr)
             return nullptr;
-        std::unique_ptr<char[]> owner (data);
         if (size > 4)
-            if (auto* grey = decodeGreyJpeg ((const unsigned char*) data, size))
+            if (auto* grey = decodeGreyJpeg ((const unsigned char*) data.get(), size))
                 return grey;
     }
     std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (entryName, itemName));

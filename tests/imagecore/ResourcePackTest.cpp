@@ -6,6 +6,8 @@
 #include "resources/gen/PackWriter.h"
 #include "support/TestSupport.h"
 #include <algorithm>
+#include <cstring>
+#include <jpeglib.h>
 
 namespace
 {
@@ -19,6 +21,52 @@ std::vector<uint8_t> pngOf (int w, int h, juce::Colour c)
 }
 
 std::vector<uint8_t> bytesOf (const std::string& s) { return { s.begin(), s.end() }; }
+
+// A one-channel baseline JPEG of a diagonal ramp with fine detail, as the pack's masks are stored.
+std::vector<uint8_t> greyJpegOf (int w, int h)
+{
+    std::vector<uint8_t> grey ((size_t) w * (size_t) h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey[(size_t) y * (size_t) w + (size_t) x] = (uint8_t) ((x * 3 + y * 5 + ((x ^ y) & 7) * 20) & 0xff);
+    jpeg_compress_struct cinfo {};
+    jpeg_error_mgr jerr {};
+    cinfo.err = jpeg_std_error (&jerr);
+    jpeg_create_compress (&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&cinfo, &buffer, &size);
+    cinfo.image_width = (JDIMENSION) w;
+    cinfo.image_height = (JDIMENSION) h;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults (&cinfo);
+    jpeg_set_quality (&cinfo, 85, TRUE);
+    jpeg_start_compress (&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        JSAMPROW row = grey.data() + (size_t) cinfo.next_scanline * (size_t) w;
+        jpeg_write_scanlines (&cinfo, &row, 1);
+    }
+    jpeg_finish_compress (&cinfo);
+    jpeg_destroy_compress (&cinfo);
+    std::vector<uint8_t> out (buffer, buffer + size);
+    free (buffer);
+    return out;
+}
+
+std::vector<uint8_t> colourJpegOf (int w, int h)
+{
+    juce::Image image (juce::Image::RGB, w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 9), (juce::uint8) (y * 7), (juce::uint8) ((x ^ y) * 13)));
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.9f);
+    jpeg.writeImageToStream (image, out);
+    return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
+}
 
 // Points the reader at a pack of our own for the length of a test.
 class PackFixture : public ::testing::Test
@@ -100,6 +148,69 @@ TEST_F (PackFixture, ScrambledItemsDifferOnDiskInEveryByte)
     EXPECT_NE (std::search (begin, end, scrambled.begin(), scrambled.end()), end);
     for (size_t i = 0; i < plain.size(); ++i)
         EXPECT_NE (plain[i], scrambled[i]);
+}
+
+TEST (PackScrambling, EveryLengthAndAlignmentMatchesTheBytewiseKeyAndUndoesItself)
+{
+    // Word-sized steps with a byte tail: lengths around the word size and odd start addresses.
+    std::vector<char> source (64);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = (char) (i * 37 + 11);
+    for (int offset : { 0, 1, 3, 7 })
+        for (int length : { -1, 0, 1, 7, 8, 9, 15, 16, 17, 40 })
+        {
+            std::vector<char> buffer = source;
+            xorBytes (sxScrambleKey, buffer.data() + offset, length);
+            for (int i = 0; i < (int) buffer.size(); ++i)
+            {
+                const bool inside = i >= offset && i < offset + length;
+                const char expected = inside ? (char) ((std::uint8_t) source[(size_t) i] ^ sxScrambleKey) : source[(size_t) i];
+                ASSERT_EQ (buffer[(size_t) i], expected) << "offset " << offset << " length " << length << " byte " << i;
+            }
+            xorBytes (sxScrambleKey, buffer.data() + offset, length);
+            EXPECT_EQ (buffer, source) << "offset " << offset << " length " << length;
+        }
+}
+
+// The straight JPEG decodes (masks and papers) fill their buffers without clearing them first:
+// whole and cut-short files must give exactly what the general decoding path gives, never stale
+// memory, or nothing at all.
+TEST_F (PackFixture, StraightJpegDecodesMatchTheGeneralPathEvenWhenCutShort)
+{
+    const auto grey = greyJpegOf (37, 29);
+    const auto colour = colourJpegOf (37, 29);
+    twpack::Entry textures { "Textures", {}, {}, false };
+    for (size_t cut : { (size_t) 0, grey.size() / 3, grey.size() * 2 / 3 })
+        textures.items.push_back ({ "grey" + std::to_string (cut), { grey.begin(), grey.end() - (std::ptrdiff_t) cut } });
+    for (size_t cut : { (size_t) 0, colour.size() / 3, colour.size() * 2 / 3 })
+        textures.items.push_back ({ "colour" + std::to_string (cut), { colour.begin(), colour.end() - (std::ptrdiff_t) cut } });
+    usePack ({ textures }, 1);
+
+    for (const auto& item : textures.items)
+    {
+        // Several rounds, so freed buffers of the previous round (full of another image's bytes)
+        // come back from the allocator.
+        for (int round = 0; round < 3; ++round)
+        {
+            const juce::Image general = SxResourcePack::loadImage ("Textures", item.name);
+            std::unique_ptr<SxImageRgbaBytes> expectedRgba (general.isValid() ? SxImageRgbaBytes::createFromJuceImage (general) : nullptr);
+            std::unique_ptr<SxImageRgbaBytes> rgba (SxResourcePack::loadRgbaImage ("Textures", item.name));
+            std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage ("Textures", item.name));
+            if (expectedRgba == nullptr)
+            {
+                EXPECT_EQ (rgba, nullptr) << item.name;
+                EXPECT_EQ (mask, nullptr) << item.name;
+                continue;
+            }
+            ASSERT_NE (rgba, nullptr) << item.name;
+            ASSERT_NE (mask, nullptr) << item.name;
+            EXPECT_TRUE (rgba->hasSamePixels (*expectedRgba)) << item.name;
+            SxImageAlphaByte expectedGrey (*expectedRgba);
+            ASSERT_EQ (mask->width, expectedGrey.width);
+            ASSERT_EQ (mask->height, expectedGrey.height);
+            EXPECT_EQ (std::memcmp (mask->pixels, expectedGrey.pixels, (size_t) mask->width * (size_t) mask->height), 0) << item.name;
+        }
+    }
 }
 
 TEST_F (PackFixture, NamesWithoutExtensionAndExactLookups)

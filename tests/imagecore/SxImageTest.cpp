@@ -147,6 +147,8 @@ TEST (SxImageSizes, CreateFunctionsReturnNullForImpossibleSizes)
     {
         EXPECT_EQ (SxImageRgbaBytes::create (s[0], s[1]), nullptr) << s[0] << " x " << s[1];
         EXPECT_EQ (SxImageAlphaByte::create (s[0], s[1]), nullptr);
+        EXPECT_EQ (SxImageRgbaBytes::createUninitialised (s[0], s[1]), nullptr);
+        EXPECT_EQ (SxImageAlphaByte::createUninitialised (s[0], s[1]), nullptr);
         EXPECT_EQ (SxImageRgbaFloat::create (s[0], s[1]), nullptr);
         EXPECT_EQ (FloatPlane::create (s[0], s[1]), nullptr);
     }
@@ -154,6 +156,23 @@ TEST (SxImageSizes, CreateFunctionsReturnNullForImpossibleSizes)
     ASSERT_NE (ok, nullptr);
     EXPECT_EQ (ok->width, 3);
     EXPECT_EQ (ok->height, 2);
+
+    // The uncleared forms are complete images too: own their pixels, and a fresh name each.
+    std::unique_ptr<SxImageRgbaBytes> raw (SxImageRgbaBytes::createUninitialised (3, 2));
+    ASSERT_NE (raw, nullptr);
+    EXPECT_EQ (raw->width, 3);
+    EXPECT_EQ (raw->height, 2);
+    EXPECT_TRUE (raw->ownsPixels);
+    EXPECT_NE (raw->pixels, nullptr);
+    EXPECT_EQ (raw->name.getIntValue(), ok->name.getIntValue() + 1);
+    std::unique_ptr<SxImageAlphaByte> rawGrey (SxImageAlphaByte::createUninitialised (5, 4));
+    ASSERT_NE (rawGrey, nullptr);
+    EXPECT_EQ (rawGrey->width, 5);
+    EXPECT_EQ (rawGrey->height, 4);
+    EXPECT_NE (rawGrey->pixels, nullptr);
+    std::unique_ptr<SxImageAlphaByte> empty (SxImageAlphaByte::createUninitialised (0, 4));
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->pixels, nullptr);
 }
 
 TEST (SxImageSizes, ConstructorsThrowBadAllocInsteadOfWrapping)
