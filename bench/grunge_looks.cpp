@@ -102,6 +102,7 @@ void registerAll()
 
 int main (int argc, char** argv)
 {
+    sxConfigurePixelAllocator();   // as the application's main does
     const juce::ScopedJuceInitialiser_GUI juceSystem;
     benchmark::Initialize (&argc, argv);
     if (argc > 1)

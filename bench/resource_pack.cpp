@@ -84,6 +84,7 @@ BENCHMARK (BM_OverlayStretchTo24MP)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
+    sxConfigurePixelAllocator();   // as the application's main does
     juce::ScopedJuceInitialiser_GUI juceSystem;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#if defined (__GLIBC__)
+ #include <malloc.h>
+#endif
 
 //==============================================================================
 bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept
@@ -48,6 +51,22 @@ void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size
 void sxFreePixels (void* pixels) noexcept
 {
     std::free (pixels);
+}
+
+void sxConfigurePixelAllocator() noexcept
+{
+#if defined (__GLIBC__)
+    // A render allocates and frees several full-size buffers (5 MB for a 1301 x 975 working
+    // image, up to 11 MB for a decoded paper). By default glibc serves such blocks with fresh
+    // mappings or trims them off the heap when freed, so every render pays page faults and the
+    // kernel's page clearing again. Serving blocks up to 32 MB (the largest fixed threshold
+    // glibc accepts) from the heap and keeping up to 128 MB of freed top of heap lets the next
+    // render reuse the same memory. Larger blocks (full-size photographs) are still mapped and
+    // returned at once, so the peak of a process does not change; only what it keeps between
+    // renders does.
+    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
 }
 
 //==============================================================================

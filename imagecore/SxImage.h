@@ -52,6 +52,12 @@ void sxFreePixels (void* pixels) noexcept;
 // reads it (a decoder filling all rows), where clearing would only cost time.
 void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
 
+// Process-wide allocator setting for pixel buffers: large blocks stay in the heap when freed, so
+// the next full-size buffer of a render reuses them instead of mapping fresh pages from the kernel
+// (each of which costs a page fault and a clearing pass). Called once at start-up by the
+// application and by the benchmarks, so both measure the same thing. Only the calling process is
+// affected; calling it again does no harm.
+void sxConfigurePixelAllocator() noexcept;
 
 //==============================================================================
 // A minimal intrusive reference count, the base of the image classes.

@@ -1,8 +1,10 @@
 #include "app/Tarnishworks.h"
+#include "imagecore/SxImage.h"
 
 // The process entry: hands the framework the application factory and runs its main loop.
 int main (int argc, char* argv[])
 {
+    sxConfigurePixelAllocator();
     juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }
