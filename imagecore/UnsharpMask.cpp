@@ -402,44 +402,6 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
         sharpener.run (reinterpret_cast<const juce::uint8*> (original.getLinePointer (y)) + firstByte, dest, dest, rowDoubles);
     };
 
-    if (hasAvx() && n <= longestSingleKernel)
-    {
-        std::vector<float> ring ((size_t) n * rowDoubles);
-        auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
-        auto convert = [&] (int y)
-        {
-            const auto* bytes = reinterpret_cast<const juce::uint8*> (in.getLinePointer (y));
-            float* f = rowOf (y);
-            for (size_t i = 0; i < rowDoubles; ++i)
-                f[i] = (float) bytes[i];
-        };
-        for (int y = 0; y < half; ++y)
-        {
-            edgeRow (y);
-            sharpenRow (y);
-        }
-        for (int y = 0; y < n - 1; ++y)
-            convert (y);
-        float kernelSingle[longestSingleKernel] = {};
-        for (int j = 0; j < n; ++j)
-            kernelSingle[j] = (float) kernel[j];
-        std::vector<const float*> taps ((size_t) n);
-        for (int y = half; y < h - half; ++y)
-        {
-            convert (y + half);
-            for (int j = 0; j < n; ++j)
-                taps[(size_t) j] = rowOf (y - half + j);
-            gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), w,
-                                     reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte);
-            sharpenRow (y);
-        }
-        for (int y = std::max (half, h - half); y < h; ++y)
-        {
-            edgeRow (y);
-            sharpenRow (y);
-        }
-        return;
-    }
 
     std::vector<double> ring ((size_t) n * rowDoubles);
     auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
@@ -507,6 +469,83 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
         edgeRow (y);
         sharpenRow (y);
     }
+}
+
+// The Gaussian rows of a picture whose taps reach past the top or bottom, renormalised over the
+// taps inside, from rows already converted to float (byte values, so exact in double). Every
+// channel sums kernel[j] * pixel over the inside taps in tap order and divides by the sum of
+// those weights, as the one-column form does.
+__attribute__ ((target ("avx")))
+void gaussianEdgeRowAvx (const double* kernel, int n, const float* const* taps, size_t channels, juce::uint8* destination)
+{
+    double weight = 0.0;
+    for (int j = 0; j < n; ++j)
+        if (taps[j] != nullptr)
+            weight += kernel[j];
+    const __m256d w = _mm256_set1_pd (weight), half05 = _mm256_set1_pd (0.5);
+    for (size_t i = 0; i < channels; i += 4)
+    {
+        __m256d sum = _mm256_setzero_pd();
+        for (int j = 0; j < n; ++j)
+            if (taps[j] != nullptr)
+                sum = _mm256_add_pd (sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + i))));
+        __m128i q = _mm256_cvttpd_epi32 (_mm256_add_pd (_mm256_div_pd (sum, w), half05));
+        q = _mm_packs_epi32 (q, q);
+        q = _mm_packus_epi16 (q, q);
+        const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+        std::memcpy (destination + i, &word, 4);
+    }
+}
+
+// The whole Gaussian blur and the sharpening on processors with AVX, for pictures at least as
+// tall as the kernel: each row is blurred across and kept, as floats, in a ring of n rows; each
+// row of the result is then summed down the ring and sharpened at once. The horizontal result
+// never goes through the destination, and every pass runs along whole rows.
+void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& source, SxImageRgbaBytes& destination,
+                         const Sharpener& sharpener)
+{
+    const int w = source.width, h = source.height, half = n / 2;
+    const size_t channels = (size_t) w * 4;
+    std::vector<float> ring ((size_t) n * channels);
+    std::vector<juce::uint8> across (channels);
+    float kernelSingle[longestSingleKernel] = {};
+    for (int j = 0; j < n; ++j)
+        kernelSingle[j] = (float) kernel[j];
+    auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * channels; };
+    auto produce = [&] (int y)
+    {
+        UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)), across.data(), w, 4);
+        float* f = rowOf (y);
+        for (size_t i = 0; i < channels; ++i)
+            f[i] = (float) across[i];
+    };
+    auto bytesOf = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    std::vector<const float*> taps ((size_t) n);
+    auto edgeRow = [&] (int y)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const int p = y - half + j;
+            taps[(size_t) j] = p >= 0 && p < h ? rowOf (p) : nullptr;
+        }
+        gaussianEdgeRowAvx (kernel, n, taps.data(), channels, bytesOf (destination, y));
+        sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
+    };
+
+    for (int y = 0; y < n - 1; ++y)
+        produce (y);
+    for (int y = 0; y < half; ++y)
+        edgeRow (y);
+    for (int y = half; y < h - half; ++y)
+    {
+        produce (y + half);
+        for (int j = 0; j < n; ++j)
+            taps[(size_t) j] = rowOf (y - half + j);
+        gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
+        sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
+    }
+    for (int y = h - half; y < h; ++y)
+        edgeRow (y);
 }
 
 // Three box passes that approximate a Gaussian of the given box width.
@@ -1105,6 +1144,11 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                                reinterpret_cast<const juce::uint8*> (blurredDown.getLinePointer (y)),
                                reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0), (size_t) columns * 4);
         }
+        return;
+    }
+    if (kernel != nullptr && h >= n && n <= longestSingleKernel && hasAvx())
+    {
+        gaussianSharpenAvx (kernel, n, *src, destination, sharpener);
         return;
     }
     for (int y = 0; y < h; ++y)
