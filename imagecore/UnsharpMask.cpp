@@ -696,11 +696,34 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
             storeRoundedPixel (lo, hi, destination + (size_t) k * 4);
         }
     }
+    if (bpp == 4)
+    {
+        // The ends, four channels at a time: sums and weights over the inside taps in tap order.
+        auto endPixel = [&] (int k)
+        {
+            const int first = std::max (0, half - k), end = std::min (n, length - k + half);
+            double weight = 0.0;
+            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+            for (int j = first; j < end; ++j)
+            {
+                weight += kernel[j];
+                const juce::uint8* q = source + (size_t) (k - half + j) * 4;
+                const __m128d w = _mm_set1_pd (kernel[j]);
+                lo = _mm_add_pd (lo, _mm_mul_pd (w, _mm_set_pd ((double) q[1], (double) q[0])));
+                hi = _mm_add_pd (hi, _mm_mul_pd (w, _mm_set_pd ((double) q[3], (double) q[2])));
+            }
+            const __m128d total = _mm_set1_pd (weight);
+            storeRoundedPixel (_mm_div_pd (lo, total), _mm_div_pd (hi, total), destination + (size_t) k * 4);
+        };
+        for (int k = 0; k < half; ++k)
+            endPixel (k);
+        for (int k = length - half; k < length; ++k)
+            endPixel (k);
+        return;
+    }
     for (int k = 0; k < length; ++k)
     {
         const bool inside = k >= half && k < length - half;
-        if (inside && bpp == 4)
-            continue;
         for (int c = 0; c < bpp; ++c)
         {
             juce::uint8& out = destination[(size_t) k * (size_t) bpp + (size_t) c];
