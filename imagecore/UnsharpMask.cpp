@@ -10,13 +10,19 @@
 
 namespace
 {
-// Set by the tests to run the forms that need no more than SSE2.
-std::atomic<bool> onlySse2 { false };
+// Lowered by the tests to run the forms for older processors: 0 SSE2, 1 AVX, 2 AVX-512.
+std::atomic<int> instructionLevel { 2 };
 
 bool hasAvx() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx");
-    return available && ! onlySse2.load (std::memory_order_relaxed);
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f");
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 2;
 }
 
 inline juce::uint8 sharpened (int o, int b, double amount) noexcept
@@ -134,6 +140,34 @@ size_t combineDoublesAvx (const juce::uint8* o, const juce::uint8* b, juce::uint
     return i;
 }
 
+// The same sixteen bytes a step with AVX-512, eight doubles a register. (GCC 12 warns about the
+// "undefined" pass-through operands inside its own AVX-512 intrinsics; the warning is silenced
+// for these functions only.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__ ((target ("avx512f"))) inline __m256i sharpenDoublesAvx512 (__m256i o, __m256i d, __m512d amount) noexcept
+{
+    const __m512d v = _mm512_add_pd (_mm512_mul_pd (_mm512_cvtepi32_pd (d), amount), _mm512_cvtepi32_pd (o));
+    return _mm512_cvttpd_epi32 (_mm512_min_pd (_mm512_max_pd (v, _mm512_setzero_pd()), _mm512_set1_pd (255.0)));
+}
+
+__attribute__ ((target ("avx512f")))
+size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, double amount)
+{
+    const __m512d a = _mm512_set1_pd (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m256i lo = sharpenDoublesAvx512 (_mm512_castsi512_si256 (ov), _mm512_castsi512_si256 (d), a);
+        const __m256i hi = sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
 // The sharpening step for one amount, on runs of bytes: out = sharpened (o, b). The form is
 // chosen once per image; out may be b.
 class Sharpener
@@ -154,6 +188,11 @@ public:
             }
             case CombineForm::twoDoubles:
             {
+                if (hasAvx512())
+                {
+                    i = combineDoublesAvx512 (o, b, out, n, amount);
+                    break;
+                }
                 if (hasAvx())
                 {
                     i = combineDoublesAvx (o, b, out, n, amount);
@@ -164,7 +203,9 @@ public:
                 break;
             }
             case CombineForm::plain:
-                if (hasAvx())
+                if (hasAvx512())
+                    i = combineDoublesAvx512 (o, b, out, n, amount);
+                else if (hasAvx())
                     i = combineDoublesAvx (o, b, out, n, amount);
                 break;
         }
@@ -1257,9 +1298,9 @@ int unsharpinternal::boxQuotient (int sum, int count)
     return _mm_cvtsi128_si32 (BoxDivisor (count).quotients (_mm_set1_epi32 (sum)));
 }
 
-void unsharpinternal::useOnlySse2 (bool only)
+void unsharpinternal::limitInstructionSets (int level)
 {
-    onlySse2.store (only, std::memory_order_relaxed);
+    instructionLevel.store (level, std::memory_order_relaxed);
 }
 
 int unsharpinternal::boxWordQuotient (int sum, int count)

@@ -40,7 +40,7 @@ namespace unsharpinternal
 int boxQuotient (int sum, int count);
 // The same for the narrower boxes (count <= 128), by a 16-bit multiply-high.
 int boxWordQuotient (int sum, int count);
-// true keeps every pass on the forms that need no more than SSE2, as on processors without AVX;
-// false lets the processor decide again.
-void useOnlySse2 (bool);
+// Keeps every pass on the forms for older processors: 0 needs no more than SSE2, 1 no more
+// than AVX; 2 (the default) lets the processor decide.
+void limitInstructionSets (int level);
 }

@@ -262,7 +262,7 @@ TEST (UnsharpMaskFast, BoxOfOneAndThreeQuarterRadiusThenSharpen)
     // (0.3, 0.65), which take the double-precision form; a huge amount takes the plain form.
     std::mt19937 rng (205);
     const double amounts[] = { 0.8, 2.5, 0.3, 0.65, 1.0e7, 1.0 + (double) (rng() % 300) / 100.0 };
-    // Each also through the forms that need no more than SSE2.
+    // Each also through the forms for processors without AVX-512 and without AVX.
     for (double radius : { 1.0, 3.3, 20.0, 80.0 })
     {
         for (double amount : amounts)
@@ -270,17 +270,17 @@ TEST (UnsharpMaskFast, BoxOfOneAndThreeQuarterRadiusThenSharpen)
             auto src = randomImage (rng, 40, 31, amount < 1.0 ? Fill::any : Fill::bright);
             SxImageRgbaBytes blur (40, 31);
             referenceBoxBlur (*src, blur, (float) (radius * 1.75));
-            for (bool onlySse2 : { false, true })
+            for (int level : { 2, 1, 0 })
             {
                 SxImageRgbaBytes got (40, 31);
-                unsharpinternal::useOnlySse2 (onlySse2);
+                unsharpinternal::limitInstructionSets (level);
                 UnsharpMask::applyFast (got, *src, radius, amount);
-                unsharpinternal::useOnlySse2 (false);
+                unsharpinternal::limitInstructionSets (2);
                 for (int i = 0; i < 40 * 31; ++i)
                     for (int k = 0; k < 4; ++k)
                         ASSERT_EQ (channel (got.pixels[i], k),
                                    referenceSharpen (channel (src->pixels[i], k), channel (blur.pixels[i], k), amount))
-                            << radius << (onlySse2 ? " SSE2" : "");
+                            << radius << " level " << level;
             }
         }
     }
@@ -370,13 +370,13 @@ TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
     {
         auto src = randomImage (rng, w, h);
         const auto expected = referenceApply (*src, radius, amount);
-        for (bool onlySse2 : { false, true })
+        for (int level : { 2, 1, 0 })
         {
-            unsharpinternal::useOnlySse2 (onlySse2);
+            unsharpinternal::limitInstructionSets (level);
             SxImageRgbaBytes out (w, h);
             UnsharpMask::apply (out, *src, radius, amount);
-            unsharpinternal::useOnlySse2 (false);
-            ASSERT_EQ (pixelsOf (out), expected) << w << "x" << h << " r" << radius << (onlySse2 ? " SSE2" : "");
+            unsharpinternal::limitInstructionSets (2);
+            ASSERT_EQ (pixelsOf (out), expected) << w << "x" << h << " r" << radius << " level " << level;
         }
     }
 }
@@ -392,24 +392,27 @@ TEST (UnsharpLines, ProcessorFormsOfTheConvolutionAgree)
         const int n = UnsharpMask::makeGaussianKernel (radius, &kernel);
         for (int length : { n, n + 1, n + 7, 300 })
         {
-            std::vector<juce::uint8> line ((size_t) length * 4), fast ((size_t) length * 4), plain ((size_t) length * 4);
+            std::vector<juce::uint8> line ((size_t) length * 4);
             for (size_t i = 0; i < line.size(); ++i)
                 line[i] = (juce::uint8) std::min (255, (int) (i / 5) % 256 + (int) (rng() % 3));
-            UnsharpMask::convolveLine (kernel, n, line.data(), fast.data(), length, 4);
-            unsharpinternal::useOnlySse2 (true);
-            UnsharpMask::convolveLine (kernel, n, line.data(), plain.data(), length, 4);
-            unsharpinternal::useOnlySse2 (false);
-            std::vector<int> channelLine ((size_t) length);
+            std::vector<int> expected[4];
             for (int c = 0; c < 4; ++c)
             {
+                std::vector<int> channelLine ((size_t) length);
                 for (int k = 0; k < length; ++k)
                     channelLine[(size_t) k] = line[(size_t) k * 4 + (size_t) c];
-                const auto expected = referenceConvolve (channelLine, kernel, n);
-                for (int k = 0; k < length; ++k)
-                {
-                    ASSERT_EQ (fast[(size_t) k * 4 + (size_t) c], expected[(size_t) k]) << radius << " " << length << " " << k;
-                    ASSERT_EQ (plain[(size_t) k * 4 + (size_t) c], expected[(size_t) k]) << radius << " " << length << " " << k;
-                }
+                expected[c] = referenceConvolve (channelLine, kernel, n);
+            }
+            for (int level : { 2, 1, 0 })
+            {
+                std::vector<juce::uint8> out ((size_t) length * 4);
+                unsharpinternal::limitInstructionSets (level);
+                UnsharpMask::convolveLine (kernel, n, line.data(), out.data(), length, 4);
+                unsharpinternal::limitInstructionSets (2);
+                for (int c = 0; c < 4; ++c)
+                    for (int k = 0; k < length; ++k)
+                        ASSERT_EQ (out[(size_t) k * 4 + (size_t) c], expected[c][(size_t) k])
+                            << radius << " " << length << " " << k << " level " << level;
             }
         }
         delete[] kernel;
