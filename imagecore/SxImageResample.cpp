@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 using namespace sxpixel;
 
@@ -701,6 +702,39 @@ inline juce::uint16 readPair (const juce::uint8* p) noexcept
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
+
+// Two destination pixels a step in AVX2: the same products, sums and truncations per lane as the
+// four-lane form. Whole pairs of columns; returns how many were done.
+__attribute__ ((target ("avx2")))
+int rgbaRowAvx2 (const juce::uint32* r0, const juce::uint32* r1, const int* pairAt, const float* weight, int count,
+                 float fy, juce::uint32* out) noexcept
+{
+    const __m256 ky = _mm256_set1_ps (1.0f - fy), ty = _mm256_set1_ps (fy);
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const int c0 = pairAt[i], c1 = pairAt[i + 1];
+        // Each register: the left pixels of both columns, or the right pixels, as eight float lanes.
+        const __m256i x0 = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (r0 + c0)));
+        const __m256i x1 = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (r0 + c1)));
+        const __m256i y0 = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (r1 + c0)));
+        const __m256i y1 = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (r1 + c1)));
+        const __m256 a0 = _mm256_cvtepi32_ps (_mm256_permute2x128_si256 (x0, x1, 0x20));
+        const __m256 b0 = _mm256_cvtepi32_ps (_mm256_permute2x128_si256 (x0, x1, 0x31));
+        const __m256 a1 = _mm256_cvtepi32_ps (_mm256_permute2x128_si256 (y0, y1, 0x20));
+        const __m256 b1 = _mm256_cvtepi32_ps (_mm256_permute2x128_si256 (y0, y1, 0x31));
+        const float f0 = weight[i], f1 = weight[i + 1];
+        const __m256 tx = _mm256_setr_m128 (_mm_set1_ps (f0), _mm_set1_ps (f1));
+        const __m256 kx = _mm256_setr_m128 (_mm_set1_ps (1.0f - f0), _mm_set1_ps (1.0f - f1));
+        const __m256 top = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a0, kx), _mm256_mul_ps (b0, tx))));
+        const __m256 bottom = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a1, kx), _mm256_mul_ps (b1, tx))));
+        const __m256i v = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (top, ky), _mm256_mul_ps (bottom, ty)));
+        __m128i packed = _mm_packs_epi32 (_mm256_castsi256_si128 (v), _mm256_extracti128_si256 (v, 1));
+        packed = _mm_packus_epi16 (packed, packed);
+        _mm_storel_epi64 ((__m128i*) (out + i), packed);
+    }
+    return i;
+}
 }
 
 GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, int width, int height)
@@ -878,7 +912,8 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
     const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
     const __m128i zero = _mm_setzero_si128();
     const bool single = source.width == 1;
-    for (int i = 0; i < count; ++i)
+    const int done = ! single && hasAvx2() ? rgbaRowAvx2 (r0, r1, pairAt.data(), weight.data(), count, fy, out) : 0;
+    for (int i = done; i < count; ++i)
     {
         const int c = pairAt[(size_t) i];
         const float fx = weight[(size_t) i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 using namespace sxpixel;
 
@@ -120,17 +121,158 @@ inline void storeSome (juce::uint32* p, __m128i v, int n) noexcept
     _mm_store_si128 ((__m128i*) lanes, v);
     std::memcpy (p, lanes, (size_t) n * sizeof (juce::uint32));
 }
+
+//==============================================================================
+// Eight pixels a step where the processor has AVX2: the same lane rules in 256-bit registers
+// (integer lanes and single-precision products and quotients are exact per lane, so the
+// results are those of the four-pixel forms). Chosen at run time.
+template <int k>
+__attribute__ ((target ("avx2"))) inline __m256i laneByteAvx2 (__m256i words) noexcept
+{
+    return _mm256_and_si256 (_mm256_srli_epi32 (words, 8 * k), _mm256_set1_epi32 (0xff));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i divide255Avx2 (__m256i x) noexcept
+{
+    return _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (x, _mm256_set1_epi32 (1)), _mm256_srli_epi32 (x, 8)), 8);
+}
+
+template <int k>
+__attribute__ ((target ("avx2"))) inline __m256i overChannelAvx2 (__m256i pixel, __m256i colour, __m256i sA, __m256i w,
+                                                                  __m256 inv) noexcept
+{
+    const __m256i sum = _mm256_add_epi32 (_mm256_mullo_epi16 (laneByteAvx2<k> (colour), sA),
+                                          _mm256_mullo_epi16 (laneByteAvx2<k> (pixel), w));
+    return _mm256_slli_epi32 (_mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (sum), inv)), 8 * k);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i overEightAvx2 (__m256i pixel, __m256i colour) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff), half = _mm256_set1_epi32 (128);
+    const __m256i sA = _mm256_and_si256 (colour, ff);
+    const __m256i pA = _mm256_and_si256 (pixel, ff);
+    const __m256i t = _mm256_mullo_epi16 (_mm256_sub_epi32 (ff, sA), pA);
+    const __m256i w = _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (t, _mm256_srli_epi32 (_mm256_add_epi32 (t, half), 8)), half), 8);
+    const __m256i outA = _mm256_add_epi32 (sA, w);
+    const __m256 inv = _mm256_div_ps (_mm256_set1_ps (1.0f), _mm256_cvtepi32_ps (outA));
+    __m256i out = _mm256_or_si256 (outA, overChannelAvx2<1> (pixel, colour, sA, w, inv));
+    out = _mm256_or_si256 (out, overChannelAvx2<2> (pixel, colour, sA, w, inv));
+    out = _mm256_or_si256 (out, overChannelAvx2<3> (pixel, colour, sA, w, inv));
+    out = _mm256_blendv_epi8 (out, pixel, _mm256_cmpeq_epi32 (sA, _mm256_setzero_si256()));
+    return _mm256_blendv_epi8 (out, colour, _mm256_cmpeq_epi32 (sA, ff));
+}
+
+template <int k>
+__attribute__ ((target ("avx2"))) inline __m256i overlayChannelAvx2 (__m256i base, __m256i blend) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    const __m256i ca = laneByteAvx2<k> (base), cb = laneByteAvx2<k> (blend);
+    const __m256i low = divide255Avx2 (_mm256_slli_epi32 (_mm256_mullo_epi16 (ca, cb), 1));
+    const __m256i high = _mm256_sub_epi32 (ff, divide255Avx2 (_mm256_slli_epi32 (_mm256_mullo_epi16 (_mm256_sub_epi32 (ff, ca),
+                                                                                                       _mm256_sub_epi32 (ff, cb)), 1)));
+    const __m256i isHigh = _mm256_cmpgt_epi32 (ca, _mm256_set1_epi32 (127));
+    return _mm256_slli_epi32 (_mm256_blendv_epi8 (low, high, isHigh), 8 * k);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i overlayEightAvx2 (__m256i base, __m256i blend) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    __m256i out = divide255Avx2 (_mm256_mullo_epi16 (_mm256_and_si256 (base, ff), _mm256_and_si256 (blend, ff)));
+    out = _mm256_or_si256 (out, overlayChannelAvx2<1> (base, blend));
+    out = _mm256_or_si256 (out, overlayChannelAvx2<2> (base, blend));
+    return _mm256_or_si256 (out, overlayChannelAvx2<3> (base, blend));
+}
+
+// Whole groups of eight; returns how many pixels were done.
+__attribute__ ((target ("avx2"))) int blendColoursOverAvx2 (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
+        const __m256i c = _mm256_loadu_si256 ((const __m256i*) (colours + i));
+        _mm256_storeu_si256 ((__m256i*) (pixels + i), overEightAvx2 (p, c));
+    }
+    return i;
+}
+
+template <int k>
+__attribute__ ((target ("avx2"))) inline __m256i tintChannelAvx2 (__m256i tone, __m256i pixel, __m256 amount, __m256 keep) noexcept
+{
+    const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (laneByteAvx2<k> (tone)), amount),
+                                    _mm256_mul_ps (_mm256_cvtepi32_ps (laneByteAvx2<k> (pixel)), keep));
+    const __m256 clamped = _mm256_min_ps (_mm256_max_ps (v, _mm256_setzero_ps()), _mm256_set1_ps (255.0f));
+    return _mm256_slli_epi32 (_mm256_cvttps_epi32 (clamped), 8 * k);
+}
+
+// The tint of whole groups of eight pixels; returns how many were done.
+__attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float amount, float keep, juce::uint32* pixels,
+                                                int count) noexcept
+{
+    const __m256 a = _mm256_set1_ps (amount), k = _mm256_set1_ps (keep);
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    auto toneOf = [tones] (juce::uint32 p) { return (int) tones[((p >> 8) & 0xffu) + ((p >> 16) & 0xffu) + (p >> 24)]; };
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const juce::uint32* src = pixels + i;
+        const __m256i p = _mm256_loadu_si256 ((const __m256i*) src);
+        const __m256i t = _mm256_setr_epi32 (toneOf (src[0]), toneOf (src[1]), toneOf (src[2]), toneOf (src[3]),
+                                             toneOf (src[4]), toneOf (src[5]), toneOf (src[6]), toneOf (src[7]));
+        __m256i out = _mm256_and_si256 (p, ff);
+        out = _mm256_or_si256 (out, tintChannelAvx2<1> (t, p, a, k));
+        out = _mm256_or_si256 (out, tintChannelAvx2<2> (t, p, a, k));
+        out = _mm256_or_si256 (out, tintChannelAvx2<3> (t, p, a, k));
+        _mm256_storeu_si256 ((__m256i*) (pixels + i), out);
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base, const juce::uint32* blend,
+                                                       juce::uint32* destination, int count) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i o = overlayEightAvx2 (_mm256_loadu_si256 ((const __m256i*) (base + i)),
+                                            _mm256_loadu_si256 ((const __m256i*) (blend + i)));
+        const __m256i d = _mm256_loadu_si256 ((const __m256i*) (destination + i));
+        _mm256_storeu_si256 ((__m256i*) (destination + i), overEightAvx2 (d, o));
+    }
+    return i;
+}
 }
 
 namespace sxrows
 {
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
 {
+    if (hasAvx2())
+    {
+        const int done = blendColoursOverAvx2 (pixels, colours, count);
+        pixels += done;
+        colours += done;
+        count -= done;
+    }
     inFours (count, [&] (int i, int n) { storeSome (pixels + i, overFour (loadSome (pixels + i, n), loadSome (colours + i, n)), n); });
 }
 
 void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept
 {
+    if (hasAvx2())
+    {
+        const int done = overlayOverAvx2 (base, blend, destination, count);
+        base += done;
+        blend += done;
+        destination += done;
+        count -= done;
+    }
     inFours (count, [&] (int i, int n)
     {
         // An overlay alpha of 0 leaves the pixel as it is, as blendColourOver does.
@@ -235,7 +377,7 @@ void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
         const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
         _mm_storeu_si128 ((__m128i*) dst, out);
     };
-    int x = 0;
+    int x = hasAvx2() ? tintAvx2 (tones, amount, keep, pixels, count) : 0;
     for (; x + 4 <= count; x += 4)
         mixFour (pixels + x, pixels + x);
     if (x < count)

@@ -8,6 +8,9 @@
 // full-size temporaries and the extra passes over memory.
 namespace sxrows
 {
+// Whether the processor has AVX2 (the row forms then take eight pixels a step where that pays).
+bool hasAvx2() noexcept;
+
 // pixels[i] = blendColourOver (pixels[i], colours[i]) for every i.
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept;
 
