@@ -324,13 +324,13 @@ __attribute__ ((target ("avx"))) inline __m128i truncatedWordsAvx (__m256 t) noe
 }
 
 __attribute__ ((target ("avx")))
-void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
-                              juce::uint8* destination)
+void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int first,
+                              int count, juce::uint8* destination)
 {
     const int half = n / 2;
     const __m256 low = _mm256_set1_ps (1.0f / 1024.0f), high = _mm256_set1_ps (1.0f - 1.0f / 1024.0f);
     const __m256 half05 = _mm256_set1_ps (0.5f);
-    int x = 0;
+    int x = first;
     // Eight pixels a step: four independent chains of additions keep the adders busy.
     for (; x + 8 <= count; x += 8)
     {
@@ -386,6 +386,69 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
     }
     for (; x < count; ++x)
         exactPixelAvx (kernel, n, taps, (size_t) x * 4, destination);
+}
+
+// The same sixteen pixels a step with AVX-512 (four pixels a register, same pairing, same check);
+// returns how many pixels it did, a multiple of sixteen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__ ((target ("avx512f"))) inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
+{
+    const __m512 fraction = _mm512_sub_ps (t, _mm512_roundscale_ps (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) | _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
+}
+
+__attribute__ ((target ("avx512f")))
+int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
+                                juce::uint8* destination)
+{
+    const int half = n / 2;
+    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
+    const __m512 half05 = _mm512_set1_ps (0.5f);
+    int x = 0;
+    for (; x + 16 <= count; x += 16)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
+        const float* c = taps[half] + o;
+        __m512 s0 = _mm512_mul_ps (centre, _mm512_loadu_ps (c));
+        __m512 s1 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 16));
+        __m512 s2 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 32));
+        __m512 s3 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 48));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
+            const float* a = taps[j] + o;
+            const float* b = taps[n - 1 - j] + o;
+            s0 = _mm512_add_ps (s0, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b))));
+            s1 = _mm512_add_ps (s1, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16))));
+            s2 = _mm512_add_ps (s2, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32))));
+            s3 = _mm512_add_ps (s3, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48))));
+        }
+        const __m512 t[4] = { _mm512_add_ps (s0, half05), _mm512_add_ps (s1, half05), _mm512_add_ps (s2, half05),
+                              _mm512_add_ps (s3, half05) };
+        _mm_storeu_si128 ((__m128i*) (destination + o), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[0])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[1])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 32), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[2])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
+        const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
+                                       nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
+        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0)
+            for (int r = 0; r < 4; ++r)
+                for (int p = 0; p < 4; ++p)
+                    if ((doubtful[r] >> (4 * p)) & 15)
+                        exactPixelAvx (kernel, n, taps, o + 16 * (size_t) r + 4 * (size_t) p, destination);
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+
+// The single-precision Gaussian sums with the widest registers the processor has (AVX at least).
+void gaussianPixelsSingle (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
+                           juce::uint8* destination)
+{
+    const int done = hasAvx512() ? gaussianPixelsSingleAvx512 (kernel, kernelSingle, n, taps, count, destination) : 0;
+    gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps, done, count, destination);
 }
 
 // The vertical Gaussian pass over whole rows: every pixel of an inner row (all taps inside the
@@ -582,7 +645,7 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
         produce (y + half);
         for (int j = 0; j < n; ++j)
             taps[(size_t) j] = rowOf (y - half + j);
-        gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
+        gaussianPixelsSingle (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
         sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
     }
     for (int y = h - half; y < h; ++y)
@@ -687,7 +750,7 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
             kernelSingle[j] = (float) kernel[j];
             taps[(size_t) j] = line.get() + (size_t) j * 4;
         }
-        gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
+        gaussianPixelsSingle (kernel, kernelSingle, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
     }
     else if (bpp == 4)
     {
