@@ -6,8 +6,21 @@
 // photograph, so the size trades the sharpness of fine marks on a 24-megapixel photograph
 // (about 3x enlargement for grain, where a 1-pixel scratch becomes a soft 3-pixel line, as on a
 // print; 2.5x for the edges, whose torn outline is the sharpest feature) against decode time
-// (about 10-15 ms for a one-channel JPEG of this size; a PNG of such noisy content is several
-// times larger and slower to inflate) and pack size. Papers are three-channel JPEGs.
+// and pack size (a PNG of such noisy content is several times larger and slower to inflate).
+// Papers are three-channel JPEGs, 2048 x 1366, 4:2:0 chroma.
+//
+// Qualities. Decoding time goes mostly into the entropy decoding of the faint background noise,
+// so it follows the quality closely. Measured per item (best of 40 decodes, libjpeg-turbo, one
+// core): grain 2048 x 1366 at quality 90 / 85 / 80 / 75: 10.2 / 8.7 / 7.6 / 7.0 ms (a heavy
+// mask), 8.4 / 6.7 / 6.0 / 5.5 ms (a lighter one); the paper at 90 / 85 / 80: 8.7-8.9 / 7.0-7.3 /
+// 6.3-6.7 ms; an edge mask at 90 / 80: 4.0 / 3.5 ms. A look decodes two grain masks, an edge and
+// often a paper on every render, so grain at 80 and paper at 85 save about 3.5 ms a render.
+// Enlarged 3x, as on a 24-megapixel photograph, grain at 80 keeps its scratches and specks as
+// sharp as at 85 (only the faintest background noise softens; 75 smooths it visibly); the paper
+// at 85 keeps its fibres, which fade at 80. Edges stay at 90 (little to gain, sharpest outline).
+// A smaller paper (1600 x 1067) would decode in 4.4-5.1 ms, but its speckle and fibres go soft
+// at that enlargement. The DCT method is the decoder's choice (the fast integer method saves
+// only 0.2-0.4 ms an item and changes the decoded bytes).
 #include "Encode.h"
 #include "PackWriter.h"
 #include "Textures.h"
@@ -24,6 +37,7 @@ namespace
 constexpr int maskWidth = 2048, maskHeight = 1366;
 constexpr int borderWidth = 2400, borderHeight = 1600;
 constexpr int thumbSize = 128;
+constexpr int grainQuality = 80, paperQuality = 85;
 constexpr int overlayCount = 95, heavyCount = 15, borderCount = 30, paperCount = 20, sketchCount = 8;
 
 juce::String twoDigits (int n) { return juce::String (n).paddedLeft ('0', 2); }
@@ -87,14 +101,14 @@ int main (int argc, char** argv)
         addItem (overlays, thumbOverlays, "Overlay_" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
         {
             const Field f = makeOverlay (i, maskWidth, maskHeight);
-            m = greyJpeg (f, 85);
+            m = greyJpeg (f, grainQuality);
             t = greyThumb (f, true);
         });
     for (int i = 1; i <= heavyCount; ++i)
         addItem (overlays, thumbOverlays, "h-texture_" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
         {
             const Field f = makeHeavyTexture (i, maskWidth, maskHeight);
-            m = greyJpeg (f, 85);
+            m = greyJpeg (f, grainQuality);
             t = greyThumb (f, true);
         });
     for (int i = 1; i <= borderCount; ++i)
@@ -108,7 +122,7 @@ int main (int argc, char** argv)
         addItem (backgrounds, thumbBackgrounds, "Aged-Paper" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
         {
             const RgbImage p = makeAgedPaper (i, maskWidth, maskHeight);
-            m = rgbJpeg (p, 90);
+            m = rgbJpeg (p, paperQuality);
             t = rgbJpeg (resampleRgb (p, thumbSize, thumbSize), 90);
         });
     for (int i = 1; i <= sketchCount; ++i)
