@@ -356,6 +356,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             fills[k].emplace (steps.grainColours[k]);
     }
     const bool anyGrain = steps.grains[0] != nullptr || steps.grains[1] != nullptr;
+    const auto& firstGrain = grainRows[0] ? grainRows[0] : grainRows[1];
+    const bool clearMask = anyGrain && ! firstGrain->writesRows();
 
     std::optional<sxrows::RgbaStretch> paperRows;
     std::optional<sxrows::LuminanceTint> paperTint;
@@ -377,8 +379,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
     }
 
-    // Each buffer starts a row as the fresh (zeroed) whole-size image did, so a texture that
-    // writes nothing (an empty one) leaves what the image would have held.
+    // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
+    // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
     std::vector<juce::uint8> mask ((size_t) width);
     std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
     for (int y = 0; y < height; ++y)
@@ -386,7 +388,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
         juce::uint32* row = output.getLinePointer (y);
         if (anyGrain)
         {
-            std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+            if (clearMask)
+                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
             for (int k = 0; k < 2; ++k)
             {
                 if (! grainRows[k])
@@ -400,7 +403,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
         }
         if (paperRows)
         {
-            std::fill (paper.begin(), paper.end(), 0u);
+            if (! paperRows->writesRows())
+                std::fill (paper.begin(), paper.end(), 0u);
             paperRows->row (y, paper.data());
             paperTint->apply (paper.data(), width);
             sxrows::fadeAlpha (paper.data(), width, paperKeep);
@@ -408,7 +412,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
         }
         if (edgeRows)
         {
-            std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+            if (! edgeRows->writesRows())
+                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
             edgeRows->row (y, mask.data());
             for (int x = 0; x < width; ++x)
             {

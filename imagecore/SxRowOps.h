@@ -78,6 +78,8 @@ public:
     GreyStretch (const SxImageAlphaByte& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
     // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
     void row (int y, juce::uint8* out) const noexcept;
+    // False when row() writes nothing (an empty source or an empty mapping).
+    bool writesRows() const noexcept { return ! empty; }
 
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
@@ -104,6 +106,8 @@ public:
     RgbaStretch (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
     // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
     void row (int y, juce::uint32* out) const noexcept;
+    // False when row() writes nothing (an empty source or an empty mapping).
+    bool writesRows() const noexcept { return ! empty; }
 
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);

@@ -123,3 +123,36 @@ TEST (GrungeTextureSteps, RowsEqualTheWholeImageOperations)
             ASSERT_EQ (rows->pixels[i], whole->pixels[i]) << c.w << "x" << c.h << " pixel " << i;
     }
 }
+
+TEST (GrungeTextureSteps, EmptyTexturesLeaveWhatTheFreshImagesHeld)
+{
+    // An empty texture stretches to nothing: the grain after it still works through the zeroed
+    // mask or the first grain's mask, the paper and edge steps work on zeroed images.
+    std::mt19937 random (12);
+    SxImageAlphaByte emptyMask;
+    SxImageRgbaBytes emptyPaper;
+    auto grain = randomMask (random, 13, 8);
+    for (bool softLight : { true, false })
+        for (int order = 0; order < 3; ++order)
+        {
+            auto picture = randomPicture (random, 23, 9);
+            Grunge::TextureSteps steps;
+            steps.softLightGrains = softLight;
+            steps.grains[0] = order == 0 ? &emptyMask : grain.get();
+            steps.grains[1] = order == 1 ? &emptyMask : (order == 2 ? nullptr : grain.get());
+            steps.grainColours[0] = 0x4a8c20bfu;
+            steps.grainColours[1] = 0x10e0703fu;
+            steps.paper = &emptyPaper;
+            steps.paperTint = 0x6040a0ffu;
+            steps.paperTintAmount = 0.4f;
+            steps.paperFade = 0.2f;
+            steps.edge = order == 0 ? nullptr : &emptyMask;   // no edge step to clear the shared mask row
+            steps.edgeColour = 0x203040ffu;
+            steps.edgeStrength = 0.6f;
+            std::unique_ptr<SxImageRgbaBytes> rows (picture->clone()), whole (picture->clone());
+            Grunge::applyTextureSteps (*rows, steps);
+            referenceSteps (*whole, steps);
+            for (int i = 0; i < 23 * 9; ++i)
+                ASSERT_EQ (rows->pixels[i], whole->pixels[i]) << softLight << " " << order << " pixel " << i;
+        }
+}
