@@ -33,6 +33,24 @@ inline juce::uint8 sharpened (int o, int b, double amount) noexcept
     return (juce::uint8) (int) v;
 }
 
+// count bytes widened to floats, sixteen at a time.
+void bytesToFloats (const juce::uint8* bytes, float* floats, size_t count) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i v = _mm_loadu_si128 ((const __m128i*) (bytes + i));
+        const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
+        _mm_storeu_ps (floats + i, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (lo, zero)));
+        _mm_storeu_ps (floats + i + 4, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (lo, zero)));
+        _mm_storeu_ps (floats + i + 8, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (hi, zero)));
+        _mm_storeu_ps (floats + i + 12, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (hi, zero)));
+    }
+    for (; i < count; ++i)
+        floats[i] = (float) bytes[i];
+}
+
 // The sharpened byte is clamp(trunc(x + o)) with x = (o - b) * amount in double. Whenever
 // x + o is computed without a rounding that lands on a whole number, that equals
 // clamp(o + floor(x)), where floor(x) depends on d = o - b alone (511 values). That is checked
@@ -619,9 +637,7 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
     auto produce = [&] (int y)
     {
         UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)), across.data(), w, 4);
-        float* f = rowOf (y);
-        for (size_t i = 0; i < channels; ++i)
-            f[i] = (float) across[i];
+        bytesToFloats (across.data(), rowOf (y), channels);
     };
     auto bytesOf = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
     std::vector<const float*> taps ((size_t) n);
@@ -741,8 +757,7 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
         // Interior pixels: single-precision sums, checked against the double ones where it matters.
         const size_t count = (size_t) length * 4;
         std::unique_ptr<float[]> line (new float[count]);
-        for (size_t i = 0; i < count; ++i)
-            line[i] = (float) source[i];
+        bytesToFloats (source, line.get(), count);
         float kernelSingle[longestSingleKernel] = {};
         std::vector<const float*> taps ((size_t) n);
         for (int j = 0; j < n; ++j)
