@@ -117,6 +117,14 @@ void SxImageRgbaBytes::allocateZeroed (int w, int h)
     ownsPixels = true;
 }
 
+void SxImageRgbaBytes::allocateUninitialised (int w, int h)
+{
+    pixels = static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, h, sizeof (juce::uint32)));
+    width = w;
+    height = h;
+    ownsPixels = true;
+}
+
 SxImageRgbaBytes::SxImageRgbaBytes()
 {
     takeNextName();
@@ -144,14 +152,15 @@ SxImageRgbaBytes::SxImageRgbaBytes (const juce::Image& image)
 SxImageRgbaBytes::SxImageRgbaBytes (const SxImageRgbaBytes& source) : SxSmartPtr()
 {
     takeNextName();
-    allocateZeroed (source.width, source.height);
+    // Same size, so copyFrom copies the whole block: clearing first would be wasted.
+    allocateUninitialised (source.width, source.height);
     copyFrom (source);
 }
 
 SxImageRgbaBytes::SxImageRgbaBytes (const SxImageRgbaBytes* source)
 {
     takeNextName();
-    allocateZeroed (source->width, source->height);
+    allocateUninitialised (source->width, source->height);
     if (pixels != nullptr)
         std::memcpy (pixels, source->pixels, pixelCount (width, height) * 4);
 }
@@ -569,6 +578,13 @@ void SxImageAlphaByte::allocateZeroed (int w, int h)
     height = h;
 }
 
+void SxImageAlphaByte::allocateUninitialised (int w, int h)
+{
+    pixels = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, h, 1));
+    width = w;
+    height = h;
+}
+
 SxImageAlphaByte::SxImageAlphaByte (int w, int h)
 {
     allocateZeroed (w, h);
@@ -576,7 +592,8 @@ SxImageAlphaByte::SxImageAlphaByte (int w, int h)
 
 SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes& source)
 {
-    allocateZeroed (source.width, source.height);
+    // Every byte is written below.
+    allocateUninitialised (source.width, source.height);
     const size_t n = pixelCount (width, height);
     for (size_t i = 0; i < n; ++i)
     {
@@ -612,7 +629,8 @@ SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
 
 SxImageAlphaByte::SxImageAlphaByte (const SxImageAlphaByte& source) : SxSmartPtr()
 {
-    allocateZeroed (source.width, source.height);
+    // Same size, so copyFrom copies the whole block.
+    allocateUninitialised (source.width, source.height);
     copyFrom (source);
 }
 
@@ -676,8 +694,8 @@ void SxImageAlphaByte::copyFrom (const SxImageAlphaByte& source) noexcept
 
 void SxImageAlphaByte::copyGreyFrom (const SxImageRgbaBytes& source)
 {
-    // Allocate first, so that a failure leaves this image as it was.
-    auto* fresh = static_cast<juce::uint8*> (sxAllocatePixels (source.width, source.height, 1));
+    // Allocate first, so that a failure leaves this image as it was. Every byte is written below.
+    auto* fresh = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (source.width, source.height, 1));
     sxFreePixels (pixels);
     pixels = fresh;
     width = source.width;

@@ -332,6 +332,8 @@ public:
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);
+    // For constructors that write every pixel right away.
+    void allocateUninitialised (int width, int height);
     void convertFrom (const juce::Image& image);
 };
 
@@ -426,6 +428,8 @@ public:
 
 private:
     void allocateZeroed (int width, int height);
+    // For constructors that write every byte right away.
+    void allocateUninitialised (int width, int height);
 };
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -173,6 +174,51 @@ TEST (SxImageSizes, CreateFunctionsReturnNullForImpossibleSizes)
     std::unique_ptr<SxImageAlphaByte> empty (SxImageAlphaByte::createUninitialised (0, 4));
     ASSERT_NE (empty, nullptr);
     EXPECT_EQ (empty->pixels, nullptr);
+}
+
+// Copies and grey conversions fill their new arrays without clearing them first: memory that
+// another image just gave back (full of its bytes) must never show through.
+TEST (SxImageCopies, NewArraysHoldOnlyTheSourcesPixelsEvenInReusedMemory)
+{
+    const int w = 61, h = 37;
+    SxImageRgbaBytes source (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            source.setPixel ((juce::uint32) (x * 2654435761u ^ (juce::uint32) y * 40503u), x, y);
+    auto expectGrey = [&] (const SxImageAlphaByte& grey, const char* what)
+    {
+        ASSERT_EQ (grey.width, w) << what;
+        ASSERT_EQ (grey.height, h) << what;
+        for (int i = 0; i < w * h; ++i)
+        {
+            const juce::uint32 p = source.pixels[i];
+            ASSERT_EQ (grey.pixels[i], (juce::uint8) ((((p >> 8) & 0xff) + ((p >> 16) & 0xff) + (p >> 24)) / 3)) << what << " " << i;
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        // Leave dirty blocks of both sizes behind for the allocator to hand out again.
+        {
+            SxImageRgbaBytes dirty (w, h);
+            dirty.fill (0xabababab);
+            SxImageAlphaByte dirtyGrey (w, h);
+            std::memset (dirtyGrey.pixels, 0xcd, (size_t) (w * h));
+        }
+        SxImageRgbaBytes copy (source);
+        EXPECT_TRUE (copy.hasSamePixels (source));
+        SxImageRgbaBytes pointerCopy (&source);
+        EXPECT_TRUE (pointerCopy.hasSamePixels (source));
+        std::unique_ptr<SxImageRgbaBytes> cloned (source.clone());
+        EXPECT_TRUE (cloned->hasSamePixels (source));
+
+        SxImageAlphaByte grey (source);
+        expectGrey (grey, "grey constructor");
+        SxImageAlphaByte greyCopy (grey);
+        ASSERT_EQ (std::memcmp (greyCopy.pixels, grey.pixels, (size_t) (w * h)), 0);
+        SxImageAlphaByte regreyed (3, 3);
+        regreyed.copyGreyFrom (source);
+        expectGrey (regreyed, "copyGreyFrom");
+    }
 }
 
 TEST (SxImageSizes, ConstructorsThrowBadAllocInsteadOfWrapping)
