@@ -253,8 +253,11 @@ void Grunge::renderLook (RenderContext* context,
     if (context == nullptr || context->input == nullptr || outputImage == nullptr)
         return;
     beginTextureRender();
+    pendingAlphaSource = context->input;
     steps (*context->input, *outputImage, context->scale);
-    outputImage->multiplyAlphaByImageAlpha (*context->input, nullptr);
+    if (pendingAlphaSource != nullptr)
+        outputImage->multiplyAlphaByImageAlpha (*context->input, nullptr);
+    pendingAlphaSource = nullptr;
     endTextureRender();
 }
 
@@ -301,7 +304,16 @@ void Grunge::compositeTextures (RenderContext*)
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
+    takeInputAlpha (*outputImage, steps);
     applyTextureSteps (*outputImage, steps);
+}
+
+void Grunge::takeInputAlpha (const SxImageRgbaBytes& output, TextureSteps& steps)
+{
+    if (&output != outputImage)
+        return;
+    steps.alphaSource = pendingAlphaSource;
+    pendingAlphaSource = nullptr;
 }
 
 void Grunge::applyEdge (SxImageRgbaBytes& output)
@@ -311,6 +323,7 @@ void Grunge::applyEdge (SxImageRgbaBytes& output)
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
+    takeInputAlpha (output, steps);
     applyTextureSteps (output, steps);
 }
 
@@ -333,6 +346,7 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
+    takeInputAlpha (output, steps);
     applyTextureSteps (output, steps);
 }
 
@@ -379,6 +393,9 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
     }
 
+    const int alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
+    const int alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
+
     // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
     // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
     std::vector<juce::uint8> mask ((size_t) width);
@@ -422,6 +439,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             }
             sxrows::blendColoursOver (row, scratch.data(), width);
         }
+        if (y < alphaRows)
+            sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
     }
 }
 

@@ -159,12 +159,17 @@ public:
         const SxImageAlphaByte* edge = nullptr;
         juce::uint32 edgeColour = 0;
         float edgeStrength = 0.0f;
+        // Last, when set: each pixel's alpha times this image's alpha / 255 over the common area
+        // (multiplyAlphaByImageAlpha).
+        const SxImageRgbaBytes* alphaSource = nullptr;
     };
     // Runs the steps a row at a time (stretched rows in small buffers, every step on the row while
     // it is in the cache): the bytes of the whole-image operations one after the other.
     static void applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps);
 
-    // The edge step shared by every look.
+    // The edge step shared by every look. This, compositeTextures and softLightPaperAndEdge are
+    // every look's last step: on the render's output they also give it the input's alpha (which
+    // the render frame does otherwise), in the same row pass.
     void applyEdge (SxImageRgbaBytes& output);
     // Soft light of both grain textures, the tinted, faded paper by overlay, and the edge
     // (Distressed and Gritty).
@@ -207,6 +212,11 @@ protected:
 private:
     template <typename Image, typename Loader>
     std::unique_ptr<Image> acquireTexture (int slot, const juce::String& entry, Loader load);
+    // Lets the texture steps on the output take the input's alpha as their last row step.
+    void takeInputAlpha (const SxImageRgbaBytes& output, TextureSteps& steps);
+
+    // The render's input while the look's steps run, until a texture step takes its alpha.
+    const SxImageRgbaBytes* pendingAlphaSource = nullptr;
 
     juce::String renderNames[numTextureSlots];
     juce::String renderStartNames[numTextureSlots];

@@ -355,17 +355,20 @@ void GrungeGritty::render (RenderContext* context)
         extraRenderStep();
         output.copyFrom (input);
         {
-            std::unique_ptr<SxImageRgbaBytes> work (output.clone());
+            // The working copy is made when a step needs one: the first sharpening reads the input
+            // itself, which holds the same pixels as a copy of the output taken here.
+            std::unique_ptr<SxImageRgbaBytes> work;
             if (aceStrength > 0.0f)
-                UnsharpMask::apply (output, *work, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
+                UnsharpMask::apply (output, input, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
             if (softenSharpen < 0.0f)
             {
+                work.reset (input.clone());
                 blurWithFractionalRadius (output, *work, s * 18.0f);
                 output.mixWith (*work, softenSharpen * -0.35f, nullptr);
             }
             else if (softenSharpen > 0.0f)
             {
-                work->copyFrom (output);
+                work.reset (output.clone());
                 UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
             }
             output.tintByLuminance (toneColor, toneAmount(), nullptr);

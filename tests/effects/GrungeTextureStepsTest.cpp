@@ -73,6 +73,8 @@ void referenceSteps (SxImageRgbaBytes& output, const Grunge::TextureSteps& steps
             output.pixels[i] = p;
         }
     }
+    if (steps.alphaSource != nullptr)
+        output.multiplyAlphaByImageAlpha (*steps.alphaSource, nullptr);
 }
 }
 
@@ -83,15 +85,17 @@ TEST (GrungeTextureSteps, RowsEqualTheWholeImageOperations)
         int w, h;
         bool softLight, grain1, grain2, paper, edge;
         int textureW, textureH;
+        int alphaW = 0, alphaH = 0;   // the image whose alpha the output takes last (0: none)
     };
     const Case cases[] = {
-        { 37, 19, true, true, true, true, true, 53, 29 },    // Distressed / Gritty, textures larger
-        { 37, 19, false, true, true, false, true, 20, 11 },  // Classic, textures smaller
-        { 41, 23, true, false, true, true, false, 41, 23 },  // first grain missing; textures the picture's size
-        { 1, 1, true, true, true, true, true, 7, 5 },
-        { 9, 40, false, true, false, false, false, 1, 1 },   // one-pixel grain
-        { 17, 3, true, false, false, true, true, 2, 9 },
-        { 12, 12, false, false, false, false, true, 5, 30 }, // the edge alone (Worn)
+        { 37, 19, true, true, true, true, true, 53, 29, 37, 19 },    // Distressed / Gritty, textures larger
+        { 37, 19, false, true, true, false, true, 20, 11, 37, 19 },  // Classic, textures smaller
+        { 41, 23, true, false, true, true, false, 41, 23 },          // first grain missing; textures the picture's size
+        { 1, 1, true, true, true, true, true, 7, 5, 1, 1 },
+        { 9, 40, false, true, false, false, false, 1, 1, 5, 50 },    // one-pixel grain; alpha image narrower, taller
+        { 17, 3, true, false, false, true, true, 2, 9, 20, 2 },      // alpha image wider, lower
+        { 12, 12, false, false, false, false, true, 5, 30, 12, 12 }, // the edge alone (Worn)
+        { 8, 5, false, false, false, false, false, 5, 5, 8, 5 },     // only the alpha
     };
     std::mt19937 random (11);
     for (const auto& c : cases)
@@ -115,6 +119,12 @@ TEST (GrungeTextureSteps, RowsEqualTheWholeImageOperations)
         steps.edge = c.edge ? edge.get() : nullptr;
         steps.edgeColour = 0x203040ffu;
         steps.edgeStrength = 0.85f;
+        std::unique_ptr<SxImageRgbaBytes> alpha;
+        if (c.alphaW > 0)
+        {
+            alpha = randomPicture (random, c.alphaW, c.alphaH);
+            steps.alphaSource = alpha.get();
+        }
 
         std::unique_ptr<SxImageRgbaBytes> rows (picture->clone()), whole (picture->clone());
         Grunge::applyTextureSteps (*rows, steps);
