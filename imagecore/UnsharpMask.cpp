@@ -1043,24 +1043,30 @@ struct WordDivisor
     bool one;
 };
 
-// boxColumnsFour for box widths up to widestWordBox, eight 16-bit sums a register.
-void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+// One running box pass down the rows of a picture of height h and rowBytes bytes a row, one step
+// at a time, for box widths up to widestWordBox, eight 16-bit sums a register. Step by step it
+// does what boxBlurLine does along every column at once: add the lead row, subtract the trail row,
+// and write the output row.
+class BoxWordPass
 {
-    const int w = in.width, h = in.height;
-    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
-    int lead = 0, trail = -W;
-    const size_t bytes = (size_t) w * 4;
-    const size_t wide = bytes / 16 * 16;
-    std::vector<juce::uint16> sums (bytes, 0);
-    const __m128i zero = _mm_setzero_si128();
-    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
-    while (output < h)
+public:
+    BoxWordPass (int boxWidth, int evenOffset, int height, size_t rowBytes)
+        : W (boxWidth), h (height), bytes (rowBytes), sums (rowBytes, 0)
     {
+        output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+        trail = -W;
+    }
+
+    bool finished() const noexcept { return output >= h; }
+
+    // add is row lead when lead < h, sub is row trail when trail >= 0, dest row output when
+    // output >= 0 (else null).
+    void step (const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128();
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
-        const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
-        auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
         const WordDivisor divisor (coverage);
+        const size_t wide = bytes / 16 * 16;
         size_t i = 0;
         for (; i < wide; i += 16)
         {
@@ -1097,6 +1103,62 @@ void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImage
         ++lead;
         ++output;
         ++trail;
+    }
+
+    const int W, h;
+    const size_t bytes;
+    int lead = 0, trail = 0, output = 0;
+
+private:
+    std::vector<juce::uint16> sums;
+};
+
+// boxColumnsFour for box widths up to widestWordBox.
+void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
+{
+    BoxWordPass pass (W, evenOffset, in.height, (size_t) in.width * 4);
+    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    while (! pass.finished())
+        pass.step (pass.lead < pass.h ? rowBytes (in, pass.lead) : nullptr, pass.trail >= 0 ? rowBytes (in, pass.trail) : nullptr,
+                   pass.output >= 0 ? rowBytes (out, pass.output) : nullptr);
+}
+
+// The three vertical box passes of box width d (d + 1 <= widestWordBox) over whole rows of image,
+// in place, each result row sharpened against original at once. The passes run as a pipeline:
+// a pass steps only when the next one waits for a row it has not made yet, and keeps its rows in
+// a ring of d + 3 (the next pass reads rows lead - width .. lead, and is never more than one row
+// behind). The first pass reads image itself: by the time the last pass writes row y there, the
+// first one has passed row y for good, as the three reaches add up to more than the box width.
+void tripleBoxRowsSharpened (int d, SxImageRgbaBytes& image, const SxImageRgbaBytes& original, const Sharpener& sharpener)
+{
+    const int h = image.height;
+    const size_t bytes = (size_t) image.width * 4;
+    const bool odd = d % 2 == 1;
+    BoxWordPass passes[3] = { BoxWordPass (d, odd ? 0 : -1, h, bytes), BoxWordPass (d, odd ? 0 : 1, h, bytes),
+                              BoxWordPass (odd ? d : d + 1, 0, h, bytes) };
+    const int ringRows = d + 3;
+    std::vector<juce::uint8> rings[2] = { std::vector<juce::uint8> ((size_t) ringRows * bytes),
+                                          std::vector<juce::uint8> ((size_t) ringRows * bytes) };
+    std::vector<juce::uint8> blurred (bytes);
+    int made[2] = { 0, 0 };
+    auto imageRow = [&] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    auto ringRow = [&] (int k, int y) { return rings[k].data() + (size_t) (y % ringRows) * bytes; };
+    auto inputRow = [&] (int k, int y) { return k == 0 ? imageRow (image, y) : ringRow (k - 1, y); };
+    while (! passes[2].finished())
+    {
+        int k = 2;
+        while (k > 0 && passes[k].lead < h && made[k - 1] <= passes[k].lead)
+            --k;
+        BoxWordPass& pass = passes[k];
+        const int y = pass.output;
+        juce::uint8* dest = y < 0 ? nullptr : (k == 2 ? blurred.data() : ringRow (k, y));
+        pass.step (pass.lead < h ? inputRow (k, pass.lead) : nullptr, pass.trail >= 0 ? inputRow (k, pass.trail) : nullptr, dest);
+        if (y < 0)
+            continue;
+        if (k < 2)
+            ++made[k];
+        else
+            sharpener.run (imageRow (original, y), blurred.data(), imageRow (image, y), bytes);
     }
 }
 
@@ -1271,6 +1333,11 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                 tripleBoxColumns (boxWidth, across, blurredAcross);
                 transposePixels (blurredAcross.pixels, (size_t) band, destination.getLinePointer (y0), (size_t) w, w, rows);
             }
+        }
+        if (boxWidth + 1 <= widestWordBox)
+        {
+            tripleBoxRowsSharpened (boxWidth, destination, *src, sharpener);
+            return;
         }
         constexpr int strip = 256;
         SxImageRgbaBytes down (std::min (strip, w), h), blurredDown (std::min (strip, w), h);

@@ -418,3 +418,18 @@ TEST (UnsharpLines, ProcessorFormsOfTheConvolutionAgree)
         delete[] kernel;
     }
 }
+
+TEST (UnsharpMaskApply, VerticalBoxPassesMatchTheDefinitionAtHeightsAroundTheBoxWidth)
+{
+    // The vertical passes read and write the same rows as they go; heights below, at and just
+    // past the box width (19 odd, 20 even), and a single row, show any row overwritten too early.
+    std::mt19937 rng (517);
+    for (double radius : { 10.0, 10.9 })
+        for (int h : { 1, 2, 18, 19, 20, 21, 22, 23, 45 })
+        {
+            auto src = randomImage (rng, 9, h);
+            SxImageRgbaBytes out (9, h);
+            UnsharpMask::apply (out, *src, radius, 1.7);
+            ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, 1.7)) << radius << " h" << h;
+        }
+}
