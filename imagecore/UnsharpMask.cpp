@@ -1123,13 +1123,15 @@ void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImage
                    pass.output >= 0 ? rowBytes (out, pass.output) : nullptr);
 }
 
-// The three vertical box passes of box width d (d + 1 <= widestWordBox) over whole rows of image,
-// in place, each result row sharpened against original at once. The passes run as a pipeline:
-// a pass steps only when the next one waits for a row it has not made yet, and keeps its rows in
-// a ring of d + 3 (the next pass reads rows lead - width .. lead, and is never more than one row
-// behind). The first pass reads image itself: by the time the last pass writes row y there, the
-// first one has passed row y for good, as the three reaches add up to more than the box width.
-void tripleBoxRowsSharpened (int d, SxImageRgbaBytes& image, const SxImageRgbaBytes& original, const Sharpener& sharpener)
+// The three box passes of box width d (d + 1 <= widestWordBox) down the columns of image, handing
+// each result row to done (y, bytes) as soon as it is made. The passes run as a pipeline: a pass
+// steps only when the next one waits for a row it has not made yet, and keeps its rows in a ring
+// of d + 3 (the next pass reads rows lead - width .. lead, and is never more than one row behind).
+// The first pass reads image itself, so done may overwrite row y of image: by the time the last
+// pass makes row y, the first one has passed row y for good, as the three reaches add up to more
+// than the box width.
+template <typename RowDone>
+void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
 {
     const int h = image.height;
     const size_t bytes = (size_t) image.width * 4;
@@ -1158,7 +1160,7 @@ void tripleBoxRowsSharpened (int d, SxImageRgbaBytes& image, const SxImageRgbaBy
         if (k < 2)
             ++made[k];
         else
-            sharpener.run (imageRow (original, y), blurred.data(), imageRow (image, y), bytes);
+            done (y, blurred.data());
     }
 }
 
@@ -1336,7 +1338,11 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         }
         if (boxWidth + 1 <= widestWordBox)
         {
-            tripleBoxRowsSharpened (boxWidth, destination, *src, sharpener);
+            tripleBoxRows (boxWidth, destination, [&] (int y, const juce::uint8* blurred)
+            {
+                sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y)), blurred,
+                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y)), (size_t) w * 4);
+            });
             return;
         }
         constexpr int strip = 256;
