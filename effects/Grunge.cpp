@@ -432,12 +432,7 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             if (! edgeRows->writesRows())
                 std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
             edgeRows->row (y, mask.data());
-            for (int x = 0; x < width; ++x)
-            {
-                scratch[(size_t) x] = (row[x] & ~0xffu) | edgeAlpha[mask[(size_t) x]];
-                row[x] = steps.edgeColour;
-            }
-            sxrows::blendColoursOver (row, scratch.data(), width);
+            sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
         }
         if (y < alphaRows)
             sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);

@@ -211,19 +211,37 @@ __attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float
 {
     const __m256 a = _mm256_set1_ps (amount), k = _mm256_set1_ps (keep);
     const __m256i ff = _mm256_set1_epi32 (0xff);
-    auto toneOf = [tones] (juce::uint32 p) { return (int) tones[((p >> 8) & 0xffu) + ((p >> 16) & 0xffu) + (p >> 24)]; };
+    alignas (32) int sums[8];
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const juce::uint32* src = pixels + i;
-        const __m256i p = _mm256_loadu_si256 ((const __m256i*) src);
-        const __m256i t = _mm256_setr_epi32 (toneOf (src[0]), toneOf (src[1]), toneOf (src[2]), toneOf (src[3]),
-                                             toneOf (src[4]), toneOf (src[5]), toneOf (src[6]), toneOf (src[7]));
+        const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
+        // r + g + b of the eight pixels, then their tones from the table.
+        _mm256_store_si256 ((__m256i*) sums, _mm256_add_epi32 (_mm256_add_epi32 (laneByteAvx2<1> (p), laneByteAvx2<2> (p)),
+                                                               laneByteAvx2<3> (p)));
+        const __m256i t = _mm256_setr_epi32 ((int) tones[sums[0]], (int) tones[sums[1]], (int) tones[sums[2]], (int) tones[sums[3]],
+                                             (int) tones[sums[4]], (int) tones[sums[5]], (int) tones[sums[6]], (int) tones[sums[7]]);
         __m256i out = _mm256_and_si256 (p, ff);
         out = _mm256_or_si256 (out, tintChannelAvx2<1> (t, p, a, k));
         out = _mm256_or_si256 (out, tintChannelAvx2<2> (t, p, a, k));
         out = _mm256_or_si256 (out, tintChannelAvx2<3> (t, p, a, k));
         _mm256_storeu_si256 ((__m256i*) (pixels + i), out);
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int pixelsOverColourAvx2 (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas,
+                                                            juce::uint32 colour, int count) noexcept
+{
+    const __m256i under = _mm256_set1_epi32 ((int) colour), ff = _mm256_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const juce::uint8* m = mask + i;
+        const __m256i a = _mm256_setr_epi32 (alphas[m[0]], alphas[m[1]], alphas[m[2]], alphas[m[3]],
+                                             alphas[m[4]], alphas[m[5]], alphas[m[6]], alphas[m[7]]);
+        const __m256i p = _mm256_or_si256 (_mm256_andnot_si256 (ff, _mm256_loadu_si256 ((const __m256i*) (pixels + i))), a);
+        _mm256_storeu_si256 ((__m256i*) (pixels + i), overEightAvx2 (under, p));
     }
     return i;
 }
@@ -261,6 +279,27 @@ void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int co
         count -= done;
     }
     inFours (count, [&] (int i, int n) { storeSome (pixels + i, overFour (loadSome (pixels + i, n), loadSome (colours + i, n)), n); });
+}
+
+void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas, juce::uint32 colour,
+                       int count) noexcept
+{
+    if (hasAvx2())
+    {
+        const int done = pixelsOverColourAvx2 (pixels, mask, alphas, colour, count);
+        pixels += done;
+        mask += done;
+        count -= done;
+    }
+    const __m128i under = _mm_set1_epi32 ((int) colour), ff = _mm_set1_epi32 (0xff);
+    inFours (count, [&] (int i, int n)
+    {
+        alignas (16) juce::uint32 a[4] = { 0, 0, 0, 0 };
+        for (int k = 0; k < n; ++k)
+            a[k] = alphas[mask[i + k]];
+        const __m128i p = _mm_or_si128 (_mm_andnot_si128 (ff, loadSome (pixels + i, n)), _mm_load_si128 ((const __m128i*) a));
+        storeSome (pixels + i, overFour (under, p), n);
+    });
 }
 
 void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept

@@ -14,6 +14,11 @@ bool hasAvx2() noexcept;
 // pixels[i] = blendColourOver (pixels[i], colours[i]) for every i.
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept;
 
+// Each pixel, its alpha replaced by alphas[mask[i]], laid over the colour by blendColourOver:
+// pixels[i] = colour with that pixel over it.
+void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas, juce::uint32 colour,
+                       int count) noexcept;
+
 // The overlay of blend on base (per channel; alpha = aA * bA / 255) put over destination[i] by
 // blendColourOver. destination may be the same row as base or blend.
 void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept;

@@ -204,3 +204,29 @@ TEST (RowOps, EmptySourcesWriteNothing)
     EXPECT_EQ (greyRow, std::vector<juce::uint8> (4, 7));
     EXPECT_EQ (rgbaRow, std::vector<juce::uint32> (4, 9u));
 }
+
+TEST (RowOps, PixelsOverColourEqualsTheSinglePixelRule)
+{
+    std::mt19937 random (8);
+    std::vector<juce::uint8> alphas (256);
+    for (auto& a : alphas)
+        a = (juce::uint8) random();
+    alphas[0] = 0;
+    alphas[255] = 255;
+    for (juce::uint32 colour : { 0x203040ffu, 0x10203000u, 0x8090a07fu })
+        for (int count : counts)
+        {
+            const auto pixels = randomWords (random, count);
+            std::vector<juce::uint8> mask ((size_t) count);
+            for (auto& m : mask)
+                m = (juce::uint8) (random() % 3 == 0 ? (random() % 2) * 255 : random());
+            auto out = pixels;
+            sxrows::pixelsOverColour (out.data(), mask.data(), alphas.data(), colour, count);
+            for (int i = 0; i < count; ++i)
+            {
+                juce::uint32 expected = colour;
+                blendColourOver (expected, (pixels[(size_t) i] & ~0xffu) | alphas[mask[(size_t) i]]);
+                ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+            }
+        }
+}
