@@ -10,12 +10,18 @@
 
 namespace
 {
-// Lowered by the tests to run the forms for older processors: 0 SSE2, 1 AVX, 2 AVX-512.
+// Lowered by the tests to run the forms for older processors: 0 SSE2, 1 AVX and AVX2, 2 AVX-512.
 std::atomic<int> instructionLevel { 2 };
 
 bool hasAvx() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx");
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
     return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
 }
 
@@ -1043,6 +1049,12 @@ struct WordDivisor
     bool one;
 };
 
+// Sixteen bytes widened to 16-bit lanes.
+__attribute__ ((target ("avx2"))) inline __m256i widenedAvx2 (const juce::uint8* p) noexcept
+{
+    return _mm256_cvtepu8_epi16 (_mm_loadu_si128 ((const __m128i*) p));
+}
+
 // One running box pass down the rows of a picture of height h and rowBytes bytes a row, one step
 // at a time, for box widths up to widestWordBox, eight 16-bit sums a register. Step by step it
 // does what boxBlurLine does along every column at once: add the lead row, subtract the trail row,
@@ -1067,7 +1079,7 @@ public:
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
         const WordDivisor divisor (coverage);
         const size_t wide = bytes / 16 * 16;
-        size_t i = 0;
+        size_t i = avx2 ? stepAvx2 (add, sub, dest, divisor) : 0;
         for (; i < wide; i += 16)
         {
             __m128i s0 = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
@@ -1110,6 +1122,46 @@ public:
     int lead = 0, trail = 0, output = 0;
 
 private:
+    // The same for 32 bytes a step; returns how many bytes it did.
+    __attribute__ ((target ("avx2"))) size_t stepAvx2 (const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest,
+                                                       const WordDivisor& divisor) noexcept
+    {
+        const __m256i half = _mm256_set1_epi16 ((short) divisor.half);
+        const __m256i multiplier = _mm256_set1_epi16 ((short) divisor.multiplier);
+        const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32)
+        {
+            __m256i s0 = _mm256_loadu_si256 ((const __m256i*) (sums.data() + i));
+            __m256i s1 = _mm256_loadu_si256 ((const __m256i*) (sums.data() + i + 16));
+            if (add != nullptr)
+            {
+                s0 = _mm256_add_epi16 (s0, widenedAvx2 (add + i));
+                s1 = _mm256_add_epi16 (s1, widenedAvx2 (add + i + 16));
+            }
+            if (sub != nullptr)
+            {
+                s0 = _mm256_sub_epi16 (s0, widenedAvx2 (sub + i));
+                s1 = _mm256_sub_epi16 (s1, widenedAvx2 (sub + i + 16));
+            }
+            _mm256_storeu_si256 ((__m256i*) (sums.data() + i), s0);
+            _mm256_storeu_si256 ((__m256i*) (sums.data() + i + 16), s1);
+            if (dest != nullptr)
+            {
+                __m256i q0 = _mm256_add_epi16 (s0, half), q1 = _mm256_add_epi16 (s1, half);
+                if (! divisor.one)
+                {
+                    q0 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q0, multiplier), shift);
+                    q1 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q1, multiplier), shift);
+                }
+                // The pack works within 128-bit halves; the permute puts the quarters in order.
+                _mm256_storeu_si256 ((__m256i*) (dest + i), _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
+            }
+        }
+        return i;
+    }
+
+    const bool avx2 = hasAvx2();
     std::vector<juce::uint16> sums;
 };
 
