@@ -60,12 +60,12 @@ void sxConfigurePixelAllocator() noexcept
     // image, up to 11 MB for a decoded paper). By default glibc serves such blocks with fresh
     // mappings or trims them off the heap when freed, so every render pays page faults and the
     // kernel's page clearing again. Serving blocks up to 32 MB (the largest fixed threshold
-    // glibc accepts) from the heap and keeping up to 128 MB of freed top of heap lets the next
+    // glibc accepts) from the heap and keeping up to 32 MB of freed top of heap lets the next
     // render reuse the same memory. Larger blocks (full-size photographs) are still mapped and
-    // returned at once, so the peak of a process does not change; only what it keeps between
-    // renders does.
+    // returned at once. The peak of a run of same-size renders does not change; a full-size
+    // render after previews peaks about 11 MB higher (preview blocks kept in the heap).
     mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt (M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 
