@@ -5,6 +5,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -229,4 +230,34 @@ TEST (RowOps, PixelsOverColourEqualsTheSinglePixelRule)
                 ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
             }
         }
+}
+
+TEST (RowOps, StretchRowsInAnyOrderGiveTheSameBytes)
+{
+    // The grey stretch keeps recent source rows' column passes; rows asked for out of order,
+    // twice, or far apart must not pick up a stale pass.
+    std::mt19937 random (10);
+    for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 31, 17, 13, 40 }, { 50, 60, 23, 29 }, { 9, 3, 20, 7 } })
+    {
+        SxImageAlphaByte grey (sw, sh);
+        for (int i = 0; i < sw * sh; ++i)
+            grey.pixels[i] = (juce::uint8) random();
+        const sxrows::GreyStretch rows (grey, dw, dh);
+        std::vector<int> order;
+        for (int y = dh - 1; y >= 0; --y)
+            order.push_back (y);
+        for (int k = 0; k < 3 * dh; ++k)
+            order.push_back ((int) (random() % (unsigned) dh));
+        std::vector<juce::uint8> row ((size_t) dw);
+        for (int y : order)
+        {
+            rows.row (y, row.data());
+            for (int x = 0; x < dw; ++x)
+            {
+                juce::uint8 expected = 0;
+                grey.sample (expected, (float) x * (float) sw / (float) dw, (float) y * (float) sh / (float) dh, 1);
+                ASSERT_EQ (row[(size_t) x], expected) << sw << "x" << sh << " row " << y << " x " << x;
+            }
+        }
+    }
 }
