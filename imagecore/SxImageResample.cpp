@@ -771,8 +771,6 @@ void GreyStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
     pairAt.resize ((size_t) count);
     rightWeight.resize ((size_t) count);
     leftWeight.resize ((size_t) count);
-    for (auto& pass : passes)
-        pass.resize ((size_t) count);
     for (int i = 0; i < count; ++i)
     {
         const float x = clampFloat (((float) (x0 + i) - D.left) * sSpanX / spanX + S.left, 0.0f, (float) (source.width - 1));
@@ -811,55 +809,35 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
         std::memset (out, (top * (256 - fy) + bottom * fy + 127) >> 8, (size_t) count);
         return;
     }
-    // Consecutive rows often share a source row: each source row's column pass is kept for the
-    // next row.
-    const juce::uint8* top = columnPass (y0, y1);
-    const juce::uint8* bottom = columnPass (y1, y0);
-    // (a * (256 - f) + b * f + 127) >> 8 never passes 65407, so the sums fit 16-bit lanes.
-    const __m128i round = _mm_set1_epi16 (127), zero = _mm_setzero_si128();
+    // (a * (256 - f) + b * f + 127) >> 8 never passes 65407, so eight pixels go in 16-bit lanes.
+    const __m128i round = _mm_set1_epi16 (127), low = _mm_set1_epi16 (0xff);
     const __m128i wy1 = _mm_set1_epi16 ((short) fy), wy0 = _mm_set1_epi16 ((short) (256 - fy));
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m128i t = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (top + i)), zero);
-        const __m128i b = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (bottom + i)), zero);
-        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (t, wy0), _mm_mullo_epi16 (b, wy1)), round), 8);
-        _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (v, v));
-    }
-    for (; i < count; ++i)
-        out[i] = (juce::uint8) (((int) top[i] * (256 - fy) + (int) bottom[i] * fy + 127) >> 8);
-}
-
-const juce::uint8* GreyStretch::columnPass (int sourceRow, int keepRow) const noexcept
-{
-    for (int k = 0; k < 2; ++k)
-        if (passRow[k] == sourceRow)
-            return passes[k].data();
-    const int slot = passRow[0] == keepRow ? 1 : 0;
-    passRow[slot] = sourceRow;
-    juce::uint8* out = passes[slot].data();
-    const juce::uint8* r = source.getLinePointer (sourceRow);
-    // Eight columns a step in 16-bit lanes: each reads its pair of source bytes as one word.
-    const __m128i round = _mm_set1_epi16 (127), low = _mm_set1_epi16 (0xff);
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
         const int* at = pairAt.data() + i;
-        const __m128i p = _mm_setr_epi16 ((short) readPair (r + at[0]), (short) readPair (r + at[1]), (short) readPair (r + at[2]),
-                                          (short) readPair (r + at[3]), (short) readPair (r + at[4]), (short) readPair (r + at[5]),
-                                          (short) readPair (r + at[6]), (short) readPair (r + at[7]));
+        const __m128i p0 = _mm_setr_epi16 ((short) readPair (r0 + at[0]), (short) readPair (r0 + at[1]), (short) readPair (r0 + at[2]),
+                                           (short) readPair (r0 + at[3]), (short) readPair (r0 + at[4]), (short) readPair (r0 + at[5]),
+                                           (short) readPair (r0 + at[6]), (short) readPair (r0 + at[7]));
+        const __m128i p1 = _mm_setr_epi16 ((short) readPair (r1 + at[0]), (short) readPair (r1 + at[1]), (short) readPair (r1 + at[2]),
+                                           (short) readPair (r1 + at[3]), (short) readPair (r1 + at[4]), (short) readPair (r1 + at[5]),
+                                           (short) readPair (r1 + at[6]), (short) readPair (r1 + at[7]));
         const __m128i wr = _mm_loadu_si128 ((const __m128i*) (rightWeight.data() + i));
         const __m128i wl = _mm_loadu_si128 ((const __m128i*) (leftWeight.data() + i));
-        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p, low), wl),
-                                                                        _mm_mullo_epi16 (_mm_srli_epi16 (p, 8), wr)), round), 8);
+        const __m128i top = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p0, low), wl),
+                                                                          _mm_mullo_epi16 (_mm_srli_epi16 (p0, 8), wr)), round), 8);
+        const __m128i bottom = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p1, low), wl),
+                                                                             _mm_mullo_epi16 (_mm_srli_epi16 (p1, 8), wr)), round), 8);
+        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (top, wy0), _mm_mullo_epi16 (bottom, wy1)), round), 8);
         _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (v, v));
     }
     for (; i < count; ++i)
     {
         const int c = pairAt[(size_t) i], f = rightWeight[(size_t) i];
-        out[i] = (juce::uint8) (((int) r[c] * (256 - f) + (int) r[c + 1] * f + 127) >> 8);
+        const int top = ((int) r0[c] * (256 - f) + (int) r0[c + 1] * f + 127) >> 8;
+        const int bottom = ((int) r1[c] * (256 - f) + (int) r1[c + 1] * f + 127) >> 8;
+        out[i] = (juce::uint8) ((top * (256 - fy) + bottom * fy + 127) >> 8);
     }
-    return out;
 }
 
 //==============================================================================

@@ -88,18 +88,11 @@ public:
 
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
-    // The horizontal pass of a source row (kept for the next destination row, which often reads
-    // it again), without dropping keepRow's.
-    const juce::uint8* columnPass (int sourceRow, int keepRow) const noexcept;
 
     const SxImageAlphaByte& source;
     bool copies = false, empty = false;
     int count = 0;
     float spanY = 1.0f, sSpanY = 0.0f, dTop = 0.0f, sTop = 0.0f;
-    // The last two source rows' horizontal passes (a cache: row() is const but an object is not
-    // for use by two threads at once).
-    mutable std::vector<juce::uint8> passes[2];
-    mutable int passRow[2] = { -1, -1 };
     // Per column: the first of the two source columns read as a pair, its weight 0..256 on the
     // right one, and the column taps of the plain form.
     std::vector<int> pairAt;
