@@ -192,6 +192,53 @@ size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::u
 }
 #pragma GCC diagnostic pop
 
+// The single-precision form sixteen bytes a step with AVX-512 and AVX2: o + floor(float(o - b) *
+// amount), clamped, the floor taken directly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__ ((target ("avx512f")))
+size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, float amount)
+{
+    const __m512 a = _mm512_set1_ps (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m512 x = _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i v = _mm512_max_epi32 (_mm512_add_epi32 (ov, _mm512_cvttps_epi32 (x)), _mm512_setzero_si512());
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+__attribute__ ((target ("avx2"))) inline __m256i sharpenSingleAvx2 (__m256i o, __m256i b, __m256 amount) noexcept
+{
+    const __m256 x = _mm256_floor_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (o, b)), amount));
+    return _mm256_add_epi32 (o, _mm256_cvttps_epi32 (x));
+}
+
+__attribute__ ((target ("avx2")))
+size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, float amount)
+{
+    const __m256 a = _mm256_set1_ps (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
+        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
+        const __m256i r0 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (ov), _mm256_cvtepu8_epi32 (bv), a);
+        const __m256i r1 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (_mm_srli_si128 (ov, 8)), _mm256_cvtepu8_epi32 (_mm_srli_si128 (bv, 8)), a);
+        // Signed saturation to 16 bits, then unsigned to bytes: the clamp to 0..255. The packs work
+        // within 128-bit halves, so the two results are first split into their halves.
+        const __m128i w0 = _mm_packs_epi32 (_mm256_castsi256_si128 (r0), _mm256_extracti128_si256 (r0, 1));
+        const __m128i w1 = _mm_packs_epi32 (_mm256_castsi256_si128 (r1), _mm256_extracti128_si256 (r1, 1));
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (w0, w1));
+    }
+    return i;
+}
+
 // The sharpening step for one amount, on runs of bytes: out = sharpened (o, b). The form is
 // chosen once per image; out may be b.
 class Sharpener
@@ -206,6 +253,16 @@ public:
         {
             case CombineForm::single:
             {
+                if (hasAvx512())
+                {
+                    i = combineSingleAvx512 (o, b, out, n, (float) amount);
+                    break;
+                }
+                if (hasAvx2())
+                {
+                    i = combineSingleAvx2 (o, b, out, n, (float) amount);
+                    break;
+                }
                 const __m128 a = _mm_set1_ps ((float) amount);
                 i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
                 break;
