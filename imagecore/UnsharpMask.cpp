@@ -1567,3 +1567,9 @@ int unsharpinternal::boxWordQuotient (int sum, int count)
 {
     return _mm_extract_epi16 (WordDivisor (count).quotients (_mm_set1_epi16 ((short) sum)), 0);
 }
+
+void unsharpinternal::sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count,
+                                    double amount)
+{
+    Sharpener (amount).run (original, blurred, out, count);
+}

@@ -40,6 +40,9 @@ namespace unsharpinternal
 int boxQuotient (int sum, int count);
 // The same for the narrower boxes (count <= 128), by a 16-bit multiply-high.
 int boxWordQuotient (int sum, int count);
+// The sharpening step of all three operations: out[i] = the sharpened original[i] against
+// blurred[i]; out may be blurred.
+void sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count, double amount);
 // Keeps every pass on the forms for older processors: 0 needs no more than SSE2, 1 no more
 // than AVX; 2 (the default) lets the processor decide.
 void limitInstructionSets (int level);

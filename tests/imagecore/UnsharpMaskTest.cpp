@@ -433,3 +433,29 @@ TEST (UnsharpMaskApply, VerticalBoxPassesMatchTheDefinitionAtHeightsAroundTheBox
             ASSERT_EQ (pixelsOf (out), referenceApply (*src, radius, 1.7)) << radius << " h" << h;
         }
 }
+
+TEST (UnsharpMaskSharpen, EveryBytePairForEveryForm)
+{
+    // Amounts that take each form: single-precision products as the looks make them, doubles whose
+    // products round differently in float, and amounts so large or odd that only the plain form
+    // holds; every (original, blurred) pair, at each instruction-set level, with an odd count so
+    // the last bytes go through the byte-by-byte tail.
+    const double amounts[] = { (double) (0.77f * 0.95f), (double) (0.62f * 0.7f), 0.8, 2.5, 0.3, 0.65, 1.0e7, -1.5, 0.0 };
+    std::vector<juce::uint8> original (65536 + 7), blurred (65536 + 7);
+    for (size_t i = 0; i < original.size(); ++i)
+    {
+        original[i] = (juce::uint8) (i & 255);
+        blurred[i] = (juce::uint8) ((i >> 8) & 255);
+    }
+    for (double amount : amounts)
+        for (int level : { 2, 1, 0 })
+        {
+            std::vector<juce::uint8> out (original.size());
+            unsharpinternal::limitInstructionSets (level);
+            unsharpinternal::sharpenBytes (original.data(), blurred.data(), out.data(), out.size(), amount);
+            unsharpinternal::limitInstructionSets (2);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ (out[i], referenceSharpen (original[i], blurred[i], amount))
+                    << "o " << (int) original[i] << " b " << (int) blurred[i] << " amount " << amount << " level " << level;
+        }
+}
