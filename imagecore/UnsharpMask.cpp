@@ -1075,22 +1075,27 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     }
 }
 
-// Box passes up to this width keep their sums in 16 bits (at most 255 * 128) and divide by a
-// multiply-high: with L = ceil(log2 count) >= 1 and m = ceil(2^(15 + L) / count) < 2^16, the
-// excess e = m * count - 2^(15 + L) is below count <= 2^L, so for n = sum + count / 2 < 2^15,
-// n * e < 2^(15 + L) and floor(n * m / 2^(15 + L)) = floor(n / count).
-constexpr int widestWordBox = 128;
+// Box passes up to this width keep their sums in 16 bits (at most 255 * 256) and divide by a
+// multiply-high, n = sum + count / 2 < 2^16 by count, with L = ceil(log2 count):
+// - count <= 128 (n < 2^15): m = ceil(2^(15 + L) / count) < 2^16 leaves e = m * count - 2^(15 + L)
+//   below count <= 2^L, so n * e < 2^(15 + L) and ((n * m) >> 16) >> (L - 1) is floor(n / count);
+// - larger counts: m = floor(2^16 * (2^L - count) / count) + 1 < 2^16, t = (n * m) >> 16 and
+//   (t + ((n - t) >> 1)) >> (L - 1) is floor(n / count) (the round-up method for unsigned division
+//   by a constant; every step stays within 16 bits).
+// Count 1 divides by nothing.
+constexpr int widestWordBox = 256;
 
 struct WordDivisor
 {
     explicit WordDivisor (int count) noexcept
     {
-        int bits = 1;
+        int bits = 0;
         while ((1 << bits) < count)
             ++bits;
-        const int k = 15 + bits;
-        multiplier = (int) (((1 << k) + count - 1) / count);
-        shift = bits - 1;
+        small = count <= 128;
+        multiplier = small ? (int) (((1 << (15 + bits)) + count - 1) / count)
+                           : (int) ((65536LL * ((1LL << bits) - count)) / count + 1);
+        shift = std::max (0, bits - 1);
         half = count / 2;
         one = count == 1;
     }
@@ -1099,11 +1104,16 @@ struct WordDivisor
     __m128i quotients (__m128i sums) const noexcept
     {
         const __m128i n = _mm_add_epi16 (sums, _mm_set1_epi16 ((short) half));
-        return one ? n : _mm_srl_epi16 (_mm_mulhi_epu16 (n, _mm_set1_epi16 ((short) multiplier)), _mm_cvtsi32_si128 (shift));
+        if (one)
+            return n;
+        const __m128i t = _mm_mulhi_epu16 (n, _mm_set1_epi16 ((short) multiplier));
+        if (small)
+            return _mm_srl_epi16 (t, _mm_cvtsi32_si128 (shift));
+        return _mm_srl_epi16 (_mm_add_epi16 (t, _mm_srli_epi16 (_mm_sub_epi16 (n, t), 1)), _mm_cvtsi32_si128 (shift));
     }
 
     int multiplier, shift, half;
-    bool one;
+    bool one, small;
 };
 
 // Sixteen bytes widened to 16-bit lanes.
@@ -1206,10 +1216,16 @@ private:
             if (dest != nullptr)
             {
                 __m256i q0 = _mm256_add_epi16 (s0, half), q1 = _mm256_add_epi16 (s1, half);
-                if (! divisor.one)
+                if (divisor.small && ! divisor.one)
                 {
                     q0 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q0, multiplier), shift);
                     q1 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q1, multiplier), shift);
+                }
+                else if (! divisor.one)
+                {
+                    const __m256i t0 = _mm256_mulhi_epu16 (q0, multiplier), t1 = _mm256_mulhi_epu16 (q1, multiplier);
+                    q0 = _mm256_srl_epi16 (_mm256_add_epi16 (t0, _mm256_srli_epi16 (_mm256_sub_epi16 (q0, t0), 1)), shift);
+                    q1 = _mm256_srl_epi16 (_mm256_add_epi16 (t1, _mm256_srli_epi16 (_mm256_sub_epi16 (q1, t1), 1)), shift);
                 }
                 // The pack works within 128-bit halves; the permute puts the quarters in order.
                 _mm256_storeu_si256 ((__m256i*) (dest + i), _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
@@ -1563,9 +1579,17 @@ void unsharpinternal::limitInstructionSets (int level)
     instructionLevel.store (level, std::memory_order_relaxed);
 }
 
-int unsharpinternal::boxWordQuotient (int sum, int count)
+void unsharpinternal::boxWordQuotients (int count, int firstSum, int n, int* quotients)
 {
-    return _mm_extract_epi16 (WordDivisor (count).quotients (_mm_set1_epi16 ((short) sum)), 0);
+    const WordDivisor divisor (count);
+    for (int i = 0; i < n; i += 8)
+    {
+        const __m128i q = divisor.quotients (_mm_add_epi16 (_mm_set1_epi16 ((short) (firstSum + i)), _mm_setr_epi16 (0, 1, 2, 3, 4, 5, 6, 7)));
+        alignas (16) juce::uint16 lanes[8];
+        _mm_store_si128 ((__m128i*) lanes, q);
+        for (int k = 0; k < 8 && i + k < n; ++k)
+            quotients[i + k] = lanes[k];
+    }
 }
 
 void unsharpinternal::sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count,

@@ -38,8 +38,9 @@ namespace unsharpinternal
 // (sum + count / 2) / count as the box passes of UnsharpMask::apply compute it, for
 // 0 <= sum <= 255 * count and 1 <= count < 65536.
 int boxQuotient (int sum, int count);
-// The same for the narrower boxes (count <= 128), by a 16-bit multiply-high.
-int boxWordQuotient (int sum, int count);
+// The same for the narrower boxes (count <= 256) by a 16-bit multiply-high, for the n sums
+// firstSum, firstSum + 1, ...
+void boxWordQuotients (int count, int firstSum, int n, int* quotients);
 // The sharpening step of all three operations: out[i] = the sharpened original[i] against
 // blurred[i]; out may be blurred.
 void sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count, double amount);

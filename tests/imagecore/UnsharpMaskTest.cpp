@@ -332,16 +332,22 @@ TEST (UnsharpMaskApply, DestinationOfAnotherSizeIsLeftAlone)
 
 TEST (UnsharpMaskApply, BoxQuotientsAreTheIntegerQuotients)
 {
-    for (int count = 1; count <= 128; ++count)
+    // The 16-bit form for every reachable sum of every count it takes; the float form for every
+    // reachable sum of small counts, and for counts up to the widest box the sums on both sides
+    // of each multiple, where rounding would show first (every count up to 2048, then a sample
+    // that includes the counts around 16384, where it hands over to the division).
+    std::vector<int> quotients (255 * 256 + 1);
+    for (int count = 1; count <= 256; ++count)
+    {
+        unsharpinternal::boxWordQuotients (count, 0, 255 * count + 1, quotients.data());
         for (int sum = 0; sum <= 255 * count; ++sum)
-            ASSERT_EQ (unsharpinternal::boxWordQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
+            ASSERT_EQ (quotients[(size_t) sum], (sum + count / 2) / count) << sum << " / " << count;
+    }
 
-    // Every reachable sum for the counts of the usual box widths, and for every count up to the
-    // widest box the sums on both sides of each multiple, where rounding would show first.
     for (int count = 1; count <= 160; ++count)
         for (int sum = 0; sum <= 255 * count; ++sum)
             ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
-    for (int count = 161; count < 65536; count += count < 20000 ? 1 : 97)
+    for (int count = 161; count < 65536; count += count < 2048 || (count >= 16370 && count < 16400) ? 1 : (count < 16500 ? 7 : 97))
         for (int q = 0; q <= 255; ++q)
         {
             for (int sum : { q * count - count / 2 - 1, q * count - count / 2, q * count + (count - 1) / 2, q * count + count - 1 })
@@ -365,7 +371,8 @@ TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
         { 13, 9, 0.65, 0.65 }, { 37, 29, (double) (0.325f * 4.0f), (double) (0.62f * 0.7f) },
         { 45, 50, 4.0, 1.5 }, { 61, 47, 9.99, (double) (0.31f * 0.7f) }, { 29, 61, 9.99, 3.0 },
         { 67, 53, (double) (0.325f * 80.0f), (double) (0.77f * 0.95f) }, { 130, 70, 10.0, 0.3 },
-        { 71, 5, 2.0, 1.2 }, { 6, 71, 2.0, 1.2 } };
+        { 71, 5, 2.0, 1.2 }, { 6, 71, 2.0, 1.2 }, { 9, 300, 80.0, 0.8 },
+        { 9, 300, 140.0, (double) (0.9f * 0.95f) }, { 300, 9, 140.0, 0.8 } };   // box widths 150 and 263
     for (auto [w, h, radius, amount] : cases)
     {
         auto src = randomImage (rng, w, h);
