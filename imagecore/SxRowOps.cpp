@@ -468,8 +468,21 @@ void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8*
     // build for); each pixel is read whole before it is written, so destination may be source.
     if (! juce::ByteOrder::isBigEndian())
     {
-        const auto* s = reinterpret_cast<const juce::uint8*> (source);
         auto* d = reinterpret_cast<juce::uint8*> (destination);
+        if (source == destination)
+        {
+            // In place (as the looks use it): the alpha byte stays where it is.
+            for (int x = 0; x < count; ++x, d += 4)
+            {
+                const juce::uint8* const* t = tables[mask[x]];
+                const juce::uint8 r = d[1], g = d[2], b = d[3];
+                d[1] = t[0][r];
+                d[2] = t[1][g];
+                d[3] = t[2][b];
+            }
+            return;
+        }
+        const auto* s = reinterpret_cast<const juce::uint8*> (source);
         for (int x = 0; x < count; ++x, s += 4, d += 4)
         {
             const juce::uint8* const* t = tables[mask[x]];
