@@ -470,7 +470,9 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
 }
 
 // The same sixteen pixels a step with AVX-512 (four pixels a register, same pairing, same check);
-// returns how many pixels it did, a multiple of sixteen.
+// returns how many pixels it did, a multiple of sixteen. The products are fused into the sums:
+// one rounding instead of two per tap only tightens the bound above, and these sums are only
+// estimates; the bytes that depend on the rounding come from the double sums.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__ ((target ("avx512f"))) inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
@@ -501,10 +503,10 @@ int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle,
             const __m512 k = _mm512_set1_ps (kernelSingle[j]);
             const float* a = taps[j] + o;
             const float* b = taps[n - 1 - j] + o;
-            s0 = _mm512_add_ps (s0, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b))));
-            s1 = _mm512_add_ps (s1, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16))));
-            s2 = _mm512_add_ps (s2, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32))));
-            s3 = _mm512_add_ps (s3, _mm512_mul_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48))));
+            s0 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b)), s0);
+            s1 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16)), s1);
+            s2 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32)), s2);
+            s3 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48)), s3);
         }
         const __m512 t[4] = { _mm512_add_ps (s0, half05), _mm512_add_ps (s1, half05), _mm512_add_ps (s2, half05),
                               _mm512_add_ps (s3, half05) };
