@@ -1,6 +1,7 @@
 #include "imagecore/SxRowOps.h"
 #include "imagecore/SxPixelOps.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -263,11 +264,18 @@ __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base,
 
 namespace sxrows
 {
+namespace
+{
+std::atomic<bool> avx2Allowed { true };
+}
+
 bool hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
+    return available && avx2Allowed.load (std::memory_order_relaxed);
 }
+
+void allowAvx2 (bool allowed) noexcept { avx2Allowed.store (allowed, std::memory_order_relaxed); }
 
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
 {

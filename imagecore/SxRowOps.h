@@ -10,6 +10,8 @@ namespace sxrows
 {
 // Whether the processor has AVX2 (the row forms then take eight pixels a step where that pays).
 bool hasAvx2() noexcept;
+// For tests: false keeps every row form on its SSE2 form; true (the default) lets the processor decide.
+void allowAvx2 (bool allowed) noexcept;
 
 // pixels[i] = blendColourOver (pixels[i], colours[i]) for every i.
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept;

@@ -261,3 +261,38 @@ TEST (RowOps, StretchRowsInAnyOrderGiveTheSameBytes)
         }
     }
 }
+
+TEST (RowOps, FourPixelFormsGiveTheBytesOfTheEightPixelForms)
+{
+    // On a processor with AVX2 the tests above check the eight-pixel forms (and the four-pixel
+    // forms on the tails); here every row form runs on its SSE2 form over whole rows too.
+    std::mt19937 random (9);
+    const int n = 103;
+    const auto pixels = randomWords (random, n), other = randomWords (random, n);
+    std::vector<juce::uint8> mask ((size_t) n), alphas (256);
+    for (auto& m : mask)
+        m = (juce::uint8) random();
+    for (auto& a : alphas)
+        a = (juce::uint8) random();
+    SxImageRgbaBytes paper (37, 23);
+    for (int i = 0; i < 37 * 23; ++i)
+        paper.pixels[i] = random();
+
+    auto runAll = [&]
+    {
+        std::vector<std::vector<juce::uint32>> results;
+        auto run = [&] (auto&& op) { auto out = pixels; op (out); results.push_back (out); };
+        run ([&] (auto& out) { sxrows::blendColoursOver (out.data(), other.data(), n); });
+        run ([&] (auto& out) { sxrows::overlayOver (other.data(), out.data(), out.data(), n); });
+        run ([&] (auto& out) { sxrows::pixelsOverColour (out.data(), mask.data(), alphas.data(), 0x4080c0a0u, n); });
+        run ([&] (auto& out) { sxrows::LuminanceTint (0x3090f0ffu, 0.37f).apply (out.data(), n); });
+        run ([&] (auto& out) { sxrows::RgbaStretch (paper, n, 5).row (3, out.data()); });
+        return results;
+    };
+    sxrows::allowAvx2 (false);
+    const auto narrow = runAll();
+    sxrows::allowAvx2 (true);
+    const auto wide = runAll();
+    for (size_t k = 0; k < wide.size(); ++k)
+        EXPECT_EQ (narrow[k], wide[k]) << "operation " << k;
+}
