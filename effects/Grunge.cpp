@@ -291,62 +291,51 @@ juce::uint32 Grunge::withStrengthAlpha (juce::uint32 colour, float slotStrength)
 
 void Grunge::compositeTextures (RenderContext*)
 {
-    if (outputImage == nullptr)
-        return;
-    TextureSteps steps;
-    auto grain1 = acquireMask (grunge1Slot, overlaysEntry);
-    auto grain2 = acquireMask (grunge2Slot, overlaysEntry);
-    auto edge = acquireMask (edgeSlot, bordersEntry);
-    steps.grains[0] = grain1.get();
-    steps.grains[1] = grain2.get();
-    steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
-    steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
-    steps.edge = edge.get();
-    steps.edgeColour = paperColor;
-    steps.edgeStrength = borderStrength;
-    takeInputAlpha (*outputImage, steps);
-    applyTextureSteps (*outputImage, steps);
+    if (outputImage != nullptr)
+        runTextureSteps (*outputImage, {}, true, false);
 }
 
-void Grunge::takeInputAlpha (const SxImageRgbaBytes& output, TextureSteps& steps)
-{
-    if (&output != outputImage)
-        return;
-    steps.alphaSource = pendingAlphaSource;
-    pendingAlphaSource = nullptr;
-}
-
-void Grunge::applyEdge (SxImageRgbaBytes& output)
-{
-    TextureSteps steps;
-    auto edge = acquireMask (edgeSlot, bordersEntry);
-    steps.edge = edge.get();
-    steps.edgeColour = paperColor;
-    steps.edgeStrength = borderStrength;
-    takeInputAlpha (output, steps);
-    applyTextureSteps (output, steps);
-}
+void Grunge::applyEdge (SxImageRgbaBytes& output) { runTextureSteps (output, {}, false, false); }
 
 void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength)
 {
     TextureSteps steps;
     steps.softLightGrains = true;
-    auto grain1 = acquireMask (grunge1Slot, overlaysEntry);
-    auto grain2 = acquireMask (grunge2Slot, overlaysEntry);
-    auto paper = acquireImage (paperSlot, backgroundsEntry);
-    auto edge = acquireMask (edgeSlot, bordersEntry);
-    steps.grains[0] = grain1.get();
-    steps.grains[1] = grain2.get();
-    steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
-    steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
-    steps.paper = paper.get();
     steps.paperTint = tint;
     steps.paperTintAmount = tintStrength * 0.75f + 0.25f;
     steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
+    runTextureSteps (output, steps, true, true);
+}
+
+void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
+{
+    // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
+    std::unique_ptr<SxImageAlphaByte> grain1, grain2;
+    std::unique_ptr<SxImageRgbaBytes> paper;
+    if (withGrains)
+    {
+        grain1 = acquireMask (grunge1Slot, overlaysEntry);
+        grain2 = acquireMask (grunge2Slot, overlaysEntry);
+        steps.grains[0] = grain1.get();
+        steps.grains[1] = grain2.get();
+        steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
+        steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
+    }
+    if (withPaper)
+    {
+        paper = acquireImage (paperSlot, backgroundsEntry);
+        steps.paper = paper.get();
+    }
+    auto edge = acquireMask (edgeSlot, bordersEntry);
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
-    takeInputAlpha (output, steps);
+    // Every look's last step: the input's alpha goes with the same row pass.
+    if (&output == outputImage)
+    {
+        steps.alphaSource = pendingAlphaSource;
+        pendingAlphaSource = nullptr;
+    }
     applyTextureSteps (output, steps);
 }
 

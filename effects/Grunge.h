@@ -212,8 +212,9 @@ protected:
 private:
     template <typename Image, typename Loader>
     std::unique_ptr<Image> acquireTexture (int slot, const juce::String& entry, Loader load);
-    // Lets the texture steps on the output take the input's alpha as their last row step.
-    void takeInputAlpha (const SxImageRgbaBytes& output, TextureSteps& steps);
+    // Acquires the grains (withGrains), the paper (withPaper) and the edge into steps and runs them;
+    // on the render's output the input's alpha goes last in the same pass.
+    void runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper);
 
     // The render's input while the look's steps run, until a texture step takes its alpha.
     const SxImageRgbaBytes* pendingAlphaSource = nullptr;
