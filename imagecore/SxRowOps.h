@@ -68,7 +68,7 @@ public:
 
 private:
     std::vector<juce::uint8> passes;
-    // passes + offset of the table for mask value m and colour channel k (1..3): offsets[m][k - 1].
+    // The table (within passes) for mask value m and colour channel k (1..3): tables[m][k - 1].
     const juce::uint8* tables[256][3];
 };
 
@@ -95,8 +95,8 @@ private:
     bool copies = false, empty = false;
     int count = 0;
     float spanY = 1.0f, sSpanY = 0.0f, dTop = 0.0f, sTop = 0.0f;
-    // Per column: the first of the two source columns read as a pair, its weight 0..256 on the
-    // right one, and the column taps of the plain form.
+    // Per column: the first of the two source columns read as a pair, and the weights 0..256 on
+    // the right and the left one.
     std::vector<int> pairAt;
     std::vector<juce::uint16> rightWeight, leftWeight;
 };
