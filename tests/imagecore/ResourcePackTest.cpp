@@ -7,7 +7,7 @@
 #include "support/TestSupport.h"
 #include <algorithm>
 #include <cstring>
-#include <jpeglib.h>
+#include "resources/gen/Encode.h"
 
 namespace
 {
@@ -22,37 +22,14 @@ std::vector<uint8_t> pngOf (int w, int h, juce::Colour c)
 
 std::vector<uint8_t> bytesOf (const std::string& s) { return { s.begin(), s.end() }; }
 
-// A one-channel baseline JPEG of a diagonal ramp with fine detail, as the pack's masks are stored.
+// A one-channel baseline JPEG of a diagonal ramp with fine detail, encoded as the pack's masks are.
 std::vector<uint8_t> greyJpegOf (int w, int h)
 {
     std::vector<uint8_t> grey ((size_t) w * (size_t) h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             grey[(size_t) y * (size_t) w + (size_t) x] = (uint8_t) ((x * 3 + y * 5 + ((x ^ y) & 7) * 20) & 0xff);
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error (&jerr);
-    jpeg_create_compress (&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest (&cinfo, &buffer, &size);
-    cinfo.image_width = (JDIMENSION) w;
-    cinfo.image_height = (JDIMENSION) h;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults (&cinfo);
-    jpeg_set_quality (&cinfo, 85, TRUE);
-    jpeg_start_compress (&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
-    {
-        JSAMPROW row = grey.data() + (size_t) cinfo.next_scanline * (size_t) w;
-        jpeg_write_scanlines (&cinfo, &row, 1);
-    }
-    jpeg_finish_compress (&cinfo);
-    jpeg_destroy_compress (&cinfo);
-    std::vector<uint8_t> out (buffer, buffer + size);
-    free (buffer);
-    return out;
+    return twgen::encodeGreyJpeg (grey.data(), w, h, 85);
 }
 
 std::vector<uint8_t> colourJpegOf (int w, int h)
