@@ -36,6 +36,31 @@ inline int coordinate (float v) noexcept
     return (int) clampFloat (v, -1.0e9f, 1.0e9f);
 }
 
+// Copies the part of the source's box B that lands inside both images to P, row by row; the
+// whole image at once when that is what the call amounts to. Shared by both image kinds.
+template <typename Image>
+void copyClippedRegion (Image& target, const Image& source, const FloatBox& B, const SxPoint& P)
+{
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    const int offX = coordinate ((float) px - B.left), offY = coordinate ((float) py - B.top);
+    const int x0 = std::max ({ px, 0, offX });
+    const int x1 = std::min ({ coordinate ((float) offX + B.right), target.width - 1, source.width + offX - 1 });
+    const int y0 = std::max ({ py, 0, offY });
+    const int y1 = std::min ({ coordinate ((float) offY + B.bottom), target.height - 1, source.height + offY - 1 });
+
+    if (target.width == source.width && target.height == source.height && x0 == 0 && y0 == 0
+        && x1 == target.width - 1 && y1 == target.height - 1 && P.x == 0.0f && P.y == 0.0f)
+    {
+        target.copyFrom (source);
+        return;
+    }
+    if (x1 < x0)
+        return;
+    const size_t rowBytes = (size_t) (x1 - x0 + 1) * sizeof (*target.getLinePointer (0));
+    for (int y = y0; y <= y1; ++y)
+        std::memmove (target.getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX), rowBytes);
+}
+
 inline __m128 pixelToFloats (juce::uint32 p) noexcept
 {
     const __m128i zero = _mm_setzero_si128();
@@ -349,24 +374,7 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
 
 void SxImageRgbaBytes::copyRegionFrom (const SxImageRgbaBytes& source, const FloatBox& B, const SxPoint& P)
 {
-    const int px = coordinate (P.x), py = coordinate (P.y);
-    const int offX = coordinate ((float) px - B.left), offY = coordinate ((float) py - B.top);
-    const int x0 = std::max ({ px, 0, offX });
-    const int x1 = std::min ({ coordinate ((float) offX + B.right), width - 1, source.width + offX - 1 });
-    const int y0 = std::max ({ py, 0, offY });
-    const int y1 = std::min ({ coordinate ((float) offY + B.bottom), height - 1, source.height + offY - 1 });
-
-    if (width == source.width && height == source.height && x0 == 0 && y0 == 0 && x1 == width - 1
-        && y1 == height - 1 && P.x == 0.0f && P.y == 0.0f)
-    {
-        copyFrom (source);
-        return;
-    }
-    if (x1 < x0)
-        return;
-    for (int y = y0; y <= y1; ++y)
-        std::memmove (getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX),
-                      (size_t) (x1 - x0 + 1) * sizeof (juce::uint32));
+    copyClippedRegion (*this, source, B, P);
 }
 
 void SxImageRgbaBytes::resize (int newWidth, int newHeight, int type)
@@ -633,23 +641,7 @@ void SxImageAlphaByte::copyRegionFrom (const SxImageAlphaByte& source, FloatBox&
 {
     for (float* e : { &B.left, &B.top, &B.right, &B.bottom })
         *e = (float) coordinate (*e);
-    const int px = coordinate (P.x), py = coordinate (P.y);
-    const int offX = coordinate ((float) px - B.left), offY = coordinate ((float) py - B.top);
-    const int x0 = std::max ({ px, 0, offX });
-    const int x1 = std::min ({ coordinate ((float) offX + B.right), width - 1, source.width + offX - 1 });
-    const int y0 = std::max ({ py, 0, offY });
-    const int y1 = std::min ({ coordinate ((float) offY + B.bottom), height - 1, source.height + offY - 1 });
-
-    if (width == source.width && height == source.height && x0 == 0 && y0 == 0 && x1 == width - 1
-        && y1 == height - 1 && P.x == 0.0f && P.y == 0.0f)
-    {
-        copyFrom (source);
-        return;
-    }
-    if (x1 < x0)
-        return;
-    for (int y = y0; y <= y1; ++y)
-        std::memmove (getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX), (size_t) (x1 - x0 + 1));
+    copyClippedRegion (*this, source, B, P);
 }
 
 void SxImageAlphaByte::resize (int newWidth, int newHeight, int type)
