@@ -12,6 +12,8 @@ namespace
 {
 // Lowered by the tests to run the forms for older processors: 0 SSE2, 1 AVX and AVX2, 2 AVX-512.
 std::atomic<int> instructionLevel { 2 };
+// Cleared only by the tests, to show that the single-precision estimates need their recheck.
+std::atomic<bool> recheckNearSteps { true };
 
 bool hasAvx() noexcept
 {
@@ -438,7 +440,7 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
         _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm_packus_epi16 (truncatedWordsAvx (t2), truncatedWordsAvx (t3)));
         const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8)
                              | (nearWholeAvx (t2, low, high) << 16) | (nearWholeAvx (t3, low, high) << 24);
-        if (doubtful != 0)
+        if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
             for (int p = 0; p < 8; ++p)
                 if ((doubtful >> (4 * p)) & 15)
                     exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
@@ -460,7 +462,7 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
         const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
         _mm_storeu_si128 ((__m128i*) (destination + o), _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
         const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8);
-        if (doubtful != 0)
+        if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
             for (int p = 0; p < 4; ++p)
                 if ((doubtful >> (4 * p)) & 15)
                     exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
@@ -516,7 +518,7 @@ int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle,
         _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
         const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
                                        nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
-        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0)
+        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheckNearSteps.load (std::memory_order_relaxed))
             for (int r = 0; r < 4; ++r)
                 for (int p = 0; p < 4; ++p)
                     if ((doubtful[r] >> (4 * p)) & 15)
@@ -1579,6 +1581,11 @@ int unsharpinternal::boxQuotient (int sum, int count)
 void unsharpinternal::limitInstructionSets (int level)
 {
     instructionLevel.store (level, std::memory_order_relaxed);
+}
+
+void unsharpinternal::recheckNearRoundingSteps (bool recheck)
+{
+    recheckNearSteps.store (recheck, std::memory_order_relaxed);
 }
 
 void unsharpinternal::boxWordQuotients (int count, int firstSum, int n, int* quotients)

@@ -47,4 +47,6 @@ void sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce
 // Keeps every pass on the forms for older processors: 0 needs no more than SSE2, 1 no more
 // than AVX; 2 (the default) lets the processor decide.
 void limitInstructionSets (int level);
+// Off: the single-precision Gaussian keeps its estimates even next to a rounding step (tests only).
+void recheckNearRoundingSteps (bool recheck);
 }

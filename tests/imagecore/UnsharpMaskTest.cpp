@@ -388,6 +388,32 @@ TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
     }
 }
 
+TEST (UnsharpMaskApply, SinglePrecisionGaussianNeedsItsRecheckNearRoundingSteps)
+{
+    // Without the double-precision recheck some blurred bytes come out one off, so the recheck
+    // is what keeps the fast form exact (and a form that skipped it would fail here).
+    if (! __builtin_cpu_supports ("avx"))
+        GTEST_SKIP() << "the single-precision form runs only with AVX";
+    std::mt19937 rng (517);
+    auto src = randomImage (rng, 400, 300);
+    for (double radius : { (double) (0.325f * 4.0f), 4.0 })
+    {
+        const auto expected = referenceApply (*src, radius, 1.0);
+        for (int level : { 2, 1 })
+        {
+            unsharpinternal::limitInstructionSets (level);
+            SxImageRgbaBytes checked (400, 300), unchecked (400, 300);
+            UnsharpMask::apply (checked, *src, radius, 1.0);
+            unsharpinternal::recheckNearRoundingSteps (false);
+            UnsharpMask::apply (unchecked, *src, radius, 1.0);
+            unsharpinternal::recheckNearRoundingSteps (true);
+            unsharpinternal::limitInstructionSets (2);
+            ASSERT_EQ (pixelsOf (checked), expected) << "r" << radius << " level " << level;
+            EXPECT_NE (pixelsOf (unchecked), expected) << "r" << radius << " level " << level;
+        }
+    }
+}
+
 TEST (UnsharpLines, ProcessorFormsOfTheConvolutionAgree)
 {
     // Smooth ramps with noise put many sums close to a rounding step, where the single-precision
