@@ -7,6 +7,7 @@
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxSwapFiles.h"
 #include "platform/SpecialFolders.h"
 
 namespace
@@ -16,8 +17,6 @@ GenericAppComponent* mainComponent = nullptr;
 // major << 16 | minor << 8 | patch of the running version "2.70.3".
 constexpr int runningVersionNumber = (2 << 16) | (70 << 8) | 3;
 static_assert (runningVersionNumber == 148995);
-
-const char* const swapFileName = "origBeforeEdit.tmp";
 }
 
 GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String())
@@ -247,7 +246,7 @@ bool GenericAppComponent::closeRequested()
     closing = true;
     if (isHostMode (0))
     {
-        getApplicationDataFolder().getChildFile (swapFileName).deleteFile();
+        deleteSwapFile (originalSwapFileName);
         return true;
     }
     // Under a host the user is asked whether to quit or apply; nothing here runs under a host.

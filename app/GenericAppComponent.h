@@ -312,6 +312,8 @@ public:
     // The file the last saveImage wrote; empty when it wrote none.
     juce::File lastSavedImageFile;
     SxUndo undoStack;
+    // The swap file (in the application folder) that keeps the photo as it was opened.
+    static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
 
     juce::File getApplicationDataFolder() const override;
     SxTool* getCurrentTool() const override { return activeTool; }

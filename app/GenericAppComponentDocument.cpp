@@ -15,8 +15,6 @@
 
 namespace
 {
-const char* const originalSwapFileName = "origBeforeEdit.tmp";
-
 bool isPrototype (std::vector<EffectGroup>& groups, Layer* layer)
 {
     for (auto& group : groups)

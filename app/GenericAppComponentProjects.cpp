@@ -12,11 +12,6 @@
 #include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
 
-namespace
-{
-const char* const originalSwapFileName = "origBeforeEdit.tmp";
-}
-
 juce::String GenericAppComponent::getProjectFileSuffix() { return "." + getProjectExtension(); }
 
 void GenericAppComponent::writeProjectDocument (SxPropertySet& document)
