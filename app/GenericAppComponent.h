@@ -287,6 +287,8 @@ public:
     // What the image view shows after a render: a copy of the stack's result that the component
     // owns, so the view never holds a layer's cache that a later render or effect switch frees.
     SxImageRgbaBytes* shownPreview = nullptr;
+    // Shows a fresh copy of renderedImage in place of shownPreview (whose size or use no longer fits).
+    void showCopyOfRender();
 
     // GenericAppServices: the application folder follows getAppName().
     //==============================================================================

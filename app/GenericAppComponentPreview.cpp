@@ -164,12 +164,7 @@ void GenericAppComponent::renderFinished()
         setDisplayedImage (shownPreview);
         return;
     }
-    auto* fresh = renderedImage->clone();
-    if (fresh == nullptr)
-        return;
-    setDisplayedImage (fresh);
-    delete shownPreview;
-    shownPreview = fresh;
+    showCopyOfRender();
 }
 
 void GenericAppComponent::renderArea (FloatBox area, bool flag)
@@ -190,6 +185,11 @@ void GenericAppComponent::renderArea (FloatBox area, bool flag)
         documentView->repaintImageArea (box);
         return;
     }
+    showCopyOfRender();
+}
+
+void GenericAppComponent::showCopyOfRender()
+{
     auto* fresh = renderedImage->clone();
     if (fresh == nullptr)
         return;
