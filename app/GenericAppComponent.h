@@ -10,6 +10,7 @@
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxPopupHost.h"
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -282,6 +283,10 @@ public:
     virtual void showLoadFailure (const juce::File& file, const juce::String& reason);
     // Ends the preview render, takes the prototypes out of the stack and frees the images.
     void releaseDocument();
+    // Gives every prototype the working image as its new source (fresh: a new project on it).
+    void handWorkingImageToPrototypes (bool fresh);
+    // Index of the first prototype of the current group that matches; 0 when none does.
+    int findPrototypeIndex (const std::function<bool (Layer&)>& matches);
     // Creates the image view (once) and places it in the component.
     void createDocumentView();
     // What the image view shows after a render: a copy of the stack's result that the component

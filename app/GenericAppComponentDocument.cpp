@@ -153,13 +153,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     base->image = workingImage;
     base->setDirty (true);
 
-    for (auto& group : effectGroups)
-        for (auto* prototype : group.prototypes)
-            if (prototype != nullptr)
-            {
-                prototype->owner = this;
-                prototype->sourceImageChanged (workingImage, markFresh);
-            }
+    handWorkingImageToPrototypes (markFresh);
 
     if (auto* first = layerManager->getFirstEffectLayer())
         first->setDirty (true);
@@ -215,6 +209,28 @@ void GenericAppComponent::selectEffect (int index, bool render)
     layerManager->invalidateFrom (layer, render);
     // The effect's pages, the preset bar's style and the layer panel follow here once the side
     // panels exist.
+}
+
+void GenericAppComponent::handWorkingImageToPrototypes (bool fresh)
+{
+    for (auto& group : effectGroups)
+        for (auto* prototype : group.prototypes)
+            if (prototype != nullptr)
+            {
+                prototype->owner = this;
+                prototype->sourceImageChanged (workingImage, fresh);
+            }
+}
+
+int GenericAppComponent::findPrototypeIndex (const std::function<bool (Layer&)>& matches)
+{
+    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+        return 0;
+    const auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
+    for (size_t i = 0; i < prototypes.size(); ++i)
+        if (prototypes[i] != nullptr && matches (*prototypes[i]))
+            return (int) i;
+    return 0;
 }
 
 void GenericAppComponent::releaseDocument()

@@ -183,13 +183,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     base->manager = layerManager;
     base->image = workingImage;
     layerManager->appendLayer (base);
-    for (auto& group : effectGroups)
-        for (auto* prototype : group.prototypes)
-            if (prototype != nullptr)
-            {
-                prototype->owner = this;
-                prototype->sourceImageChanged (workingImage, false);
-            }
+    handWorkingImageToPrototypes (false);
 
     setDisplayedImage (workingImage);
     if (documentView != nullptr)
@@ -213,18 +207,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             // The product's effect layer is the prototype itself, so the stored settings go into
             // the prototype of the stored class rather than into a second instance of it.
             const auto className = contents.set.getValue ("ClassName1");
-            int index = 0;
-            if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
-            {
-                const auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
-                for (size_t i = 0; i < prototypes.size(); ++i)
-                    if (prototypes[i] != nullptr && prototypes[i]->getClassName() == className)
-                    {
-                        index = (int) i;
-                        break;
-                    }
-            }
-            selectEffect (index, false);
+            selectEffect (findPrototypeIndex ([&] (Layer& p) { return p.getClassName() == className; }), false);
             if (auto* layer = layerManager->getFirstEffectLayer(); layer != nullptr && className.isNotEmpty())
             {
                 auto settings = LayerManager::readSetFromText (contents.set, "EffectDictionary1");

@@ -51,18 +51,7 @@ void GenericAppComponent::restoreUndoSnapshot (SxPropertySet& snapshot)
         return;
     }
     const auto name = snapshot.getValue ("currentEffectName", juce::String());
-    int index = 0;
-    if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
-    {
-        const auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
-        for (size_t i = 0; i < prototypes.size(); ++i)
-            if (prototypes[i] != nullptr && prototypes[i]->getTypeName() == name)
-            {
-                index = (int) i;
-                break;
-            }
-    }
-    selectEffect (index, false);
+    selectEffect (findPrototypeIndex ([&] (Layer& p) { return p.getTypeName() == name; }), false);
     if (auto* layer = layerManager->getFirstEffectLayer())
         layer->loadState (snapshot, options);
     rerender();
