@@ -540,9 +540,12 @@ juce::uint32 GenericAppDocument::getColourAtViewPoint (SxPoint p) const
 }
 
 //==============================================================================
-bool GenericAppDocument::toolReady() const
+SxViewTool* GenericAppDocument::readyTool()
 {
-    return currentTool != nullptr && currentTool->isActive() && image != nullptr;
+    if (currentTool == nullptr || ! currentTool->isActive() || image == nullptr)
+        return nullptr;
+    currentTool->setDocument (this);
+    return currentTool;
 }
 
 void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
@@ -553,11 +556,8 @@ void GenericAppDocument::mouseDown (const juce::MouseEvent& e)
         return;
     }
     touchPoints.push_back (e);
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseDown (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseDown (e);
 }
 
 void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
@@ -573,11 +573,8 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
             touchPoints.insert (touchPoints.erase (it), e);
             break;
         }
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseDrag (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseDrag (e);
 }
 
 void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
@@ -599,11 +596,8 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
         const int index = e.source.getIndex();
         touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return t.source.getIndex() == index; });
     }
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseUp (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseUp (e);
 }
 
 void GenericAppDocument::mouseMove (const juce::MouseEvent& e)
@@ -613,11 +607,8 @@ void GenericAppDocument::mouseMove (const juce::MouseEvent& e)
         mouseIntercept->interceptMouseMove (e);
         return;
     }
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseMove (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseMove (e);
 }
 
 void GenericAppDocument::mouseEnter (const juce::MouseEvent& e)
@@ -627,11 +618,8 @@ void GenericAppDocument::mouseEnter (const juce::MouseEvent& e)
         mouseIntercept->interceptMouseEnter (e);
         return;
     }
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseEnter (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseEnter (e);
 }
 
 void GenericAppDocument::mouseExit (const juce::MouseEvent& e)
@@ -641,11 +629,8 @@ void GenericAppDocument::mouseExit (const juce::MouseEvent& e)
         mouseIntercept->interceptMouseExit (e);
         return;
     }
-    if (toolReady())
-    {
-        currentTool->setDocument (this);
-        currentTool->toolMouseExit (e);
-    }
+    if (auto* tool = readyTool())
+        tool->toolMouseExit (e);
 }
 
 void GenericAppDocument::buttonClicked (juce::Button* button)

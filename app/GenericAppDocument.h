@@ -121,7 +121,8 @@ public:
     static constexpr float keepInView = 45.0f;
 
 private:
-    bool toolReady() const;
+    // The active tool, told that it works on this view, while an image is shown; null otherwise.
+    SxViewTool* readyTool();
     void afterZoomChange();
     void startAnimation (float targetZoom, float xChange, float yChange);
     // Replaces copy by image's framework snapshot, or copies the box into it when its size matches.
