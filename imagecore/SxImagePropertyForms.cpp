@@ -109,6 +109,28 @@ void readPixels (ZlibInflateStream& in, Image& image, size_t bytesPerPixel)
         in.readFully (image.pixels, (size_t) image.width * (size_t) image.height * bytesPerPixel);
 }
 
+// Inflates a packed block from the source's current position into a new image. The inflater is
+// held to the header until the sizes are known to be sane; with allowEmpty false a zero size is
+// refused as well. Null when the sizes are refused or the image cannot be made.
+template <typename Image>
+Image* inflatePacked (juce::InputStream& source, size_t bytesPerPixel, bool allowEmpty, int& swapFlagOut)
+{
+    ZlibInflateStream in (source, kPackedHeaderBytes);
+    const auto header = readPackedHeader (in);
+
+    if ((! allowEmpty && (header.width == 0 || header.height == 0)) || ! isAcceptableSize (header))
+        return nullptr;
+
+    in.setMaxOutputBytes (packedBlockBytes (header, (int) bytesPerPixel));
+    auto* image = createForSize<Image> (header.width, header.height);
+
+    if (image != nullptr)
+        readPixels (in, *image, bytesPerPixel);
+
+    swapFlagOut = header.swapFlag;
+    return image;
+}
+
 // Decodes the packed block held in memory-block text; null when there is nothing to decode.
 template <typename Image>
 Image* loadPacked (const juce::String& text, size_t bytesPerPixel, int& swapFlagOut)
@@ -122,20 +144,7 @@ Image* loadPacked (const juce::String& text, size_t bytesPerPixel, int& swapFlag
         return nullptr;
 
     juce::MemoryInputStream source (compressed, false);
-    ZlibInflateStream in (source, kPackedHeaderBytes);
-    const auto header = readPackedHeader (in);
-
-    if (! isAcceptableSize (header))
-        return nullptr;
-
-    in.setMaxOutputBytes (packedBlockBytes (header, (int) bytesPerPixel));
-    auto* image = createForSize<Image> (header.width, header.height);
-
-    if (image != nullptr)
-        readPixels (in, *image, bytesPerPixel);
-
-    swapFlagOut = header.swapFlag;
-    return image;
+    return inflatePacked<Image> (source, bytesPerPixel, true, swapFlagOut);
 }
 
 template <typename Image>
@@ -283,6 +292,7 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
 {
     const auto start = in.getPosition();
     const auto tag = in.readInt();
+    int swapFlag = 0; // read but not applied: the stream form keeps the pixel words as they are
 
     if (tag == kChunkTag)
     {
@@ -292,39 +302,14 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
             return nullptr;
 
         juce::MemoryInputStream source (compressed, false);
-        ZlibInflateStream pixelsIn (source, kPackedHeaderBytes);
-        const auto header = readPackedHeader (pixelsIn);
-
-        if (header.width == 0 || header.height == 0 || ! isAcceptableSize (header))
-            return nullptr;
-
-        pixelsIn.setMaxOutputBytes (packedBlockBytes (header, 4));
-        auto* image = create (header.width, header.height);
-
-        if (image != nullptr)
-            readPixels (pixelsIn, *image, 4);
-
-        return image;
+        return inflatePacked<SxImageRgbaBytes> (source, 4, false, swapFlag);
     }
 
     // No chunk: a bare zlib stream of the packed block from where we started.
     if (! in.setPosition (start))
         return nullptr;
 
-    // The inflater is held to the header until the sizes are known to be sane.
-    ZlibInflateStream pixelsIn (in, kPackedHeaderBytes);
-    const auto header = readPackedHeader (pixelsIn);
-
-    if (! isAcceptableSize (header))
-        return nullptr;
-
-    pixelsIn.setMaxOutputBytes (packedBlockBytes (header, 4));
-    auto* image = createForSize<SxImageRgbaBytes> (header.width, header.height);
-
-    if (image != nullptr)
-        readPixels (pixelsIn, *image, 4);
-
-    return image;
+    return inflatePacked<SxImageRgbaBytes> (in, 4, true, swapFlag);
 }
 
 //==============================================================================
