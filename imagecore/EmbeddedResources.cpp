@@ -1,6 +1,5 @@
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/FxServices.h"
-#include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 
 // Tables written by the build's generator (generated/TwResourceData.cpp).
@@ -54,21 +53,6 @@ bool findNamed (const juce::String& name, size_t count, const Names& names, cons
     return false;
 }
 
-SxImageRgbaBytes* decodeRgba (const char* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return nullptr;
-    const juce::Image image = tw::loadImageFrom (data, (size_t) size);
-    return image.isValid() ? SxImageRgbaBytes::createFromJuceImage (image) : nullptr;
-}
-
-SxImageAlphaByte* decodeAlpha (const char* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return nullptr;
-    return decodeAlphaImage (data, size, nullptr);
-}
-
 juce::int32 nameHash (const char* name)
 {
     juce::uint32 h = 0;
@@ -87,16 +71,14 @@ SxImageRgbaBytes* EmbeddedResourceBundle::loadBundleRgbaImage (const juce::Strin
 {
     const char* bytes = nullptr;
     int size = 0;
-    if (! findBundleResource (name, bytes, size) || bytes == nullptr || size <= 0)
-        return nullptr;
-    return decodeRgbaImage (bytes, size, nullptr);
+    return findBundleResource (name, bytes, size) ? decodeRgbaImage (bytes, size, nullptr) : nullptr;
 }
 
 SxImageAlphaByte* EmbeddedResourceBundle::loadBundleAlphaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return findBundleResource (name, bytes, size) ? decodeAlpha (bytes, size) : nullptr;
+    return findBundleResource (name, bytes, size) ? decodeAlphaImage (bytes, size, nullptr) : nullptr;
 }
 
 namespace EmbeddedResources
@@ -132,14 +114,14 @@ SxImageRgbaBytes* ResourceRegistry::loadRgbaImage (const juce::String& name) con
 {
     const char* bytes = nullptr;
     int size = 0;
-    return find (name, bytes, size) ? decodeRgba (bytes, size) : nullptr;
+    return find (name, bytes, size) ? decodeRgbaImage (bytes, size, nullptr) : nullptr;
 }
 
 SxImageAlphaByte* ResourceRegistry::loadAlphaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return find (name, bytes, size) ? decodeAlpha (bytes, size) : nullptr;
+    return find (name, bytes, size) ? decodeAlphaImage (bytes, size, nullptr) : nullptr;
 }
 
 ResourceRegistry& getResourceRegistry()
