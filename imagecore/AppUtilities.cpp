@@ -104,6 +104,12 @@ void stopFileLog (const juce::String& label)
     closeFileLog();
 }
 
+bool isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
+           && ! name.containsChar (0);
+}
+
 juce::String stripClassPrefix (const juce::String& typeName)
 {
     static const juce::String prefix ("Class ");

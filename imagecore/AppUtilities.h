@@ -34,6 +34,11 @@ void startFileLog (const juce::String& path);
 void logFileLogElapsed (const juce::String& label);
 void stopFileLog (const juce::String& label);
 
+// True when name can only name a file inside a folder: not empty, not "." or "..", and without
+// separators (/ or \) or zero characters. Names from settings and files pass this before they
+// are joined to a folder.
+bool isPlainFileName (const juce::String& name);
+
 // The text with every "Class " removed, ignoring case: turns a type name into the stored class name.
 juce::String stripClassPrefix (const juce::String& typeName);
 

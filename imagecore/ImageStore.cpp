@@ -1,4 +1,5 @@
 #include "imagecore/ImageStore.h"
+#include "imagecore/AppUtilities.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
@@ -91,8 +92,7 @@ bool isValidTableName (const juce::String& table)
 
 juce::String getDatabaseFile (const juce::String& databaseName)
 {
-    if (databaseName.isEmpty() || databaseName.containsAnyOf ("/\\") || databaseName == "." || databaseName == ".."
-        || databaseName.containsChar (0))
+    if (! isPlainFileName (databaseName))
         return {};
     return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile (databaseName).getFullPathName();
 }

@@ -1,4 +1,5 @@
 #include "imagecore/SxSwapFiles.h"
+#include "imagecore/AppUtilities.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxImage.h"
 #include <limits>
@@ -31,43 +32,27 @@ bool writePixelFile (const juce::File& file, int width, int height, const juce::
     return temp.overwriteTargetFileWithTemporary();
 }
 
-// Reads the two sizes and the pixels into a fresh array. Returns the number of pixel bytes read
-// (0 = failure); width and height are those of the file when it is readable.
-size_t readPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
+// Reads a swap file's two sizes and pixels into a fresh array and hands it to an image's pixel
+// fields, which are left as they were when the file cannot be read.
+bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
 {
-    width = height = 0;
-    pixels = nullptr;
     if (file == juce::File())
-        return 0;
+        return false;
     juce::FileInputStream in (file);
     if (! in.openedOk() || in.getTotalLength() < 4)
-        return 0;
+        return false;
     const int w = in.readShort();
     const int h = in.readShort();
     // Negative or zero sizes are not images; sizes beyond the cap are refused before allocating.
     if (w <= 0 || h <= 0 || ! sxImageSizeIsAllowed (w, h))
-        return 0;
+        return false;
     auto* p = static_cast<juce::uint32*> (sxAllocatePixels (w, h, 4));
     const size_t bytes = (size_t) w * (size_t) h * 4;
-    const int got = in.read (p, (int) juce::jmin (bytes, (size_t) std::numeric_limits<int>::max()));
-    if (got <= 0)
+    if (in.read (p, (int) juce::jmin (bytes, (size_t) std::numeric_limits<int>::max())) <= 0)
     {
         sxFreePixels (p);
-        return 0;
-    }
-    width = w;
-    height = h;
-    pixels = p;
-    return (size_t) got;
-}
-
-// Reads a swap file into an image's pixel fields, which are left as they were when it cannot.
-bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
-{
-    int w = 0, h = 0;
-    juce::uint32* p = nullptr;
-    if (readPixelFile (file, w, h, p) == 0)
         return false;
+    }
     pixels = p;
     width = w;
     height = h;
@@ -77,7 +62,7 @@ bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint
 
 juce::File getSwapFile (const juce::String& fileName)
 {
-    if (fileName.isEmpty() || fileName.containsAnyOf ("/\\") || fileName == "." || fileName == "..")
+    if (! isPlainFileName (fileName))
         return {};
     return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile (fileName);
 }
