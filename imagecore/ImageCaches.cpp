@@ -34,7 +34,6 @@ public:
     struct Item
     {
         juce::Image image;
-        juce::int64 hashCode = 0;
         juce::uint32 lastUseTime = 0;
         juce::String name;
     };
@@ -53,7 +52,7 @@ public:
             if (image.isValid())
             {
                 startTimerIfNeeded();
-                items.add (new Item { image, 0, juce::Time::getApproximateMillisecondCounter(), name });
+                items.add (new Item { image, juce::Time::getApproximateMillisecondCounter(), name });
                 return image;
             }
         }
@@ -74,7 +73,7 @@ public:
         }
         startTimerIfNeeded();
         const juce::ScopedLock sl (lock);
-        items.add (new Item { image, 0, juce::Time::getApproximateMillisecondCounter(), name });
+        items.add (new Item { image, juce::Time::getApproximateMillisecondCounter(), name });
     }
 
     void releaseUnused()
