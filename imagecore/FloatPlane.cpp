@@ -25,14 +25,5 @@ FloatPlane::~FloatPlane()
 
 FloatPlane* FloatPlane::create (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    try
-    {
-        return new FloatPlane (w, h);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return sxMakeImageOrNull (w, h, [&] { return new FloatPlane (w, h); });
 }

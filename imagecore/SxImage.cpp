@@ -177,50 +177,24 @@ SxImageRgbaBytes::~SxImageRgbaBytes()
 
 SxImageRgbaBytes* SxImageRgbaBytes::create (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    try
-    {
-        return new SxImageRgbaBytes (w, h);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return sxMakeImageOrNull (w, h, [&] { return new SxImageRgbaBytes (w, h); });
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::createUninitialised (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    std::unique_ptr<SxImageRgbaBytes> image;
-    try
-    {
-        image = std::make_unique<SxImageRgbaBytes>();
+    return sxMakeImageOrNull (w, h, [&] {
+        auto image = std::make_unique<SxImageRgbaBytes>();
         image->pixels = static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, h, sizeof (juce::uint32)));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-    image->width = w;
-    image->height = h;
-    image->ownsPixels = true;
-    return image.release();
+        image->width = w;
+        image->height = h;
+        image->ownsPixels = true;
+        return image.release();
+    });
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::createFromJuceImage (const juce::Image& image)
 {
-    if (! sxImageSizeIsAllowed (image.getWidth(), image.getHeight()))
-        return nullptr;
-    try
-    {
-        return new SxImageRgbaBytes (image);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return sxMakeImageOrNull (image.getWidth(), image.getHeight(), [&] { return new SxImageRgbaBytes (image); });
 }
 
 void SxImageRgbaBytes::convertFrom (const juce::Image& image)
@@ -641,35 +615,18 @@ SxImageAlphaByte::~SxImageAlphaByte()
 
 SxImageAlphaByte* SxImageAlphaByte::create (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    try
-    {
-        return new SxImageAlphaByte (w, h);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return sxMakeImageOrNull (w, h, [&] { return new SxImageAlphaByte (w, h); });
 }
 
 SxImageAlphaByte* SxImageAlphaByte::createUninitialised (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    std::unique_ptr<SxImageAlphaByte> image;
-    try
-    {
-        image = std::make_unique<SxImageAlphaByte>();
+    return sxMakeImageOrNull (w, h, [&] {
+        auto image = std::make_unique<SxImageAlphaByte>();
         image->pixels = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, h, 1));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-    image->width = w;
-    image->height = h;
-    return image.release();
+        image->width = w;
+        image->height = h;
+        return image.release();
+    });
 }
 
 SxImageAlphaByte* SxImageAlphaByte::clone() const
@@ -806,16 +763,7 @@ SxImageRgbaFloat::~SxImageRgbaFloat()
 
 SxImageRgbaFloat* SxImageRgbaFloat::create (int w, int h)
 {
-    if (! sxImageSizeIsAllowed (w, h))
-        return nullptr;
-    try
-    {
-        return new SxImageRgbaFloat (w, h);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return sxMakeImageOrNull (w, h, [&] { return new SxImageRgbaFloat (w, h); });
 }
 
 SxImageRgbaFloat* SxImageRgbaFloat::clone() const

@@ -42,6 +42,23 @@ inline constexpr juce::int64 sxMaxImagePixels = (juce::int64) 1 << 28;
 // True when width and height are not negative and width * height (in 64 bits) is within the cap.
 bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept;
 
+// The body of the static create functions: runs make() (which builds the image of that size) when
+// the size is allowed, and gives null when it is not or when make() runs out of memory.
+template <typename Make>
+auto sxMakeImageOrNull (juce::int64 width, juce::int64 height, Make make) -> decltype (make())
+{
+    if (! sxImageSizeIsAllowed (width, height))
+        return nullptr;
+    try
+    {
+        return make();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
 // Pixel arrays of all image classes come from sxAllocatePixels and go back through sxFreePixels;
 // code that replaces an image's pixel array uses these two and nothing else. The array is
 // zero-filled; a count of 0 gives null. A size that is not allowed, or that the allocator cannot
