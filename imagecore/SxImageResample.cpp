@@ -61,6 +61,29 @@ void copyClippedRegion (Image& target, const Image& source, const FloatBox& B, c
         std::memmove (target.getLinePointer (y) + x0, source.getLinePointer (y - offY) + (x0 - offX), rowBytes);
 }
 
+// Copies the part of the source's box that lies in the source to P pixel by pixel, leaving out
+// what falls outside the target; convert gives the target pixel of each source pixel.
+template <typename Source, typename Convert>
+void copyRegionPixelwise (SxImageRgbaBytes& target, const Source& source, const FloatBox& box, const SxPoint& P,
+                          Convert convert)
+{
+    const PixelSpan s = PixelSpan::ofBox (box, source.width, source.height);
+    const int bx = coordinate (box.left), by = coordinate (box.top);
+    const int px = coordinate (P.x), py = coordinate (P.y);
+    for (int sy = s.y0; sy <= s.y1; ++sy)
+    {
+        const juce::int64 dy = (juce::int64) py + (sy - by);
+        if (dy < 0 || dy >= target.height)
+            continue;
+        for (int sx = s.x0; sx <= s.x1; ++sx)
+        {
+            const juce::int64 dx = (juce::int64) px + (sx - bx);
+            if (dx >= 0 && dx < target.width)
+                target.getLinePointer ((int) dy)[dx] = convert (source.getLinePointer (sy)[sx]);
+        }
+    }
+}
+
 inline __m128 pixelToFloats (juce::uint32 p) noexcept
 {
     const __m128i zero = _mm_setzero_si128();
@@ -457,40 +480,12 @@ SxImageRgbaBytes* SxImageRgbaBytes::rotate180() const
 
 void SxImageRgbaBytes::copyRegionUnclipped (const SxImageRgbaBytes& source, const FloatBox& box, const SxPoint& P)
 {
-    const PixelSpan s = PixelSpan::ofBox (box, source.width, source.height);
-    const int bx = coordinate (box.left), by = coordinate (box.top);
-    const int px = coordinate (P.x), py = coordinate (P.y);
-    for (int sy = s.y0; sy <= s.y1; ++sy)
-    {
-        const juce::int64 dy = (juce::int64) py + (sy - by);
-        if (dy < 0 || dy >= height)
-            continue;
-        for (int sx = s.x0; sx <= s.x1; ++sx)
-        {
-            const juce::int64 dx = (juce::int64) px + (sx - bx);
-            if (dx >= 0 && dx < width)
-                getLinePointer ((int) dy)[dx] = source.getLinePointer (sy)[sx];
-        }
-    }
+    copyRegionPixelwise (*this, source, box, P, [] (juce::uint32 p) { return p; });
 }
 
 void SxImageRgbaBytes::copyGreyRegionFrom (const SxImageAlphaByte& source, const FloatBox& box, const SxPoint& P)
 {
-    const PixelSpan s = PixelSpan::ofBox (box, source.width, source.height);
-    const int bx = coordinate (box.left), by = coordinate (box.top);
-    const int px = coordinate (P.x), py = coordinate (P.y);
-    for (int sy = s.y0; sy <= s.y1; ++sy)
-    {
-        const juce::int64 dy = (juce::int64) py + (sy - by);
-        if (dy < 0 || dy >= height)
-            continue;
-        for (int sx = s.x0; sx <= s.x1; ++sx)
-        {
-            const juce::int64 dx = (juce::int64) px + (sx - bx);
-            if (dx >= 0 && dx < width)
-                getLinePointer ((int) dy)[dx] = (juce::uint32) source.getLinePointer (sy)[sx] * 0x01010101u;
-        }
-    }
+    copyRegionPixelwise (*this, source, box, P, [] (juce::uint8 v) { return (juce::uint32) v * 0x01010101u; });
 }
 
 void SxImageRgbaBytes::tileFrom (const SxImageRgbaBytes& source, float scale)

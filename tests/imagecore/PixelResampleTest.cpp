@@ -334,6 +334,24 @@ TEST (Resample, CopyRegionClipsToBothImages)
     EXPECT_EQ (b.pixels[0], 0);
 }
 
+TEST (Resample, UnclippedRegionCopyKeepsOnlyWhatLandsInBothImages)
+{
+    SxImageRgbaBytes src (4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            src.setPixel (argb (255, x * 40, y * 40, 7), x, y);
+    // The box runs past the source's right and bottom edges, and the point puts its first column
+    // left of the target.
+    SxImageRgbaBytes dst (3, 3);
+    dst.copyRegionUnclipped (src, FloatBox (1, 1, 5, 5), SxPoint (-1, 0));
+    for (int y = 0; y < 3; ++y)
+    {
+        EXPECT_EQ (dst.getPixel (0, y), src.getPixel (2, y + 1)) << y;
+        EXPECT_EQ (dst.getPixel (1, y), src.getPixel (3, y + 1)) << y;
+        EXPECT_EQ (dst.getPixel (2, y), 0u) << y;
+    }
+}
+
 TEST (Resample, GreyRegionTileAndNinePatch)
 {
     SxImageAlphaByte grey (3, 3);
