@@ -10,16 +10,10 @@ using namespace sxpixel;
 
 namespace
 {
-// Soft-light arithmetic on bytes: the rounded p * q / 255.
-inline unsigned mul255 (unsigned p, unsigned q) noexcept
+// Soft light of two bytes, each product rounded to the nearest multiple of 1 / 255.
+inline int softLight (int a, int b) noexcept
 {
-    const juce::uint32 t = p * q + 128u;
-    return ((t >> 8) + t) >> 8;
-}
-
-inline unsigned softLight (unsigned a, unsigned b) noexcept
-{
-    return (juce::uint8) (mul255 (255u - a, mul255 (a, b)) + mul255 (a, 255u - mul255 (255u - a, 255u - b)));
+    return (juce::uint8) (round255 ((255 - a) * round255 (a * b)) + round255 (a * (255 - round255 ((255 - a) * (255 - b)))));
 }
 
 // Byte k (0..3) of four pixel words, one per 32-bit lane.
@@ -459,8 +453,8 @@ SoftLightThroughMask::SoftLightThroughMask (juce::uint32 colour)
             if (tableOf[b] < 0)
             {
                 tableOf[b] = (int) passes.size();
-                for (unsigned v = 0; v < 256; ++v)
-                    passes.push_back ((juce::uint8) softLight (softLight (softLight (v, (unsigned) b), (unsigned) b), (unsigned) b));
+                for (int v = 0; v < 256; ++v)
+                    passes.push_back ((juce::uint8) softLight (softLight (softLight (v, b), b), b));
             }
             offsets[m][k - 1] = tableOf[b];
         }
