@@ -27,6 +27,56 @@ const juce::XmlElement* firstChildElementOf (const juce::XmlElement& parent)
     return nullptr;
 }
 
+// The two image lists (colour and mask) keep their images and paths in parallel vectors.
+template <typename Image>
+void addListed (std::vector<Image*>& images, std::vector<juce::String>& paths, Image* image, const juce::String& path)
+{
+    if (image == nullptr || indexOfPath (paths, path) >= 0)
+        return;
+
+    image->incReferenceCount();
+    images.push_back (image);
+    paths.push_back (path);
+}
+
+template <typename Image>
+void removeListed (std::vector<Image*>& images, std::vector<juce::String>& paths, Image* image)
+{
+    auto it = std::find (images.begin(), images.end(), image);
+
+    if (it == images.end())
+        return;
+
+    const auto index = it - images.begin();
+    images.erase (it);
+    paths.erase (paths.begin() + index);
+    image->decReferenceCount();
+}
+
+template <typename Image>
+Image* findListed (const std::vector<Image*>& images, const std::vector<juce::String>& paths, const juce::String& path)
+{
+    const auto index = indexOfPath (paths, path);
+    return index >= 0 ? images[(size_t) index] : nullptr;
+}
+
+// Packs the listed images into properties of set, in the form loadImageEntries reads back.
+template <typename Image>
+void saveImageEntries (SxPropertySet& set, const std::vector<Image*>& images, const std::vector<juce::String>& paths,
+                       const juce::String& countKey, const juce::String& imageKey, const juce::String& pathKey)
+{
+    if (images.empty())
+        return;
+
+    set.setInt (countKey, (int) images.size());
+
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        images[i]->saveToPropertySet (set, imageKey + juce::String ((int) i), false);
+        set.setString (pathKey + juce::String ((int) i), paths[i]);
+    }
+}
+
 template <typename Image>
 void loadImageEntries (SxPropertySet& set, const juce::String& countKey, const juce::String& imageKey,
                        const juce::String& pathKey,
@@ -182,60 +232,32 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::getXmlValue (juce::StringRef ke
 //==============================================================================
 void SxPropertySet::addImage (SxImageRgbaBytes* image, const juce::String& path)
 {
-    if (image == nullptr || indexOfPath (imagePaths, path) >= 0)
-        return;
-
-    image->incReferenceCount();
-    images.push_back (image);
-    imagePaths.push_back (path);
+    addListed (images, imagePaths, image, path);
 }
 
 void SxPropertySet::addAlphaImage (SxImageAlphaByte* image, const juce::String& path)
 {
-    if (image == nullptr || indexOfPath (alphaPaths, path) >= 0)
-        return;
-
-    image->incReferenceCount();
-    alphaImages.push_back (image);
-    alphaPaths.push_back (path);
+    addListed (alphaImages, alphaPaths, image, path);
 }
 
 void SxPropertySet::removeImage (SxImageRgbaBytes* image)
 {
-    auto it = std::find (images.begin(), images.end(), image);
-
-    if (it == images.end())
-        return;
-
-    const auto index = it - images.begin();
-    images.erase (it);
-    imagePaths.erase (imagePaths.begin() + index);
-    image->decReferenceCount();
+    removeListed (images, imagePaths, image);
 }
 
 void SxPropertySet::removeAlphaImage (SxImageAlphaByte* image)
 {
-    auto it = std::find (alphaImages.begin(), alphaImages.end(), image);
-
-    if (it == alphaImages.end())
-        return;
-
-    const auto index = it - alphaImages.begin();
-    alphaImages.erase (it);
-    alphaPaths.erase (alphaPaths.begin() + index);
-    image->decReferenceCount();
+    removeListed (alphaImages, alphaPaths, image);
 }
 
 SxImageRgbaBytes* SxPropertySet::getImage (const juce::String& path) const
 {
-    const auto index = indexOfPath (imagePaths, path);
-    return index >= 0 ? images[(size_t) index] : nullptr;
+    return findListed (images, imagePaths, path);
 }
 
 SxImageAlphaByte* SxPropertySet::getAlphaImage (const juce::String& path) const
 {
-    const auto index = indexOfPath (alphaPaths, path);
-    return index >= 0 ? alphaImages[(size_t) index] : nullptr;
+    return findListed (alphaImages, alphaPaths, path);
 }
 
 void SxPropertySet::addChildSet (const SxPropertySet& set, const juce::String& name)
@@ -262,28 +284,9 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createPlistXml (const juce::Str
 {
     // Images are written into a copy, so this set's own properties never hold image keys.
     SxPropertySet copy (*this);
-
-    if (! images.empty())
-    {
-        copy.setInt ("propertyImageCount", (int) images.size());
-
-        for (size_t i = 0; i < images.size(); ++i)
-        {
-            images[i]->saveToPropertySet (copy, "propertyImage" + juce::String ((int) i), false);
-            copy.setString ("propertyPath" + juce::String ((int) i), imagePaths[i]);
-        }
-    }
-
-    if (! alphaImages.empty())
-    {
-        copy.setInt ("propertyAlphaImageCount", (int) alphaImages.size());
-
-        for (size_t i = 0; i < alphaImages.size(); ++i)
-        {
-            alphaImages[i]->saveToPropertySet (copy, "propertyAlphaImage" + juce::String ((int) i), false);
-            copy.setString ("propertyAlphaPath" + juce::String ((int) i), alphaPaths[i]);
-        }
-    }
+    saveImageEntries (copy, images, imagePaths, "propertyImageCount", "propertyImage", "propertyPath");
+    saveImageEntries (copy, alphaImages, alphaPaths, "propertyAlphaImageCount", "propertyAlphaImage",
+                      "propertyAlphaPath");
 
     const juce::ScopedLock lock (getLock());
     auto plist = std::make_unique<juce::XmlElement> ("plist");
