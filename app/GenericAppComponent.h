@@ -266,6 +266,8 @@ public:
     void finishPreviewRenderNow();
     // Waits for the render in flight and drops its result (the component is going away).
     void discardPreviewRender();
+    // Waits for the render thread in flight to end and deletes it.
+    void deleteRenderThread();
     // Held while a full-resolution job uses the layer stack: a preview in flight is finished
     // first, and no preview or area render starts until the last holder ends.
     struct FullResolutionJob

@@ -72,8 +72,7 @@ void GenericAppComponent::requestPreviewRender (bool showActivityFlag, const Flo
 
 void GenericAppComponent::collectPreviewRender()
 {
-    auto* thread = previewRenderThread;
-    if (thread == nullptr || thread->owner != this)
+    if (! isPreviewRenderRunning())
         return;
     renderFinished();
     if (activityOverlay != nullptr)
@@ -82,11 +81,18 @@ void GenericAppComponent::collectPreviewRender()
     if (activityOverlay == nullptr)
         enableControls();
     rendering = false;
+    deleteRenderThread();
+    renderComplete();
+}
+
+void GenericAppComponent::deleteRenderThread()
+{
+    auto* thread = previewRenderThread;
     thread->waitForThreadToExit (-1);
+    // Its completion message, if still queued, finds no render in flight and does nothing.
     thread->messageHold = nullptr;
     delete thread;
     previewRenderThread = nullptr;
-    renderComplete();
 }
 
 bool GenericAppComponent::isPreviewRenderRunning() const noexcept
@@ -107,11 +113,7 @@ void GenericAppComponent::discardPreviewRender()
 {
     if (! isPreviewRenderRunning())
         return;
-    auto* thread = previewRenderThread;
-    thread->waitForThreadToExit (-1);
-    thread->messageHold = nullptr;
-    delete thread;
-    previewRenderThread = nullptr;
+    deleteRenderThread();
     rendering = false;
 }
 
