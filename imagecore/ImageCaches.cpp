@@ -251,33 +251,32 @@ namespace
 std::mutex& cacheLock() { static std::mutex m; return m; }
 SxColorImageCache& colourCache() { static auto* cache = new SxColorImageCache(); return *cache; }
 SxGrayImageCache& greyCache() { static auto* cache = new SxGrayImageCache(); return *cache; }
+
+// The cached image of that item, decoded by load on the first request.
+template <typename ImageType>
+ImageType* loadCached (SxImageListCache<ImageType>& cache, const juce::String& entryName, const juce::String& itemName,
+                       ImageType* (*load) (const juce::String&, const juce::String&))
+{
+    getEntries();
+    const std::lock_guard<std::mutex> guard (cacheLock());
+    const juce::String key = entryName + itemName;
+    if (auto* hit = cache.find (key))
+        return hit;
+    auto* image = load (entryName, itemName);
+    if (image == nullptr)
+        return nullptr;
+    cache.add (image, key);
+    return image;
+}
 }
 
 SxImageRgbaBytes* loadCachedRgbaImage (const juce::String& entryName, const juce::String& itemName)
 {
-    getEntries();
-    const std::lock_guard<std::mutex> guard (cacheLock());
-    const juce::String key = entryName + itemName;
-    if (auto* hit = colourCache().find (key))
-        return hit;
-    auto* image = loadRgbaImage (entryName, itemName);
-    if (image == nullptr)
-        return nullptr;
-    colourCache().add (image, key);
-    return image;
+    return loadCached (colourCache(), entryName, itemName, &loadRgbaImage);
 }
 
 SxImageAlphaByte* loadCachedAlphaImage (const juce::String& entryName, const juce::String& itemName)
 {
-    getEntries();
-    const std::lock_guard<std::mutex> guard (cacheLock());
-    const juce::String key = entryName + itemName;
-    if (auto* hit = greyCache().find (key))
-        return hit;
-    auto* image = loadAlphaImage (entryName, itemName);
-    if (image == nullptr)
-        return nullptr;
-    greyCache().add (image, key);
-    return image;
+    return loadCached (greyCache(), entryName, itemName, &loadAlphaImage);
 }
 }
