@@ -3,6 +3,7 @@
 #include "effects/EffectRegistry.h"
 #include "effects/LayerCallback.h"
 #include "effects/LayerManager.h"
+#include "imagecore/AppUtilities.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
@@ -27,14 +28,6 @@ void destroyTool (SxTool* tool)
     auto& access = toolAccess();
     if (tool != nullptr && access.destroy != nullptr)
         access.destroy (tool);
-}
-
-// Style and file names end up as single path components under the preset folder; anything
-// that could name another folder is refused.
-bool isPlainFileName (const juce::String& name)
-{
-    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf ("/\\") &&
-           !name.containsChar (0);
 }
 
 juce::String subLayerKey (const char* stem, int j)
