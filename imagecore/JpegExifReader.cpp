@@ -222,8 +222,6 @@ const char* const gpsTagNames[31] = {
     "Differential    "
 };
 
-double convertValue (const juce::uint8* p, int type, size_t avail);
-
 void listIndent (int level)
 {
     for (int i = 0; i < level; ++i)
