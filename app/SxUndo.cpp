@@ -1,4 +1,5 @@
 #include "app/SxUndo.h"
+#include <algorithm>
 
 SxUndo::SxUndo() : snapshots ((size_t) capacity) {}
 
@@ -9,11 +10,9 @@ void SxUndo::push (SxPropertySet snapshot)
     ++currentIndex;
     if (currentIndex >= capacity)
     {
+        // Full: the oldest snapshot goes and the new one takes the last place.
         currentIndex = capacity - 1;
-        for (int i = 1; i < capacity; ++i)
-            snapshots[(size_t) (i - 1)] = snapshots[(size_t) i];
-        snapshots.pop_back();
-        snapshots.push_back (snapshot);
+        std::move (snapshots.begin() + 1, snapshots.end(), snapshots.begin());
     }
     topIndex = currentIndex;
     snapshots[(size_t) currentIndex] = std::move (snapshot);
