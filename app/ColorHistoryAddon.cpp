@@ -1,4 +1,5 @@
 #include "app/ColorHistoryAddon.h"
+#include "app/AppSettings.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxPropertySet.h"
 
@@ -29,12 +30,8 @@ juce::PropertiesFile& ColorHistoryAddon::file()
     {
         // Same options as the settings file (XML); written once per change by save(), not once
         // per key.
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Color History";
-        options.filenameSuffix = "plist";
+        auto options = AppSettings::makeOptions ("Color History");
         options.folderName = GenericAppServices::getInstance().getAppName();
-        options.osxLibrarySubFolder = "Application Support";
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
         options.millisecondsBeforeSaving = -1;
         historyFile = std::make_unique<juce::PropertiesFile> (target, options);
     }
