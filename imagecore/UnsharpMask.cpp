@@ -1562,15 +1562,9 @@ void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlph
     if (destination.width != src->width || destination.height != src->height)
         return;
     boxBlurAlpha (*src, destination, (float) (radius * 1.75), nullptr);
-    std::vector<juce::uint8> o ((size_t) src->width), b ((size_t) src->width);
-    for (int y = 0; y < src->height; ++y)
-    {
-        src->getRow (o.data(), y);
-        destination.getRow (b.data(), y);
-        for (int x = 0; x < src->width; ++x)
-            b[(size_t) x] = sharpened (o[(size_t) x], b[(size_t) x], amount);
-        destination.setRow (b.data(), y);
-    }
+    // The colour forms' sharpening step, over the whole byte plane in place of the blur.
+    Sharpener (amount).run (src->pixels, destination.pixels, destination.pixels,
+                            (size_t) src->width * (size_t) src->height);
 }
 
 int unsharpinternal::boxQuotient (int sum, int count)
