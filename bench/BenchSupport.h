@@ -1,18 +1,39 @@
 #pragma once
-// Helpers shared by the benchmark programs: the grain that makes a synthetic photograph compress
-// like a camera file, and an OpenCV peer's timings, read from its output and replayed as the
-// manual time of a benchmark.
+// Helpers shared by the benchmark programs: the sample photograph at any size, the grain that
+// makes a synthetic photograph compress like a camera file, and an OpenCV peer's timings, read
+// from its output and replayed as the manual time of a benchmark.
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace benchsupport
 {
 // Peer case name -> milliseconds of each repetition.
 using PeerTimes = std::map<juce::String, std::vector<double>>;
+
+// The photograph at path stretched to width x height (a drawn stand-in when it cannot be read).
+inline std::unique_ptr<SxImageRgbaBytes> stretchedPhotograph (const juce::String& path, int width, int height)
+{
+    juce::Image image = tw::loadImageFrom (juce::File (path));
+    if (! image.isValid())
+    {
+        image = juce::Image (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::wheat, 400, 300, false));
+        g.fillAll();
+    }
+    std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (image));
+    auto out = std::make_unique<SxImageRgbaBytes> (width, height);
+    out->resampleFrom (*source, source->getBounds(), out->getBounds(), 1);
+    return out;
+}
 
 // A small deterministic noise on every channel of an RGB image.
 inline void addGrain (juce::Image& photo)

@@ -5,9 +5,9 @@
 // look at a time (--benchmark_filter) to read a look's own peak.
 //
 //   build/bench/bench_grunge_looks [photo]     (default: a photograph from python3-skimage)
+#include "bench/BenchSupport.h"
 #include "effects/GrungeLooks.h"
 #include "imagecore/FxServices.h"
-#include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxResourcePack.h"
 
@@ -22,24 +22,6 @@ juce::String photoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png
 const char* const classNames[] = { "Grunge", "Bleach", "GrungeDistressed", "GrungeGritty", "GrungeWorn",
                                    "PopArtGrunge", "GrungeWornPop" };
 
-
-// The photograph stretched to the size (a drawn stand-in when it cannot be read).
-std::unique_ptr<SxImageRgbaBytes> photo (int width, int height)
-{
-    juce::Image image = tw::loadImageFrom (juce::File (photoPath));
-    if (! image.isValid())
-    {
-        image = juce::Image (juce::Image::ARGB, 400, 300, true);
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::wheat, 400, 300, false));
-        g.fillAll();
-    }
-    std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (image));
-    auto out = std::make_unique<SxImageRgbaBytes> (width, height);
-    out->resampleFrom (*source, source->getBounds(), out->getBounds(), 1);
-    return out;
-}
-
 double peakResidentMegabytes()
 {
     rusage usage {};
@@ -49,7 +31,7 @@ double peakResidentMegabytes()
 
 void renderLook (benchmark::State& state, const char* className, int width, int height, float scale)
 {
-    auto input = photo (width, height);
+    auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
     seedGlobalRandom (42);
     auto look = createGrungeLook (className);
     RenderContext context;

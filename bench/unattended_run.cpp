@@ -11,9 +11,9 @@
 #include "app/AppSettings.h"
 #include "app/ImageFileWriters.h"
 #include "app/TarnishworksAppComponent.h"
+#include "bench/BenchSupport.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
-#include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 
 #include <benchmark/benchmark.h>
@@ -48,22 +48,12 @@ juce::File inputJpeg (int megapixels)
     auto file = workFolder().getChildFile ("in" + juce::String (megapixels) + ".jpg");
     if (file.existsAsFile())
         return file;
-    juce::Image image = tw::loadImageFrom (juce::File (photoPath));
-    if (! image.isValid())
-    {
-        image = juce::Image (juce::Image::ARGB, 400, 300, true);
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::wheat, 400, 300, false));
-        g.fillAll();
-    }
-    std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (image));
-    SxImageRgbaBytes big (w, h);
-    big.resampleFrom (*source, source->getBounds(), big.getBounds(), 1);
+    auto big = benchsupport::stretchedPhotograph (photoPath, w, h);
     // Grain, so that the encoder has a photograph's work to do.
     juce::Random r (7);
     for (int i = 0; i < w * h; ++i)
-        big.pixels[i] ^= (juce::uint32) (r.nextInt (8)) << 8;
-    auto framework = big.toJuceImage();
+        big->pixels[i] ^= (juce::uint32) (r.nextInt (8)) << 8;
+    auto framework = big->toJuceImage();
     framework.getProperties()->set ("resX", 300.0);
     framework.getProperties()->set ("resY", 300.0);
     juce::String error;
