@@ -158,10 +158,9 @@ int selectValue (sqlite3* db, const juce::String& key, const juce::String& table
     const juce::String quoted = quotedTable (table);
     if (db == nullptr || quoted.isEmpty())
         return SQLITE_MISUSE;
-    const juce::String keyText (key);   // stays alive until every statement has ended
     return runStatement (db, "SELECT value FROM " + quoted + " WHERE key = ?", [&] (sqlite3_stmt* statement)
     {
-        sqlite3_bind_text (statement, 1, keyText.toRawUTF8(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step (statement) == SQLITE_ROW)
         {
             const int bytes = sqlite3_column_bytes (statement, 0);
