@@ -333,28 +333,15 @@ void SxImageRgbaBytes::mixWithThroughMask (const SxImageRgbaBytes& source, const
         const juce::uint32* src = source.getLinePointer (y);
         const juce::uint8* m = maskRow (mask, y);
         for (int x = s.x0; x <= s.x1; ++x)
-        {
-            const float b = (float) m[x] / 255.0f * amount;
-            const float keep = 1.0f - b;
-            juce::uint32 out = 0;
-            for (int k = 0; k < 4; ++k)
-                out |= (juce::uint32) truncToByte ((float) byteOf (src[x], k) * b + (float) byteOf (d[x], k) * keep) << (8 * k);
-            d[x] = out;
-        }
+            lerpColour (d[x], src[x], (float) m[x] / 255.0f * amount);
     }
 }
 
 void SxImageRgbaBytes::mixWithColour (juce::uint32 colour, float amount)
 {
-    const float keep = 1.0f - amount;
     const size_t n = (size_t) width * (size_t) height;
     for (size_t i = 0; i < n; ++i)
-    {
-        juce::uint32 out = 0;
-        for (int k = 0; k < 4; ++k)
-            out |= (juce::uint32) truncToByte ((float) byteOf (pixels[i], k) * keep + (float) byteOf (colour, k) * amount) << (8 * k);
-        pixels[i] = out;
-    }
+        lerpColour (pixels[i], colour, amount);
 }
 
 void SxImageRgbaBytes::fadeAlpha (float amount, const FloatBox* area)
