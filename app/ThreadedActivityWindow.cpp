@@ -1,13 +1,10 @@
 #include "app/ThreadedActivityWindow.h"
 #include "app/GenericAppComponentLayers.h"
+#include "app/GenericAppDocument.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
 #include "toolkit/SxActivityContainer.h"
-#if __has_include("app/GenericAppDocument.h")
- #include "app/GenericAppDocument.h"
- #define TW_HAS_DOCUMENT_VIEW 1
-#endif
 
 namespace
 {
@@ -24,10 +21,8 @@ void settleOuterDispatch()
 // The image view when it exists, else the main component itself.
 juce::Component* overlayParent (GenericAppComponent& app)
 {
-#if TW_HAS_DOCUMENT_VIEW
     if (app.documentView != nullptr)
         return app.documentView;
-#endif
     return &app;
 }
 }
