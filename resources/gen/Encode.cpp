@@ -220,10 +220,4 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
     putChunk (out, "IEND", {});
     return out;
 }
-
-bool writeFile (const juce::File& file, const Bytes& bytes)
-{
-    file.getParentDirectory().createDirectory();
-    return file.replaceWithData (bytes.data(), bytes.size());
-}
 }

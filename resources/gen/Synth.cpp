@@ -230,18 +230,6 @@ void screenWith (Field& f, const Field& g, float weight)
     }
 }
 
-void multiplyBy (Field& f, const Field& g)
-{
-    for (size_t i = 0; i < f.v.size(); ++i) f.v[i] *= g.v[i];
-}
-
-float meanOf (const Field& f)
-{
-    double sum = 0.0;
-    for (auto value : f.v) sum += value;
-    return f.v.empty() ? 0.0f : (float) (sum / (double) f.v.size());
-}
-
 Field fromImage (const juce::Image& img)
 {
     Field f (img.getWidth(), img.getHeight());

@@ -77,8 +77,6 @@ void smoothThreshold (Field& f, float lo, float hi);   // 0 below lo, 1 above hi
 void clamp01 (Field& f);
 void maxWith (Field& f, const Field& g, float weight = 1.0f);
 void screenWith (Field& f, const Field& g, float weight = 1.0f);   // 1 - (1 - f)(1 - w g)
-void multiplyBy (Field& f, const Field& g);
-float meanOf (const Field& f);
 
 // Vector marks are drawn with JUCE's software renderer into a single-channel image and then
 // read back into a field.
