@@ -24,11 +24,6 @@ inline void overThroughAlpha (juce::uint32& d, juce::uint32 s, int e) noexcept
     d = makeWord ((int) outA, c[0], c[1], c[2]);
 }
 
-inline const juce::uint8* maskRow (const SxImageAlphaByte& mask, int y) noexcept
-{
-    return mask.pixels + (size_t) y * (size_t) mask.width;
-}
-
 // Rows and columns an unclipped area covers, kept inside every image the operation touches.
 inline PixelSpan spanInside (const FloatBox* area, int width, int height, int limitW, int limitH) noexcept
 {
@@ -181,7 +176,7 @@ void SxImageRgbaBytes::compositeOverThroughMask (const SxImageRgbaBytes& source,
     {
         juce::uint32* d = getLinePointer (y);
         const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
+        const juce::uint8* m = mask.getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
             if (m[x] != 0)
                 overThroughAlpha (d[x], src[x], (int) m[x] * alphaOf (src[x]) / 255);
@@ -197,7 +192,7 @@ void SxImageRgbaBytes::compositeOverThroughInverseMask (const SxImageRgbaBytes& 
     {
         juce::uint32* d = getLinePointer (y);
         const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
+        const juce::uint8* m = mask.getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
             overThroughAlpha (d[x], src[x], (255 - (int) m[x]) * alphaOf (src[x]) / 255);
     }
@@ -212,7 +207,7 @@ void SxImageRgbaBytes::compositeOverThroughMaskWithOpacity (const SxImageRgbaByt
     {
         juce::uint32* d = getLinePointer (y);
         const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
+        const juce::uint8* m = mask.getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
         {
             const float e = (float) m[x] * opacity * (float) alphaOf (src[x]) / 255.0f;
@@ -230,7 +225,7 @@ void SxImageRgbaBytes::fillColourThroughMask (juce::uint32 colour, const SxImage
     const sxrows::ColourThroughMask fill (colour);
     std::vector<juce::uint32> colours ((size_t) (s.x1 - s.x0 + 1));
     for (int y = s.y0; y <= s.y1; ++y)
-        fill.apply (maskRow (mask, y) + s.x0, getLinePointer (y) + s.x0, colours.data(), (int) colours.size());
+        fill.apply (mask.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0, colours.data(), (int) colours.size());
 }
 
 void SxImageRgbaBytes::fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX,
@@ -244,7 +239,7 @@ void SxImageRgbaBytes::fillColourThroughMaskAt (juce::uint32 colour, const SxIma
         const juce::int64 dy = (juce::int64) y + offsetY;
         if (dy < 0 || dy >= height)
             continue;
-        const juce::uint8* mr = maskRow (mask, y);
+        const juce::uint8* mr = mask.getLinePointer (y);
         juce::uint32* d = getLinePointer ((int) dy);
         for (int x = m.x0; x <= m.x1; ++x)
         {
@@ -262,7 +257,7 @@ void SxImageRgbaBytes::fillColourThroughInverseMask (juce::uint32 colour, const 
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
+        const juce::uint8* m = mask.getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
             blendColourOver (d[x], withAlpha (colour, (int) (a * (float) (255 - (int) m[x]))));
     }
@@ -331,7 +326,7 @@ void SxImageRgbaBytes::mixWithThroughMask (const SxImageRgbaBytes& source, const
     {
         juce::uint32* d = getLinePointer (y);
         const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = maskRow (mask, y);
+        const juce::uint8* m = mask.getLinePointer (y);
         for (int x = s.x0; x <= s.x1; ++x)
             lerpColour (d[x], src[x], (float) m[x] / 255.0f * amount);
     }
