@@ -93,14 +93,11 @@ void Grunge::randomize()
     imageFadeOut = (float) ((double) randomFloat() * 0.55);
     enhance = (float) ((double) randomFloat() * 0.55 + 0.15);
     strength = randomFloat() * 0.45f + 0.25f;
-    for (int i = 1; i <= 3; ++i)
-        agedColor = withByte (agedColor, i, (juce::uint8) (int) (randomFloat() * 125.0f));
+    agedColor = withRandomRgb (agedColor, 125.0f, 0.0f);
     grunge2Strength = randomFloat() * 0.45f + 0.25f;
-    for (int i = 1; i <= 3; ++i)
-        grunge2Color = withByte (grunge2Color, i, (juce::uint8) (int) (randomFloat() * 125.0f));
+    grunge2Color = withRandomRgb (grunge2Color, 125.0f, 0.0f);
     toneColorStrength = randomFloat() * 0.45f + 0.1f;
-    for (int i = 1; i <= 3; ++i)
-        toneColor = withByte (toneColor, i, (juce::uint8) (int) (randomFloat() * 85.0f + 30.0f));
+    toneColor = withRandomRgb (toneColor, 85.0f, 30.0f);
     if (! tabs.empty())
         refreshControls();
 }
@@ -579,6 +576,13 @@ juce::uint32 Grunge::withByte (juce::uint32 colour, int index, juce::uint8 value
 {
     const int shift = 8 * index;
     return (colour & ~(0xffu << shift)) | ((juce::uint32) value << shift);
+}
+
+juce::uint32 Grunge::withRandomRgb (juce::uint32 colour, float span, float base)
+{
+    for (int i = 1; i <= 3; ++i)
+        colour = withByte (colour, i, (juce::uint8) (int) (randomFloat() * span + base));
+    return colour;
 }
 
 void Grunge::writeFloat (SxPropertySet& set, const juce::String& key, float value)

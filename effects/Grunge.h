@@ -101,6 +101,9 @@ public:
     static double readNumber (const SxPropertySet& set, const juce::String& key, double defaultValue);
     static juce::uint8 toColourByte (double number);
     static juce::uint32 withByte (juce::uint32 colour, int index, juce::uint8 value);
+    // The colour with red, green and blue each set to trunc(random * span + base), drawn in that
+    // order; alpha kept.
+    static juce::uint32 withRandomRgb (juce::uint32 colour, float span, float base);
     static int colourByte (juce::uint32 colour, int index) { return (int) ((colour >> (8 * index)) & 0xffu); }
     // Writes a float setting. The factory preset writer asks for nine significant digits on its
     // thread; everything else writes the property set's usual text.

@@ -45,8 +45,7 @@ void GrungePaperSettings::randomPaper()
 
 void GrungePaperSettings::randomPaperColour (bool setAlpha)
 {
-    for (int i = 1; i <= 3; ++i)
-        agedPaperColor = Grunge::withByte (agedPaperColor, i, (juce::uint8) (int) (randomFloat() * 125.0f));
+    agedPaperColor = Grunge::withRandomRgb (agedPaperColor, 125.0f, 0.0f);
     if (setAlpha)
         agedPaperColor = Grunge::withByte (agedPaperColor, 0, 255);
 }
@@ -103,8 +102,7 @@ void PopArtGrunge::resetToDefaults() { resetPopDefaults(); }
 void PopArtGrunge::randomize()
 {
     posterizeColors = randomFloat() * 0.75f + 0.25f;
-    for (int i = 1; i <= 3; ++i)
-        toneLightColor = withByte (toneLightColor, i, (juce::uint8) (int) (randomFloat() * 155.0f + 50.0f));
+    toneLightColor = withRandomRgb (toneLightColor, 155.0f, 50.0f);
     colourDetail = randomFloat() * 0.55f + 0.125f;
     Grunge::randomize();
 }
