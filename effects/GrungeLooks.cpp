@@ -43,8 +43,9 @@ void GrungePaperSettings::randomPaper()
         papersFileName = names[index];
 }
 
-void GrungePaperSettings::randomPaperColour (bool setAlpha)
+void GrungePaperSettings::randomPaperTintAndColour (bool setAlpha)
 {
+    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
     agedPaperColor = Grunge::withRandomRgb (agedPaperColor, 125.0f, 0.0f);
     if (setAlpha)
         agedPaperColor = Grunge::withByte (agedPaperColor, 0, 255);
@@ -237,8 +238,7 @@ void GrungeDistressed::randomize()
 {
     randomPaper();
     agedPaperStrength = randomFloat() * 0.35f + 0.25f;
-    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
-    randomPaperColour (true);
+    randomPaperTintAndColour (true);
     fade = randomFloat() * 0.65f + 0.25f;
     Grunge::randomize();
 }
@@ -313,8 +313,7 @@ void GrungeGritty::randomize()
 {
     randomPaper();
     agedPaperStrength = randomFloat() * 0.35f + 0.15f;
-    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
-    randomPaperColour (true);
+    randomPaperTintAndColour (true);
     softenSharpen = randomFloat() * 0.75f + 0.25f;
     aceStrength = randomFloat() * 0.75f + 0.25f;
     Grunge::randomize();
@@ -411,8 +410,7 @@ void GrungeWorn::resetToDefaults()
 void GrungeWorn::randomize()
 {
     randomPaper();
-    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
-    randomPaperColour (true);
+    randomPaperTintAndColour (true);
     Grunge::randomize();
 }
 
@@ -492,8 +490,7 @@ void GrungeWornPop::randomize()
 {
     randomPaper();
     agedPaperStrength = randomFloat() * 0.5f + 0.4f;
-    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
-    randomPaperColour (false);
+    randomPaperTintAndColour (false);
     PopArtGrunge::randomize();
 }
 

@@ -78,8 +78,9 @@ struct GrungePaperSettings
     static constexpr const char* defaultPaper = "Aged-Paper00";
     // papersFileName = a random item of the backgrounds entry (one draw).
     void randomPaper();
-    // Red, green, blue drawn in that order (0..124 each); alpha set to 255 when setAlpha, else kept.
-    void randomPaperColour (bool setAlpha);
+    // The tint strength (0.1..0.45), then red, green, blue in that order (0..124 each); alpha set
+    // to 255 when setAlpha, else kept.
+    void randomPaperTintAndColour (bool setAlpha);
     // Saving and loading of the paper settings with the looks' keys, in this order: the paper
     // strength (looks that have one), the tint strength, the name, the colour.
     void writePaperSettings (SxPropertySet& set, bool withPaperStrength) const;
