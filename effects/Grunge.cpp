@@ -294,12 +294,12 @@ void Grunge::compositeTextures (RenderContext*)
 
 void Grunge::applyEdge (SxImageRgbaBytes& output) { runTextureSteps (output, {}, false, false); }
 
-void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength)
+void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength)
 {
     TextureSteps steps;
     steps.softLightGrains = true;
     steps.paperTint = tint;
-    steps.paperTintAmount = tintStrength * 0.75f + 0.25f;
+    steps.paperTintAmount = tintAmount;
     steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
     runTextureSteps (output, steps, true, true);
 }

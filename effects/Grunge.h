@@ -174,9 +174,9 @@ public:
     // every look's last step: on the render's output they also give it the input's alpha (which
     // the render frame does otherwise), in the same row pass.
     void applyEdge (SxImageRgbaBytes& output);
-    // Soft light of both grain textures, the tinted, faded paper by overlay, and the edge
-    // (Distressed and Gritty).
-    void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintStrength, float paperStrength);
+    // Soft light of both grain textures, the paper tinted by tintAmount and faded, by overlay, and
+    // the edge (Distressed and Gritty).
+    void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.

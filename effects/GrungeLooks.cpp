@@ -29,7 +29,7 @@ void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
     if (look.outputImage == nullptr)
         return;
-    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.agedTintPaperStrength, paper.agedPaperStrength);
+    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.paperTintAmount(), paper.agedPaperStrength);
 }
 }
 
