@@ -6,6 +6,7 @@
 #include "imagecore/SxScramble.h"
 #include <sqlite3.h>
 #include <memory>
+#include <new>
 
 namespace ImageStore
 {
@@ -222,10 +223,15 @@ SxImageAlphaByte* loadAlphaImage (const juce::String& key, const juce::String& t
     std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (key, table, databaseName));
     if (rgba == nullptr)
         return nullptr;
-    auto* grey = SxImageAlphaByte::create (rgba->width, rgba->height);
-    if (grey != nullptr)
-        grey->copyGreyFrom (*rgba);
-    return grey;
+    // Made straight from the colour image: one array, written once.
+    try
+    {
+        return new SxImageAlphaByte (*rgba);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void storeValue (const void* data, int size, const juce::String& key, const juce::String& table, const juce::String& databaseName)
