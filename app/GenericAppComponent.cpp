@@ -144,10 +144,8 @@ void GenericAppComponent::runBatch()
         {
             // Rendered once, at full size: each layer may drop the output below it when done.
             layerManager->economy = true;
-            const auto layers = layerManager->getLayers();
-            if (! layers.empty())
-                if (auto* base = dynamic_cast<StaticImageLayer*> (layers.front()))
-                    base->image = sourceImage;
+            if (auto* base = baseLayerOf (layerManager))
+                base->image = sourceImage;
             if (auto* first = layerManager->getFirstEffectLayer())
                 first->rescaleToImage (workingImage, sourceImage);
         }

@@ -19,6 +19,7 @@ class Layer;
 class LayerManager;
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
+class StaticImageLayer;
 class SxTool;
 class SxPanTool;
 class GenericAppDocument;
@@ -285,6 +286,8 @@ public:
     virtual void showLoadFailure (const juce::File& file, const juce::String& reason);
     // Ends the preview render, takes the prototypes out of the stack and frees the images.
     void releaseDocument();
+    // The stack's bottom layer when it is the photo's layer; null otherwise (or without a stack).
+    static StaticImageLayer* baseLayerOf (LayerManager* manager);
     // Gives every prototype the working image as its new source (fresh: a new project on it).
     void handWorkingImageToPrototypes (bool fresh);
     // Index of the first prototype of the current group that matches; 0 when none does.

@@ -143,7 +143,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         jassertfalse;
     }
 
-    auto* base = layerManager->layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (layerManager->layers.front());
+    auto* base = baseLayerOf (layerManager);
     if (base == nullptr)
     {
         base = new StaticImageLayer();
@@ -181,8 +181,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
 
 void GenericAppComponent::selectEffect (int index, bool render)
 {
-    if (layerManager == nullptr || layerManager->layers.empty()
-        || dynamic_cast<StaticImageLayer*> (layerManager->layers.front()) == nullptr)
+    if (baseLayerOf (layerManager) == nullptr)
         return;
     if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
         return;
@@ -209,6 +208,13 @@ void GenericAppComponent::selectEffect (int index, bool render)
     layerManager->invalidateFrom (layer, render);
     // The effect's pages, the preset bar's style and the layer panel follow here once the side
     // panels exist.
+}
+
+StaticImageLayer* GenericAppComponent::baseLayerOf (LayerManager* manager)
+{
+    if (manager == nullptr || manager->layers.empty())
+        return nullptr;
+    return dynamic_cast<StaticImageLayer*> (manager->layers.front());
 }
 
 void GenericAppComponent::handWorkingImageToPrototypes (bool fresh)

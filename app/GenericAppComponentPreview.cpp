@@ -128,9 +128,7 @@ void GenericAppComponent::layersChanged (bool showActivityFlag, const FloatBox* 
 
 float GenericAppComponent::getPreviewScale()
 {
-    if (sourceImage == nullptr || layerManager == nullptr || layerManager->layers.empty())
-        return 1.0f;
-    auto* base = dynamic_cast<StaticImageLayer*> (layerManager->layers.front());
+    auto* base = sourceImage != nullptr ? baseLayerOf (layerManager) : nullptr;
     if (base == nullptr || base->image == nullptr)
         return 1.0f;
     return (float) juce::jmax (base->image->width, base->image->height) / 1024.0f;

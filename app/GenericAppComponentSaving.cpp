@@ -12,16 +12,6 @@
 #include "imagecore/SxImage.h"
 #include <iostream>
 
-namespace
-{
-StaticImageLayer* baseLayerOf (LayerManager* manager)
-{
-    if (manager == nullptr || manager->layers.empty())
-        return nullptr;
-    return dynamic_cast<StaticImageLayer*> (manager->layers.front());
-}
-}
-
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 {
     if (layerManager == nullptr || sourceImage == nullptr || workingImage == nullptr)

@@ -146,8 +146,7 @@ void RenderHiResActivityThread::run()
     {
         owner->fullResolutionImage = nullptr;
     }
-    const auto layers = layerManager->getLayers();
-    auto* base = layers.empty() ? nullptr : dynamic_cast<StaticImageLayer*> (layers.front());
+    auto* base = GenericAppComponent::baseLayerOf (layerManager);
     try
     {
         layerManager->renderLayerAddonMasks (owner->workingImage, base != nullptr ? base->image : nullptr);
