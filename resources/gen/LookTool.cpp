@@ -22,6 +22,7 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
 #include "resources/gen/GeneratedTables.h"
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <thread>
@@ -31,6 +32,7 @@ namespace
 {
 const char* const lookTypes[] = { "Grunge", "Pop Grunge", "Bleached", "Distressed", "Gritty", "Worn", "Worn Pop" };
 constexpr int thumbnailSize = 200;
+constexpr float thumbnailQuality = 0.88f;   // of every JPEG the tool writes
 const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
 
 
@@ -104,11 +106,23 @@ bool writeImage (const juce::Image& image, const juce::File& file)
     if (file.hasFileExtension ("jpg"))
     {
         tw::JPEGImageFormat jpeg;
-        jpeg.setQuality (0.88f);
+        jpeg.setQuality (thumbnailQuality);
         return jpeg.writeImageToStream (image, out);
     }
     tw::PNGImageFormat png;
     return png.writeImageToStream (image, out);
+}
+
+juce::MemoryBlock jpegBytes (const juce::Image& image)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream stream (block, false);
+        tw::JPEGImageFormat jpeg;
+        jpeg.setQuality (thumbnailQuality);
+        jpeg.writeImageToStream (image, stream);
+    }
+    return block;
 }
 
 bool loadPresetText (Layer& look, const char* data, int size)
@@ -158,76 +172,41 @@ int writePresets (const juce::File& folder)
     return 0;
 }
 
+// Every ".pre" entry of the compiled-in bundles rendered as a thumbnail, spread over a few threads
+// (each render seeds its own thread's generator, so the bytes do not depend on the spread), in
+// bundle order; presets that cannot be read or rendered are left out.
 struct Thumbnail
 {
-    juce::String name;
+    juce::String type;
+    int entryIndex = 0;   // of the ".pre" entry in its look's bundle
+    juce::String name;    // the entry's name without ".pre"
     juce::Image image;
 };
 
 std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
 {
-    auto input = thumbnailInput (photo);
-    const float scale = (float) thumbnailSize / (float) juce::jmin (photo.width, photo.height);
-    std::vector<Thumbnail> result;
-    for (const char* type : lookTypes)
-    {
-        const auto* bundle = EmbeddedResources::presetBundle (type);
-        if (bundle == nullptr)
-            continue;
-        for (int i = 0; i < bundle->count; ++i)
-        {
-            const juce::String entry (bundle->names[i]);
-            if (! entry.endsWithIgnoreCase (".pre"))
-                continue;
-            auto look = createGrungeLook (type);
-            if (! loadPresetText (*look, bundle->data[i], bundle->sizes[i]))
-                continue;
-            auto out = renderLook (*look, *input, scale);
-            if (out != nullptr)
-                result.push_back ({ entry.dropLastCharacters (4), toFrameworkImage (*out) });
-        }
-    }
-    return result;
-}
-
-// Every ".pre" entry of the compiled-in bundles rendered as a thumbnail, spread over a few threads
-// (each render seeds its own thread's generator, so the bytes do not depend on the spread).
-struct PresetJob
-{
-    juce::String type;
-    int entryIndex = 0;
-    juce::MemoryBlock jpeg;
-};
-
-std::vector<PresetJob> renderThumbnailJpegs (const SxImageRgbaBytes& photo)
-{
-    std::vector<PresetJob> jobs;
+    std::vector<Thumbnail> thumbs;
     for (const char* type : lookTypes)
         if (const auto* bundle = EmbeddedResources::presetBundle (type))
             for (int i = 0; i < bundle->count; ++i)
                 if (juce::String (bundle->names[i]).endsWithIgnoreCase (".pre"))
-                    jobs.push_back ({ type, i, {} });
+                    thumbs.push_back ({ type, i, juce::String (bundle->names[i]).dropLastCharacters (4), {} });
 
     auto input = thumbnailInput (photo);
     const float scale = (float) thumbnailSize / (float) juce::jmin (photo.width, photo.height);
     std::atomic<size_t> next { 0 };
     auto work = [&]
     {
-        for (size_t j = next++; j < jobs.size(); j = next++)
+        for (size_t j = next++; j < thumbs.size(); j = next++)
         {
-            auto& job = jobs[j];
-            const auto* bundle = EmbeddedResources::presetBundle (job.type);
-            auto look = createGrungeLook (job.type);
+            auto& thumb = thumbs[j];
+            const auto* bundle = EmbeddedResources::presetBundle (thumb.type);
+            auto look = createGrungeLook (thumb.type);
             std::unique_ptr<SxImageRgbaBytes> copy (input->clone());
-            if (! loadPresetText (*look, bundle->data[job.entryIndex], bundle->sizes[job.entryIndex]))
+            if (! loadPresetText (*look, bundle->data[thumb.entryIndex], bundle->sizes[thumb.entryIndex]))
                 continue;
-            auto out = renderLook (*look, *copy, scale);
-            if (out == nullptr)
-                continue;
-            juce::MemoryOutputStream stream (job.jpeg, false);
-            tw::JPEGImageFormat jpeg;
-            jpeg.setQuality (0.88f);
-            jpeg.writeImageToStream (out->toJuceImage().createCopy(), stream);
+            if (auto out = renderLook (*look, *copy, scale))
+                thumb.image = toFrameworkImage (*out);
         }
     };
     std::vector<std::thread> workers;
@@ -235,14 +214,16 @@ std::vector<PresetJob> renderThumbnailJpegs (const SxImageRgbaBytes& photo)
         workers.emplace_back (work);
     for (auto& w : workers)
         w.join();
-    return jobs;
+    thumbs.erase (std::remove_if (thumbs.begin(), thumbs.end(), [] (const Thumbnail& t) { return ! t.image.isValid(); }),
+                  thumbs.end());
+    return thumbs;
 }
 
 int writeBundles (const juce::File& folder, const juce::String& photoPath)
 {
     folder.createDirectory();
     auto photo = loadPhoto (photoPath);
-    auto jobs = renderThumbnailJpegs (*photo);
+    const auto thumbs = renderPresetThumbnails (*photo);
 
     const juce::String blobSymbol = "tw_preset_blob";
     juce::MemoryBlock blob;
@@ -258,13 +239,16 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
             const void* bytes = bundle->data[i];
             size_t size = (size_t) bundle->sizes[i];
             // A thumbnail entry takes the render of the ".pre" entry that follows it.
+            juce::MemoryBlock jpeg;
             if (name.endsWithIgnoreCase (".jpg") && i + 1 < bundle->count)
-                for (auto& job : jobs)
-                    if (job.type == juce::String (bundle->bundleName) && job.entryIndex == i + 1 && job.jpeg.getSize() > 0)
-                    {
-                        bytes = job.jpeg.getData();
-                        size = job.jpeg.getSize();
-                    }
+                for (const auto& thumb : thumbs)
+                    if (thumb.type == juce::String (bundle->bundleName) && thumb.entryIndex == i + 1)
+                        jpeg = jpegBytes (thumb.image);
+            if (jpeg.getSize() > 0)
+            {
+                bytes = jpeg.getData();
+                size = jpeg.getSize();
+            }
             while (blob.getSize() % 16 != 0)
                 blob.append ("", 1);
             const size_t offset = blob.getSize();
