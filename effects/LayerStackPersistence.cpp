@@ -53,6 +53,18 @@ std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& pr
     return result;
 }
 
+// A new layer of the named class, joined to the stack and its owner; null when no effect has that class.
+std::unique_ptr<Layer> createStackLayer (const juce::String& className, LayerManager* manager, LayerCallback* owner)
+{
+    std::unique_ptr<Layer> layer (EffectRegistry::createByClassName (className));
+    if (layer != nullptr)
+    {
+        layer->manager = manager;
+        layer->owner = owner;
+    }
+    return layer;
+}
+
 void writeLayer (SxPropertySet& set, Layer* layer, const juce::String& index, const LayerSaveOptions& options,
                  bool nested)
 {
@@ -124,13 +136,9 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
 
     for (int j : indexesOfKeys (set, "SubLayerClassName" + index + "Sub", 0, count - 1))
     {
-        std::unique_ptr<Layer> sub (
-            EffectRegistry::createByClassName (set.getValue (subNumbered ("SubLayerClassName", index, j))));
+        auto sub = createStackLayer (set.getValue (subNumbered ("SubLayerClassName", index, j)), this, layerOwner);
         if (sub == nullptr)
             continue;
-
-        sub->manager = this;
-        sub->owner = layerOwner;
         sub->parent = layer;
 
         const auto dictionaryKey = subNumbered ("SubLayerEffectDictionary", index, j);
@@ -189,13 +197,9 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
         if (maximum >= 0 && (int)layers.size() - 1 >= maximum)
             break; // a stack never grows beyond the application's limit
 
-        std::unique_ptr<Layer> layer (
-            EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", i))));
+        auto layer = createStackLayer (set.getValue (numbered ("ClassName", i)), this, layerOwner);
         if (layer == nullptr)
             continue;
-
-        layer->manager = this;
-        layer->owner = layerOwner;
 
         const auto dictionaryKey = numbered ("EffectDictionary", i);
         auto settings =
@@ -230,13 +234,9 @@ bool LayerManager::appendLayersFromPreset (SxPropertySet& set, LayerCallback* la
 
     for (int k : indexesOfKeys (set, "ClassName", 0, count - 1))
     {
-        std::unique_ptr<Layer> layer (
-            EffectRegistry::createByClassName (set.getValue (numbered ("ClassName", k))));
+        auto layer = createStackLayer (set.getValue (numbered ("ClassName", k)), this, layerOwner);
         if (layer == nullptr)
             continue;
-
-        layer->manager = this;
-        layer->owner = layerOwner;
 
         const auto dictionaryKey = numbered ("EffectDictionary", k);
         if (set.containsKey (dictionaryKey))
