@@ -41,6 +41,18 @@ const ShadowImages& shadowImages()
 
 FloatBox wholeBox (int w, int h) { return FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)); }
 
+// The area clipped to a w x h image; the whole image when there is no area.
+FloatBox areaInImage (const FloatBox* area, int w, int h)
+{
+    FloatBox box = wholeBox (w, h);
+    if (area != nullptr)
+    {
+        box = *area;
+        box.clipTo (wholeBox (w, h));
+    }
+    return box;
+}
+
 void sendChanged (juce::Image& copy)
 {
     if (copy.isValid())
@@ -179,12 +191,7 @@ void GenericAppDocument::setOverlayImage (SxImageRgbaBytes* newImage, const Floa
     }
     else
     {
-        FloatBox box = wholeBox (overlayImage->width, overlayImage->height);
-        if (area != nullptr)
-        {
-            box = *area;
-            box.clipTo (wholeBox (overlayImage->width, overlayImage->height));
-        }
+        FloatBox box = areaInImage (area, overlayImage->width, overlayImage->height);
         refreshCopy (*overlayImage, overlayCopy, &box);
     }
     repaint();
@@ -218,12 +225,7 @@ void GenericAppDocument::setMaskOverlay (SxImageAlphaByte* mask, const FloatBox*
     maskImage = mask;
     if (reusable)
     {
-        FloatBox box = wholeBox (mask->width, mask->height);
-        if (area != nullptr)
-        {
-            box = *area;
-            box.clipTo (wholeBox (mask->width, mask->height));
-        }
+        FloatBox box = areaInImage (area, mask->width, mask->height);
         FloatBox fillBox = box;
         maskColourImage->fillRect (fillBox, 0);
         maskColourImage->fillColourThroughMask (maskTint, *mask, &box);
@@ -247,8 +249,7 @@ void GenericAppDocument::repaintImageArea (const FloatBox& area)
     ViewLock lock;
     if (! lock.gained() || image == nullptr)
         return;
-    FloatBox box = area;
-    box.clipTo (wholeBox (image->width, image->height));
+    FloatBox box = areaInImage (&area, image->width, image->height);
     refreshCopy (*image, imageCopy, &box);
 
     const float x = std::floor (box.left) * zoom + offsetX;
