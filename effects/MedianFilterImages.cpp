@@ -75,6 +75,23 @@ void filterOnTwoThreads (Image& image, int radius, size_t bytesPerPixel, FilterI
     std::memcpy (pixels + (size_t) half * rowBytes, reinterpret_cast<uint8_t*> (bottom->pixels) + (size_t) r * rowBytes,
                  (size_t) (h - half) * rowBytes);
 }
+
+// A worker's run: the image (if any) filtered in place with int (radius); true when the memory
+// ran out.
+template <typename Image, typename Filter>
+bool filterWorkerImage (Image* image, float radius, Filter filter)
+{
+    try
+    {
+        if (image != nullptr)
+            filter (*image, *image, (int) radius);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius)
@@ -129,18 +146,8 @@ MedianFilterColorThread::~MedianFilterColorThread()
 
 void MedianFilterColorThread::run()
 {
-    bool outOfMemory = false;
-    try
-    {
-        if (image != nullptr)
-            medianFilterRgba (*image, *image, (int) radius);
-    }
-    catch (const std::bad_alloc&)
-    {
-        outOfMemory = true;
-    }
     // Always stored last: whoever reads it after the thread ended also sees the filtered image.
-    runFailed.store (outOfMemory, std::memory_order_release);
+    runFailed.store (filterWorkerImage (image, radius, medianFilterRgba), std::memory_order_release);
 }
 
 MedianFilterAlphaThread::MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius)
@@ -155,18 +162,8 @@ MedianFilterAlphaThread::~MedianFilterAlphaThread()
 
 void MedianFilterAlphaThread::run()
 {
-    bool outOfMemory = false;
-    try
-    {
-        if (image != nullptr)
-            medianFilterAlpha (*image, *image, (int) radius);
-    }
-    catch (const std::bad_alloc&)
-    {
-        outOfMemory = true;
-    }
     // Always stored last: whoever reads it after the thread ended also sees the filtered image.
-    runFailed.store (outOfMemory, std::memory_order_release);
+    runFailed.store (filterWorkerImage (image, radius, medianFilterAlpha), std::memory_order_release);
 }
 
 //==============================================================================
