@@ -181,12 +181,7 @@ void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination
 
     // Reading and writing the same bytes would feed blurred rows back into the window.
     std::unique_ptr<SxImageAlphaByte> copy;
-    const SxImageAlphaByte* src = &source;
-    if (&source == &destination)
-    {
-        copy.reset (source.clone());
-        src = copy.get();
-    }
+    const SxImageAlphaByte* src = sxReadableSource (destination, source, copy);
 
     // Columns any window of the output rectangle touches.
     const int firstCol = std::max (left - r, 0);

@@ -3,6 +3,8 @@
 #include "imagecore/FloatBox.h"
 #include "imagecore/FloatPlane.h"
 #include "imagecore/SxPoint.h"
+#include <memory>
+#include <new>
 #include <vector>
 #include <atomic>
 
@@ -57,6 +59,18 @@ auto sxMakeImageOrNull (juce::int64 width, juce::int64 height, Make make) -> dec
     {
         return nullptr;
     }
+}
+
+// For an operation whose passes write the destination before they are done reading the source:
+// the image to read, which is the source itself, or, when the destination is the source, a copy
+// of it kept alive in copy.
+template <typename Image>
+const Image* sxReadableSource (const Image& destination, const Image& source, std::unique_ptr<Image>& copy)
+{
+    if (&destination != &source)
+        return &source;
+    copy = std::make_unique<Image> (source);
+    return copy.get();
 }
 
 // Pixel arrays of all image classes come from sxAllocatePixels and go back through sxFreePixels;

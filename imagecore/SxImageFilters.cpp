@@ -47,12 +47,7 @@ void SxImageRgbaBytes::boxBlur (SxImageRgbaBytes& destination, float radius) con
     const int r = (int) std::min (radius + 0.5f, limit);
 
     std::unique_ptr<SxImageRgbaBytes> copy;
-    const SxImageRgbaBytes* source = this;
-    if (&destination == this)
-    {
-        copy.reset (clone());
-        source = copy.get();
-    }
+    const SxImageRgbaBytes* source = sxReadableSource (destination, *this, copy);
     boxBlurRgbaRows (source->pixels, source->width, destination.pixels, destination.width, w, h, r);
 }
 

@@ -1409,24 +1409,10 @@ void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source,
     }
 }
 
-namespace
-{
-// The image to read: the source itself, or, when the destination is the source, a copy of it
-// kept in copy (the passes write the destination before they are done reading).
-template <typename Image>
-const Image* readableSource (const Image& destination, const Image& source, std::unique_ptr<Image>& copy)
-{
-    if (&destination != &source)
-        return &source;
-    copy = std::make_unique<Image> (source);
-    return copy.get();
-}
-}
-
 void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount)
 {
     std::unique_ptr<SxImageRgbaBytes> copy;
-    const SxImageRgbaBytes* src = readableSource (destination, source, copy);
+    const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
     const int w = src->width, h = src->height;
     if (destination.width != w || destination.height != h || w <= 0 || h <= 0)
         return;
@@ -1547,7 +1533,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
 void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount)
 {
     std::unique_ptr<SxImageRgbaBytes> copy;
-    const SxImageRgbaBytes* src = readableSource (destination, source, copy);
+    const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
     if (destination.width != src->width || destination.height != src->height)
         return;
     src->boxBlur (destination, (float) (radius * 1.75));
@@ -1557,7 +1543,7 @@ void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaByt
 void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius, double amount)
 {
     std::unique_ptr<SxImageAlphaByte> copy;
-    const SxImageAlphaByte* src = readableSource (destination, source, copy);
+    const SxImageAlphaByte* src = sxReadableSource (destination, source, copy);
     if (destination.width != src->width || destination.height != src->height)
         return;
     boxBlurAlpha (*src, destination, (float) (radius * 1.75), nullptr);
