@@ -30,6 +30,17 @@ void destroyTool (SxTool* tool)
         access.destroy (tool);
 }
 
+// The tab pages with everything on them.
+void deletePages (std::vector<juce::Component*>& pages)
+{
+    for (auto* page : pages)
+    {
+        page->deleteAllChildren();
+        delete page;
+    }
+    pages.clear();
+}
+
 juce::String subLayerKey (const char* stem, int j)
 {
     return juce::String (stem) + "Sub" + juce::String (j);
@@ -61,12 +72,7 @@ Layer::~Layer()
 
     deleteTools();
 
-    for (auto* page : tabs)
-    {
-        page->deleteAllChildren();
-        delete page;
-    }
-    tabs.clear();
+    deletePages (tabs);
 
     for (auto* sub : subLayers)
         delete sub;
@@ -162,12 +168,7 @@ void Layer::releaseUserInterface()
                 owner->setActiveTool (nullptr);
     }
 
-    for (auto* page : tabs)
-    {
-        page->deleteAllChildren();
-        delete page;
-    }
-    tabs.clear();
+    deletePages (tabs);
 }
 
 //==============================================================================
