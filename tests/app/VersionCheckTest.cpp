@@ -2,6 +2,7 @@
 #include "app/TarnishworksAppComponent.h"
 #include "effects/Layer.h"
 #include "imagecore/SxImage.h"
+#include "app/SaveFixtures.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -29,23 +30,13 @@ struct TwoLooks : public TarnishworksAppComponent
     int rebuilds = 0;
 };
 
-struct ScopedConfig
+struct ScopedConfig : public tw::test::ScopedUserFolders
 {
-    ScopedConfig()
-    {
-        if (auto* old = std::getenv ("XDG_CONFIG_HOME"))
-            previous = old;
-        setenv ("XDG_CONFIG_HOME", tmp.get().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedConfig() { setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
-
     void storeVersion (int version)
     {
         AppSettings s (tmp.get().getChildFile ("Tarnishworks"), "Tarnishworks");
         s.getUserSettings()->setValue ("lastVersionNumber", version);
     }
-    tw::test::TempFolder tmp;
-    std::string previous;
 };
 }
 
