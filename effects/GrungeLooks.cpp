@@ -77,11 +77,7 @@ bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
 
 //==============================================================================
 // Pop
-PopArtGrunge::PopArtGrunge()
-{
-    toneLightColor = 0;
-    resetPopDefaults();
-}
+PopArtGrunge::PopArtGrunge() { resetPopDefaults(); }
 
 Layer* PopArtGrunge::createInstance() { return new PopArtGrunge(); }
 
