@@ -320,6 +320,24 @@ void takePixels (SxImageAlphaByte& target, SxImageAlphaByte* fresh)
     std::swap (target.height, fresh->height);
     delete fresh;
 }
+
+// Writes the image turned a quarter clockwise (or counter-clockwise) into out, which is height x width.
+template <bool clockwise, typename Image>
+void turnQuarter (const Image& image, Image& out)
+{
+    const size_t h = (size_t) image.height;
+    for (int y = 0; y < image.height; ++y)
+    {
+        const auto* s = image.getLinePointer (y);
+        for (int x = 0; x < image.width; ++x)
+        {
+            if (clockwise)
+                out.pixels[(size_t) x * h + (h - 1 - (size_t) y)] = s[x];
+            else
+                out.pixels[(size_t) (image.width - 1 - x) * h + (size_t) y] = s[x];
+        }
+    }
+}
 }
 
 //==============================================================================
@@ -448,24 +466,14 @@ void SxImageRgbaBytes::resizeToFill (const FloatBox& box, int type)
 SxImageRgbaBytes* SxImageRgbaBytes::rotateClockwise90() const
 {
     auto* out = new SxImageRgbaBytes (height, width);
-    for (int y = 0; y < height; ++y)
-    {
-        const juce::uint32* s = getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-            out->pixels[(size_t) x * (size_t) height + (size_t) (height - 1 - y)] = s[x];
-    }
+    turnQuarter<true> (*this, *out);
     return out;
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::rotateCounterClockwise90() const
 {
     auto* out = new SxImageRgbaBytes (height, width);
-    for (int y = 0; y < height; ++y)
-    {
-        const juce::uint32* s = getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-            out->pixels[(size_t) (width - 1 - x) * (size_t) height + (size_t) y] = s[x];
-    }
+    turnQuarter<false> (*this, *out);
     return out;
 }
 
@@ -656,18 +664,14 @@ void SxImageAlphaByte::resize (int newWidth, int newHeight, int type)
 void SxImageAlphaByte::rotateClockwise90()
 {
     auto* fresh = new SxImageAlphaByte (height, width);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            fresh->pixels[(size_t) x * (size_t) height + (size_t) (height - 1 - y)] = getLinePointer (y)[x];
+    turnQuarter<true> (*this, *fresh);
     takePixels (*this, fresh);
 }
 
 void SxImageAlphaByte::rotateCounterClockwise90()
 {
     auto* fresh = new SxImageAlphaByte (height, width);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            fresh->pixels[(size_t) (width - 1 - x) * (size_t) height + (size_t) y] = getLinePointer (y)[x];
+    turnQuarter<false> (*this, *fresh);
     takePixels (*this, fresh);
 }
 
