@@ -102,9 +102,10 @@ juce::StringArray GenericAppComponent::loadLegacyValueList (const juce::File& fi
 
 int GenericAppComponent::randomEffectIndex()
 {
-    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+    auto* group = getCurrentEffectGroup();
+    if (group == nullptr)
         return 0;
-    const int n = (int) effectGroups[(size_t) currentEffectGroupIndex].prototypes.size();
+    const int n = (int) group->prototypes.size();
     if (n <= 0)
         return 0;
     juce::Random random; // seeded from the clock
@@ -330,18 +331,23 @@ void GenericAppComponent::clearApplicationData() {}
 void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll() {}
 
+EffectGroup* GenericAppComponent::getCurrentEffectGroup()
+{
+    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+        return nullptr;
+    return &effectGroups[(size_t) currentEffectGroupIndex];
+}
+
 juce::String GenericAppComponent::getCurrentEffectGroupName()
 {
-    if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
-        return effectGroups[(size_t) currentEffectGroupIndex].name;
-    return {};
+    auto* group = getCurrentEffectGroup();
+    return group != nullptr ? group->name : juce::String();
 }
 
 juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 {
-    if (currentEffectGroupIndex >= 0 && currentEffectGroupIndex < (int) effectGroups.size())
-        return effectGroups[(size_t) currentEffectGroupIndex].icon;
-    return {};
+    auto* group = getCurrentEffectGroup();
+    return group != nullptr ? group->icon : juce::Image();
 }
 
 void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)

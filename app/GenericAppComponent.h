@@ -194,6 +194,8 @@ public:
     virtual void selectAll();
     virtual void spareListHook() { getSpareList(); }
     virtual juce::StringArray getSpareList() { return {}; }
+    // The current group; null when the index is outside the list.
+    EffectGroup* getCurrentEffectGroup();
     virtual juce::String getCurrentEffectGroupName();
     virtual juce::Image getCurrentEffectGroupIcon();
     virtual int getCurrentEffectGroupIndex() { return currentEffectGroupIndex; }

@@ -183,9 +183,10 @@ void GenericAppComponent::selectEffect (int index, bool render)
 {
     if (baseLayerOf (layerManager) == nullptr)
         return;
-    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+    auto* group = getCurrentEffectGroup();
+    if (group == nullptr)
         return;
-    auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
+    auto& prototypes = group->prototypes;
     if (index < 0 || index >= (int) prototypes.size() || prototypes[(size_t) index] == nullptr)
         return;
     auto* layer = prototypes[(size_t) index];
@@ -230,9 +231,10 @@ void GenericAppComponent::handWorkingImageToPrototypes (bool fresh)
 
 int GenericAppComponent::findPrototypeIndex (const std::function<bool (Layer&)>& matches)
 {
-    if (currentEffectGroupIndex < 0 || currentEffectGroupIndex >= (int) effectGroups.size())
+    auto* group = getCurrentEffectGroup();
+    if (group == nullptr)
         return 0;
-    const auto& prototypes = effectGroups[(size_t) currentEffectGroupIndex].prototypes;
+    const auto& prototypes = group->prototypes;
     for (size_t i = 0; i < prototypes.size(); ++i)
         if (prototypes[i] != nullptr && matches (*prototypes[i]))
             return (int) i;
