@@ -9,6 +9,7 @@
 
 #include <JuceHeader.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -73,7 +74,7 @@ inline PeerTimes runPeer (const juce::StringArray& args)
 
 // Replays the peer's times for one case as the iteration times; false (and the benchmark marked
 // skipped) when the peer gave none.
-inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const char* name)
+inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const juce::String& name)
 {
     const auto it = times.find (name);
     if (it == times.end() || it->second.empty())
@@ -85,5 +86,14 @@ inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const c
     for (auto _ : state)
         state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
     return true;
+}
+
+// The peer's best time for one case in milliseconds; 0 when it gave none.
+inline double bestPeerTime (const PeerTimes& times, const juce::String& name)
+{
+    const auto it = times.find (name);
+    if (it == times.end() || it->second.empty())
+        return 0.0;
+    return *std::min_element (it->second.begin(), it->second.end());
 }
 } // namespace benchsupport

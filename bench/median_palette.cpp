@@ -2,6 +2,7 @@
 // the same run: OpenCV's medianBlur on the same four channels (run once through /usr/bin/python3,
 // one thread, best of three; reported with manual time) and libimagequant called directly with
 // the quantizer's settings on the same pixels already in the library's byte order.
+#include "bench/BenchSupport.h"
 #include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/SxImage.h"
@@ -41,28 +42,15 @@ const SxImageRgbaBytes& testImage()
     return *image;
 }
 
-// Runs the OpenCV peer once and keeps its lines "name milliseconds".
-const std::map<juce::String, double>& peerTimes()
+// Runs the OpenCV peer once: name -> milliseconds.
+const benchsupport::PeerTimes& peerTimes()
 {
-    static const std::map<juce::String, double> times = []
+    static const benchsupport::PeerTimes times = []
     {
-        std::map<juce::String, double> t;
-        juce::ChildProcess peer;
         juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_median.py", "3" };
         for (int r : kRadii)
             args.add (juce::String (r));
-        if (peer.start (args, juce::ChildProcess::wantStdOut))
-        {
-            const auto output = peer.readAllProcessOutput();
-            peer.waitForProcessToFinish (-1);
-            for (const auto& line : juce::StringArray::fromLines (output))
-            {
-                auto parts = juce::StringArray::fromTokens (line, " ", "");
-                if (parts.size() == 2)
-                    t[parts[0]] = parts[1].getDoubleValue();
-            }
-        }
-        return t;
+        return benchsupport::runPeer (args);
     }();
     return times;
 }
@@ -83,10 +71,9 @@ void BM_MedianRgba (benchmark::State& state)
     }
     // The peer reports its best of three runs; so does this.
     state.counters["best_ms"] = best;
-    const auto& times = peerTimes();
-    const auto peer = times.find ("opencv_median_r" + juce::String (state.range (0)));
-    if (peer != times.end())
-        state.counters["ratio_to_opencv"] = best / peer->second;
+    const double peer = benchsupport::bestPeerTime (peerTimes(), "opencv_median_r" + juce::String (state.range (0)));
+    if (peer > 0.0)
+        state.counters["ratio_to_opencv"] = best / peer;
 }
 
 void BM_MedianThreaded (benchmark::State& state)
@@ -103,17 +90,7 @@ void BM_MedianThreaded (benchmark::State& state)
 
 void BM_OpenCvMedianBlur (benchmark::State& state)
 {
-    const auto& times = peerTimes();
-    const auto found = times.find ("opencv_median_r" + juce::String (state.range (0)));
-    for (auto _ : state)
-    {
-        if (found == times.end())
-        {
-            state.SkipWithError ("the OpenCV peer did not run (is python3-opencv installed?)");
-            break;
-        }
-        state.SetIterationTime (found->second / 1000.0);
-    }
+    benchsupport::replayPeer (state, peerTimes(), "opencv_median_r" + juce::String (state.range (0)));
 }
 
 constexpr int kColours = 8;

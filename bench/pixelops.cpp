@@ -5,6 +5,7 @@
 //   build-x/bench/bench_pixelops
 //
 // The peer rows carry the peer's best time as manual time; the ratio rows at the end compare.
+#include "bench/BenchSupport.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/UnsharpMask.h"
 #include <JuceHeader.h>
@@ -35,26 +36,11 @@ const SxImageRgbaBytes& picture()
     return *image;
 }
 
-const std::map<juce::String, double>& peerTimes()
+// Runs the OpenCV peer once: name -> milliseconds.
+const benchsupport::PeerTimes& peerTimes()
 {
-    static const std::map<juce::String, double> times = []
-    {
-        std::map<juce::String, double> t;
-        juce::ChildProcess peer;
-        juce::StringArray args { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_pixelops.py", "5" };
-        if (peer.start (args, juce::ChildProcess::wantStdOut))
-        {
-            const auto output = peer.readAllProcessOutput();
-            peer.waitForProcessToFinish (-1);
-            for (auto& line : juce::StringArray::fromLines (output))
-            {
-                auto parts = juce::StringArray::fromTokens (line.trim(), " ", "");
-                if (parts.size() == 2)
-                    t[parts[0]] = parts[1].getDoubleValue();
-            }
-        }
-        return t;
-    }();
+    static const benchsupport::PeerTimes times =
+        benchsupport::runPeer ({ "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_pixelops.py", "5" });
     return times;
 }
 
@@ -162,15 +148,7 @@ void BM_AreaResample (benchmark::State& state)
 
 void BM_Peer (benchmark::State& state, const juce::String& key)
 {
-    const auto& times = peerTimes();
-    const auto it = times.find (key);
-    if (it == times.end())
-    {
-        state.SkipWithError ("the OpenCV peer did not run (is python3-opencv installed?)");
-        return;
-    }
-    for (auto _ : state)
-        state.SetIterationTime (it->second / 1000.0);
+    benchsupport::replayPeer (state, peerTimes(), key);
 }
 }
 
@@ -195,14 +173,14 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
 
     // Ratios of our best time to the peer's best time.
-    const auto& peer = peerTimes();
     const auto& ours = ourTimes();
     auto ratio = [&] (const char* what, const juce::String& mine, const juce::String& theirs, double aim)
     {
-        if (ours.count (mine) == 0 || peer.count (theirs) == 0)
+        const double peer = benchsupport::bestPeerTime (peerTimes(), theirs);
+        if (ours.count (mine) == 0 || peer <= 0.0)
             return;
-        const double r = ours.at (mine) / peer.at (theirs);
-        std::printf ("%-40s %8.2f ms / %8.2f ms = %5.2fx (aim <= %.1fx)\n", what, ours.at (mine), peer.at (theirs), r, aim);
+        const double r = ours.at (mine) / peer;
+        std::printf ("%-40s %8.2f ms / %8.2f ms = %5.2fx (aim <= %.1fx)\n", what, ours.at (mine), peer, r, aim);
     };
     ratio ("boxBlur r10 vs cv2.blur 21x21", "blur_r10", "opencv_blur_r10", 1.5);
     ratio ("boxBlur r80 vs cv2.blur 161x161", "blur_r80", "opencv_blur_r80", 1.5);
