@@ -110,17 +110,7 @@ void Layer::copyFrom (Layer* other)
 
     SxPropertySet temp;
     other->saveState (temp, options);
-    temp.setInt ("SubLayerCount", (int)other->subLayers.size());
-
-    for (size_t j = 0; j < other->subLayers.size(); ++j)
-    {
-        auto* sub = other->subLayers[j];
-        temp.setString (subLayerKey ("SubLayerClassName", (int)j), sub->getClassName());
-
-        SxPropertySet subSet;
-        sub->saveState (subSet, options);
-        temp.setChildPlist (subLayerKey ("SubLayerEffectDictionary", (int)j), subSet);
-    }
+    LayerManager::storeSubLayers (temp, *other, {}, options);
 
     selected = false;
     setDirty (true);

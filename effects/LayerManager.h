@@ -93,6 +93,10 @@ public:
     static void storeSetAsText (const SxPropertySet& toStore, SxPropertySet& target, const juce::String& key);
     // A new set from the property-list text under the key; empty when missing or unreadable.
     static SxPropertySet readSetFromText (const SxPropertySet& source, const juce::String& key);
+    // Stores the layer's sub-layers (count, class names, settings) under keys carrying the layer's
+    // index; an empty index for the set of one layer alone.
+    static void storeSubLayers (SxPropertySet& set, const Layer& layer, const juce::String& index,
+                                const LayerSaveOptions& options);
 
     //==========================================================================
     std::unique_ptr<RenderContext> pendingContext;

@@ -78,18 +78,7 @@ void writeLayer (SxPropertySet& set, Layer* layer, const juce::String& index, co
     else
         LayerManager::storeSetAsText (settings, set, "EffectDictionary" + index);
 
-    set.setInt ("SubLayerCount" + index, (int)layer->subLayers.size());
-
-    for (size_t j = 0; j < layer->subLayers.size(); ++j)
-    {
-        auto* sub = layer->subLayers[j];
-        set.setString (subNumbered ("SubLayerClassName", index, (int)j), sub->getClassName());
-
-        SxPropertySet subSettings;
-        sub->saveState (subSettings, options);
-        LayerManager::storeSetAsText (subSettings, set,
-                                      subNumbered ("SubLayerEffectDictionary", index, (int)j));
-    }
+    LayerManager::storeSubLayers (set, *layer, index, options);
 }
 } // namespace
 
@@ -103,6 +92,22 @@ void LayerManager::storeSetAsText (const SxPropertySet& toStore, SxPropertySet& 
 SxPropertySet LayerManager::readSetFromText (const SxPropertySet& source, const juce::String& key)
 {
     return source.getChildPlist (key);
+}
+
+void LayerManager::storeSubLayers (SxPropertySet& set, const Layer& layer, const juce::String& index,
+                                   const LayerSaveOptions& options)
+{
+    set.setInt ("SubLayerCount" + index, (int)layer.subLayers.size());
+
+    for (size_t j = 0; j < layer.subLayers.size(); ++j)
+    {
+        auto* sub = layer.subLayers[j];
+        set.setString (subNumbered ("SubLayerClassName", index, (int)j), sub->getClassName());
+
+        SxPropertySet subSettings;
+        sub->saveState (subSettings, options);
+        storeSetAsText (subSettings, set, subNumbered ("SubLayerEffectDictionary", index, (int)j));
+    }
 }
 
 void LayerManager::saveLayers (SxPropertySet& set, const LayerSaveOptions& options)
