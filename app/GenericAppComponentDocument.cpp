@@ -7,9 +7,9 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
+#include "imagecore/AppUtilities.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/UnsharpMask.h"
-#include "platform/NativeFileDialog.h"
 #include "toolkit/SxComponent.h"
 #include <iostream>
 
@@ -36,13 +36,12 @@ void GenericAppComponent::createDocumentView()
 
 void GenericAppComponent::showOpenImageDialog()
 {
-    const auto chosen = tw::platform::browseForFileToOpen ("Image Selection", juce::File(),
-                                                           "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
-    if (chosen.existsAsFile())
-        loadImage (chosen, false);
+    const auto path = chooseImageFile(); // empty when cancelled
+    if (path.isNotEmpty() && juce::File (path).existsAsFile())
+        loadImage (juce::File (path), false);
     if (useImageLocation)
         if (auto* props = getUserSettings())
-            props->setValue ("ImagePath", chosen == juce::File() ? juce::String() : chosen.getFullPathName());
+            props->setValue ("ImagePath", path);
 }
 
 void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::String& reason)
