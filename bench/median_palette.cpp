@@ -20,28 +20,6 @@ namespace
 constexpr int kWidth = 4000, kHeight = 3000;
 const int kRadii[] = { 7, 15, 25, 41 };
 
-// Smooth gradients plus deterministic noise, byte for byte the picture of the peer script.
-const SxImageRgbaBytes& testImage()
-{
-    static const std::unique_ptr<SxImageRgbaBytes> image = []
-    {
-        auto img = std::make_unique<SxImageRgbaBytes> (kWidth, kHeight);
-        auto* b = reinterpret_cast<uint8_t*> (img->pixels);
-        for (uint32_t y = 0; y < (uint32_t) kHeight; ++y)
-            for (uint32_t x = 0; x < (uint32_t) kWidth; ++x)
-            {
-                const uint32_t noise = (x * 7919u + y * 104729u) * 2654435761u;
-                uint8_t* p = b + ((size_t) y * kWidth + x) * 4;
-                p[0] = 255;
-                p[1] = (uint8_t) ((x * 255 / (kWidth - 1) + (noise >> 8 & 31)) & 255);
-                p[2] = (uint8_t) ((y * 255 / (kHeight - 1) + (noise >> 16 & 31)) & 255);
-                p[3] = (uint8_t) (((x + y) * 255 / (kWidth + kHeight - 2) + (noise >> 24 & 31)) & 255);
-            }
-        return img;
-    }();
-    return *image;
-}
-
 // Runs the OpenCV peer once: name -> milliseconds.
 const benchsupport::PeerTimes& peerTimes()
 {
@@ -57,7 +35,7 @@ const benchsupport::PeerTimes& peerTimes()
 
 void BM_MedianRgba (benchmark::State& state)
 {
-    const auto& src = testImage();
+    const auto& src = benchsupport::peerPicture();
     SxImageRgbaBytes dst (kWidth, kHeight);
     double best = 1e30;
     for (auto _ : state)
@@ -82,7 +60,7 @@ void BM_MedianThreaded (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        img.copyFrom (testImage());
+        img.copyFrom (benchsupport::peerPicture());
         state.ResumeTiming();
         medianFilterThreaded (img, (int) state.range (0));
     }
@@ -98,7 +76,7 @@ constexpr int kColours = 8;
 // The looks' call: palette learnt from the photograph, the working copy remapped in place.
 void BM_QuantizeColors (benchmark::State& state)
 {
-    const auto& photo = testImage();
+    const auto& photo = benchsupport::peerPicture();
     SxImageRgbaBytes img (kWidth, kHeight);
     std::vector<uint32_t> palette;
     for (auto _ : state)
@@ -121,7 +99,7 @@ struct DirectCall
 
     DirectCall()
     {
-        const auto& photo = testImage();
+        const auto& photo = benchsupport::peerPicture();
         analysis.resampleFrom (photo, photo.getClipBox(), analysis.getClipBox(), 1);
         rgba.copyFrom (photo);
         for (auto* im : { &analysis, &rgba })
@@ -170,7 +148,7 @@ void BM_LibimagequantDirect (benchmark::State& state)
 // reports the best time of each and their ratio.
 void BM_QuantizerBesideDirect (benchmark::State& state)
 {
-    const auto& photo = testImage();
+    const auto& photo = benchsupport::peerPicture();
     SxImageRgbaBytes img (kWidth, kHeight);
     std::vector<uint32_t> palette;
     DirectCall direct;

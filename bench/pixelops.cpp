@@ -16,26 +16,6 @@ namespace
 {
 constexpr int width = 4000, height = 3000;
 
-// Smooth gradients plus deterministic noise; the peer script builds the same bytes.
-const SxImageRgbaBytes& picture()
-{
-    static SxImageRgbaBytes* image = []
-    {
-        auto* im = new SxImageRgbaBytes (width, height);
-        for (juce::uint32 y = 0; y < (juce::uint32) height; ++y)
-            for (juce::uint32 x = 0; x < (juce::uint32) width; ++x)
-            {
-                const juce::uint32 noise = (x * 7919u + y * 104729u) * 2654435761u;
-                const juce::uint32 r = (x * 255u / (width - 1) + ((noise >> 8) & 31u)) & 255u;
-                const juce::uint32 g = (y * 255u / (height - 1) + ((noise >> 16) & 31u)) & 255u;
-                const juce::uint32 b = ((x + y) * 255u / (width + height - 2) + ((noise >> 24) & 31u)) & 255u;
-                im->pixels[y * (juce::uint32) width + x] = 255u | (r << 8) | (g << 16) | (b << 24);
-            }
-        return im;
-    }();
-    return *image;
-}
-
 // Runs the OpenCV peer once: name -> milliseconds.
 const benchsupport::PeerTimes& peerTimes()
 {
@@ -62,7 +42,7 @@ void BM_BoxBlur (benchmark::State& state)
 {
     const float radius = (float) state.range (0);
     SxImageRgbaBytes out (width, height);
-    const auto& in = picture();
+    const auto& in = benchsupport::peerPicture();
     for (auto _ : state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -75,7 +55,7 @@ void BM_BoxBlur (benchmark::State& state)
 void BM_UnsharpFast (benchmark::State& state)
 {
     SxImageRgbaBytes out (width, height);
-    const auto& in = picture();
+    const auto& in = benchsupport::peerPicture();
     for (auto _ : state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -88,7 +68,7 @@ void BM_UnsharpFast (benchmark::State& state)
 void BM_Unsharp (benchmark::State& state)
 {
     SxImageRgbaBytes out (width, height);
-    const auto& in = picture();
+    const auto& in = benchsupport::peerPicture();
     for (auto _ : state)
     {
         UnsharpMask::apply (out, in, (double) state.range (0), 0.8);
@@ -99,7 +79,7 @@ void BM_Unsharp (benchmark::State& state)
 void BM_BilinearResample (benchmark::State& state)
 {
     SxImageRgbaBytes out (1301, 975);
-    const auto& in = picture();
+    const auto& in = benchsupport::peerPicture();
     for (auto _ : state)
     {
         out.resampleFrom (in, in.getClipBox(), out.getClipBox(), 1);
@@ -114,7 +94,7 @@ void BM_Composite (benchmark::State& state)
     static SxImageAlphaByte* mask = nullptr;
     if (texture == nullptr)
     {
-        texture = picture().clone();
+        texture = benchsupport::peerPicture().clone();
         mask = new SxImageAlphaByte (width, height);
         for (int i = 0; i < width * height; ++i)
         {
@@ -122,7 +102,7 @@ void BM_Composite (benchmark::State& state)
             mask->pixels[i] = (juce::uint8) ((i / 7) & 255);
         }
     }
-    std::unique_ptr<SxImageRgbaBytes> out (picture().clone());
+    std::unique_ptr<SxImageRgbaBytes> out (benchsupport::peerPicture().clone());
     for (auto _ : state)
     {
         if (state.range (0) == 0)
@@ -136,7 +116,7 @@ void BM_Composite (benchmark::State& state)
 void BM_AreaResample (benchmark::State& state)
 {
     SxImageRgbaBytes out (1301, 975);
-    const auto& in = picture();
+    const auto& in = benchsupport::peerPicture();
     for (auto _ : state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -155,7 +135,7 @@ void BM_Peer (benchmark::State& state, const juce::String& key)
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    picture();
+    benchsupport::peerPicture();
     for (int r : { 10, 80, 140 })
     {
         benchmark::RegisterBenchmark ("boxBlur", BM_BoxBlur)->Arg (r)->Unit (benchmark::kMillisecond)->Iterations (5);
