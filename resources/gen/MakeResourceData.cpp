@@ -26,9 +26,18 @@ struct FileItem
 
 struct Bundle
 {
-    juce::String symbol, title;
+    juce::String title;
     std::vector<FileItem> files;
 };
+
+// The file's bytes; empty when it cannot be read.
+Bytes readBytes (const juce::File& file)
+{
+    juce::MemoryBlock m;
+    if (! file.loadFileAsData (m))
+        return {};
+    return Bytes ((const uint8_t*) m.getData(), (const uint8_t*) m.getData() + m.getSize());
+}
 
 juce::StringArray readLines (const juce::File& f)
 {
@@ -172,10 +181,10 @@ int main (int argc, char** argv)
     }
 
     std::vector<Bundle> bundles;
-    Bundle ui { "uiBundle", "UI", {} };
+    Bundle ui { "UI", {} };
     for (const auto& n : uiNames)
         ui.files.push_back ({ n, drawImageFile (n, sizes) });
-    Bundle textTool { "textToolBundle", "Text tool", {} };
+    Bundle textTool { "Text tool", {} };
     for (const auto& n : textToolNames)
         textTool.files.push_back ({ n, drawImageFile (n, sizes) });
 
@@ -190,31 +199,21 @@ int main (int argc, char** argv)
     std::vector<Bundle> presets;
     for (const char* type : presetTypes)
     {
-        Bundle b { "", type, {} };
+        Bundle b { type, {} };
         const auto folder = presetDir.getChildFile (type);
         for (int k = 1; k <= 20; ++k)
         {
             const juce::String base = juce::String (type) + " " + juce::String (k).paddedLeft ('0', 2);
+            const auto preFile = folder.getChildFile (base + ".pre"), jpgFile = folder.getChildFile (base + ".jpg");
             Bytes pre;
-            if (folder.getChildFile (base + ".pre").existsAsFile())
-            {
-                juce::MemoryBlock m;
-                folder.getChildFile (base + ".pre").loadFileAsData (m);
-                pre.assign ((const uint8_t*) m.getData(), (const uint8_t*) m.getData() + m.getSize());
-            }
+            if (preFile.existsAsFile())
+                pre = readBytes (preFile);
             else if (juce::String (type) == "Grunge" && k == 1)
                 pre = grungePresetOne();
             if (pre.empty())
                 continue;
-            Bytes jpg;
-            if (folder.getChildFile (base + ".jpg").existsAsFile())
-            {
-                juce::MemoryBlock m;
-                folder.getChildFile (base + ".jpg").loadFileAsData (m);
-                jpg.assign ((const uint8_t*) m.getData(), (const uint8_t*) m.getData() + m.getSize());
-            }
-            else
-                jpg = encodeImageJpeg (drawPresetPlaceholder (base, 200, 200), 88);
+            const Bytes jpg = jpgFile.existsAsFile() ? readBytes (jpgFile)
+                                                    : encodeImageJpeg (drawPresetPlaceholder (base, 200, 200), 88);
             b.files.push_back ({ base + ".jpg", jpg });
             b.files.push_back ({ base + ".pre", pre });
         }
@@ -223,8 +222,7 @@ int main (int argc, char** argv)
 
     // Named resources: the icons (each filled to its fixed byte count) and the entitlements.
     const juce::Image icon = drawAppIcon (1024);
-    struct Named { juce::String name; Bytes bytes; };
-    std::vector<Named> named;
+    std::vector<FileItem> named;
     named.push_back ({ "icon_128x128_png", encodePng (scaled (icon, 128), 37261) });
     named.push_back ({ "icon_256x256_png", encodePng (scaled (icon, 256), 129101) });
     named.push_back ({ "icon_512x512_png", encodePng (scaled (icon, 512), 462414) });
@@ -242,9 +240,7 @@ int main (int argc, char** argv)
     for (auto& f : ui.files) place (f);
     for (auto& f : textTool.files) place (f);
     for (auto& b : presets) for (auto& f : b.files) place (f);
-    std::vector<FileItem> namedItems;
-    for (auto& n : named) namedItems.push_back ({ n.name, n.bytes });
-    for (auto& f : namedItems) place (f);
+    for (auto& f : named) place (f);
     blob.push_back (0);
 
     const juce::File blobFile = outDir.getChildFile ("tw_resources.blob");
@@ -272,14 +268,14 @@ int main (int argc, char** argv)
     }
     cpp << "\n};\n\n";
     // "icon_png" is the same file as the 1024-pixel icon.
-    cpp << "extern const int namedCount = " << (int) namedItems.size() + 1 << ";\n";
+    cpp << "extern const int namedCount = " << (int) named.size() + 1 << ";\n";
     cpp << "extern const char* const namedNames[] = {";
-    for (auto& f : namedItems) cpp << " " << cString (f.name) << ",";
+    for (auto& f : named) cpp << " " << cString (f.name) << ",";
     cpp << " \"icon_png\" };\nextern const int namedSizes[] = {";
-    for (auto& f : namedItems) cpp << " " << (int) f.bytes.size() << ",";
-    cpp << " " << (int) namedItems[3].bytes.size() << " };\nextern const char* const namedData[] = {";
-    for (auto& f : namedItems) cpp << " tw_resource_blob + " << (juce::int64) f.offset << ",";
-    cpp << " tw_resource_blob + " << (juce::int64) namedItems[3].offset << " };\n}\n";
+    for (auto& f : named) cpp << " " << (int) f.bytes.size() << ",";
+    cpp << " " << (int) named[3].bytes.size() << " };\nextern const char* const namedData[] = {";
+    for (auto& f : named) cpp << " tw_resource_blob + " << (juce::int64) f.offset << ",";
+    cpp << " tw_resource_blob + " << (juce::int64) named[3].offset << " };\n}\n";
     const auto cppText = cpp.toStdString();
     if (! writeIfChanged (outDir.getChildFile ("TwResourceData.cpp"), cppText.data(), cppText.size()))
         return 1;
