@@ -134,23 +134,6 @@ float nextGlobalRandomFloat()
 }
 
 //==============================================================================
-namespace
-{
-// Common area of two images; pixels of a copy beyond it are not touched.
-void copyCommonArea (const SxImageAlphaByte& source, SxImageAlphaByte& destination)
-{
-    if (source.width == destination.width && source.height == destination.height)
-    {
-        destination.copyFrom (source);
-        return;
-    }
-    const int w = std::min (source.width, destination.width);
-    const int h = std::min (source.height, destination.height);
-    for (int y = 0; y < h && w > 0; ++y)
-        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w);
-}
-} // namespace
-
 void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius,
                    const FloatBox* area)
 {
@@ -159,7 +142,7 @@ void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination
     if (r < 1)
     {
         if (&source != &destination)
-            copyCommonArea (source, destination);
+            sxCopyCommonArea (source, destination);
         return;
     }
 

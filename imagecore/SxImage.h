@@ -3,6 +3,8 @@
 #include "imagecore/FloatBox.h"
 #include "imagecore/FloatPlane.h"
 #include "imagecore/SxPoint.h"
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -71,6 +73,21 @@ const Image* sxReadableSource (const Image& destination, const Image& source, st
         return &source;
     copy = std::make_unique<Image> (source);
     return copy.get();
+}
+
+// Copies the area the two images have in common (from the top-left corner); pixels of the
+// destination beyond it are left as they are.
+template <typename Image>
+void sxCopyCommonArea (const Image& source, Image& destination) noexcept
+{
+    if (source.width == destination.width && source.height == destination.height)
+    {
+        destination.copyFrom (source);
+        return;
+    }
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    for (int y = 0; y < h && w > 0; ++y)
+        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w * sizeof (*source.pixels));
 }
 
 // Pixel arrays of all image classes come from sxAllocatePixels and go back through sxFreePixels;

@@ -12,30 +12,13 @@
 
 using namespace sxpixel;
 
-namespace
-{
-// Copies the common area of source into destination (the whole source when destination is at
-// least as large, which is what callers pass).
-void copyCommonArea (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination)
-{
-    if (destination.width >= source.width && destination.height >= source.height)
-    {
-        destination.copyFrom (source);
-        return;
-    }
-    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
-    for (int y = 0; y < h; ++y)
-        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w * sizeof (juce::uint32));
-}
-}
-
 //==============================================================================
 void SxImageRgbaBytes::boxBlur (SxImageRgbaBytes& destination, float radius) const
 {
     if (! (radius >= 1.0f))
     {
         if (&destination != this)
-            copyCommonArea (*this, destination);
+            sxCopyCommonArea (*this, destination);
         return;
     }
     const int w = std::min (width, destination.width), h = std::min (height, destination.height);
@@ -139,7 +122,7 @@ void blurWithFractionalRadius (const SxImageRgbaBytes& source, SxImageRgbaBytes&
     if (! (radius > 0.0f))
     {
         if (&source != &destination)
-            copyCommonArea (source, destination);
+            sxCopyCommonArea (source, destination);
         return;
     }
 
@@ -163,7 +146,7 @@ void blurWithFractionalRadius (const SxImageRgbaBytes& source, SxImageRgbaBytes&
         const SxImageRgbaBytes& in = input();
         std::unique_ptr<SxImageRgbaBytes> wider (in.clone());
         if ((int) radius <= 0)
-            copyCommonArea (in, destination);
+            sxCopyCommonArea (in, destination);
         else
             in.boxBlur (destination, (float) (int) radius);
         in.boxBlur (*wider, c);

@@ -67,6 +67,25 @@ TEST (BoxBlur, RadiusRoundingAndEdges)
     EXPECT_EQ (oneOut.getPixel (0, 0), argb (1, 2, 3, 4));
 }
 
+TEST (BoxBlur, SmallRadiusCopiesTheCommonAreaOnly)
+{
+    std::mt19937 rng (113);
+    auto src = randomImage (rng, 5, 4);
+    SxImageRgbaBytes smaller (3, 2), larger (7, 6);
+    larger.fill (argb (9, 8, 7, 6));
+    src->boxBlur (smaller, 0.5f);
+    src->boxBlur (larger, 0.5f);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            if (x < 3 && y < 2)
+            {
+                EXPECT_EQ (smaller.getPixel (x, y), src->getPixel (x, y)) << x << "," << y;
+            }
+            EXPECT_EQ (larger.getPixel (x, y), x < 5 && y < 4 ? src->getPixel (x, y) : argb (9, 8, 7, 6)) << x << "," << y;
+        }
+}
+
 TEST (BoxBlur, UniformImagesStayUniform)
 {
     for (float radius : { 1.0f, 17.0f, 127.0f })
