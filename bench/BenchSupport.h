@@ -36,25 +36,28 @@ inline std::unique_ptr<SxImageRgbaBytes> stretchedPhotograph (const juce::String
     return out;
 }
 
-// 4000 x 3000 of smooth gradients plus deterministic noise, made once; the OpenCV peer scripts
-// build the same bytes.
+// Smooth gradients plus deterministic noise (each channel's noise below noiseMask + 1), so blurs
+// and sharpening see varied bytes.
+inline std::unique_ptr<SxImageRgbaBytes> gradientPicture (int width, int height, juce::uint32 noiseMask)
+{
+    auto im = std::make_unique<SxImageRgbaBytes> (width, height);
+    const auto w = (juce::uint32) width, h = (juce::uint32) height;
+    for (juce::uint32 y = 0; y < h; ++y)
+        for (juce::uint32 x = 0; x < w; ++x)
+        {
+            const juce::uint32 noise = (x * 7919u + y * 104729u) * 2654435761u;
+            const juce::uint32 r = (x * 255u / (w - 1) + ((noise >> 8) & noiseMask)) & 255u;
+            const juce::uint32 g = (y * 255u / (h - 1) + ((noise >> 16) & noiseMask)) & 255u;
+            const juce::uint32 b = ((x + y) * 255u / (w + h - 2) + ((noise >> 24) & noiseMask)) & 255u;
+            im->pixels[y * w + x] = 255u | (r << 8) | (g << 16) | (b << 24);
+        }
+    return im;
+}
+
+// The 4000 x 3000 gradient picture that the OpenCV peer scripts build byte for byte, made once.
 inline const SxImageRgbaBytes& peerPicture()
 {
-    static const std::unique_ptr<SxImageRgbaBytes> image = []
-    {
-        constexpr juce::uint32 width = 4000, height = 3000;
-        auto im = std::make_unique<SxImageRgbaBytes> ((int) width, (int) height);
-        for (juce::uint32 y = 0; y < height; ++y)
-            for (juce::uint32 x = 0; x < width; ++x)
-            {
-                const juce::uint32 noise = (x * 7919u + y * 104729u) * 2654435761u;
-                const juce::uint32 r = (x * 255u / (width - 1) + ((noise >> 8) & 31u)) & 255u;
-                const juce::uint32 g = (y * 255u / (height - 1) + ((noise >> 16) & 31u)) & 255u;
-                const juce::uint32 b = ((x + y) * 255u / (width + height - 2) + ((noise >> 24) & 31u)) & 255u;
-                im->pixels[y * width + x] = 255u | (r << 8) | (g << 16) | (b << 24);
-            }
-        return im;
-    }();
+    static const std::unique_ptr<SxImageRgbaBytes> image = gradientPicture (4000, 3000, 31u);
     return *image;
 }
 

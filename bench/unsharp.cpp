@@ -3,6 +3,7 @@
 // radii of a full-size render; the amounts are single-precision products as the look makes them.
 //
 //   build-x/bench/bench_unsharp --benchmark_repetitions=5
+#include "bench/BenchSupport.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/UnsharpMask.h"
 #include <JuceHeader.h>
@@ -10,25 +11,9 @@
 
 namespace
 {
-// Smooth gradients plus deterministic noise, so the blur and the sharpening see varied bytes.
-std::unique_ptr<SxImageRgbaBytes> picture (int width, int height)
-{
-    auto im = std::make_unique<SxImageRgbaBytes> (width, height);
-    for (juce::uint32 y = 0; y < (juce::uint32) height; ++y)
-        for (juce::uint32 x = 0; x < (juce::uint32) width; ++x)
-        {
-            const juce::uint32 noise = (x * 7919u + y * 104729u) * 2654435761u;
-            const juce::uint32 r = (x * 255u / (juce::uint32) (width - 1) + ((noise >> 8) & 63u)) & 255u;
-            const juce::uint32 g = (y * 255u / (juce::uint32) (height - 1) + ((noise >> 16) & 63u)) & 255u;
-            const juce::uint32 b = ((x + y) * 255u / (juce::uint32) (width + height - 2) + ((noise >> 24) & 63u)) & 255u;
-            im->pixels[y * (juce::uint32) width + x] = 255u | (r << 8) | (g << 16) | (b << 24);
-        }
-    return im;
-}
-
 void applyAt (benchmark::State& state, int width, int height, double radius, double amount)
 {
-    auto in = picture (width, height);
+    auto in = benchsupport::gradientPicture (width, height, 63u);
     SxImageRgbaBytes out (width, height);
     for (auto _ : state)
     {
