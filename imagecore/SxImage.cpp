@@ -102,6 +102,16 @@ size_t pixelCount (int width, int height) noexcept
 {
     return (width > 0 && height > 0) ? (size_t) width * (size_t) height : 0;
 }
+
+// The grey of each colour pixel: (red + green + blue) / 3.
+void greysOf (const juce::uint32* colours, juce::uint8* greys, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::uint32 w = colours[i];
+        greys[i] = (juce::uint8) ((redOf (w) + greenOf (w) + blueOf (w)) / 3);
+    }
+}
 } // namespace
 
 void SxImageRgbaBytes::takeNextName()
@@ -568,12 +578,7 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes& source)
 {
     // Every byte is written below.
     allocateUninitialised (source.width, source.height);
-    const size_t n = pixelCount (width, height);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const juce::uint32 w = source.pixels[i];
-        pixels[i] = (juce::uint8) ((redOf (w) + greenOf (w) + blueOf (w)) / 3);
-    }
+    greysOf (source.pixels, pixels, pixelCount (width, height));
 }
 
 SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
@@ -657,12 +662,7 @@ void SxImageAlphaByte::copyGreyFrom (const SxImageRgbaBytes& source)
     pixels = fresh;
     width = source.width;
     height = source.height;
-    const size_t n = pixelCount (width, height);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const juce::uint32 w = source.pixels[i];
-        pixels[i] = (juce::uint8) ((redOf (w) + greenOf (w) + blueOf (w)) / 3);
-    }
+    greysOf (source.pixels, pixels, pixelCount (width, height));
 }
 
 void SxImageAlphaByte::copyFromFloatPlane (const FloatPlane& plane) noexcept
