@@ -362,6 +362,7 @@ int main (int argc, char** argv)
             photos.add (args[i]);
         return writeSheets (cwd.getChildFile (args[1]), photos);
     }
-    std::cerr << "usage: tw_look_tool presets <folder> | thumbs <folder> [photo] | sheet <folder> <photo>...\n";
+    std::cerr << "usage: tw_look_tool presets <folder> | thumbs <folder> [photo] | bundles <folder> [photo]"
+                 " | sheet <folder> <photo>...\n";
     return 2;
 }
