@@ -114,6 +114,24 @@ void circleSteps (float r, Step&& step)
     }
 }
 
+// Each source pixel over the image's pixel with the effective alpha weight(mask byte) * source
+// alpha / 255, over the area kept inside all three images.
+template <typename Weight>
+void overThroughMaskWeights (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                             const FloatBox* area, Weight weight)
+{
+    const PixelSpan s = spanInside (area, image.width, image.height, std::min (source.width, mask.width),
+                                    std::min (source.height, mask.height));
+    for (int y = s.y0; y <= s.y1; ++y)
+    {
+        juce::uint32* d = image.getLinePointer (y);
+        const juce::uint32* src = source.getLinePointer (y);
+        const juce::uint8* m = mask.getLinePointer (y);
+        for (int x = s.x0; x <= s.x1; ++x)
+            overThroughAlpha (d[x], src[x], weight ((int) m[x]) * alphaOf (src[x]) / 255);
+    }
+}
+
 juce::Colour toFrameworkColour (juce::uint32 word)
 {
     return juce::Colour ((juce::uint8) byteOf (word, 1), (juce::uint8) byteOf (word, 2), (juce::uint8) byteOf (word, 3),
@@ -170,32 +188,13 @@ void SxImageRgbaBytes::compositeOverWithOpacity (const SxImageRgbaBytes& source,
 void SxImageRgbaBytes::compositeOverThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
                                                  const FloatBox* area)
 {
-    const PixelSpan s = spanInside (area, width, height, std::min (source.width, mask.width),
-                                    std::min (source.height, mask.height));
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = mask.getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            if (m[x] != 0)
-                overThroughAlpha (d[x], src[x], (int) m[x] * alphaOf (src[x]) / 255);
-    }
+    overThroughMaskWeights (*this, source, mask, area, [] (int m) { return m; });
 }
 
 void SxImageRgbaBytes::compositeOverThroughInverseMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
                                                         const FloatBox* area)
 {
-    const PixelSpan s = spanInside (area, width, height, std::min (source.width, mask.width),
-                                    std::min (source.height, mask.height));
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint32* src = source.getLinePointer (y);
-        const juce::uint8* m = mask.getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            overThroughAlpha (d[x], src[x], (255 - (int) m[x]) * alphaOf (src[x]) / 255);
-    }
+    overThroughMaskWeights (*this, source, mask, area, [] (int m) { return 255 - m; });
 }
 
 void SxImageRgbaBytes::compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
