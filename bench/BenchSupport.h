@@ -19,6 +19,22 @@ namespace benchsupport
 // Peer case name -> milliseconds of each repetition.
 using PeerTimes = std::map<juce::String, std::vector<double>>;
 
+// The benchmarks' default photograph (python3-skimage's public-domain sample).
+inline const char* const samplePhotoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+
+// Draws the sample photograph over the whole of photo, enlarged smoothly; false (nothing drawn)
+// when it cannot be read.
+inline bool drawSamplePhotograph (juce::Image& photo)
+{
+    const auto sample = tw::loadImageFrom (juce::File (samplePhotoPath));
+    if (! sample.isValid())
+        return false;
+    juce::Graphics g (photo);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (sample, photo.getBounds().toFloat());
+    return true;
+}
+
 // The photograph at path stretched to width x height (a drawn stand-in when it cannot be read).
 inline std::unique_ptr<SxImageRgbaBytes> stretchedPhotograph (const juce::String& path, int width, int height)
 {

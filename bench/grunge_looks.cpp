@@ -18,7 +18,7 @@
 
 namespace
 {
-juce::String photoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+juce::String photoPath = benchsupport::samplePhotoPath;
 const char* const classNames[] = { "Grunge", "Bleach", "GrungeDistressed", "GrungeGritty", "GrungeWorn",
                                    "PopArtGrunge", "GrungeWornPop" };
 

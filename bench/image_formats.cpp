@@ -35,25 +35,16 @@ juce::File workFolder()
 juce::Image makePhotograph()
 {
     juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
-    const juce::File source ("/usr/lib/python3/dist-packages/skimage/data/coffee.png");
-    const auto small = source.existsAsFile() ? tw::loadImageFrom (source) : juce::Image();
+    if (! benchsupport::drawSamplePhotograph (photo))
     {
         juce::Graphics g (photo);
-        if (small.isValid())
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
+                                                 (float) photoWidth, (float) photoHeight, false));
+        g.fillAll();
+        for (int i = 0; i < 400; ++i)
         {
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImage (small, photo.getBounds().toFloat());
-        }
-        else
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                     (float) photoWidth, (float) photoHeight, false));
-            g.fillAll();
-            for (int i = 0; i < 400; ++i)
-            {
-                g.setColour (juce::Colour::fromHSV ((float) (i % 37) / 37.0f, 0.6f, 0.8f, 0.5f));
-                g.fillEllipse ((float) ((i * 7919) % photoWidth), (float) ((i * 104729) % photoHeight), 180.0f, 120.0f);
-            }
+            g.setColour (juce::Colour::fromHSV ((float) (i % 37) / 37.0f, 0.6f, 0.8f, 0.5f));
+            g.fillEllipse ((float) ((i * 7919) % photoWidth), (float) ((i * 104729) % photoHeight), 180.0f, 120.0f);
         }
     }
     benchsupport::addGrain (photo);

@@ -61,20 +61,12 @@ juce::MemoryBlock exifWithOrientation (int orientation)
 juce::Image makePhotograph()
 {
     juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
-    const auto small = tw::loadImageFrom (juce::File ("/usr/lib/python3/dist-packages/skimage/data/coffee.png"));
+    if (! benchsupport::drawSamplePhotograph (photo))
     {
         juce::Graphics g (photo);
-        if (small.isValid())
-        {
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImage (small, photo.getBounds().toFloat());
-        }
-        else
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                     (float) photoWidth, (float) photoHeight, false));
-            g.fillAll();
-        }
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
+                                                 (float) photoWidth, (float) photoHeight, false));
+        g.fillAll();
     }
     benchsupport::addGrain (photo);
     auto* props = photo.getProperties();

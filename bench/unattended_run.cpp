@@ -28,7 +28,7 @@ extern char** environ;
 
 namespace
 {
-juce::String photoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+juce::String photoPath = benchsupport::samplePhotoPath;
 
 juce::File workFolder()
 {
