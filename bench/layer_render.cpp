@@ -72,32 +72,35 @@ public:
     }
 };
 
-void BM_EffectOneThread (benchmark::State& state)
+// Renders one layer of the type over the test image in every iteration, on this thread or
+// split over two by the band driver.
+template <typename LayerType>
+void renderEachIteration (benchmark::State& state, bool split)
 {
     auto input = makeImage();
-    AverageLayer layer;
+    LayerType layer;
     RenderContext context;
     context.input = input.get();
     for (auto _ : state)
     {
-        layer.render (&context);
+        if (split)
+            DualCoreEffectRender::run (&layer, &context);
+        else
+            layer.render (&context);
         benchmark::DoNotOptimize (layer.outputImage->pixels);
     }
+}
+
+void BM_EffectOneThread (benchmark::State& state)
+{
+    renderEachIteration<AverageLayer> (state, false);
     state.SetItemsProcessed (state.iterations() * imageWidth * imageHeight);
 }
 BENCHMARK (BM_EffectOneThread)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_EffectSplitTwoThreads (benchmark::State& state)
 {
-    auto input = makeImage();
-    AverageLayer layer;
-    RenderContext context;
-    context.input = input.get();
-    for (auto _ : state)
-    {
-        DualCoreEffectRender::run (&layer, &context);
-        benchmark::DoNotOptimize (layer.outputImage->pixels);
-    }
+    renderEachIteration<AverageLayer> (state, true);
     state.SetItemsProcessed (state.iterations() * imageWidth * imageHeight);
 }
 BENCHMARK (BM_EffectSplitTwoThreads)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -113,15 +116,7 @@ public:
 
 void BM_SplitDriverOverhead (benchmark::State& state)
 {
-    auto input = makeImage();
-    IdleBandsLayer layer;
-    RenderContext context;
-    context.input = input.get();
-    for (auto _ : state)
-    {
-        DualCoreEffectRender::run (&layer, &context);
-        benchmark::DoNotOptimize (layer.outputImage->pixels);
-    }
+    renderEachIteration<IdleBandsLayer> (state, true);
 }
 BENCHMARK (BM_SplitDriverOverhead)->Unit (benchmark::kMillisecond)->UseRealTime();
 
