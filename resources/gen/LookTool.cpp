@@ -21,6 +21,7 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
+#include "imagecore/SxResourcePack.h"
 #include "resources/gen/GeneratedTables.h"
 #include <algorithm>
 #include <atomic>
@@ -221,6 +222,12 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
 
 int writeBundles (const juce::File& folder, const juce::String& photoPath)
 {
+    // Thumbnails rendered without textures would be compiled in as if they were right.
+    if (SxResourcePack::getEntries().empty())
+    {
+        std::cerr << "tw_look_tool: no texture pack beside the tool; the preset thumbnails need it\n";
+        return 1;
+    }
     folder.createDirectory();
     auto photo = loadPhoto (photoPath);
     const auto thumbs = renderPresetThumbnails (*photo);
