@@ -25,6 +25,7 @@
 #include "PackWriter.h"
 #include "Textures.h"
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -168,7 +169,9 @@ int main (int argc, char** argv)
         t.join();
 
     const auto temp = output.getSiblingFile (output.getFileName() + ".part");
-    if (! twpack::writePackFile (temp, entries, plain ? 0 : 1) || ! temp.moveFileTo (output))
+    // rename() replaces the old pack in one step, so a reader never finds the pack missing.
+    if (! twpack::writePackFile (temp, entries, plain ? 0 : 1)
+        || std::rename (temp.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
     {
         std::cerr << "tw_make_texture_pack: cannot write " << output.getFullPathName() << "\n";
         temp.deleteFile();
