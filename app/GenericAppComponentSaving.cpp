@@ -10,6 +10,7 @@
 #include "effects/StaticImageLayer.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "platform/NativeFileDialog.h"
 #include <iostream>
 
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
@@ -107,10 +108,9 @@ juce::File GenericAppComponent::chooseImageSaveFile()
         if (ext != ".tiff" && ext != ".tif" && ext != ".jpg" && ext != ".jpeg" && ext != ".png")
             proposed = juce::File (lastPath).withFileExtension (".png");
     }
-    juce::FileChooser chooser ("Save Image Location", proposed, "*.jpg;*.jpeg;*.png;*.tif");
-    if (chooser.browseForFileToSave (true))
-        return chooser.getResult();
-    return {};
+    // The application's own save dialog: its filters list both cases of each extension and a
+    // name typed without one gets the default image extension.
+    return tw::platform::browseForFileToSave ("Save Image Location", proposed, "*.jpg;*.jpeg;*.png;*.tif", true);
 }
 
 void GenericAppComponent::saveImage()
