@@ -101,7 +101,7 @@ juce::File resolve (const juce::String& path)
 {
     return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
-}
+} // namespace
 
 void BrivMainWindow::handleCommandLine (const juce::String& parameters)
 {
@@ -116,8 +116,8 @@ void BrivMainWindow::handleCommandLine (const juce::String& parameters)
         {
             appComponent->batchMode = true;
             appComponent->batchInputPath = input.getFullPathName();
-            appComponent->batchOutputPath = batch.outputPath.isEmpty() ? juce::String()
-                                                                       : resolve (batch.outputPath).getFullPathName();
+            appComponent->batchOutputPath =
+                batch.outputPath.isEmpty() ? juce::String() : resolve (batch.outputPath).getFullPathName();
         }
         return;
     }

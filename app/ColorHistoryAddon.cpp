@@ -5,9 +5,15 @@
 
 namespace
 {
-int channel (juce::uint32 colour, int index) noexcept { return (int) ((colour >> (8 * index)) & 0xff); }
-juce::uint8 asByte (int value) noexcept { return (juce::uint8) juce::jlimit (0, 255, value); }
+int channel (juce::uint32 colour, int index) noexcept
+{
+    return (int) ((colour >> (8 * index)) & 0xff);
 }
+juce::uint8 asByte (int value) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 255, value);
+}
+} // namespace
 
 ColorHistoryAddon::~ColorHistoryAddon() = default;
 
@@ -120,7 +126,8 @@ void ColorHistoryAddon::readPaletteSet (SxPropertySet& set)
     {
         const auto n = juce::String (i);
         colours.push_back (pack (asByte (set.getIntValue ("ColorAlpha" + n)), asByte (set.getIntValue ("ColorRed" + n)),
-                                 asByte (set.getIntValue ("ColorGreen" + n)), asByte (set.getIntValue ("ColorBlue" + n))));
+                                 asByte (set.getIntValue ("ColorGreen" + n)),
+                                 asByte (set.getIntValue ("ColorBlue" + n))));
     }
     notify (false);
     save();

@@ -33,7 +33,7 @@ BatchRun parseBatchRun (const juce::String& parameters)
 
 bool isProjectPath (const juce::String& path, const juce::String& projectExtension)
 {
-    return path.endsWithIgnoreCase (".kvp") || path.endsWithIgnoreCase (".kxp")
-           || (projectExtension.isNotEmpty() && path.endsWithIgnoreCase ("." + projectExtension));
+    return path.endsWithIgnoreCase (".kvp") || path.endsWithIgnoreCase (".kxp") ||
+           (projectExtension.isNotEmpty() && path.endsWithIgnoreCase ("." + projectExtension));
 }
-}
+} // namespace CommandLine

@@ -11,7 +11,7 @@ juce::String stripQuotes (const juce::String& text);
 
 struct BatchRun
 {
-    bool requested = false;   // the text starts with "-r"
+    bool requested = false; // the text starts with "-r"
     juce::String inputPath;
     juce::String outputPath;
 };
@@ -21,4 +21,4 @@ BatchRun parseBatchRun (const juce::String& parameters);
 
 // True when the path names a project file: ".kvp", ".kxp" or the given project extension.
 bool isProjectPath (const juce::String& path, const juce::String& projectExtension);
-}
+} // namespace CommandLine

@@ -17,9 +17,10 @@ GenericAppComponent* mainComponent = nullptr;
 // major << 16 | minor << 8 | patch of the running version "2.70.3".
 constexpr int runningVersionNumber = (2 << 16) | (70 << 8) | 3;
 static_assert (runningVersionNumber == 148995);
-}
+} // namespace
 
-GenericAppComponent::GenericAppComponent() : juce::ImageComponent (juce::String())
+GenericAppComponent::GenericAppComponent()
+    : juce::ImageComponent (juce::String())
 {
     mainComponent = this;
     ColorHistoryAddon::init();
@@ -62,7 +63,10 @@ GenericAppComponent::~GenericAppComponent()
     SxPopupHost::unregisterInstance (this);
 }
 
-GenericAppComponent* GenericAppComponent::getInstance() noexcept { return mainComponent; }
+GenericAppComponent* GenericAppComponent::getInstance() noexcept
+{
+    return mainComponent;
+}
 
 juce::PropertiesFile* GenericAppComponent::getUserSettings() noexcept
 {
@@ -198,8 +202,8 @@ void GenericAppComponent::initialiseApp()
     // An update from a version older than the refresh version re-installs the built-in presets;
     // a look whose preset folder is empty gets them in any case (first start).
     const int refreshVersion = presetRefreshVersion();
-    const bool refresh = refreshVersion != -1 && storedVersionNumber < refreshVersion
-                         && storedVersionNumber < currentVersionNumber;
+    const bool refresh =
+        refreshVersion != -1 && storedVersionNumber < refreshVersion && storedVersionNumber < currentVersionNumber;
     if (isLayerMode())
     {
         installLayerPresets (refresh);
@@ -220,7 +224,10 @@ void GenericAppComponent::setupExchangeFilePaths() {}
 void GenericAppComponent::readHostExchangeFlags() {}
 void GenericAppComponent::reloadHostExchangeImage() {}
 
-void GenericAppComponent::postInitialise() { runPostStartWork(); }
+void GenericAppComponent::postInitialise()
+{
+    runPostStartWork();
+}
 
 void GenericAppComponent::runPostStartWork()
 {
@@ -256,16 +263,22 @@ bool GenericAppComponent::isHostMode (int kind)
 {
     switch (kind)
     {
-        case 1: return hostType == 1 || hostType == 2 || hostType == 3 || hostType == 4 || hostType == 8
-                       || hostType == 9 || hostType == 10;
-        case 7: return hostType == 5 || hostType == 6 || hostType == 7;
-        default: return hostType == (juce::uint32) kind;
+    case 1:
+        return hostType == 1 || hostType == 2 || hostType == 3 || hostType == 4 || hostType == 8 || hostType == 9 ||
+               hostType == 10;
+    case 7:
+        return hostType == 5 || hostType == 6 || hostType == 7;
+    default:
+        return hostType == (juce::uint32) kind;
     }
 }
 
 // Rendering, opening, saving, undo, panels, presets, projects and the host exchange are completed
 // by their own parts of the frame; until then these hooks are the seams they fill.
-void GenericAppComponent::addHostApplyButton() { hostType = 8; }
+void GenericAppComponent::addHostApplyButton()
+{
+    hostType = 8;
+}
 void GenericAppComponent::resetToFirstEffect()
 {
     selectEffect (0, false);
@@ -280,8 +293,14 @@ void GenericAppComponent::enableControls()
     if (! exclusiveMode)
         controlsEnabled = true;
 }
-void GenericAppComponent::disableControls() { controlsEnabled = false; }
-void GenericAppComponent::showOriginal (bool show) { showingOriginal = show; }
+void GenericAppComponent::disableControls()
+{
+    controlsEnabled = false;
+}
+void GenericAppComponent::showOriginal (bool show)
+{
+    showingOriginal = show;
+}
 
 void GenericAppComponent::requestQuit()
 {
@@ -364,7 +383,10 @@ void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
-bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*) { return false; }
+bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*)
+{
+    return false;
+}
 void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
 
 void GenericAppComponent::showActivity (const juce::String&, bool, bool) {}
@@ -392,50 +414,64 @@ void GenericAppComponent::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case AppTimer::presetPreviews:
-            if (rendersPresetPreviews())
-            {
-                if (workingImage == nullptr || ! controlsEnabled || rendering)
-                    startTimer (AppTimer::presetPreviews, 100);
-                else
-                    startPresetPreviewThread();
-            }
-            break;
-        case AppTimer::defaultSettingsNotice:
-            juce::NativeMessageBox::showMessageBox (
-                juce::MessageBoxIconType::InfoIcon, "Default Settings",
-                "Your current layers and effects have been saved as a default setting. The next time you open an "
-                "image these settings will be applied automatically");
-            break;
-        case AppTimer::reloadHostImage:
-            reloadHostExchangeImage();
-            break;
-        case AppTimer::askPresetNameAgain:
-            showSavePresetDialog();
-            break;
-        case AppTimer::fitViewLater:
-            if (documentView != nullptr)
-                documentView->fitInWindow (false);
-            break;
-        // The panel slides, preset application, project writing, the preset strip, the
-        // preferences dialog, the image view's focus and fit act here once those parts exist.
-        default:
-            break;
+    case AppTimer::presetPreviews:
+        if (rendersPresetPreviews())
+        {
+            if (workingImage == nullptr || ! controlsEnabled || rendering)
+                startTimer (AppTimer::presetPreviews, 100);
+            else
+                startPresetPreviewThread();
+        }
+        break;
+    case AppTimer::defaultSettingsNotice:
+        juce::NativeMessageBox::showMessageBox (
+            juce::MessageBoxIconType::InfoIcon, "Default Settings",
+            "Your current layers and effects have been saved as a default setting. The next time you open an "
+            "image these settings will be applied automatically");
+        break;
+    case AppTimer::reloadHostImage:
+        reloadHostExchangeImage();
+        break;
+    case AppTimer::askPresetNameAgain:
+        showSavePresetDialog();
+        break;
+    case AppTimer::fitViewLater:
+        if (documentView != nullptr)
+            documentView->fitInWindow (false);
+        break;
+    // The panel slides, preset application, project writing, the preset strip, the
+    // preferences dialog, the image view's focus and fit act here once those parts exist.
+    default:
+        break;
     }
 }
 
-
-juce::StringArray GenericAppComponent::getMenuBarNames() { return {}; }
-juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&) { return {}; }
+juce::StringArray GenericAppComponent::getMenuBarNames()
+{
+    return {};
+}
+juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&)
+{
+    return {};
+}
 void GenericAppComponent::menuItemSelected (int, int) {}
-juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget() { return findFirstTargetParentComponent(); }
+juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
 void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
 void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool GenericAppComponent::perform (const InvocationInfo&) { return false; }
+bool GenericAppComponent::perform (const InvocationInfo&)
+{
+    return false;
+}
 void GenericAppComponent::controlChanged (juce::Component*) {}
 
 void GenericAppComponent::repaintDocument() {}
-void GenericAppComponent::setActiveTool (SxTool* tool) { activeTool = tool; }
+void GenericAppComponent::setActiveTool (SxTool* tool)
+{
+    activeTool = tool;
+}
 
 void GenericAppComponent::forgetTool (SxTool* tool)
 {

@@ -376,8 +376,8 @@ public:
     std::unique_ptr<AppSettings> settings;
     int hostImageFlag = 0;
     juce::String hostEffectName;
-    std::string hostImagePath = ".\\.BrivImg.dat", hostFlagPath = ".\\.BrivFlag.dat",
-                hostDataPath = ".\\.BrivData.dat", hostActionDataPath = ".\\.BrivActionData.dat";
+    std::string hostImagePath = ".\\.BrivImg.dat", hostFlagPath = ".\\.BrivFlag.dat", hostDataPath = ".\\.BrivData.dat",
+                hostActionDataPath = ".\\.BrivActionData.dat";
     std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
 

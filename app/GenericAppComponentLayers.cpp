@@ -17,7 +17,10 @@ void GenericAppComponentLayers::postInitialise()
     createSharePanel();
 }
 
-SxProShareController* GenericAppComponentLayers::createSharePanel() { return sharePanel; }
+SxProShareController* GenericAppComponentLayers::createSharePanel()
+{
+    return sharePanel;
+}
 
 void GenericAppComponentLayers::setTooltipTexts()
 {
@@ -38,7 +41,7 @@ void GenericAppComponentLayers::setTooltipTexts()
     for (const auto& tip : tips)
     {
         // Controls are found by name; one that is not built (yet) simply gets no tip.
-        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
         {
             for (auto* child : c.getChildren())
             {
@@ -59,21 +62,21 @@ void GenericAppComponentLayers::timerCallback (int timerId)
     stopTimer (timerId);
     switch (timerId)
     {
-        case AppTimer::postStart:
-            GenericAppComponent::postInitialise();
-            return;
-        case AppTimer::saveImageLater:
-            saveImage();
-            return;
-        case AppTimer::saveProjectLater:
-            saveProject (0);
-            return;
-        case AppTimer::writeProject:
-            // The chosen project file is written here once project files exist; then the id
-            // goes on to the frame like every other.
-            break;
-        default:
-            break;
+    case AppTimer::postStart:
+        GenericAppComponent::postInitialise();
+        return;
+    case AppTimer::saveImageLater:
+        saveImage();
+        return;
+    case AppTimer::saveProjectLater:
+        saveProject (0);
+        return;
+    case AppTimer::writeProject:
+        // The chosen project file is written here once project files exist; then the id
+        // goes on to the frame like every other.
+        break;
+    default:
+        break;
     }
     GenericAppComponent::timerCallback (timerId);
 }

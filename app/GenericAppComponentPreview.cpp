@@ -134,7 +134,10 @@ float GenericAppComponent::getPreviewScale()
     return (float) juce::jmax (base->image->width, base->image->height) / 1024.0f;
 }
 
-void GenericAppComponent::rerender() { requestPreviewRender (true, nullptr); }
+void GenericAppComponent::rerender()
+{
+    requestPreviewRender (true, nullptr);
+}
 
 bool GenericAppComponent::takeFirstRenderFlag()
 {
@@ -157,8 +160,8 @@ void GenericAppComponent::renderFinished()
     // this product never runs under a host.
     if (renderedImage == nullptr)
         return;
-    if (shownPreview != nullptr && shownPreview->width == renderedImage->width
-        && shownPreview->height == renderedImage->height)
+    if (shownPreview != nullptr && shownPreview->width == renderedImage->width &&
+        shownPreview->height == renderedImage->height)
     {
         shownPreview->copyFrom (*renderedImage);
         setDisplayedImage (shownPreview);
@@ -175,8 +178,8 @@ void GenericAppComponent::renderArea (FloatBox area, bool flag)
     renderedImage = layerManager->renderLayers (&area, flag, false);
     if (documentView == nullptr || renderedImage == nullptr)
         return;
-    if (shownPreview != nullptr && shownPreview->width == renderedImage->width
-        && shownPreview->height == renderedImage->height && documentView->image == shownPreview)
+    if (shownPreview != nullptr && shownPreview->width == renderedImage->width &&
+        shownPreview->height == renderedImage->height && documentView->image == shownPreview)
     {
         const FloatBox box = clipRenderArea (&area, renderedImage->width, renderedImage->height);
         if (box == FloatBox::empty())
@@ -198,7 +201,10 @@ void GenericAppComponent::showCopyOfRender()
     shownPreview = fresh;
 }
 
-void GenericAppComponent::renderComplete() { logDebugTimer2 ("Render Complete"); }
+void GenericAppComponent::renderComplete()
+{
+    logDebugTimer2 ("Render Complete");
+}
 
 void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes* image)
 {
@@ -206,11 +212,15 @@ void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes* image)
         documentView->setDocumentImage (image);
 }
 
-GenericAppComponent::FullResolutionJob::FullResolutionJob (GenericAppComponent& c) : component (c)
+GenericAppComponent::FullResolutionJob::FullResolutionJob (GenericAppComponent& c)
+    : component (c)
 {
     // A preview in flight finishes first; none starts until the job ends.
     component.finishPreviewRenderNow();
     ++component.fullResolutionJobs;
 }
 
-GenericAppComponent::FullResolutionJob::~FullResolutionJob() { --component.fullResolutionJobs; }
+GenericAppComponent::FullResolutionJob::~FullResolutionJob()
+{
+    --component.fullResolutionJobs;
+}

@@ -12,7 +12,10 @@
 #include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
 
-juce::String GenericAppComponent::getProjectFileSuffix() { return "." + getProjectExtension(); }
+juce::String GenericAppComponent::getProjectFileSuffix()
+{
+    return "." + getProjectExtension();
+}
 
 void GenericAppComponent::writeProjectDocument (SxPropertySet& document)
 {
@@ -150,8 +153,8 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     if (contents.error.isNotEmpty())
     {
         delete contents.xmlSourceImage;
-        reportFileProblem ("Open Project", "\"" + file.getFileName() + "\" could not be opened: " + contents.error
-                                               + ". The current document was left as it was.");
+        reportFileProblem ("Open Project", "\"" + file.getFileName() + "\" could not be opened: " + contents.error +
+                                               ". The current document was left as it was.");
         return;
     }
 

@@ -154,8 +154,8 @@ void GenericAppComponent::saveImage()
 
     if (! jpeg && ! png && ! tiff)
     {
-        reportFileProblem ("Save Image", "\"" + output.getFileName()
-                                             + "\" has no image type that can be written. Use .jpg, .png or .tif.");
+        reportFileProblem ("Save Image", "\"" + output.getFileName() +
+                                             "\" has no image type that can be written. Use .jpg, .png or .tif.");
         return;
     }
 

@@ -39,7 +39,10 @@ const ShadowImages& shadowImages()
     return images;
 }
 
-FloatBox wholeBox (int w, int h) { return FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)); }
+FloatBox wholeBox (int w, int h)
+{
+    return FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1));
+}
 
 // The area clipped to a w x h image; the whole image when there is no area.
 FloatBox areaInImage (const FloatBox* area, int w, int h)
@@ -79,8 +82,8 @@ GenericAppDocument::GenericAppDocument()
         picture->setImage (loadInterfaceImage ("drag-image-here"), juce::RectanglePlacement::stretchToFit);
         addAndMakeVisible (picture, -1);
         picture->setSize (273, 273);
-        sxSetBoundsExpression (*picture,
-                               "(parent.width / 2) - (width / 2), (parent.height / 2) - (height / 2), left + 273, top + 273");
+        sxSetBoundsExpression (
+            *picture, "(parent.width / 2) - (width / 2), (parent.height / 2) - (height / 2), left + 273, top + 273");
         picture->setInterceptsMouseClicks (false, false);
         emptyViewImage = picture;
     }
@@ -211,9 +214,10 @@ void GenericAppDocument::setMaskOverlay (SxImageAlphaByte* mask, const FloatBox*
         repaint();
         return;
     }
-    const bool reusable = mask == maskImage && maskColourImage != nullptr && maskCopy.isValid()
-                          && maskCopy.getWidth() == mask->width && maskCopy.getHeight() == mask->height;
-    if (maskColourImage != nullptr && (maskColourImage->width != mask->width || maskColourImage->height != mask->height))
+    const bool reusable = mask == maskImage && maskColourImage != nullptr && maskCopy.isValid() &&
+                          maskCopy.getWidth() == mask->width && maskCopy.getHeight() == mask->height;
+    if (maskColourImage != nullptr &&
+        (maskColourImage->width != mask->width || maskColourImage->height != mask->height))
     {
         delete maskColourImage;
         maskColourImage = nullptr;
@@ -275,7 +279,8 @@ FloatBox GenericAppDocument::getVisibleImageArea()
         return FloatBox (0.0f, 0.0f, 0.0f, 0.0f);
     const int w = imageCopy.getWidth(), h = imageCopy.getHeight();
     FloatBox box = wholeBox (w, h);
-    box.fitCentred (FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
+    box.fitCentred (
+        FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
     box.left += offsetX;
     box.right += offsetX;
     box.top += offsetY;
@@ -300,28 +305,45 @@ SxPoint GenericAppDocument::getImageSize()
 //==============================================================================
 float GenericAppDocument::zoomStepUp (float z) noexcept
 {
-    if (z >= 4.0f) return 8.0f;
-    if (z >= 2.0f && z < 4.0f) return 4.0f;
-    if (z >= 1.0f && z < 2.0f) return 2.0f;
-    if (z >= 0.5f && z < 0.75f) return 0.75f;
-    if (z >= 0.75f && z < 1.0f) return 1.0f;
-    if (z >= 0.25f && z < 0.5f) return 0.5f;
-    if (z >= 0.125f && z < 0.25f) return 0.25f;
-    if (z < 0.125f) return 0.125f;
+    if (z >= 4.0f)
+        return 8.0f;
+    if (z >= 2.0f && z < 4.0f)
+        return 4.0f;
+    if (z >= 1.0f && z < 2.0f)
+        return 2.0f;
+    if (z >= 0.5f && z < 0.75f)
+        return 0.75f;
+    if (z >= 0.75f && z < 1.0f)
+        return 1.0f;
+    if (z >= 0.25f && z < 0.5f)
+        return 0.5f;
+    if (z >= 0.125f && z < 0.25f)
+        return 0.25f;
+    if (z < 0.125f)
+        return 0.125f;
     return z; // not a number
 }
 
 float GenericAppDocument::zoomStepDown (float z) noexcept
 {
-    if (z <= 0.25f) return 0.125f;
-    if (z > 0.25f && z <= 0.5f) return 0.25f;
-    if (z > 0.5f && z <= 0.75f) return 0.5f;
-    if (z > 0.75f && z <= 1.0f) return 0.75f;
-    if (z > 1.0f && z <= 2.0f) return 1.0f;
-    if (z > 2.0f && z <= 4.0f) return 2.0f;
-    if (z > 4.0f && z <= 8.0f) return 4.0f;
-    if (z > 8.0f && z <= 16.0f) return 8.0f;
-    if (z > 16.0f) return 16.0f;
+    if (z <= 0.25f)
+        return 0.125f;
+    if (z > 0.25f && z <= 0.5f)
+        return 0.25f;
+    if (z > 0.5f && z <= 0.75f)
+        return 0.5f;
+    if (z > 0.75f && z <= 1.0f)
+        return 0.75f;
+    if (z > 1.0f && z <= 2.0f)
+        return 1.0f;
+    if (z > 2.0f && z <= 4.0f)
+        return 2.0f;
+    if (z > 4.0f && z <= 8.0f)
+        return 4.0f;
+    if (z > 8.0f && z <= 16.0f)
+        return 8.0f;
+    if (z > 16.0f)
+        return 16.0f;
     return z; // not a number
 }
 
@@ -386,7 +408,8 @@ void GenericAppDocument::setZoom (float zoomValue, bool animated)
 SxPoint GenericAppDocument::getViewState (float newZoom)
 {
     const float vw = (float) getWidth(), vh = (float) getHeight();
-    return SxPoint ((offsetX - vw / 2.0f) / zoom * newZoom + vw / 2.0f, (offsetY - vh / 2.0f) / zoom * newZoom + vh / 2.0f);
+    return SxPoint ((offsetX - vw / 2.0f) / zoom * newZoom + vw / 2.0f,
+                    (offsetY - vh / 2.0f) / zoom * newZoom + vh / 2.0f);
 }
 
 void GenericAppDocument::setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated)
@@ -520,7 +543,8 @@ SxPoint GenericAppDocument::viewPointToImage (SxPoint p) const
 
 FloatBox GenericAppDocument::imageRectToView (FloatBox r) const
 {
-    return FloatBox (r.left * zoom + offsetX, r.top * zoom + offsetY, r.right * zoom + offsetX, r.bottom * zoom + offsetY);
+    return FloatBox (r.left * zoom + offsetX, r.top * zoom + offsetY, r.right * zoom + offsetX,
+                     r.bottom * zoom + offsetY);
 }
 
 FloatBox GenericAppDocument::viewRectToImage (FloatBox r) const
@@ -662,7 +686,8 @@ FloatBox GenericAppDocument::imageRectangleInView()
 {
     const int w = imageCopy.getWidth(), h = imageCopy.getHeight();
     FloatBox box = wholeBox (w, h);
-    box.fitCentred (FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
+    box.fitCentred (
+        FloatBox (0.0f, 0.0f, (float) ((int) ((float) w * zoom) - 1), (float) ((int) ((float) h * zoom) - 1)));
     const float dx = (float) (int) offsetX, dy = (float) (int) offsetY;
     return FloatBox (box.left + dx, box.top + dy, box.right + dx, box.bottom + dy);
 }
@@ -694,7 +719,8 @@ void GenericAppDocument::paint (juce::Graphics& g)
             if (im.isValid() && w > 0 && h > 0)
                 g.drawImage (im, x, y, w, h, 0, 0, im.getWidth(), im.getHeight());
         };
-        const auto half = [] (const juce::Image& im) { return juce::Point<int> (im.getWidth() / 2, im.getHeight() / 2); };
+        const auto half = [] (const juce::Image& im)
+        { return juce::Point<int> (im.getWidth() / 2, im.getHeight() / 2); };
         auto hs = half (s.upL);
         draw (s.upL, x1 - hs.x, y1 - hs.y, hs.x, hs.y);
         hs = half (s.upR);
@@ -749,8 +775,8 @@ void GenericAppDocument::paint (juce::Graphics& g)
         g.drawImage (maskCopy, target);
 
     // The stack belongs to the render thread while a preview renders.
-    if (app != nullptr && app->layerManager != nullptr && ! app->isPreviewRenderRunning()
-        && app->layerManager->getSelectedLayers().size() == 1)
+    if (app != nullptr && app->layerManager != nullptr && ! app->isPreviewRenderRunning() &&
+        app->layerManager->getSelectedLayers().size() == 1)
         if (auto* layer = app->layerManager->getSelectedLayer())
             layer->paintOverlay (g, this, juce::Rectangle<float> (L, T, R - L + 1.0f, B - T + 1.0f),
                                  FloatBox (0.0f, 0.0f, (float) (getWidth() - 1), (float) (getHeight() - 1)));

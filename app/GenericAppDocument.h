@@ -105,9 +105,9 @@ public:
     juce::Component* emptyViewImage = nullptr; // owned child
     SxImageRgbaBytes* displayImage = nullptr;  // counted
     juce::Image displayCopy;
-    SxImageRgbaBytes* overlayImage = nullptr;  // counted
+    SxImageRgbaBytes* overlayImage = nullptr; // counted
     juce::Image overlayCopy;
-    SxImageAlphaByte* maskImage = nullptr;     // not owned, not counted
+    SxImageAlphaByte* maskImage = nullptr;       // not owned, not counted
     SxImageRgbaBytes* maskColourImage = nullptr; // owned
     juce::Image maskCopy;
     ZoomAnimation zoomAnimation;

@@ -27,7 +27,10 @@ GenericApplication::~GenericApplication()
         runningApplication = nullptr;
 }
 
-GenericApplication* GenericApplication::getGenericInstance() noexcept { return runningApplication; }
+GenericApplication* GenericApplication::getGenericInstance() noexcept
+{
+    return runningApplication;
+}
 
 bool GenericApplication::initialiseApp()
 {
@@ -38,18 +41,21 @@ bool GenericApplication::initialiseApp()
     if (! moreThanOneInstanceAllowed() && ! unattended)
     {
         const auto name = getApplicationName();
-        instanceGuard = std::make_unique<tw::platform::SingleInstance> (tw::platform::SingleInstance::defaultSocketFile (name));
-        const auto outcome = instanceGuard->start (name + "/" + parameters, [name] (const juce::String& message)
-        {
-            if (! message.startsWith (name + "/"))
-                return;
-            const auto handedOver = message.substring (name.length() + 1);
-            juce::MessageManager::callAsync ([handedOver]
-            {
-                if (auto* app = GenericApplication::getGenericInstance())
-                    app->anotherInstanceStarted (handedOver);
-            });
-        });
+        instanceGuard =
+            std::make_unique<tw::platform::SingleInstance> (tw::platform::SingleInstance::defaultSocketFile (name));
+        const auto outcome = instanceGuard->start (name + "/" + parameters,
+                                                   [name] (const juce::String& message)
+                                                   {
+                                                       if (! message.startsWith (name + "/"))
+                                                           return;
+                                                       const auto handedOver = message.substring (name.length() + 1);
+                                                       juce::MessageManager::callAsync (
+                                                           [handedOver]
+                                                           {
+                                                               if (auto* app = GenericApplication::getGenericInstance())
+                                                                   app->anotherInstanceStarted (handedOver);
+                                                           });
+                                                   });
         if (outcome == tw::platform::SingleInstance::Outcome::handedOver)
             return false;
     }
@@ -95,7 +101,10 @@ void GenericApplication::systemRequestedQuit()
         quit();
 }
 
-void GenericApplication::suspended() { setSuspendedFlag (true); }
+void GenericApplication::suspended()
+{
+    setSuspendedFlag (true);
+}
 
 void GenericApplication::resumed()
 {

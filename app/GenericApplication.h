@@ -5,7 +5,10 @@
 
 class BrivMainWindow;
 class GenericAppComponent;
-namespace tw::platform { class SingleInstance; }
+namespace tw::platform
+{
+class SingleInstance;
+}
 
 // The frame's application object. Its constructor installs the crash handler before anything
 // else runs; start-up keeps to one instance per user (a second one hands over its command line

@@ -12,7 +12,11 @@ std::atomic<juce::int64> simulatedDiskSpace { -1 };
 class LimitedOutputStream : public juce::OutputStream
 {
 public:
-    LimitedOutputStream (juce::OutputStream& target, juce::int64 limit) : target (target), remaining (limit) {}
+    LimitedOutputStream (juce::OutputStream& target, juce::int64 limit)
+        : target (target)
+        , remaining (limit)
+    {
+    }
 
     void flush() override { target.flush(); }
     bool setPosition (juce::int64 pos) override { return target.setPosition (pos); }
@@ -45,7 +49,10 @@ struct TiffStream
     bool failed = false;
 };
 
-tmsize_t tiffRead (thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t tiffRead (thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
 tmsize_t tiffWrite (thandle_t h, void* data, tmsize_t size)
 {
     auto* s = static_cast<TiffStream*> (h);
@@ -72,15 +79,27 @@ toff_t tiffSeek (thandle_t h, toff_t offset, int whence)
     }
     return (toff_t) pos;
 }
-int tiffClose (thandle_t) { return 0; }
-toff_t tiffSize (thandle_t h) { return (toff_t) static_cast<TiffStream*> (h)->size; }
-int tiffMap (thandle_t, void**, toff_t*) { return 0; }
-void tiffUnmap (thandle_t, void*, toff_t) {}
+int tiffClose (thandle_t)
+{
+    return 0;
 }
+toff_t tiffSize (thandle_t h)
+{
+    return (toff_t) static_cast<TiffStream*> (h)->size;
+}
+int tiffMap (thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+void tiffUnmap (thandle_t, void*, toff_t) {}
+} // namespace
 
 namespace ImageFileWriters
 {
-void setSimulatedDiskSpace (juce::int64 bytes) { simulatedDiskSpace.store (bytes); }
+void setSimulatedDiskSpace (juce::int64 bytes)
+{
+    simulatedDiskSpace.store (bytes);
+}
 
 bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
                       juce::String& error)
@@ -102,8 +121,8 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
         juce::FileOutputStream file (temp.getFile(), 16384);
         if (file.failedToOpen())
         {
-            error = "\"" + target.getFileName() + "\" could not be written in \""
-                    + target.getParentDirectory().getFullPathName() + "\": " + file.getStatus().getErrorMessage();
+            error = "\"" + target.getFileName() + "\" could not be written in \"" +
+                    target.getParentDirectory().getFullPathName() + "\": " + file.getStatus().getErrorMessage();
             return false;
         }
         const auto limit = simulatedDiskSpace.load();
@@ -121,7 +140,8 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
     }
     if (! ok)
     {
-        error = "\"" + target.getFileName() + "\" could not be written (the disk may be full). "
+        error = "\"" + target.getFileName() +
+                "\" could not be written (the disk may be full). "
                 "An existing file of that name was left as it was.";
         return false;
     }
@@ -135,72 +155,80 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
 
 bool writePng (const juce::File& target, const juce::Image& image, juce::String& error)
 {
-    return writeAtomically (target, [&] (juce::OutputStream& out)
-    {
-        tw::PNGImageFormat format;
-        return format.writeImageToStream (image, out);
-    }, error);
+    return writeAtomically (
+        target,
+        [&] (juce::OutputStream& out)
+        {
+            tw::PNGImageFormat format;
+            return format.writeImageToStream (image, out);
+        },
+        error);
 }
 
 bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error)
 {
-    return writeAtomically (target, [&] (juce::OutputStream& out)
-    {
-        tw::JPEGImageFormat format; // default quality 0.85
-        return format.writeImageToStream (image, out);
-    }, error);
+    return writeAtomically (
+        target,
+        [&] (juce::OutputStream& out)
+        {
+            tw::JPEGImageFormat format; // default quality 0.85
+            return format.writeImageToStream (image, out);
+        },
+        error);
 }
 
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
-                juce::String& error)
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error)
 {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
     {
         error = "There is no image to save.";
         return false;
     }
-    return writeAtomically (target, [&] (juce::OutputStream& out)
-    {
-        TiffStream stream { &out, out.getPosition() };
-        TIFF* tif = TIFFClientOpen (target.getFileName().toRawUTF8(), "w", (thandle_t) &stream, tiffRead, tiffWrite,
-                                    tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
-        if (tif == nullptr)
-            return false;
-
-        TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (juce::uint32) image.width);
-        TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (juce::uint32) image.height);
-        TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-        TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-        // The fourth sample is straight alpha; without saying so readers take it for an unknown
-        // channel or for premultiplied alpha.
-        const juce::uint16 extra[] = { EXTRASAMPLE_UNASSALPHA };
-        TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-        TIFFSetField (tif, TIFFTAG_XRESOLUTION, (float) dpiX);
-        TIFFSetField (tif, TIFFTAG_YRESOLUTION, (float) dpiY);
-
-        std::vector<juce::uint8> row ((size_t) image.width * 4);
-        bool ok = true;
-        for (int y = 0; y < image.height && ok; ++y)
+    return writeAtomically (
+        target,
+        [&] (juce::OutputStream& out)
         {
-            const juce::uint32* src = image.getLinePointer (y);
-            for (int x = 0; x < image.width; ++x)
+            TiffStream stream { &out, out.getPosition() };
+            TIFF* tif = TIFFClientOpen (target.getFileName().toRawUTF8(), "w", (thandle_t) &stream, tiffRead, tiffWrite,
+                                        tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+            if (tif == nullptr)
+                return false;
+
+            TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (juce::uint32) image.width);
+            TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (juce::uint32) image.height);
+            TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+            // The fourth sample is straight alpha; without saying so readers take it for an unknown
+            // channel or for premultiplied alpha.
+            const juce::uint16 extra[] = { EXTRASAMPLE_UNASSALPHA };
+            TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+            TIFFSetField (tif, TIFFTAG_XRESOLUTION, (float) dpiX);
+            TIFFSetField (tif, TIFFTAG_YRESOLUTION, (float) dpiY);
+
+            std::vector<juce::uint8> row ((size_t) image.width * 4);
+            bool ok = true;
+            for (int y = 0; y < image.height && ok; ++y)
             {
-                const juce::uint32 w = src[x];
-                auto* p = row.data() + (size_t) x * 4;
-                p[0] = (juce::uint8) (w >> 8);  // red
-                p[1] = (juce::uint8) (w >> 16); // green
-                p[2] = (juce::uint8) (w >> 24); // blue
-                p[3] = (juce::uint8) w;         // alpha
+                const juce::uint32* src = image.getLinePointer (y);
+                for (int x = 0; x < image.width; ++x)
+                {
+                    const juce::uint32 w = src[x];
+                    auto* p = row.data() + (size_t) x * 4;
+                    p[0] = (juce::uint8) (w >> 8);  // red
+                    p[1] = (juce::uint8) (w >> 16); // green
+                    p[2] = (juce::uint8) (w >> 24); // blue
+                    p[3] = (juce::uint8) w;         // alpha
+                }
+                ok = TIFFWriteScanline (tif, row.data(), (juce::uint32) y, 0) == 1 && ! stream.failed;
             }
-            ok = TIFFWriteScanline (tif, row.data(), (juce::uint32) y, 0) == 1 && ! stream.failed;
-        }
-        ok = ok && TIFFWriteDirectory (tif) == 1 && ! stream.failed;
-        TIFFClose (tif);
-        return ok && ! stream.failed;
-    }, error);
+            ok = ok && TIFFWriteDirectory (tif) == 1 && ! stream.failed;
+            TIFFClose (tif);
+            return ok && ! stream.failed;
+        },
+        error);
 }
 
 juce::File nextFreeOutputFile (const juce::File& output)
@@ -217,4 +245,4 @@ juce::File nextFreeOutputFile (const juce::File& output)
             return candidate;
     }
 }
-}
+} // namespace ImageFileWriters

@@ -22,8 +22,7 @@ bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String
 
 // Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
 // resolutions in XResolution / YResolution.
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
-                juce::String& error);
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error);
 
 // The next free name for an unattended run's output: the path itself when nothing is there, else
 // "<name> (1)<ext>", "<name> (2)<ext>" ... in the same folder.
@@ -32,4 +31,4 @@ juce::File nextFreeOutputFile (const juce::File& output);
 // Test hook standing in for a full disk: while set to n >= 0, each stream opened by
 // writeAtomically accepts n bytes and then fails. -1 (the default) switches it off.
 void setSimulatedDiskSpace (juce::int64 bytes);
-}
+} // namespace ImageFileWriters

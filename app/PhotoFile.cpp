@@ -102,7 +102,8 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
     TIFFClose (tif);
     if (ok != 1)
     {
-        photo.error = "its picture data is damaged" + (libraryError.isNotEmpty() ? " (" + libraryError + ")" : juce::String());
+        photo.error =
+            "its picture data is damaged" + (libraryError.isNotEmpty() ? " (" + libraryError + ")" : juce::String());
         return;
     }
 
@@ -259,14 +260,37 @@ SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orie
     SxImageRgbaBytes* out = nullptr;
     switch (orientation)
     {
-        case 2: out = stored.clone(); if (out) out->flip (true); break;
-        case 3: out = stored.rotate180(); break;
-        case 4: out = stored.clone(); if (out) out->flip (false); break;
-        case 5: out = stored.rotateClockwise90(); if (out) out->flip (true); break;
-        case 6: out = stored.rotateClockwise90(); break;
-        case 7: out = stored.rotateCounterClockwise90(); if (out) out->flip (true); break;
-        case 8: out = stored.rotateCounterClockwise90(); break;
-        default: break;
+    case 2:
+        out = stored.clone();
+        if (out)
+            out->flip (true);
+        break;
+    case 3:
+        out = stored.rotate180();
+        break;
+    case 4:
+        out = stored.clone();
+        if (out)
+            out->flip (false);
+        break;
+    case 5:
+        out = stored.rotateClockwise90();
+        if (out)
+            out->flip (true);
+        break;
+    case 6:
+        out = stored.rotateClockwise90();
+        break;
+    case 7:
+        out = stored.rotateCounterClockwise90();
+        if (out)
+            out->flip (true);
+        break;
+    case 8:
+        out = stored.rotateCounterClockwise90();
+        break;
+    default:
+        break;
     }
     return out;
 }

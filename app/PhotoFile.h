@@ -13,8 +13,8 @@ struct DecodedPhoto
     std::unique_ptr<SxImageRgbaBytes> image;
     float dpiX = 72.0f, dpiY = 72.0f;
     juce::NamedValueSet metadata;
-    int orientation = 1;   // as the file stated it (1 when it says nothing); the image is upright
-    juce::String error;    // why the file could not be opened; empty on success
+    int orientation = 1; // as the file stated it (1 when it says nothing); the image is upright
+    juce::String error;  // why the file could not be opened; empty on success
 
     bool ok() const noexcept { return image != nullptr && error.isEmpty(); }
 };

@@ -40,7 +40,7 @@ bool readSet (const juce::uint8* data, size_t size, bool mustFill, SxPropertySet
         *used = n;
     return true;
 }
-}
+} // namespace
 
 Contents decode (const juce::File& file)
 {
@@ -157,4 +157,4 @@ bool writeVer3 (juce::OutputStream& out, const SxPropertySet& set, const SxImage
     out.flush();
     return ok;
 }
-}
+} // namespace ProjectFile

@@ -49,4 +49,4 @@ bool writeVer3 (juce::OutputStream& out, const SxPropertySet& set, const SxImage
 
 // The 400 x 400 thumbnail: the middle square of the preview over opaque grey (127).
 SxImageRgbaBytes* makeThumbnail (const SxImageRgbaBytes* preview);
-}
+} // namespace ProjectFile

@@ -4,7 +4,10 @@
 
 RenderThread* previewRenderThread = nullptr;
 
-RenderThread::RenderThread() : juce::Thread ("Rendering...") {}
+RenderThread::RenderThread()
+    : juce::Thread ("Rendering...")
+{
+}
 
 RenderThread::~RenderThread()
 {

@@ -1,9 +1,15 @@
 #include "app/SxUndo.h"
 #include <algorithm>
 
-SxUndo::SxUndo() : snapshots ((size_t) capacity) {}
+SxUndo::SxUndo()
+    : snapshots ((size_t) capacity)
+{
+}
 
-SxUndo::~SxUndo() { clear(); }
+SxUndo::~SxUndo()
+{
+    clear();
+}
 
 void SxUndo::push (SxPropertySet snapshot)
 {

@@ -1,6 +1,12 @@
 #include "app/Tarnishworks.h"
 #include "app/TarnishworksAppComponent.h"
 
-GenericAppComponent* Tarnishworks::createAppComponent() { return new TarnishworksAppComponent(); }
+GenericAppComponent* Tarnishworks::createAppComponent()
+{
+    return new TarnishworksAppComponent();
+}
 
-juce::JUCEApplicationBase* createApplicationInstance() { return new Tarnishworks(); }
+juce::JUCEApplicationBase* createApplicationInstance()
+{
+    return new Tarnishworks();
+}

@@ -25,10 +25,11 @@ juce::Component* overlayParent (GenericAppComponent& app)
         return app.documentView;
     return &app;
 }
-}
+} // namespace
 
 ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& status, int timeoutMs)
-    : juce::Thread ("Activity Window"), stopTimeoutMs (timeoutMs)
+    : juce::Thread ("Activity Window")
+    , stopTimeoutMs (timeoutMs)
 {
     activityOverlay = std::make_unique<SxActivityContainer>();
     auto* app = GenericAppComponent::getInstance();
@@ -69,12 +70,15 @@ void ThreadedActivityWindow::stopWorker()
 
 void ThreadedActivityWindow::startActivityThread (int priority)
 {
-    startThread (priority >= 7 ? juce::Thread::Priority::high
+    startThread (priority >= 7   ? juce::Thread::Priority::high
                  : priority <= 3 ? juce::Thread::Priority::low
                                  : juce::Thread::Priority::normal);
 }
 
-void ThreadedActivityWindow::startActivityThread() { startThread(); }
+void ThreadedActivityWindow::startActivityThread()
+{
+    startThread();
+}
 
 bool ThreadedActivityWindow::runModal (int priority)
 {

@@ -57,7 +57,10 @@ private:
 class RenderHiResActivityThread : public ThreadedActivityWindow
 {
 public:
-    RenderHiResActivityThread() : ThreadedActivityWindow ("Rendering...", 10000) {}
+    RenderHiResActivityThread()
+        : ThreadedActivityWindow ("Rendering...", 10000)
+    {
+    }
     ~RenderHiResActivityThread() override { stopWorker(); }
     void run() override;
 
@@ -70,7 +73,10 @@ public:
 class SavePresetActivityWindow : public ThreadedActivityWindow
 {
 public:
-    SavePresetActivityWindow() : ThreadedActivityWindow ("Saving Preset...", 10000) {}
+    SavePresetActivityWindow()
+        : ThreadedActivityWindow ("Saving Preset...", 10000)
+    {
+    }
     ~SavePresetActivityWindow() override { stopWorker(); }
     void run() override;
 
@@ -84,7 +90,8 @@ class SaveProjectActivityWindow : public ThreadedActivityWindow
 {
 public:
     explicit SaveProjectActivityWindow (GenericAppComponentLayers* owner)
-        : ThreadedActivityWindow ("Saving Project...", 10000), owner (owner)
+        : ThreadedActivityWindow ("Saving Project...", 10000)
+        , owner (owner)
     {
     }
     ~SaveProjectActivityWindow() override { stopWorker(); }

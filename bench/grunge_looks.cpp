@@ -19,8 +19,8 @@
 namespace
 {
 juce::String photoPath = benchsupport::samplePhotoPath;
-const char* const classNames[] = { "Grunge", "Bleach", "GrungeDistressed", "GrungeGritty", "GrungeWorn",
-                                   "PopArtGrunge", "GrungeWornPop" };
+const char* const classNames[] = { "Grunge",     "Bleach",       "GrungeDistressed", "GrungeGritty",
+                                   "GrungeWorn", "PopArtGrunge", "GrungeWornPop" };
 
 double peakResidentMegabytes()
 {
@@ -38,7 +38,7 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     context.scale = scale;
     context.input = input.get();
     context.baseImage = input.get();
-    look->render (&context);   // first render: pack index, output buffer
+    look->render (&context); // first render: pack index, output buffer
     for (auto _ : state)
     {
         look->render (&context);
@@ -61,7 +61,8 @@ void decodeTextures (benchmark::State& state, bool withPaper)
         benchmark::DoNotOptimize (e.get());
         if (withPaper)
         {
-            std::unique_ptr<SxImageRgbaBytes> p (SxResourcePack::loadRgbaImage (Grunge::backgroundsEntry, "Aged-Paper05"));
+            std::unique_ptr<SxImageRgbaBytes> p (
+                SxResourcePack::loadRgbaImage (Grunge::backgroundsEntry, "Aged-Paper05"));
             benchmark::DoNotOptimize (p.get());
         }
     }
@@ -71,20 +72,24 @@ void registerAll()
 {
     for (const char* cls : classNames)
     {
-        benchmark::RegisterBenchmark ((juce::String ("working_1301x975/") + cls).toRawUTF8(), renderLook, cls, 1301, 975,
-                                      1301.0f / 4000.0f)
-            ->Unit (benchmark::kMillisecond)->MinTime (1.0);
-        benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000, 3000, 1.0f)
-            ->Unit (benchmark::kMillisecond)->MinTime (2.0);
+        benchmark::RegisterBenchmark ((juce::String ("working_1301x975/") + cls).toRawUTF8(), renderLook, cls, 1301,
+                                      975, 1301.0f / 4000.0f)
+            ->Unit (benchmark::kMillisecond)
+            ->MinTime (1.0);
+        benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000,
+                                      3000, 1.0f)
+            ->Unit (benchmark::kMillisecond)
+            ->MinTime (2.0);
     }
     benchmark::RegisterBenchmark ("decode/grain_grain_edge", decodeTextures, false)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("decode/grain_grain_edge_paper", decodeTextures, true)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("decode/grain_grain_edge_paper", decodeTextures, true)
+        ->Unit (benchmark::kMillisecond);
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
-    sxConfigurePixelAllocator();   // as the application's main does
+    sxConfigurePixelAllocator(); // as the application's main does
     const juce::ScopedJuceInitialiser_GUI juceSystem;
     benchmark::Initialize (&argc, argv);
     if (argc > 1)

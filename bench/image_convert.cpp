@@ -28,8 +28,8 @@ SxImageRgbaBytes& sourceImage (bool translucent)
             for (int x = 0; x < kWidth; ++x)
             {
                 const juce::uint32 a = translucent ? (juce::uint32) ((x * 3 + y) & 255) : 255u;
-                row[x] = a | ((juce::uint32) (x & 255) << 8) | ((juce::uint32) (y & 255) << 16)
-                         | ((juce::uint32) ((x + y) & 255) << 24);
+                row[x] = a | ((juce::uint32) (x & 255) << 8) | ((juce::uint32) (y & 255) << 16) |
+                         ((juce::uint32) ((x + y) & 255) << 24);
             }
         }
     }

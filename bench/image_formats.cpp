@@ -76,10 +76,8 @@ juce::File photoFile()
 const benchsupport::PeerTimes& peerTimes()
 {
     static const benchsupport::PeerTimes times = benchsupport::runPeer (
-        { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_jpeg.py",
-          photoFile().getFullPathName(),
-          workFolder().getChildFile ("peer-out.jpg").getFullPathName(),
-          juce::String (peerRepetitions) });
+        { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_jpeg.py", photoFile().getFullPathName(),
+          workFolder().getChildFile ("peer-out.jpg").getFullPathName(), juce::String (peerRepetitions) });
     return times;
 }
 
@@ -102,7 +100,10 @@ void BM_JpegDecode_Ours (benchmark::State& state)
     state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
 }
 
-void BM_JpegDecode_OpenCV (benchmark::State& state) { reportPeer (state, "decode"); }
+void BM_JpegDecode_OpenCV (benchmark::State& state)
+{
+    reportPeer (state, "decode");
+}
 
 void BM_JpegEncode_Ours (benchmark::State& state)
 {
@@ -113,14 +114,18 @@ void BM_JpegEncode_Ours (benchmark::State& state)
     {
         stream.reset();
         tw::JPEGImageFormat format;
-        if (! format.writeImageToStream (photo, stream) || ! out.replaceWithData (stream.getData(), stream.getDataSize()))
+        if (! format.writeImageToStream (photo, stream) ||
+            ! out.replaceWithData (stream.getData(), stream.getDataSize()))
             state.SkipWithError ("encode failed");
     }
     state.counters["megapixels"] = photoWidth * photoHeight / 1.0e6;
     state.counters["MB"] = (double) out.getSize() / 1.0e6;
 }
 
-void BM_JpegEncode_OpenCV (benchmark::State& state) { reportPeer (state, "encode"); }
+void BM_JpegEncode_OpenCV (benchmark::State& state)
+{
+    reportPeer (state, "encode");
+}
 } // namespace
 
 BENCHMARK (BM_JpegDecode_Ours)->Unit (benchmark::kMillisecond)->Iterations (peerRepetitions)->UseRealTime();

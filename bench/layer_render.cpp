@@ -19,8 +19,8 @@ std::unique_ptr<SxImageRgbaBytes> makeImage()
     {
         auto* row = image->getLinePointer (y);
         for (int x = 0; x < imageWidth; ++x)
-            row[x] = 0xffu | ((juce::uint32) ((x * 7 + y) & 0xff) << 8) |
-                     ((juce::uint32) ((x + y * 3) & 0xff) << 16) | ((juce::uint32) ((x ^ y) & 0xff) << 24);
+            row[x] = 0xffu | ((juce::uint32) ((x * 7 + y) & 0xff) << 8) | ((juce::uint32) ((x + y * 3) & 0xff) << 16) |
+                     ((juce::uint32) ((x ^ y) & 0xff) << 24);
     }
     return image;
 }
@@ -63,7 +63,7 @@ public:
     {
         verticalAverage (*source, *band);
     }
-    float getHalfOverlap() override { return (float)blurRadius; }
+    float getHalfOverlap() override { return (float) blurRadius; }
 
     void render (RenderContext* context) override
     {
@@ -122,7 +122,8 @@ BENCHMARK (BM_SplitDriverOverhead)->Unit (benchmark::kMillisecond)->UseRealTime(
 
 struct BenchStack
 {
-    BenchStack() : image (makeImage())
+    BenchStack()
+        : image (makeImage())
     {
         auto* base = new StaticImageLayer();
         base->image = image.get();

@@ -161,7 +161,8 @@ void BM_QuantizerBesideDirect (benchmark::State& state)
         {
             const auto t0 = std::chrono::steady_clock::now();
             direct.run();
-            bestDirect = std::min (bestDirect, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count());
+            bestDirect = std::min (
+                bestDirect, std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count());
         };
         if (directFirst)
             timeDirect();
@@ -183,13 +184,29 @@ void registerAll()
 {
     for (int r : kRadii)
     {
-        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)->Arg (r)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
-        benchmark::RegisterBenchmark ("opencv_medianBlur", BM_OpenCvMedianBlur)->Arg (r)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)
+            ->Arg (r)
+            ->Unit (benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations (3);
+        benchmark::RegisterBenchmark ("opencv_medianBlur", BM_OpenCvMedianBlur)
+            ->Arg (r)
+            ->Unit (benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations (1);
     }
-    benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)->Arg (7)->Unit (benchmark::kMillisecond)->Iterations (3);
+    benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)
+        ->Arg (7)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (3);
     benchmark::RegisterBenchmark ("quantizeColors", BM_QuantizeColors)->Unit (benchmark::kMillisecond)->Iterations (5);
-    benchmark::RegisterBenchmark ("libimagequant_direct", BM_LibimagequantDirect)->Unit (benchmark::kMillisecond)->Iterations (5);
-    benchmark::RegisterBenchmark ("quantizeColors_beside_direct", BM_QuantizerBesideDirect)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (10);
+    benchmark::RegisterBenchmark ("libimagequant_direct", BM_LibimagequantDirect)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (5);
+    benchmark::RegisterBenchmark ("quantizeColors_beside_direct", BM_QuantizerBesideDirect)
+        ->Unit (benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations (10);
 }
 } // namespace
 

@@ -91,9 +91,9 @@ juce::File photoFile()
 
 const benchsupport::PeerTimes& peerTimes()
 {
-    static const benchsupport::PeerTimes times = benchsupport::runPeer (
-        { "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_open.py",
-          photoFile().getFullPathName(), juce::String (repetitions) });
+    static const benchsupport::PeerTimes times =
+        benchsupport::runPeer ({ "/usr/bin/python3", juce::String (TW_BENCH_PEERS) + "/opencv_open.py",
+                                 photoFile().getFullPathName(), juce::String (repetitions) });
     return times;
 }
 
@@ -192,10 +192,22 @@ void BM_OpenToFirstPreview (benchmark::State& state)
     }
 }
 
-void BM_OpenCV_Decode (benchmark::State& state) { reportPeer (state, "decode"); }
-void BM_OpenCV_Orientation (benchmark::State& state) { reportPeer (state, "orient"); }
-void BM_OpenCV_WorkingImage (benchmark::State& state) { reportPeer (state, "resample"); }
-void BM_OpenCV_DecodeOrientResample (benchmark::State& state) { reportPeer (state, "total"); }
+void BM_OpenCV_Decode (benchmark::State& state)
+{
+    reportPeer (state, "decode");
+}
+void BM_OpenCV_Orientation (benchmark::State& state)
+{
+    reportPeer (state, "orient");
+}
+void BM_OpenCV_WorkingImage (benchmark::State& state)
+{
+    reportPeer (state, "resample");
+}
+void BM_OpenCV_DecodeOrientResample (benchmark::State& state)
+{
+    reportPeer (state, "total");
+}
 } // namespace
 
 BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();

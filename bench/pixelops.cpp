@@ -47,7 +47,8 @@ void BM_BoxBlur (benchmark::State& state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         in.boxBlur (out, radius);
-        note (state, "blur_r" + juce::String (state.range (0)), (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
+        note (state, "blur_r" + juce::String (state.range (0)),
+              (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
         benchmark::DoNotOptimize (out.pixels);
     }
 }
@@ -60,7 +61,10 @@ void BM_UnsharpFast (benchmark::State& state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         UnsharpMask::applyFast (out, in, (double) state.range (0), state.range (1) / 100.0);
-        note (state, "unsharp_fast_r" + juce::String (state.range (0)) + (state.range (1) == 80 ? "" : "_a" + juce::String (state.range (1))), (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
+        note (state,
+              "unsharp_fast_r" + juce::String (state.range (0)) +
+                  (state.range (1) == 80 ? "" : "_a" + juce::String (state.range (1))),
+              (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0);
         benchmark::DoNotOptimize (out.pixels);
     }
 }
@@ -130,7 +134,7 @@ void BM_Peer (benchmark::State& state, const juce::String& key)
 {
     benchsupport::replayPeer (state, peerTimes(), key);
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -140,15 +144,35 @@ int main (int argc, char** argv)
     {
         benchmark::RegisterBenchmark ("boxBlur", BM_BoxBlur)->Arg (r)->Unit (benchmark::kMillisecond)->Iterations (5);
         benchmark::RegisterBenchmark ("opencv_blur", BM_Peer, "opencv_blur_r" + juce::String (r))
-            ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+            ->Unit (benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations (1);
     }
-    benchmark::RegisterBenchmark ("UnsharpMask::applyFast", BM_UnsharpFast)->Args ({ 80, 80 })->Args ({ 80, 65 })->Unit (benchmark::kMillisecond)->Iterations (5);
-    benchmark::RegisterBenchmark ("UnsharpMask::apply", BM_Unsharp)->Arg (4)->Arg (80)->Unit (benchmark::kMillisecond)->Iterations (2);
-    benchmark::RegisterBenchmark ("compositeOver_or_ThroughMask", BM_Composite)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
-    benchmark::RegisterBenchmark ("resampleFrom_bilinear_1301x975", BM_BilinearResample)->Unit (benchmark::kMillisecond)->Iterations (5);
-    benchmark::RegisterBenchmark ("resampleFrom_area_1301x975", BM_AreaResample)->Unit (benchmark::kMillisecond)->Iterations (5);
+    benchmark::RegisterBenchmark ("UnsharpMask::applyFast", BM_UnsharpFast)
+        ->Args ({ 80, 80 })
+        ->Args ({ 80, 65 })
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (5);
+    benchmark::RegisterBenchmark ("UnsharpMask::apply", BM_Unsharp)
+        ->Arg (4)
+        ->Arg (80)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (2);
+    benchmark::RegisterBenchmark ("compositeOver_or_ThroughMask", BM_Composite)
+        ->Arg (0)
+        ->Arg (1)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (3);
+    benchmark::RegisterBenchmark ("resampleFrom_bilinear_1301x975", BM_BilinearResample)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (5);
+    benchmark::RegisterBenchmark ("resampleFrom_area_1301x975", BM_AreaResample)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (5);
     benchmark::RegisterBenchmark ("opencv_resize_INTER_AREA", BM_Peer, juce::String ("opencv_resize_area_1301x975"))
-        ->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+        ->Unit (benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations (1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -22,14 +22,21 @@ void loadMask (benchmark::State& state, const char* entry, const char* item)
     }
 }
 
-void BM_OverlayMask (benchmark::State& state) { loadMask (state, "Tarnishworks_Overlays", "Overlay_06"); }
-void BM_BorderMask (benchmark::State& state) { loadMask (state, "Tarnishworks_Borders", "Border_04"); }
+void BM_OverlayMask (benchmark::State& state)
+{
+    loadMask (state, "Tarnishworks_Overlays", "Overlay_06");
+}
+void BM_BorderMask (benchmark::State& state)
+{
+    loadMask (state, "Tarnishworks_Borders", "Border_04");
+}
 
 void BM_PaperColour (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<SxImageRgbaBytes> paper (SxResourcePack::loadRgbaImage ("Tarnishworks_Backgrounds", "Aged-Paper13"));
+        std::unique_ptr<SxImageRgbaBytes> paper (
+            SxResourcePack::loadRgbaImage ("Tarnishworks_Backgrounds", "Aged-Paper13"));
         if (paper == nullptr)
         {
             state.SkipWithError ("no pack beside the benchmark");
@@ -74,7 +81,7 @@ void BM_OverlayStretchTo24MP (benchmark::State& state)
         benchmark::DoNotOptimize (target.pixels);
     }
 }
-}
+} // namespace
 
 BENCHMARK (BM_OverlayMask)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BorderMask)->Unit (benchmark::kMillisecond);
@@ -84,7 +91,7 @@ BENCHMARK (BM_OverlayStretchTo24MP)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    sxConfigurePixelAllocator();   // as the application's main does
+    sxConfigurePixelAllocator(); // as the application's main does
     juce::ScopedJuceInitialiser_GUI juceSystem;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

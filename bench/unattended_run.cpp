@@ -34,7 +34,8 @@ juce::File workFolder()
 {
     static const juce::File folder = []
     {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tw-bench-run", "");
+        auto f =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tw-bench-run", "");
         f.createDirectory();
         return f;
     }();
@@ -64,7 +65,10 @@ juce::File inputJpeg (int megapixels)
 juce::File programFile()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory().getParentDirectory().getChildFile ("app").getChildFile ("Tarnishworks");
+        .getParentDirectory()
+        .getParentDirectory()
+        .getChildFile ("app")
+        .getChildFile ("Tarnishworks");
 }
 
 void Program (benchmark::State& state)
@@ -97,7 +101,8 @@ void Program (benchmark::State& state)
         for (auto& e : env)
             envp.push_back (e.data());
         envp.push_back (nullptr);
-        char* argv[] = { const_cast<char*> (exe.c_str()), const_cast<char*> ("-r"), const_cast<char*> (arg.c_str()), nullptr };
+        char* argv[] = { const_cast<char*> (exe.c_str()), const_cast<char*> ("-r"), const_cast<char*> (arg.c_str()),
+                         nullptr };
 
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
@@ -192,10 +197,14 @@ void Stages (benchmark::State& state)
     state.counters["render_ms"] = render / n;
     state.counters["write_ms"] = write / n;
 }
-}
+} // namespace
 
 BENCHMARK (Program)->Arg (12)->Arg (24)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (Stages)->ArgsProduct ({ { 12, 24 }, { 0, 1, 2, 3, 4, 5, 6 } })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (Stages)
+    ->ArgsProduct ({ { 12, 24 }, { 0, 1, 2, 3, 4, 5, 6 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
 
 int main (int argc, char** argv)
 {

@@ -25,12 +25,16 @@ void applyAt (benchmark::State& state, int width, int height, double radius, dou
 void registerAll()
 {
     const double s = 1301.0 / 4000.0;
-    benchmark::RegisterBenchmark ("working_1301x975/box_r26", applyAt, 1301, 975, 80.0 * s, (double) (0.8f * 0.95f))->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("working_1301x975/gauss_r1.3", applyAt, 1301, 975, 4.0 * s, (double) (0.6f * 0.7f))->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("photo_4000x3000/box_r80", applyAt, 4000, 3000, 80.0, (double) (0.8f * 0.95f))->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("photo_4000x3000/gauss_r4", applyAt, 4000, 3000, 4.0, (double) (0.6f * 0.7f))->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("working_1301x975/box_r26", applyAt, 1301, 975, 80.0 * s, (double) (0.8f * 0.95f))
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("working_1301x975/gauss_r1.3", applyAt, 1301, 975, 4.0 * s, (double) (0.6f * 0.7f))
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("photo_4000x3000/box_r80", applyAt, 4000, 3000, 80.0, (double) (0.8f * 0.95f))
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("photo_4000x3000/gauss_r4", applyAt, 4000, 3000, 4.0, (double) (0.6f * 0.7f))
+        ->Unit (benchmark::kMillisecond);
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {

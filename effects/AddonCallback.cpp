@@ -1,7 +1,8 @@
 #include "effects/AddonCallback.h"
 #include "effects/Layer.h"
 
-AddonCallback::AddonCallback (Layer* h) : host (h)
+AddonCallback::AddonCallback (Layer* h)
+    : host (h)
 {
     if (host != nullptr)
         host->addAddon (this);

@@ -9,7 +9,11 @@ class TopHalfThread : public juce::Thread
 {
 public:
     TopHalfThread (DualCoreEffectLayer* l, SxImageRgbaBytes* b, SxImageRgbaBytes* s, RenderContext* c)
-        : juce::Thread ("DualCoreEffectTopThread"), layer (l), band (b), source (s), context (c)
+        : juce::Thread ("DualCoreEffectTopThread")
+        , layer (l)
+        , band (b)
+        , source (s)
+        , context (c)
     {
     }
 
@@ -26,7 +30,11 @@ class BottomHalfThread : public juce::Thread
 {
 public:
     BottomHalfThread (DualCoreEffectLayer* l, SxImageRgbaBytes* b, SxImageRgbaBytes* s, RenderContext* c)
-        : juce::Thread ("DualCoreEffectBottomThread"), layer (l), band (b), source (s), context (c)
+        : juce::Thread ("DualCoreEffectBottomThread")
+        , layer (l)
+        , band (b)
+        , source (s)
+        , context (c)
     {
     }
 
@@ -44,7 +52,7 @@ std::unique_ptr<SxImageRgbaBytes> copyRows (const SxImageRgbaBytes& work, int fi
 {
     std::unique_ptr<SxImageRgbaBytes> band (SxImageRgbaBytes::create (work.width, rows));
     if (band != nullptr && rows > 0)
-        std::memcpy (band->pixels, work.getLinePointer (firstRow), (size_t)work.width * (size_t)rows * 4);
+        std::memcpy (band->pixels, work.getLinePointer (firstRow), (size_t) work.width * (size_t) rows * 4);
     return band;
 }
 } // namespace
@@ -73,7 +81,7 @@ void DualCoreEffectRender::run (DualCoreEffectLayer* layer, RenderContext* conte
     const int half = h / 2;
     // The overlap can never reach beyond the middle: a larger one would put the bands outside
     // the image.
-    const int overlap = juce::jlimit (0, half, (int)(layer->getHalfOverlap() * context->scale));
+    const int overlap = juce::jlimit (0, half, (int) (layer->getHalfOverlap() * context->scale));
 
     const int topRows = half + overlap;
     const int bottomFirst = half - overlap;
@@ -100,8 +108,8 @@ void DualCoreEffectRender::run (DualCoreEffectLayer* layer, RenderContext* conte
     // Rows 0 .. half - 1 from the top band, rows half .. h - 1 from the bottom band; the overlap
     // rows were context only.
     if (topRows > 0)
-        std::memcpy (work->getLinePointer (0), topBand->pixels, (size_t)w * (size_t)topRows * 4);
+        std::memcpy (work->getLinePointer (0), topBand->pixels, (size_t) w * (size_t) topRows * 4);
     if (bottomRows - overlap > 0)
         std::memcpy (work->getLinePointer (half), bottomBand->getLinePointer (overlap),
-                     (size_t)w * (size_t)(bottomRows - overlap) * 4);
+                     (size_t) w * (size_t) (bottomRows - overlap) * 4);
 }

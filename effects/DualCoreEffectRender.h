@@ -13,8 +13,7 @@ public:
     // Renders the upper band into band. source shows the same rows of the work image, unchanged.
     virtual void renderTopHalf (RenderContext* context, SxImageRgbaBytes* band, SxImageRgbaBytes* source) = 0;
     // Renders the lower band into band.
-    virtual void renderBottomHalf (RenderContext* context, SxImageRgbaBytes* band,
-                                   SxImageRgbaBytes* source) = 0;
+    virtual void renderBottomHalf (RenderContext* context, SxImageRgbaBytes* band, SxImageRgbaBytes* source) = 0;
     // Overlap rows per unit of scale.
     virtual float getHalfOverlap() = 0;
     // Holds the input before and the result after a split render; the output image by default.

@@ -12,7 +12,7 @@
 
 using namespace sxpixel;
 
-const int Grunge::grungePositions[49] = { 8, 10, 11, 16, 17, 18, 20, 27, 28, 29, 30, 31, 33, 34, 35, 36, 45,
+const int Grunge::grungePositions[49] = { 8,  10, 11, 16, 17, 18, 20, 27, 28, 29, 30, 31, 33, 34, 35, 36, 45,
                                           46, 47, 48, 50, 51, 52, 53, 54, 55, 56, 60, 61, 62, 64, 67, 68, 69,
                                           70, 71, 72, 74, 75, 77, 80, 83, 84, 85, 87, 89, 90, 94, 95 };
 const int Grunge::edgePositions[14] = { 1, 3, 4, 5, 7, 8, 9, 10, 25, 26, 27, 28, 29, 30 };
@@ -37,7 +37,7 @@ bool belongsTo (juce::Component* list, juce::Component* row)
 {
     return row != nullptr && list != nullptr && (list == row || row->isParentOf (list));
 }
-}
+} // namespace
 
 //==============================================================================
 Grunge::Grunge()
@@ -51,7 +51,10 @@ Grunge::~Grunge()
     *aliveToken = nullptr;
 }
 
-Layer* Grunge::createInstance() { return new Grunge(); }
+Layer* Grunge::createInstance()
+{
+    return new Grunge();
+}
 
 void Grunge::releaseUserInterface()
 {
@@ -77,7 +80,10 @@ void Grunge::resetGrungeDefaults()
     randomize();
 }
 
-void Grunge::resetToDefaults() { resetGrungeDefaults(); }
+void Grunge::resetToDefaults()
+{
+    resetGrungeDefaults();
+}
 
 void Grunge::randomize()
 {
@@ -128,9 +134,9 @@ void Grunge::controlChanged (juce::Component*)
 
 void Grunge::imageChosen (juce::Component* list, int index)
 {
-    if (! chooseTexture (list, grunge1Slider, overlaysEntry, index, grungeFileName)
-        && ! chooseTexture (list, grunge2Slider, overlaysEntry, index, grunge2FileName)
-        && chooseTexture (list, borderSlider, bordersEntry, index, borderFileName))
+    if (! chooseTexture (list, grunge1Slider, overlaysEntry, index, grungeFileName) &&
+        ! chooseTexture (list, grunge2Slider, overlaysEntry, index, grunge2FileName) &&
+        chooseTexture (list, borderSlider, bordersEntry, index, borderFileName))
     {
         if (borderStrength == 0.0f)
             borderStrength = 1.0f;
@@ -142,7 +148,10 @@ void Grunge::imageChosen (juce::Component* list, int index)
     invalidateAndRender (nullptr);
 }
 
-void Grunge::releaseCachedImages() { Layer::releaseCachedImages(); }
+void Grunge::releaseCachedImages()
+{
+    Layer::releaseCachedImages();
+}
 
 //==============================================================================
 // Settings.
@@ -218,7 +227,10 @@ void Grunge::loadLegacyTextures (const juce::StringArray& lines, int firstTextur
 
 //==============================================================================
 // Presets.
-void Grunge::registerBuiltInPresets() { installPresetBundle (getTypeName()); }
+void Grunge::registerBuiltInPresets()
+{
+    installPresetBundle (getTypeName());
+}
 
 void Grunge::installPresetBundle (const juce::String& typeName)
 {
@@ -233,14 +245,15 @@ void Grunge::installPresetBundle (const juce::String& typeName)
 // Rendering.
 void Grunge::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-    {
-        UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
-        crushShadows (output);
-        output.tintByLuminance (toneColor, toneAmount(), nullptr);
-        extraRenderStep();
-        compositeTextures (context);
-    });
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+                {
+                    UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
+                    crushShadows (output);
+                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
+                    extraRenderStep();
+                    compositeTextures (context);
+                });
 }
 
 void Grunge::renderLook (RenderContext* context,
@@ -292,7 +305,10 @@ void Grunge::compositeTextures (RenderContext*)
         runTextureSteps (*outputImage, {}, true, false);
 }
 
-void Grunge::applyEdge (SxImageRgbaBytes& output) { runTextureSteps (output, {}, false, false); }
+void Grunge::applyEdge (SxImageRgbaBytes& output)
+{
+    runTextureSteps (output, {}, false, false);
+}
 
 void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength)
 {
@@ -456,10 +472,14 @@ juce::String* Grunge::settingName (int slot)
 {
     switch (slot)
     {
-        case grunge1Slot: return &grungeFileName;
-        case grunge2Slot: return &grunge2FileName;
-        case edgeSlot:    return &borderFileName;
-        default:          return nullptr;
+    case grunge1Slot:
+        return &grungeFileName;
+    case grunge2Slot:
+        return &grunge2FileName;
+    case edgeSlot:
+        return &borderFileName;
+    default:
+        return nullptr;
     }
 }
 
@@ -489,11 +509,12 @@ void Grunge::endTextureRender()
         }
         // Handed over: the message thread owns the settings.
         std::shared_ptr<Grunge*> token = aliveToken;
-        juce::MessageManager::callAsync ([token, slot, failed, replacement]
-        {
-            if (auto* layer = *token)
-                layer->applyTextureFallback (slot, failed, replacement);
-        });
+        juce::MessageManager::callAsync (
+            [token, slot, failed, replacement]
+            {
+                if (auto* layer = *token)
+                    layer->applyTextureFallback (slot, failed, replacement);
+            });
     }
 }
 
@@ -526,13 +547,15 @@ std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& ent
 
 std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageAlphaByte> (slot, entry, [] (const juce::String& e, const juce::String& n)
+    return acquireTexture<SxImageAlphaByte> (slot, entry,
+                                             [] (const juce::String& e, const juce::String& n)
                                              { return SxResourcePack::loadAlphaImage (e, n); });
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageRgbaBytes> (slot, entry, [] (const juce::String& e, const juce::String& n)
+    return acquireTexture<SxImageRgbaBytes> (slot, entry,
+                                             [] (const juce::String& e, const juce::String& n)
                                              { return SxResourcePack::loadRgbaImage (e, n); });
 }
 
@@ -570,7 +593,10 @@ double Grunge::readNumber (const SxPropertySet& set, const juce::String& key, do
     return set.containsKey (key) ? set.getValue (key, {}).getDoubleValue() : defaultValue;
 }
 
-juce::uint8 Grunge::toColourByte (double number) { return lowByteOfTrunc (number); }
+juce::uint8 Grunge::toColourByte (double number)
+{
+    return lowByteOfTrunc (number);
+}
 
 juce::uint32 Grunge::withByte (juce::uint32 colour, int index, juce::uint8 value)
 {
@@ -609,14 +635,19 @@ void Grunge::writeColour (SxPropertySet& set, const juce::String& prefix, juce::
 
 juce::uint32 Grunge::readColour (const SxPropertySet& set, const juce::String& prefix)
 {
-    return makeWord (toColourByte (readNumber (set, prefix + "Alpha", 0.0)),
-                     toColourByte (readNumber (set, prefix + "Red", 0.0)),
-                     toColourByte (readNumber (set, prefix + "Green", 0.0)),
-                     toColourByte (readNumber (set, prefix + "Blue", 0.0)));
+    return makeWord (
+        toColourByte (readNumber (set, prefix + "Alpha", 0.0)), toColourByte (readNumber (set, prefix + "Red", 0.0)),
+        toColourByte (readNumber (set, prefix + "Green", 0.0)), toColourByte (readNumber (set, prefix + "Blue", 0.0)));
 }
 
-Grunge::ScopedPresetPrecision::ScopedPresetPrecision() { presetPrecision = true; }
-Grunge::ScopedPresetPrecision::~ScopedPresetPrecision() { presetPrecision = false; }
+Grunge::ScopedPresetPrecision::ScopedPresetPrecision()
+{
+    presetPrecision = true;
+}
+Grunge::ScopedPresetPrecision::~ScopedPresetPrecision()
+{
+    presetPrecision = false;
+}
 
 juce::String Grunge::legacyText (const juce::StringArray& lines, int position)
 {
@@ -631,11 +662,12 @@ float Grunge::legacyFloat (const juce::StringArray& lines, int position)
 juce::uint32 Grunge::legacyColour (const juce::StringArray& lines, int firstPosition)
 {
     auto byteAt = [&] (int p) { return (int) (juce::uint8) legacyText (lines, p).getIntValue(); };
-    return makeWord (byteAt (firstPosition + 3), byteAt (firstPosition), byteAt (firstPosition + 1), byteAt (firstPosition + 2));
+    return makeWord (byteAt (firstPosition + 3), byteAt (firstPosition), byteAt (firstPosition + 1),
+                     byteAt (firstPosition + 2));
 }
 
-void Grunge::legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker,
-                            juce::String& name, float& strengthToZero)
+void Grunge::legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker, juce::String& name,
+                            float& strengthToZero)
 {
     const auto text = legacyText (lines, position);
     if (text == noneMarker)

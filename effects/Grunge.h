@@ -61,8 +61,8 @@ public:
     // Settings. Colours are pixel words: alpha in the lowest byte, then red, green, blue.
     juce::uint32 toneColor = 0;
     float toneColorStrength = 0.0f;
-    float imageFadeOut = 0.0f;      // black threshold
-    float enhance = 0.0f;           // contrast
+    float imageFadeOut = 0.0f; // black threshold
+    float enhance = 0.0f;      // contrast
     juce::String grungeFileName;
     juce::uint32 agedColor = 0;
     float strength = 0.0f;
@@ -80,7 +80,14 @@ public:
 
     //==========================================================================
     // Texture slots, also used as indices of the per-render names.
-    enum TextureSlot { grunge1Slot = 0, grunge2Slot, edgeSlot, paperSlot, numTextureSlots };
+    enum TextureSlot
+    {
+        grunge1Slot = 0,
+        grunge2Slot,
+        edgeSlot,
+        paperSlot,
+        numTextureSlots
+    };
 
     static constexpr const char* overlaysEntry = "Tarnishworks_Overlays";
     static constexpr const char* bordersEntry = "Tarnishworks_Borders";
@@ -122,8 +129,8 @@ public:
     static juce::uint32 legacyColour (const juce::StringArray& lines, int firstPosition);
     // A legacy texture name: noneMarker ("a-none" / "0a-none") zeroes the strength; the name is
     // then reduced.
-    static void legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker,
-                               juce::String& name, float& strengthToZero);
+    static void legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker, juce::String& name,
+                               float& strengthToZero);
 
     // The texture name of a slot as the render uses it (per-render copy).
     juce::String& renderName (int slot) { return renderNames[(size_t) slot]; }
@@ -155,7 +162,7 @@ public:
     {
         bool softLightGrains = false;
         const SxImageAlphaByte* grains[2] = { nullptr, nullptr };
-        juce::uint32 grainColours[2] = { 0, 0 };   // alpha = the grain's strength
+        juce::uint32 grainColours[2] = { 0, 0 }; // alpha = the grain's strength
         const SxImageRgbaBytes* paper = nullptr;
         juce::uint32 paperTint = 0;
         float paperTintAmount = 0.0f, paperFade = 0.0f;

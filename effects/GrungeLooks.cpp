@@ -19,8 +19,8 @@ constexpr juce::uint32 opaqueBlack = 0xffu;
 void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Component* grunge1Row,
                         juce::Component* grunge2Row, juce::Component* list, int index)
 {
-    if (! paper.choosePaper (list, index)
-        && ! Grunge::chooseTexture (list, grunge1Row, Grunge::overlaysEntry, index, look.grungeFileName))
+    if (! paper.choosePaper (list, index) &&
+        ! Grunge::chooseTexture (list, grunge1Row, Grunge::overlaysEntry, index, look.grungeFileName))
         Grunge::chooseTexture (list, grunge2Row, Grunge::overlaysEntry, index, look.grunge2FileName);
 }
 
@@ -29,9 +29,10 @@ void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
     if (look.outputImage == nullptr)
         return;
-    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.paperTintAmount(), paper.agedPaperStrength);
+    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.paperTintAmount(),
+                                paper.agedPaperStrength);
 }
-}
+} // namespace
 
 //==============================================================================
 void GrungePaperSettings::randomPaper()
@@ -77,9 +78,15 @@ bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
 
 //==============================================================================
 // Pop
-PopArtGrunge::PopArtGrunge() { resetPopDefaults(); }
+PopArtGrunge::PopArtGrunge()
+{
+    resetPopDefaults();
+}
 
-Layer* PopArtGrunge::createInstance() { return new PopArtGrunge(); }
+Layer* PopArtGrunge::createInstance()
+{
+    return new PopArtGrunge();
+}
 
 void PopArtGrunge::releaseUserInterface()
 {
@@ -94,7 +101,10 @@ void PopArtGrunge::resetPopDefaults()
     posterizeColors = 0.5f;
 }
 
-void PopArtGrunge::resetToDefaults() { resetPopDefaults(); }
+void PopArtGrunge::resetToDefaults()
+{
+    resetPopDefaults();
+}
 
 void PopArtGrunge::randomize()
 {
@@ -143,23 +153,30 @@ void PopArtGrunge::posterize (SxImageRgbaBytes& image, float scale)
 
 void PopArtGrunge::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-    {
-        output.copyFrom (input);
-        const auto shadows = shadowMask (output);
-        posterize (output, s);
-        output.fillColourThroughMask (opaqueBlack, *shadows, nullptr);
-        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
-        extraRenderStep();
-        compositeTextures (context);
-    });
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+                {
+                    output.copyFrom (input);
+                    const auto shadows = shadowMask (output);
+                    posterize (output, s);
+                    output.fillColourThroughMask (opaqueBlack, *shadows, nullptr);
+                    output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+                    extraRenderStep();
+                    compositeTextures (context);
+                });
 }
 
 //==============================================================================
 // Bleached
-Bleach::Bleach() { resetGrungeDefaults(); }
+Bleach::Bleach()
+{
+    resetGrungeDefaults();
+}
 
-Layer* Bleach::createInstance() { return new Bleach(); }
+Layer* Bleach::createInstance()
+{
+    return new Bleach();
+}
 
 void Bleach::randomize()
 {
@@ -190,22 +207,29 @@ void Bleach::loadLegacyValues (juce::StringArray& lines)
 
 void Bleach::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-    {
-        extraRenderStep();
-        output.copyFrom (input);
-        output.bleach (input, output, bleach * 0.45f + 0.35f);
-        crushShadows (output);
-        output.tintByLuminance (toneColor, toneAmount(), nullptr);
-        compositeTextures (context);
-    });
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+                {
+                    extraRenderStep();
+                    output.copyFrom (input);
+                    output.bleach (input, output, bleach * 0.45f + 0.35f);
+                    crushShadows (output);
+                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
+                    compositeTextures (context);
+                });
 }
 
 //==============================================================================
 // Distressed
-GrungeDistressed::GrungeDistressed() { resetToDefaults(); }
+GrungeDistressed::GrungeDistressed()
+{
+    resetToDefaults();
+}
 
-Layer* GrungeDistressed::createInstance() { return new GrungeDistressed(); }
+Layer* GrungeDistressed::createInstance()
+{
+    return new GrungeDistressed();
+}
 
 juce::String* GrungeDistressed::settingName (int slot)
 {
@@ -264,23 +288,33 @@ void GrungeDistressed::loadLegacyValues (juce::StringArray& lines)
 
 void GrungeDistressed::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-    {
-        extraRenderStep();
-        output.copyFrom (input);
-        output.bleach (input, output, fade * 0.75f + 0.25f);
-        output.tintByLuminance (toneColor, toneAmount(), nullptr);
-        compositeTextures (context);
-    });
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+                {
+                    extraRenderStep();
+                    output.copyFrom (input);
+                    output.bleach (input, output, fade * 0.75f + 0.25f);
+                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
+                    compositeTextures (context);
+                });
 }
 
-void GrungeDistressed::compositeTextures (RenderContext*) { grainPaperAndEdge (*this, *this); }
+void GrungeDistressed::compositeTextures (RenderContext*)
+{
+    grainPaperAndEdge (*this, *this);
+}
 
 //==============================================================================
 // Gritty
-GrungeGritty::GrungeGritty() { resetToDefaults(); }
+GrungeGritty::GrungeGritty()
+{
+    resetToDefaults();
+}
 
-Layer* GrungeGritty::createInstance() { return new GrungeGritty(); }
+Layer* GrungeGritty::createInstance()
+{
+    return new GrungeGritty();
+}
 
 juce::String* GrungeGritty::settingName (int slot)
 {
@@ -343,40 +377,50 @@ void GrungeGritty::loadLegacyValues (juce::StringArray& lines)
 
 void GrungeGritty::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-    {
-        extraRenderStep();
-        output.copyFrom (input);
-        {
-            // The working copy is made when a step needs one: the first sharpening reads the input
-            // itself, which holds the same pixels as a copy of the output taken here.
-            std::unique_ptr<SxImageRgbaBytes> work;
-            if (aceStrength > 0.0f)
-                UnsharpMask::apply (output, input, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
-            if (softenSharpen < 0.0f)
-            {
-                work.reset (input.clone());
-                blurWithFractionalRadius (output, *work, s * 18.0f);
-                output.mixWith (*work, softenSharpen * -0.35f, nullptr);
-            }
-            else if (softenSharpen > 0.0f)
-            {
-                work.reset (output.clone());
-                UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
-            }
-            output.tintByLuminance (toneColor, toneAmount(), nullptr);
-        }
-        compositeTextures (context);
-    });
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+                {
+                    extraRenderStep();
+                    output.copyFrom (input);
+                    {
+                        // The working copy is made when a step needs one: the first sharpening reads the input
+                        // itself, which holds the same pixels as a copy of the output taken here.
+                        std::unique_ptr<SxImageRgbaBytes> work;
+                        if (aceStrength > 0.0f)
+                            UnsharpMask::apply (output, input, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
+                        if (softenSharpen < 0.0f)
+                        {
+                            work.reset (input.clone());
+                            blurWithFractionalRadius (output, *work, s * 18.0f);
+                            output.mixWith (*work, softenSharpen * -0.35f, nullptr);
+                        }
+                        else if (softenSharpen > 0.0f)
+                        {
+                            work.reset (output.clone());
+                            UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
+                        }
+                        output.tintByLuminance (toneColor, toneAmount(), nullptr);
+                    }
+                    compositeTextures (context);
+                });
 }
 
-void GrungeGritty::compositeTextures (RenderContext*) { grainPaperAndEdge (*this, *this); }
+void GrungeGritty::compositeTextures (RenderContext*)
+{
+    grainPaperAndEdge (*this, *this);
+}
 
 //==============================================================================
 // Worn
-GrungeWorn::GrungeWorn() { resetToDefaults(); }
+GrungeWorn::GrungeWorn()
+{
+    resetToDefaults();
+}
 
-Layer* GrungeWorn::createInstance() { return new GrungeWorn(); }
+Layer* GrungeWorn::createInstance()
+{
+    return new GrungeWorn();
+}
 
 juce::String* GrungeWorn::settingName (int slot)
 {
@@ -395,7 +439,10 @@ void GrungeWorn::releaseUserInterface()
     paperRow = grunge1Row = grunge2Row = nullptr;
 }
 
-void GrungeWorn::refreshControls() { Grunge::refreshControls(); }
+void GrungeWorn::refreshControls()
+{
+    Grunge::refreshControls();
+}
 
 void GrungeWorn::resetToDefaults()
 {
@@ -432,32 +479,39 @@ void GrungeWorn::loadLegacyValues (juce::StringArray& lines)
 
 void GrungeWorn::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-    {
-        extraRenderStep();
-        output.copyFrom (input);
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+                {
+                    extraRenderStep();
+                    output.copyFrom (input);
 
-        if (auto paper = stretchedPaper (output.width, output.height))
-        {
-            paper->tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
-            output.compositeOver (*paper, nullptr);
-        }
+                    if (auto paper = stretchedPaper (output.width, output.height))
+                    {
+                        paper->tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
+                        output.compositeOver (*paper, nullptr);
+                    }
 
-        std::unique_ptr<SxImageRgbaBytes> holed (input.clone());
-        cutWornHoles (*holed);
-        holed->tintByLuminance (toneColor, toneAmount(), nullptr);
-        output.compositeOver (*holed, nullptr);
-        holed.reset();
+                    std::unique_ptr<SxImageRgbaBytes> holed (input.clone());
+                    cutWornHoles (*holed);
+                    holed->tintByLuminance (toneColor, toneAmount(), nullptr);
+                    output.compositeOver (*holed, nullptr);
+                    holed.reset();
 
-        applyEdge (output);
-    });
+                    applyEdge (output);
+                });
 }
 
 //==============================================================================
 // Worn Pop
-GrungeWornPop::GrungeWornPop() { resetToDefaults(); }
+GrungeWornPop::GrungeWornPop()
+{
+    resetToDefaults();
+}
 
-Layer* GrungeWornPop::createInstance() { return new GrungeWornPop(); }
+Layer* GrungeWornPop::createInstance()
+{
+    return new GrungeWornPop();
+}
 
 juce::String* GrungeWornPop::settingName (int slot)
 {
@@ -516,33 +570,34 @@ void GrungeWornPop::loadLegacyValues (juce::StringArray& lines)
 
 void GrungeWornPop::render (RenderContext* context)
 {
-    renderLook (context, [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-    {
-        extraRenderStep();
-        output.copyFrom (input);
-        posterize (output, s);
-        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+    renderLook (context,
+                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+                {
+                    extraRenderStep();
+                    output.copyFrom (input);
+                    posterize (output, s);
+                    output.twoColourTone (toneColor, toneAmount(), toneLightColor);
 
-        std::unique_ptr<SxImageRgbaBytes> holed (output.clone());
-        if (auto paper = acquireImage (paperSlot, backgroundsEntry))
-        {
-            output.resampleFrom (*paper, paper->getBounds(), output.getBounds(), 1);
-            paper.reset();
-            output.tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
-        }
-        cutWornHoles (*holed);
-        output.compositeOver (*holed, nullptr);
-        holed.reset();
+                    std::unique_ptr<SxImageRgbaBytes> holed (output.clone());
+                    if (auto paper = acquireImage (paperSlot, backgroundsEntry))
+                    {
+                        output.resampleFrom (*paper, paper->getBounds(), output.getBounds(), 1);
+                        paper.reset();
+                        output.tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
+                    }
+                    cutWornHoles (*holed);
+                    output.compositeOver (*holed, nullptr);
+                    holed.reset();
 
-        applyEdge (output);
-    });
+                    applyEdge (output);
+                });
 }
 
 //==============================================================================
 std::vector<Layer*> createGrungeLookPrototypes()
 {
-    return { new PopArtGrunge(), new Bleach(), new Grunge(), new GrungeDistressed(), new GrungeGritty(),
-             new GrungeWorn(), new GrungeWornPop() };
+    return { new PopArtGrunge(), new Bleach(),     new Grunge(),       new GrungeDistressed(),
+             new GrungeGritty(), new GrungeWorn(), new GrungeWornPop() };
 }
 
 std::unique_ptr<Layer> createGrungeLook (const juce::String& name)

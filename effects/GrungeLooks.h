@@ -29,9 +29,9 @@ public:
     void render (RenderContext* context) override;
 
     float posterizeColors = 0.0f;
-    float colourDetail = 0.0f;                    // saved as "textureStrength" = 1 - colourDetail
+    float colourDetail = 0.0f; // saved as "textureStrength" = 1 - colourDetail
     juce::uint32 toneLightColor = 0;
-    juce::Component* twoColorSlider = nullptr;    // the "Color" row while the page exists
+    juce::Component* twoColorSlider = nullptr; // the "Color" row while the page exists
 
     // The steps "Pop" and "Worn Pop" share: the image remapped to trunc(posterize * 9 + 3) colours
     // with the palette of the owner's source photograph (or of the image itself), then the median
@@ -73,7 +73,7 @@ struct GrungePaperSettings
     float agedPaperStrength = 0.0f;
     float agedTintPaperStrength = 0.0f;
     juce::String papersFileName;
-    juce::Component* paperRow = nullptr;   // the paper row while the page exists
+    juce::Component* paperRow = nullptr; // the paper row while the page exists
 
     static constexpr const char* defaultPaper = "Aged-Paper00";
     // papersFileName = a random item of the backgrounds entry (one draw).
@@ -115,7 +115,7 @@ public:
     void compositeTextures (RenderContext* context) override;
     juce::String* settingName (int slot) override;
 
-    float fade = 0.0f;   // saved under "imageFadeOut"
+    float fade = 0.0f; // saved under "imageFadeOut"
 };
 
 //==============================================================================

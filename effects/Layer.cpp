@@ -63,7 +63,7 @@ Layer::~Layer()
 
     // Each add-on detaches itself from this layer while it is destroyed, so take it out of the
     // list first and destroy the add-ons in the order they were attached.
-    while (!addons.empty())
+    while (! addons.empty())
     {
         auto* addon = addons.front();
         addons.erase (addons.begin());
@@ -132,7 +132,7 @@ void Layer::copyFrom (Layer* other)
         sub->parent = this;
         const auto dictionaryKey = subLayerKey ("SubLayerEffectDictionary", j);
 
-        if (!temp.containsKey (dictionaryKey))
+        if (! temp.containsKey (dictionaryKey))
             continue; // a sub-layer without its settings is dropped
 
         auto subSet = temp.getChildPlist (dictionaryKey);
@@ -250,25 +250,24 @@ juce::File Layer::getPresetFolder (const juce::String& styleName)
 bool Layer::hasUserPresets()
 {
     const auto style = getStyleName();
-    if (!isPlainFileName (style))
+    if (! isPlainFileName (style))
         return false;
 
     const auto folder = getPresetFolder (style);
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return false;
 
     return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") > 1;
 }
 
-void Layer::installPresetFile (const juce::String& fileName, const void* data, int size,
-                               const juce::String& subfolder)
+void Layer::installPresetFile (const juce::String& fileName, const void* data, int size, const juce::String& subfolder)
 {
     const auto style = subfolder.isNotEmpty() ? subfolder : getStyleName();
-    if (!isPlainFileName (style) || !isPlainFileName (fileName))
+    if (! isPlainFileName (style) || ! isPlainFileName (fileName))
         return;
 
     const auto folder = getPresetFolder (style);
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
         return;
 
     const auto target = folder.getChildFile (fileName);
@@ -279,10 +278,10 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
     juce::TemporaryFile temp (target);
     {
         juce::FileOutputStream out (temp.getFile());
-        if (!out.openedOk())
+        if (! out.openedOk())
             return;
         if (data != nullptr && size > 0)
-            out.write (data, (size_t)size);
+            out.write (data, (size_t) size);
         out.flush();
         if (out.getStatus().failed())
             return;
@@ -309,7 +308,7 @@ void Layer::loadState (SxPropertySet& set, const LayerSaveOptions& options)
         addon->loadSettings (set, options);
 
     name = set.getValue ("layerName", {});
-    opacity = (float)set.getDoubleValue ("layerOpacity", 1.0);
+    opacity = (float) set.getDoubleValue ("layerOpacity", 1.0);
     visible = set.getIntValue ("visible", 1) != 0;
     setDirty (true);
 }
@@ -379,7 +378,7 @@ SxImageRgbaBytes* Layer::getOutput (RenderContext* context)
 {
     const auto* input = context != nullptr ? context->input : nullptr;
 
-    if (!dirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
+    if (! dirty && outputImage != nullptr && input != nullptr && outputImage->width == input->width &&
         outputImage->height == input->height)
         return outputImage;
 
@@ -439,8 +438,8 @@ void Layer::requestFullRender (bool flag)
     if (outputImage == nullptr)
         return;
 
-    requestAreaRender (
-        FloatBox (0.0f, 0.0f, (float)(outputImage->width - 1), (float)(outputImage->height - 1)), flag);
+    requestAreaRender (FloatBox (0.0f, 0.0f, (float) (outputImage->width - 1), (float) (outputImage->height - 1)),
+                       flag);
 }
 
 //==============================================================================
@@ -455,8 +454,8 @@ void Layer::insertSubLayerAfter (Layer* layer, int index)
     if (layer == nullptr)
         return;
 
-    const auto position = (size_t)juce::jlimit (0, (int)subLayers.size(), index + 1);
-    subLayers.insert (subLayers.begin() + (std::ptrdiff_t)position, layer);
+    const auto position = (size_t) juce::jlimit (0, (int) subLayers.size(), index + 1);
+    subLayers.insert (subLayers.begin() + (std::ptrdiff_t) position, layer);
 }
 
 void Layer::removeSubLayer (Layer* layer)

@@ -70,7 +70,7 @@ public:
     virtual void addTool (SxTool* tool);
     virtual void removeTool (SxTool* tool);
     virtual SxTool* getActiveTool() { return activeTool; }
-    virtual bool hasTools() { return !tools.empty(); }
+    virtual bool hasTools() { return ! tools.empty(); }
     // Lets each add-on build its option controls; returns the component to show, or null.
     virtual juce::Component* buildAddonControls();
     // Asked before the application switches tools; false vetoes the switch.
@@ -109,10 +109,7 @@ public:
     virtual void releaseCachedImages();
     // The image a full-resolution render starts from; the caller deletes the result when it
     // differs from the argument.
-    virtual SxImageRgbaBytes* getHiResSourceImage (SxImageRgbaBytes* fullResolution)
-    {
-        return fullResolution;
-    }
+    virtual SxImageRgbaBytes* getHiResSourceImage (SxImageRgbaBytes* fullResolution) { return fullResolution; }
     virtual void rescaleToImage (SxImageRgbaBytes* from, SxImageRgbaBytes* to);
     virtual void renderAddonMasks (SxImageRgbaBytes* workingImage, SxImageRgbaBytes* baseImage);
     // Marks this layer and the dependent layers above it dirty and asks for a render of the
@@ -170,8 +167,7 @@ public:
 
     // Writes one preset file into the preset folder of this layer's style (or of subfolder
     // when it is not empty), replacing a file of the same name. File-system errors are ignored.
-    void installPresetFile (const juce::String& fileName, const void* data, int size,
-                            const juce::String& subfolder);
+    void installPresetFile (const juce::String& fileName, const void* data, int size, const juce::String& subfolder);
     // The folder that holds the presets of a style: <user data>/<application>/EffectPresets/<style>.
     static juce::File getPresetFolder (const juce::String& styleName);
 

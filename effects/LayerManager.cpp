@@ -47,7 +47,7 @@ void LayerManager::renderLayerAddonMasks (SxImageRgbaBytes* workingImage, SxImag
 int LayerManager::indexOf (Layer* layer) const
 {
     auto it = std::find (layers.begin(), layers.end(), layer);
-    return it == layers.end() ? -1 : (int)(it - layers.begin());
+    return it == layers.end() ? -1 : (int) (it - layers.begin());
 }
 
 void LayerManager::addLayer (Layer* layer)
@@ -78,7 +78,7 @@ int LayerManager::findLayer (Layer* layer)
         return 0;
 
     const int index = indexOf (layer);
-    return index < 0 ? (int)layers.size() : index;
+    return index < 0 ? (int) layers.size() : index;
 }
 
 void LayerManager::selectLayer (Layer* layer, bool deselectOthers)
@@ -104,7 +104,7 @@ void LayerManager::selectLayer (Layer* layer, bool deselectOthers)
 
 void LayerManager::deselectLayers (Layer* layer, bool allOthers)
 {
-    if (!allOthers)
+    if (! allOthers)
     {
         if (layer != nullptr)
             layer->setSelected (false);
@@ -134,7 +134,7 @@ int LayerManager::getSelectedIndex()
 {
     for (size_t i = 0; i < layers.size(); ++i)
         if (layers[i]->isSelected())
-            return (int)i;
+            return (int) i;
     return 0;
 }
 
@@ -181,7 +181,7 @@ bool LayerManager::hasVisibleLayerAbove (Layer* layer)
     if (index < 0)
         return false;
 
-    for (size_t i = (size_t)index + 1; i < layers.size(); ++i)
+    for (size_t i = (size_t) index + 1; i < layers.size(); ++i)
         if (layers[i]->isVisible())
             return true;
     return false;
@@ -196,11 +196,11 @@ void LayerManager::markAllDirty()
 void LayerManager::invalidateFrom (Layer* layer, bool render)
 {
     const int found = indexOf (layer);
-    const int k = found < 0 ? (int)layers.size() : found;
+    const int k = found < 0 ? (int) layers.size() : found;
 
-    for (int i = (int)layers.size() - 1; i >= k; --i)
-        if (layers[(size_t)i]->dependsOnLowerLayers || layers[(size_t)i] == layer)
-            layers[(size_t)i]->setDirty (true);
+    for (int i = (int) layers.size() - 1; i >= k; --i)
+        if (layers[(size_t) i]->dependsOnLowerLayers || layers[(size_t) i] == layer)
+            layers[(size_t) i]->setDirty (true);
 
     if (layer != nullptr)
         layer->setDirty (true);
@@ -212,12 +212,12 @@ void LayerManager::invalidateFrom (Layer* layer, bool render)
 bool LayerManager::invalidateAbove (Layer* layer, bool render)
 {
     const int found = indexOf (layer);
-    const int k = found < 0 ? (int)layers.size() : found;
+    const int k = found < 0 ? (int) layers.size() : found;
     bool any = false;
 
-    for (int i = (int)layers.size() - 1; i > k; --i)
+    for (int i = (int) layers.size() - 1; i > k; --i)
     {
-        auto* above = layers[(size_t)i];
+        auto* above = layers[(size_t) i];
 
         if (above->dependsOnLowerLayers)
         {
@@ -267,7 +267,7 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
         pendingContext.reset();
     }
 
-    const int n = (int)layers.size();
+    const int n = (int) layers.size();
     if (n == 0)
         return nullptr;
 
@@ -281,18 +281,18 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
         if (base == nullptr)
             return nullptr; // a base layer without an image has nothing to render
 
-        context.area = FloatBox (0.0f, 0.0f, (float)(base->width - 1), (float)(base->height - 1));
+        context.area = FloatBox (0.0f, 0.0f, (float) (base->width - 1), (float) (base->height - 1));
     }
 
     bool needsSecondPass = false;
     for (int i = 1; i < n; ++i)
-        needsSecondPass = needsSecondPass || layers[(size_t)i]->hasSecondPass();
+        needsSecondPass = needsSecondPass || layers[(size_t) i]->hasSecondPass();
 
     int lastRendered = -1;
 
     for (int i = 0; i < n; ++i)
     {
-        auto* layer = layers[(size_t)i];
+        auto* layer = layers[(size_t) i];
         layer->renderContext = context;
         const bool shown = i == 0 || isShown (layer);
 
@@ -317,12 +317,12 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
 
         if (economy && n > 2 && i > 1 && shown && layer->outputImage != nullptr)
         {
-            auto* below = layers[(size_t)i - 1];
+            auto* below = layers[(size_t) i - 1];
             auto* consumed = below->outputImage;
 
             // Never free the image that is still in use as the current input or the base
             // image (a layer may hand its input on unchanged).
-            if (consumed != nullptr && !below->hasSecondPass() && consumed != context.input &&
+            if (consumed != nullptr && ! below->hasSecondPass() && consumed != context.input &&
                 consumed != context.baseImage)
             {
                 below->deleteOutputImage();
@@ -334,12 +334,12 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
     if (result == nullptr)
         return nullptr;
 
-    if (!needsSecondPass)
+    if (! needsSecondPass)
     {
-        if (!returnCopy)
+        if (! returnCopy)
             return result;
 
-        auto* producer = layers[(size_t)lastRendered];
+        auto* producer = layers[(size_t) lastRendered];
 
         // Hand the cache over only when it really is the producer's own output; anything else
         // (the base image, an image a layer does not own) is copied.
@@ -353,7 +353,7 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
 
     for (int i = 1; i < n; ++i)
     {
-        auto* layer = layers[(size_t)i];
+        auto* layer = layers[(size_t) i];
         const bool shown = isShown (layer);
 
         if (shown && layer->hasSecondPass())
@@ -362,7 +362,7 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
 
         if (economy && n > 2 && i > 1 && shown && layer->secondPassImage != nullptr)
         {
-            auto* below = layers[(size_t)i - 1];
+            auto* below = layers[(size_t) i - 1];
             if (below->secondPassImage != nullptr && below->secondPassImage != result)
                 below->deleteSecondPassImage();
         }
@@ -387,7 +387,7 @@ void LayerManager::insertLayerAfterIndex (Layer* layer, int index)
         return;
 
     layer->manager = this;
-    const int position = juce::jlimit (0, (int)layers.size(), index + 1);
+    const int position = juce::jlimit (0, (int) layers.size(), index + 1);
     layers.insert (layers.begin() + position, layer);
 }
 
@@ -444,9 +444,9 @@ void LayerManager::removeLayer (Layer* layer)
         delete layer;
     }
 
-    for (int i = (int)layers.size() - 1; i >= k; --i)
-        if (layers[(size_t)i]->dependsOnLowerLayers)
-            layers[(size_t)i]->setDirty (true);
+    for (int i = (int) layers.size() - 1; i >= k; --i)
+        if (layers[(size_t) i]->dependsOnLowerLayers)
+            layers[(size_t) i]->setDirty (true);
 }
 
 void LayerManager::detachLayer (Layer* layer)
@@ -458,7 +458,7 @@ void LayerManager::detachLayer (Layer* layer)
 
 void LayerManager::clearLayers (bool includeBase, bool deleteLayers)
 {
-    if (!includeBase)
+    if (! includeBase)
     {
         while (layers.size() > 1)
         {
@@ -470,7 +470,7 @@ void LayerManager::clearLayers (bool includeBase, bool deleteLayers)
         return;
     }
 
-    while (!layers.empty())
+    while (! layers.empty())
     {
         if (deleteLayers)
         {

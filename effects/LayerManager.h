@@ -108,6 +108,6 @@ public:
 private:
     bool isShown (Layer* layer);
     int indexOf (Layer* layer) const;
-    void readSubLayers (const SxPropertySet& set, Layer* layer, const juce::String& prefix,
-                        LayerCallback* owner, const LayerSaveOptions& options);
+    void readSubLayers (const SxPropertySet& set, Layer* layer, const juce::String& prefix, LayerCallback* owner,
+                        const LayerSaveOptions& options);
 };

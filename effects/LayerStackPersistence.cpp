@@ -33,11 +33,11 @@ std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& pr
 
     for (const auto& key : keys)
     {
-        if (!key.startsWith (prefix))
+        if (! key.startsWith (prefix))
             continue;
 
         const auto digits = key.substring (prefix.length());
-        if (digits.isEmpty() || !digits.containsOnly ("0123456789") || digits.length() > 10)
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 10)
             continue;
 
         const auto value = digits.getLargeIntValue();
@@ -45,7 +45,7 @@ std::vector<int> indexesOfKeys (const SxPropertySet& set, const juce::String& pr
         if (juce::String (value) != digits || value < first || value > last)
             continue;
 
-        result.push_back ((int)value);
+        result.push_back ((int) value);
     }
 
     std::sort (result.begin(), result.end());
@@ -83,8 +83,7 @@ void writeLayer (SxPropertySet& set, Layer* layer, const juce::String& index, co
 } // namespace
 
 //==============================================================================
-void LayerManager::storeSetAsText (const SxPropertySet& toStore, SxPropertySet& target,
-                                   const juce::String& key)
+void LayerManager::storeSetAsText (const SxPropertySet& toStore, SxPropertySet& target, const juce::String& key)
 {
     target.setChildPlist (key, toStore);
 }
@@ -97,26 +96,26 @@ SxPropertySet LayerManager::readSetFromText (const SxPropertySet& source, const 
 void LayerManager::storeSubLayers (SxPropertySet& set, const Layer& layer, const juce::String& index,
                                    const LayerSaveOptions& options)
 {
-    set.setInt ("SubLayerCount" + index, (int)layer.subLayers.size());
+    set.setInt ("SubLayerCount" + index, (int) layer.subLayers.size());
 
     for (size_t j = 0; j < layer.subLayers.size(); ++j)
     {
         auto* sub = layer.subLayers[j];
-        set.setString (subNumbered ("SubLayerClassName", index, (int)j), sub->getClassName());
+        set.setString (subNumbered ("SubLayerClassName", index, (int) j), sub->getClassName());
 
         SxPropertySet subSettings;
         sub->saveState (subSettings, options);
-        storeSetAsText (subSettings, set, subNumbered ("SubLayerEffectDictionary", index, (int)j));
+        storeSetAsText (subSettings, set, subNumbered ("SubLayerEffectDictionary", index, (int) j));
     }
 }
 
 void LayerManager::saveLayers (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    set.setInt ("LayerCount", (int)layers.size() - 1);
+    set.setInt ("LayerCount", (int) layers.size() - 1);
     set.setInt ("SelectedLayer", getSelectedIndex());
 
     for (size_t i = 1; i < layers.size(); ++i)
-        writeLayer (set, layers[i], juce::String ((int)i), options, options.storeNested);
+        writeLayer (set, layers[i], juce::String ((int) i), options, options.storeNested);
 }
 
 void LayerManager::saveSelectedLayers (SxPropertySet& set)
@@ -128,10 +127,10 @@ void LayerManager::saveSelectedLayers (SxPropertySet& set)
         if (layers[i]->isSelected())
             chosen.push_back (layers[i]);
 
-    set.setInt ("LayerCount", (int)chosen.size());
+    set.setInt ("LayerCount", (int) chosen.size());
 
     for (size_t k = 0; k < chosen.size(); ++k)
-        writeLayer (set, chosen[k], juce::String ((int)k), none, false);
+        writeLayer (set, chosen[k], juce::String ((int) k), none, false);
 }
 
 void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const juce::String& index,
@@ -147,7 +146,7 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
         sub->parent = layer;
 
         const auto dictionaryKey = subNumbered ("SubLayerEffectDictionary", index, j);
-        if (!set.containsKey (dictionaryKey))
+        if (! set.containsKey (dictionaryKey))
             continue; // a sub-layer without its settings is dropped
 
         auto settings = readSetFromText (set, dictionaryKey);
@@ -166,20 +165,20 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     // Undo shortcut: when the snapshot has the stack's exact shape, only the layer that was
     // being edited reloads, and the others keep their caches.
-    if (options.storeNested && (juce::int64)layers.size() == count + 1 && selectedIndex == getSelectedIndex())
+    if (options.storeNested && (juce::int64) layers.size() == count + 1 && selectedIndex == getSelectedIndex())
     {
         const int active = set.getIntValue ("ActiveUndoLayer", -1);
 
-        if (active >= 0 && active < (int)layers.size())
+        if (active >= 0 && active < (int) layers.size())
         {
             bool sameClasses = true;
             for (size_t i = 1; i < layers.size() && sameClasses; ++i)
-                sameClasses = set.getValue (numbered ("ClassName", (int)i)) == layers[i]->getClassName();
+                sameClasses = set.getValue (numbered ("ClassName", (int) i)) == layers[i]->getClassName();
 
             if (sameClasses)
             {
                 auto settings = set.getChildSet (numbered ("EffectDictionary", active));
-                layers[(size_t)active]->loadState (settings, options);
+                layers[(size_t) active]->loadState (settings, options);
 
                 if (callback != nullptr)
                     callback->requestPreviewRender (app.readsLayerLists(), nullptr);
@@ -199,7 +198,7 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     for (int i : indexesOfKeys (set, "ClassName", 1, count))
     {
-        if (maximum >= 0 && (int)layers.size() - 1 >= maximum)
+        if (maximum >= 0 && (int) layers.size() - 1 >= maximum)
             break; // a stack never grows beyond the application's limit
 
         auto layer = createStackLayer (set.getValue (numbered ("ClassName", i)), this, layerOwner);
@@ -207,8 +206,7 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
             continue;
 
         const auto dictionaryKey = numbered ("EffectDictionary", i);
-        auto settings =
-            options.storeNested ? set.getChildSet (dictionaryKey) : readSetFromText (set, dictionaryKey);
+        auto settings = options.storeNested ? set.getChildSet (dictionaryKey) : readSetFromText (set, dictionaryKey);
         layer->loadState (settings, options);
         layer->manager = this;
 
@@ -218,9 +216,9 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 
     if (getSelectedLayer() == nullptr && layers.size() >= 2)
     {
-        const int top = (int)layers.size() - 1;
+        const int top = (int) layers.size() - 1;
         const int index = (selectedIndex < 1 || selectedIndex > top) ? top : selectedIndex;
-        selectLayer (layers[(size_t)index], true);
+        selectLayer (layers[(size_t) index], true);
     }
 
     if (render)
@@ -232,7 +230,7 @@ bool LayerManager::appendLayersFromPreset (SxPropertySet& set, LayerCallback* la
     const juce::int64 count = set.getIntValue ("LayerCount", 0);
     const int maximum = GenericAppServices::getInstance().getMaximumLayerCount();
 
-    if (maximum >= 0 && (juce::int64)layers.size() - 1 + count > maximum)
+    if (maximum >= 0 && (juce::int64) layers.size() - 1 + count > maximum)
         return false;
 
     const LayerSaveOptions none;

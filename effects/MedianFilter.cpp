@@ -79,8 +79,10 @@ inline void histAddSub (const Counter* add, const Counter* sub, Counter* y) noex
         auto* av = reinterpret_cast<const __m128i*> (add);
         auto* sv = reinterpret_cast<const __m128i*> (sub);
         auto* yv = reinterpret_cast<__m128i*> (y);
-        _mm_store_si128 (yv, _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv), _mm_load_si128 (av)), _mm_load_si128 (sv)));
-        _mm_store_si128 (yv + 1, _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv + 1), _mm_load_si128 (av + 1)), _mm_load_si128 (sv + 1)));
+        _mm_store_si128 (yv,
+                         _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv), _mm_load_si128 (av)), _mm_load_si128 (sv)));
+        _mm_store_si128 (yv + 1, _mm_sub_epi16 (_mm_add_epi16 (_mm_load_si128 (yv + 1), _mm_load_si128 (av + 1)),
+                                                _mm_load_si128 (sv + 1)));
         return;
     }
     else
@@ -89,7 +91,8 @@ inline void histAddSub (const Counter* add, const Counter* sub, Counter* y) noex
         auto* sv = reinterpret_cast<const __m128i*> (sub);
         auto* yv = reinterpret_cast<__m128i*> (y);
         for (int i = 0; i < 4; ++i)
-            _mm_store_si128 (yv + i, _mm_sub_epi32 (_mm_add_epi32 (_mm_load_si128 (yv + i), _mm_load_si128 (av + i)), _mm_load_si128 (sv + i)));
+            _mm_store_si128 (yv + i, _mm_sub_epi32 (_mm_add_epi32 (_mm_load_si128 (yv + i), _mm_load_si128 (av + i)),
+                                                    _mm_load_si128 (sv + i)));
         return;
     }
 #else
@@ -126,8 +129,8 @@ inline __m128i broadcastLast16 (__m128i v) noexcept
 // Running totals of the 16 counters, plus base, in lo (0..7) and hi (8..15).
 inline void runningTotals (const uint16_t* h, unsigned base, __m128i& lo, __m128i& hi) noexcept
 {
-    lo = prefixSum16 (_mm_add_epi16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h)),
-                                     _mm_cvtsi32_si128 ((int) base)));
+    lo = prefixSum16 (
+        _mm_add_epi16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h)), _mm_cvtsi32_si128 ((int) base)));
     hi = _mm_add_epi16 (prefixSum16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h) + 1)), broadcastLast16 (lo));
 }
 
@@ -230,8 +233,8 @@ private:
 };
 
 template <typename Counter, int Channels>
-void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, const int srcStep,
-                   const int dstStep, const int r, const bool padLeft, const bool padRight)
+void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, const int srcStep, const int dstStep,
+                   const int r, const bool padLeft, const bool padRight)
 {
     constexpr int cn = Channels;
     const size_t columns = (size_t) n;
@@ -354,16 +357,25 @@ void filterStripe (const uint8_t* src, uint8_t* dst, const int n, const int m, c
 }
 
 template <typename Counter>
-void filterStripeForChannels (const uint8_t* src, uint8_t* dst, int n, int m, int srcStep, int dstStep,
-                              int r, int channels, bool padLeft, bool padRight)
+void filterStripeForChannels (const uint8_t* src, uint8_t* dst, int n, int m, int srcStep, int dstStep, int r,
+                              int channels, bool padLeft, bool padRight)
 {
     switch (channels)
     {
-        case 1: filterStripe<Counter, 1> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
-        case 2: filterStripe<Counter, 2> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
-        case 3: filterStripe<Counter, 3> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
-        case 4: filterStripe<Counter, 4> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight); break;
-        default: break;
+    case 1:
+        filterStripe<Counter, 1> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight);
+        break;
+    case 2:
+        filterStripe<Counter, 2> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight);
+        break;
+    case 3:
+        filterStripe<Counter, 3> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight);
+        break;
+    case 4:
+        filterStripe<Counter, 4> (src, dst, n, m, srcStep, dstStep, r, padLeft, padRight);
+        break;
+    default:
+        break;
     }
 }
 } // namespace
@@ -378,21 +390,20 @@ void addScaledHistogram (unsigned a, const uint16_t* x, uint16_t* y)
     histScaledAdd (a, x, y);
 }
 
-void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height,
-                         int sourceRowStep, int destinationRowStep, int radius, int channels,
-                         bool padLeft, bool padRight)
+void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height, int sourceRowStep,
+                         int destinationRowStep, int radius, int channels, bool padLeft, bool padRight)
 {
-    if (source == nullptr || destination == nullptr || stripeWidth <= 0 || height <= 0 || radius < 0
-        || channels < 1 || channels > 4)
+    if (source == nullptr || destination == nullptr || stripeWidth <= 0 || height <= 0 || radius < 0 || channels < 1 ||
+        channels > 4)
         return;
 
     radius = std::min (radius, kMedianMaxRadius);
     if (radius <= kMaxRadiusFor16BitCounters)
-        filterStripeForChannels<uint16_t> (source, destination, stripeWidth, height, sourceRowStep,
-                                           destinationRowStep, radius, channels, padLeft, padRight);
+        filterStripeForChannels<uint16_t> (source, destination, stripeWidth, height, sourceRowStep, destinationRowStep,
+                                           radius, channels, padLeft, padRight);
     else
-        filterStripeForChannels<uint32_t> (source, destination, stripeWidth, height, sourceRowStep,
-                                           destinationRowStep, radius, channels, padLeft, padRight);
+        filterStripeForChannels<uint32_t> (source, destination, stripeWidth, height, sourceRowStep, destinationRowStep,
+                                           radius, channels, padLeft, padRight);
 }
 
 juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned budgetBytes)
@@ -433,16 +444,14 @@ juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned bu
     return stripes;
 }
 
-void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height,
-                            int sourceRowStep, int destinationRowStep, int radius, int channels,
-                            unsigned budgetBytes)
+void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                            int destinationRowStep, int radius, int channels, unsigned budgetBytes)
 {
-    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 0
-        || channels < 1 || channels > 4)
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 0 || channels < 1 ||
+        channels > 4)
         return;
 
     for (const auto& s : medianStripeLayout (width, radius, budgetBytes))
-        medianFilterStripe (source + (size_t) s.start * channels, destination + (size_t) s.start * channels,
-                            s.width, height, sourceRowStep, destinationRowStep, radius, channels,
-                            s.padLeft, s.padRight);
+        medianFilterStripe (source + (size_t) s.start * channels, destination + (size_t) s.start * channels, s.width,
+                            height, sourceRowStep, destinationRowStep, radius, channels, s.padLeft, s.padRight);
 }

@@ -25,15 +25,13 @@ void addScaledHistogram (unsigned a, const uint16_t* x, uint16_t* y);
 
 // The filter over a byte image of `channels` (1 to 4) interleaved channels, cut into vertical
 // stripes that overlap by 2r columns. Source and destination must not overlap.
-void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height,
-                            int sourceRowStep, int destinationRowStep, int radius, int channels,
-                            unsigned budgetBytes);
+void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                            int destinationRowStep, int radius, int channels, unsigned budgetBytes);
 
 // The filter over one stripe of `stripeWidth` columns. Without padding on a side the stripe's
 // r outermost columns on that side are only read (they belong to the neighbouring stripe).
-void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height,
-                         int sourceRowStep, int destinationRowStep, int radius, int channels,
-                         bool padLeft, bool padRight);
+void medianFilterStripe (const uint8_t* source, uint8_t* destination, int stripeWidth, int height, int sourceRowStep,
+                         int destinationRowStep, int radius, int channels, bool padLeft, bool padRight);
 
 // Where the stripes of medianFilterInStripes start, and how wide each is (exposed so the layout
 // can be checked).

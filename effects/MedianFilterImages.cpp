@@ -96,8 +96,8 @@ bool filterWorkerImage (Image* image, float radius, Filter filter)
 
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius)
 {
-    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width
-        || source.height != destination.height || destination.width <= 0 || destination.height <= 0)
+    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width ||
+        source.height != destination.height || destination.width <= 0 || destination.height <= 0)
         return;
 
     std::unique_ptr<SxImageRgbaBytes> copy;
@@ -109,15 +109,15 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
     }
 
     const int step = destination.width * 4;
-    medianFilterInStripes (reinterpret_cast<const uint8_t*> (from->pixels), reinterpret_cast<uint8_t*> (destination.pixels),
-                           destination.width, destination.height, step, step, std::max (radius, 0), 4,
-                           kMedianStripeBudget);
+    medianFilterInStripes (reinterpret_cast<const uint8_t*> (from->pixels),
+                           reinterpret_cast<uint8_t*> (destination.pixels), destination.width, destination.height, step,
+                           step, std::max (radius, 0), 4, kMedianStripeBudget);
 }
 
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius)
 {
-    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width
-        || source.height != destination.height || destination.width <= 0 || destination.height <= 0)
+    if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width ||
+        source.height != destination.height || destination.width <= 0 || destination.height <= 0)
         return;
 
     std::unique_ptr<SxImageAlphaByte> copy;
@@ -134,7 +134,9 @@ void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
 
 //==============================================================================
 MedianFilterColorThread::MedianFilterColorThread (SxImageRgbaBytes* imageToFilter, float filterRadius)
-    : juce::Thread ("MedianFilterColorThread"), image (imageToFilter), radius (filterRadius)
+    : juce::Thread ("MedianFilterColorThread")
+    , image (imageToFilter)
+    , radius (filterRadius)
 {
 }
 
@@ -151,7 +153,9 @@ void MedianFilterColorThread::run()
 }
 
 MedianFilterAlphaThread::MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius)
-    : juce::Thread ("MedianFilterAlphaThread"), image (imageToFilter), radius (filterRadius)
+    : juce::Thread ("MedianFilterAlphaThread")
+    , image (imageToFilter)
+    , radius (filterRadius)
 {
 }
 

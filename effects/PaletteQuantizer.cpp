@@ -35,17 +35,33 @@ int abortProgress (float, void*)
 // calling thread only and is put back afterwards.
 struct ScopedOneLibraryThread
 {
-    ScopedOneLibraryThread() noexcept : previous (omp_get_max_threads()) { omp_set_num_threads (1); }
+    ScopedOneLibraryThread() noexcept
+        : previous (omp_get_max_threads())
+    {
+        omp_set_num_threads (1);
+    }
     ~ScopedOneLibraryThread() { omp_set_num_threads (previous); }
     ScopedOneLibraryThread (const ScopedOneLibraryThread&) = delete;
     ScopedOneLibraryThread& operator= (const ScopedOneLibraryThread&) = delete;
     const int previous;
 };
 
-struct AttrDeleter { void operator() (liq_attr* a) const noexcept { liq_attr_destroy (a); } };
-struct ImageDeleter { void operator() (liq_image* i) const noexcept { liq_image_destroy (i); } };
-struct HistogramDeleter { void operator() (liq_histogram* h) const noexcept { liq_histogram_destroy (h); } };
-struct ResultDeleter { void operator() (liq_result* r) const noexcept { liq_result_destroy (r); } };
+struct AttrDeleter
+{
+    void operator() (liq_attr* a) const noexcept { liq_attr_destroy (a); }
+};
+struct ImageDeleter
+{
+    void operator() (liq_image* i) const noexcept { liq_image_destroy (i); }
+};
+struct HistogramDeleter
+{
+    void operator() (liq_histogram* h) const noexcept { liq_histogram_destroy (h); }
+};
+struct ResultDeleter
+{
+    void operator() (liq_result* r) const noexcept { liq_result_destroy (r); }
+};
 using AttrPtr = std::unique_ptr<liq_attr, AttrDeleter>;
 using LiqImagePtr = std::unique_ptr<liq_image, ImageDeleter>;
 using HistogramPtr = std::unique_ptr<liq_histogram, HistogramDeleter>;
@@ -71,7 +87,8 @@ void rotateToLibraryOrder (const uint32_t* in, void* out, size_t n) noexcept
     for (; i + 4 <= n; i += 4)
     {
         const __m128i w = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytesOut + 4 * i), _mm_or_si128 (_mm_srli_epi32 (w, 8), _mm_slli_epi32 (w, 24)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytesOut + 4 * i),
+                          _mm_or_si128 (_mm_srli_epi32 (w, 8), _mm_slli_epi32 (w, 24)));
     }
 #endif
     for (; i < n; ++i)
@@ -97,8 +114,8 @@ void supplyRowInLibraryOrder (liq_color rowOut[], int row, int width, void* user
 
 // The image the palette is learnt from: a clone, or a 250 x 250 resample once the image to remap
 // reaches 500 pixels on a side. Returned in the library's byte order.
-std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& paletteSource, const SxImageRgbaBytes& toRemap,
-                                                    int resampleType)
+std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& paletteSource,
+                                                    const SxImageRgbaBytes& toRemap, int resampleType)
 {
     std::unique_ptr<SxImageRgbaBytes> copy;
     if (toRemap.width >= kSmallImageLimit || toRemap.height >= kSmallImageLimit)
@@ -120,8 +137,8 @@ AttrPtr makeAttributes (int speed)
     AttrPtr attr (liq_attr_create());
     if (attr == nullptr)
         return {};
-    if (liq_set_speed (attr.get(), speed) != LIQ_OK
-        || liq_set_quality (attr.get(), 0, 100) != LIQ_OK // no quality limit: always a palette
+    if (liq_set_speed (attr.get(), speed) != LIQ_OK ||
+        liq_set_quality (attr.get(), 0, 100) != LIQ_OK // no quality limit: always a palette
         || liq_set_min_opacity (attr.get(), 255) != LIQ_OK)
         return {};
     liq_set_last_index_transparent (attr.get(), 0);
@@ -167,7 +184,8 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
     const size_t n = pixelCount (image);
     std::unique_ptr<uint8_t[]> remapped (new uint8_t[n]);
     {
-        LiqImagePtr target (liq_image_create_custom (attr, supplyRowInLibraryOrder, &image, image.width, image.height, kGamma));
+        LiqImagePtr target (
+            liq_image_create_custom (attr, supplyRowInLibraryOrder, &image, image.width, image.height, kGamma));
         if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.get(), n) != LIQ_OK)
             return false;
     }

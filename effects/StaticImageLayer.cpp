@@ -16,8 +16,7 @@ SxImageRgbaBytes* StaticImageLayer::getOutput (RenderContext* context)
     if (image == nullptr)
         return nullptr;
 
-    if (coverageMask != nullptr &&
-        (coverageMask->width != image->width || coverageMask->height != image->height))
+    if (coverageMask != nullptr && (coverageMask->width != image->width || coverageMask->height != image->height))
     {
         delete coverageMask;
         coverageMask = nullptr;
@@ -39,14 +38,14 @@ SxImageRgbaBytes* StaticImageLayer::getOutput (RenderContext* context)
         const auto& area = context->area;
 
         // Inclusive edges: y from the integer part of top while y <= bottom, likewise x.
-        const int x0 = juce::jmax (0, (int)area.left);
-        const int x1 = juce::jmin (image->width - 1, (int)std::floor (area.right));
-        const int y0 = juce::jmax (0, (int)area.top);
-        const int y1 = juce::jmin (image->height - 1, (int)std::floor (area.bottom));
+        const int x0 = juce::jmax (0, (int) area.left);
+        const int x1 = juce::jmin (image->width - 1, (int) std::floor (area.right));
+        const int y0 = juce::jmax (0, (int) area.top);
+        const int y1 = juce::jmin (image->height - 1, (int) std::floor (area.bottom));
 
         if (x1 >= x0)
             for (int y = y0; y <= y1; ++y)
-                std::memset (coverageMask->getLinePointer (y) + x0, 0, (size_t)(x1 - x0 + 1));
+                std::memset (coverageMask->getLinePointer (y) + x0, 0, (size_t) (x1 - x0 + 1));
     }
 
     context->areaMask = coverageMask;

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         // Encoding what was decoded exercises the writers on every pixel layout the readers make.
         juce::MemoryOutputStream out;
-        tw::PNGImageFormat().writeImageToStream (image.getWidth() * image.getHeight() <= 65536 ? image : juce::Image(), out);
+        tw::PNGImageFormat().writeImageToStream (image.getWidth() * image.getHeight() <= 65536 ? image : juce::Image(),
+                                                 out);
     }
     return 0;
 }

@@ -114,43 +114,43 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     switch (mode)
     {
-        case 0:
-            // As text files are read: the bytes taken as UTF-8 without checking.
-            readText (juce::String::createStringFromData (data, (int) size));
-            break;
+    case 0:
+        // As text files are read: the bytes taken as UTF-8 without checking.
+        readText (juce::String::createStringFromData (data, (int) size));
+        break;
 
-        case 1:
+    case 1:
+    {
+        juce::MemoryInputStream in (data, size, false);
+        readStream (in);
+        break;
+    }
+
+    case 2:
+    {
+        // The compressed file form's content.
+        juce::MemoryInputStream in (data, size, false);
+        ZlibInflateStream inflated (in, (juce::int64) 16 << 20);
+        readStream (inflated);
+        break;
+    }
+
+    case 3:
+    {
+        juce::MemoryInputStream in (data, size, false);
+
+        if (auto* image = SxImageRgbaBytes::readFromStream (in))
         {
-            juce::MemoryInputStream in (data, size, false);
-            readStream (in);
-            break;
+            check (image->width >= 0 && image->height >= 0);
+            delete image;
         }
 
-        case 2:
-        {
-            // The compressed file form's content.
-            juce::MemoryInputStream in (data, size, false);
-            ZlibInflateStream inflated (in, (juce::int64) 16 << 20);
-            readStream (inflated);
-            break;
-        }
+        break;
+    }
 
-        case 3:
-        {
-            juce::MemoryInputStream in (data, size, false);
-
-            if (auto* image = SxImageRgbaBytes::readFromStream (in))
-            {
-                check (image->width >= 0 && image->height >= 0);
-                delete image;
-            }
-
-            break;
-        }
-
-        default:
-            readImageForms (data, size);
-            break;
+    default:
+        readImageForms (data, size);
+        break;
     }
 
     return 0;

@@ -5,12 +5,30 @@
 #include <cstdio>
 #include <cstring>
 
-int maxInt (int a, int b) noexcept { return a > b ? a : b; }
-int minInt (int a, int b) noexcept { return a > b ? b : a; }
-float minFloat (float a, float b) noexcept { return a < b ? a : b; }
-float maxFloat (float a, float b) noexcept { return a > b ? a : b; }
-double minDouble (double a, double b) noexcept { return a < b ? a : b; }
-double maxDouble (double a, double b) noexcept { return a > b ? a : b; }
+int maxInt (int a, int b) noexcept
+{
+    return a > b ? a : b;
+}
+int minInt (int a, int b) noexcept
+{
+    return a > b ? b : a;
+}
+float minFloat (float a, float b) noexcept
+{
+    return a < b ? a : b;
+}
+float maxFloat (float a, float b) noexcept
+{
+    return a > b ? a : b;
+}
+double minDouble (double a, double b) noexcept
+{
+    return a < b ? a : b;
+}
+double maxDouble (double a, double b) noexcept
+{
+    return a > b ? a : b;
+}
 
 float absFloat (float x) noexcept
 {
@@ -67,7 +85,10 @@ int getNumberOfCpus()
     return n;
 }
 
-bool allowsAllDisplayOrientations() noexcept { return false; }
+bool allowsAllDisplayOrientations() noexcept
+{
+    return false;
+}
 
 juce::String formatElapsedSeconds (double seconds)
 {
@@ -76,11 +97,26 @@ juce::String formatElapsedSeconds (double seconds)
     return juce::String (text);
 }
 
-void startDebugTimer1() { stopwatch1.store (nowMs()); }
-void startDebugTimer2() { stopwatch2.store (nowMs()); }
-void logDebugTimer1 (const juce::String& label) { logElapsed (stopwatch1, label); }
-void logDebugTimer2 (const juce::String& label) { logElapsed (stopwatch2, label); }
-void markDebugTime (const juce::String&) { (void) nowMs(); }
+void startDebugTimer1()
+{
+    stopwatch1.store (nowMs());
+}
+void startDebugTimer2()
+{
+    stopwatch2.store (nowMs());
+}
+void logDebugTimer1 (const juce::String& label)
+{
+    logElapsed (stopwatch1, label);
+}
+void logDebugTimer2 (const juce::String& label)
+{
+    logElapsed (stopwatch2, label);
+}
+void markDebugTime (const juce::String&)
+{
+    (void) nowMs();
+}
 
 void startFileLog (const juce::String& path)
 {
@@ -106,8 +142,7 @@ void stopFileLog (const juce::String& label)
 
 bool isPlainFileName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
-           && ! name.containsChar (0);
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
 }
 
 juce::String stripClassPrefix (const juce::String& typeName)
@@ -129,8 +164,8 @@ juce::String stripClassPrefix (const juce::String& typeName)
 juce::String chooseImageFile()
 {
     // The platform dialog offers the patterns in both cases, so "IMG_0001.JPG" shows too.
-    const auto chosen = tw::platform::browseForFileToOpen ("Image Selection", juce::File(),
-                                                           "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
+    const auto chosen =
+        tw::platform::browseForFileToOpen ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
     return chosen == juce::File() ? juce::String() : chosen.getFullPathName();
 }
 

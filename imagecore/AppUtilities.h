@@ -4,13 +4,13 @@
 // Small free functions every subsystem shares.
 
 // Minimum and maximum with fixed tie rules.
-int maxInt (int a, int b) noexcept;          // a when a > b, else b
-int minInt (int a, int b) noexcept;          // b when a > b, else a
-float minFloat (float a, float b) noexcept;  // a when a < b, else b (ties and NaN: b)
-float maxFloat (float a, float b) noexcept;  // a when a > b, else b (ties and NaN: b)
+int maxInt (int a, int b) noexcept;         // a when a > b, else b
+int minInt (int a, int b) noexcept;         // b when a > b, else a
+float minFloat (float a, float b) noexcept; // a when a < b, else b (ties and NaN: b)
+float maxFloat (float a, float b) noexcept; // a when a > b, else b (ties and NaN: b)
 double minDouble (double a, double b) noexcept;
 double maxDouble (double a, double b) noexcept;
-float absFloat (float x) noexcept;           // x with its sign bit cleared
+float absFloat (float x) noexcept; // x with its sign bit cleared
 
 // Total physical memory in megabytes (the byte count / 1048576, plus 1).
 int getTotalRamMegabytes();

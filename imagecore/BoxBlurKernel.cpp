@@ -20,8 +20,14 @@ struct alignas (16) Sums
     float v[4];
 };
 
-inline __m128 load (const Sums& s) { return _mm_load_ps (s.v); }
-inline void store (Sums& s, __m128 v) { _mm_store_ps (s.v, v); }
+inline __m128 load (const Sums& s)
+{
+    return _mm_load_ps (s.v);
+}
+inline void store (Sums& s, __m128 v)
+{
+    _mm_store_ps (s.v, v);
+}
 
 inline __m128 loadPixelAsFloats (const std::uint32_t* p)
 {
@@ -54,10 +60,9 @@ struct Block
     }
     Sums* row (int k) { return storage.data() + (size_t) k * (size_t) stride + leftPad; }
 };
-}
+} // namespace
 
-void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride,
-                      std::uint32_t* destination, int destinationStride,
+void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
                       int w, int h, int r)
 {
     if (w <= 0 || h <= 0 || r < 1)
@@ -168,7 +173,8 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride,
                 const __m128 cols = _mm_set1_ps (columnsIn[(size_t) j]);
                 for (int k = 0; k < rows; ++k)
                 {
-                    window[k] = _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
+                    window[k] =
+                        _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
                     outRow[k][j] = packTruncated (_mm_div_ps (window[k], _mm_mul_ps (rowsIn[k], cols)));
                 }
             }

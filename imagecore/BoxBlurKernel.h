@@ -14,6 +14,5 @@
 // window sums can round, and the result reproduces that rounding bit for bit.
 //
 // source and destination must not overlap. Strides are in pixels. r >= 1.
-void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride,
-                      std::uint32_t* destination, int destinationStride,
+void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
                       int w, int h, int r);

@@ -15,7 +15,7 @@ extern const char* const namedData[];
 // The seven preset bundles in use: with the thumbnails the looks rendered at build time
 // (generated/TwPresetData.cpp), or the tables above for the program that renders them.
 const EmbeddedResourceBundle* presetBundleTable();
-}
+} // namespace TwGeneratedResources
 
 namespace
 {
@@ -25,21 +25,31 @@ bool equalsIgnoringAsciiCase (const juce::String& a, const char* b)
     for (;; ++p, ++b)
     {
         juce::juce_wchar c1 = *p, c2 = (juce::juce_wchar) (unsigned char) *b;
-        if (c1 >= 'A' && c1 <= 'Z') c1 += 'a' - 'A';
-        if (c2 >= 'A' && c2 <= 'Z') c2 += 'a' - 'A';
-        if (c1 != c2) return false;
-        if (c1 == 0) return true;
+        if (c1 >= 'A' && c1 <= 'Z')
+            c1 += 'a' - 'A';
+        if (c2 >= 'A' && c2 <= 'Z')
+            c2 += 'a' - 'A';
+        if (c1 != c2)
+            return false;
+        if (c1 == 0)
+            return true;
     }
 }
 
-const char* rawName (const char* n) { return n; }
-const char* rawName (const juce::String& n) { return n.toRawUTF8(); }
+const char* rawName (const char* n)
+{
+    return n;
+}
+const char* rawName (const juce::String& n)
+{
+    return n.toRawUTF8();
+}
 
 // The lookup shared by the generated bundles and the registry: data and byte count of the first
 // of `count` entries whose name equals `name` ignoring ASCII case; false (and null, 0) when none.
 template <typename Names, typename Sizes, typename Datas>
-bool findNamed (const juce::String& name, size_t count, const Names& names, const Sizes& sizes,
-                const Datas& data, const char*& dataOut, int& sizeOut)
+bool findNamed (const juce::String& name, size_t count, const Names& names, const Sizes& sizes, const Datas& data,
+                const char*& dataOut, int& sizeOut)
 {
     for (size_t i = 0; i < count; ++i)
         if (equalsIgnoringAsciiCase (name, rawName (names[i])))
@@ -60,7 +70,7 @@ juce::int32 nameHash (const char* name)
         h = h * 31u + (juce::uint32) (juce::int32) (signed char) *name;
     return (juce::int32) h;
 }
-}
+} // namespace
 
 bool EmbeddedResourceBundle::findBundleResource (const juce::String& name, const char*& dataOut, int& sizeOut) const
 {
@@ -83,8 +93,14 @@ SxImageAlphaByte* EmbeddedResourceBundle::loadBundleAlphaImage (const juce::Stri
 
 namespace EmbeddedResources
 {
-const EmbeddedResourceBundle& uiBundle() { return TwGeneratedResources::uiBundle; }
-const EmbeddedResourceBundle& textToolBundle() { return TwGeneratedResources::textToolBundle; }
+const EmbeddedResourceBundle& uiBundle()
+{
+    return TwGeneratedResources::uiBundle;
+}
+const EmbeddedResourceBundle& textToolBundle()
+{
+    return TwGeneratedResources::textToolBundle;
+}
 
 const BuiltInPresetBundle* presetBundle (const juce::String& typeName)
 {
@@ -103,7 +119,7 @@ std::vector<const BuiltInPresetBundle*> presetBundles()
         all.push_back (table + i);
     return all;
 }
-}
+} // namespace EmbeddedResources
 
 bool ResourceRegistry::find (const juce::String& name, const char*& dataOut, int& sizeOut) const
 {
@@ -142,21 +158,33 @@ void appendBundle (const EmbeddedResourceBundle& bundle)
         registry.data.push_back (bundle.data[i]);
     }
 }
-}
+} // namespace
 
-void registerResourceBundle() { appendBundle (EmbeddedResources::uiBundle()); }
-void registerFunStuffResourceBundle() { appendBundle (EmbeddedResources::textToolBundle()); }
+void registerResourceBundle()
+{
+    appendBundle (EmbeddedResources::uiBundle());
+}
+void registerFunStuffResourceBundle()
+{
+    appendBundle (EmbeddedResources::textToolBundle());
+}
 
 namespace
 {
 // The start-up registrations live in the same file as getResourceRegistry, so that any program
 // that looks at the registry links this object file and with it these two objects: a
 // registration alone in a file of a static library would be dropped by the linker.
-struct UiBundleRegistration { UiBundleRegistration() { registerResourceBundle(); } };
-struct TextToolBundleRegistration { TextToolBundleRegistration() { registerFunStuffResourceBundle(); } };
+struct UiBundleRegistration
+{
+    UiBundleRegistration() { registerResourceBundle(); }
+};
+struct TextToolBundleRegistration
+{
+    TextToolBundleRegistration() { registerFunStuffResourceBundle(); }
+};
 const UiBundleRegistration uiBundleRegistration;
 const TextToolBundleRegistration textToolBundleRegistration;
-}
+} // namespace
 
 const char* NamedResources::getNamedResource (const char* name, int& sizeOut)
 {

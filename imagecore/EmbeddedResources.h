@@ -43,7 +43,7 @@ const EmbeddedResourceBundle& textToolBundle();
 const BuiltInPresetBundle* presetBundle (const juce::String& typeName);
 // All seven, in that order.
 std::vector<const BuiltInPresetBundle*> presetBundles();
-}
+} // namespace EmbeddedResources
 
 // The process-wide index of compiled-in images by name: the interface images, then the text
 // tool's. Filled at start-up (see registerResourceBundle); read-only afterwards.

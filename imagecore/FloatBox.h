@@ -21,7 +21,13 @@ struct FloatBox
     static constexpr float emptyEdge = 50000.0f;
 
     constexpr FloatBox() noexcept = default;
-    constexpr FloatBox (float l, float t, float r, float b) noexcept : left (l), top (t), right (r), bottom (b) {}
+    constexpr FloatBox (float l, float t, float r, float b) noexcept
+        : left (l)
+        , top (t)
+        , right (r)
+        , bottom (b)
+    {
+    }
 
     // (50000, 50000, -50000, -50000).
     static constexpr FloatBox empty() noexcept { return { emptyEdge, emptyEdge, -emptyEdge, -emptyEdge }; }

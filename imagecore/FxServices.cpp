@@ -134,8 +134,7 @@ float nextGlobalRandomFloat()
 }
 
 //==============================================================================
-void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius,
-                   const FloatBox* area)
+void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius, const FloatBox* area)
 {
     // "Below 1" is the whole half-width: 0.4 copies, 0.5 already takes a 3 x 3 window.
     const int r = (int) (radius + 0.5f);

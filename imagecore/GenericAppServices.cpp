@@ -11,7 +11,7 @@ GenericAppServices& defaultServices() noexcept
 }
 
 std::atomic<GenericAppServices*> registeredServices { nullptr };
-}
+} // namespace
 
 GenericAppServices::~GenericAppServices()
 {

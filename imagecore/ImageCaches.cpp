@@ -20,8 +20,16 @@ public:
             instance() = nullptr;
     }
 
-    static std::mutex& instanceLock() { static std::mutex m; return m; }
-    static Pimpl*& instance() { static Pimpl* p = nullptr; return p; }
+    static std::mutex& instanceLock()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static Pimpl*& instance()
+    {
+        static Pimpl* p = nullptr;
+        return p;
+    }
 
     static Pimpl& get()
     {
@@ -132,7 +140,7 @@ juce::String cacheFileName (const juce::String& name)
     safe = juce::File::createLegalFileName (safe);
     return safe.isEmpty() ? juce::String ("_") : safe;
 }
-}
+} // namespace
 
 juce::File ImageCacheFile::getCacheFolder()
 {
@@ -155,7 +163,7 @@ void ImageCacheFile::deleteCacheFolder()
         if (isOwnCacheFile (entry.getFile()))
             entry.getFile().deleteFile();
     if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0)
-        folder.deleteRecursively (false);   // empty apart from hidden files of our own making: none
+        folder.deleteRecursively (false); // empty apart from hidden files of our own making: none
 }
 
 juce::Image ImageCacheFile::getFromName (const juce::String& name)
@@ -248,14 +256,26 @@ namespace
 {
 // The caches live for the whole process. Their lists are not thread-safe, so the loaders take
 // turns; a texture is decoded at most once.
-std::mutex& cacheLock() { static std::mutex m; return m; }
-SxColorImageCache& colourCache() { static auto* cache = new SxColorImageCache(); return *cache; }
-SxGrayImageCache& greyCache() { static auto* cache = new SxGrayImageCache(); return *cache; }
+std::mutex& cacheLock()
+{
+    static std::mutex m;
+    return m;
+}
+SxColorImageCache& colourCache()
+{
+    static auto* cache = new SxColorImageCache();
+    return *cache;
+}
+SxGrayImageCache& greyCache()
+{
+    static auto* cache = new SxGrayImageCache();
+    return *cache;
+}
 
 // The cached image of that item, decoded by load on the first request.
 template <typename ImageType>
 ImageType* loadCached (SxImageListCache<ImageType>& cache, const juce::String& entryName, const juce::String& itemName,
-                       ImageType* (*load) (const juce::String&, const juce::String&))
+                       ImageType* (*load) (const juce::String&, const juce::String&) )
 {
     getEntries();
     const std::lock_guard<std::mutex> guard (cacheLock());
@@ -268,7 +288,7 @@ ImageType* loadCached (SxImageListCache<ImageType>& cache, const juce::String& e
     cache.add (image, key);
     return image;
 }
-}
+} // namespace
 
 SxImageRgbaBytes* loadCachedRgbaImage (const juce::String& entryName, const juce::String& itemName)
 {
@@ -279,4 +299,4 @@ SxImageAlphaByte* loadCachedAlphaImage (const juce::String& entryName, const juc
 {
     return loadCached (greyCache(), entryName, itemName, &loadAlphaImage);
 }
-}
+} // namespace SxResourcePack

@@ -57,5 +57,9 @@ private:
     std::vector<ImageType*> images;
 };
 
-class SxColorImageCache : public SxImageListCache<SxImageRgbaBytes> {};
-class SxGrayImageCache : public SxImageListCache<SxImageAlphaByte> {};
+class SxColorImageCache : public SxImageListCache<SxImageRgbaBytes>
+{
+};
+class SxGrayImageCache : public SxImageListCache<SxImageAlphaByte>
+{
+};

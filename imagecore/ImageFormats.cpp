@@ -17,8 +17,8 @@ namespace tw
 {
 bool isAcceptableImageSize (juce::int64 width, juce::int64 height) noexcept
 {
-    return width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff
-        && width * height <= maxImageFilePixels;
+    return width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff &&
+           width * height <= maxImageFilePixels;
 }
 
 namespace
@@ -74,7 +74,10 @@ void cmykRowToBgr (const juce::uint8* src, juce::uint8* dest, int width, bool ad
         int c = src[0], m = src[1], y = src[2], k = src[3];
         if (! adobeInverted)
         {
-            c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
         }
         // Now each value is the amount of light the ink lets through.
         dest[2] = (juce::uint8) ((c * k + 127) / 255);
@@ -133,8 +136,8 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     for (int i = 0; i < 16; ++i)
         jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
 
-    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK
-        || ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK ||
+        ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
     {
         jpeg_destroy_decompress (&cinfo);
         return;
@@ -310,8 +313,7 @@ int roundedResolution (const juce::var& value)
     return (int) std::lround (v);
 }
 
-bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
-                 const std::vector<MarkerToWrite>& markers)
+bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
@@ -388,7 +390,9 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
                 {
                     auto px = p[x];
                     px.unpremultiply();
-                    d[0] = px.getBlue(); d[1] = px.getGreen(); d[2] = px.getRed();
+                    d[0] = px.getBlue();
+                    d[1] = px.getGreen();
+                    d[2] = px.getRed();
                 }
             }
             else
@@ -396,7 +400,9 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q,
                 for (int x = 0; x < width; ++x, d += 3)
                 {
                     const auto c = src.getPixelColour (x, y);
-                    d[0] = c.getBlue(); d[1] = c.getGreen(); d[2] = c.getRed();
+                    d[0] = c.getBlue();
+                    d[1] = c.getGreen();
+                    d[2] = c.getRed();
                 }
             }
             row = rowBuffer.get();
@@ -591,8 +597,8 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
 
     png_set_write_fn (png, &streams, pngWriteToStream, pngFlush);
     png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) image.getHeight(), 8,
-                  hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                  hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
 
     png_color_8 sigBit;
     sigBit.red = sigBit.green = sigBit.blue = sigBit.alpha = 8;
@@ -616,7 +622,10 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
             {
                 auto px = p[x];
                 px.unpremultiply();
-                d[0] = px.getBlue(); d[1] = px.getGreen(); d[2] = px.getRed(); d[3] = px.getAlpha();
+                d[0] = px.getBlue();
+                d[1] = px.getGreen();
+                d[2] = px.getRed();
+                d[3] = px.getAlpha();
             }
         }
         else
@@ -624,7 +633,9 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
             for (int x = 0; x < width; ++x)
             {
                 const auto c = src.getPixelColour (x, y);
-                *d++ = c.getBlue(); *d++ = c.getGreen(); *d++ = c.getRed();
+                *d++ = c.getBlue();
+                *d++ = c.getGreen();
+                *d++ = c.getRed();
                 if (hasAlpha)
                     *d++ = c.getAlpha();
             }
@@ -645,7 +656,9 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
 class GifReader
 {
 public:
-    GifReader (const juce::uint8* bytes, size_t numBytes) : d (bytes), size (numBytes)
+    GifReader (const juce::uint8* bytes, size_t numBytes)
+        : d (bytes)
+        , size (numBytes)
     {
         for (auto& c : palette)
             c = juce::PixelARGB (255, 0, 0, 0);
@@ -703,7 +716,8 @@ private:
         if (pos + 3 * (size_t) count > size)
             return false;
         for (int i = 0; i < 256; ++i)
-            palette[i] = i < count ? juce::PixelARGB (255, d[pos + 3 * (size_t) i], d[pos + 3 * (size_t) i + 1], d[pos + 3 * (size_t) i + 2])
+            palette[i] = i < count ? juce::PixelARGB (255, d[pos + 3 * (size_t) i], d[pos + 3 * (size_t) i + 1],
+                                                      d[pos + 3 * (size_t) i + 2])
                                    : juce::PixelARGB (255, 0, 0, 0);
         pos += 3 * (size_t) count;
         return true;
@@ -895,9 +909,15 @@ bool PNGImageFormat::canUnderstand (juce::InputStream& in)
     return readExactly (in, h, 4) && h[1] == 'P' && h[2] == 'N' && h[3] == 'G';
 }
 
-bool PNGImageFormat::usesFileExtension (const juce::File& f) { return f.hasFileExtension ("png"); }
+bool PNGImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("png");
+}
 
-juce::Image PNGImageFormat::decodeImage (juce::InputStream& in) { return decodePng (in); }
+juce::Image PNGImageFormat::decodeImage (juce::InputStream& in)
+{
+    return decodePng (in);
+}
 
 bool PNGImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& out)
 {
@@ -911,7 +931,10 @@ bool JPEGImageFormat::canUnderstand (juce::InputStream& in)
     return readExactly (in, h, 10) && h[0] == 0xff && h[1] == 0xd8 && h[2] == 0xff;
 }
 
-bool JPEGImageFormat::usesFileExtension (const juce::File& f) { return f.hasFileExtension ("jpeg;jpg"); }
+bool JPEGImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("jpeg;jpg");
+}
 
 juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
 {
@@ -953,7 +976,10 @@ bool GIFImageFormat::canUnderstand (juce::InputStream& in)
     return readExactly (in, h, 4) && h[0] == 'G' && h[1] == 'I' && h[2] == 'F';
 }
 
-bool GIFImageFormat::usesFileExtension (const juce::File& f) { return f.hasFileExtension ("gif"); }
+bool GIFImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("gif");
+}
 
 juce::Image GIFImageFormat::decodeImage (juce::InputStream& in)
 {
@@ -969,7 +995,10 @@ bool RAWJuceImageFormat::canUnderstand (juce::InputStream& in)
     return readExactly (in, h, 3) && h[0] == 'J' && h[1] == 'R' && h[2] == 'A';
 }
 
-bool RAWJuceImageFormat::usesFileExtension (const juce::File& f) { return f.hasFileExtension ("jra"); }
+bool RAWJuceImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("jra");
+}
 
 juce::Image RAWJuceImageFormat::decodeImage (juce::InputStream& in)
 {
@@ -1016,9 +1045,8 @@ bool RAWJuceImageFormat::writeImageToStream (const juce::Image& sourceImage, juc
                                   : sourceImage;
 
     const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
-    if (! (out.writeByte ('J') && out.writeByte ('R') && out.writeByte ('A')
-           && out.writeInt (image.getWidth()) && out.writeInt (image.getHeight())
-           && out.writeInt (image.getFormat() != juce::Image::RGB ? 1 : 0)))
+    if (! (out.writeByte ('J') && out.writeByte ('R') && out.writeByte ('A') && out.writeInt (image.getWidth()) &&
+           out.writeInt (image.getHeight()) && out.writeInt (image.getFormat() != juce::Image::RGB ? 1 : 0)))
         return false;
 
     return out.write (bitmap.getLinePointer (0), (size_t) bitmap.lineStride * (size_t) image.getHeight());
@@ -1081,7 +1109,8 @@ namespace
 {
 // Sets tag 274 to 1 in one image directory of a TIFF block; returns the next directory's
 // offset (0 at the end or when the block is damaged).
-juce::uint32 normaliseOrientationInIfd (juce::uint8* tiff, size_t size, juce::uint32 offset, bool motorola, bool& changed)
+juce::uint32 normaliseOrientationInIfd (juce::uint8* tiff, size_t size, juce::uint32 offset, bool motorola,
+                                        bool& changed)
 {
     auto get16 = [&] (const juce::uint8* p) -> juce::uint32
     { return motorola ? (juce::uint32) ((p[0] << 8) | p[1]) : (juce::uint32) (p[0] | (p[1] << 8)); };
@@ -1140,7 +1169,8 @@ bool setExifOrientationNormalInPayload (juce::MemoryBlock& payload)
         return false;
 
     bool changed = false;
-    juce::uint32 offset = motorola ? juce::ByteOrder::bigEndianInt (tiff + 4) : juce::ByteOrder::littleEndianInt (tiff + 4);
+    juce::uint32 offset =
+        motorola ? juce::ByteOrder::bigEndianInt (tiff + 4) : juce::ByteOrder::littleEndianInt (tiff + 4);
     // The main image and its thumbnail; a longer chain is damaged or not worth following.
     for (int i = 0; i < 2 && offset != 0; ++i)
         offset = normaliseOrientationInIfd (tiff, tiffSize, offset, motorola, changed);

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #if ! JUCE_LITTLE_ENDIAN
- #error "The pixel word layouts below assume a little-endian machine"
+#error "The pixel word layouts below assume a little-endian machine"
 #endif
 
 // Word layouts, read as little-endian uint32:
@@ -185,9 +185,9 @@ void unpremultiplyFromFramework (const juce::uint32* src, juce::uint32* dst, siz
 
 //==============================================================================
 ImageRGBAPixelData::ImageRGBAPixelData (SxImageRgbaBytes* src)
-    : juce::ImagePixelData (juce::Image::ARGB, src->width, src->height),
-      lineStride (src->width * 4),
-      source (src)
+    : juce::ImagePixelData (juce::Image::ARGB, src->width, src->height)
+    , lineStride (src->width * 4)
+    , source (src)
 {
     // Every row is written below, so the block need not be zeroed.
     const size_t bytes = (size_t) lineStride * (size_t) std::max (src->height, 1);
@@ -237,9 +237,9 @@ void ImageRGBAPixelData::initialiseBitmapData (juce::Image::BitmapData& bitmap, 
 
 //==============================================================================
 ImageRGBAPixelDataNoCopy::ImageRGBAPixelDataNoCopy (SxImageRgbaBytes* src)
-    : juce::ImagePixelData (juce::Image::ARGB, src->width, src->height),
-      lineStride (src->width * 4),
-      source (src)
+    : juce::ImagePixelData (juce::Image::ARGB, src->width, src->height)
+    , lineStride (src->width * 4)
+    , source (src)
 {
 }
 

@@ -59,4 +59,4 @@ void premultiplyToFramework (const juce::uint32* src, juce::uint32* dst, size_t 
 // Premultiplied framework words to straight A, R, G, B words: alpha 0 gives the word 0; otherwise
 // each colour byte becomes min(255, c * 255 / alpha) in integer division.
 void unpremultiplyFromFramework (const juce::uint32* src, juce::uint32* dst, size_t count) noexcept;
-}
+} // namespace sxpixels

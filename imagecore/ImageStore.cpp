@@ -62,7 +62,8 @@ juce::Image decode (const juce::MemoryBlock& block)
     return tw::loadImageFrom (block.getData(), block.getSize());
 }
 
-void storeJuceImage (const juce::Image& image, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+void storeJuceImage (const juce::Image& image, const juce::String& key, const juce::String& table,
+                     const juce::String& databaseName)
 {
     if (! image.isValid())
         return;
@@ -73,7 +74,7 @@ void storeJuceImage (const juce::Image& image, const juce::String& key, const ju
         return;
     storeValue (out.getData(), (int) out.getDataSize(), key, table, databaseName);
 }
-}
+} // namespace
 
 bool isValidTableName (const juce::String& table)
 {
@@ -105,7 +106,8 @@ int collectKey (void* user, int columns, char** values, char**)
         return 1;
     try
     {
-        keys->push_back (columns > 0 && values[0] != nullptr ? juce::String (juce::CharPointer_UTF8 (values[0])) : juce::String());
+        keys->push_back (columns > 0 && values[0] != nullptr ? juce::String (juce::CharPointer_UTF8 (values[0]))
+                                                             : juce::String());
     }
     catch (...)
     {
@@ -159,22 +161,23 @@ int selectValue (sqlite3* db, const juce::String& key, const juce::String& table
     const juce::String quoted = quotedTable (table);
     if (db == nullptr || quoted.isEmpty())
         return SQLITE_MISUSE;
-    return runStatement (db, "SELECT value FROM " + quoted + " WHERE key = ?", [&] (sqlite3_stmt* statement)
-    {
-        sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step (statement) == SQLITE_ROW)
-        {
-            const int bytes = sqlite3_column_bytes (statement, 0);
-            const void* blob = sqlite3_column_blob (statement, 0);
-            if (bytes > 0 && blob != nullptr)
-            {
-                delete[] data;
-                data = new char[(size_t) bytes];
-                std::memcpy (data, blob, (size_t) bytes);
-                size = bytes;
-            }
-        }
-    });
+    return runStatement (db, "SELECT value FROM " + quoted + " WHERE key = ?",
+                         [&] (sqlite3_stmt* statement)
+                         {
+                             sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
+                             if (sqlite3_step (statement) == SQLITE_ROW)
+                             {
+                                 const int bytes = sqlite3_column_bytes (statement, 0);
+                                 const void* blob = sqlite3_column_blob (statement, 0);
+                                 if (bytes > 0 && blob != nullptr)
+                                 {
+                                     delete[] data;
+                                     data = new char[(size_t) bytes];
+                                     std::memcpy (data, blob, (size_t) bytes);
+                                     size = bytes;
+                                 }
+                             }
+                         });
 }
 
 int insertValue (sqlite3* db, const juce::String& key, const juce::String& table, const void* data, int size)
@@ -182,15 +185,17 @@ int insertValue (sqlite3* db, const juce::String& key, const juce::String& table
     const juce::String quoted = quotedTable (table);
     if (db == nullptr || quoted.isEmpty() || size < 0)
         return SQLITE_MISUSE;
-    return runStatement (db, "INSERT INTO " + quoted + "(key, value) VALUES(?, ?)", [&] (sqlite3_stmt* statement)
-    {
-        sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob (statement, 2, data, size, SQLITE_STATIC);
-        sqlite3_step (statement);   // a duplicate key fails here and is ignored: the old value stays
-    });
+    return runStatement (db, "INSERT INTO " + quoted + "(key, value) VALUES(?, ?)",
+                         [&] (sqlite3_stmt* statement)
+                         {
+                             sqlite3_bind_text (statement, 1, key.toRawUTF8(), -1, SQLITE_TRANSIENT);
+                             sqlite3_bind_blob (statement, 2, data, size, SQLITE_STATIC);
+                             sqlite3_step (statement); // a duplicate key fails here and is ignored: the old value stays
+                         });
 }
 
-void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
+                const juce::String& databaseName)
 {
     Connection c (table, databaseName);
     if (! c.ok())
@@ -234,7 +239,8 @@ SxImageAlphaByte* loadAlphaImage (const juce::String& key, const juce::String& t
     }
 }
 
-void storeValue (const void* data, int size, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+void storeValue (const void* data, int size, const juce::String& key, const juce::String& table,
+                 const juce::String& databaseName)
 {
     if (data == nullptr || size < 0)
         return;
@@ -247,12 +253,14 @@ void storeValue (const void* data, int size, const juce::String& key, const juce
     insertValue (c.db, key, table, copy.get(), size);
 }
 
-void storeRgbaImage (const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+void storeRgbaImage (const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
+                     const juce::String& databaseName)
 {
     storeJuceImage (const_cast<SxImageRgbaBytes&> (image).toJuceImage(), key, table, databaseName);
 }
 
-void storeAlphaImage (const SxImageAlphaByte& image, const juce::String& key, const juce::String& table, const juce::String& databaseName)
+void storeAlphaImage (const SxImageAlphaByte& image, const juce::String& key, const juce::String& table,
+                      const juce::String& databaseName)
 {
     storeJuceImage (image.toJuceImage(), key, table, databaseName);
 }
@@ -270,4 +278,4 @@ void deleteKey (const juce::String& key, const juce::String& table, const juce::
     sqlite3_step (statement);
     sqlite3_finalize (statement);
 }
-}
+} // namespace ImageStore

@@ -27,15 +27,19 @@ bool isValidTableName (const juce::String& table);
 std::vector<juce::String> listKeys (const juce::String& table, const juce::String& databaseName);
 int countKeys (const juce::String& table, const juce::String& databaseName);
 
-void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table, const juce::String& databaseName);
+void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
+                const juce::String& databaseName);
 juce::Image loadImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 SxImageRgbaBytes* loadRgbaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 SxImageAlphaByte* loadAlphaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 
-void storeRgbaImage (const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table, const juce::String& databaseName);
-void storeAlphaImage (const SxImageAlphaByte& image, const juce::String& key, const juce::String& table, const juce::String& databaseName);
+void storeRgbaImage (const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
+                     const juce::String& databaseName);
+void storeAlphaImage (const SxImageAlphaByte& image, const juce::String& key, const juce::String& table,
+                      const juce::String& databaseName);
 // Stores a scrambled copy of the bytes under key. An existing key keeps its old value.
-void storeValue (const void* data, int size, const juce::String& key, const juce::String& table, const juce::String& databaseName);
+void storeValue (const void* data, int size, const juce::String& key, const juce::String& table,
+                 const juce::String& databaseName);
 void deleteKey (const juce::String& key, const juce::String& table, const juce::String& databaseName);
 
 // The prepared-statement steps on an open connection; they return the SQLite result code.
@@ -44,4 +48,4 @@ int selectValue (sqlite3* db, const juce::String& key, const juce::String& table
 int insertValue (sqlite3* db, const juce::String& key, const juce::String& table, const void* data, int size);
 // The sqlite3_exec callback of listKeys: appends column 0 to the std::vector<juce::String>* in user.
 int collectKey (void* user, int columns, char** values, char** names);
-}
+} // namespace ImageStore

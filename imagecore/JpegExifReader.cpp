@@ -54,12 +54,21 @@ ReaderState& state()
     return s;
 }
 
-JpegImageInfo& info() { return state().info; }
+JpegImageInfo& info()
+{
+    return state().info;
+}
 
-std::FILE* out() { return state().reportStream != nullptr ? state().reportStream : stdout; }
-std::FILE* err() { return state().messageStream != nullptr ? state().messageStream : stderr; }
+std::FILE* out()
+{
+    return state().reportStream != nullptr ? state().reportStream : stdout;
+}
+std::FILE* err()
+{
+    return state().messageStream != nullptr ? state().messageStream : stderr;
+}
 
-constexpr int maxSections = 5000;        // real files have a few dozen
+constexpr int maxSections = 5000; // real files have a few dozen
 constexpr size_t maxDirectoriesPerSegment = 64;
 
 void nonFatal (const char* format, ...)
@@ -84,25 +93,38 @@ juce::uint32 get16u (const juce::uint8* p)
     return state().motorola ? (juce::uint32) ((p[0] << 8) | p[1]) : (juce::uint32) (p[0] | (p[1] << 8));
 }
 
-int get16s (const juce::uint8* p) { return (juce::int16) get16u (p); }
+int get16s (const juce::uint8* p)
+{
+    return (juce::int16) get16u (p);
+}
 
 juce::uint32 get32u (const juce::uint8* p)
 {
-    return state().motorola ? ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]
-                            : ((juce::uint32) p[3] << 24) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[1] << 8) | p[0];
+    return state().motorola
+               ? ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]
+               : ((juce::uint32) p[3] << 24) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[1] << 8) | p[0];
 }
 
-juce::int32 get32s (const juce::uint8* p) { return (juce::int32) get32u (p); }
+juce::int32 get32s (const juce::uint8* p)
+{
+    return (juce::int32) get32u (p);
+}
 
 void put32u (juce::uint8* p, juce::uint32 v)
 {
     if (state().motorola)
     {
-        p[0] = (juce::uint8) (v >> 24); p[1] = (juce::uint8) (v >> 16); p[2] = (juce::uint8) (v >> 8); p[3] = (juce::uint8) v;
+        p[0] = (juce::uint8) (v >> 24);
+        p[1] = (juce::uint8) (v >> 16);
+        p[2] = (juce::uint8) (v >> 8);
+        p[3] = (juce::uint8) v;
     }
     else
     {
-        p[3] = (juce::uint8) (v >> 24); p[2] = (juce::uint8) (v >> 16); p[1] = (juce::uint8) (v >> 8); p[0] = (juce::uint8) v;
+        p[3] = (juce::uint8) (v >> 24);
+        p[2] = (juce::uint8) (v >> 16);
+        p[1] = (juce::uint8) (v >> 8);
+        p[0] = (juce::uint8) v;
     }
 }
 
@@ -110,11 +132,13 @@ void put16u (juce::uint8* p, juce::uint32 v)
 {
     if (state().motorola)
     {
-        p[0] = (juce::uint8) (v >> 8); p[1] = (juce::uint8) v;
+        p[0] = (juce::uint8) (v >> 8);
+        p[1] = (juce::uint8) v;
     }
     else
     {
-        p[1] = (juce::uint8) (v >> 8); p[0] = (juce::uint8) v;
+        p[1] = (juce::uint8) (v >> 8);
+        p[0] = (juce::uint8) v;
     }
 }
 
@@ -131,27 +155,43 @@ double convertValue (const juce::uint8* p, int type, size_t avail)
     }
     switch (type)
     {
-        case 1:  return p[0];
-        case 6:  return (juce::int8) p[0];
-        case 3:  return get16u (p);
-        case 8:  return get16s (p);
-        case 4:  return get32u (p);
-        case 9:  return get32s (p);
-        case 5:
-        {
-            const juce::uint32 den = get32u (p + 4);
-            return den == 0 ? 0.0 : (double) get32u (p) / (double) den;
-        }
-        case 10:
-        {
-            const juce::int32 den = get32s (p + 4);
-            return den == 0 ? 0.0 : (double) get32s (p) / (double) den;
-        }
-        case 11: { float f; std::memcpy (&f, p, 4); return f; }
-        case 12: { double d; std::memcpy (&d, p, 8); return d; }
-        default:
-            nonFatal ("Illegal format code %d in Exif header", type);
-            return 0;
+    case 1:
+        return p[0];
+    case 6:
+        return (juce::int8) p[0];
+    case 3:
+        return get16u (p);
+    case 8:
+        return get16s (p);
+    case 4:
+        return get32u (p);
+    case 9:
+        return get32s (p);
+    case 5:
+    {
+        const juce::uint32 den = get32u (p + 4);
+        return den == 0 ? 0.0 : (double) get32u (p) / (double) den;
+    }
+    case 10:
+    {
+        const juce::int32 den = get32s (p + 4);
+        return den == 0 ? 0.0 : (double) get32s (p) / (double) den;
+    }
+    case 11:
+    {
+        float f;
+        std::memcpy (&f, p, 4);
+        return f;
+    }
+    case 12:
+    {
+        double d;
+        std::memcpy (&d, p, 8);
+        return d;
+    }
+    default:
+        nonFatal ("Illegal format code %d in Exif header", type);
+        return 0;
     }
 }
 
@@ -180,47 +220,120 @@ void copyText (char* dest, size_t capacity, const juce::uint8* src, size_t maxCh
 
 //==============================================================================
 // The verbose listing.
-const std::pair<int, const char*> tagNames[] = {
-    { 1, "InteropIndex" }, { 2, "InteropVersion" }, { 256, "ImageWidth" }, { 257, "ImageLength" },
-    { 258, "BitsPerSample" }, { 259, "Compression" }, { 262, "PhotometricInterpretation" }, { 266, "FillOrder" },
-    { 269, "DocumentName" }, { 270, "ImageDescription" }, { 271, "Make" }, { 272, "Model" }, { 273, "StripOffsets" },
-    { 274, "Orientation" }, { 277, "SamplesPerPixel" }, { 278, "RowsPerStrip" }, { 279, "StripByteCounts" },
-    { 282, "XResolution" }, { 283, "YResolution" }, { 284, "PlanarConfiguration" }, { 296, "ResolutionUnit" },
-    { 301, "TransferFunction" }, { 305, "Software" }, { 306, "DateTime" }, { 315, "Artist" }, { 318, "WhitePoint" },
-    { 319, "PrimaryChromaticities" }, { 342, "TransferRange" }, { 512, "JPEGProc" }, { 513, "ThumbnailOffset" },
-    { 514, "ThumbnailLength" }, { 529, "YCbCrCoefficients" }, { 530, "YCbCrSubSampling" },
-    { 531, "YCbCrPositioning" }, { 532, "ReferenceBlackWhite" }, { 4097, "RelatedImageWidth" },
-    { 4098, "RelatedImageLength" }, { 33421, "CFARepeatPatternDim" }, { 33422, "CFAPattern" },
-    { 33423, "BatteryLevel" }, { 33432, "Copyright" }, { 33434, "ExposureTime" }, { 33437, "FNumber" },
-    { 33723, "IPTC/NAA" }, { 34665, "ExifOffset" }, { 34675, "InterColorProfile" }, { 34850, "ExposureProgram" },
-    { 34852, "SpectralSensitivity" }, { 34853, "GPS Dir offset" }, { 34855, "ISOSpeedRatings" }, { 34856, "OECF" },
-    { 36864, "ExifVersion" }, { 36867, "DateTimeOriginal" }, { 36868, "DateTimeDigitized" },
-    { 37121, "ComponentsConfiguration" }, { 37122, "CompressedBitsPerPixel" }, { 37377, "ShutterSpeedValue" },
-    { 37378, "ApertureValue" }, { 37379, "BrightnessValue" }, { 37380, "ExposureBiasValue" },
-    { 37381, "MaxApertureValue" }, { 37382, "SubjectDistance" }, { 37383, "MeteringMode" }, { 37384, "LightSource" },
-    { 37385, "Flash" }, { 37386, "FocalLength" }, { 37500, "MakerNote" }, { 37510, "UserComment" },
-    { 37520, "SubSecTime" }, { 37521, "SubSecTimeDigitized" }, { 40091, "Windows-XP Title" },
-    { 40092, "Windows-XP comment" }, { 40093, "Windows-XP author" }, { 40094, "Windows-XP keywords" },
-    { 40095, "Windows-XP subject" }, { 40960, "FlashPixVersion" }, { 40961, "ColorSpace" },
-    { 40962, "ExifImageWidth" }, { 40963, "ExifImageLength" }, { 40964, "RelatedAudioFile" },
-    { 40965, "InteroperabilityOffset" }, { 41483, "FlashEnergy" }, { 41484, "SpatialFrequencyResponse" },
-    { 41486, "FocalPlaneXResolution" }, { 41487, "FocalPlaneYResolution" }, { 41488, "FocalPlaneResolutionUnit" },
-    { 41492, "SubjectLocation" }, { 41493, "ExposureIndex" }, { 41495, "SensingMethod" }, { 41728, "FileSource" },
-    { 41729, "SceneType" }, { 41730, "CFA Pattern" }, { 41985, "CustomRendered" }, { 41986, "ExposureMode" },
-    { 41987, "WhiteBalance" }, { 41988, "DigitalZoomRatio" }, { 41989, "FocalLengthIn35mmFilm" },
-    { 37396, "SubjectArea" }, { 41990, "SceneCaptureType" }, { 41991, "GainControl" }, { 41992, "Contrast" },
-    { 41993, "Saturation" }, { 41994, "Sharpness" }, { 41996, "SubjectDistanceRange" }, { 42016, "ImageUniqueId" }
-};
+const std::pair<int, const char*> tagNames[] = { { 1, "InteropIndex" },
+                                                 { 2, "InteropVersion" },
+                                                 { 256, "ImageWidth" },
+                                                 { 257, "ImageLength" },
+                                                 { 258, "BitsPerSample" },
+                                                 { 259, "Compression" },
+                                                 { 262, "PhotometricInterpretation" },
+                                                 { 266, "FillOrder" },
+                                                 { 269, "DocumentName" },
+                                                 { 270, "ImageDescription" },
+                                                 { 271, "Make" },
+                                                 { 272, "Model" },
+                                                 { 273, "StripOffsets" },
+                                                 { 274, "Orientation" },
+                                                 { 277, "SamplesPerPixel" },
+                                                 { 278, "RowsPerStrip" },
+                                                 { 279, "StripByteCounts" },
+                                                 { 282, "XResolution" },
+                                                 { 283, "YResolution" },
+                                                 { 284, "PlanarConfiguration" },
+                                                 { 296, "ResolutionUnit" },
+                                                 { 301, "TransferFunction" },
+                                                 { 305, "Software" },
+                                                 { 306, "DateTime" },
+                                                 { 315, "Artist" },
+                                                 { 318, "WhitePoint" },
+                                                 { 319, "PrimaryChromaticities" },
+                                                 { 342, "TransferRange" },
+                                                 { 512, "JPEGProc" },
+                                                 { 513, "ThumbnailOffset" },
+                                                 { 514, "ThumbnailLength" },
+                                                 { 529, "YCbCrCoefficients" },
+                                                 { 530, "YCbCrSubSampling" },
+                                                 { 531, "YCbCrPositioning" },
+                                                 { 532, "ReferenceBlackWhite" },
+                                                 { 4097, "RelatedImageWidth" },
+                                                 { 4098, "RelatedImageLength" },
+                                                 { 33421, "CFARepeatPatternDim" },
+                                                 { 33422, "CFAPattern" },
+                                                 { 33423, "BatteryLevel" },
+                                                 { 33432, "Copyright" },
+                                                 { 33434, "ExposureTime" },
+                                                 { 33437, "FNumber" },
+                                                 { 33723, "IPTC/NAA" },
+                                                 { 34665, "ExifOffset" },
+                                                 { 34675, "InterColorProfile" },
+                                                 { 34850, "ExposureProgram" },
+                                                 { 34852, "SpectralSensitivity" },
+                                                 { 34853, "GPS Dir offset" },
+                                                 { 34855, "ISOSpeedRatings" },
+                                                 { 34856, "OECF" },
+                                                 { 36864, "ExifVersion" },
+                                                 { 36867, "DateTimeOriginal" },
+                                                 { 36868, "DateTimeDigitized" },
+                                                 { 37121, "ComponentsConfiguration" },
+                                                 { 37122, "CompressedBitsPerPixel" },
+                                                 { 37377, "ShutterSpeedValue" },
+                                                 { 37378, "ApertureValue" },
+                                                 { 37379, "BrightnessValue" },
+                                                 { 37380, "ExposureBiasValue" },
+                                                 { 37381, "MaxApertureValue" },
+                                                 { 37382, "SubjectDistance" },
+                                                 { 37383, "MeteringMode" },
+                                                 { 37384, "LightSource" },
+                                                 { 37385, "Flash" },
+                                                 { 37386, "FocalLength" },
+                                                 { 37500, "MakerNote" },
+                                                 { 37510, "UserComment" },
+                                                 { 37520, "SubSecTime" },
+                                                 { 37521, "SubSecTimeDigitized" },
+                                                 { 40091, "Windows-XP Title" },
+                                                 { 40092, "Windows-XP comment" },
+                                                 { 40093, "Windows-XP author" },
+                                                 { 40094, "Windows-XP keywords" },
+                                                 { 40095, "Windows-XP subject" },
+                                                 { 40960, "FlashPixVersion" },
+                                                 { 40961, "ColorSpace" },
+                                                 { 40962, "ExifImageWidth" },
+                                                 { 40963, "ExifImageLength" },
+                                                 { 40964, "RelatedAudioFile" },
+                                                 { 40965, "InteroperabilityOffset" },
+                                                 { 41483, "FlashEnergy" },
+                                                 { 41484, "SpatialFrequencyResponse" },
+                                                 { 41486, "FocalPlaneXResolution" },
+                                                 { 41487, "FocalPlaneYResolution" },
+                                                 { 41488, "FocalPlaneResolutionUnit" },
+                                                 { 41492, "SubjectLocation" },
+                                                 { 41493, "ExposureIndex" },
+                                                 { 41495, "SensingMethod" },
+                                                 { 41728, "FileSource" },
+                                                 { 41729, "SceneType" },
+                                                 { 41730, "CFA Pattern" },
+                                                 { 41985, "CustomRendered" },
+                                                 { 41986, "ExposureMode" },
+                                                 { 41987, "WhiteBalance" },
+                                                 { 41988, "DigitalZoomRatio" },
+                                                 { 41989, "FocalLengthIn35mmFilm" },
+                                                 { 37396, "SubjectArea" },
+                                                 { 41990, "SceneCaptureType" },
+                                                 { 41991, "GainControl" },
+                                                 { 41992, "Contrast" },
+                                                 { 41993, "Saturation" },
+                                                 { 41994, "Sharpness" },
+                                                 { 41996, "SubjectDistanceRange" },
+                                                 { 42016, "ImageUniqueId" } };
 
-const char* const gpsTagNames[31] = {
-    "VersionID       ", "LatitudeRef     ", "Latitude        ", "LongitudeRef    ", "Longitude       ",
-    "AltitudeRef     ", "Altitude        ", "TimeStamp       ", "Satellites      ", "Status          ",
-    "MeasureMode     ", "DOP             ", "SpeedRef        ", "Speed           ", "TrackRef        ",
-    "Track           ", "ImgDirectionRef ", "ImgDirection    ", "MapDatum        ", "DestLatitudeRef ",
-    "DestLatitude    ", "DestLongitudeRef", "DestLongitude   ", "DestBearingRef  ", "DestBearing     ",
-    "DestDistanceRef ", "DestDistance    ", "ProcessingMethod", "AreaInformation ", "DateStamp       ",
-    "Differential    "
-};
+const char* const gpsTagNames[31] = { "VersionID       ", "LatitudeRef     ", "Latitude        ", "LongitudeRef    ",
+                                      "Longitude       ", "AltitudeRef     ", "Altitude        ", "TimeStamp       ",
+                                      "Satellites      ", "Status          ", "MeasureMode     ", "DOP             ",
+                                      "SpeedRef        ", "Speed           ", "TrackRef        ", "Track           ",
+                                      "ImgDirectionRef ", "ImgDirection    ", "MapDatum        ", "DestLatitudeRef ",
+                                      "DestLatitude    ", "DestLongitudeRef", "DestLongitude   ", "DestBearingRef  ",
+                                      "DestBearing     ", "DestDistanceRef ", "DestDistance    ", "ProcessingMethod",
+                                      "AreaInformation ", "DateStamp       ", "Differential    " };
 
 void listIndent (int level)
 {
@@ -351,12 +464,13 @@ void removeSectionAt (int index)
 
 //==============================================================================
 // The Annex K tables in the order a DQT segment stores its coefficients (zig-zag).
-const int zigzagToNatural[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48,
-                                  41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-                                  30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
-const int luminanceNatural[64] = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
-                                   14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
-                                   18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+const int zigzagToNatural[64] = { 0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
+const int luminanceNatural[64] = { 16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                   14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                   18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
                                    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
 const int chrominanceNatural[64] = { 17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
                                      24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
@@ -393,7 +507,8 @@ void estimateQuality (const juce::uint8* data, int size)
         {
             std::fprintf (out(), "DQT table %d, %d-bit values:\n", table, valueBytes * 8);
             for (int i = 0; i < 64; ++i)
-                std::fprintf (out(), "%4d%s", valueBytes == 1 ? p[i] : ((p[2 * i] << 8) | p[2 * i + 1]), i % 8 == 7 ? "\n" : "");
+                std::fprintf (out(), "%4d%s", valueBytes == 1 ? p[i] : ((p[2 * i] << 8) | p[2 * i + 1]),
+                              i % 8 == 7 ? "\n" : "");
         }
         for (int i = 0; i < 64; ++i)
         {
@@ -421,8 +536,8 @@ void estimateQuality (const juce::uint8* data, int size)
             else
                 quality = (200.0 - sum) / 2.0;
             if (state().showTags)
-                std::fprintf (out(), "Approximate quality factor for qtable %d: %.0f (scale %.2f, var %.2f)\n",
-                              table, quality, sum, sumSquares - sum * sum);
+                std::fprintf (out(), "Approximate quality factor for qtable %d: %.0f (scale %.2f, var %.2f)\n", table,
+                              quality, sum, sumSquares - sum * sum);
             else if (table == 0)
                 info().qualityEstimate = toInt (quality + 0.5);
         }
@@ -465,8 +580,8 @@ void readJfif (const juce::uint8* data, int size)
     i.jfifXDensity = (juce::uint16) ((data[2 + 8] << 8) | data[2 + 9]);
     i.jfifYDensity = (juce::uint16) ((data[2 + 10] << 8) | data[2 + 11]);
     if (state().showTags)
-        std::fprintf (out(), "JFIF SOI marker: Units: %d, X-density=%d Y-density=%d\n",
-                      i.jfifDensityUnit, i.jfifXDensity, i.jfifYDensity);
+        std::fprintf (out(), "JFIF SOI marker: Units: %d, X-density=%d Y-density=%d\n", i.jfifDensityUnit,
+                      i.jfifXDensity, i.jfifYDensity);
 }
 
 //==============================================================================
@@ -517,7 +632,12 @@ struct Entry
     size_t byteCount, avail;
 };
 
-enum class EntryKind { main, maker, gps };
+enum class EntryKind
+{
+    main,
+    maker,
+    gps
+};
 
 bool readEntry (juce::uint8* entry, juce::uint8* base, unsigned length, EntryKind kind, Entry& e)
 {
@@ -586,8 +706,8 @@ void followSubdirectory (const Entry& e, juce::uint8* base, unsigned length, int
         parseDirectoryAt (target, base, length, level + 1);
 }
 
-void applyTag (const Entry& e, juce::uint8* base, unsigned length, int level,
-               juce::uint32& dirThumbOffset, juce::uint32& dirThumbSize, bool& hadThumbOffset)
+void applyTag (const Entry& e, juce::uint8* base, unsigned length, int level, juce::uint32& dirThumbOffset,
+               juce::uint32& dirThumbSize, bool& hadThumbOffset)
 {
     auto& i = info();
     auto& s = state();
@@ -596,137 +716,187 @@ void applyTag (const Entry& e, juce::uint8* base, unsigned length, int level,
 
     switch (e.tag)
     {
-        case 271: copyText (i.cameraMake, sizeof (i.cameraMake), e.value, std::min<size_t> (31, e.byteCount)); break;
-        case 272: copyText (i.cameraModel, sizeof (i.cameraModel), e.value, std::min<size_t> (39, e.byteCount)); break;
+    case 271:
+        copyText (i.cameraMake, sizeof (i.cameraMake), e.value, std::min<size_t> (31, e.byteCount));
+        break;
+    case 272:
+        copyText (i.cameraModel, sizeof (i.cameraModel), e.value, std::min<size_t> (39, e.byteCount));
+        break;
 
-        case 274:
+    case 274:
+    {
+        if (s.orientationTagCount >= 2)
         {
-            if (s.orientationTagCount >= 2)
-            {
-                nonFatal ("More than two orientation in Exif");
-                break;
-            }
-            s.orientationPos[s.orientationTagCount] = (int) (e.value - s.orientationSegment);
-            s.orientationType[s.orientationTagCount] = e.type;
-            if (s.orientationTagCount == 0)
-                i.orientation = toInt (value());
-            if (i.orientation < 0 || i.orientation > 8)
-            {
-                nonFatal ("Undefined rotation value %d in Exif", i.orientation);
-                i.orientation = 0;
-            }
-            ++s.orientationTagCount;
+            nonFatal ("More than two orientation in Exif");
             break;
         }
+        s.orientationPos[s.orientationTagCount] = (int) (e.value - s.orientationSegment);
+        s.orientationType[s.orientationTagCount] = e.type;
+        if (s.orientationTagCount == 0)
+            i.orientation = toInt (value());
+        if (i.orientation < 0 || i.orientation > 8)
+        {
+            nonFatal ("Undefined rotation value %d in Exif", i.orientation);
+            i.orientation = 0;
+        }
+        ++s.orientationTagCount;
+        break;
+    }
 
-        case 282:
-            if (level == 0)
-            {
-                i.xResolution = (float) value();
-                if (i.yResolution == 0)
-                    i.yResolution = i.xResolution;
-            }
-            break;
-        case 283:
-            if (level == 0)
-            {
-                i.yResolution = (float) value();
-                if (i.xResolution == 0)
-                    i.xResolution = i.yResolution;
-            }
-            break;
-        case 296:
-            if (level == 0)
-                i.resolutionUnit = toInt (value());
-            break;
+    case 282:
+        if (level == 0)
+        {
+            i.xResolution = (float) value();
+            if (i.yResolution == 0)
+                i.yResolution = i.xResolution;
+        }
+        break;
+    case 283:
+        if (level == 0)
+        {
+            i.yResolution = (float) value();
+            if (i.xResolution == 0)
+                i.xResolution = i.yResolution;
+        }
+        break;
+    case 296:
+        if (level == 0)
+            i.resolutionUnit = toInt (value());
+        break;
 
-        case 36867:
+    case 36867:
+        copyText (i.dateTime, sizeof (i.dateTime), e.value, std::min<size_t> (19, e.avail));
+        recordDateOffset (position);
+        break;
+    case 306:
+    case 36868:
+        if (! (i.dateTime[0] >= '0' && i.dateTime[0] <= '9'))
             copyText (i.dateTime, sizeof (i.dateTime), e.value, std::min<size_t> (19, e.avail));
-            recordDateOffset (position);
-            break;
-        case 306:
-        case 36868:
-            if (! (i.dateTime[0] >= '0' && i.dateTime[0] <= '9'))
-                copyText (i.dateTime, sizeof (i.dateTime), e.value, std::min<size_t> (19, e.avail));
-            recordDateOffset (position);
-            break;
+        recordDateOffset (position);
+        break;
 
-        case 513:
-            dirThumbOffset = (juce::uint32) toInt (value());
-            hadThumbOffset = true;
-            break;
-        case 514:
-            dirThumbSize = (juce::uint32) toInt (value());
-            i.thumbnailSizeOffset = (int) position;
-            break;
+    case 513:
+        dirThumbOffset = (juce::uint32) toInt (value());
+        hadThumbOffset = true;
+        break;
+    case 514:
+        dirThumbSize = (juce::uint32) toInt (value());
+        i.thumbnailSizeOffset = (int) position;
+        break;
 
-        case 33434: i.exposureTime = (float) value(); break;
-        case 33437: i.aperture = (float) value(); break;
-        case 34665:
-        case 40965: followSubdirectory (e, base, length, level, false); break;
-        case 34853: followSubdirectory (e, base, length, level, true); break;
-        case 34850: i.exposureProgram = toInt (value()); break;
-        case 34855: i.isoEquivalent = toInt (value()); break;
-        case 41493:
-            if (i.isoEquivalent == 0)
-                i.isoEquivalent = toInt (value());
-            break;
-        case 37377:
-            if (i.exposureTime == 0)
-                i.exposureTime = (float) (1.0 / std::exp (value() * std::log (2.0)));
-            break;
-        case 37378:
-        case 37381:
-            if (i.aperture == 0)
-                i.aperture = (float) std::exp (value() * std::log (2.0) * 0.5);
-            break;
-        case 37380: i.exposureBias = (float) value(); break;
-        case 37382: i.subjectDistance = (float) value(); break;
-        case 37383: i.meteringMode = toInt (value()); break;
-        case 37384: i.lightSource = toInt (value()); break;
-        case 37385: i.flash = toInt (value()); break;
-        case 37386: i.focalLength = (float) value(); break;
-        case 37510:
-            readUserComment (e.value, e.byteCount, (size_t) (base + length - e.value));
-            break;
-        case 40092:
-            if (i.comment[0] == 0 && e.byteCount > 1)
-            {
-                const size_t n = std::min<size_t> ({ e.byteCount, e.avail, sizeof (i.comment) });
-                std::memcpy (i.comment, e.value, n);
-                for (size_t z = n; z < n + 2 && z < sizeof (i.comment); ++z)
-                    i.comment[z] = 0;
-                i.comment[sizeof (i.comment) - 1] = 0;
-                i.comment[sizeof (i.comment) - 2] = 0;
-                i.commentWidth = (int) (n / 2);
-            }
-            break;
-        case 40962:
-        case 40963:
+    case 33434:
+        i.exposureTime = (float) value();
+        break;
+    case 33437:
+        i.aperture = (float) value();
+        break;
+    case 34665:
+    case 40965:
+        followSubdirectory (e, base, length, level, false);
+        break;
+    case 34853:
+        followSubdirectory (e, base, length, level, true);
+        break;
+    case 34850:
+        i.exposureProgram = toInt (value());
+        break;
+    case 34855:
+        i.isoEquivalent = toInt (value());
+        break;
+    case 41493:
+        if (i.isoEquivalent == 0)
+            i.isoEquivalent = toInt (value());
+        break;
+    case 37377:
+        if (i.exposureTime == 0)
+            i.exposureTime = (float) (1.0 / std::exp (value() * std::log (2.0)));
+        break;
+    case 37378:
+    case 37381:
+        if (i.aperture == 0)
+            i.aperture = (float) std::exp (value() * std::log (2.0) * 0.5);
+        break;
+    case 37380:
+        i.exposureBias = (float) value();
+        break;
+    case 37382:
+        i.subjectDistance = (float) value();
+        break;
+    case 37383:
+        i.meteringMode = toInt (value());
+        break;
+    case 37384:
+        i.lightSource = toInt (value());
+        break;
+    case 37385:
+        i.flash = toInt (value());
+        break;
+    case 37386:
+        i.focalLength = (float) value();
+        break;
+    case 37510:
+        readUserComment (e.value, e.byteCount, (size_t) (base + length - e.value));
+        break;
+    case 40092:
+        if (i.comment[0] == 0 && e.byteCount > 1)
         {
-            const int v = toInt (value());
-            if (v > s.exifImageWidth)
-                s.exifImageWidth = v;
+            const size_t n = std::min<size_t> ({ e.byteCount, e.avail, sizeof (i.comment) });
+            std::memcpy (i.comment, e.value, n);
+            for (size_t z = n; z < n + 2 && z < sizeof (i.comment); ++z)
+                i.comment[z] = 0;
+            i.comment[sizeof (i.comment) - 1] = 0;
+            i.comment[sizeof (i.comment) - 2] = 0;
+            i.commentWidth = (int) (n / 2);
+        }
+        break;
+    case 40962:
+    case 40963:
+    {
+        const int v = toInt (value());
+        if (v > s.exifImageWidth)
+            s.exifImageWidth = v;
+        break;
+    }
+    case 41486:
+        s.focalPlaneXResolution = value();
+        break;
+    case 41488:
+        switch (toInt (value()))
+        {
+        case 1:
+        case 2:
+            s.focalPlaneUnits = 25.4;
+            break;
+        case 3:
+            s.focalPlaneUnits = 10;
+            break;
+        case 4:
+            s.focalPlaneUnits = 1;
+            break;
+        case 5:
+            s.focalPlaneUnits = 0.001;
+            break;
+        default:
             break;
         }
-        case 41486: s.focalPlaneXResolution = value(); break;
-        case 41488:
-            switch (toInt (value()))
-            {
-                case 1:
-                case 2: s.focalPlaneUnits = 25.4; break;
-                case 3: s.focalPlaneUnits = 10; break;
-                case 4: s.focalPlaneUnits = 1; break;
-                case 5: s.focalPlaneUnits = 0.001; break;
-                default: break;
-            }
-            break;
-        case 41986: i.exposureMode = toInt (value()); break;
-        case 41987: i.whiteBalance = toInt (value()); break;
-        case 41988: i.digitalZoomRatio = (float) value(); break;
-        case 41989: i.focalLength35mm = toInt (value()); break;
-        case 41996: i.distanceRange = toInt (value()); break;
-        default: break;
+        break;
+    case 41986:
+        i.exposureMode = toInt (value());
+        break;
+    case 41987:
+        i.whiteBalance = toInt (value());
+        break;
+    case 41988:
+        i.digitalZoomRatio = (float) value();
+        break;
+    case 41989:
+        i.focalLength35mm = toInt (value());
+        break;
+    case 41996:
+        i.distanceRange = toInt (value());
+        break;
+    default:
+        break;
     }
 }
 
@@ -777,7 +947,8 @@ void parseDirectoryAt (juce::uint32 offset, juce::uint8* base, unsigned length, 
         if (s.showTags)
             listEntry (level + 1, e.tag, e.type, e.count, e.value, e.byteCount, false);
         if (s.showMap && e.byteCount > 4)
-            mapRange ((juce::uint32) (e.value - base), (juce::uint32) (e.value - base + e.byteCount - 1), "  Data for tag", e.tag);
+            mapRange ((juce::uint32) (e.value - base), (juce::uint32) (e.value - base + e.byteCount - 1),
+                      "  Data for tag", e.tag);
         if (e.tag == 37500)
         {
             JpegExifReader::parseMakerNote (e.value, (int) e.byteCount, base, length);
@@ -846,10 +1017,9 @@ void formatGpsCoordinate (const Entry& e, char* field, size_t fieldSize)
         }
     }
     char format[64];
-    std::snprintf (format, sizeof (format), "%%%d.%dfd %%%d.%dfm %%%d.%dfs",
-                   2 + digits[0] + (digits[0] ? 1 : 0), digits[0],
-                   2 + digits[1] + (digits[1] ? 1 : 0), digits[1],
-                   2 + digits[2] + (digits[2] ? 1 : 0), digits[2]);
+    std::snprintf (format, sizeof (format), "%%%d.%dfd %%%d.%dfm %%%d.%dfs", 2 + digits[0] + (digits[0] ? 1 : 0),
+                   digits[0], 2 + digits[1] + (digits[1] ? 1 : 0), digits[1], 2 + digits[2] + (digits[2] ? 1 : 0),
+                   digits[2]);
     char text[256];
     std::snprintf (text, sizeof (text), format, values[0], values[1], values[2]);
     // Cut to the field.
@@ -858,14 +1028,26 @@ void formatGpsCoordinate (const Entry& e, char* field, size_t fieldSize)
 } // namespace
 
 //==============================================================================
-JpegImageInfo& JpegExifReader::imageInfo() { return info(); }
-int JpegExifReader::getSectionCount() { return state().count; }
+JpegImageInfo& JpegExifReader::imageInfo()
+{
+    return info();
+}
+int JpegExifReader::getSectionCount()
+{
+    return state().count;
+}
 JpegSection* JpegExifReader::getSection (int index)
 {
     return index >= 0 && index < state().count ? state().sections + index : nullptr;
 }
-bool JpegExifReader::hasImageData() { return state().haveImageData; }
-const char* JpegExifReader::lastFatalError() { return state().lastFatal; }
+bool JpegExifReader::hasImageData()
+{
+    return state().haveImageData;
+}
+const char* JpegExifReader::lastFatalError()
+{
+    return state().lastFatal;
+}
 
 void JpegExifReader::setVerboseListing (bool tagListing, bool offsetMap)
 {
@@ -998,7 +1180,8 @@ int JpegExifReader::readSections (std::FILE* file, int mode)
         {
             if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc && length >= 8)
                 std::fprintf (out(), "JPEG image is %uw * %uh, %d color components, %d bits per sample\n",
-                              (unsigned) ((data[5] << 8) | data[6]), (unsigned) ((data[3] << 8) | data[4]), data[7], data[2]);
+                              (unsigned) ((data[5] << 8) | data[6]), (unsigned) ((data[3] << 8) | data[4]), data[7],
+                              data[2]);
             else if (marker == 0xc4)
                 for (int a = 2; a + 17 <= length;)
                 {
@@ -1033,98 +1216,109 @@ int JpegExifReader::readSections (std::FILE* file, int mode)
 
         switch (marker)
         {
-            case 0xda:
+        case 0xda:
+        {
+            if ((mode & readImageData) != 0)
             {
-                if ((mode & readImageData) != 0)
+                const long here = std::ftell (file);
+                std::fseek (file, 0, SEEK_END);
+                const long fileEnd = std::ftell (file);
+                std::fseek (file, here, SEEK_SET);
+                const long rest = fileEnd - here;
+                if (here < 0 || rest < 0 || rest > 0x7ffffffe || ! makeRoomForSection())
                 {
-                    const long here = std::ftell (file);
-                    std::fseek (file, 0, SEEK_END);
-                    const long fileEnd = std::ftell (file);
-                    std::fseek (file, here, SEEK_SET);
-                    const long rest = fileEnd - here;
-                    if (here < 0 || rest < 0 || rest > 0x7ffffffe || ! makeRoomForSection())
-                    {
-                        fatal ("could not allocate data for entire image");
-                        return 0;
-                    }
-                    auto* imageData = static_cast<juce::uint8*> (std::malloc ((size_t) rest + 1));
-                    if (imageData == nullptr)
-                    {
-                        fatal ("could not allocate data for entire image");
-                        return 0;
-                    }
-                    if (std::fread (imageData, 1, (size_t) rest, file) != (size_t) rest)
-                    {
-                        std::free (imageData);
-                        fatal ("could not read the rest of the image");
-                        return 0;
-                    }
-                    JpegSection& pseudo = s.sections[s.count++];
-                    pseudo.data = imageData;
-                    pseudo.type = sectionTypeImageData;
-                    pseudo.size = (int) rest;
-                    s.haveImageData = true;
+                    fatal ("could not allocate data for entire image");
+                    return 0;
                 }
-                return 1;
+                auto* imageData = static_cast<juce::uint8*> (std::malloc ((size_t) rest + 1));
+                if (imageData == nullptr)
+                {
+                    fatal ("could not allocate data for entire image");
+                    return 0;
+                }
+                if (std::fread (imageData, 1, (size_t) rest, file) != (size_t) rest)
+                {
+                    std::free (imageData);
+                    fatal ("could not read the rest of the image");
+                    return 0;
+                }
+                JpegSection& pseudo = s.sections[s.count++];
+                pseudo.data = imageData;
+                pseudo.type = sectionTypeImageData;
+                pseudo.size = (int) rest;
+                s.haveImageData = true;
             }
-            case 0xd9:
-                std::fprintf (err(), "No image in jpeg!\n");
-                return 0;
+            return 1;
+        }
+        case 0xd9:
+            std::fprintf (err(), "No image in jpeg!\n");
+            return 0;
 
-            case 0xfe:
-                if (! haveComment && (mode & readMetadata) != 0)
-                {
-                    readComment (data, length);
-                    haveComment = true;
-                }
-                else
-                {
-                    discard();
-                }
-                break;
-
-            case 0xe0:
-                readJfif (data, length);
+        case 0xfe:
+            if (! haveComment && (mode & readMetadata) != 0)
+            {
+                readComment (data, length);
+                haveComment = true;
+            }
+            else
+            {
                 discard();
-                break;
+            }
+            break;
 
-            case 0xe1:
-                if ((mode & readMetadata) != 0 && length >= 6 && std::memcmp (data + 2, "Exif", 4) == 0)
-                {
-                    parseExifSegment (data, length);
-                }
-                else if ((mode & readMetadata) != 0 && length >= 7 && std::memcmp (data + 2, "http:", 5) == 0)
-                {
-                    section.type = sectionTypeXmp;
-                }
-                else
-                {
-                    discard();
-                }
-                break;
+        case 0xe0:
+            readJfif (data, length);
+            discard();
+            break;
 
-            case 0xed:
-                if ((mode & readMetadata) == 0)
-                    discard();
-                break;
+        case 0xe1:
+            if ((mode & readMetadata) != 0 && length >= 6 && std::memcmp (data + 2, "Exif", 4) == 0)
+            {
+                parseExifSegment (data, length);
+            }
+            else if ((mode & readMetadata) != 0 && length >= 7 && std::memcmp (data + 2, "http:", 5) == 0)
+            {
+                section.type = sectionTypeXmp;
+            }
+            else
+            {
+                discard();
+            }
+            break;
 
-            case 0xdb:
-                estimateQuality (data, length);
-                break;
+        case 0xed:
+            if ((mode & readMetadata) == 0)
+                discard();
+            break;
 
-            case 0xc0: case 0xc1: case 0xc2: case 0xc3: case 0xc5: case 0xc6: case 0xc7:
-            case 0xc9: case 0xca: case 0xcb: case 0xcd: case 0xce: case 0xcf:
-                if (length >= 8)
-                {
-                    i.height = (juce::uint32) ((data[3] << 8) | data[4]);
-                    i.width = (juce::uint32) ((data[5] << 8) | data[6]);
-                    i.isColour = data[7] == 3 ? 1 : 0;
-                }
-                i.process = marker;
-                break;
+        case 0xdb:
+            estimateQuality (data, length);
+            break;
 
-            default:
-                break;
+        case 0xc0:
+        case 0xc1:
+        case 0xc2:
+        case 0xc3:
+        case 0xc5:
+        case 0xc6:
+        case 0xc7:
+        case 0xc9:
+        case 0xca:
+        case 0xcb:
+        case 0xcd:
+        case 0xce:
+        case 0xcf:
+            if (length >= 8)
+            {
+                i.height = (juce::uint32) ((data[3] << 8) | data[4]);
+                i.width = (juce::uint32) ((data[5] << 8) | data[6]);
+                i.isColour = data[7] == 3 ? 1 : 0;
+            }
+            i.process = marker;
+            break;
+
+        default:
+            break;
         }
     }
 }
@@ -1233,19 +1427,31 @@ void JpegExifReader::parseGpsIfd (juce::uint8* directory, juce::uint8* base, uns
 
         switch (e.tag)
         {
-            case 1: i.gpsLatitude[0] = (char) e.value[0]; break;
-            case 3: i.gpsLongitude[0] = (char) e.value[0]; break;
-            case 2: formatGpsCoordinate (e, i.gpsLatitude, sizeof (i.gpsLatitude)); break;
-            case 4: formatGpsCoordinate (e, i.gpsLongitude, sizeof (i.gpsLongitude)); break;
-            case 5: i.gpsAltitude[0] = e.value[0] != 0 ? '-' : ' '; break;
-            case 6:
-            {
-                if (i.gpsAltitude[0] == 0)
-                    i.gpsAltitude[0] = ' ';
-                std::snprintf (i.gpsAltitude + 1, sizeof (i.gpsAltitude) - 1, "%.2fm", convertValue (e.value, e.type, e.avail));
-                break;
-            }
-            default: break;
+        case 1:
+            i.gpsLatitude[0] = (char) e.value[0];
+            break;
+        case 3:
+            i.gpsLongitude[0] = (char) e.value[0];
+            break;
+        case 2:
+            formatGpsCoordinate (e, i.gpsLatitude, sizeof (i.gpsLatitude));
+            break;
+        case 4:
+            formatGpsCoordinate (e, i.gpsLongitude, sizeof (i.gpsLongitude));
+            break;
+        case 5:
+            i.gpsAltitude[0] = e.value[0] != 0 ? '-' : ' ';
+            break;
+        case 6:
+        {
+            if (i.gpsAltitude[0] == 0)
+                i.gpsAltitude[0] = ' ';
+            std::snprintf (i.gpsAltitude + 1, sizeof (i.gpsAltitude) - 1, "%.2fm",
+                           convertValue (e.value, e.type, e.avail));
+            break;
+        }
+        default:
+            break;
         }
     }
 }
@@ -1286,11 +1492,21 @@ void JpegExifReader::parseMakerNote (juce::uint8* value, int byteCount, juce::ui
                     {
                         switch (get16u (e.value + 14))
                         {
-                            case 1: case 2: i.lightSource = 1; break;
-                            case 3: i.lightSource = 3; break;
-                            case 4: i.lightSource = 2; break;
-                            case 5: i.lightSource = 4; break;
-                            default: break;
+                        case 1:
+                        case 2:
+                            i.lightSource = 1;
+                            break;
+                        case 3:
+                            i.lightSource = 3;
+                            break;
+                        case 4:
+                            i.lightSource = 2;
+                            break;
+                        case 5:
+                            i.lightSource = 4;
+                            break;
+                        default:
+                            break;
                         }
                     }
                     if (e.count > 19 && e.avail >= 40 && i.subjectDistance <= 0)
@@ -1310,35 +1526,49 @@ void JpegExifReader::parseMakerNote (juce::uint8* value, int byteCount, juce::ui
 // Section tools and reports.
 namespace
 {
-const char* const orientationNames[9] = { "Undefined", "Normal", "flip horizontal", "rotate 180", "flip vertical",
-                                          "transpose", "rotate 90", "transverse", "rotate 270" };
+const char* const orientationNames[9] = { "Undefined", "Normal",    "flip horizontal", "rotate 180", "flip vertical",
+                                          "transpose", "rotate 90", "transverse",      "rotate 270" };
 
 const char* processName (int marker)
 {
     switch (marker)
     {
-        case 0xc0: return "Baseline";
-        case 0xc1: return "Extended sequential";
-        case 0xc2: return "Progressive";
-        case 0xc3: return "Lossless";
-        case 0xc5: return "Differential sequential";
-        case 0xc6: return "Differential progressive";
-        case 0xc7: return "Differential lossless";
-        case 0xc9: return "Extended sequential, arithmetic coding";
-        case 0xca: return "Progressive, arithmetic coding";
-        case 0xcb: return "Lossless, arithmetic coding";
-        case 0xcd: return "Differential sequential, arithmetic coding";
-        case 0xce: return "Differential progressive, arithmetic coding";
-        case 0xcf: return "Differential lossless, arithmetic coding";
-        default: return nullptr;
+    case 0xc0:
+        return "Baseline";
+    case 0xc1:
+        return "Extended sequential";
+    case 0xc2:
+        return "Progressive";
+    case 0xc3:
+        return "Lossless";
+    case 0xc5:
+        return "Differential sequential";
+    case 0xc6:
+        return "Differential progressive";
+    case 0xc7:
+        return "Differential lossless";
+    case 0xc9:
+        return "Extended sequential, arithmetic coding";
+    case 0xca:
+        return "Progressive, arithmetic coding";
+    case 0xcb:
+        return "Lossless, arithmetic coding";
+    case 0xcd:
+        return "Differential sequential, arithmetic coding";
+    case 0xce:
+        return "Differential progressive, arithmetic coding";
+    case 0xcf:
+        return "Differential lossless, arithmetic coding";
+    default:
+        return nullptr;
     }
 }
 
 bool isCommonSectionType (int type)
 {
-    return (type >= 0xc0 && type <= 0xc7) || (type >= 0xc9 && type <= 0xcb) || (type >= 0xcd && type <= 0xcf)
-        || (type >= 0xd8 && type <= 0xdb) || type == 0xdd || type == 0xe0 || type == 0xe1 || type == 0xed
-        || type == 0xfe || type == JpegExifReader::sectionTypeXmp;
+    return (type >= 0xc0 && type <= 0xc7) || (type >= 0xc9 && type <= 0xcb) || (type >= 0xcd && type <= 0xcf) ||
+           (type >= 0xd8 && type <= 0xdb) || type == 0xdd || type == 0xe0 || type == 0xe1 || type == 0xed ||
+           type == 0xfe || type == JpegExifReader::sectionTypeXmp;
 }
 
 void writeFlashDetail (int flash)
@@ -1346,25 +1576,62 @@ void writeFlashDetail (int flash)
     const char* detail = nullptr;
     switch (flash)
     {
-        case 5: detail = " (Strobe light not detected)"; break;
-        case 7: detail = " (Strobe light detected) "; break;
-        case 9: detail = " (manual)"; break;
-        case 13: detail = " (manual, return light not detected)"; break;
-        case 15: detail = " (manual, return light  detected)"; break;
-        case 25: detail = " (auto)"; break;
-        case 29: detail = " (auto, return light not detected)"; break;
-        case 31: detail = " (auto, return light detected)"; break;
-        case 65: detail = " (red eye reduction mode)"; break;
-        case 69: detail = " (red eye reduction mode return light not detected)"; break;
-        case 71: detail = " (red eye reduction mode return light  detected)"; break;
-        case 73: detail = " (manual, red eye reduction mode)"; break;
-        case 77: detail = " (manual, red eye reduction mode, return light not detected)"; break;
-        case 79: detail = " (red eye reduction mode, return light detected)"; break;
-        case 89: detail = " (auto, red eye reduction mode)"; break;
-        case 93: detail = " (auto, red eye reduction mode, return light not detected)"; break;
-        case 95: detail = " (auto, red eye reduction mode, return light detected)"; break;
-        case 24: detail = " (auto)"; break;
-        default: break;
+    case 5:
+        detail = " (Strobe light not detected)";
+        break;
+    case 7:
+        detail = " (Strobe light detected) ";
+        break;
+    case 9:
+        detail = " (manual)";
+        break;
+    case 13:
+        detail = " (manual, return light not detected)";
+        break;
+    case 15:
+        detail = " (manual, return light  detected)";
+        break;
+    case 25:
+        detail = " (auto)";
+        break;
+    case 29:
+        detail = " (auto, return light not detected)";
+        break;
+    case 31:
+        detail = " (auto, return light detected)";
+        break;
+    case 65:
+        detail = " (red eye reduction mode)";
+        break;
+    case 69:
+        detail = " (red eye reduction mode return light not detected)";
+        break;
+    case 71:
+        detail = " (red eye reduction mode return light  detected)";
+        break;
+    case 73:
+        detail = " (manual, red eye reduction mode)";
+        break;
+    case 77:
+        detail = " (manual, red eye reduction mode, return light not detected)";
+        break;
+    case 79:
+        detail = " (red eye reduction mode, return light detected)";
+        break;
+    case 89:
+        detail = " (auto, red eye reduction mode)";
+        break;
+    case 93:
+        detail = " (auto, red eye reduction mode, return light not detected)";
+        break;
+    case 95:
+        detail = " (auto, red eye reduction mode, return light detected)";
+        break;
+    case 24:
+        detail = " (auto)";
+        break;
+    default:
+        break;
     }
     if (detail != nullptr)
         std::fputs (detail, out());
@@ -1374,35 +1641,63 @@ const char* iptcDatasetName (int dataset)
 {
     switch (dataset)
     {
-        case 5: return "Object Name";
-        case 10: return "(C)Flag";
-        case 15: return "Category";
-        case 20: return "SuplementalCategories";
-        case 25: return "Keywords";
-        case 40: return "Spec. Instr.";
-        case 45: return "Country Code";
-        case 55: return "DateCreated";
-        case 60: return "Time Created";
-        case 80: return "Byline";
-        case 85: return "Byline Title";
-        case 90: return "City";
-        case 92: return "Sub Location";
-        case 95: return "State";
-        case 100: return "Ref. Service";
-        case 101: return "Country";
-        case 103: return "OriginalTransmissionReference";
-        case 105: return "Headline";
-        case 110: return "Credit";
-        case 115: return "Source";
-        case 116: return "(C)Notice";
-        case 120: return "Caption";
-        case 122: return "Author";
-        case 130: return "Image type";
-        default: return nullptr;
+    case 5:
+        return "Object Name";
+    case 10:
+        return "(C)Flag";
+    case 15:
+        return "Category";
+    case 20:
+        return "SuplementalCategories";
+    case 25:
+        return "Keywords";
+    case 40:
+        return "Spec. Instr.";
+    case 45:
+        return "Country Code";
+    case 55:
+        return "DateCreated";
+    case 60:
+        return "Time Created";
+    case 80:
+        return "Byline";
+    case 85:
+        return "Byline Title";
+    case 90:
+        return "City";
+    case 92:
+        return "Sub Location";
+    case 95:
+        return "State";
+    case 100:
+        return "Ref. Service";
+    case 101:
+        return "Country";
+    case 103:
+        return "OriginalTransmissionReference";
+    case 105:
+        return "Headline";
+    case 110:
+        return "Credit";
+    case 115:
+        return "Source";
+    case 116:
+        return "(C)Notice";
+    case 120:
+        return "Caption";
+    case 122:
+        return "Author";
+    case 130:
+        return "Image type";
+    default:
+        return nullptr;
     }
 }
 
-bool isSeparator (char c) { return c == '/' || c == '\\'; }
+bool isSeparator (char c)
+{
+    return c == '/' || c == '\\';
+}
 } // namespace
 
 bool JpegExifReader::writeSectionsToFile (const char* path)
@@ -1434,8 +1729,8 @@ bool JpegExifReader::writeSectionsToFile (const char* path)
         const int firstType = s.sections[0].type;
         if (firstType != 0xe0 && firstType != 0xe1)
         {
-            juce::uint8 jfif[18] = { 0xff, 0xe0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01,
-                                     0x01, 0x01, 0x2c, 0x01, 0x2c, 0x00, 0x00 };
+            juce::uint8 jfif[18] = { 0xff, 0xe0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
+                                     0x01, 0x01, 0x01, 0x01, 0x2c, 0x01, 0x2c, 0x00, 0x00 };
             const auto& i = info();
             int unit = i.jfifDensityUnit, xd = i.jfifXDensity, yd = i.jfifYDensity;
             if (i.resolutionUnit == 2 || i.resolutionUnit == 3)
@@ -1453,8 +1748,8 @@ bool JpegExifReader::writeSectionsToFile (const char* path)
         }
 
         for (int a = 0; a < s.count - 1 && ok; ++a)
-            ok = stream.writeByte ((char) 0xff) && stream.writeByte ((char) (s.sections[a].type & 0xff))
-              && stream.write (s.sections[a].data, (size_t) s.sections[a].size);
+            ok = stream.writeByte ((char) 0xff) && stream.writeByte ((char) (s.sections[a].type & 0xff)) &&
+                 stream.write (s.sections[a].data, (size_t) s.sections[a].size);
         if (ok)
             ok = stream.write (s.sections[s.count - 1].data, (size_t) s.sections[s.count - 1].size);
         stream.flush();
@@ -1571,26 +1866,19 @@ JpegSection* JpegExifReader::insertSection (int type, juce::uint8* data, int siz
 void JpegExifReader::buildMinimalExif()
 {
     static const juce::uint8 layout[134] = {
-        0x00, 0x86, 'E', 'x', 'i', 'f', 0, 0,
-        'I', 'I', 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00,
+        0x00, 0x86, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00,
         // first directory
-        0x02, 0x00,
-        0x32, 0x01, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x26, 0x00, 0x00, 0x00,
-        0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3a, 0x00, 0x00, 0x00,
-        0x60, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x32, 0x01, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x26, 0x00, 0x00, 0x00, 0x69, 0x87, 0x04, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x3a, 0x00, 0x00, 0x00, 0x60, 0x00, 0x00, 0x00,
         // 46: date and time
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         // 66: Exif directory
-        0x01, 0x00,
-        0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x4c, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00, 0x4c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
         // 84: date and time
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
         // 104: second directory
-        0x02, 0x00,
-        0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x7e, 0x00, 0x00, 0x00,
-        0x02, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00
+        0x02, 0x00, 0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x7e, 0x00, 0x00, 0x00, 0x02, 0x02, 0x04, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00
     };
 
     auto* data = static_cast<juce::uint8*> (std::malloc (sizeof (layout)));
@@ -1623,8 +1911,8 @@ int JpegExifReader::writeThumbnailFile (const char* path)
 {
     const auto& i = info();
     auto* exif = firstSectionOfType (0xe1);
-    if (i.thumbnailOffset == 0 || i.thumbnailSize == 0 || exif == nullptr
-        || (juce::uint64) i.thumbnailOffset + 8 + i.thumbnailSize > (juce::uint64) exif->size)
+    if (i.thumbnailOffset == 0 || i.thumbnailSize == 0 || exif == nullptr ||
+        (juce::uint64) i.thumbnailOffset + 8 + i.thumbnailSize > (juce::uint64) exif->size)
     {
         std::fprintf (err(), "Image contains no thumbnail\n");
         return 0;
@@ -1639,7 +1927,8 @@ int JpegExifReader::writeThumbnailFile (const char* path)
         }
         return 1;
     }
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path != nullptr ? path : "")));
+    const juce::File file (
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path != nullptr ? path : "")));
     if (path == nullptr || ! file.replaceWithData (bytes, i.thumbnailSize))
     {
         fatal ("Could not write thumbnail file");
@@ -1737,12 +2026,21 @@ const char* JpegExifReader::setOrientationNormal()
             break;
         switch (s.orientationType[t])
         {
-            case 1: case 6: p[0] = 1; break;
-            case 3: case 8: put16u (p, 1); break;
-            case 4: case 9: put32u (p, 1); break;
-            default:
-                s.motorola = savedOrder;
-                return nullptr;
+        case 1:
+        case 6:
+            p[0] = 1;
+            break;
+        case 3:
+        case 8:
+            put16u (p, 1);
+            break;
+        case 4:
+        case 9:
+            put32u (p, 1);
+            break;
+        default:
+            s.motorola = savedOrder;
+            return nullptr;
         }
     }
     s.motorola = savedOrder;
@@ -1822,13 +2120,26 @@ void JpegExifReader::printReport (bool withFileDetails)
     const char* light = nullptr;
     switch (i.lightSource)
     {
-        case 1: light = "Daylight"; break;
-        case 2: light = "Fluorescent"; break;
-        case 3: light = "Incandescent"; break;
-        case 4: light = "Flash"; break;
-        case 9: light = "Fine weather"; break;
-        case 11: light = "Shade"; break;
-        default: break;
+    case 1:
+        light = "Daylight";
+        break;
+    case 2:
+        light = "Fluorescent";
+        break;
+    case 3:
+        light = "Incandescent";
+        break;
+    case 4:
+        light = "Flash";
+        break;
+    case 9:
+        light = "Fine weather";
+        break;
+    case 11:
+        light = "Shade";
+        break;
+    default:
+        break;
     }
     if (light != nullptr)
         std::fprintf (f, "Light Source : %s\n", light);
@@ -1838,14 +2149,30 @@ void JpegExifReader::printReport (bool withFileDetails)
         std::fputs ("Metering Mode: ", f);
         switch (i.meteringMode)
         {
-            case 1: std::fputs ("average", f); break;
-            case 2: std::fputs ("center weight", f); break;
-            case 3: std::fputs ("spot", f); break;
-            case 4: std::fputs ("multi spot", f); break;
-            case 5: std::fputs ("pattern", f); break;
-            case 6: std::fputs ("partial", f); break;
-            case 255: std::fputs ("other", f); break;
-            default: std::fprintf (f, "unknown (%d)", i.meteringMode); break;
+        case 1:
+            std::fputs ("average", f);
+            break;
+        case 2:
+            std::fputs ("center weight", f);
+            break;
+        case 3:
+            std::fputs ("spot", f);
+            break;
+        case 4:
+            std::fputs ("multi spot", f);
+            break;
+        case 5:
+            std::fputs ("pattern", f);
+            break;
+        case 6:
+            std::fputs ("partial", f);
+            break;
+        case 255:
+            std::fputs ("other", f);
+            break;
+        default:
+            std::fprintf (f, "unknown (%d)", i.meteringMode);
+            break;
         }
         std::fputs ("\n", f);
     }
@@ -1853,15 +2180,32 @@ void JpegExifReader::printReport (bool withFileDetails)
     const char* program = nullptr;
     switch (i.exposureProgram)
     {
-        case 1: program = "Manual"; break;
-        case 2: program = "program (auto)"; break;
-        case 3: program = "aperture priority (semi-auto)"; break;
-        case 4: program = "shutter priority (semi-auto)"; break;
-        case 5: program = "Creative Program (based towards depth of field)"; break;
-        case 6: program = "Action program (based towards fast shutter speed)"; break;
-        case 7: program = "Portrait Mode"; break;
-        case 8: program = "LandscapeMode "; break;
-        default: break;
+    case 1:
+        program = "Manual";
+        break;
+    case 2:
+        program = "program (auto)";
+        break;
+    case 3:
+        program = "aperture priority (semi-auto)";
+        break;
+    case 4:
+        program = "shutter priority (semi-auto)";
+        break;
+    case 5:
+        program = "Creative Program (based towards depth of field)";
+        break;
+    case 6:
+        program = "Action program (based towards fast shutter speed)";
+        break;
+    case 7:
+        program = "Portrait Mode";
+        break;
+    case 8:
+        program = "LandscapeMode ";
+        break;
+    default:
+        break;
     }
     if (program != nullptr)
         std::fprintf (f, "Exposure     : %s\n", program);
@@ -1902,7 +2246,8 @@ void JpegExifReader::printReport (bool withFileDetails)
         juce::String text;
         for (int c = 0; c < chars; ++c)
         {
-            const auto ch = (juce::juce_wchar) ((juce::uint8) i.comment[2 * c] | ((juce::uint8) i.comment[2 * c + 1] << 8));
+            const auto ch =
+                (juce::juce_wchar) ((juce::uint8) i.comment[2 * c] | ((juce::uint8) i.comment[2 * c + 1] << 8));
             if (ch == 0)
                 break;
             text += juce::String::charToString (ch);
@@ -1949,13 +2294,18 @@ void JpegExifReader::printSummaryLine()
 void JpegExifReader::printIptcRecords (const juce::uint8* data, int size)
 {
     // data is the section: two length bytes, then the content.
-    if (data == nullptr || size <= 24 || std::memcmp (data + 2, "Photoshop 3.0\0" "8BIM", 18) != 0)
+    if (data == nullptr || size <= 24 ||
+        std::memcmp (data + 2,
+                     "Photoshop 3.0\0"
+                     "8BIM",
+                     18) != 0)
         return;
 
     const juce::uint8* end = data + size;
     const juce::uint8* p = data + 2 + 14;
     auto be16 = [] (const juce::uint8* q) { return (int) ((q[0] << 8) | q[1]); };
-    auto be32 = [] (const juce::uint8* q) { return ((juce::uint32) q[0] << 24) | ((juce::uint32) q[1] << 16) | ((juce::uint32) q[2] << 8) | q[3]; };
+    auto be32 = [] (const juce::uint8* q)
+    { return ((juce::uint32) q[0] << 24) | ((juce::uint32) q[1] << 16) | ((juce::uint32) q[2] << 8) | q[3]; };
 
     const juce::uint8* block = nullptr;
     juce::uint32 blockSize = 0;
@@ -2064,8 +2414,11 @@ void renameCompanionFiles (const char* path, const char* newBase)
     const juce::String newName = juce::String::fromUTF8 (newBase);
     // A new base that names another folder is honoured; a bare name stays beside the original.
     const bool newHasFolder = newName.containsAnyOf ("/\\");
-    const juce::File newFolder = newHasFolder ? folder.getChildFile (newName.replaceCharacter ('\\', '/')).getParentDirectory() : folder;
-    const juce::String newStem = newHasFolder ? newName.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false) : newName;
+    const juce::File newFolder =
+        newHasFolder ? folder.getChildFile (newName.replaceCharacter ('\\', '/')).getParentDirectory() : folder;
+    const juce::String newStem =
+        newHasFolder ? newName.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false)
+                     : newName;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
     {
@@ -2077,7 +2430,8 @@ void renameCompanionFiles (const char* path, const char* newBase)
         if (target == file)
             continue;
         if (file.moveFileTo (target))
-            std::fprintf (out(), "%s --> %s\n", file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
+            std::fprintf (out(), "%s --> %s\n", file.getFullPathName().toRawUTF8(),
+                          target.getFullPathName().toRawUTF8());
     }
 }
 
@@ -2127,8 +2481,8 @@ void appendPathComponent (char* path, size_t capacity, const char* component)
 {
     if (path == nullptr || capacity == 0 || component == nullptr)
         return;
-    const bool replaces = isSeparator (component[0]) || component[0] == '.'
-                       || (component[0] != 0 && component[1] == ':') || path[0] == 0;
+    const bool replaces =
+        isSeparator (component[0]) || component[0] == '.' || (component[0] != 0 && component[1] == ':') || path[0] == 0;
     if (replaces)
     {
         std::snprintf (path, capacity, "%s", component);

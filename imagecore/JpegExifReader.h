@@ -76,8 +76,8 @@ class JpegExifReader
 public:
     enum
     {
-        readMetadata = 1,       // keep and parse the metadata segments
-        readImageData = 2,      // also keep the compressed data as a pseudo-section
+        readMetadata = 1,  // keep and parse the metadata segments
+        readImageData = 2, // also keep the compressed data as a pseudo-section
         failureCountsAsSuccess = 4,
         sectionTypeXmp = 4321,
         sectionTypeImageData = 291

@@ -28,13 +28,15 @@ private:
     // The integer part, as the loops start there.
     static int startOf (float edge) noexcept
     {
-        if (! (edge == edge)) return 1 << 30;
+        if (! (edge == edge))
+            return 1 << 30;
         return (int) std::clamp (edge, -limit, limit);
     }
     // The last integer that is <= the edge.
     static int endOf (float edge) noexcept
     {
-        if (! (edge == edge)) return -(1 << 30);
+        if (! (edge == edge))
+            return -(1 << 30);
         return (int) std::floor (std::clamp (edge, -limit, limit));
     }
 };

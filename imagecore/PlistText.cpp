@@ -40,23 +40,31 @@ void appendEscaped (std::string& out, const juce::String& text, bool changeNewLi
 
         switch (c)
         {
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            case '>': out += "&gt;"; break;
-            case '<': out += "&lt;"; break;
-            case '\n':
-            case '\r':
-                if (! changeNewLines)
-                {
-                    out += (char) c;
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                out += "&#";
-                out += std::to_string ((int) c);
-                out += ';';
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '\n':
+        case '\r':
+            if (! changeNewLines)
+            {
+                out += (char) c;
                 break;
+            }
+            [[fallthrough]];
+        default:
+            out += "&#";
+            out += std::to_string ((int) c);
+            out += ';';
+            break;
         }
     }
 }

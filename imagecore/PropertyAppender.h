@@ -12,7 +12,8 @@
 class PropertyAppender
 {
 public:
-    explicit PropertyAppender (juce::StringPairArray& target) : properties (target)
+    explicit PropertyAppender (juce::StringPairArray& target)
+        : properties (target)
     {
         jassert (! properties.getIgnoresCase());
         const auto& keys = properties.getAllKeys();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#if defined (__GLIBC__)
- #include <malloc.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 //==============================================================================
@@ -55,7 +55,7 @@ void sxFreePixels (void* pixels) noexcept
 
 void sxConfigurePixelAllocator() noexcept
 {
-#if defined (__GLIBC__)
+#if defined(__GLIBC__)
     // A render allocates and frees several full-size buffers (5 MB for a 1301 x 975 working
     // image, up to 11 MB for a decoded paper). By default glibc serves such blocks with fresh
     // mappings or trims them off the heap when freed, so every render pays page faults and the
@@ -93,10 +93,22 @@ inline juce::uint32 packArgb (juce::uint32 a, juce::uint32 r, juce::uint32 g, ju
 {
     return a | (r << 8) | (g << 16) | (b << 24);
 }
-inline juce::uint32 alphaOf (juce::uint32 w) noexcept { return w & 0xffu; }
-inline juce::uint32 redOf (juce::uint32 w) noexcept { return (w >> 8) & 0xffu; }
-inline juce::uint32 greenOf (juce::uint32 w) noexcept { return (w >> 16) & 0xffu; }
-inline juce::uint32 blueOf (juce::uint32 w) noexcept { return w >> 24; }
+inline juce::uint32 alphaOf (juce::uint32 w) noexcept
+{
+    return w & 0xffu;
+}
+inline juce::uint32 redOf (juce::uint32 w) noexcept
+{
+    return (w >> 8) & 0xffu;
+}
+inline juce::uint32 greenOf (juce::uint32 w) noexcept
+{
+    return (w >> 16) & 0xffu;
+}
+inline juce::uint32 blueOf (juce::uint32 w) noexcept
+{
+    return w >> 24;
+}
 
 size_t pixelCount (int width, int height) noexcept
 {
@@ -147,7 +159,10 @@ SxImageRgbaBytes::SxImageRgbaBytes (int w, int h)
 }
 
 SxImageRgbaBytes::SxImageRgbaBytes (int w, int h, juce::uint32* foreignPixels)
-    : pixels (foreignPixels), width (w), height (h), ownsPixels (false)
+    : pixels (foreignPixels)
+    , width (w)
+    , height (h)
+    , ownsPixels (false)
 {
     takeNextName();
 }
@@ -159,7 +174,8 @@ SxImageRgbaBytes::SxImageRgbaBytes (const juce::Image& image)
     convertFrom (image);
 }
 
-SxImageRgbaBytes::SxImageRgbaBytes (const SxImageRgbaBytes& source) : SxSmartPtr()
+SxImageRgbaBytes::SxImageRgbaBytes (const SxImageRgbaBytes& source)
+    : SxSmartPtr()
 {
     takeNextName();
     // Same size, so copyFrom copies the whole block: clearing first would be wasted.
@@ -192,14 +208,17 @@ SxImageRgbaBytes* SxImageRgbaBytes::create (int w, int h)
 
 SxImageRgbaBytes* SxImageRgbaBytes::createUninitialised (int w, int h)
 {
-    return sxMakeImageOrNull (w, h, [&] {
-        auto image = std::make_unique<SxImageRgbaBytes>();
-        image->pixels = static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, h, sizeof (juce::uint32)));
-        image->width = w;
-        image->height = h;
-        image->ownsPixels = true;
-        return image.release();
-    });
+    return sxMakeImageOrNull (w, h,
+                              [&]
+                              {
+                                  auto image = std::make_unique<SxImageRgbaBytes>();
+                                  image->pixels = static_cast<juce::uint32*> (
+                                      sxAllocateUninitialisedPixels (w, h, sizeof (juce::uint32)));
+                                  image->width = w;
+                                  image->height = h;
+                                  image->ownsPixels = true;
+                                  return image.release();
+                              });
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::createFromJuceImage (const juce::Image& image)
@@ -229,8 +248,7 @@ void SxImageRgbaBytes::convertFrom (const juce::Image& image)
         {
             if (bitmap.pixelStride == 4)
             {
-                sxpixels::unpremultiplyFromFramework (reinterpret_cast<const juce::uint32*> (src), dst,
-                                                      (size_t) width);
+                sxpixels::unpremultiplyFromFramework (reinterpret_cast<const juce::uint32*> (src), dst, (size_t) width);
             }
             else
             {
@@ -330,10 +348,14 @@ inline int channelShift (int channel) noexcept
 {
     switch (channel)
     {
-        case 0: return 0;
-        case 1: return 8;
-        case 2: return 16;
-        default: return 24;
+    case 0:
+        return 0;
+    case 1:
+        return 8;
+    case 2:
+        return 16;
+    default:
+        return 24;
     }
 }
 } // namespace
@@ -392,9 +414,9 @@ void SxImageRgbaBytes::premultiplyAlpha() noexcept
     {
         const juce::uint32 w = pixels[i];
         const float f = (float) alphaOf (w) / 255.0f;
-        pixels[i] = packArgb (alphaOf (w), (juce::uint32) (int) ((float) redOf (w) * f),
-                              (juce::uint32) (int) ((float) greenOf (w) * f),
-                              (juce::uint32) (int) ((float) blueOf (w) * f));
+        pixels[i] =
+            packArgb (alphaOf (w), (juce::uint32) (int) ((float) redOf (w) * f),
+                      (juce::uint32) (int) ((float) greenOf (w) * f), (juce::uint32) (int) ((float) blueOf (w) * f));
     }
 }
 
@@ -606,7 +628,8 @@ SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
     }
 }
 
-SxImageAlphaByte::SxImageAlphaByte (const SxImageAlphaByte& source) : SxSmartPtr()
+SxImageAlphaByte::SxImageAlphaByte (const SxImageAlphaByte& source)
+    : SxSmartPtr()
 {
     // Same size, so copyFrom copies the whole block.
     allocateUninitialised (source.width, source.height);
@@ -625,13 +648,15 @@ SxImageAlphaByte* SxImageAlphaByte::create (int w, int h)
 
 SxImageAlphaByte* SxImageAlphaByte::createUninitialised (int w, int h)
 {
-    return sxMakeImageOrNull (w, h, [&] {
-        auto image = std::make_unique<SxImageAlphaByte>();
-        image->pixels = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, h, 1));
-        image->width = w;
-        image->height = h;
-        return image.release();
-    });
+    return sxMakeImageOrNull (w, h,
+                              [&]
+                              {
+                                  auto image = std::make_unique<SxImageAlphaByte>();
+                                  image->pixels = static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, h, 1));
+                                  image->width = w;
+                                  image->height = h;
+                                  return image.release();
+                              });
 }
 
 SxImageAlphaByte* SxImageAlphaByte::clone() const
@@ -749,7 +774,8 @@ SxImageRgbaFloat::SxImageRgbaFloat (int w, int h)
     allocateZeroed (w, h);
 }
 
-SxImageRgbaFloat::SxImageRgbaFloat (const SxImageRgbaFloat& source) : SxSmartPtr()
+SxImageRgbaFloat::SxImageRgbaFloat (const SxImageRgbaFloat& source)
+    : SxSmartPtr()
 {
     allocateZeroed (source.width, source.height);
     copyFrom (source);

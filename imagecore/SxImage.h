@@ -137,9 +137,9 @@ public:
     juce::uint32* pixels = nullptr; // width * height pixel words, null for an empty image
     int width = 0;
     int height = 0;
-    bool ownsPixels = false;        // the destructor frees pixels
-    bool hasSwapFile = false;       // a copy of the pixels lives in the image's page file
-    juce::String name;              // decimal text of the process-wide image counter
+    bool ownsPixels = false;  // the destructor frees pixels
+    bool hasSwapFile = false; // a copy of the pixels lives in the image's page file
+    juce::String name;        // decimal text of the process-wide image counter
 
     // Each constructor takes the next image number as the name.
     SxImageRgbaBytes();
@@ -182,7 +182,10 @@ public:
             out = pixels[(size_t) y * (size_t) width + (size_t) x];
     }
     // No bounds check.
-    void setPixel (juce::uint32 colour, int x, int y) noexcept { pixels[(size_t) y * (size_t) width + (size_t) x] = colour; }
+    void setPixel (juce::uint32 colour, int x, int y) noexcept
+    {
+        pixels[(size_t) y * (size_t) width + (size_t) x] = colour;
+    }
     // First pixel of row y; no bounds check.
     juce::uint32* getLinePointer (int y) const noexcept { return pixels + (size_t) y * (size_t) width; }
     int getLineStride() const noexcept { return width * 4; }
@@ -254,7 +257,8 @@ public:
     // o = trunc(opacity * 255), limited to 0..255.
     void compositeOverWithOpacity (const SxImageRgbaBytes& source, float opacity, const FloatBox* area);
     void compositeOverThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, const FloatBox* area);
-    void compositeOverThroughInverseMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, const FloatBox* area);
+    void compositeOverThroughInverseMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                          const FloatBox* area);
     // area null = the whole source; a copy of it is clipped to the source.
     void compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
                                               float opacity, const FloatBox* area);
@@ -285,8 +289,8 @@ public:
     // Filled disc made of horizontal and vertical line spans.
     void fillCircle (float centreX, float centreY, float radius, juce::uint32 colour);
     // Drawn through the framework's graphics on a premultiplied copy, then read back.
-    void drawRoundedRectangle (FloatBox& box, juce::uint32 fillColour, juce::uint32 outlineColour,
-                               float cornerSize, float lineThickness);
+    void drawRoundedRectangle (FloatBox& box, juce::uint32 fillColour, juce::uint32 outlineColour, float cornerSize,
+                               float lineThickness);
 
     //==========================================================================
     // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,
@@ -296,7 +300,8 @@ public:
     juce::uint32 sample (float x, float y, int type) const;
     // Writes destinationBox of this image from sourceBox of source; neither box changes. Boxes of
     // equal size are a plain region copy whatever the type.
-    void resampleFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int type);
+    void resampleFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox,
+                       int type);
     // Unscaled copy of the box to the point, clipped to both images.
     void copyRegionFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const SxPoint& destination);
     // Replaces the pixels by the whole image resampled to the new size (the image must own them).
@@ -443,8 +448,8 @@ public:
     void drawLine (const SxPoint& from, const SxPoint& to, juce::uint8 value);
     // A line of the given width written as a hard mask (no blending).
     void drawSmoothLine (const SxPoint& from, const SxPoint& to, juce::uint8 value, float lineWidth);
-    void drawRoundedRectangle (FloatBox& box, juce::uint8 fillValue, juce::uint8 outlineValue,
-                               float cornerSize, float lineThickness);
+    void drawRoundedRectangle (FloatBox& box, juce::uint8 fillValue, juce::uint8 outlineValue, float cornerSize,
+                               float lineThickness);
 
     //==========================================================================
     // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,

@@ -20,7 +20,8 @@ inline void overThroughAlpha (juce::uint32& d, juce::uint32 s, int e) noexcept
     const double inv = dA == 255 ? 1.0 / 255.0 : 1.0 / outA;
     int c[3];
     for (int k = 1; k <= 3; ++k)
-        c[k - 1] = truncToByte (((double) (e * byteOf (s, k)) + (double) byteOf (d, k) * (outA - (double) e)) * inv + 0.5);
+        c[k - 1] =
+            truncToByte (((double) (e * byteOf (s, k)) + (double) byteOf (d, k) * (outA - (double) e)) * inv + 0.5);
     d = makeWord ((int) outA, c[0], c[1], c[2]);
 }
 
@@ -45,13 +46,17 @@ inline juce::uint32 withAlpha (juce::uint32 colour, int alpha) noexcept
     return (colour & 0xffffff00u) | (juce::uint32) alpha;
 }
 
-inline bool floatInside (float v, int size) noexcept { return v >= 0.0f && v < (float) size; }
+inline bool floatInside (float v, int size) noexcept
+{
+    return v >= 0.0f && v < (float) size;
+}
 
 // Ends of a line truncated to integers; coordinates far outside any image are limited first so
 // the conversion is defined (they still lie outside every image).
 inline int truncCoordinate (float v) noexcept
 {
-    if (! (v == v)) return -0x40000000;
+    if (! (v == v))
+        return -0x40000000;
     return (int) juce::jlimit (-1.0e9f, 1.0e9f, v);
 }
 
@@ -162,7 +167,7 @@ void drawRoundedInto (juce::Image& image, const FloatBox& box, juce::Colour fill
         g.drawRect (r, t);
     }
 }
-}
+} // namespace
 
 //==============================================================================
 void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& source, const FloatBox* area)
@@ -197,8 +202,9 @@ void SxImageRgbaBytes::compositeOverThroughInverseMask (const SxImageRgbaBytes& 
     overThroughMaskWeights (*this, source, mask, area, [] (int m) { return 255 - m; });
 }
 
-void SxImageRgbaBytes::compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
-                                                            float opacity, const FloatBox* area)
+void SxImageRgbaBytes::compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source,
+                                                            const SxImageAlphaByte& mask, float opacity,
+                                                            const FloatBox* area)
 {
     const FloatBox box = clippedCopy (area, source.width, source.height);
     const PixelSpan s = PixelSpan::ofBox (box, std::min (width, mask.width), std::min (height, mask.height));
@@ -287,7 +293,8 @@ void SxImageRgbaBytes::flattenOntoColour (juce::uint32 colour)
 
 void multiplyAlphaByMask (SxImageRgbaBytes& image, const SxImageAlphaByte& mask)
 {
-    const size_t n = std::min ((size_t) image.width * (size_t) image.height, (size_t) mask.width * (size_t) mask.height);
+    const size_t n =
+        std::min ((size_t) image.width * (size_t) image.height, (size_t) mask.width * (size_t) mask.height);
     for (size_t i = 0; i < n; ++i)
     {
         juce::uint32& p = image.pixels[i];
@@ -319,8 +326,8 @@ void SxImageRgbaBytes::mixWith (const SxImageRgbaBytes& source, float amount, co
 
 void SxImageRgbaBytes::mixWithThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float amount)
 {
-    const PixelSpan s = spanInside (nullptr, width, height, std::min (source.width, mask.width),
-                                    std::min (source.height, mask.height));
+    const PixelSpan s =
+        spanInside (nullptr, width, height, std::min (source.width, mask.width), std::min (source.height, mask.height));
     for (int y = s.y0; y <= s.y1; ++y)
     {
         juce::uint32* d = getLinePointer (y);
@@ -386,26 +393,34 @@ void SxImageRgbaBytes::drawCircle (float cx, float cy, float radius, juce::uint3
     plot (cx, cy - radius);
     plot (cx + radius, cy);
     plot (cx - radius, cy);
-    circleSteps (radius, [&] (int i, int yy)
-    {
-        const float a = (float) (i + 1), b = (float) yy;
-        plot (cx + a, cy + b); plot (cx - a, cy + b); plot (cx + a, cy - b); plot (cx - a, cy - b);
-        plot (cx + b, cy + a); plot (cx - b, cy + a); plot (cx + b, cy - a); plot (cx - b, cy - a);
-    });
+    circleSteps (radius,
+                 [&] (int i, int yy)
+                 {
+                     const float a = (float) (i + 1), b = (float) yy;
+                     plot (cx + a, cy + b);
+                     plot (cx - a, cy + b);
+                     plot (cx + a, cy - b);
+                     plot (cx - a, cy - b);
+                     plot (cx + b, cy + a);
+                     plot (cx - b, cy + a);
+                     plot (cx + b, cy - a);
+                     plot (cx - b, cy - a);
+                 });
 }
 
 void SxImageRgbaBytes::fillCircle (float cx, float cy, float radius, juce::uint32 colour)
 {
     drawLine (cx, cy - radius, cx, cy + radius, colour);
     drawLine (cx - radius, cy, cx + radius, cy, colour);
-    circleSteps (radius, [&] (int i, int yy)
-    {
-        const float a = (float) (i + 1), b = (float) yy;
-        drawLine (cx - a, cy + b, cx + a, cy + b, colour);
-        drawLine (cx - a, cy - b, cx + a, cy - b, colour);
-        drawLine (cx - b, cy + a, cx + b, cy + a, colour);
-        drawLine (cx - b, cy - a, cx + b, cy - a, colour);
-    });
+    circleSteps (radius,
+                 [&] (int i, int yy)
+                 {
+                     const float a = (float) (i + 1), b = (float) yy;
+                     drawLine (cx - a, cy + b, cx + a, cy + b, colour);
+                     drawLine (cx - a, cy - b, cx + a, cy - b, colour);
+                     drawLine (cx - b, cy + a, cx + b, cy + a, colour);
+                     drawLine (cx - b, cy - a, cx + b, cy - a, colour);
+                 });
 }
 
 void SxImageRgbaBytes::drawRoundedRectangle (FloatBox& box, juce::uint32 fillColour, juce::uint32 outlineColour,
@@ -531,8 +546,8 @@ void SxImageAlphaByte::drawRoundedRectangle (FloatBox& box, juce::uint8 fillValu
     if (width <= 0 || height <= 0)
         return;
     juce::Image image = toJuceImage();
-    drawRoundedInto (image, box, juce::Colour (fillValue, fillValue, fillValue), juce::Colour (outlineValue, outlineValue, outlineValue),
-                     cornerSize, lineThickness);
+    drawRoundedInto (image, box, juce::Colour (fillValue, fillValue, fillValue),
+                     juce::Colour (outlineValue, outlineValue, outlineValue), cornerSize, lineThickness);
     for (int y = 0; y < height; ++y)
     {
         juce::uint8* d = getLinePointer (y);

@@ -74,7 +74,8 @@ void SxImageRgbaBytes::overlayBlend (const SxImageRgbaBytes& base, const SxImage
         // Every pixel of the span lies inside all three images: rows read directly.
         const int n = s.x1 - s.x0 + 1;
         for (int y = s.y0; y <= s.y1; ++y)
-            sxrows::overlayOver (base.getLinePointer (y) + s.x0, blend.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0, n);
+            sxrows::overlayOver (base.getLinePointer (y) + s.x0, blend.getLinePointer (y) + s.x0,
+                                 getLinePointer (y) + s.x0, n);
         return;
     }
     // Pixels outside base or blend read as 0 (getPixel); blend is read at the scaled position. One

@@ -57,9 +57,10 @@ inline int overlayChannel (int g, int c) noexcept
         return juce::jmin (255, (g * c) / 128);
     return juce::jmax (0, 255 - ((255 - g) * (255 - c)) / 128);
 }
-}
+} // namespace
 
-void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount) noexcept
+void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource,
+                               float amount) noexcept
 {
     if (source.width <= 0 || source.height <= 0)
         return;
@@ -91,8 +92,8 @@ void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgba
         return makeWord (alphaMix[alphaOf (p)], m[c1], m[c2], m[c3]);
     };
 
-    const bool sameSizes = greySource.width == source.width && greySource.height == source.height
-                           && width == source.width && height == source.height;
+    const bool sameSizes = greySource.width == source.width && greySource.height == source.height &&
+                           width == source.width && height == source.height;
     for (int y = 0; y < source.height; ++y)
     {
         if (sameSizes)

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int kPackedHeaderBytes = 5;   // swap flag, int16 width, int16 height
+constexpr int kPackedHeaderBytes = 5; // swap flag, int16 width, int16 height
 constexpr int kLargestPackedSize = 32767;
 const juce::int32 kChunkTag = 0x47414d49; // "IMAG"
 
@@ -26,8 +26,7 @@ void writeInt16 (juce::uint8* dest, int value)
 }
 
 // Compresses the packed block: flag 0, the sizes, then the pixel bytes.
-bool compressPacked (const void* pixels, int width, int height, size_t bytesPerPixel, int level,
-                     juce::MemoryBlock& out)
+bool compressPacked (const void* pixels, int width, int height, size_t bytesPerPixel, int level, juce::MemoryBlock& out)
 {
     juce::uint8 header[kPackedHeaderBytes] = { 0 };
     writeInt16 (header + 1, width);
@@ -35,8 +34,7 @@ bool compressPacked (const void* pixels, int width, int height, size_t bytesPerP
 
     ZlibDeflater deflater (level);
     const auto numBytes = (size_t) width * (size_t) height * bytesPerPixel;
-    const bool ok = deflater.write (header, sizeof (header))
-                    && (numBytes == 0 || deflater.write (pixels, numBytes));
+    const bool ok = deflater.write (header, sizeof (header)) && (numBytes == 0 || deflater.write (pixels, numBytes));
     const bool finished = deflater.finish();
     out = deflater.getResult();
     return ok && finished;

@@ -25,14 +25,16 @@ inline float cubicWeight (float t) noexcept
 
 inline float clampFloat (float v, float lo, float hi) noexcept
 {
-    if (! (v >= lo)) return lo;   // NaN goes to the low edge
+    if (! (v >= lo))
+        return lo; // NaN goes to the low edge
     return v > hi ? hi : v;
 }
 
 // Integer part of a coordinate, limited so that the conversion is always defined.
 inline int coordinate (float v) noexcept
 {
-    if (! (v == v)) return -0x40000000;
+    if (! (v == v))
+        return -0x40000000;
     return (int) clampFloat (v, -1.0e9f, 1.0e9f);
 }
 
@@ -48,8 +50,8 @@ void copyClippedRegion (Image& target, const Image& source, const FloatBox& B, c
     const int y0 = std::max ({ py, 0, offY });
     const int y1 = std::min ({ coordinate ((float) offY + B.bottom), target.height - 1, source.height + offY - 1 });
 
-    if (target.width == source.width && target.height == source.height && x0 == 0 && y0 == 0
-        && x1 == target.width - 1 && y1 == target.height - 1 && P.x == 0.0f && P.y == 0.0f)
+    if (target.width == source.width && target.height == source.height && x0 == 0 && y0 == 0 &&
+        x1 == target.width - 1 && y1 == target.height - 1 && P.x == 0.0f && P.y == 0.0f)
     {
         target.copyFrom (source);
         return;
@@ -110,7 +112,8 @@ inline juce::uint32 bilinearRgba (const SxImageRgbaBytes& im, float x, float y) 
     const __m128 tx = _mm_set1_ps (fx), kx = _mm_set1_ps (1.0f - fx);
     const __m128 top = mixTruncated (pixelToFloats (r0[x0]), pixelToFloats (r0[x1]), kx, tx);
     const __m128 bottom = mixTruncated (pixelToFloats (r1[x0]), pixelToFloats (r1[x1]), kx, tx);
-    __m128i v = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (top, _mm_set1_ps (1.0f - fy)), _mm_mul_ps (bottom, _mm_set1_ps (fy))));
+    __m128i v = _mm_cvttps_epi32 (
+        _mm_add_ps (_mm_mul_ps (top, _mm_set1_ps (1.0f - fy)), _mm_mul_ps (bottom, _mm_set1_ps (fy))));
     v = _mm_packs_epi32 (v, v);
     v = _mm_packus_epi16 (v, v);
     return (juce::uint32) _mm_cvtsi128_si32 (v);
@@ -139,8 +142,10 @@ struct Neighbourhood
 template <typename Value>
 int bicubicByte (const Neighbourhood& n, Value&& value) noexcept
 {
-    const float wx[4] = { cubicWeight (n.fx + 1.0f), cubicWeight (n.fx), cubicWeight (1.0f - n.fx), cubicWeight (2.0f - n.fx) };
-    const float wy[4] = { cubicWeight (n.fy + 1.0f), cubicWeight (n.fy), cubicWeight (1.0f - n.fy), cubicWeight (2.0f - n.fy) };
+    const float wx[4] = { cubicWeight (n.fx + 1.0f), cubicWeight (n.fx), cubicWeight (1.0f - n.fx),
+                          cubicWeight (2.0f - n.fx) };
+    const float wy[4] = { cubicWeight (n.fy + 1.0f), cubicWeight (n.fy), cubicWeight (1.0f - n.fy),
+                          cubicWeight (2.0f - n.fy) };
     float sum = 0.0f;
     for (int j = 0; j < 4; ++j)
     {
@@ -191,8 +196,10 @@ std::vector<Window> areaWindows (int p0, int p1, int size, Map&& source)
         if ((float) e < limit)
         {
             e = (int) std::ceil (clampFloat (limit, -1.0e9f, 1.0e9f));
-            while ((float) (e - 1) >= limit) --e;
-            while ((float) e < limit) ++e;
+            while ((float) (e - 1) >= limit)
+                --e;
+            while ((float) e < limit)
+                ++e;
         }
         w.end = std::max (e, w.start);
         windows.push_back (w);
@@ -240,10 +247,14 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                     const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
                     const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
                     __m128i* out = (__m128i*) (cs + (size_t) c * 4);
-                    _mm_storeu_si128 (out + 0, _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
-                    _mm_storeu_si128 (out + 1, _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
-                    _mm_storeu_si128 (out + 2, _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
-                    _mm_storeu_si128 (out + 3, _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
+                    _mm_storeu_si128 (out + 0,
+                                      _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
+                    _mm_storeu_si128 (out + 1,
+                                      _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
+                    _mm_storeu_si128 (out + 2,
+                                      _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
+                    _mm_storeu_si128 (out + 3,
+                                      _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
                 }
                 for (; c < maxCol; ++c)
                     for (int k = 0; k < 4; ++k)
@@ -338,7 +349,7 @@ void turnQuarter (const Image& image, Image& out)
         }
     }
 }
-}
+} // namespace
 
 //==============================================================================
 juce::uint32 SxImageRgbaBytes::sample (float x, float y, int type) const
@@ -368,7 +379,8 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
     const int sw = coordinate (S.right - S.left), sh = coordinate (S.bottom - S.top);
     if (sw == coordinate (D.right - D.left) && sh == coordinate (D.bottom - D.top))
     {
-        copyRegionFrom (source, FloatBox (S.left, S.top, S.left + (float) sw, S.top + (float) sh), SxPoint (D.left, D.top));
+        copyRegionFrom (source, FloatBox (S.left, S.top, S.left + (float) sw, S.top + (float) sh),
+                        SxPoint (D.left, D.top));
         return;
     }
 
@@ -532,7 +544,8 @@ void SxImageRgbaBytes::drawNinePatch (std::vector<SxImageRgbaBytes*> pieces, flo
     auto fh = [s] (const SxImageRgbaBytes& im) { return (float) im.height * s; };
     auto put = [this] (const SxImageRgbaBytes& piece, float l, float t, float r, float b)
     {
-        const FloatBox dst ((float) coordinate (l), (float) coordinate (t), (float) coordinate (r), (float) coordinate (b));
+        const FloatBox dst ((float) coordinate (l), (float) coordinate (t), (float) coordinate (r),
+                            (float) coordinate (b));
         resampleFrom (piece, piece.getClipBox(), dst, 1);
     };
     put (tl, L, T, fw (tl) + L, fh (tl) + T);
@@ -696,9 +709,8 @@ inline juce::uint16 readPair (const juce::uint8* p) noexcept
 
 // Two destination pixels a step in AVX2: the same products, sums and truncations per lane as the
 // four-lane form. Whole pairs of columns; returns how many were done.
-__attribute__ ((target ("avx2")))
-int rgbaRowAvx2 (const juce::uint32* r0, const juce::uint32* r1, const int* pairAt, const float* weight, int count,
-                 float fy, juce::uint32* out) noexcept
+__attribute__ ((target ("avx2"))) int rgbaRowAvx2 (const juce::uint32* r0, const juce::uint32* r1, const int* pairAt,
+                                                   const float* weight, int count, float fy, juce::uint32* out) noexcept
 {
     const __m256 ky = _mm256_set1_ps (1.0f - fy), ty = _mm256_set1_ps (fy);
     int i = 0;
@@ -717,8 +729,10 @@ int rgbaRowAvx2 (const juce::uint32* r0, const juce::uint32* r1, const int* pair
         const float f0 = weight[i], f1 = weight[i + 1];
         const __m256 tx = _mm256_setr_m128 (_mm_set1_ps (f0), _mm_set1_ps (f1));
         const __m256 kx = _mm256_setr_m128 (_mm_set1_ps (1.0f - f0), _mm_set1_ps (1.0f - f1));
-        const __m256 top = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a0, kx), _mm256_mul_ps (b0, tx))));
-        const __m256 bottom = _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a1, kx), _mm256_mul_ps (b1, tx))));
+        const __m256 top =
+            _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a0, kx), _mm256_mul_ps (b0, tx))));
+        const __m256 bottom =
+            _mm256_cvtepi32_ps (_mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (a1, kx), _mm256_mul_ps (b1, tx))));
         const __m256i v = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (top, ky), _mm256_mul_ps (bottom, ty)));
         __m128i packed = _mm_packs_epi32 (_mm256_castsi256_si128 (v), _mm256_extracti128_si256 (v, 1));
         packed = _mm_packus_epi16 (packed, packed);
@@ -726,7 +740,7 @@ int rgbaRowAvx2 (const juce::uint32* r0, const juce::uint32* r1, const int* pair
     }
     return i;
 }
-}
+} // namespace
 
 GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, int width, int height)
     : source (sourceImage)
@@ -764,7 +778,8 @@ void GreyStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
     leftWeight.resize ((size_t) count);
     for (int i = 0; i < count; ++i)
     {
-        const float x = clampFloat (((float) (x0 + i) - D.left) * sSpanX / spanX + S.left, 0.0f, (float) (source.width - 1));
+        const float x =
+            clampFloat (((float) (x0 + i) - D.left) * sSpanX / spanX + S.left, 0.0f, (float) (source.width - 1));
         int c = (int) x;
         int f = (int) ((x - (float) c) * 256.0f);
         if (c + 1 >= source.width && source.width > 1)
@@ -807,19 +822,27 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
     for (; i + 8 <= count; i += 8)
     {
         const int* at = pairAt.data() + i;
-        const __m128i p0 = _mm_setr_epi16 ((short) readPair (r0 + at[0]), (short) readPair (r0 + at[1]), (short) readPair (r0 + at[2]),
-                                           (short) readPair (r0 + at[3]), (short) readPair (r0 + at[4]), (short) readPair (r0 + at[5]),
-                                           (short) readPair (r0 + at[6]), (short) readPair (r0 + at[7]));
-        const __m128i p1 = _mm_setr_epi16 ((short) readPair (r1 + at[0]), (short) readPair (r1 + at[1]), (short) readPair (r1 + at[2]),
-                                           (short) readPair (r1 + at[3]), (short) readPair (r1 + at[4]), (short) readPair (r1 + at[5]),
-                                           (short) readPair (r1 + at[6]), (short) readPair (r1 + at[7]));
+        const __m128i p0 =
+            _mm_setr_epi16 ((short) readPair (r0 + at[0]), (short) readPair (r0 + at[1]), (short) readPair (r0 + at[2]),
+                            (short) readPair (r0 + at[3]), (short) readPair (r0 + at[4]), (short) readPair (r0 + at[5]),
+                            (short) readPair (r0 + at[6]), (short) readPair (r0 + at[7]));
+        const __m128i p1 =
+            _mm_setr_epi16 ((short) readPair (r1 + at[0]), (short) readPair (r1 + at[1]), (short) readPair (r1 + at[2]),
+                            (short) readPair (r1 + at[3]), (short) readPair (r1 + at[4]), (short) readPair (r1 + at[5]),
+                            (short) readPair (r1 + at[6]), (short) readPair (r1 + at[7]));
         const __m128i wr = _mm_loadu_si128 ((const __m128i*) (rightWeight.data() + i));
         const __m128i wl = _mm_loadu_si128 ((const __m128i*) (leftWeight.data() + i));
         const __m128i top = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p0, low), wl),
-                                                                          _mm_mullo_epi16 (_mm_srli_epi16 (p0, 8), wr)), round), 8);
-        const __m128i bottom = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p1, low), wl),
-                                                                             _mm_mullo_epi16 (_mm_srli_epi16 (p1, 8), wr)), round), 8);
-        const __m128i v = _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (top, wy0), _mm_mullo_epi16 (bottom, wy1)), round), 8);
+                                                                          _mm_mullo_epi16 (_mm_srli_epi16 (p0, 8), wr)),
+                                                           round),
+                                            8);
+        const __m128i bottom =
+            _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (_mm_and_si128 (p1, low), wl),
+                                                          _mm_mullo_epi16 (_mm_srli_epi16 (p1, 8), wr)),
+                                           round),
+                            8);
+        const __m128i v = _mm_srli_epi16 (
+            _mm_add_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (top, wy0), _mm_mullo_epi16 (bottom, wy1)), round), 8);
         _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (v, v));
     }
     for (; i < count; ++i)
@@ -932,4 +955,4 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
         out[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
     }
 }
-}
+} // namespace sxrows

@@ -8,15 +8,27 @@
 
 namespace sxpixel
 {
-inline int alphaOf (juce::uint32 w) noexcept { return (int) (w & 0xffu); }
-inline int byteOf (juce::uint32 w, int index) noexcept { return (int) ((w >> (8 * index)) & 0xffu); }
+inline int alphaOf (juce::uint32 w) noexcept
+{
+    return (int) (w & 0xffu);
+}
+inline int byteOf (juce::uint32 w, int index) noexcept
+{
+    return (int) ((w >> (8 * index)) & 0xffu);
+}
 inline juce::uint32 makeWord (int a, int r, int g, int b) noexcept
 {
     return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
 }
-inline int clampByte (int v) noexcept { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int clampByte (int v) noexcept
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 // t / 255 rounded to the nearest integer, for t in 0..65025.
-inline int round255 (int t) noexcept { return (t + ((t + 128) >> 8) + 128) >> 8; }
+inline int round255 (int t) noexcept
+{
+    return (t + ((t + 128) >> 8) + 128) >> 8;
+}
 // float(1.0 / a) for a result alpha a in 1..255, divided once instead of once a pixel.
 inline const float* inverseAlphaTable() noexcept
 {
@@ -35,17 +47,21 @@ inline const float* inverseAlphaTable() noexcept
 // A float truncated toward zero and clamped to 0..255, without the undefined float-to-int overflow.
 inline int truncToByte (float v) noexcept
 {
-    if (! (v > 0.0f)) return 0;   // also NaN
-    if (v >= 255.0f) return 255;
+    if (! (v > 0.0f))
+        return 0; // also NaN
+    if (v >= 255.0f)
+        return 255;
     return (int) v;
 }
 inline int truncToByte (double v) noexcept
 {
-    if (! (v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
+    if (! (v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
     return (int) v;
 }
-}
+} // namespace sxpixel
 
 namespace sxpixel
 {
@@ -65,7 +81,7 @@ inline juce::uint32 weightedPair (juce::uint32 a, int wa, juce::uint32 b, int wb
     q = _mm_packus_epi16 (q, q);
     return (juce::uint32) _mm_cvtsi128_si32 (q);
 }
-}
+} // namespace sxpixel
 
 // The colour over the pixel (straight alpha). Alpha 0 changes nothing; alpha 255 replaces the whole
 // word; otherwise the result alpha is sA + round255((255 - sA) * pA) and each colour byte
@@ -100,7 +116,8 @@ inline void blendPixelOver (juce::uint32& destination, juce::uint32 source, juce
     }
     const int w = round255 ((255 - a) * alphaOf (destination));
     const int outA = a + w;
-    destination = (weightedPair (source, a, destination, w, inverseAlphaTable()[outA]) & 0xffffff00u) | (juce::uint32) outA;
+    destination =
+        (weightedPair (source, a, destination, w, inverseAlphaTable()[outA]) & 0xffffff00u) | (juce::uint32) outA;
 }
 
 // Every byte of the pixel, alpha included, moved toward the colour's byte by amount:
@@ -121,8 +138,8 @@ inline void lerpColour (juce::uint32& pixel, juce::uint32 colour, float amount) 
 // The same on a pixel given as its four bytes in memory.
 inline void lerpColour (juce::uint8* pixel, juce::uint32 colour, float amount) noexcept
 {
-    juce::uint32 w = (juce::uint32) pixel[0] | ((juce::uint32) pixel[1] << 8) | ((juce::uint32) pixel[2] << 16)
-                   | ((juce::uint32) pixel[3] << 24);
+    juce::uint32 w = (juce::uint32) pixel[0] | ((juce::uint32) pixel[1] << 8) | ((juce::uint32) pixel[2] << 16) |
+                     ((juce::uint32) pixel[3] << 24);
     lerpColour (w, colour, amount);
     for (int i = 0; i < 4; ++i)
         pixel[i] = (juce::uint8) (w >> (8 * i));

@@ -20,7 +20,10 @@ int parseBoolText (const juce::String& text)
 const char* const SxPlistDictionary::docTypeLine =
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
 
-SxPlistDictionary::SxPlistDictionary() : root (std::make_unique<juce::XmlElement> ("dict")) {}
+SxPlistDictionary::SxPlistDictionary()
+    : root (std::make_unique<juce::XmlElement> ("dict"))
+{
+}
 
 SxPlistDictionary::~SxPlistDictionary() = default;
 
@@ -78,10 +81,22 @@ void SxPlistDictionary::add (const juce::String& key, const char* valueTag, cons
     root->createNewChildElement (valueTag)->addTextElement (value);
 }
 
-void SxPlistDictionary::addString (const juce::String& key, const juce::String& value) { add (key, "string", value); }
-void SxPlistDictionary::addInteger (const juce::String& key, int value) { add (key, "integer", juce::String (value)); }
-void SxPlistDictionary::addFloat (const juce::String& key, float value) { add (key, "float", formatPlistNumber ((double) value)); }
-void SxPlistDictionary::addBool (const juce::String& key, bool value) { add (key, "bool", value ? "1" : "0"); }
+void SxPlistDictionary::addString (const juce::String& key, const juce::String& value)
+{
+    add (key, "string", value);
+}
+void SxPlistDictionary::addInteger (const juce::String& key, int value)
+{
+    add (key, "integer", juce::String (value));
+}
+void SxPlistDictionary::addFloat (const juce::String& key, float value)
+{
+    add (key, "float", formatPlistNumber ((double) value));
+}
+void SxPlistDictionary::addBool (const juce::String& key, bool value)
+{
+    add (key, "bool", value ? "1" : "0");
+}
 
 const juce::XmlElement* SxPlistDictionary::valueAt (int index) const
 {
@@ -97,9 +112,18 @@ juce::String SxPlistDictionary::getStringAt (int index) const
     return value != nullptr ? value->getAllSubText() : juce::String();
 }
 
-int SxPlistDictionary::getIntAt (int index) const { return getStringAt (index).getIntValue(); }
-float SxPlistDictionary::getFloatAt (int index) const { return getStringAt (index).getFloatValue(); }
-bool SxPlistDictionary::getBoolAt (int index) const { return parseBoolText (getStringAt (index)) == 1; }
+int SxPlistDictionary::getIntAt (int index) const
+{
+    return getStringAt (index).getIntValue();
+}
+float SxPlistDictionary::getFloatAt (int index) const
+{
+    return getStringAt (index).getFloatValue();
+}
+bool SxPlistDictionary::getBoolAt (int index) const
+{
+    return parseBoolText (getStringAt (index)) == 1;
+}
 
 const juce::XmlElement* SxPlistDictionary::valueAfterKey (const juce::String& key) const
 {
@@ -117,8 +141,14 @@ juce::String SxPlistDictionary::getString (const juce::String& key) const
     return value != nullptr ? value->getAllSubText() : juce::String();
 }
 
-int SxPlistDictionary::getInt (const juce::String& key) const { return getString (key).getIntValue(); }
-float SxPlistDictionary::getFloat (const juce::String& key) const { return getString (key).getFloatValue(); }
+int SxPlistDictionary::getInt (const juce::String& key) const
+{
+    return getString (key).getIntValue();
+}
+float SxPlistDictionary::getFloat (const juce::String& key) const
+{
+    return getString (key).getFloatValue();
+}
 
 bool SxPlistDictionary::getBool (const juce::String& key) const
 {

@@ -13,7 +13,11 @@ struct SxPoint
     float extra3 = 0.0f;
 
     SxPoint() = default;
-    SxPoint (float px, float py) : x (px), y (py) {}
+    SxPoint (float px, float py)
+        : x (px)
+        , y (py)
+    {
+    }
 };
 
 static_assert (sizeof (SxPoint) == 24, "point records are six packed floats");

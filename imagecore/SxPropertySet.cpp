@@ -79,8 +79,7 @@ void saveImageEntries (SxPropertySet& set, const std::vector<Image*>& images, co
 
 template <typename Image>
 void loadImageEntries (SxPropertySet& set, const juce::String& countKey, const juce::String& imageKey,
-                       const juce::String& pathKey,
-                       void (SxPropertySet::*add) (Image*, const juce::String&))
+                       const juce::String& pathKey, void (SxPropertySet::*add) (Image*, const juce::String&))
 {
     auto& properties = set.getAllProperties();
     // Every image needs a property of its own, so a count beyond the number of properties can
@@ -108,9 +107,13 @@ void loadImageEntries (SxPropertySet& set, const juce::String& countKey, const j
 } // namespace
 
 //==============================================================================
-SxPropertySet::SxPropertySet() : juce::PropertySet (false) {}
+SxPropertySet::SxPropertySet()
+    : juce::PropertySet (false)
+{
+}
 
-SxPropertySet::SxPropertySet (const SxPropertySet& other) : juce::PropertySet (other)
+SxPropertySet::SxPropertySet (const SxPropertySet& other)
+    : juce::PropertySet (other)
 {
     copyListsFrom (other);
 }
@@ -336,8 +339,8 @@ void SxPropertySet::loadFromPlist (const juce::XmlElement& root)
 
     loadImageEntries<SxImageRgbaBytes> (*this, "propertyImageCount", "propertyImage", "propertyPath",
                                         &SxPropertySet::addImage);
-    loadImageEntries<SxImageAlphaByte> (*this, "propertyAlphaImageCount", "propertyAlphaImage",
-                                        "propertyAlphaPath", &SxPropertySet::addAlphaImage);
+    loadImageEntries<SxImageAlphaByte> (*this, "propertyAlphaImageCount", "propertyAlphaImage", "propertyAlphaPath",
+                                        &SxPropertySet::addAlphaImage);
 
     if (properties.size() > 0)
         propertyChanged();

@@ -23,12 +23,13 @@ const juce::int32 kCompressedFileTag = (juce::int32) juce::ByteOrder::littleEndi
 class FormReader
 {
 public:
-    explicit FormReader (juce::InputStream& source) : in (source), buffer ((size_t) kReadBufferSize) {}
-
-    bool isExhausted()
+    explicit FormReader (juce::InputStream& source)
+        : in (source)
+        , buffer ((size_t) kReadBufferSize)
     {
-        return position >= available && ! refill();
     }
+
+    bool isExhausted() { return position >= available && ! refill(); }
 
     // Reads a little-endian int32; false (nothing usable) when fewer than four bytes remain.
     bool readInt32 (juce::int32& value)
@@ -79,10 +80,7 @@ private:
         return available > 0;
     }
 
-    juce::String toString() const
-    {
-        return decodeUtf8Leniently (text.data(), text.size());
-    }
+    juce::String toString() const { return decodeUtf8Leniently (text.data(), text.size()); }
 
     juce::InputStream& in;
     juce::HeapBlock<char> buffer;

@@ -22,15 +22,18 @@ struct GreyJpegError
     jmp_buf jump;
 };
 
-void greyJpegErrorExit (j_common_ptr cinfo) { longjmp (reinterpret_cast<GreyJpegError*> (cinfo->err)->jump, 1); }
+void greyJpegErrorExit (j_common_ptr cinfo)
+{
+    longjmp (reinterpret_cast<GreyJpegError*> (cinfo->err)->jump, 1);
+}
 void greyJpegSilence (j_common_ptr) {}
 
 // The JPEG decoding shared by the colour and grey paths: the header must pass `accepts`, the
 // decoder then writes `outComponents` bytes per pixel in `outSpace` straight into a new ImageType's
 // rows. Null for anything refused and for any decoding error.
 template <typename ImageType, typename AcceptHeader>
-ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader accepts,
-                           J_COLOR_SPACE outSpace, int outComponents)
+ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader accepts, J_COLOR_SPACE outSpace,
+                           int outComponents)
 {
     if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
         return nullptr;
@@ -55,8 +58,8 @@ ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader acc
     jpeg_create_decompress (&cinfo);
     created = true;
     jpeg_mem_src (&cinfo, data, (unsigned long) size);
-    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || ! accepts (cinfo)
-        || ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK || ! accepts (cinfo) ||
+        ! tw::isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
     {
         jpeg_destroy_decompress (&cinfo);
         return nullptr;
@@ -84,20 +87,23 @@ ImageType* decodeJpegInto (const unsigned char* data, int size, AcceptHeader acc
 // word as the buffers keep it; null for anything else and for any decoding error.
 SxImageRgbaBytes* decodeColourJpeg (const unsigned char* data, int size)
 {
-    return decodeJpegInto<SxImageRgbaBytes> (data, size, [] (const jpeg_decompress_struct& info)
-    {
-        return info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
-    }, JCS_EXT_ARGB, 4);
+    return decodeJpegInto<SxImageRgbaBytes> (
+        data, size,
+        [] (const jpeg_decompress_struct& info) {
+            return info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+        },
+        JCS_EXT_ARGB, 4);
 }
 
 // A one-channel baseline or progressive JPEG decoded into a new mask; null for anything else and
 // for any decoding error (the general path then handles the bytes).
 SxImageAlphaByte* decodeGreyJpeg (const unsigned char* data, int size)
 {
-    return decodeJpegInto<SxImageAlphaByte> (data, size, [] (const jpeg_decompress_struct& info)
-    {
-        return info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
-    }, JCS_GRAYSCALE, 1);
+    return decodeJpegInto<SxImageAlphaByte> (
+        data, size,
+        [] (const jpeg_decompress_struct& info)
+        { return info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE; },
+        JCS_GRAYSCALE, 1);
 }
 
 // One loaded index. A new state replaces the old one as a whole, so a lookup on another thread
@@ -117,7 +123,10 @@ std::mutex loadLock;
 std::shared_ptr<const State> current = std::make_shared<State>();
 juce::File overrideFile;
 
-std::shared_ptr<const State> currentState() { return std::atomic_load (&current); }
+std::shared_ptr<const State> currentState()
+{
+    return std::atomic_load (&current);
+}
 
 std::shared_ptr<const State> readIndexFromFile (const juce::File& file)
 {
@@ -192,8 +201,8 @@ std::shared_ptr<const State> ensureLoaded()
 
 // The first item of an entry of that name matching itemName exactly or by its name without
 // extension; false when there is none.
-bool findItem (const State& state, const juce::String& entryName, const juce::String& itemName,
-               int& location, int& size)
+bool findItem (const State& state, const juce::String& entryName, const juce::String& itemName, int& location,
+               int& size)
 {
     for (const auto& entry : state.entries)
     {
@@ -246,7 +255,7 @@ std::unique_ptr<char[]> readPlainItem (const juce::String& entryName, const juce
     size = length;
     return bytes;
 }
-}
+} // namespace
 
 juce::File getPackFile()
 {
@@ -432,4 +441,4 @@ juce::String getOption (const juce::String& baseName, const juce::String& key)
     }
     return {};
 }
-}
+} // namespace SxResourcePack

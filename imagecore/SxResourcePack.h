@@ -28,12 +28,12 @@ namespace SxResourcePack
 {
 struct Entry
 {
-    int count = 0;                          // 0 for an entry whose value is not a property list
+    int count = 0; // 0 for an entry whose value is not a property list
     juce::String name;
-    std::vector<juce::String> itemNames;    // 8-bit names, kept as read
+    std::vector<juce::String> itemNames; // 8-bit names, kept as read
     std::vector<int> sizes;
     std::vector<int> locations;
-    juce::String text;                      // the value when it is not a property list
+    juce::String text; // the value when it is not a property list
 };
 
 // Reads the index of the pack file. Safe against concurrent first calls.
@@ -80,4 +80,4 @@ juce::File getPackFile();
 // File restores the default), and forget the loaded index. Not for use while lookups run.
 void setPackFileOverride (const juce::File& file);
 void forgetIndex();
-}
+} // namespace SxResourcePack

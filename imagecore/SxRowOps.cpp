@@ -13,7 +13,8 @@ namespace
 // Soft light of two bytes, each product rounded to the nearest multiple of 1 / 255.
 inline int softLight (int a, int b) noexcept
 {
-    return (juce::uint8) (round255 ((255 - a) * round255 (a * b)) + round255 (a * (255 - round255 ((255 - a) * (255 - b)))));
+    return (juce::uint8) (round255 ((255 - a) * round255 (a * b)) +
+                          round255 (a * (255 - round255 ((255 - a) * (255 - b)))));
 }
 
 // Byte k (0..3) of four pixel words, one per 32-bit lane.
@@ -24,7 +25,10 @@ inline __m128i laneByte (__m128i words, int k) noexcept
 
 // Products of lane values that are at most 255 and 256: exact in the low 16 bits of each 32-bit
 // lane while the high halves are 0, which keeps the 32-bit lane the whole product.
-inline __m128i smallProduct (__m128i a, __m128i b) noexcept { return _mm_mullo_epi16 (a, b); }
+inline __m128i smallProduct (__m128i a, __m128i b) noexcept
+{
+    return _mm_mullo_epi16 (a, b);
+}
 
 // floor (x / 255) for lanes holding 0..65534.
 inline __m128i divide255 (__m128i x) noexcept
@@ -41,7 +45,8 @@ inline __m128i overFour (__m128i pixel, __m128i colour) noexcept
     const __m128i sA = _mm_and_si128 (colour, ff);
     const __m128i pA = _mm_and_si128 (pixel, ff);
     const __m128i t = smallProduct (_mm_sub_epi32 (ff, sA), pA);
-    const __m128i w = _mm_srli_epi32 (_mm_add_epi32 (_mm_add_epi32 (t, _mm_srli_epi32 (_mm_add_epi32 (t, half), 8)), half), 8);
+    const __m128i w =
+        _mm_srli_epi32 (_mm_add_epi32 (_mm_add_epi32 (t, _mm_srli_epi32 (_mm_add_epi32 (t, half), 8)), half), 8);
     const __m128i outA = _mm_add_epi32 (sA, w);
     // Lanes with outA 0 divide by zero; they are among the colour-alpha-0 lanes replaced below.
     const __m128 inv = _mm_div_ps (_mm_set1_ps (1.0f), _mm_cvtepi32_ps (outA));
@@ -50,7 +55,8 @@ inline __m128i overFour (__m128i pixel, __m128i colour) noexcept
 #pragma GCC unroll 3
     for (int k = 1; k <= 3; ++k)
     {
-        const __m128i sum = _mm_add_epi32 (smallProduct (laneByte (colour, k), sA), smallProduct (laneByte (pixel, k), w));
+        const __m128i sum =
+            _mm_add_epi32 (smallProduct (laneByte (colour, k), sA), smallProduct (laneByte (pixel, k), w));
         const __m128i v = _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (sum), inv));
         out = _mm_or_si128 (out, _mm_slli_epi32 (v, 8 * k));
     }
@@ -60,8 +66,14 @@ inline __m128i overFour (__m128i pixel, __m128i colour) noexcept
     return _mm_or_si128 (_mm_and_si128 (takeColour, colour), _mm_andnot_si128 (takeColour, out));
 }
 
-inline __m128i load4 (const juce::uint32* p) noexcept { return _mm_loadu_si128 ((const __m128i*) p); }
-inline void store4 (juce::uint32* p, __m128i v) noexcept { _mm_storeu_si128 ((__m128i*) p, v); }
+inline __m128i load4 (const juce::uint32* p) noexcept
+{
+    return _mm_loadu_si128 ((const __m128i*) p);
+}
+inline void store4 (juce::uint32* p, __m128i v) noexcept
+{
+    _mm_storeu_si128 ((__m128i*) p, v);
+}
 
 // The overlay colour of four base and blend pixels: per channel ca < 128 ? 2 ca cb / 255 :
 // 255 - 2 (255 - ca)(255 - cb) / 255 (both in 0..255), alpha aA * bA / 255.
@@ -75,8 +87,8 @@ inline __m128i overlayFour (__m128i base, __m128i blend) noexcept
     {
         const __m128i ca = laneByte (base, k), cb = laneByte (blend, k);
         const __m128i low = divide255 (_mm_slli_epi32 (smallProduct (ca, cb), 1));
-        const __m128i high = _mm_sub_epi32 (ff, divide255 (_mm_slli_epi32 (smallProduct (_mm_sub_epi32 (ff, ca),
-                                                                                           _mm_sub_epi32 (ff, cb)), 1)));
+        const __m128i high = _mm_sub_epi32 (
+            ff, divide255 (_mm_slli_epi32 (smallProduct (_mm_sub_epi32 (ff, ca), _mm_sub_epi32 (ff, cb)), 1)));
         const __m128i isLow = _mm_cmplt_epi32 (ca, _mm_set1_epi32 (128));
         const __m128i v = _mm_or_si128 (_mm_and_si128 (isLow, low), _mm_andnot_si128 (isLow, high));
         out = _mm_or_si128 (out, _mm_slli_epi32 (v, 8 * k));
@@ -129,7 +141,8 @@ __attribute__ ((target ("avx2"))) inline __m256i laneByteAvx2 (__m256i words) no
 
 __attribute__ ((target ("avx2"))) inline __m256i divide255Avx2 (__m256i x) noexcept
 {
-    return _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (x, _mm256_set1_epi32 (1)), _mm256_srli_epi32 (x, 8)), 8);
+    return _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (x, _mm256_set1_epi32 (1)), _mm256_srli_epi32 (x, 8)),
+                              8);
 }
 
 template <int k>
@@ -147,7 +160,8 @@ __attribute__ ((target ("avx2"))) inline __m256i overEightAvx2 (__m256i pixel, _
     const __m256i sA = _mm256_and_si256 (colour, ff);
     const __m256i pA = _mm256_and_si256 (pixel, ff);
     const __m256i t = _mm256_mullo_epi16 (_mm256_sub_epi32 (ff, sA), pA);
-    const __m256i w = _mm256_srli_epi32 (_mm256_add_epi32 (_mm256_add_epi32 (t, _mm256_srli_epi32 (_mm256_add_epi32 (t, half), 8)), half), 8);
+    const __m256i w = _mm256_srli_epi32 (
+        _mm256_add_epi32 (_mm256_add_epi32 (t, _mm256_srli_epi32 (_mm256_add_epi32 (t, half), 8)), half), 8);
     const __m256i outA = _mm256_add_epi32 (sA, w);
     const __m256 inv = _mm256_div_ps (_mm256_set1_ps (1.0f), _mm256_cvtepi32_ps (outA));
     __m256i out = _mm256_or_si256 (outA, overChannelAvx2<1> (pixel, colour, sA, w, inv));
@@ -163,8 +177,9 @@ __attribute__ ((target ("avx2"))) inline __m256i overlayChannelAvx2 (__m256i bas
     const __m256i ff = _mm256_set1_epi32 (0xff);
     const __m256i ca = laneByteAvx2<k> (base), cb = laneByteAvx2<k> (blend);
     const __m256i low = divide255Avx2 (_mm256_slli_epi32 (_mm256_mullo_epi16 (ca, cb), 1));
-    const __m256i high = _mm256_sub_epi32 (ff, divide255Avx2 (_mm256_slli_epi32 (_mm256_mullo_epi16 (_mm256_sub_epi32 (ff, ca),
-                                                                                                       _mm256_sub_epi32 (ff, cb)), 1)));
+    const __m256i high =
+        _mm256_sub_epi32 (ff, divide255Avx2 (_mm256_slli_epi32 (
+                                  _mm256_mullo_epi16 (_mm256_sub_epi32 (ff, ca), _mm256_sub_epi32 (ff, cb)), 1)));
     const __m256i isHigh = _mm256_cmpgt_epi32 (ca, _mm256_set1_epi32 (127));
     return _mm256_slli_epi32 (_mm256_blendv_epi8 (low, high, isHigh), 8 * k);
 }
@@ -179,7 +194,8 @@ __attribute__ ((target ("avx2"))) inline __m256i overlayEightAvx2 (__m256i base,
 }
 
 // Whole groups of eight; returns how many pixels were done.
-__attribute__ ((target ("avx2"))) int blendColoursOverAvx2 (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
+__attribute__ ((target ("avx2"))) int blendColoursOverAvx2 (juce::uint32* pixels, const juce::uint32* colours,
+                                                            int count) noexcept
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
@@ -192,7 +208,8 @@ __attribute__ ((target ("avx2"))) int blendColoursOverAvx2 (juce::uint32* pixels
 }
 
 template <int k>
-__attribute__ ((target ("avx2"))) inline __m256i tintChannelAvx2 (__m256i tone, __m256i pixel, __m256 amount, __m256 keep) noexcept
+__attribute__ ((target ("avx2"))) inline __m256i tintChannelAvx2 (__m256i tone, __m256i pixel, __m256 amount,
+                                                                  __m256 keep) noexcept
 {
     const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (laneByteAvx2<k> (tone)), amount),
                                     _mm256_mul_ps (_mm256_cvtepi32_ps (laneByteAvx2<k> (pixel)), keep));
@@ -201,8 +218,8 @@ __attribute__ ((target ("avx2"))) inline __m256i tintChannelAvx2 (__m256i tone, 
 }
 
 // The tint of whole groups of eight pixels; returns how many were done.
-__attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float amount, float keep, juce::uint32* pixels,
-                                                int count) noexcept
+__attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float amount, float keep,
+                                                juce::uint32* pixels, int count) noexcept
 {
     const __m256 a = _mm256_set1_ps (amount), k = _mm256_set1_ps (keep);
     const __m256i ff = _mm256_set1_epi32 (0xff);
@@ -212,10 +229,12 @@ __attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float
     {
         const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
         // r + g + b of the eight pixels, then their tones from the table.
-        _mm256_store_si256 ((__m256i*) sums, _mm256_add_epi32 (_mm256_add_epi32 (laneByteAvx2<1> (p), laneByteAvx2<2> (p)),
-                                                               laneByteAvx2<3> (p)));
-        const __m256i t = _mm256_setr_epi32 ((int) tones[sums[0]], (int) tones[sums[1]], (int) tones[sums[2]], (int) tones[sums[3]],
-                                             (int) tones[sums[4]], (int) tones[sums[5]], (int) tones[sums[6]], (int) tones[sums[7]]);
+        _mm256_store_si256 (
+            (__m256i*) sums,
+            _mm256_add_epi32 (_mm256_add_epi32 (laneByteAvx2<1> (p), laneByteAvx2<2> (p)), laneByteAvx2<3> (p)));
+        const __m256i t =
+            _mm256_setr_epi32 ((int) tones[sums[0]], (int) tones[sums[1]], (int) tones[sums[2]], (int) tones[sums[3]],
+                               (int) tones[sums[4]], (int) tones[sums[5]], (int) tones[sums[6]], (int) tones[sums[7]]);
         __m256i out = _mm256_and_si256 (p, ff);
         out = _mm256_or_si256 (out, tintChannelAvx2<1> (t, p, a, k));
         out = _mm256_or_si256 (out, tintChannelAvx2<2> (t, p, a, k));
@@ -225,17 +244,19 @@ __attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float
     return i;
 }
 
-__attribute__ ((target ("avx2"))) int pixelsOverColourAvx2 (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas,
-                                                            juce::uint32 colour, int count) noexcept
+__attribute__ ((target ("avx2"))) int pixelsOverColourAvx2 (juce::uint32* pixels, const juce::uint8* mask,
+                                                            const juce::uint8* alphas, juce::uint32 colour,
+                                                            int count) noexcept
 {
     const __m256i under = _mm256_set1_epi32 ((int) colour), ff = _mm256_set1_epi32 (0xff);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
         const juce::uint8* m = mask + i;
-        const __m256i a = _mm256_setr_epi32 (alphas[m[0]], alphas[m[1]], alphas[m[2]], alphas[m[3]],
-                                             alphas[m[4]], alphas[m[5]], alphas[m[6]], alphas[m[7]]);
-        const __m256i p = _mm256_or_si256 (_mm256_andnot_si256 (ff, _mm256_loadu_si256 ((const __m256i*) (pixels + i))), a);
+        const __m256i a = _mm256_setr_epi32 (alphas[m[0]], alphas[m[1]], alphas[m[2]], alphas[m[3]], alphas[m[4]],
+                                             alphas[m[5]], alphas[m[6]], alphas[m[7]]);
+        const __m256i p =
+            _mm256_or_si256 (_mm256_andnot_si256 (ff, _mm256_loadu_si256 ((const __m256i*) (pixels + i))), a);
         _mm256_storeu_si256 ((__m256i*) (pixels + i), overEightAvx2 (under, p));
     }
     return i;
@@ -254,7 +275,7 @@ __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base,
     }
     return i;
 }
-}
+} // namespace
 
 namespace sxrows
 {
@@ -269,7 +290,10 @@ bool hasAvx2() noexcept
     return available && avx2Allowed.load (std::memory_order_relaxed);
 }
 
-void allowAvx2 (bool allowed) noexcept { avx2Allowed.store (allowed, std::memory_order_relaxed); }
+void allowAvx2 (bool allowed) noexcept
+{
+    avx2Allowed.store (allowed, std::memory_order_relaxed);
+}
 
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
 {
@@ -280,7 +304,8 @@ void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int co
         colours += done;
         count -= done;
     }
-    inFours (count, [&] (int i, int n) { storeSome (pixels + i, overFour (loadSome (pixels + i, n), loadSome (colours + i, n)), n); });
+    inFours (count, [&] (int i, int n)
+             { storeSome (pixels + i, overFour (loadSome (pixels + i, n), loadSome (colours + i, n)), n); });
 }
 
 void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas, juce::uint32 colour,
@@ -294,14 +319,16 @@ void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce
         count -= done;
     }
     const __m128i under = _mm_set1_epi32 ((int) colour), ff = _mm_set1_epi32 (0xff);
-    inFours (count, [&] (int i, int n)
-    {
-        alignas (16) juce::uint32 a[4] = { 0, 0, 0, 0 };
-        for (int k = 0; k < n; ++k)
-            a[k] = alphas[mask[i + k]];
-        const __m128i p = _mm_or_si128 (_mm_andnot_si128 (ff, loadSome (pixels + i, n)), _mm_load_si128 ((const __m128i*) a));
-        storeSome (pixels + i, overFour (under, p), n);
-    });
+    inFours (count,
+             [&] (int i, int n)
+             {
+                 alignas (16) juce::uint32 a[4] = { 0, 0, 0, 0 };
+                 for (int k = 0; k < n; ++k)
+                     a[k] = alphas[mask[i + k]];
+                 const __m128i p = _mm_or_si128 (_mm_andnot_si128 (ff, loadSome (pixels + i, n)),
+                                                 _mm_load_si128 ((const __m128i*) a));
+                 storeSome (pixels + i, overFour (under, p), n);
+             });
 }
 
 void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination, int count) noexcept
@@ -314,12 +341,13 @@ void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uin
         destination += done;
         count -= done;
     }
-    inFours (count, [&] (int i, int n)
-    {
-        // An overlay alpha of 0 leaves the pixel as it is, as blendColourOver does.
-        const __m128i o = overlayFour (loadSome (base + i, n), loadSome (blend + i, n));
-        storeSome (destination + i, overFour (loadSome (destination + i, n), o), n);
-    });
+    inFours (count,
+             [&] (int i, int n)
+             {
+                 // An overlay alpha of 0 leaves the pixel as it is, as blendColourOver does.
+                 const __m128i o = overlayFour (loadSome (base + i, n), loadSome (blend + i, n));
+                 storeSome (destination + i, overFour (loadSome (destination + i, n), o), n);
+             });
 }
 
 void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
@@ -327,26 +355,28 @@ void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
     // truncToByte: NaN and values <= 0 give 0 (max returns its second operand for NaN), >= 255 give 255.
     const __m128 k = _mm_set1_ps (keep), lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
     const __m128i ff = _mm_set1_epi32 (0xff);
-    inFours (count, [&] (int i, int n)
-    {
-        const __m128i p = loadSome (pixels + i, n);
-        const __m128 a = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, ff)), k);
-        const __m128i faded = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (a, lowest), highest));
-        storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), faded), n);
-    });
+    inFours (count,
+             [&] (int i, int n)
+             {
+                 const __m128i p = loadSome (pixels + i, n);
+                 const __m128 a = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (p, ff)), k);
+                 const __m128i faded = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (a, lowest), highest));
+                 storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), faded), n);
+             });
 }
 
 void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept
 {
     const __m128i ff = _mm_set1_epi32 (0xff);
     const __m128 divisor = _mm_set1_ps (255.0f);
-    inFours (count, [&] (int i, int n)
-    {
-        const __m128i p = loadSome (pixels + i, n);
-        const __m128 s = _mm_div_ps (_mm_cvtepi32_ps (_mm_and_si128 (loadSome (source + i, n), ff)), divisor);
-        const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (s, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
-        storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
-    });
+    inFours (count,
+             [&] (int i, int n)
+             {
+                 const __m128i p = loadSome (pixels + i, n);
+                 const __m128 s = _mm_div_ps (_mm_cvtepi32_ps (_mm_and_si128 (loadSome (source + i, n), ff)), divisor);
+                 const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (s, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
+                 storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
+             });
 }
 
 //==============================================================================
@@ -357,7 +387,8 @@ ColourThroughMask::ColourThroughMask (juce::uint32 colour) noexcept
         colours[m] = (colour & 0xffffff00u) | (juce::uint32) (int) (a * (float) m);
 }
 
-void ColourThroughMask::apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch, int count) const noexcept
+void ColourThroughMask::apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch,
+                               int count) const noexcept
 {
     for (int i = 0; i < count; ++i)
         scratch[i] = colours[mask[i]];
@@ -366,7 +397,8 @@ void ColourThroughMask::apply (const juce::uint8* mask, juce::uint32* pixels, ju
 
 //==============================================================================
 LuminanceTint::LuminanceTint (juce::uint32 colour, float amountToUse) noexcept
-    : amount (amountToUse), keep (1.0f - amountToUse)
+    : amount (amountToUse)
+    , keep (1.0f - amountToUse)
 {
     const juce::uint32 black = 0x000000ffu, white = 0xffffffffu;
     // The tone depends only on r + g + b (0..765): worked out once per sum, not per pixel.
@@ -400,7 +432,8 @@ void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
     const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32 (0xff);
     auto mixLanes = [&] (__m128i tone, __m128i pixel)
     {
-        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (tone), amountV), _mm_mul_ps (_mm_cvtepi32_ps (pixel), keepV));
+        const __m128 v =
+            _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (tone), amountV), _mm_mul_ps (_mm_cvtepi32_ps (pixel), keepV));
         return _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (v, lowest), highest));
     };
     auto toneOf = [this] (juce::uint32 p) { return (int) tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)]; };
@@ -500,8 +533,8 @@ void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8*
     {
         const juce::uint8* const* t = tables[mask[x]];
         const juce::uint32 p = source[x];
-        destination[x] = (p & 0xffu) | ((juce::uint32) t[0][(p >> 8) & 0xffu] << 8)
-                       | ((juce::uint32) t[1][(p >> 16) & 0xffu] << 16) | ((juce::uint32) t[2][p >> 24] << 24);
+        destination[x] = (p & 0xffu) | ((juce::uint32) t[0][(p >> 8) & 0xffu] << 8) |
+                         ((juce::uint32) t[1][(p >> 16) & 0xffu] << 16) | ((juce::uint32) t[2][p >> 24] << 24);
     }
 }
-}
+} // namespace sxrows

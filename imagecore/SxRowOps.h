@@ -64,7 +64,8 @@ public:
     explicit SoftLightThroughMask (juce::uint32 colour);
     SoftLightThroughMask (const SoftLightThroughMask&) = delete;
     SoftLightThroughMask& operator= (const SoftLightThroughMask&) = delete;
-    void apply (const juce::uint32* source, const juce::uint8* mask, juce::uint32* destination, int count) const noexcept;
+    void apply (const juce::uint32* source, const juce::uint8* mask, juce::uint32* destination,
+                int count) const noexcept;
 
 private:
     std::vector<juce::uint8> passes;
@@ -82,7 +83,8 @@ public:
     GreyStretch (const SxImageAlphaByte& source, int width, int height);
     // Whole-number boxes (already passed through the coordinate rule), columns x0..x1 of a
     // destination row; the boxes must differ in size.
-    GreyStretch (const SxImageAlphaByte& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
+    GreyStretch (const SxImageAlphaByte& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0,
+                 int x1);
     // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
     void row (int y, juce::uint8* out) const noexcept;
     // False when row() writes nothing (an empty source or an empty mapping).
@@ -110,7 +112,8 @@ public:
     // size is copied; an empty one writes nothing.
     RgbaStretch (const SxImageRgbaBytes& source, int width, int height);
     // The mapping of resampleFrom for columns x0..x1; the boxes must differ in size.
-    RgbaStretch (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0, int x1);
+    RgbaStretch (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox, int x0,
+                 int x1);
     // Writes columns x0..x1 of row y to out[0 .. x1 - x0].
     void row (int y, juce::uint32* out) const noexcept;
     // False when row() writes nothing (an empty source or an empty mapping).
@@ -126,4 +129,4 @@ private:
     std::vector<int> pairAt;
     std::vector<float> weight;
 };
-}
+} // namespace sxrows

@@ -58,7 +58,7 @@ bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint
     height = h;
     return true;
 }
-}
+} // namespace
 
 juce::File getSwapFile (const juce::String& fileName)
 {

@@ -36,8 +36,10 @@ bool hasAvx512() noexcept
 inline juce::uint8 sharpened (int o, int b, double amount) noexcept
 {
     const double v = (double) (o - b) * amount + (double) o;
-    if (! (v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
+    if (! (v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
     return (juce::uint8) (int) v;
 }
 
@@ -67,7 +69,12 @@ void bytesToFloats (const juce::uint8* bytes, float* floats, size_t count) noexc
 // the double products themselves. If any pair fails, the plain form is used byte by byte, or,
 // with AVX, four bytes a register with the very operations of the plain form (which the AVX
 // form also uses in place of the two-lane double form).
-enum class CombineForm { single, twoDoubles, plain };
+enum class CombineForm
+{
+    single,
+    twoDoubles,
+    plain
+};
 
 CombineForm combineFormFor (double amount)
 {
@@ -145,8 +152,8 @@ __attribute__ ((target ("avx"))) inline __m128i sharpenDoublesAvx (__m128i o, __
     return _mm256_cvttpd_epi32 (_mm256_min_pd (_mm256_max_pd (v, _mm256_setzero_pd()), _mm256_set1_pd (255.0)));
 }
 
-__attribute__ ((target ("avx")))
-size_t combineDoublesAvx (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, double amount)
+__attribute__ ((target ("avx"))) size_t combineDoublesAvx (const juce::uint8* o, const juce::uint8* b, juce::uint8* out,
+                                                           size_t n, double amount)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m256d a = _mm256_set1_pd (amount);
@@ -177,8 +184,8 @@ __attribute__ ((target ("avx512f"))) inline __m256i sharpenDoublesAvx512 (__m256
     return _mm512_cvttpd_epi32 (_mm512_min_pd (_mm512_max_pd (v, _mm512_setzero_pd()), _mm512_set1_pd (255.0)));
 }
 
-__attribute__ ((target ("avx512f")))
-size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, double amount)
+__attribute__ ((target ("avx512f"))) size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b,
+                                                                  juce::uint8* out, size_t n, double amount)
 {
     const __m512d a = _mm512_set1_pd (amount);
     size_t i = 0;
@@ -187,8 +194,10 @@ size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::u
         const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
         const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
         const __m256i lo = sharpenDoublesAvx512 (_mm512_castsi512_si256 (ov), _mm512_castsi512_si256 (d), a);
-        const __m256i hi = sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
-        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
+        const __m256i hi =
+            sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
+        _mm_storeu_si128 ((__m128i*) (out + i),
+                          _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
     }
     return i;
 }
@@ -198,8 +207,8 @@ size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::u
 // amount), clamped, the floor taken directly.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__ ((target ("avx512f")))
-size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, float amount)
+__attribute__ ((target ("avx512f"))) size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b,
+                                                                 juce::uint8* out, size_t n, float amount)
 {
     const __m512 a = _mm512_set1_ps (amount);
     size_t i = 0;
@@ -207,7 +216,8 @@ size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::ui
     {
         const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
         const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
-        const __m512 x = _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 x =
+            _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512i v = _mm512_max_epi32 (_mm512_add_epi32 (ov, _mm512_cvttps_epi32 (x)), _mm512_setzero_si512());
         _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
     }
@@ -221,8 +231,8 @@ __attribute__ ((target ("avx2"))) inline __m256i sharpenSingleAvx2 (__m256i o, _
     return _mm256_add_epi32 (o, _mm256_cvttps_epi32 (x));
 }
 
-__attribute__ ((target ("avx2")))
-size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, float amount)
+__attribute__ ((target ("avx2"))) size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b,
+                                                            juce::uint8* out, size_t n, float amount)
 {
     const __m256 a = _mm256_set1_ps (amount);
     size_t i = 0;
@@ -231,7 +241,8 @@ size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b, juce::uint
         const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
         const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
         const __m256i r0 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (ov), _mm256_cvtepu8_epi32 (bv), a);
-        const __m256i r1 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (_mm_srli_si128 (ov, 8)), _mm256_cvtepu8_epi32 (_mm_srli_si128 (bv, 8)), a);
+        const __m256i r1 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (_mm_srli_si128 (ov, 8)),
+                                              _mm256_cvtepu8_epi32 (_mm_srli_si128 (bv, 8)), a);
         // Signed saturation to 16 bits, then unsigned to bytes: the clamp to 0..255. The packs work
         // within 128-bit halves, so the two results are first split into their halves.
         const __m128i w0 = _mm_packs_epi32 (_mm256_castsi256_si128 (r0), _mm256_extracti128_si256 (r0, 1));
@@ -246,51 +257,55 @@ size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b, juce::uint
 class Sharpener
 {
 public:
-    explicit Sharpener (double amountToUse) : amount (amountToUse), form (combineFormFor (amountToUse)) {}
+    explicit Sharpener (double amountToUse)
+        : amount (amountToUse)
+        , form (combineFormFor (amountToUse))
+    {
+    }
 
     void run (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n) const
     {
         size_t i = 0;
         switch (form)
         {
-            case CombineForm::single:
+        case CombineForm::single:
+        {
+            if (hasAvx512())
             {
-                if (hasAvx512())
-                {
-                    i = combineSingleAvx512 (o, b, out, n, (float) amount);
-                    break;
-                }
-                if (hasAvx2())
-                {
-                    i = combineSingleAvx2 (o, b, out, n, (float) amount);
-                    break;
-                }
-                const __m128 a = _mm_set1_ps ((float) amount);
-                i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
+                i = combineSingleAvx512 (o, b, out, n, (float) amount);
                 break;
             }
-            case CombineForm::twoDoubles:
+            if (hasAvx2())
             {
-                if (hasAvx512())
-                {
-                    i = combineDoublesAvx512 (o, b, out, n, amount);
-                    break;
-                }
-                if (hasAvx())
-                {
-                    i = combineDoublesAvx (o, b, out, n, amount);
-                    break;
-                }
-                const __m128d a = _mm_set1_pd (amount);
-                i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
+                i = combineSingleAvx2 (o, b, out, n, (float) amount);
                 break;
             }
-            case CombineForm::plain:
-                if (hasAvx512())
-                    i = combineDoublesAvx512 (o, b, out, n, amount);
-                else if (hasAvx())
-                    i = combineDoublesAvx (o, b, out, n, amount);
+            const __m128 a = _mm_set1_ps ((float) amount);
+            i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
+            break;
+        }
+        case CombineForm::twoDoubles:
+        {
+            if (hasAvx512())
+            {
+                i = combineDoublesAvx512 (o, b, out, n, amount);
                 break;
+            }
+            if (hasAvx())
+            {
+                i = combineDoublesAvx (o, b, out, n, amount);
+                break;
+            }
+            const __m128d a = _mm_set1_pd (amount);
+            i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
+            break;
+        }
+        case CombineForm::plain:
+            if (hasAvx512())
+                i = combineDoublesAvx512 (o, b, out, n, amount);
+            else if (hasAvx())
+                i = combineDoublesAvx (o, b, out, n, amount);
+            break;
         }
         for (; i < n; ++i)
             out[i] = sharpened (o[i], b[i], amount);
@@ -340,8 +355,8 @@ __attribute__ ((target ("avx"))) inline void storeRoundedPixelAvx (__m256d sum, 
     std::memcpy (destination, &word, 4);
 }
 
-__attribute__ ((target ("avx")))
-void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps, int count, juce::uint8* destination)
+__attribute__ ((target ("avx"))) void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps,
+                                                         int count, juce::uint8* destination)
 {
     int x = 0;
     for (; x + 3 < count; x += 4)
@@ -383,12 +398,13 @@ void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps, 
 constexpr int longestSingleKernel = 45;
 
 // One pixel of gaussianPixelsSingleAvx summed in double in tap order, as gaussianPixelsAvx does.
-__attribute__ ((target ("avx")))
-inline void exactPixelAvx (const double* kernel, int n, const float* const* taps, size_t o, juce::uint8* destination) noexcept
+__attribute__ ((target ("avx"))) inline void exactPixelAvx (const double* kernel, int n, const float* const* taps,
+                                                            size_t o, juce::uint8* destination) noexcept
 {
     __m256d sum = _mm256_setzero_pd();
     for (int j = 0; j < n; ++j)
-        sum = _mm256_add_pd (sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + o))));
+        sum = _mm256_add_pd (sum,
+                             _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + o))));
     storeRoundedPixelAvx (sum, destination + o);
 }
 
@@ -396,7 +412,8 @@ inline void exactPixelAvx (const double* kernel, int n, const float* const* taps
 __attribute__ ((target ("avx"))) inline int nearWholeAvx (__m256 t, __m256 low, __m256 high) noexcept
 {
     const __m256 fraction = _mm256_sub_ps (t, _mm256_floor_ps (t));
-    return _mm256_movemask_ps (_mm256_or_ps (_mm256_cmp_ps (fraction, low, _CMP_LT_OQ), _mm256_cmp_ps (fraction, high, _CMP_GT_OQ)));
+    return _mm256_movemask_ps (
+        _mm256_or_ps (_mm256_cmp_ps (fraction, low, _CMP_LT_OQ), _mm256_cmp_ps (fraction, high, _CMP_GT_OQ)));
 }
 
 // The eight lanes truncated and saturated to 16 bits.
@@ -406,9 +423,9 @@ __attribute__ ((target ("avx"))) inline __m128i truncatedWordsAvx (__m256 t) noe
     return _mm_packs_epi32 (_mm256_castsi256_si128 (q), _mm256_extractf128_si256 (q, 1));
 }
 
-__attribute__ ((target ("avx")))
-void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int first,
-                              int count, juce::uint8* destination)
+__attribute__ ((target ("avx"))) void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n,
+                                                               const float* const* taps, int first, int count,
+                                                               juce::uint8* destination)
 {
     const int half = n / 2;
     const __m256 low = _mm256_set1_ps (1.0f / 1024.0f), high = _mm256_set1_ps (1.0f - 1.0f / 1024.0f);
@@ -430,16 +447,21 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
             const float* a = taps[j] + o;
             const float* b = taps[n - 1 - j] + o;
             s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
-            s1 = _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
-            s2 = _mm256_add_ps (s2, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 16), _mm256_loadu_ps (b + 16))));
-            s3 = _mm256_add_ps (s3, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 24), _mm256_loadu_ps (b + 24))));
+            s1 =
+                _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
+            s2 = _mm256_add_ps (s2,
+                                _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 16), _mm256_loadu_ps (b + 16))));
+            s3 = _mm256_add_ps (s3,
+                                _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 24), _mm256_loadu_ps (b + 24))));
         }
         const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
         const __m256 t2 = _mm256_add_ps (s2, half05), t3 = _mm256_add_ps (s3, half05);
-        _mm_storeu_si128 ((__m128i*) (destination + o), _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm_packus_epi16 (truncatedWordsAvx (t2), truncatedWordsAvx (t3)));
-        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8)
-                             | (nearWholeAvx (t2, low, high) << 16) | (nearWholeAvx (t3, low, high) << 24);
+        _mm_storeu_si128 ((__m128i*) (destination + o),
+                          _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 16),
+                          _mm_packus_epi16 (truncatedWordsAvx (t2), truncatedWordsAvx (t3)));
+        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8) |
+                             (nearWholeAvx (t2, low, high) << 16) | (nearWholeAvx (t3, low, high) << 24);
         if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
             for (int p = 0; p < 8; ++p)
                 if ((doubtful >> (4 * p)) & 15)
@@ -457,10 +479,12 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
             const float* a = taps[j] + o;
             const float* b = taps[n - 1 - j] + o;
             s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
-            s1 = _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
+            s1 =
+                _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
         }
         const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
-        _mm_storeu_si128 ((__m128i*) (destination + o), _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
+        _mm_storeu_si128 ((__m128i*) (destination + o),
+                          _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
         const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8);
         if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
             for (int p = 0; p < 4; ++p)
@@ -480,12 +504,13 @@ void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, i
 __attribute__ ((target ("avx512f"))) inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
 {
     const __m512 fraction = _mm512_sub_ps (t, _mm512_roundscale_ps (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) | _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
+    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) |
+                        _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
 }
 
-__attribute__ ((target ("avx512f")))
-int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
-                                juce::uint8* destination)
+__attribute__ ((target ("avx512f"))) int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle,
+                                                                     int n, const float* const* taps, int count,
+                                                                     juce::uint8* destination)
 {
     const int half = n / 2;
     const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
@@ -518,7 +543,8 @@ int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle,
         _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
         const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
                                        nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
-        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheckNearSteps.load (std::memory_order_relaxed))
+        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 &&
+            recheckNearSteps.load (std::memory_order_relaxed))
             for (int r = 0; r < 4; ++r)
                 for (int p = 0; p < 4; ++p)
                     if ((doubtful[r] >> (4 * p)) & 15)
@@ -555,7 +581,8 @@ void convolveColumnsFour (const double* kernel, int n, SxImageRgbaBytes& image, 
     {
         const int columns = std::min (strip, image.width - x0);
         for (int y = 0; y < image.height; ++y)
-            std::memcpy (copy.getLinePointer (y), image.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
+            std::memcpy (copy.getLinePointer (y), image.getLinePointer (y) + x0,
+                         (size_t) columns * sizeof (juce::uint32));
         convolveColumnsFour (kernel, n, copy, image, x0, columns, original, sharpener);
     }
 }
@@ -588,9 +615,9 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
     auto sharpenRow = [&] (int y)
     {
         auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
-        sharpener.run (reinterpret_cast<const juce::uint8*> (original.getLinePointer (y)) + firstByte, dest, dest, rowDoubles);
+        sharpener.run (reinterpret_cast<const juce::uint8*> (original.getLinePointer (y)) + firstByte, dest, dest,
+                       rowDoubles);
     };
-
 
     std::vector<double> ring ((size_t) n * rowDoubles);
     auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * rowDoubles; };
@@ -664,8 +691,8 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
 // taps inside, from rows already converted to float (byte values, so exact in double). Every
 // channel sums kernel[j] * pixel over the inside taps in tap order and divides by the sum of
 // those weights, as the one-column form does.
-__attribute__ ((target ("avx")))
-void gaussianEdgeRowAvx (const double* kernel, int n, const float* const* taps, size_t channels, juce::uint8* destination)
+__attribute__ ((target ("avx"))) void gaussianEdgeRowAvx (const double* kernel, int n, const float* const* taps,
+                                                          size_t channels, juce::uint8* destination)
 {
     double weight = 0.0;
     for (int j = 0; j < n; ++j)
@@ -677,7 +704,8 @@ void gaussianEdgeRowAvx (const double* kernel, int n, const float* const* taps, 
         __m256d sum = _mm256_setzero_pd();
         for (int j = 0; j < n; ++j)
             if (taps[j] != nullptr)
-                sum = _mm256_add_pd (sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + i))));
+                sum = _mm256_add_pd (
+                    sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + i))));
         __m128i q = _mm256_cvttpd_epi32 (_mm256_add_pd (_mm256_div_pd (sum, w), half05));
         q = _mm_packs_epi32 (q, q);
         q = _mm_packus_epi16 (q, q);
@@ -703,10 +731,12 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
     auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * channels; };
     auto produce = [&] (int y)
     {
-        UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)), across.data(), w, 4);
+        UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)),
+                                   across.data(), w, 4);
         bytesToFloats (across.data(), rowOf (y), channels);
     };
-    auto bytesOf = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    auto bytesOf = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
     std::vector<const float*> taps ((size_t) n);
     auto edgeRow = [&] (int y)
     {
@@ -751,7 +781,7 @@ void tripleBoxLine (int d, juce::uint8* a, juce::uint8* b, int length, int bpp)
         UnsharpMask::boxBlurLine (d + 1, 0, a, b, length, bpp);
     }
 }
-}
+} // namespace
 
 int UnsharpMask::makeGaussianKernel (double radius, double** kernel)
 {
@@ -932,8 +962,8 @@ namespace
 inline __m128i loadPixelLanes (const juce::uint8* p) noexcept
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i v = _mm_cvtsi32_si128 ((int) ((juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16)
-                                          | ((juce::uint32) p[3] << 24)));
+    __m128i v = _mm_cvtsi32_si128 ((int) ((juce::uint32) p[0] | ((juce::uint32) p[1] << 8) |
+                                          ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24)));
     v = _mm_unpacklo_epi8 (v, zero);
     return _mm_unpacklo_epi16 (v, zero);
 }
@@ -966,7 +996,7 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
         ++trail;
     }
 }
-}
+} // namespace
 
 namespace
 {
@@ -982,11 +1012,11 @@ struct BoxDivisor
     static constexpr int reciprocalLimit = 16384;
 
     explicit BoxDivisor (int count) noexcept
-        : halfCount (_mm_set1_epi32 (count / 2)),
-          halfCountAndHalf (_mm_set1_ps ((float) (count / 2) + 0.5f)),
-          reciprocal (_mm_set1_ps (1.0f / (float) count)),
-          divisor (_mm_set1_ps ((float) count)),
-          useReciprocal (count < reciprocalLimit)
+        : halfCount (_mm_set1_epi32 (count / 2))
+        , halfCountAndHalf (_mm_set1_ps ((float) (count / 2) + 0.5f))
+        , reciprocal (_mm_set1_ps (1.0f / (float) count))
+        , divisor (_mm_set1_ps ((float) count))
+        , useReciprocal (count < reciprocalLimit)
     {
     }
 
@@ -1014,7 +1044,8 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     const size_t wide = bytes / 16 * 16;
     std::vector<juce::int32> sums ((size_t) w * 4, 0);
     const __m128i zero = _mm_setzero_si128();
-    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
+    auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
     while (output < h)
     {
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
@@ -1134,7 +1165,10 @@ class BoxWordPass
 {
 public:
     BoxWordPass (int boxWidth, int evenOffset, int height, size_t rowBytes)
-        : W (boxWidth), h (height), bytes (rowBytes), sums (rowBytes, 0)
+        : W (boxWidth)
+        , h (height)
+        , bytes (rowBytes)
+        , sums (rowBytes, 0)
     {
         output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
         trail = -W;
@@ -1170,7 +1204,8 @@ public:
             _mm_storeu_si128 ((__m128i*) (sums.data() + i), s0);
             _mm_storeu_si128 ((__m128i*) (sums.data() + i + 8), s1);
             if (dest != nullptr)
-                _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (divisor.quotients (s0), divisor.quotients (s1)));
+                _mm_storeu_si128 ((__m128i*) (dest + i),
+                                  _mm_packus_epi16 (divisor.quotients (s0), divisor.quotients (s1)));
         }
         for (; i < bytes; ++i)
         {
@@ -1194,8 +1229,8 @@ public:
 
 private:
     // The same for 32 bytes a step; returns how many bytes it did.
-    __attribute__ ((target ("avx2"))) size_t stepAvx2 (const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest,
-                                                       const WordDivisor& divisor) noexcept
+    __attribute__ ((target ("avx2"))) size_t stepAvx2 (const juce::uint8* add, const juce::uint8* sub,
+                                                       juce::uint8* dest, const WordDivisor& divisor) noexcept
     {
         const __m256i half = _mm256_set1_epi16 ((short) divisor.half);
         const __m256i multiplier = _mm256_set1_epi16 ((short) divisor.multiplier);
@@ -1228,11 +1263,14 @@ private:
                 else if (! divisor.one)
                 {
                     const __m256i t0 = _mm256_mulhi_epu16 (q0, multiplier), t1 = _mm256_mulhi_epu16 (q1, multiplier);
-                    q0 = _mm256_srl_epi16 (_mm256_add_epi16 (t0, _mm256_srli_epi16 (_mm256_sub_epi16 (q0, t0), 1)), shift);
-                    q1 = _mm256_srl_epi16 (_mm256_add_epi16 (t1, _mm256_srli_epi16 (_mm256_sub_epi16 (q1, t1), 1)), shift);
+                    q0 = _mm256_srl_epi16 (_mm256_add_epi16 (t0, _mm256_srli_epi16 (_mm256_sub_epi16 (q0, t0), 1)),
+                                           shift);
+                    q1 = _mm256_srl_epi16 (_mm256_add_epi16 (t1, _mm256_srli_epi16 (_mm256_sub_epi16 (q1, t1), 1)),
+                                           shift);
                 }
                 // The pack works within 128-bit halves; the permute puts the quarters in order.
-                _mm256_storeu_si256 ((__m256i*) (dest + i), _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
+                _mm256_storeu_si256 ((__m256i*) (dest + i),
+                                     _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
             }
         }
         return i;
@@ -1246,9 +1284,11 @@ private:
 void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
     BoxWordPass pass (W, evenOffset, in.height, (size_t) in.width * 4);
-    auto rowBytes = [] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
     while (! pass.finished())
-        pass.step (pass.lead < pass.h ? rowBytes (in, pass.lead) : nullptr, pass.trail >= 0 ? rowBytes (in, pass.trail) : nullptr,
+        pass.step (pass.lead < pass.h ? rowBytes (in, pass.lead) : nullptr,
+                   pass.trail >= 0 ? rowBytes (in, pass.trail) : nullptr,
                    pass.output >= 0 ? rowBytes (out, pass.output) : nullptr);
 }
 
@@ -1272,7 +1312,8 @@ void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
                                           std::vector<juce::uint8> ((size_t) ringRows * bytes) };
     std::vector<juce::uint8> blurred (bytes);
     int made[2] = { 0, 0 };
-    auto imageRow = [&] (const SxImageRgbaBytes& im, int y) { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    auto imageRow = [&] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
     auto ringRow = [&] (int k, int y) { return rings[k].data() + (size_t) (y % ringRows) * bytes; };
     auto inputRow = [&] (int k, int y) { return k == 0 ? imageRow (image, y) : ringRow (k - 1, y); };
     while (! passes[2].finished())
@@ -1283,7 +1324,8 @@ void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
         BoxWordPass& pass = passes[k];
         const int y = pass.output;
         juce::uint8* dest = y < 0 ? nullptr : (k == 2 ? blurred.data() : ringRow (k, y));
-        pass.step (pass.lead < h ? inputRow (k, pass.lead) : nullptr, pass.trail >= 0 ? inputRow (k, pass.trail) : nullptr, dest);
+        pass.step (pass.lead < h ? inputRow (k, pass.lead) : nullptr,
+                   pass.trail >= 0 ? inputRow (k, pass.trail) : nullptr, dest);
         if (y < 0)
             continue;
         if (k < 2)
@@ -1295,8 +1337,8 @@ void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
 
 // destination[c * destinationStride + r] = source[r * sourceStride + c] for r < rows, c < columns,
 // four by four pixels through registers.
-void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uint32* destination, size_t destinationStride,
-                      int rows, int columns)
+void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uint32* destination,
+                      size_t destinationStride, int rows, int columns)
 {
     int r = 0;
     for (; r + 4 <= rows; r += 4)
@@ -1319,7 +1361,8 @@ void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uin
         }
         for (; c < columns; ++c)
             for (int k = 0; k < 4; ++k)
-                destination[(size_t) c * destinationStride + (size_t) (r + k)] = s[(size_t) k * sourceStride + (size_t) c];
+                destination[(size_t) c * destinationStride + (size_t) (r + k)] =
+                    s[(size_t) k * sourceStride + (size_t) c];
     }
     for (; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
@@ -1358,10 +1401,10 @@ void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
         boxColumnsFour (d + 1, 0, a, b);
     }
 }
-}
+} // namespace
 
-void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source, juce::uint8* destination,
-                               int length, int bpp)
+void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source, juce::uint8* destination, int length,
+                               int bpp)
 {
     if (W < 1 || bpp < 1 || bpp > 4)
         return;
@@ -1401,7 +1444,8 @@ void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source,
             if (trail >= 0)
                 acc[c] -= source[(size_t) trail * (size_t) bpp + (size_t) c];
             if (output >= 0)
-                destination[(size_t) output * (size_t) bpp + (size_t) c] = (juce::uint8) ((acc[c] + coverage / 2) / coverage);
+                destination[(size_t) output * (size_t) bpp + (size_t) c] =
+                    (juce::uint8) ((acc[c] + coverage / 2) / coverage);
         }
         ++lead;
         ++output;
@@ -1457,16 +1501,19 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                 const int rows = std::min (band, h - y0);
                 transposePixels (src->getLinePointer (y0), (size_t) w, across.pixels, (size_t) band, rows, w);
                 tripleBoxColumns (boxWidth, across, blurredAcross);
-                transposePixels (blurredAcross.pixels, (size_t) band, destination.getLinePointer (y0), (size_t) w, w, rows);
+                transposePixels (blurredAcross.pixels, (size_t) band, destination.getLinePointer (y0), (size_t) w, w,
+                                 rows);
             }
         }
         if (boxWidth + 1 <= widestWordBox)
         {
-            tripleBoxRows (boxWidth, destination, [&] (int y, const juce::uint8* blurred)
-            {
-                sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y)), blurred,
-                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y)), (size_t) w * 4);
-            });
+            tripleBoxRows (boxWidth, destination,
+                           [&] (int y, const juce::uint8* blurred)
+                           {
+                               sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y)), blurred,
+                                              reinterpret_cast<juce::uint8*> (destination.getLinePointer (y)),
+                                              (size_t) w * 4);
+                           });
             return;
         }
         constexpr int strip = 256;
@@ -1475,13 +1522,15 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         {
             const int columns = std::min (strip, w - x0);
             for (int y = 0; y < h; ++y)
-                std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0, (size_t) columns * sizeof (juce::uint32));
+                std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0,
+                             (size_t) columns * sizeof (juce::uint32));
             tripleBoxColumns (boxWidth, down, blurredDown);
             // The sharpening goes with the copy back, while the strip's blur is still in the cache.
             for (int y = 0; y < h; ++y)
                 sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y) + x0),
                                reinterpret_cast<const juce::uint8*> (blurredDown.getLinePointer (y)),
-                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0), (size_t) columns * 4);
+                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0),
+                               (size_t) columns * 4);
         }
         return;
     }
@@ -1530,7 +1579,8 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     combine (destination, *src, sharpener);
 }
 
-void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount)
+void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius,
+                             double amount)
 {
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
@@ -1540,7 +1590,8 @@ void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaByt
     combine (destination, *src, amount);
 }
 
-void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius, double amount)
+void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius,
+                                double amount)
 {
     std::unique_ptr<SxImageAlphaByte> copy;
     const SxImageAlphaByte* src = sxReadableSource (destination, source, copy);
@@ -1572,7 +1623,8 @@ void unsharpinternal::boxWordQuotients (int count, int firstSum, int n, int* quo
     const WordDivisor divisor (count);
     for (int i = 0; i < n; i += 8)
     {
-        const __m128i q = divisor.quotients (_mm_add_epi16 (_mm_set1_epi16 ((short) (firstSum + i)), _mm_setr_epi16 (0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m128i q = divisor.quotients (
+            _mm_add_epi16 (_mm_set1_epi16 ((short) (firstSum + i)), _mm_setr_epi16 (0, 1, 2, 3, 4, 5, 6, 7)));
         alignas (16) juce::uint16 lanes[8];
         _mm_store_si128 ((__m128i*) lanes, q);
         for (int k = 0; k < 8 && i + k < n; ++k)
@@ -1580,8 +1632,8 @@ void unsharpinternal::boxWordQuotients (int count, int firstSum, int n, int* quo
     }
 }
 
-void unsharpinternal::sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count,
-                                    double amount)
+void unsharpinternal::sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out,
+                                    size_t count, double amount)
 {
     Sharpener (amount).run (original, blurred, out, count);
 }

@@ -17,7 +17,8 @@ public:
     // One box blur of radius 1.75 * radius.
     static void applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount);
     // applyFast for one-byte images.
-    static void applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius, double amount);
+    static void applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius,
+                              double amount);
 
     // A normalised, symmetric Gaussian of n (odd) taps, each integrating its pixel with 50 samples
     // (51 for the centre). The array is new[]-allocated for the caller, who delete[]s it; returns n.
@@ -43,10 +44,11 @@ int boxQuotient (int sum, int count);
 void boxWordQuotients (int count, int firstSum, int n, int* quotients);
 // The sharpening step of all three operations: out[i] = the sharpened original[i] against
 // blurred[i]; out may be blurred.
-void sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count, double amount);
+void sharpenBytes (const juce::uint8* original, const juce::uint8* blurred, juce::uint8* out, size_t count,
+                   double amount);
 // Keeps every pass on the forms for older processors: 0 needs no more than SSE2, 1 no more
 // than AVX; 2 (the default) lets the processor decide.
 void limitInstructionSets (int level);
 // Off: the single-precision Gaussian keeps its estimates even next to a rounding step (tests only).
 void recheckNearRoundingSteps (bool recheck);
-}
+} // namespace unsharpinternal

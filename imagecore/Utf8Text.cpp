@@ -15,10 +15,26 @@ int sequenceLength (const unsigned char* p, size_t available) noexcept
     int length = 0;
     juce::uint32 minimum = 0, value = 0;
 
-    if ((c & 0xe0) == 0xc0)      { length = 2; minimum = 0x80;    value = c & 0x1fu; }
-    else if ((c & 0xf0) == 0xe0) { length = 3; minimum = 0x800;   value = c & 0x0fu; }
-    else if ((c & 0xf8) == 0xf0) { length = 4; minimum = 0x10000; value = c & 0x07u; }
-    else                         return 0;
+    if ((c & 0xe0) == 0xc0)
+    {
+        length = 2;
+        minimum = 0x80;
+        value = c & 0x1fu;
+    }
+    else if ((c & 0xf0) == 0xe0)
+    {
+        length = 3;
+        minimum = 0x800;
+        value = c & 0x0fu;
+    }
+    else if ((c & 0xf8) == 0xf0)
+    {
+        length = 4;
+        minimum = 0x10000;
+        value = c & 0x07u;
+    }
+    else
+        return 0;
 
     if ((size_t) length > available)
         return 0;

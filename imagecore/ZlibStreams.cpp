@@ -15,7 +15,9 @@ struct ZlibInflateStream::State
 };
 
 ZlibInflateStream::ZlibInflateStream (juce::InputStream& sourceToRead, juce::int64 maxOutputBytes)
-    : state (std::make_unique<State>()), source (sourceToRead), limit (juce::jmax ((juce::int64) 0, maxOutputBytes))
+    : state (std::make_unique<State>())
+    , source (sourceToRead)
+    , limit (juce::jmax ((juce::int64) 0, maxOutputBytes))
 {
     state->valid = inflateInit (&state->stream) == Z_OK;
     finished = ! state->valid;
@@ -113,9 +115,11 @@ struct ZlibDeflater::State
     bool valid = false;
 };
 
-ZlibDeflater::ZlibDeflater (int compressionLevel) : state (std::make_unique<State>())
+ZlibDeflater::ZlibDeflater (int compressionLevel)
+    : state (std::make_unique<State>())
 {
-    state->valid = deflateInit2 (&state->stream, compressionLevel, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    state->valid =
+        deflateInit2 (&state->stream, compressionLevel, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     failed = ! state->valid;
     result.setSize (256);
 }

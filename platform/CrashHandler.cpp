@@ -31,7 +31,10 @@ void writeAll (int fd, const char* text, size_t length)
     }
 }
 
-void writeText (int fd, const char* text) { writeAll (fd, text, std::strlen (text)); }
+void writeText (int fd, const char* text)
+{
+    writeAll (fd, text, std::strlen (text));
+}
 
 // Unsigned number in the given base into buf (no terminator needed by callers: returns length).
 size_t formatNumber (char* buf, unsigned long long value, unsigned base)
@@ -59,14 +62,22 @@ const char* signalName (int sig)
 {
     switch (sig)
     {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS:  return "SIGBUS";
-        case SIGILL:  return "SIGILL";
-        case SIGFPE:  return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGTRAP: return "SIGTRAP";
-        case SIGSYS:  return "SIGSYS";
-        default:      return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGTRAP:
+        return "SIGTRAP";
+    case SIGSYS:
+        return "SIGSYS";
+    default:
+        return "signal";
     }
 }
 
@@ -81,7 +92,9 @@ int openReportFile()
     if (path[len - 1] != '/')
         path[len++] = '/';
 
-    struct timespec ts {};
+    struct timespec ts
+    {
+    };
     clock_gettime (CLOCK_REALTIME, &ts);
     const char prefix[] = "crash-";
     std::memcpy (path + len, prefix, sizeof (prefix) - 1);
@@ -160,13 +173,15 @@ void onFatalSignal (int sig, siginfo_t* info, void*)
     }
 
     // Let the default action end the process (and leave a core where the system keeps them).
-    struct sigaction dfl {};
+    struct sigaction dfl
+    {
+    };
     dfl.sa_handler = SIG_DFL;
     sigemptyset (&dfl.sa_mask);
     sigaction (sig, &dfl, nullptr);
     raise (sig);
 }
-}
+} // namespace
 
 juce::File crashDumpFolder()
 {
@@ -212,7 +227,9 @@ bool installCrashHandler (const juce::File& reportFolder)
     if (! stackInstalled)
         stackInstalled = installCrashStackForThisThread();
 
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_sigaction = onFatalSignal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset (&sa.sa_mask);
@@ -221,4 +238,4 @@ bool installCrashHandler (const juce::File& reportFolder)
         ok = sigaction (sig, &sa, nullptr) == 0 && ok;
     return ok;
 }
-}
+} // namespace tw::platform

@@ -20,4 +20,4 @@ bool installCrashHandler (const juce::File& reportFolder);
 // Gives the calling thread an alternate signal stack of its own (the main thread gets one from
 // installCrashHandler); worker threads that may overflow their stack can call it.
 bool installCrashStackForThisThread();
-}
+} // namespace tw::platform

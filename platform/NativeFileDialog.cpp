@@ -118,8 +118,7 @@ juce::File withDefaultExtension (const juce::File& chosen, const juce::String& d
     return chosen.withFileExtension (defaultExtension);
 }
 
-juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile,
-                                const juce::String& patterns)
+juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns)
 {
     const auto filter = chooseFileDialogFilter (false, patterns, initialFile);
     juce::FileChooser chooser (title, initialFile, filter.selected().patterns, true);
@@ -128,8 +127,8 @@ juce::File browseForFileToOpen (const juce::String& title, const juce::File& ini
     return {};
 }
 
-juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile,
-                                const juce::String& patterns, bool warnAboutOverwriting)
+juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
+                                bool warnAboutOverwriting)
 {
     const auto filter = chooseFileDialogFilter (true, patterns, initialFile);
     // One list for the whole table, so files of every offered kind stay visible whichever kind
@@ -142,8 +141,8 @@ juce::File browseForFileToSave (const juce::String& title, const juce::File& ini
     if (result != typed && warnAboutOverwriting && result.existsAsFile())
     {
         if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title,
-                                                  "A file named \"" + result.getFileName()
-                                                      + "\" already exists. Do you want to replace it?",
+                                                  "A file named \"" + result.getFileName() +
+                                                      "\" already exists. Do you want to replace it?",
                                                   "Replace", "Cancel", nullptr, nullptr))
             return {};
     }

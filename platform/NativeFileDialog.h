@@ -18,8 +18,8 @@ struct FileDialogFilterEntry
 struct FileDialogFilter
 {
     std::vector<FileDialogFilterEntry> entries;
-    int selectedEntry = 1;            // 1-based, as the dialog numbers them
-    juce::String defaultExtension;    // without the dot
+    int selectedEntry = 1;         // 1-based, as the dialog numbers them
+    juce::String defaultExtension; // without the dot
 
     // Every pattern of every entry, ";"-separated, without duplicates.
     juce::String allPatterns() const;
@@ -35,10 +35,9 @@ FileDialogFilter chooseFileDialogFilter (bool isSaveDialog, const juce::String& 
 juce::File withDefaultExtension (const juce::File& chosen, const juce::String& defaultExtension);
 
 // Modal, message thread only. Both return the chosen file, or juce::File() when cancelled.
-juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile,
-                                const juce::String& patterns);
+juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns);
 // When a default extension is appended to a typed name and that file exists, the user is asked
 // before it is replaced (the dialog itself asked about the name as typed).
-juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile,
-                                const juce::String& patterns, bool warnAboutOverwriting);
+juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
+                                bool warnAboutOverwriting);
 } // namespace tw::platform

@@ -96,11 +96,18 @@ struct ScopedStartLock
     int fd = -1;
 };
 
-enum class Reach { noListener, handedOver, untrusted };
+enum class Reach
+{
+    noListener,
+    handedOver,
+    untrusted
+};
 
 Reach handOver (const juce::File& socketFile, uid_t uid, const juce::String& message)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat (socketFile.getFullPathName().toRawUTF8(), &st) != 0)
         return Reach::noListener;
     if (! S_ISSOCK (st.st_mode) || st.st_uid != uid)
@@ -126,21 +133,24 @@ Reach handOver (const juce::File& socketFile, uid_t uid, const juce::String& mes
         const juce::uint32 size = (juce::uint32) juce::jmin<size_t> (utf8.size(), maxMessageBytes);
         const juce::uint32 header = juce::ByteOrder::swapIfBigEndian (size);
         char ack = 0;
-        if (sendAll (fd, &header, sizeof (header)) && sendAll (fd, utf8.data(), size)
-            && receiveAll (fd, &ack, 1) && ack == ackByte)
+        if (sendAll (fd, &header, sizeof (header)) && sendAll (fd, utf8.data(), size) && receiveAll (fd, &ack, 1) &&
+            ack == ackByte)
             result = Reach::handedOver;
     }
     ::close (fd);
     return result;
 }
-}
+} // namespace
 
 //==============================================================================
 class SingleInstance::Listener : private juce::Thread
 {
 public:
     Listener (int socketFd, uid_t uid, Receiver r)
-        : juce::Thread ("single instance"), fd (socketFd), trustedUid (uid), receiver (std::move (r))
+        : juce::Thread ("single instance")
+        , fd (socketFd)
+        , trustedUid (uid)
+        , receiver (std::move (r))
     {
         if (::pipe2 (wake, O_CLOEXEC) != 0)
             wake[0] = wake[1] = -1;
@@ -208,7 +218,8 @@ private:
 juce::File SingleInstance::defaultSocketFile (const juce::String& appName)
 {
     juce::File folder;
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && juce::File::isAbsolutePath (runtime))
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+        runtime != nullptr && juce::File::isAbsolutePath (runtime))
         folder = juce::File (juce::String::fromUTF8 (runtime));
     else
         folder = juce::File ("/tmp").getChildFile (appName + "-" + juce::String ((juce::int64) getuid()));
@@ -217,14 +228,23 @@ juce::File SingleInstance::defaultSocketFile (const juce::String& appName)
 
 bool SingleInstance::isPrivateFolder (const juce::File& folder, uid_t uid)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat (folder.getFullPathName().toRawUTF8(), &st) != 0)
         return false;
     return S_ISDIR (st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
 }
 
-SingleInstance::SingleInstance (const juce::File& file, uid_t uid) : socketFile (file), trustedUid (uid) {}
-SingleInstance::SingleInstance (const juce::File& file) : SingleInstance (file, getuid()) {}
+SingleInstance::SingleInstance (const juce::File& file, uid_t uid)
+    : socketFile (file)
+    , trustedUid (uid)
+{
+}
+SingleInstance::SingleInstance (const juce::File& file)
+    : SingleInstance (file, getuid())
+{
+}
 SingleInstance::~SingleInstance()
 {
     if (listener != nullptr)
@@ -234,7 +254,10 @@ SingleInstance::~SingleInstance()
     }
 }
 
-bool SingleInstance::isListening() const noexcept { return listener != nullptr; }
+bool SingleInstance::isListening() const noexcept
+{
+    return listener != nullptr;
+}
 
 SingleInstance::Outcome SingleInstance::start (const juce::String& message, Receiver receiver)
 {
@@ -247,9 +270,12 @@ SingleInstance::Outcome SingleInstance::start (const juce::String& message, Rece
     ScopedStartLock lock (socketFile);
     switch (handOver (socketFile, trustedUid, message))
     {
-        case Reach::handedOver: return Outcome::handedOver;
-        case Reach::untrusted:  return Outcome::standalone;
-        case Reach::noListener: break;
+    case Reach::handedOver:
+        return Outcome::handedOver;
+    case Reach::untrusted:
+        return Outcome::standalone;
+    case Reach::noListener:
+        break;
     }
 
     const auto path = socketFile.getFullPathName();
@@ -260,8 +286,8 @@ SingleInstance::Outcome SingleInstance::start (const juce::String& message, Rece
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Outcome::standalone;
-    if (::bind (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) != 0
-        || ::chmod (path.toRawUTF8(), 0700) != 0 || ::listen (fd, 8) != 0)
+    if (::bind (fd, reinterpret_cast<sockaddr*> (&addr), sizeof (addr)) != 0 || ::chmod (path.toRawUTF8(), 0700) != 0 ||
+        ::listen (fd, 8) != 0)
     {
         ::close (fd);
         return Outcome::standalone;
@@ -269,4 +295,4 @@ SingleInstance::Outcome SingleInstance::start (const juce::String& message, Rece
     listener = std::make_unique<Listener> (fd, trustedUid, std::move (receiver));
     return Outcome::primary;
 }
-}
+} // namespace tw::platform

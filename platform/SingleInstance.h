@@ -19,9 +19,9 @@ class SingleInstance
 public:
     enum class Outcome
     {
-        primary,     // no other instance: this one listens now
-        handedOver,  // a running instance took the command line: this process should end
-        standalone   // no trustworthy way to reach or become the primary: run without it
+        primary,    // no other instance: this one listens now
+        handedOver, // a running instance took the command line: this process should end
+        standalone  // no trustworthy way to reach or become the primary: run without it
     };
 
     // Called on the listener thread with the command line another instance handed over.
@@ -52,4 +52,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)
 };
-}
+} // namespace tw::platform

@@ -31,4 +31,4 @@ juce::File globalApplicationsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
 }
-}
+} // namespace tw::platform

@@ -17,4 +17,4 @@ juce::File applicationDataFolder (bool createIfMissing = true);
 // The user's Pictures folder and the global applications folder.
 juce::File userPicturesFolder();
 juce::File globalApplicationsFolder();
-}
+} // namespace tw::platform

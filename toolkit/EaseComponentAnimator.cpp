@@ -8,14 +8,26 @@ constexpr float halfPi = 1.5707964f;
 constexpr float twoPi = 6.2831855f;
 
 // 2^x in double precision, multiplied by c and brought back to float.
-float pow2Times (float x, float c) { return (float) (std::pow (2.0, (double) x) * (double) c); }
+float pow2Times (float x, float c)
+{
+    return (float) (std::pow (2.0, (double) x) * (double) c);
 }
+} // namespace
 
 namespace Easing
 {
-float sineIn (float t, float b, float c, float d) { return c - c * std::cos (t / d * halfPi) + b; }
-float sineOut (float t, float b, float c, float d) { return c * std::sin (t / d * halfPi) + b; }
-float sineInOut (float t, float b, float c, float d) { return b - (std::cos (pi * t / d) - 1.0f) * (c / 2.0f); }
+float sineIn (float t, float b, float c, float d)
+{
+    return c - c * std::cos (t / d * halfPi) + b;
+}
+float sineOut (float t, float b, float c, float d)
+{
+    return c * std::sin (t / d * halfPi) + b;
+}
+float sineInOut (float t, float b, float c, float d)
+{
+    return b - (std::cos (pi * t / d) - 1.0f) * (c / 2.0f);
+}
 
 float quadIn (float t, float b, float c, float d)
 {
@@ -139,7 +151,10 @@ float bounceOut (float t, float b, float c, float d)
     return (7.5625f * u * u + 0.984375f) * c + b;
 }
 
-float bounceIn (float t, float b, float c, float d) { return c - bounceOut (d - t, 0.0f, c, d) + b; }
+float bounceIn (float t, float b, float c, float d)
+{
+    return c - bounceOut (d - t, 0.0f, c, d) + b;
+}
 
 float bounceInOut (float t, float b, float c, float d)
 {
@@ -147,18 +162,16 @@ float bounceInOut (float t, float b, float c, float d)
         return (c - bounceOut (d - 2.0f * t, 0.0f, c, d)) * 0.5f + b;
     return bounceOut (2.0f * t - d, 0.0f, c, d) * 0.5f + c * 0.5f + b;
 }
-}
+} // namespace Easing
 
 float evaluateEasingCurve (int curve, float t, float b, float c, float d)
 {
     using Fn = float (*) (float, float, float, float);
     static constexpr Fn curves[] = {
-        Easing::sineIn,    Easing::sineOut,    Easing::sineInOut,
-        Easing::quadIn,    Easing::quadOut,    Easing::quadInOut,
-        Easing::circIn,    Easing::circOut,    Easing::circInOut,
-        Easing::backIn,    Easing::backOut,    Easing::backInOut,
-        Easing::elasticIn, Easing::elasticOut, Easing::elasticInOut,
-        Easing::bounceIn,  Easing::bounceOut,  Easing::bounceInOut,
+        Easing::sineIn,    Easing::sineOut,   Easing::sineInOut,   Easing::quadIn,     Easing::quadOut,
+        Easing::quadInOut, Easing::circIn,    Easing::circOut,     Easing::circInOut,  Easing::backIn,
+        Easing::backOut,   Easing::backInOut, Easing::elasticIn,   Easing::elasticOut, Easing::elasticInOut,
+        Easing::bounceIn,  Easing::bounceOut, Easing::bounceInOut,
     };
     static_assert (sizeof (curves) / sizeof (curves[0]) == easingCurveCount);
     if (curve < 0 || curve >= easingCurveCount)
@@ -167,7 +180,10 @@ float evaluateEasingCurve (int curve, float t, float b, float c, float d)
 }
 
 //==============================================================================
-EaseComponentAnimatorAnimationTask::EaseComponentAnimatorAnimationTask (juce::Component* c) : component (c) {}
+EaseComponentAnimatorAnimationTask::EaseComponentAnimatorAnimationTask (juce::Component* c)
+    : component (c)
+{
+}
 
 EaseComponentAnimatorAnimationTask::~EaseComponentAnimatorAnimationTask()
 {
@@ -206,17 +222,19 @@ float EaseComponentAnimatorAnimationTask::ease (double start, double change) con
 
 bool EaseComponentAnimatorAnimationTask::useTimeslice (int elapsedMs)
 {
-    return advance (elapsedMs, [this]
-    {
-        const int x = (int) ease (left, destination.getX() - left);
-        const int y = (int) ease (top, destination.getY() - top);
-        const int r = (int) std::ceil (ease (right, destination.getRight() - right));
-        const int btm = (int) std::ceil (ease (bottom, destination.getBottom() - bottom));
-        return juce::Rectangle<int> (x, y, r - x, btm - y);
-    });
+    return advance (elapsedMs,
+                    [this]
+                    {
+                        const int x = (int) ease (left, destination.getX() - left);
+                        const int y = (int) ease (top, destination.getY() - top);
+                        const int r = (int) std::ceil (ease (right, destination.getRight() - right));
+                        const int btm = (int) std::ceil (ease (bottom, destination.getBottom() - bottom));
+                        return juce::Rectangle<int> (x, y, r - x, btm - y);
+                    });
 }
 
-bool EaseComponentAnimatorAnimationTask::advance (int elapsedMs, const std::function<juce::Rectangle<int>()>& easedBounds)
+bool EaseComponentAnimatorAnimationTask::advance (int elapsedMs,
+                                                  const std::function<juce::Rectangle<int>()>& easedBounds)
 {
     auto* target = proxy != nullptr ? proxy.getComponent() : component.getComponent();
     if (target != nullptr)
@@ -281,14 +299,18 @@ EaseComponentAnimatorAnimationTask::ProxyComponent::ProxyComponent (juce::Compon
 void EaseComponentAnimatorAnimationTask::ProxyComponent::paint (juce::Graphics& g)
 {
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image,
-                            juce::AffineTransform::scale ((float) getWidth() / (float) juce::jmax (1, image.getWidth()),
-                                                          (float) getHeight() / (float) juce::jmax (1, image.getHeight())),
-                            false);
+    g.drawImageTransformed (
+        image,
+        juce::AffineTransform::scale ((float) getWidth() / (float) juce::jmax (1, image.getWidth()),
+                                      (float) getHeight() / (float) juce::jmax (1, image.getHeight())),
+        false);
 }
 
 //==============================================================================
-EaseComponentAnimator::EaseComponentAnimator() : clock ([] { return juce::Time::getMillisecondCounter(); }) {}
+EaseComponentAnimator::EaseComponentAnimator()
+    : clock ([] { return juce::Time::getMillisecondCounter(); })
+{
+}
 
 EaseComponentAnimator::~EaseComponentAnimator()
 {
@@ -300,7 +322,10 @@ void EaseComponentAnimator::setClock (Clock newClock)
     clock = newClock ? std::move (newClock) : Clock ([] { return juce::Time::getMillisecondCounter(); });
 }
 
-juce::uint32 EaseComponentAnimator::now() const { return clock(); }
+juce::uint32 EaseComponentAnimator::now() const
+{
+    return clock();
+}
 
 void EaseComponentAnimator::startTask (juce::Component* component, const juce::Rectangle<int>& finalBounds,
                                        float finalAlpha, int durationMs, bool useProxy, double startSpeed,
@@ -340,7 +365,8 @@ void EaseComponentAnimator::fadeOut (juce::Component* component, int ms)
     if (component == nullptr)
         return;
     if (component->isShowing() && ms > 0)
-        animateComponent (component, getComponentDestination (component), 0.0f, ms, true, 1.0, 1.0, EasingCurve::sineOut);
+        animateComponent (component, getComponentDestination (component), 0.0f, ms, true, 1.0, 1.0,
+                          EasingCurve::sineOut);
     component->setVisible (false);
 }
 
@@ -433,22 +459,25 @@ void EaseComponentAnimator::timerCallback()
 }
 
 //==============================================================================
-EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask (
-    juce::Component* c, juce::Component* linked)
-    : EaseComponentAnimatorAnimationTask (c), linkedComponent (linked)
+EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::
+    EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask (juce::Component* c, juce::Component* linked)
+    : EaseComponentAnimatorAnimationTask (c)
+    , linkedComponent (linked)
 {
 }
 
 bool EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::useTimeslice (int elapsedMs)
 {
-    return advance (elapsedMs, [this]
-    {
-        const int x = (int) ease (left, destination.getX() - left);
-        const int y = (int) ease (top, destination.getY() - top);
-        const int r = (int) ease (right, destination.getRight() - right);
-        const int linkedTop = linkedComponent != nullptr ? linkedComponent->getY() : destination.getBottom();
-        return juce::Rectangle<int> (x, y, r - x, linkedTop - y);
-    });
+    return advance (elapsedMs,
+                    [this]
+                    {
+                        const int x = (int) ease (left, destination.getX() - left);
+                        const int y = (int) ease (top, destination.getY() - top);
+                        const int r = (int) ease (right, destination.getRight() - right);
+                        const int linkedTop =
+                            linkedComponent != nullptr ? linkedComponent->getY() : destination.getBottom();
+                        return juce::Rectangle<int> (x, y, r - x, linkedTop - y);
+                    });
 }
 
 void EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask::moveToFinalDestination()
@@ -471,5 +500,6 @@ void EaseComponentAnimatorLinkedBottomToTopComponent::animateLinkedComponent (
     if (component == nullptr)
         return;
     startTask (component, finalBounds, finalAlpha, durationMs, useProxy, startSpeed, endSpeed, easingCurve,
-               [component, linked] { return new EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask (component, linked); });
+               [component, linked]
+               { return new EaseComponentAnimatorLinkedBottomToTopComponentAnimationTask (component, linked); });
 }

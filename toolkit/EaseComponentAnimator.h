@@ -8,12 +8,24 @@
 // the elapsed time t and the duration d (milliseconds), all in single precision.
 enum EasingCurve
 {
-    sineIn = 0, sineOut, sineInOut,
-    quadIn, quadOut, quadInOut,
-    circIn, circOut, circInOut,
-    backIn, backOut, backInOut,
-    elasticIn, elasticOut, elasticInOut,
-    bounceIn, bounceOut, bounceInOut,
+    sineIn = 0,
+    sineOut,
+    sineInOut,
+    quadIn,
+    quadOut,
+    quadInOut,
+    circIn,
+    circOut,
+    circInOut,
+    backIn,
+    backOut,
+    backInOut,
+    elasticIn,
+    elasticOut,
+    elasticInOut,
+    bounceIn,
+    bounceOut,
+    bounceInOut,
     easingCurveCount
 };
 
@@ -37,7 +49,7 @@ float elasticInOut (float t, float b, float c, float d);
 float bounceIn (float t, float b, float c, float d);
 float bounceOut (float t, float b, float c, float d);
 float bounceInOut (float t, float b, float c, float d);
-}
+} // namespace Easing
 
 // The curve of that index at time t; 0 for an index outside 0..17.
 float evaluateEasingCurve (int curve, float t, float b, float c, float d);
@@ -94,8 +106,8 @@ public:
     ~EaseComponentAnimator() override;
 
     virtual void animateComponent (juce::Component* component, const juce::Rectangle<int>& finalBounds,
-                                   float finalAlpha, int durationMs, bool useProxy,
-                                   double startSpeed, double endSpeed, int easingCurve);
+                                   float finalAlpha, int durationMs, bool useProxy, double startSpeed, double endSpeed,
+                                   int easingCurve);
 
     void fadeOut (juce::Component* component, int ms);
     void fadeIn (juce::Component* component, int ms);
@@ -139,9 +151,8 @@ class EaseComponentAnimatorLinkedBottomToTopComponent : public EaseComponentAnim
 {
 public:
     virtual void animateLinkedComponent (juce::Component* component, const juce::Rectangle<int>& finalBounds,
-                                         float finalAlpha, int durationMs, bool useProxy,
-                                         double startSpeed, double endSpeed, int easingCurve,
-                                         juce::Component* linked);
+                                         float finalAlpha, int durationMs, bool useProxy, double startSpeed,
+                                         double endSpeed, int easingCurve, juce::Component* linked);
 
     juce::Component* linkedComponent = nullptr;
 };

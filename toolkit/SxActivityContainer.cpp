@@ -38,7 +38,7 @@ public:
             g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::stretchToFit, false);
     }
 };
-}
+} // namespace
 
 //==============================================================================
 juce::Image ActivityIndicator::drawSpinnerImage()
@@ -50,17 +50,22 @@ juce::Image ActivityIndicator::drawSpinnerImage()
 
 juce::Image ActivityIndicator::drawStillImage()
 {
-    static const float levels[16] = { 0.9f, 0.45f, 0.7f, 0.3f, 0.8f, 0.5f, 0.35f, 0.75f,
-                                      0.4f, 0.6f, 0.25f, 0.85f, 0.55f, 0.3f, 0.65f, 0.5f };
+    static const float levels[16] = { 0.9f, 0.45f, 0.7f,  0.3f,  0.8f,  0.5f, 0.35f, 0.75f,
+                                      0.4f, 0.6f,  0.25f, 0.85f, 0.55f, 0.3f, 0.65f, 0.5f };
     return drawSpokes ([] (int i) { return levels[i]; });
 }
 
-ActivityIndicator::ActivityIndicator() : spinnerImage (drawSpinnerImage()), stillImage (drawStillImage())
+ActivityIndicator::ActivityIndicator()
+    : spinnerImage (drawSpinnerImage())
+    , stillImage (drawStillImage())
 {
     setInterceptsMouseClicks (false, false);
 }
 
-ActivityIndicator::~ActivityIndicator() { stopTimer(); }
+ActivityIndicator::~ActivityIndicator()
+{
+    stopTimer();
+}
 
 void ActivityIndicator::start()
 {
@@ -68,7 +73,10 @@ void ActivityIndicator::start()
     startTimer (50);
 }
 
-void ActivityIndicator::stop() { stopTimer(); }
+void ActivityIndicator::stop()
+{
+    stopTimer();
+}
 
 void ActivityIndicator::timerCallback()
 {
@@ -108,7 +116,8 @@ juce::Image SxActivityContainer::getBackgroundImage()
     return image;
 }
 
-SxActivityContainer::SxActivityContainer() : SxComponent (juce::String())
+SxActivityContainer::SxActivityContainer()
+    : SxComponent (juce::String())
 {
     auto* background = new BackgroundImage();
     addAndMakeVisible (background);
@@ -136,9 +145,27 @@ SxActivityContainer::~SxActivityContainer()
     indicator = nullptr;
 }
 
-void SxActivityContainer::setTitle (const juce::String& text) { titleLabel->setText (text, juce::sendNotification); }
-void SxActivityContainer::startActivity() { indicator->start(); }
-void SxActivityContainer::stopActivity() { indicator->stop(); }
-void SxActivityContainer::setIndicatorStill (bool still) { indicator->setStill (still); }
-void SxActivityContainer::hideIndicator() { indicator->setVisible (false); }
-void SxActivityContainer::showIndicator() { indicator->setVisible (true); }
+void SxActivityContainer::setTitle (const juce::String& text)
+{
+    titleLabel->setText (text, juce::sendNotification);
+}
+void SxActivityContainer::startActivity()
+{
+    indicator->start();
+}
+void SxActivityContainer::stopActivity()
+{
+    indicator->stop();
+}
+void SxActivityContainer::setIndicatorStill (bool still)
+{
+    indicator->setStill (still);
+}
+void SxActivityContainer::hideIndicator()
+{
+    indicator->setVisible (false);
+}
+void SxActivityContainer::showIndicator()
+{
+    indicator->setVisible (true);
+}

@@ -51,7 +51,7 @@ public:
     void hideIndicator();
     void showIndicator();
 
-    juce::Label* titleLabel = nullptr;    // owned as a child
+    juce::Label* titleLabel = nullptr;      // owned as a child
     ActivityIndicator* indicator = nullptr; // owned as a child
 
     // The compiled-in background "activity-window2" (472 x 338), kept in the framework's image cache.

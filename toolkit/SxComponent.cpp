@@ -37,7 +37,10 @@ void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, in
 class SxComponent::ReleaseWatcher : private juce::Timer
 {
 public:
-    explicit ReleaseWatcher (SxComponent& c) : owner (c) {}
+    explicit ReleaseWatcher (SxComponent& c)
+        : owner (c)
+    {
+    }
     void arm() { startTimer (15); }
     void disarm() { stopTimer(); }
 
@@ -53,7 +56,10 @@ private:
     SxComponent& owner;
 };
 
-SxComponent::SxComponent (const juce::String& name) : juce::Component (name) {}
+SxComponent::SxComponent (const juce::String& name)
+    : juce::Component (name)
+{
+}
 
 SxComponent::~SxComponent()
 {

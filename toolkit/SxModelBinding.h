@@ -14,7 +14,10 @@ class SxModelBinding
 {
 public:
     SxModelBinding() = default;
-    explicit SxModelBinding (ValueType* address) : variable (address) {}
+    explicit SxModelBinding (ValueType* address)
+        : variable (address)
+    {
+    }
 
     void bind (ValueType* address) noexcept { variable = address; }
     bool isBound() const noexcept { return variable != nullptr; }

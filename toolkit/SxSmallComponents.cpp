@@ -6,8 +6,14 @@ namespace
 SxPopupHost* registeredHost = nullptr;
 }
 
-SxPopupHost* SxPopupHost::getInstance() noexcept { return registeredHost; }
-void SxPopupHost::registerInstance (SxPopupHost* host) noexcept { registeredHost = host; }
+SxPopupHost* SxPopupHost::getInstance() noexcept
+{
+    return registeredHost;
+}
+void SxPopupHost::registerInstance (SxPopupHost* host) noexcept
+{
+    registeredHost = host;
+}
 void SxPopupHost::unregisterInstance (SxPopupHost* host) noexcept
 {
     if (registeredHost == host)
@@ -17,12 +23,12 @@ void SxPopupHost::unregisterInstance (SxPopupHost* host) noexcept
 //==============================================================================
 SxRoundedComponent::SxRoundedComponent (const juce::String& name, float corner, bool titleBar, bool squareBottom,
                                         bool shadow, bool bottomStrip)
-    : SxComponent (name),
-      cornerSetting ((juce::int32) corner),
-      showTitleBar (titleBar),
-      squareBottomCorners (squareBottom),
-      showBottomStrip (bottomStrip),
-      dropShadow (shadow)
+    : SxComponent (name)
+    , cornerSetting ((juce::int32) corner)
+    , showTitleBar (titleBar)
+    , squareBottomCorners (squareBottom)
+    , showBottomStrip (bottomStrip)
+    , dropShadow (shadow)
 {
     buildPaths();
 }
@@ -46,8 +52,8 @@ void SxRoundedComponent::buildPaths()
     else
         shapePath.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), corner, corner, true, true,
                                        ! squareBottomCorners, ! squareBottomCorners);
-    titleBarPath.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), juce::jmin (25.0f, r.getHeight()), corner, corner,
-                                      true, true, false, false);
+    titleBarPath.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), juce::jmin (25.0f, r.getHeight()), corner,
+                                      corner, true, true, false, false);
     bottomStripPath.addRectangle (25.0f, h - 30.0f - (float) bottomStripHeight, w - 50.0f, (float) bottomStripHeight);
 
     if (dropShadow && getWidth() > 0 && getHeight() > 0 && ! shadowImage.isValid())
@@ -80,7 +86,8 @@ void SxRoundedComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-SxInputCloseComponent::SxInputCloseComponent (const juce::String& name) : SxComponent (name)
+SxInputCloseComponent::SxInputCloseComponent (const juce::String& name)
+    : SxComponent (name)
 {
     dismissDelegate = nullptr;
     if (auto* host = SxPopupHost::getInstance())
@@ -97,13 +104,17 @@ void SxInputCloseComponent::dismiss()
 }
 
 //==============================================================================
-SxLabel::SxLabel (const juce::String& name, const juce::String& text) : juce::Label ({}, {})
+SxLabel::SxLabel (const juce::String& name, const juce::String& text)
+    : juce::Label ({}, {})
 {
     setName (name);
     setText (text, juce::dontSendNotification);
 }
 
-SxLabel::~SxLabel() { deleteAllChildren(); }
+SxLabel::~SxLabel()
+{
+    deleteAllChildren();
+}
 
 int SxLabel::getTextWidth()
 {

@@ -46,7 +46,8 @@ void writePages (const juce::File& folder, const juce::String& prefix, const std
         for (int i = 0; i < count; ++i)
         {
             const auto& cell = cells[(size_t) (page * perPage + i)];
-            const juce::Rectangle<int> box ((i % columns) * cellW + 3, (i / columns) * (cellH + labelH) + 3, cellW - 6, cellH - 6);
+            const juce::Rectangle<int> box ((i % columns) * cellW + 3, (i / columns) * (cellH + labelH) + 3, cellW - 6,
+                                            cellH - 6);
             if (checker)
                 drawChecker (g, box);
             if (cell.image.isValid())
@@ -64,7 +65,8 @@ void writePages (const juce::File& folder, const juce::String& prefix, const std
                 g.drawRect (box, 2);
             }
             g.setColour (labelColour);
-            g.drawFittedText (cell.label, box.getX(), box.getBottom() + 2, box.getWidth(), labelH, juce::Justification::centred, 1, 0.7f);
+            g.drawFittedText (cell.label, box.getX(), box.getBottom() + 2, box.getWidth(), labelH,
+                              juce::Justification::centred, 1, 0.7f);
         }
         const auto file = folder.getChildFile (prefix + "-" + juce::String (page + 1).paddedLeft ('0', 2) + ".png");
         file.deleteFile();
@@ -75,7 +77,7 @@ void writePages (const juce::File& folder, const juce::String& prefix, const std
         std::cout << file.getFullPathName() << "\n";
     }
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -103,10 +105,14 @@ int main (int argc, char** argv)
         {
             auto image = SxResourcePack::loadImage (entry.name, item);
             missing += image.isValid() ? 0 : 1;
-            const juce::String size = image.isValid() ? " " + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()) : " (bad)";
+            const juce::String size =
+                image.isValid() ? " " + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight())
+                                : " (bad)";
             cells.push_back ({ SxResourcePack::nameWithoutExtension (item) + size,
                                image.isValid() ? image.rescaled (juce::jmin (image.getWidth(), 480),
-                                                                 juce::jmax (1, image.getHeight() * juce::jmin (image.getWidth(), 480) / image.getWidth()))
+                                                                 juce::jmax (1, image.getHeight() *
+                                                                                    juce::jmin (image.getWidth(), 480) /
+                                                                                    image.getWidth()))
                                                : juce::Image() });
         }
         const bool thumbs = entry.name.contains ("Thumbnail");
@@ -120,7 +126,9 @@ int main (int argc, char** argv)
     {
         auto image = tw::loadImageFrom (registry.data[i], (size_t) registry.sizes[i]);
         missing += image.isValid() ? 0 : 1;
-        ui.push_back ({ registry.names[i] + (image.isValid() ? " " + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()) : ""),
+        ui.push_back ({ registry.names[i] + (image.isValid() ? " " + juce::String (image.getWidth()) + "x" +
+                                                                   juce::String (image.getHeight())
+                                                             : ""),
                         image });
     }
     writePages (folder, "interface", ui, 8, 10, 180, 110, false, true);
@@ -130,7 +138,8 @@ int main (int argc, char** argv)
     {
         int size = 0;
         const char* data = NamedResources::getNamedResource (name, size);
-        other.push_back ({ juce::String (name) + " " + juce::String (size) + " B", tw::loadImageFrom (data, (size_t) size) });
+        other.push_back (
+            { juce::String (name) + " " + juce::String (size) + " B", tw::loadImageFrom (data, (size_t) size) });
     }
     for (const auto* bundle : EmbeddedResources::presetBundles())
         for (int i = 0; i < bundle->count; ++i)

@@ -41,8 +41,10 @@ Bytes encodeJpeg (const uint8_t* pixels, int width, int height, int components, 
 
 void put32 (Bytes& b, uint32_t v)
 {
-    b.push_back ((uint8_t) (v >> 24)); b.push_back ((uint8_t) (v >> 16));
-    b.push_back ((uint8_t) (v >> 8));  b.push_back ((uint8_t) v);
+    b.push_back ((uint8_t) (v >> 24));
+    b.push_back ((uint8_t) (v >> 16));
+    b.push_back ((uint8_t) (v >> 8));
+    b.push_back ((uint8_t) v);
 }
 
 void putChunk (Bytes& out, const char* type, const Bytes& data)
@@ -60,7 +62,7 @@ int paeth (int a, int b, int c)
     const int p = a + b - c, pa = std::abs (p - a), pb = std::abs (p - b), pc = std::abs (p - c);
     return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
-}
+} // namespace
 
 Bytes encodeGreyJpeg (const uint8_t* grey, int width, int height, int quality)
 {
@@ -81,7 +83,9 @@ Bytes encodeImageJpeg (const juce::Image& image, int quality)
         {
             const auto c = image.getPixelAt (x, y);
             auto* p = &rgb[((size_t) y * (size_t) w + (size_t) x) * 3];
-            p[0] = c.getRed(); p[1] = c.getGreen(); p[2] = c.getBlue();
+            p[0] = c.getRed();
+            p[1] = c.getGreen();
+            p[2] = c.getBlue();
         }
     return encodeRgbJpeg (rgb.data(), w, h, quality);
 }
@@ -97,8 +101,12 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
         {
             const auto c = image.getPixelAt (x, y);
             auto* p = &rgba[((size_t) y * (size_t) w + (size_t) x) * 4];
-            p[0] = c.getRed(); p[1] = c.getGreen(); p[2] = c.getBlue(); p[3] = c.getAlpha();
-            if (p[3] == 0) p[0] = p[1] = p[2] = 0;
+            p[0] = c.getRed();
+            p[1] = c.getGreen();
+            p[2] = c.getBlue();
+            p[3] = c.getAlpha();
+            if (p[3] == 0)
+                p[0] = p[1] = p[2] = 0;
             grey = grey && p[0] == p[1] && p[1] == p[2];
             opaque = opaque && p[3] == 255;
         }
@@ -133,10 +141,21 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
         }
         switch (channels)
         {
-            case 1: d[0] = s[0]; break;
-            case 2: d[0] = s[0]; d[1] = s[3]; break;
-            case 3: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; break;
-            default: std::memcpy (d, s, 4); break;
+        case 1:
+            d[0] = s[0];
+            break;
+        case 2:
+            d[0] = s[0];
+            d[1] = s[3];
+            break;
+        case 3:
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            break;
+        default:
+            std::memcpy (d, s, 4);
+            break;
         }
     }
 
@@ -161,11 +180,20 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
                 int pred = 0;
                 switch (type)
                 {
-                    case 1: pred = a; break;
-                    case 2: pred = b; break;
-                    case 3: pred = (a + b) / 2; break;
-                    case 4: pred = paeth (a, b, c); break;
-                    default: break;
+                case 1:
+                    pred = a;
+                    break;
+                case 2:
+                    pred = b;
+                    break;
+                case 3:
+                    pred = (a + b) / 2;
+                    break;
+                case 4:
+                    pred = paeth (a, b, c);
+                    break;
+                default:
+                    break;
                 }
                 const uint8_t v = (uint8_t) (cur[i] - pred);
                 candidate[i] = v;
@@ -193,7 +221,9 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
     put32 (ihdr, (uint32_t) h);
     ihdr.push_back (8);
     ihdr.push_back ((uint8_t) colourType);
-    ihdr.push_back (0); ihdr.push_back (0); ihdr.push_back (0);
+    ihdr.push_back (0);
+    ihdr.push_back (0);
+    ihdr.push_back (0);
     putChunk (out, "IHDR", ihdr);
     if (indexed)
     {
@@ -220,4 +250,4 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
     putChunk (out, "IEND", {});
     return out;
 }
-}
+} // namespace twgen

@@ -23,4 +23,4 @@ Bytes encodePng (const juce::Image& image, size_t padTo = 0);
 
 // JPEG of a JUCE image (RGB), for the few interface images and preset thumbnails that are JPEGs.
 Bytes encodeImageJpeg (const juce::Image& image, int quality);
-}
+} // namespace twgen

@@ -7,7 +7,10 @@
 
 namespace twgen
 {
-struct ArtSize { int width, height; };
+struct ArtSize
+{
+    int width, height;
+};
 
 // Size for a name without an explicit entry in the size table.
 ArtSize defaultArtSize (const juce::String& name);
@@ -20,4 +23,4 @@ juce::Image drawAppIcon (int size);
 
 // A small thumbnail for a preset file that has no rendered one yet.
 juce::Image drawPresetPlaceholder (const juce::String& title, int width, int height);
-}
+} // namespace twgen

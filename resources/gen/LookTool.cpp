@@ -33,9 +33,8 @@ namespace
 {
 const char* const lookTypes[] = { "Grunge", "Pop Grunge", "Bleached", "Distressed", "Gritty", "Worn", "Worn Pop" };
 constexpr int thumbnailSize = 200;
-constexpr float thumbnailQuality = 0.88f;   // of every JPEG the tool writes
+constexpr float thumbnailQuality = 0.88f; // of every JPEG the tool writes
 const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
-
 
 // A fixed seed per preset, so the factory data never changes between builds.
 int presetSeed (const juce::String& typeName, int number)
@@ -51,7 +50,8 @@ std::unique_ptr<SxImageRgbaBytes> loadPhoto (const juce::String& path)
     {
         image = juce::Image (juce::Image::ARGB, 451, 300, true);
         juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a6ea5), 0, 0, juce::Colour (0xffe8c27a), 0, 300, false));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0xff3a6ea5), 0, 0, juce::Colour (0xffe8c27a), 0, 300, false));
         g.fillAll();
         g.setColour (juce::Colour (0xff2b3a1f));
         g.fillEllipse (60, 120, 220, 220);
@@ -162,7 +162,8 @@ int writePresets (const juce::File& folder)
             for (const char* layerKey : { "layerName", "layerOpacity", "visible" })
                 set.removeValue (layerKey);
             const auto text = createPlistDocumentText (*set.createPlistXml());
-            const auto file = dir.getChildFile (juce::String (type) + " " + juce::String (k).paddedLeft ('0', 2) + ".pre");
+            const auto file =
+                dir.getChildFile (juce::String (type) + " " + juce::String (k).paddedLeft ('0', 2) + ".pre");
             if (! file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()))
             {
                 std::cerr << "cannot write " << file.getFullPathName() << "\n";
@@ -179,8 +180,8 @@ int writePresets (const juce::File& folder)
 struct Thumbnail
 {
     juce::String type;
-    int entryIndex = 0;   // of the ".pre" entry in its look's bundle
-    juce::String name;    // the entry's name without ".pre"
+    int entryIndex = 0; // of the ".pre" entry in its look's bundle
+    juce::String name;  // the entry's name without ".pre"
     juce::Image image;
 };
 
@@ -215,8 +216,9 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
         workers.emplace_back (work);
     for (auto& w : workers)
         w.join();
-    thumbs.erase (std::remove_if (thumbs.begin(), thumbs.end(), [] (const Thumbnail& t) { return ! t.image.isValid(); }),
-                  thumbs.end());
+    thumbs.erase (
+        std::remove_if (thumbs.begin(), thumbs.end(), [] (const Thumbnail& t) { return ! t.image.isValid(); }),
+        thumbs.end());
     return thumbs;
 }
 
@@ -263,8 +265,8 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
             entries.push_back ({ name, size, offset });
         }
         tables << twgen::bundleTables (p, blobSymbol, entries);
-        bundles << "\n    { " << twgen::cString (bundle->bundleName) << ", " << bundle->count << ", " << p << "Names, " << p
-                << "Sizes, " << p << "Data },";
+        bundles << "\n    { " << twgen::cString (bundle->bundleName) << ", " << bundle->count << ", " << p << "Names, "
+                << p << "Sizes, " << p << "Data },";
     }
     blob.append ("", 1);
 
@@ -349,7 +351,7 @@ int writeSheets (const juce::File& folder, const juce::StringArray& photos)
     }
     return writeImage (presetSheet, folder.getChildFile ("presets.png")) ? 0 : 1;
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {

@@ -67,14 +67,15 @@ std::map<juce::String, ArtSize> readSizes (const juce::File& f)
 // The images that are JPEG files; everything else is PNG.
 bool isJpegImage (const juce::String& name)
 {
-    return name == "segment-button" || name == "segment-button-pressed" || name == "Quillmere_Wizard_Page_1"
-           || name == "Quillmere_Wizard_Page_1_Phone";
+    return name == "segment-button" || name == "segment-button-pressed" || name == "Quillmere_Wizard_Page_1" ||
+           name == "Quillmere_Wizard_Page_1_Phone";
 }
 
 // Some files have a fixed byte count; a PNG smaller than that is filled up with a private chunk.
 size_t fixedSize (const juce::String& name)
 {
-    if (name == "ui_arrow-right") return 335;
+    if (name == "ui_arrow-right")
+        return 335;
     return 0;
 }
 
@@ -92,16 +93,30 @@ Bytes drawImageFile (const juce::String& name, const std::map<juce::String, ArtS
 // property-list text (CR LF line ends, two-space indentation, every value a string).
 Bytes grungePresetOne()
 {
-    static const char* const pairs[][2] = {
-        { "imageFadeOut", "0.0101884492" }, { "toneColorRed", "83" }, { "toneColorGreen", "108" },
-        { "toneColorBlue", "71" }, { "toneColorAlpha", "255" }, { "toneColorStrength", "0.2218059" },
-        { "agedColorRed", "68" }, { "agedColorGreen", "68" }, { "agedColorBlue", "2" }, { "agedColorAlpha", "255" },
-        { "strength", "0.431261152" }, { "grunge2ColorRed", "108" }, { "grunge2ColorGreen", "60" },
-        { "grunge2ColorBlue", "70" }, { "grunge2ColorAlpha", "255" }, { "grunge2Strength", "0.214607462" },
-        { "paperColorRed", "0" }, { "paperColorGreen", "0" }, { "paperColorBlue", "0" }, { "paperColorAlpha", "255" },
-        { "borderStrength", "1" }, { "grungeFileName", "Overlay_06" }, { "grunge2FileName", "h-texture_13" },
-        { "borderFileName", "Border_04" }
-    };
+    static const char* const pairs[][2] = { { "imageFadeOut", "0.0101884492" },
+                                            { "toneColorRed", "83" },
+                                            { "toneColorGreen", "108" },
+                                            { "toneColorBlue", "71" },
+                                            { "toneColorAlpha", "255" },
+                                            { "toneColorStrength", "0.2218059" },
+                                            { "agedColorRed", "68" },
+                                            { "agedColorGreen", "68" },
+                                            { "agedColorBlue", "2" },
+                                            { "agedColorAlpha", "255" },
+                                            { "strength", "0.431261152" },
+                                            { "grunge2ColorRed", "108" },
+                                            { "grunge2ColorGreen", "60" },
+                                            { "grunge2ColorBlue", "70" },
+                                            { "grunge2ColorAlpha", "255" },
+                                            { "grunge2Strength", "0.214607462" },
+                                            { "paperColorRed", "0" },
+                                            { "paperColorGreen", "0" },
+                                            { "paperColorBlue", "0" },
+                                            { "paperColorAlpha", "255" },
+                                            { "borderStrength", "1" },
+                                            { "grungeFileName", "Overlay_06" },
+                                            { "grunge2FileName", "h-texture_13" },
+                                            { "borderFileName", "Border_04" } };
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<plist>\r\n  <dict>\r\n";
     for (const auto& p : pairs)
         text += std::string ("    <key>") + p[0] + "</key>\r\n    <string>" + p[1] + "</string>\r\n";
@@ -149,7 +164,7 @@ std::vector<TableEntry> tableEntries (const std::vector<FileItem>& files)
         entries.push_back ({ f.name, f.bytes.size(), f.offset });
     return entries;
 }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -195,7 +210,9 @@ int main (int argc, char** argv)
     // Preset bundles: per look, the files of its preset folder in number order ("<type> NN.jpg",
     // "<type> NN.pre"); the first grunge preset is written here when the folder lacks it, and a
     // preset without a rendered thumbnail gets a placeholder.
-    const char* const presetTypes[] = { "Bleached", "Grunge", "Distressed", "Gritty", "Pop Grunge", "Worn", "Worn Pop" };
+    const char* const presetTypes[] = {
+        "Bleached", "Grunge", "Distressed", "Gritty", "Pop Grunge", "Worn", "Worn Pop"
+    };
     std::vector<Bundle> presets;
     for (const char* type : presetTypes)
     {
@@ -213,7 +230,7 @@ int main (int argc, char** argv)
             if (pre.empty())
                 continue;
             const Bytes jpg = jpgFile.existsAsFile() ? readBytes (jpgFile)
-                                                    : encodeImageJpeg (drawPresetPlaceholder (base, 200, 200), 88);
+                                                     : encodeImageJpeg (drawPresetPlaceholder (base, 200, 200), 88);
             b.files.push_back ({ base + ".jpg", jpg });
             b.files.push_back ({ base + ".pre", pre });
         }
@@ -233,14 +250,20 @@ int main (int argc, char** argv)
     Bytes blob;
     auto place = [&blob] (FileItem& f)
     {
-        while (blob.size() % 16 != 0) blob.push_back (0);
+        while (blob.size() % 16 != 0)
+            blob.push_back (0);
         f.offset = blob.size();
         blob.insert (blob.end(), f.bytes.begin(), f.bytes.end());
     };
-    for (auto& f : ui.files) place (f);
-    for (auto& f : textTool.files) place (f);
-    for (auto& b : presets) for (auto& f : b.files) place (f);
-    for (auto& f : named) place (f);
+    for (auto& f : ui.files)
+        place (f);
+    for (auto& f : textTool.files)
+        place (f);
+    for (auto& b : presets)
+        for (auto& f : b.files)
+            place (f);
+    for (auto& f : named)
+        place (f);
     blob.push_back (0);
 
     const juce::File blobFile = outDir.getChildFile ("tw_resources.blob");
@@ -256,25 +279,29 @@ int main (int argc, char** argv)
     for (size_t i = 0; i < presets.size(); ++i)
         cpp << bundleTables ("preset" + juce::String ((int) i), blobSymbol, tableEntries (presets[i].files));
     cpp << "}\n\n";
-    cpp << "extern const EmbeddedResourceBundle uiBundle { \"UI\", " << (int) ui.files.size() << ", uiNames, uiSizes, uiData };\n";
+    cpp << "extern const EmbeddedResourceBundle uiBundle { \"UI\", " << (int) ui.files.size()
+        << ", uiNames, uiSizes, uiData };\n";
     cpp << "extern const EmbeddedResourceBundle textToolBundle { \"Text tool\", " << (int) textTool.files.size()
         << ", textToolNames, textToolSizes, textToolData };\n";
     cpp << "extern const EmbeddedResourceBundle presetBundles[7] {";
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const juce::String p = "preset" + juce::String ((int) i);
-        cpp << "\n    { " << cString (presets[i].title) << ", " << (int) presets[i].files.size() << ", " << p << "Names, "
-            << p << "Sizes, " << p << "Data },";
+        cpp << "\n    { " << cString (presets[i].title) << ", " << (int) presets[i].files.size() << ", " << p
+            << "Names, " << p << "Sizes, " << p << "Data },";
     }
     cpp << "\n};\n\n";
     // "icon_png" is the same file as the 1024-pixel icon.
     cpp << "extern const int namedCount = " << (int) named.size() + 1 << ";\n";
     cpp << "extern const char* const namedNames[] = {";
-    for (auto& f : named) cpp << " " << cString (f.name) << ",";
+    for (auto& f : named)
+        cpp << " " << cString (f.name) << ",";
     cpp << " \"icon_png\" };\nextern const int namedSizes[] = {";
-    for (auto& f : named) cpp << " " << (int) f.bytes.size() << ",";
+    for (auto& f : named)
+        cpp << " " << (int) f.bytes.size() << ",";
     cpp << " " << (int) named[3].bytes.size() << " };\nextern const char* const namedData[] = {";
-    for (auto& f : named) cpp << " tw_resource_blob + " << (juce::int64) f.offset << ",";
+    for (auto& f : named)
+        cpp << " tw_resource_blob + " << (juce::int64) f.offset << ",";
     cpp << " tw_resource_blob + " << (juce::int64) named[3].offset << " };\n}\n";
     const auto cppText = cpp.toStdString();
     if (! writeIfChanged (outDir.getChildFile ("TwResourceData.cpp"), cppText.data(), cppText.size()))

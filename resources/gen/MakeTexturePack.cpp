@@ -41,12 +41,15 @@ constexpr int thumbSize = 128;
 constexpr int grainQuality = 80, paperQuality = 85;
 constexpr int overlayCount = 95, heavyCount = 15, borderCount = 30, paperCount = 20, sketchCount = 8;
 
-juce::String twoDigits (int n) { return juce::String (n).paddedLeft ('0', 2); }
+juce::String twoDigits (int n)
+{
+    return juce::String (n).paddedLeft ('0', 2);
+}
 
 struct Job
 {
-    int entry = 0, item = 0;      // texture slot
-    int thumbEntry = -1;          // thumbnail slot (same item index), or -1
+    int entry = 0, item = 0; // texture slot
+    int thumbEntry = -1;     // thumbnail slot (same item index), or -1
     std::function<void (Bytes& main, Bytes& thumb)> make;
 };
 
@@ -61,8 +64,11 @@ Bytes greyThumb (const Field& f, bool invert)
     return greyJpeg (resampleField (f, thumbSize, thumbSize), 90, invert);
 }
 
-Bytes rgbJpeg (const RgbImage& img, int quality) { return encodeRgbJpeg (img.rgb.data(), img.width, img.height, quality); }
+Bytes rgbJpeg (const RgbImage& img, int quality)
+{
+    return encodeRgbJpeg (img.rgb.data(), img.width, img.height, quality);
 }
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -75,7 +81,11 @@ int main (int argc, char** argv)
     const bool plain = argc > 2 && juce::String (argv[2]) == "--plain";
 
     std::vector<twpack::Entry> entries;
-    auto addEntry = [&entries] (const juce::String& name) { entries.push_back ({ name, {}, {}, false }); return (int) entries.size() - 1; };
+    auto addEntry = [&entries] (const juce::String& name)
+    {
+        entries.push_back ({ name, {}, {}, false });
+        return (int) entries.size() - 1;
+    };
     const int overlays = addEntry ("Tarnishworks_Overlays");
     const int borders = addEntry ("Tarnishworks_Borders");
     const int backgrounds = addEntry ("Tarnishworks_Backgrounds");
@@ -99,47 +109,54 @@ int main (int argc, char** argv)
     };
 
     for (int i = 1; i <= overlayCount; ++i)
-        addItem (overlays, thumbOverlays, "Overlay_" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
-        {
-            const Field f = makeOverlay (i, maskWidth, maskHeight);
-            m = greyJpeg (f, grainQuality);
-            t = greyThumb (f, true);
-        });
+        addItem (overlays, thumbOverlays, "Overlay_" + twoDigits (i) + ".jpg",
+                 [i] (Bytes& m, Bytes& t)
+                 {
+                     const Field f = makeOverlay (i, maskWidth, maskHeight);
+                     m = greyJpeg (f, grainQuality);
+                     t = greyThumb (f, true);
+                 });
     for (int i = 1; i <= heavyCount; ++i)
-        addItem (overlays, thumbOverlays, "h-texture_" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
-        {
-            const Field f = makeHeavyTexture (i, maskWidth, maskHeight);
-            m = greyJpeg (f, grainQuality);
-            t = greyThumb (f, true);
-        });
+        addItem (overlays, thumbOverlays, "h-texture_" + twoDigits (i) + ".jpg",
+                 [i] (Bytes& m, Bytes& t)
+                 {
+                     const Field f = makeHeavyTexture (i, maskWidth, maskHeight);
+                     m = greyJpeg (f, grainQuality);
+                     t = greyThumb (f, true);
+                 });
     for (int i = 1; i <= borderCount; ++i)
-        addItem (borders, thumbBorders, "Border_" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
-        {
-            const Field f = makeBorder (i, borderWidth, borderHeight);
-            m = greyJpeg (f, 90);
-            t = greyThumb (f, false);
-        });
+        addItem (borders, thumbBorders, "Border_" + twoDigits (i) + ".jpg",
+                 [i] (Bytes& m, Bytes& t)
+                 {
+                     const Field f = makeBorder (i, borderWidth, borderHeight);
+                     m = greyJpeg (f, 90);
+                     t = greyThumb (f, false);
+                 });
     for (int i = 0; i < paperCount; ++i)
-        addItem (backgrounds, thumbBackgrounds, "Aged-Paper" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
-        {
-            const RgbImage p = makeAgedPaper (i, maskWidth, maskHeight);
-            m = rgbJpeg (p, paperQuality);
-            t = rgbJpeg (resampleRgb (p, thumbSize, thumbSize), 90);
-        });
+        addItem (backgrounds, thumbBackgrounds, "Aged-Paper" + twoDigits (i) + ".jpg",
+                 [i] (Bytes& m, Bytes& t)
+                 {
+                     const RgbImage p = makeAgedPaper (i, maskWidth, maskHeight);
+                     m = rgbJpeg (p, paperQuality);
+                     t = rgbJpeg (resampleRgb (p, thumbSize, thumbSize), 90);
+                 });
     for (int i = 1; i <= sketchCount; ++i)
-        addItem (scrapbook, thumbScrapbook, "sketch" + twoDigits (i) + ".jpg", [i] (Bytes& m, Bytes& t)
-        {
-            const RgbImage p = makeSketchPaper (i, maskWidth, maskHeight);
-            m = rgbJpeg (p, 90);
-            t = rgbJpeg (resampleRgb (p, thumbSize, thumbSize), 90);
-        });
+        addItem (scrapbook, thumbScrapbook, "sketch" + twoDigits (i) + ".jpg",
+                 [i] (Bytes& m, Bytes& t)
+                 {
+                     const RgbImage p = makeSketchPaper (i, maskWidth, maskHeight);
+                     m = rgbJpeg (p, 90);
+                     t = rgbJpeg (resampleRgb (p, thumbSize, thumbSize), 90);
+                 });
     addItem (oil, -1, "Canvas.jpg", [] (Bytes& m, Bytes&) { m = greyJpeg (makeCanvas (1024, 1024), 90); });
     addItem (shared, -1, "Newsprint_t.jpg", [] (Bytes& m, Bytes&) { m = greyJpeg (makeNewsprint (1024, 1024), 90); });
     addItem (shared, -1, "Fibers.jpg", [] (Bytes& m, Bytes&) { m = greyJpeg (makeFibres (1600, 1200, 91), 90); });
     for (int k = 1; k <= 4; ++k)
-        addItem (quillmere, -1, "Gouche" + juce::String (k) + ".jpg", [k] (Bytes& m, Bytes&) { m = greyJpeg (makeGouache (k, 1600, 1200), 90); });
+        addItem (quillmere, -1, "Gouche" + juce::String (k) + ".jpg",
+                 [k] (Bytes& m, Bytes&) { m = greyJpeg (makeGouache (k, 1600, 1200), 90); });
     for (int k = 1; k <= 4; ++k)
-        addItem (quillmere, -1, "Realism-" + juce::String (k) + ".jpg", [k] (Bytes& m, Bytes&) { m = greyJpeg (makeRealism (k, 1600, 1200), 90); });
+        addItem (quillmere, -1, "Realism-" + juce::String (k) + ".jpg",
+                 [k] (Bytes& m, Bytes&) { m = greyJpeg (makeRealism (k, 1600, 1200), 90); });
     addItem (quillmere, -1, "GrainF_t.jpg", [] (Bytes& m, Bytes&) { m = greyJpeg (makeFibres (1500, 1500, 17), 90); });
     addItem (quillmere, -1, "Fibers.jpg", [] (Bytes& m, Bytes&) { m = greyJpeg (makeFibres (1600, 1200, 92), 90); });
 
@@ -155,7 +172,8 @@ int main (int argc, char** argv)
             jobs[j].make (main, thumb);
             if (std::getenv ("TW_GEN_VERBOSE") != nullptr)
                 std::cerr << entries[(size_t) jobs[j].entry].items[(size_t) jobs[j].item].name << " "
-                          << (int) (juce::Time::getMillisecondCounterHiRes() - t0) << " ms " << main.size() / 1024 << " KB\n";
+                          << (int) (juce::Time::getMillisecondCounterHiRes() - t0) << " ms " << main.size() / 1024
+                          << " KB\n";
             entries[(size_t) jobs[j].entry].items[(size_t) jobs[j].item].data = std::move (main);
             if (jobs[j].thumbEntry >= 0)
                 entries[(size_t) jobs[j].thumbEntry].items[(size_t) jobs[j].item].data = std::move (thumb);
@@ -170,8 +188,8 @@ int main (int argc, char** argv)
 
     const auto temp = output.getSiblingFile (output.getFileName() + ".part");
     // rename() replaces the old pack in one step, so a reader never finds the pack missing.
-    if (! twpack::writePackFile (temp, entries, plain ? 0 : 1)
-        || std::rename (temp.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
+    if (! twpack::writePackFile (temp, entries, plain ? 0 : 1) ||
+        std::rename (temp.getFullPathName().toRawUTF8(), output.getFullPathName().toRawUTF8()) != 0)
     {
         std::cerr << "tw_make_texture_pack: cannot write " << output.getFullPathName() << "\n";
         temp.deleteFile();

@@ -21,7 +21,7 @@ struct Entry
 {
     juce::String name;
     std::vector<Item> items;
-    juce::String text;       // used instead of items when textOnly
+    juce::String text; // used instead of items when textOnly
     bool textOnly = false;
 };
 
@@ -47,14 +47,17 @@ inline juce::String entryPlist (const Entry& e, const std::vector<int64_t>& loca
     return s;
 }
 
-inline void putInt64 (juce::OutputStream& out, int64_t v) { out.writeInt64 (v); }   // little-endian
+inline void putInt64 (juce::OutputStream& out, int64_t v)
+{
+    out.writeInt64 (v);
+} // little-endian
 
 // Writes the whole pack into out. Returns false when a location would not fit the 31-bit
 // fields of the format.
 inline bool writePack (juce::OutputStream& out, const std::vector<Entry>& entries, int binaryFileVersion)
 {
     const int64_t start = out.getPosition();
-    putInt64 (out, 0);   // index offset, patched below when the stream can seek
+    putInt64 (out, 0); // index offset, patched below when the stream can seek
     std::vector<std::vector<int64_t>> locations (entries.size());
     for (size_t e = 0; e < entries.size(); ++e)
         for (const auto& item : entries[e].items)
@@ -102,4 +105,4 @@ inline bool writePackFile (const juce::File& file, const std::vector<Entry>& ent
         return false;
     return writePack (out, entries, binaryFileVersion) && out.getStatus().wasOk();
 }
-}
+} // namespace twpack

@@ -5,5 +5,8 @@
 namespace TwGeneratedResources
 {
 extern const EmbeddedResourceBundle presetBundles[7];
-const EmbeddedResourceBundle* presetBundleTable() { return presetBundles; }
+const EmbeddedResourceBundle* presetBundleTable()
+{
+    return presetBundles;
 }
+} // namespace TwGeneratedResources

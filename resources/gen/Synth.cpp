@@ -6,9 +6,15 @@ namespace twgen
 {
 namespace
 {
-inline float smooth (float t) { return t * t * (3.0f - 2.0f * t); }
-inline float lerp (float a, float b, float t) { return a + (b - a) * t; }
+inline float smooth (float t)
+{
+    return t * t * (3.0f - 2.0f * t);
 }
+inline float lerp (float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+} // namespace
 
 void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitude)
 {
@@ -17,8 +23,10 @@ void addValueNoise (Field& f, Rng& rng, float cellX, float cellY, float amplitud
 
 void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplitude, int x0, int y0, int x1, int y1)
 {
-    x0 = std::clamp (x0, 0, f.width); x1 = std::clamp (x1, x0, f.width);
-    y0 = std::clamp (y0, 0, f.height); y1 = std::clamp (y1, y0, f.height);
+    x0 = std::clamp (x0, 0, f.width);
+    x1 = std::clamp (x1, x0, f.width);
+    y0 = std::clamp (y0, 0, f.height);
+    y1 = std::clamp (y1, y0, f.height);
     cellX = std::max (cellX, 1.0f);
     cellY = std::max (cellY, 1.0f);
     const int gw = (int) std::ceil ((float) f.width / cellX) + 2;
@@ -58,14 +66,14 @@ void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplit
     }
 }
 
-void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
-             float stretchX, float stretchY)
+void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude, float stretchX,
+             float stretchY)
 {
     addFbmIn (f, rng, baseCell, octaves, gain, amplitude, stretchX, stretchY, 0, 0, f.width, f.height);
 }
 
-void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
-               float stretchX, float stretchY, int x0, int y0, int x1, int y1)
+void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude, float stretchX,
+               float stretchY, int x0, int y0, int x1, int y1)
 {
     float cell = baseCell, amp = amplitude;
     float norm = 0.0f, a = 1.0f;
@@ -83,7 +91,7 @@ void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, floa
 void addSoftGrain (Field& f, Rng& rng, float amplitude)
 {
     Field g (f.width, f.height);
-    addGrain (g, rng, amplitude * 2.2f);   // blurring takes most of the amplitude away again
+    addGrain (g, rng, amplitude * 2.2f); // blurring takes most of the amplitude away again
     boxBlur (g, 1, 1);
     for (size_t i = 0; i < f.v.size(); ++i)
         f.v[i] += g.v[i];
@@ -94,7 +102,9 @@ void addGrain (Field& f, Rng& rng, float amplitude)
     uint64_t s = rng.next() | 1u;
     for (auto& value : f.v)
     {
-        s ^= s << 13; s ^= s >> 7; s ^= s << 17;
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
         value += amplitude * ((float) (s >> 40) * (2.0f / 16777216.0f) - 1.0f);
     }
 }
@@ -129,15 +139,22 @@ Field voronoiCracks (int w, int h, Rng& rng, float cell, float width, const Fiel
             float d1 = 1e30f, d2 = 1e30f;
             for (int j = cj - 1; j <= cj + 1; ++j)
             {
-                if (j < 0 || j >= gh) continue;
+                if (j < 0 || j >= gh)
+                    continue;
                 for (int i = ci - 1; i <= ci + 1; ++i)
                 {
-                    if (i < 0 || i >= gw) continue;
+                    if (i < 0 || i >= gw)
+                        continue;
                     const float dx = px[(size_t) (j * gw + i)] - sx;
                     const float dy = py[(size_t) (j * gw + i)] - sy;
                     const float d = dx * dx + dy * dy;
-                    if (d < d1) { d2 = d1; d1 = d; }
-                    else if (d < d2) d2 = d;
+                    if (d < d1)
+                    {
+                        d2 = d1;
+                        d1 = d;
+                    }
+                    else if (d < d2)
+                        d2 = d;
                 }
             }
             // Distance to the bisector between the two nearest points.
@@ -150,7 +167,8 @@ Field voronoiCracks (int w, int h, Rng& rng, float cell, float width, const Fiel
 
 void boxBlur (Field& f, int radius, int passes)
 {
-    if (radius <= 0) return;
+    if (radius <= 0)
+        return;
     std::vector<float> line ((size_t) std::max (f.width, f.height));
     for (int p = 0; p < passes; ++p)
     {
@@ -178,7 +196,8 @@ void boxBlur (Field& f, int radius, int passes)
             for (int i = -radius; i <= radius; ++i)
             {
                 const float* r = rowOf (std::clamp (i, 0, n - 1));
-                for (int x = 0; x < w; ++x) sums[(size_t) x] += r[x];
+                for (int x = 0; x < w; ++x)
+                    sums[(size_t) x] += r[x];
             }
             const float inv = 1.0f / (float) (2 * radius + 1);
             for (int y = 0; y < n; ++y)
@@ -198,7 +217,8 @@ void boxBlur (Field& f, int radius, int passes)
 
 void scaleBias (Field& f, float scale, float bias)
 {
-    for (auto& value : f.v) value = value * scale + bias;
+    for (auto& value : f.v)
+        value = value * scale + bias;
 }
 
 void smoothThreshold (Field& f, float lo, float hi)
@@ -213,12 +233,14 @@ void smoothThreshold (Field& f, float lo, float hi)
 
 void clamp01 (Field& f)
 {
-    for (auto& value : f.v) value = std::clamp (value, 0.0f, 1.0f);
+    for (auto& value : f.v)
+        value = std::clamp (value, 0.0f, 1.0f);
 }
 
 void maxWith (Field& f, const Field& g, float weight)
 {
-    for (size_t i = 0; i < f.v.size(); ++i) f.v[i] = std::max (f.v[i], g.v[i] * weight);
+    for (size_t i = 0; i < f.v.size(); ++i)
+        f.v[i] = std::max (f.v[i], g.v[i] * weight);
 }
 
 void screenWith (Field& f, const Field& g, float weight)
@@ -249,9 +271,8 @@ juce::Image newMarkLayer (int w, int h)
     return juce::Image (juce::Image::SingleChannel, w, h, true, juce::SoftwareImageType());
 }
 
-void drawScratches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen,
-                    float minWidth, float maxWidth, float minAlpha, float maxAlpha,
-                    float mainAngle, float angleSpread, float wobble)
+void drawScratches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen, float minWidth,
+                    float maxWidth, float minAlpha, float maxAlpha, float mainAngle, float angleSpread, float wobble)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -287,8 +308,8 @@ void drawScratches (juce::Graphics& g, Rng& rng, int w, int h, int count, float 
     }
 }
 
-void drawFibres (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen,
-                 float width, float minAlpha, float maxAlpha)
+void drawFibres (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen, float width,
+                 float minAlpha, float maxAlpha)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -306,8 +327,8 @@ void drawFibres (juce::Graphics& g, Rng& rng, int w, int h, int count, float min
     }
 }
 
-void drawDust (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR,
-               float minAlpha, float maxAlpha, float sizePower)
+void drawDust (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR, float minAlpha,
+               float maxAlpha, float sizePower)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -326,16 +347,18 @@ void drawDust (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR,
         {
             const float a = (float) k / (float) n * juce::MathConstants<float>::twoPi;
             const float rr = r * rng.range (0.55f, 1.15f);
-            if (k == 0) p.startNewSubPath (x + std::cos (a) * rr, y + std::sin (a) * rr);
-            else p.lineTo (x + std::cos (a) * rr, y + std::sin (a) * rr);
+            if (k == 0)
+                p.startNewSubPath (x + std::cos (a) * rr, y + std::sin (a) * rr);
+            else
+                p.lineTo (x + std::cos (a) * rr, y + std::sin (a) * rr);
         }
         p.closeSubPath();
         g.fillPath (p.createPathWithRoundedCorners (r * 0.6f));
     }
 }
 
-void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int dotsPerCluster,
-                  float spread, float maxR, float alpha)
+void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int dotsPerCluster, float spread, float maxR,
+                  float alpha)
 {
     for (int c = 0; c < clusters; ++c)
     {
@@ -369,7 +392,8 @@ void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int d
                 juce::Path p;
                 p.startNewSubPath (x, y);
                 p.lineTo (x + std::cos (a) * len, y + std::sin (a) * len);
-                g.strokePath (p, juce::PathStrokeType (r * 0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.strokePath (
+                    p, juce::PathStrokeType (r * 0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
             }
             else
                 g.fillEllipse (x - r, y - r, 2 * r, 2 * r);
@@ -379,8 +403,8 @@ void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int d
 
 namespace
 {
-void crackBranch (juce::Graphics& g, Rng& rng, int w, int h, float x, float y, float angle, float step,
-                  float width, float alpha, int depth, int steps)
+void crackBranch (juce::Graphics& g, Rng& rng, int w, int h, float x, float y, float angle, float step, float width,
+                  float alpha, int depth, int steps)
 {
     juce::Path p;
     p.startNewSubPath (x, y);
@@ -390,7 +414,8 @@ void crackBranch (juce::Graphics& g, Rng& rng, int w, int h, float x, float y, f
         x += std::cos (angle) * step * rng.range (0.5f, 1.5f);
         y += std::sin (angle) * step * rng.range (0.5f, 1.5f);
         p.lineTo (x, y);
-        if (x < -50 || y < -50 || x > (float) w + 50 || y > (float) h + 50) break;
+        if (x < -50 || y < -50 || x > (float) w + 50 || y > (float) h + 50)
+            break;
         if (depth < 3 && rng.chance (0.06f))
             crackBranch (g, rng, w, h, x, y, angle + rng.range (0.5f, 1.2f) * (rng.chance (0.5f) ? 1.0f : -1.0f),
                          step * 0.8f, width * 0.6f, alpha * 0.85f, depth + 1, steps / 2);
@@ -398,7 +423,7 @@ void crackBranch (juce::Graphics& g, Rng& rng, int w, int h, float x, float y, f
     g.setColour (juce::Colours::white.withAlpha (alpha));
     g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
-}
+} // namespace
 
 void drawBranchingCracks (juce::Graphics& g, Rng& rng, int w, int h, int count, float step, float width, float alpha)
 {
@@ -415,7 +440,7 @@ void drawStainRings (Field& f, Rng& rng, int count, float minR, float maxR, floa
         const float cx = rng.uniform() * (float) f.width, cy = rng.uniform() * (float) f.height;
         const float r = rng.range (minR, maxR);
         const float ringWidth = rng.range (0.01f, 0.035f);
-        const float partial = rng.range (0.0f, 0.6f);   // part of the ring that has dried away
+        const float partial = rng.range (0.0f, 0.6f); // part of the ring that has dried away
         const float gapAngle = rng.uniform() * juce::MathConstants<float>::twoPi;
         const int x0 = std::max (0, (int) (cx - r * 1.4f)), x1 = std::min (f.width - 1, (int) (cx + r * 1.4f));
         const int y0 = std::max (0, (int) (cy - r * 1.4f)), y1 = std::min (f.height - 1, (int) (cy + r * 1.4f));
@@ -427,7 +452,8 @@ void drawStainRings (Field& f, Rng& rng, int count, float minR, float maxR, floa
             {
                 const float dx = (float) x - cx, dy = (float) y - cy;
                 const float d = std::sqrt (dx * dx + dy * dy) / r + wr[x] * 0.12f;
-                if (d > 1.3f) continue;
+                if (d > 1.3f)
+                    continue;
                 const float ang = std::atan2 (dy, dx);
                 float gap = std::cos (ang - gapAngle) * 0.5f + 0.5f;
                 gap = gap < partial ? gap / std::max (partial, 1e-3f) : 1.0f;
@@ -439,8 +465,8 @@ void drawStainRings (Field& f, Rng& rng, int count, float minR, float maxR, floa
     }
 }
 
-void drawBlotches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR,
-                   float minAlpha, float maxAlpha)
+void drawBlotches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR, float minAlpha,
+                   float maxAlpha)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -453,8 +479,10 @@ void drawBlotches (juce::Graphics& g, Rng& rng, int w, int h, int count, float m
         {
             const float a = (float) k / (float) n * juce::MathConstants<float>::twoPi;
             rr = juce::jlimit (r * 0.4f, r * 1.4f, rr + r * rng.bell() * 0.35f);
-            if (k == 0) p.startNewSubPath (x + std::cos (a) * rr, y + std::sin (a) * rr);
-            else p.lineTo (x + std::cos (a) * rr, y + std::sin (a) * rr);
+            if (k == 0)
+                p.startNewSubPath (x + std::cos (a) * rr, y + std::sin (a) * rr);
+            else
+                p.lineTo (x + std::cos (a) * rr, y + std::sin (a) * rr);
         }
         p.closeSubPath();
         g.setColour (juce::Colours::white.withAlpha (rng.range (minAlpha, maxAlpha)));
@@ -500,4 +528,4 @@ Field resampleField (const Field& f, int w, int h)
     }
     return out;
 }
-}
+} // namespace twgen

@@ -13,7 +13,10 @@ namespace twgen
 // differs between library versions.
 struct Rng
 {
-    explicit Rng (uint64_t seed) : state (seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    explicit Rng (uint64_t seed)
+        : state (seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
+    {
+    }
 
     uint64_t next()
     {
@@ -35,7 +38,12 @@ struct Rng
 struct Field
 {
     Field() = default;
-    Field (int w, int h, float value = 0.0f) : width (w), height (h), v ((size_t) w * (size_t) h, value) {}
+    Field (int w, int h, float value = 0.0f)
+        : width (w)
+        , height (h)
+        , v ((size_t) w * (size_t) h, value)
+    {
+    }
     float* row (int y) { return v.data() + (size_t) y * (size_t) width; }
     const float* row (int y) const { return v.data() + (size_t) y * (size_t) width; }
     float& at (int x, int y) { return v[(size_t) y * (size_t) width + (size_t) x]; }
@@ -53,10 +61,10 @@ void addValueNoiseIn (Field& f, Rng& rng, float cellX, float cellY, float amplit
 
 // Fractal sum of value noise: octaves from baseCell down, each half the size and gain times
 // the amplitude. The result is roughly -1..1 before scaling by amplitude.
-void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
-             float stretchX = 1.0f, float stretchY = 1.0f);
-void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude,
-               float stretchX, float stretchY, int x0, int y0, int x1, int y1);
+void addFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude, float stretchX = 1.0f,
+             float stretchY = 1.0f);
+void addFbmIn (Field& f, Rng& rng, float baseCell, int octaves, float gain, float amplitude, float stretchX,
+               float stretchY, int x0, int y0, int x1, int y1);
 
 // Grain about two pixels across, without the lattice blocks of very fine value noise.
 void addSoftGrain (Field& f, Rng& rng, float amplitude);
@@ -73,32 +81,30 @@ void boxBlur (Field& f, int radius, int passes = 2);
 
 // Field helpers.
 void scaleBias (Field& f, float scale, float bias);
-void smoothThreshold (Field& f, float lo, float hi);   // 0 below lo, 1 above hi, smoothstep between
+void smoothThreshold (Field& f, float lo, float hi); // 0 below lo, 1 above hi, smoothstep between
 void clamp01 (Field& f);
 void maxWith (Field& f, const Field& g, float weight = 1.0f);
-void screenWith (Field& f, const Field& g, float weight = 1.0f);   // 1 - (1 - f)(1 - w g)
+void screenWith (Field& f, const Field& g, float weight = 1.0f); // 1 - (1 - f)(1 - w g)
 
 // Vector marks are drawn with JUCE's software renderer into a single-channel image and then
 // read back into a field.
 Field fromImage (const juce::Image& singleChannel);
 juce::Image newMarkLayer (int w, int h);
 
-void drawScratches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen,
-                    float minWidth, float maxWidth, float minAlpha, float maxAlpha,
-                    float mainAngle, float angleSpread, float wobble);
-void drawFibres (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen,
-                 float width, float minAlpha, float maxAlpha);
-void drawDust (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR,
-               float minAlpha, float maxAlpha, float sizePower);
-void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int dotsPerCluster,
-                  float spread, float maxR, float alpha);
-void drawBranchingCracks (juce::Graphics& g, Rng& rng, int w, int h, int count, float step,
-                          float width, float alpha);
-void drawStainRings (Field& f, Rng& rng, int count, float minR, float maxR, float ringAlpha,
-                     float fillAlpha, const Field& warp);
-void drawBlotches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR,
-                   float minAlpha, float maxAlpha);
+void drawScratches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen, float minWidth,
+                    float maxWidth, float minAlpha, float maxAlpha, float mainAngle, float angleSpread, float wobble);
+void drawFibres (juce::Graphics& g, Rng& rng, int w, int h, int count, float minLen, float maxLen, float width,
+                 float minAlpha, float maxAlpha);
+void drawDust (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR, float minAlpha,
+               float maxAlpha, float sizePower);
+void drawSpatter (juce::Graphics& g, Rng& rng, int w, int h, int clusters, int dotsPerCluster, float spread, float maxR,
+                  float alpha);
+void drawBranchingCracks (juce::Graphics& g, Rng& rng, int w, int h, int count, float step, float width, float alpha);
+void drawStainRings (Field& f, Rng& rng, int count, float minR, float maxR, float ringAlpha, float fillAlpha,
+                     const Field& warp);
+void drawBlotches (juce::Graphics& g, Rng& rng, int w, int h, int count, float minR, float maxR, float minAlpha,
+                   float maxAlpha);
 
 // Bilinear resample of a field to another size (used for thumbnails and low-resolution noise).
 Field resampleField (const Field& f, int w, int h);
-}
+} // namespace twgen

@@ -66,23 +66,25 @@ Field dirt (int w, int h, Rng& rng, float coverage, float strength)
 
 Field scratchesLayer (int w, int h, Rng& rng, int count, float angle, float spread, float maxLen, float strength)
 {
-    return marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawScratches (g, rng, w, h, count, maxLen * 0.05f, maxLen, 0.6f, 1.8f, 0.35f * strength, strength,
-                       angle, spread, 0.04f);
-        // A few deep gouges.
-        drawScratches (g, rng, w, h, std::max (1, count / 40), maxLen * 0.3f, maxLen * 1.2f, 2.0f, 3.5f,
-                       0.6f * strength, strength, angle, spread, 0.02f);
-    });
+    return marks (w, h,
+                  [&] (juce::Graphics& g)
+                  {
+                      drawScratches (g, rng, w, h, count, maxLen * 0.05f, maxLen, 0.6f, 1.8f, 0.35f * strength,
+                                     strength, angle, spread, 0.04f);
+                      // A few deep gouges.
+                      drawScratches (g, rng, w, h, std::max (1, count / 40), maxLen * 0.3f, maxLen * 1.2f, 2.0f, 3.5f,
+                                     0.6f * strength, strength, angle, spread, 0.02f);
+                  });
 }
 
 Field dustLayer (int w, int h, Rng& rng, int count, float maxR, float strength)
 {
-    return marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawDust (g, rng, w, h, count, 0.5f, maxR, 0.3f * strength, strength, 4.0f);
-        drawFibres (g, rng, w, h, count / 30, 8.0f, 60.0f, 1.0f, 0.4f * strength, 0.9f * strength);
-    });
+    return marks (w, h,
+                  [&] (juce::Graphics& g)
+                  {
+                      drawDust (g, rng, w, h, count, 0.5f, maxR, 0.3f * strength, strength, 4.0f);
+                      drawFibres (g, rng, w, h, count / 30, 8.0f, 60.0f, 1.0f, 0.4f * strength, 0.9f * strength);
+                  });
 }
 
 Field crackLayer (int w, int h, Rng& rng, float cell, float strength)
@@ -96,10 +98,10 @@ Field crackLayer (int w, int h, Rng& rng, float cell, float strength)
     addSoftGrain (breakUp, rng, 0.5f);
     for (size_t i = 0; i < cracks.v.size(); ++i)
         cracks.v[i] *= region.v[i] * strength * std::clamp (0.75f + breakUp.v[i], 0.0f, 1.0f);
-    Field branches = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawBranchingCracks (g, rng, w, h, rng.integer (4, 12), cell * 0.15f, 1.6f, 0.9f * strength);
-    });
+    Field branches =
+        marks (w, h,
+               [&] (juce::Graphics& g)
+               { drawBranchingCracks (g, rng, w, h, rng.integer (4, 12), cell * 0.15f, 1.6f, 0.9f * strength); });
     maxWith (cracks, branches);
     return cracks;
 }
@@ -110,10 +112,10 @@ Field stainLayer (int w, int h, Rng& rng, int count, float strength)
     Field warp = softNoise (w, h, rng, s * 0.08f, 4, 0.55f);
     Field f (w, h);
     drawStainRings (f, rng, count, s * 0.05f, s * 0.22f, 0.8f * strength, 0.18f * strength, warp);
-    Field blots = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawBlotches (g, rng, w, h, count * 2, s * 0.01f, s * 0.06f, 0.1f * strength, 0.35f * strength);
-    });
+    Field blots =
+        marks (w, h,
+               [&] (juce::Graphics& g)
+               { drawBlotches (g, rng, w, h, count * 2, s * 0.01f, s * 0.06f, 0.1f * strength, 0.35f * strength); });
     boxBlur (blots, 3, 2);
     maxWith (f, blots);
     return f;
@@ -122,11 +124,11 @@ Field stainLayer (int w, int h, Rng& rng, int count, float strength)
 Field spatterLayer (int w, int h, Rng& rng, int clusters, float strength)
 {
     const float s = (float) std::min (w, h);
-    return marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawSpatter (g, rng, w, h, clusters, rng.integer (80, 260), s * rng.range (0.05f, 0.16f),
-                     s * 0.012f, strength);
-    });
+    return marks (w, h,
+                  [&] (juce::Graphics& g) {
+                      drawSpatter (g, rng, w, h, clusters, rng.integer (80, 260), s * rng.range (0.05f, 0.16f),
+                                   s * 0.012f, strength);
+                  });
 }
 
 // Peeling paint / corrosion: hard-edged patches with darker rims.
@@ -162,10 +164,10 @@ Field filmLayer (int w, int h, Rng& rng, float strength)
     Field d = dustLayer (w, h, rng, rng.integer (800, 2500), 4.0f, strength);
     maxWith (f, d);
     // Hairs caught in the gate.
-    Field hairs = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawFibres (g, rng, w, h, rng.integer (3, 10), 60.0f, 220.0f, 1.6f, 0.6f * strength, strength);
-    });
+    Field hairs =
+        marks (w, h,
+               [&] (juce::Graphics& g)
+               { drawFibres (g, rng, w, h, rng.integer (3, 10), 60.0f, 220.0f, 1.6f, 0.6f * strength, strength); });
     maxWith (f, hairs);
     // Uneven exposure bands.
     Field bands (w, h);
@@ -177,16 +179,16 @@ Field filmLayer (int w, int h, Rng& rng, float strength)
 
 Field fibreLayer (int w, int h, Rng& rng, int count, float strength)
 {
-    Field f = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawFibres (g, rng, w, h, count, 6.0f, 40.0f, 0.8f, 0.15f * strength, 0.5f * strength);
-    });
+    Field f = marks (w, h,
+                     [&] (juce::Graphics& g)
+                     { drawFibres (g, rng, w, h, count, 6.0f, 40.0f, 0.8f, 0.15f * strength, 0.5f * strength); });
     // Foxing: clusters of small brown spots on old paper.
-    Field fox = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawSpatter (g, rng, w, h, rng.integer (6, 20), rng.integer (20, 80), (float) std::min (w, h) * 0.04f,
-                     6.0f, 0.5f * strength);
-    });
+    Field fox = marks (w, h,
+                       [&] (juce::Graphics& g)
+                       {
+                           drawSpatter (g, rng, w, h, rng.integer (6, 20), rng.integer (20, 80),
+                                        (float) std::min (w, h) * 0.04f, 6.0f, 0.5f * strength);
+                       });
     boxBlur (fox, 1, 1);
     maxWith (f, fox);
     return f;
@@ -198,7 +200,7 @@ void finishOverlay (Field& f, Rng& rng)
     addGrain (f, rng, 0.015f);
     clamp01 (f);
 }
-}
+} // namespace
 
 Field makeOverlay (int index, int w, int h)
 {
@@ -208,36 +210,67 @@ Field makeOverlay (int index, int w, int h)
     const float s = (float) std::min (w, h);
     switch (family)
     {
-        case 0: f = dirt (w, h, rng, rng.range (0.3f, 0.6f), rng.range (0.6f, 0.9f));
-                maxWith (f, dustLayer (w, h, rng, rng.integer (1500, 4000), 5.0f, 0.9f)); break;
-        case 1: f = scratchesLayer (w, h, rng, rng.integer (250, 900), rng.uniform() * pi, rng.range (0.1f, 1.6f), s * 0.6f, 1.0f);
-                screenWith (f, dirt (w, h, rng, 0.2f, 0.35f)); break;
-        case 2: f = crackLayer (w, h, rng, rng.range (30.0f, 110.0f), 1.0f);
-                screenWith (f, stainLayer (w, h, rng, rng.integer (2, 5), 0.6f)); break;
-        case 3: f = stainLayer (w, h, rng, rng.integer (5, 14), 1.0f);
-                maxWith (f, dustLayer (w, h, rng, 800, 3.0f, 0.7f)); break;
-        case 4: f = patchLayer (w, h, rng, rng.range (0.3f, 0.55f), 0.55f, false);
-                addGrain (f, rng, 0.06f);
-                maxWith (f, dustLayer (w, h, rng, rng.integer (3000, 8000), 3.5f, 1.0f)); break;   // concrete pits
-        case 5: f = fibreLayer (w, h, rng, rng.integer (3000, 9000), 1.0f);
-                screenWith (f, dirt (w, h, rng, 0.35f, 0.3f)); break;
-        case 6: f = filmLayer (w, h, rng, 1.0f); break;
-        case 7: f = patchLayer (w, h, rng, rng.range (0.25f, 0.5f), 0.9f, true);
-                { Field g2 (w, h); addSoftGrain (g2, rng, 0.5f);
-                  for (size_t i = 0; i < f.v.size(); ++i) f.v[i] *= std::clamp (0.75f + g2.v[i] * 0.8f, 0.0f, 1.0f); }
-                break;   // rust
-        case 8: f = spatterLayer (w, h, rng, rng.integer (6, 18), 1.0f);
-                screenWith (f, dirt (w, h, rng, 0.25f, 0.3f)); break;
-        default: f = patchLayer (w, h, rng, rng.range (0.2f, 0.4f), 1.0f, true);
-                 screenWith (f, crackLayer (w, h, rng, rng.range (40.0f, 90.0f), 0.8f)); break;   // peeling paint
+    case 0:
+        f = dirt (w, h, rng, rng.range (0.3f, 0.6f), rng.range (0.6f, 0.9f));
+        maxWith (f, dustLayer (w, h, rng, rng.integer (1500, 4000), 5.0f, 0.9f));
+        break;
+    case 1:
+        f = scratchesLayer (w, h, rng, rng.integer (250, 900), rng.uniform() * pi, rng.range (0.1f, 1.6f), s * 0.6f,
+                            1.0f);
+        screenWith (f, dirt (w, h, rng, 0.2f, 0.35f));
+        break;
+    case 2:
+        f = crackLayer (w, h, rng, rng.range (30.0f, 110.0f), 1.0f);
+        screenWith (f, stainLayer (w, h, rng, rng.integer (2, 5), 0.6f));
+        break;
+    case 3:
+        f = stainLayer (w, h, rng, rng.integer (5, 14), 1.0f);
+        maxWith (f, dustLayer (w, h, rng, 800, 3.0f, 0.7f));
+        break;
+    case 4:
+        f = patchLayer (w, h, rng, rng.range (0.3f, 0.55f), 0.55f, false);
+        addGrain (f, rng, 0.06f);
+        maxWith (f, dustLayer (w, h, rng, rng.integer (3000, 8000), 3.5f, 1.0f));
+        break; // concrete pits
+    case 5:
+        f = fibreLayer (w, h, rng, rng.integer (3000, 9000), 1.0f);
+        screenWith (f, dirt (w, h, rng, 0.35f, 0.3f));
+        break;
+    case 6:
+        f = filmLayer (w, h, rng, 1.0f);
+        break;
+    case 7:
+        f = patchLayer (w, h, rng, rng.range (0.25f, 0.5f), 0.9f, true);
+        {
+            Field g2 (w, h);
+            addSoftGrain (g2, rng, 0.5f);
+            for (size_t i = 0; i < f.v.size(); ++i)
+                f.v[i] *= std::clamp (0.75f + g2.v[i] * 0.8f, 0.0f, 1.0f);
+        }
+        break; // rust
+    case 8:
+        f = spatterLayer (w, h, rng, rng.integer (6, 18), 1.0f);
+        screenWith (f, dirt (w, h, rng, 0.25f, 0.3f));
+        break;
+    default:
+        f = patchLayer (w, h, rng, rng.range (0.2f, 0.4f), 1.0f, true);
+        screenWith (f, crackLayer (w, h, rng, rng.range (40.0f, 90.0f), 0.8f));
+        break; // peeling paint
     }
     // Most textures get a touch of a second family so no two look alike.
     switch (rng.integer (0, 4))
     {
-        case 0: maxWith (f, scratchesLayer (w, h, rng, rng.integer (40, 160), rng.uniform() * pi, 1.5f, s * 0.4f, 0.7f)); break;
-        case 1: maxWith (f, dustLayer (w, h, rng, rng.integer (400, 1500), 4.0f, 0.8f)); break;
-        case 2: screenWith (f, dirt (w, h, rng, rng.range (0.1f, 0.3f), 0.4f)); break;
-        default: break;
+    case 0:
+        maxWith (f, scratchesLayer (w, h, rng, rng.integer (40, 160), rng.uniform() * pi, 1.5f, s * 0.4f, 0.7f));
+        break;
+    case 1:
+        maxWith (f, dustLayer (w, h, rng, rng.integer (400, 1500), 4.0f, 0.8f));
+        break;
+    case 2:
+        screenWith (f, dirt (w, h, rng, rng.range (0.1f, 0.3f), 0.4f));
+        break;
+    default:
+        break;
     }
     finishOverlay (f, rng);
     return f;
@@ -251,28 +284,43 @@ Field makeHeavyTexture (int index, int w, int h)
     Field f (w, h);
     switch ((index - 1) % 5)
     {
-        case 0: {   // plaster: terraced layers of wear with pits
-                  Field n = fbmField (w, h, rng, s * 0.3f, 8, 0.6f);
-                  f = Field (w, h);
-                  for (size_t i = 0; i < f.v.size(); ++i)
-                  {
-                      const float t = n.v[i] * 2.5f + 0.5f;
-                      const float terrace = std::floor (t * 3.0f) / 3.0f;
-                      f.v[i] = std::clamp (terrace * 0.7f + (t - terrace) * 0.5f, 0.0f, 1.0f);
-                  }
-                  maxWith (f, dustLayer (w, h, rng, 9000, 3.0f, 0.9f));
-                  addGrain (f, rng, 0.05f); } break;
-        case 1: f = fbmField (w, h, rng, s * 0.5f, 8, 0.62f); scaleBias (f, 1.1f, 0.4f);
-                maxWith (f, dustLayer (w, h, rng, 12000, 3.0f, 0.9f)); break;
-        case 2: { // scuffed metal: dense parallel scratches over a mottled tarnish
-                  f = dirt (w, h, rng, 0.5f, 0.45f);
-                  const float angle = rng.range (-0.3f, 0.3f);
-                  maxWith (f, scratchesLayer (w, h, rng, 1800, angle, 0.08f, s * 0.7f, 0.8f));
-                  maxWith (f, scratchesLayer (w, h, rng, 200, angle + 1.2f, 0.5f, s * 0.3f, 0.9f)); } break;
-        case 3: f = patchLayer (w, h, rng, 0.6f, 0.8f, true); addGrain (f, rng, 0.06f);
-                screenWith (f, crackLayer (w, h, rng, 35.0f, 0.9f)); break;
-        default: f = dirt (w, h, rng, 0.7f, 0.85f); addGrain (f, rng, 0.05f);
-                 maxWith (f, spatterLayer (w, h, rng, 10, 0.9f)); break;
+    case 0:
+    { // plaster: terraced layers of wear with pits
+        Field n = fbmField (w, h, rng, s * 0.3f, 8, 0.6f);
+        f = Field (w, h);
+        for (size_t i = 0; i < f.v.size(); ++i)
+        {
+            const float t = n.v[i] * 2.5f + 0.5f;
+            const float terrace = std::floor (t * 3.0f) / 3.0f;
+            f.v[i] = std::clamp (terrace * 0.7f + (t - terrace) * 0.5f, 0.0f, 1.0f);
+        }
+        maxWith (f, dustLayer (w, h, rng, 9000, 3.0f, 0.9f));
+        addGrain (f, rng, 0.05f);
+    }
+    break;
+    case 1:
+        f = fbmField (w, h, rng, s * 0.5f, 8, 0.62f);
+        scaleBias (f, 1.1f, 0.4f);
+        maxWith (f, dustLayer (w, h, rng, 12000, 3.0f, 0.9f));
+        break;
+    case 2:
+    { // scuffed metal: dense parallel scratches over a mottled tarnish
+        f = dirt (w, h, rng, 0.5f, 0.45f);
+        const float angle = rng.range (-0.3f, 0.3f);
+        maxWith (f, scratchesLayer (w, h, rng, 1800, angle, 0.08f, s * 0.7f, 0.8f));
+        maxWith (f, scratchesLayer (w, h, rng, 200, angle + 1.2f, 0.5f, s * 0.3f, 0.9f));
+    }
+    break;
+    case 3:
+        f = patchLayer (w, h, rng, 0.6f, 0.8f, true);
+        addGrain (f, rng, 0.06f);
+        screenWith (f, crackLayer (w, h, rng, 35.0f, 0.9f));
+        break;
+    default:
+        f = dirt (w, h, rng, 0.7f, 0.85f);
+        addGrain (f, rng, 0.05f);
+        maxWith (f, spatterLayer (w, h, rng, 10, 0.9f));
+        break;
     }
     finishOverlay (f, rng);
     return f;
@@ -326,51 +374,71 @@ Field makeBorder (int index, int w, int h)
             float v = 1.0f;
             switch (style)
             {
-                case 0: {   // torn paper: jagged edge with a pale fibrous fringe
-                    const float e = d - margin - rough * 2.5f * n - 3.0f * fn[x];
-                    const float inner = std::clamp (e / 1.2f + 0.5f, 0.0f, 1.0f);
-                    const float fringe = std::clamp ((e + rough * 0.8f) / 1.5f + 0.5f, 0.0f, 1.0f) * 0.45f;
-                    v = std::max (inner, fringe * (0.7f + 0.6f * fn[x]));
-                    break; }
-                case 1: {   // burnt: a hard, wandering char line, then scorched paper fading inwards
-                    const float e = d - margin - rough * 3.0f * n - 4.0f * fn[x];
-                    if (e <= 0.0f) { v = 0.0f; break; }
-                    // The scorch reaches further in some places than in others.
-                    const float reach = (rough * 2.0f + margin * 0.3f) * std::clamp (1.0f + 0.8f * n, 0.4f, 1.8f);
-                    float band = std::clamp (e / reach, 0.0f, 1.0f);
-                    band = band * band * (3.0f - 2.0f * band);
-                    v = 0.18f + 0.82f * band;
-                    v *= 1.0f - 0.5f * std::exp (-(e * e) / 6.0f);                       // the char line
-                    break; }
-                case 2: {   // dry brush frame: streaks along each side
-                    const float e = d - margin * 1.3f - rough * 4.0f * n - 10.0f * fn[x];
-                    v = std::clamp (e / 3.0f + 0.5f, 0.0f, 1.0f);
-                    break; }
-                case 3: {   // rounded soft frame with grit
-                    const float e = d - margin - rough * n;
-                    v = std::clamp (e / (margin * 0.6f), 0.0f, 1.0f);
-                    v = std::clamp (v + fn[x] * 0.25f * (1.0f - v), 0.0f, 1.0f);
-                    break; }
-                case 4: {   // deckle edge: small scallops
-                    const float pos = dys < dxs ? (float) x : (float) y;
-                    const float scallop = std::abs (std::sin (pos / (s * 0.012f))) * rough * 1.2f;
-                    const float e = d - margin * 0.8f - scallop - rough * n - 2.0f * fn[x];
-                    v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
-                    break; }
-                case 5: {   // grunge vignette
-                    const float e = (d - margin * 0.2f) / (margin * 3.0f) + 0.45f * n + 0.15f * fn[x];
-                    v = std::clamp (e, 0.0f, 1.0f);
-                    break; }
-                case 6: {   // film gate: hard dark band, slightly rough, rounded inner corners
-                    const float e = d - margin * 1.1f - rough * 0.3f * n - 1.5f * fn[x];
-                    v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
-                    break; }
-                default: {  // double rule: rough outer edge plus an inset line
-                    const float e = d - margin * 0.7f - rough * 2.0f * n - 2.0f * fn[x];
-                    v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
-                    const float line = d - margin * 1.6f - rough * 0.6f * n;
-                    v *= 1.0f - 0.9f * std::exp (-(line * line) / 4.0f) * std::clamp (0.6f + fn[x] * 2.0f, 0.0f, 1.0f);
-                    break; }
+            case 0:
+            { // torn paper: jagged edge with a pale fibrous fringe
+                const float e = d - margin - rough * 2.5f * n - 3.0f * fn[x];
+                const float inner = std::clamp (e / 1.2f + 0.5f, 0.0f, 1.0f);
+                const float fringe = std::clamp ((e + rough * 0.8f) / 1.5f + 0.5f, 0.0f, 1.0f) * 0.45f;
+                v = std::max (inner, fringe * (0.7f + 0.6f * fn[x]));
+                break;
+            }
+            case 1:
+            { // burnt: a hard, wandering char line, then scorched paper fading inwards
+                const float e = d - margin - rough * 3.0f * n - 4.0f * fn[x];
+                if (e <= 0.0f)
+                {
+                    v = 0.0f;
+                    break;
+                }
+                // The scorch reaches further in some places than in others.
+                const float reach = (rough * 2.0f + margin * 0.3f) * std::clamp (1.0f + 0.8f * n, 0.4f, 1.8f);
+                float band = std::clamp (e / reach, 0.0f, 1.0f);
+                band = band * band * (3.0f - 2.0f * band);
+                v = 0.18f + 0.82f * band;
+                v *= 1.0f - 0.5f * std::exp (-(e * e) / 6.0f); // the char line
+                break;
+            }
+            case 2:
+            { // dry brush frame: streaks along each side
+                const float e = d - margin * 1.3f - rough * 4.0f * n - 10.0f * fn[x];
+                v = std::clamp (e / 3.0f + 0.5f, 0.0f, 1.0f);
+                break;
+            }
+            case 3:
+            { // rounded soft frame with grit
+                const float e = d - margin - rough * n;
+                v = std::clamp (e / (margin * 0.6f), 0.0f, 1.0f);
+                v = std::clamp (v + fn[x] * 0.25f * (1.0f - v), 0.0f, 1.0f);
+                break;
+            }
+            case 4:
+            { // deckle edge: small scallops
+                const float pos = dys < dxs ? (float) x : (float) y;
+                const float scallop = std::abs (std::sin (pos / (s * 0.012f))) * rough * 1.2f;
+                const float e = d - margin * 0.8f - scallop - rough * n - 2.0f * fn[x];
+                v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
+                break;
+            }
+            case 5:
+            { // grunge vignette
+                const float e = (d - margin * 0.2f) / (margin * 3.0f) + 0.45f * n + 0.15f * fn[x];
+                v = std::clamp (e, 0.0f, 1.0f);
+                break;
+            }
+            case 6:
+            { // film gate: hard dark band, slightly rough, rounded inner corners
+                const float e = d - margin * 1.1f - rough * 0.3f * n - 1.5f * fn[x];
+                v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
+                break;
+            }
+            default:
+            { // double rule: rough outer edge plus an inset line
+                const float e = d - margin * 0.7f - rough * 2.0f * n - 2.0f * fn[x];
+                v = std::clamp (e / 1.0f + 0.5f, 0.0f, 1.0f);
+                const float line = d - margin * 1.6f - rough * 0.6f * n;
+                v *= 1.0f - 0.9f * std::exp (-(line * line) / 4.0f) * std::clamp (0.6f + fn[x] * 2.0f, 0.0f, 1.0f);
+                break;
+            }
             }
             out[x] = v;
         }
@@ -396,12 +464,13 @@ Field makeBorder (int index, int w, int h)
     // Specks and scratches near the edge for every style but the cleanest.
     if (style != 3)
     {
-        Field specks = marks (w, h, [&] (juce::Graphics& g)
-        {
-            drawDust (g, rng, w, h, rng.integer (1500, 5000), 0.5f, 4.0f, 0.4f, 1.0f, 3.0f);
-            drawScratches (g, rng, w, h, rng.integer (20, 80), s * 0.02f, s * 0.3f, 0.6f, 1.5f, 0.3f, 0.8f,
-                           rng.chance (0.5f) ? 0.0f : pi * 0.5f, 0.1f, 0.03f);
-        });
+        Field specks = marks (w, h,
+                              [&] (juce::Graphics& g)
+                              {
+                                  drawDust (g, rng, w, h, rng.integer (1500, 5000), 0.5f, 4.0f, 0.4f, 1.0f, 3.0f);
+                                  drawScratches (g, rng, w, h, rng.integer (20, 80), s * 0.02f, s * 0.3f, 0.6f, 1.5f,
+                                                 0.3f, 0.8f, rng.chance (0.5f) ? 0.0f : pi * 0.5f, 0.1f, 0.03f);
+                              });
         for (int y = 0; y < h; ++y)
         {
             float* out = f.row (y);
@@ -420,10 +489,13 @@ Field makeBorder (int index, int w, int h)
 
 namespace
 {
-struct Tint { float r, g, b; };
+struct Tint
+{
+    float r, g, b;
+};
 
-RgbImage paperFrom (int w, int h, Rng& rng, Tint base, Tint stain, float mottle, float ageing, int stains,
-                    int fibres, bool foldLines)
+RgbImage paperFrom (int w, int h, Rng& rng, Tint base, Tint stain, float mottle, float ageing, int stains, int fibres,
+                    bool foldLines)
 {
     const float s = (float) std::min (w, h);
     Field m = softNoise (w, h, rng, s * 0.5f, 6, 0.55f);
@@ -434,24 +506,33 @@ RgbImage paperFrom (int w, int h, Rng& rng, Tint base, Tint stain, float mottle,
         drawStainRings (dark, rng, stains, s * 0.04f, s * 0.18f, 0.55f, 0.12f, warp);
     }
     Field fib = fibreLayer (w, h, rng, fibres, 0.6f);
-    Field light = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawFibres (g, rng, w, h, fibres / 2, 6.0f, 30.0f, 0.8f, 0.1f, 0.35f);
-        if (foldLines)
-        {
-            // A couple of creases: a bright ridge beside a dark valley.
-            for (int k = 0; k < 2; ++k)
-            {
-                const bool vertical = k == 0;
-                const float at = (vertical ? (float) w : (float) h) * rng.range (0.35f, 0.65f);
-                juce::Path p;
-                if (vertical) { p.startNewSubPath (at, -10.0f); p.lineTo (at + rng.bell() * 30.0f, (float) h + 10.0f); }
-                else { p.startNewSubPath (-10.0f, at); p.lineTo ((float) w + 10.0f, at + rng.bell() * 30.0f); }
-                g.setColour (juce::Colours::white.withAlpha (0.5f));
-                g.strokePath (p, juce::PathStrokeType (3.0f));
-            }
-        }
-    });
+    Field light = marks (w, h,
+                         [&] (juce::Graphics& g)
+                         {
+                             drawFibres (g, rng, w, h, fibres / 2, 6.0f, 30.0f, 0.8f, 0.1f, 0.35f);
+                             if (foldLines)
+                             {
+                                 // A couple of creases: a bright ridge beside a dark valley.
+                                 for (int k = 0; k < 2; ++k)
+                                 {
+                                     const bool vertical = k == 0;
+                                     const float at = (vertical ? (float) w : (float) h) * rng.range (0.35f, 0.65f);
+                                     juce::Path p;
+                                     if (vertical)
+                                     {
+                                         p.startNewSubPath (at, -10.0f);
+                                         p.lineTo (at + rng.bell() * 30.0f, (float) h + 10.0f);
+                                     }
+                                     else
+                                     {
+                                         p.startNewSubPath (-10.0f, at);
+                                         p.lineTo ((float) w + 10.0f, at + rng.bell() * 30.0f);
+                                     }
+                                     g.setColour (juce::Colours::white.withAlpha (0.5f));
+                                     g.strokePath (p, juce::PathStrokeType (3.0f));
+                                 }
+                             }
+                         });
     Field grain (w, h);
     addGrain (grain, rng, 1.0f);
 
@@ -460,12 +541,12 @@ RgbImage paperFrom (int w, int h, Rng& rng, Tint base, Tint stain, float mottle,
         for (int x = 0; x < w; ++x)
         {
             const size_t i = (size_t) y * (size_t) w + (size_t) x;
-            const float ex = std::min ((float) x, (float) (w - 1 - x)) / s, ey = std::min ((float) y, (float) (h - 1 - y)) / s;
+            const float ex = std::min ((float) x, (float) (w - 1 - x)) / s,
+                        ey = std::min ((float) y, (float) (h - 1 - y)) / s;
             const float edge = std::exp (-std::min (ex, ey) / 0.05f) * ageing * (0.7f + 0.6f * blotch.v[i]);
             const float shade = 1.0f + mottle * m.v[i] + 0.025f * grain.v[i] + 0.06f * light.v[i];
-            const float darkness = std::clamp (std::max (edge, dark.v[i] * ageing)
-                                                   + fib.v[i] * 0.35f
-                                                   + std::max (0.0f, blotch.v[i] - 0.2f) * ageing * 0.5f,
+            const float darkness = std::clamp (std::max (edge, dark.v[i] * ageing) + fib.v[i] * 0.35f +
+                                                   std::max (0.0f, blotch.v[i] - 0.2f) * ageing * 0.5f,
                                                0.0f, 1.0f);
             const float r = (base.r * shade) * (1.0f - darkness) + stain.r * darkness;
             const float g = (base.g * shade) * (1.0f - darkness) + stain.g * darkness;
@@ -476,7 +557,7 @@ RgbImage paperFrom (int w, int h, Rng& rng, Tint base, Tint stain, float mottle,
         }
     return img;
 }
-}
+} // namespace
 
 RgbImage makeAgedPaper (int index, int w, int h)
 {
@@ -486,8 +567,8 @@ RgbImage makeAgedPaper (int index, int w, int h)
     static const Tint stains[] = { { 120, 82, 40 }, { 96, 64, 34 }, { 140, 100, 58 }, { 70, 54, 40 } };
     const Tint base = bases[index % 8];
     const Tint stain = stains[(index / 3) % 4];
-    return paperFrom (w, h, rng, base, stain, rng.range (0.04f, 0.1f), rng.range (0.3f, 0.9f),
-                      rng.integer (0, 6), rng.integer (1500, 5000), index % 4 == 1);
+    return paperFrom (w, h, rng, base, stain, rng.range (0.04f, 0.1f), rng.range (0.3f, 0.9f), rng.integer (0, 6),
+                      rng.integer (1500, 5000), index % 4 == 1);
 }
 
 RgbImage makeSketchPaper (int index, int w, int h)
@@ -535,10 +616,8 @@ Field makeNewsprint (int w, int h)
 Field makeFibres (int w, int h, uint64_t seed)
 {
     Rng rng (seed);
-    Field f = marks (w, h, [&] (juce::Graphics& g)
-    {
-        drawFibres (g, rng, w, h, (w * h) / 250, 10.0f, 70.0f, 1.0f, 0.2f, 0.8f);
-    });
+    Field f = marks (
+        w, h, [&] (juce::Graphics& g) { drawFibres (g, rng, w, h, (w * h) / 250, 10.0f, 70.0f, 1.0f, 0.2f, 0.8f); });
     Field base = fbmField (w, h, rng, 32.0f, 4, 0.6f);
     for (size_t i = 0; i < f.v.size(); ++i)
         f.v[i] = std::clamp (0.35f + 0.15f * base.v[i] + 0.6f * f.v[i], 0.0f, 1.0f);
@@ -548,29 +627,32 @@ Field makeFibres (int w, int h, uint64_t seed)
 Field makeGouache (int index, int w, int h)
 {
     Rng rng ((uint64_t) index * 6151u + 1u);
-    Field f = marks (w, h, [&] (juce::Graphics& g)
-    {
-        // Overlapping brush strokes: each a band of parallel bristle lines.
-        const int strokes = 220;
-        for (int k = 0; k < strokes; ++k)
-        {
-            const float x = rng.uniform() * (float) w, y = rng.uniform() * (float) h;
-            const float a = rng.range (-0.6f, 0.6f) + (index % 2 == 0 ? 0.0f : pi * 0.5f);
-            const float len = rng.range (80.0f, 400.0f), width = rng.range (20.0f, 60.0f);
-            const int bristles = (int) (width / 3.0f);
-            for (int b = 0; b < bristles; ++b)
-            {
-                const float off = ((float) b / (float) bristles - 0.5f) * width;
-                const float sx = x - std::sin (a) * off, sy = y + std::cos (a) * off;
-                juce::Path p;
-                p.startNewSubPath (sx, sy);
-                p.quadraticTo (sx + std::cos (a) * len * 0.5f + rng.bell() * 6.0f, sy + std::sin (a) * len * 0.5f + rng.bell() * 6.0f,
-                               sx + std::cos (a) * len * rng.range (0.7f, 1.0f), sy + std::sin (a) * len * rng.range (0.7f, 1.0f));
-                g.setColour (juce::Colours::white.withAlpha (rng.range (0.05f, 0.3f)));
-                g.strokePath (p, juce::PathStrokeType (rng.range (1.0f, 3.0f)));
-            }
-        }
-    });
+    Field f = marks (w, h,
+                     [&] (juce::Graphics& g)
+                     {
+                         // Overlapping brush strokes: each a band of parallel bristle lines.
+                         const int strokes = 220;
+                         for (int k = 0; k < strokes; ++k)
+                         {
+                             const float x = rng.uniform() * (float) w, y = rng.uniform() * (float) h;
+                             const float a = rng.range (-0.6f, 0.6f) + (index % 2 == 0 ? 0.0f : pi * 0.5f);
+                             const float len = rng.range (80.0f, 400.0f), width = rng.range (20.0f, 60.0f);
+                             const int bristles = (int) (width / 3.0f);
+                             for (int b = 0; b < bristles; ++b)
+                             {
+                                 const float off = ((float) b / (float) bristles - 0.5f) * width;
+                                 const float sx = x - std::sin (a) * off, sy = y + std::cos (a) * off;
+                                 juce::Path p;
+                                 p.startNewSubPath (sx, sy);
+                                 p.quadraticTo (sx + std::cos (a) * len * 0.5f + rng.bell() * 6.0f,
+                                                sy + std::sin (a) * len * 0.5f + rng.bell() * 6.0f,
+                                                sx + std::cos (a) * len * rng.range (0.7f, 1.0f),
+                                                sy + std::sin (a) * len * rng.range (0.7f, 1.0f));
+                                 g.setColour (juce::Colours::white.withAlpha (rng.range (0.05f, 0.3f)));
+                                 g.strokePath (p, juce::PathStrokeType (rng.range (1.0f, 3.0f)));
+                             }
+                         }
+                     });
     boxBlur (f, 1, 1);
     Rng grainRng ((uint64_t) index);
     addGrain (f, grainRng, 0.04f);
@@ -617,4 +699,4 @@ RgbImage resampleRgb (const RgbImage& img, int w, int h)
     }
     return out;
 }
-}
+} // namespace twgen

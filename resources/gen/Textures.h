@@ -26,4 +26,4 @@ Field makeRealism (int index, int w, int h);
 // 8-bit conversions.
 std::vector<uint8_t> toGrey (const Field& f, bool invert);
 RgbImage resampleRgb (const RgbImage& img, int w, int h);
-}
+} // namespace twgen

@@ -10,9 +10,17 @@ namespace
 // A job that runs until told, optionally checking the exit request, and that records status.
 struct Job : public ThreadedActivityWindow
 {
-    explicit Job (std::function<void (Job&)> body) : ThreadedActivityWindow ("Working...", 10000), body (std::move (body)) {}
+    explicit Job (std::function<void (Job&)> body)
+        : ThreadedActivityWindow ("Working...", 10000)
+        , body (std::move (body))
+    {
+    }
     ~Job() override { stopWorker(); }
-    void run() override { body (*this); ran = true; }
+    void run() override
+    {
+        body (*this);
+        ran = true;
+    }
     std::function<void (Job&)> body;
     std::atomic<bool> ran { false };
 };
@@ -23,7 +31,7 @@ struct ActivityFixture : public ::testing::Test
     tw::test::ScopedUserFolders folders;
     std::unique_ptr<tw::test::SaveTestComponent> app;
 };
-}
+} // namespace
 
 TEST_F (ActivityFixture, OverlayIsModalOverTheViewWhileTheJobRuns)
 {
@@ -54,12 +62,13 @@ TEST_F (ActivityFixture, OverlayIsModalOverTheViewWhileTheJobRuns)
 TEST_F (ActivityFixture, WorkerStatusReachesTheOverlayAtATick)
 {
     juce::WaitableEvent statusSet, release;
-    Job job ([&] (Job& self)
-    {
-        self.setStatusLocked ("Half way");
-        statusSet.signal();
-        release.wait (-1);
-    });
+    Job job (
+        [&] (Job& self)
+        {
+            self.setStatusLocked ("Half way");
+            statusSet.signal();
+            release.wait (-1);
+        });
     job.startActivityThread (5);
     statusSet.wait (-1);
     EXPECT_EQ (job.getOverlay()->titleLabel->getText(), "Working..."); // not before a tick
@@ -72,16 +81,17 @@ TEST_F (ActivityFixture, DestroyingAWindowWaitsForItsWorkerToFinish)
 {
     std::atomic<int> stepsDone { 0 };
     {
-        Job job ([&] (Job& self)
-        {
-            // A worker that does not poll the exit request: it must still run to its end.
-            juce::ignoreUnused (self);
-            for (int i = 0; i < 200; ++i)
+        Job job (
+            [&] (Job& self)
             {
-                stepsDone = i + 1;
-                juce::Thread::yield();
-            }
-        });
+                // A worker that does not poll the exit request: it must still run to its end.
+                juce::ignoreUnused (self);
+                for (int i = 0; i < 200; ++i)
+                {
+                    stepsDone = i + 1;
+                    juce::Thread::yield();
+                }
+            });
         job.startActivityThread (5);
     }
     EXPECT_EQ (stepsDone.load(), 200);
@@ -90,7 +100,8 @@ TEST_F (ActivityFixture, DestroyingAWindowWaitsForItsWorkerToFinish)
 TEST_F (ActivityFixture, ProjectWindowWithoutOwnerDoesNothing)
 {
     SaveProjectActivityWindow window (nullptr);
-    window.projectFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-never-written.kvp");
+    window.projectFile =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-never-written.kvp");
     EXPECT_TRUE (window.runModal (5));
     EXPECT_FALSE (window.projectFile.exists());
 }

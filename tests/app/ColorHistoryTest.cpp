@@ -17,21 +17,30 @@ struct Listener : public ColorHistoryChangedCallback
     std::vector<bool> flags;
 };
 
-juce::uint32 colour (int i) { return ColorHistoryAddon::pack (255, (juce::uint8) i, (juce::uint8) (i * 3), 7); }
+juce::uint32 colour (int i)
+{
+    return ColorHistoryAddon::pack (255, (juce::uint8) i, (juce::uint8) (i * 3), 7);
+}
 
 struct HistoryFixture : public ::testing::Test
 {
-    HistoryFixture() { history.init(); history.setChangeCallback (&listener); }
+    HistoryFixture()
+    {
+        history.init();
+        history.setChangeCallback (&listener);
+    }
     juce::File file() const { return ColorHistoryAddon::getHistoryFile(); }
     tw::test::ScopedUserFolders folders;
     ColorHistoryAddon history;
     Listener listener;
 };
-}
+} // namespace
 
 TEST_F (HistoryFixture, FileLiesBesideTheSettingsAndHoldsChannelKeys)
 {
-    EXPECT_EQ (file(), tw::platform::userApplicationDataFolder().getChildFile ("Tarnishworks").getChildFile ("Color History.plist"));
+    EXPECT_EQ (
+        file(),
+        tw::platform::userApplicationDataFolder().getChildFile ("Tarnishworks").getChildFile ("Color History.plist"));
     const auto c = ColorHistoryAddon::pack (200, 10, 20, 30);
     history.addColor (&c);
     auto xml = juce::parseXML (file());
@@ -104,7 +113,11 @@ TEST_F (HistoryFixture, LoadReadsCapacityColoursAndMissingFileGivesZeroes)
 
 TEST_F (HistoryFixture, PaletteSetsRoundTripWithoutTheLimit)
 {
-    struct Case { int total; size_t expected; };
+    struct Case
+    {
+        int total;
+        size_t expected;
+    };
     for (const Case k : { Case { 5, 5u }, Case { 40, 40u }, Case { -1, 27u } })
     {
         SCOPED_TRACE (k.total);

@@ -12,7 +12,7 @@ TEST (CommandLine, UnattendedRunForms)
     };
     const Case cases[] = {
         { "-r /in/a.jpg,/out/b.jpg", true, "/in/a.jpg", "/out/b.jpg" },
-        { "-r \"/in/a b.jpg,/out/c d.jpg\"", true, "/in/a b.jpg", "/out/c d.jpg" },  // one pair of quotes
+        { "-r \"/in/a b.jpg,/out/c d.jpg\"", true, "/in/a b.jpg", "/out/c d.jpg" }, // one pair of quotes
         { "-r  /in/a.jpg , /out/b.jpg ", true, "/in/a.jpg", "/out/b.jpg" },
         // Quotes around each path: a quote stays at the end of the input, so that file is not found.
         { "-r \"/in/a.jpg\",\"/out/b.jpg\"", true, "/in/a.jpg\"", "\"/out/b.jpg" },

@@ -17,7 +17,8 @@ std::unique_ptr<SxImageRgbaBytes> solid (int w, int h, juce::uint32 word = 0x000
 
 struct View
 {
-    View (int viewW, int viewH, int imageW, int imageH) : image (solid (imageW, imageH))
+    View (int viewW, int viewH, int imageW, int imageH)
+        : image (solid (imageW, imageH))
     {
         view.setSize (viewW, viewH);
         view.setDocumentImage (image.get());
@@ -29,12 +30,15 @@ struct View
 
 TEST (ImageView, ZoomStepTables)
 {
-    struct Case { float z, up, down; };
+    struct Case
+    {
+        float z, up, down;
+    };
     const Case cases[] = {
         { 0.05f, 0.125f, 0.125f }, { 0.125f, 0.25f, 0.125f }, { 0.2f, 0.25f, 0.125f }, { 0.25f, 0.5f, 0.125f },
-        { 0.3f, 0.5f, 0.25f },     { 0.5f, 0.75f, 0.25f },     { 0.6f, 0.75f, 0.5f },   { 0.75f, 1.0f, 0.5f },
-        { 0.9f, 1.0f, 0.75f },     { 1.0f, 2.0f, 0.75f },      { 1.5f, 2.0f, 1.0f },    { 2.0f, 4.0f, 1.0f },
-        { 3.0f, 4.0f, 2.0f },      { 4.0f, 8.0f, 2.0f },       { 8.0f, 8.0f, 4.0f },    { 10.0f, 8.0f, 8.0f },
+        { 0.3f, 0.5f, 0.25f },     { 0.5f, 0.75f, 0.25f },    { 0.6f, 0.75f, 0.5f },   { 0.75f, 1.0f, 0.5f },
+        { 0.9f, 1.0f, 0.75f },     { 1.0f, 2.0f, 0.75f },     { 1.5f, 2.0f, 1.0f },    { 2.0f, 4.0f, 1.0f },
+        { 3.0f, 4.0f, 2.0f },      { 4.0f, 8.0f, 2.0f },      { 8.0f, 8.0f, 4.0f },    { 10.0f, 8.0f, 8.0f },
         { 16.0f, 8.0f, 8.0f },     { 20.0f, 8.0f, 16.0f },
     };
     for (const auto& c : cases)
@@ -101,15 +105,19 @@ TEST (ImageView, SetZoomTakesTheStepAboveAndKeeps45PixelsInView)
 
 TEST (ImageView, ClampPanLimits)
 {
-    struct Case { float ox, oy, dx, dy; float outDx, outDy, newOx, newOy; };
+    struct Case
+    {
+        float ox, oy, dx, dy;
+        float outDx, outDy, newOx, newOy;
+    };
     // View 400 x 300, image 100 x 80 at zoom 2 (200 x 160 on screen).
     const Case cases[] = {
-        { 10, 10, 5, -3, 5, -3, 15, 7 },                // inside: moves freely
-        { 300, 10, 65, 0, 0, 0, 355, 10 },               // left edge would reach 365 >= 355
-        { 300, 10, 54, 0, 54, 0, 354, 10 },              // 354 < 355: allowed
-        { -100, 10, -60, 0, 0, 0, 45 - 200, 10 },        // right edge would reach 40 <= 45
-        { 10, 200, 0, 60, 0, 0, 10, 255 },               // top edge would reach 260 >= 255
-        { 10, -100, 0, -30, 0, 0, 10, 45 - 160 },        // bottom edge would reach 30 <= 45
+        { 10, 10, 5, -3, 5, -3, 15, 7 },          // inside: moves freely
+        { 300, 10, 65, 0, 0, 0, 355, 10 },        // left edge would reach 365 >= 355
+        { 300, 10, 54, 0, 54, 0, 354, 10 },       // 354 < 355: allowed
+        { -100, 10, -60, 0, 0, 0, 45 - 200, 10 }, // right edge would reach 40 <= 45
+        { 10, 200, 0, 60, 0, 0, 10, 255 },        // top edge would reach 260 >= 255
+        { 10, -100, 0, -30, 0, 0, 10, 45 - 160 }, // bottom edge would reach 30 <= 45
     };
     for (const auto& c : cases)
     {
@@ -129,7 +137,10 @@ TEST (ImageView, ClampPanLimits)
 TEST (ImageView, ViewAndImageMappings)
 {
     View v (640, 480, 300, 200);
-    struct Case { float zoom, ox, oy, ix, iy, vx, vy; };
+    struct Case
+    {
+        float zoom, ox, oy, ix, iy, vx, vy;
+    };
     const Case cases[] = {
         { 1.0f, 0, 0, 10, 20, 10, 20 },
         { 2.0f, 15, -7, 10, 20, 35, 33 },
@@ -299,7 +310,7 @@ TEST (ImageView, MaskTintFollowsTheMask)
     view.setMaskOverlay (mask.get(), nullptr);
     ASSERT_NE (view.maskColourImage, nullptr);
     EXPECT_EQ (view.maskColourImage->getPixel (0, 0), 0u);
-    EXPECT_EQ (view.maskColourImage->getPixel (1, 0) & 0xffu, 89u); // tint alpha
+    EXPECT_EQ (view.maskColourImage->getPixel (1, 0) & 0xffu, 89u);         // tint alpha
     EXPECT_EQ ((view.maskColourImage->getPixel (1, 0) >> 8) & 0xffu, 255u); // red
     // The same mask again, changed inside an area: only that area is redrawn.
     mask->pixels[5] = 255;
@@ -338,7 +349,8 @@ juce::MouseEvent eventAt (GenericAppDocument& view, float x, float y)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, { x, y }, now, 1, false);
+    return juce::MouseEvent (source, { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now, { x, y }, now, 1,
+                             false);
 }
 } // namespace
 

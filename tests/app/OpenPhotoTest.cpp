@@ -21,10 +21,19 @@ namespace
 // Stored pictures are 32 x 16: four by two blocks of 8 x 8 pixels, each of its own colour, so a
 // wrong turn or mirror shows at the block centres even through JPEG compression.
 constexpr int storedW = 32, storedH = 16;
-const std::array<std::array<int, 3>, 8> blockColours { { { 220, 30, 30 }, { 30, 200, 30 }, { 30, 30, 220 }, { 230, 220, 40 },
-                                                        { 200, 40, 200 }, { 40, 200, 210 }, { 240, 240, 240 }, { 20, 20, 20 } } };
+const std::array<std::array<int, 3>, 8> blockColours { { { 220, 30, 30 },
+                                                         { 30, 200, 30 },
+                                                         { 30, 30, 220 },
+                                                         { 230, 220, 40 },
+                                                         { 200, 40, 200 },
+                                                         { 40, 200, 210 },
+                                                         { 240, 240, 240 },
+                                                         { 20, 20, 20 } } };
 
-const std::array<int, 3>& storedColour (int x, int y) { return blockColours[(size_t) (x / 8 + 4 * (y / 8))]; }
+const std::array<int, 3>& storedColour (int x, int y)
+{
+    return blockColours[(size_t) (x / 8 + 4 * (y / 8))];
+}
 
 // Where upright pixel (x, y) comes from in the stored picture, for each Exif orientation.
 juce::Point<int> storedPointFor (int orientation, int x, int y)
@@ -32,14 +41,22 @@ juce::Point<int> storedPointFor (int orientation, int x, int y)
     const int w = storedW, h = storedH;
     switch (orientation)
     {
-        case 2: return { w - 1 - x, y };
-        case 3: return { w - 1 - x, h - 1 - y };
-        case 4: return { x, h - 1 - y };
-        case 5: return { y, x };
-        case 6: return { y, h - 1 - x };
-        case 7: return { w - 1 - y, h - 1 - x };
-        case 8: return { w - 1 - y, x };
-        default: return { x, y };
+    case 2:
+        return { w - 1 - x, y };
+    case 3:
+        return { w - 1 - x, h - 1 - y };
+    case 4:
+        return { x, h - 1 - y };
+    case 5:
+        return { y, x };
+    case 6:
+        return { y, h - 1 - x };
+    case 7:
+        return { w - 1 - y, h - 1 - x };
+    case 8:
+        return { w - 1 - y, x };
+    default:
+        return { x, y };
     }
 }
 
@@ -140,17 +157,27 @@ bool writeBlockTiff (const juce::File& file, int orientation, bool withAlpha = f
 }
 
 // A grey TIFF written byte by byte, so its tags can say what the test wants.
-Bytes handMadeTiff (juce::uint32 width, juce::uint32 height, juce::uint32 stripBytesClaimed, juce::uint32 stripBytesPresent)
+Bytes handMadeTiff (juce::uint32 width, juce::uint32 height, juce::uint32 stripBytesClaimed,
+                    juce::uint32 stripBytesPresent)
 {
     Bytes b { 'I', 'I', 42, 0 };
-    auto put16 = [&b] (int v) { b.push_back ((juce::uint8) v); b.push_back ((juce::uint8) (v >> 8)); };
-    auto put32 = [&b] (juce::uint32 v) { for (int i = 0; i < 4; ++i) b.push_back ((juce::uint8) (v >> (8 * i))); };
+    auto put16 = [&b] (int v)
+    {
+        b.push_back ((juce::uint8) v);
+        b.push_back ((juce::uint8) (v >> 8));
+    };
+    auto put32 = [&b] (juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back ((juce::uint8) (v >> (8 * i)));
+    };
     put32 (8 + stripBytesPresent); // the directory follows the pixels
     for (juce::uint32 i = 0; i < stripBytesPresent; ++i)
         b.push_back ((juce::uint8) (i * 7));
     const std::vector<std::array<juce::uint32, 3>> entries {
-        { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 }, { 259, 3, 1 }, { 262, 3, 1 },
-        { 273, 4, 8 },     { 277, 3, 1 },      { 278, 4, height }, { 279, 4, stripBytesClaimed },
+        { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 },
+        { 259, 3, 1 },     { 262, 3, 1 },      { 273, 4, 8 },
+        { 277, 3, 1 },     { 278, 4, height }, { 279, 4, stripBytesClaimed },
     };
     put16 ((int) entries.size());
     for (const auto& e : entries)
@@ -185,7 +212,8 @@ void expectUpright (const SxImageRgbaBytes& image, int orientation, int toleranc
             const auto p = image.getPixel (x, y);
             const int got[3] = { (int) ((p >> 8) & 0xff), (int) ((p >> 16) & 0xff), (int) (p >> 24) };
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR (got[k], want[(size_t) k], tolerance) << "orientation " << orientation << " at " << x << "," << y;
+                EXPECT_NEAR (got[k], want[(size_t) k], tolerance)
+                    << "orientation " << orientation << " at " << x << "," << y;
         }
 }
 
@@ -210,7 +238,8 @@ public:
 class OpenFrame : public GenericAppComponent
 {
 public:
-    explicit OpenFrame (Layer* e) : effect (e)
+    explicit OpenFrame (Layer* e)
+        : effect (e)
     {
         setSize (1000, 800);
         initialiseApp();
@@ -325,11 +354,14 @@ TEST_F (OpenFixture, JpegResolutionFromExifElseFromTheFile)
 
 TEST (WorkingImage, FitArithmetic)
 {
-    struct Case { int w, h, outW, outH; };
+    struct Case
+    {
+        int w, h, outW, outH;
+    };
     const Case cases[] = {
-        { 4000, 3000, 1301, 975 }, { 3000, 4000, 975, 1301 }, { 800, 600, 1301, 975 }, { 640, 480, 1301, 975 },
-        { 5000, 5000, 1301, 1301 }, { 1, 500, 1, 500 },     { 700, 1, 700, 1 },      { 1301, 1301, 1301, 1301 },
-        { 2, 2, 1301, 1301 },
+        { 4000, 3000, 1301, 975 }, { 3000, 4000, 975, 1301 },  { 800, 600, 1301, 975 },
+        { 640, 480, 1301, 975 },   { 5000, 5000, 1301, 1301 }, { 1, 500, 1, 500 },
+        { 700, 1, 700, 1 },        { 1301, 1301, 1301, 1301 }, { 2, 2, 1301, 1301 },
     };
     const FloatBox preview (0, 0, 1300, 1300);
     for (const auto& c : cases)
@@ -382,14 +414,16 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     EXPECT_EQ (frame.shownPreview->getPixel (300, 600), in ^ 0xffffff00u); // the look, applied
 
     // A second photo replaces the first; the same look renders again on the new working image.
-    frame.loadImage (write ("wide.png", [] {
-                         tw::test::PngSpec spec;
-                         spec.width = 40;
-                         spec.height = 10;
-                         for (int y = 0; y < 10; ++y)
-                             spec.rows.push_back (Bytes ((size_t) 120, (juce::uint8) (y * 20)));
-                         return tw::test::makePng (spec);
-                     }()),
+    frame.loadImage (write ("wide.png",
+                            []
+                            {
+                                tw::test::PngSpec spec;
+                                spec.width = 40;
+                                spec.height = 10;
+                                for (int y = 0; y < 10; ++y)
+                                    spec.rows.push_back (Bytes ((size_t) 120, (juce::uint8) (y * 20)));
+                                return tw::test::makePng (spec);
+                            }()),
                      true);
     frame.finishPreviewRenderNow();
     EXPECT_EQ (frame.workingImage->width, 1301);
@@ -415,22 +449,39 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
     for (size_t i = 2; i + 9 < huge.size(); ++i)
         if (huge[i] == 0xff && huge[i + 1] == 0xc0)
         {
-            huge[i + 5] = 0xff; huge[i + 6] = 0xd0; // 65488 x 65488
-            huge[i + 7] = 0xff; huge[i + 8] = 0xd0;
+            huge[i + 5] = 0xff;
+            huge[i + 6] = 0xd0; // 65488 x 65488
+            huge[i + 7] = 0xff;
+            huge[i + 8] = 0xd0;
             break;
         }
-    auto png = tw::test::makePng (tw::test::PngSpec { 4, 3, PNG_COLOR_TYPE_RGB, 8, false, {}, {}, false, {}, false, 0, 0,
+    auto png = tw::test::makePng (tw::test::PngSpec { 4,
+                                                      3,
+                                                      PNG_COLOR_TYPE_RGB,
+                                                      8,
+                                                      false,
+                                                      {},
+                                                      {},
+                                                      false,
+                                                      {},
+                                                      false,
+                                                      0,
+                                                      0,
                                                       PNG_RESOLUTION_METER,
                                                       { Bytes (12, 1), Bytes (12, 2), Bytes (12, 3) } });
     auto tiffGood = handMadeTiff (8, 4, 32, 32);
-    const struct { const char* name; Bytes bytes; } bad[] = {
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } bad[] = {
         { "cut.jpg", Bytes (jpeg.begin(), jpeg.begin() + 40) },
         { "notes.jpg", tw::test::toBytes ("these are not the pixels you are looking for") },
         { "empty.png", {} },
         { "cut.png", Bytes (png.begin(), png.begin() + (long) png.size() / 2) },
         { "huge.jpg", huge },
-        { "lying.tif", handMadeTiff (64, 64, 4096, 100) },        // strips beyond the end of the file
-        { "giant.tif", handMadeTiff (100000, 100000, 10, 10) },   // beyond the pixel cap
+        { "lying.tif", handMadeTiff (64, 64, 4096, 100) },      // strips beyond the end of the file
+        { "giant.tif", handMadeTiff (100000, 100000, 10, 10) }, // beyond the pixel cap
         { "zero.tif", handMadeTiff (0, 16, 0, 0) },
         { "text.tif", tw::test::toBytes ("II*\0 not really") },
         { "cut.tif", Bytes (tiffGood.begin(), tiffGood.begin() + 20) },
@@ -523,18 +574,21 @@ TEST_F (OpenFixture, AreaRendersShowAtOnce)
     effect.setDirty (true);
     frame.renderArea (FloatBox (10, 10, 20, 20), false);
     EXPECT_EQ (frame.shownPreview, shown);
-    EXPECT_EQ (frame.shownPreview->getPixel (15, 15), 0xffffffffu); // inverted black
+    EXPECT_EQ (frame.shownPreview->getPixel (15, 15), 0xffffffffu);              // inverted black
     EXPECT_EQ (frame.documentView->imageCopy.getPixelAt (15, 15).getRed(), 254); // in the view's copy at once
 }
 
 TEST (PreviewRender, AreasAreClippedToTheWorkingImage)
 {
-    struct Case { FloatBox in, out; };
+    struct Case
+    {
+        FloatBox in, out;
+    };
     const Case cases[] = {
         { FloatBox (10, 10, 20, 20), FloatBox (10, 10, 20, 20) },
         { FloatBox (-5, -5, 50, 30), FloatBox (0, 0, 39, 29) },
         { FloatBox (35, 25, 100, 100), FloatBox (35, 25, 39, 29) },
-        { FloatBox (50, 50, 60, 60), FloatBox::empty() },     // wholly outside
+        { FloatBox (50, 50, 60, 60), FloatBox::empty() }, // wholly outside
         { FloatBox (-20, 0, -1, 10), FloatBox::empty() },
     };
     for (const auto& c : cases)
@@ -594,7 +648,13 @@ TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
     auto spec = blockPngSpec();
     const auto source = write ("source.png", tw::test::makePng (spec));
 
-    struct Case { const char* name; juce::StringArray options; int orientation; int tolerance; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        int orientation;
+        int tolerance;
+    };
     const Case cases[] = {
         { "lzw.tif", { "-compress", "LZW" }, 1, 0 },
         { "zip16.tif", { "-depth", "16", "-compress", "Zip" }, 1, 1 },

@@ -49,22 +49,22 @@ struct ProjectFixture : public ::testing::Test
         std::vector<juce::uint32> colours;
         bool operator== (const Snapshot& o) const
         {
-            return source == o.source && working == o.working && effect == o.effect && amount == o.amount
-                   && dpi == o.dpi && colours == o.colours;
+            return source == o.source && working == o.working && effect == o.effect && amount == o.amount &&
+                   dpi == o.dpi && colours == o.colours;
         }
     };
     Snapshot snapshot()
     {
         auto* effect = app->layerManager->getFirstEffectLayer();
         return { app->sourceImage, app->workingImage, effect, dynamic_cast<tw::test::TintLook*> (effect)->amount,
-                 app->imageDpiX, app->getColors() };
+                 app->imageDpiX,   app->getColors() };
     }
 
     tw::test::ScopedUserFolders folders;
     tw::test::TempFolder tmp;
     std::unique_ptr<tw::test::SaveTestComponent> app;
 };
-}
+} // namespace
 
 TEST_F (ProjectFixture, Ver3LayoutMatchesTheContainer)
 {
@@ -106,9 +106,11 @@ TEST (ProjectThumbnail, MiddleSquareOverGrey)
     std::unique_ptr<SxImageRgbaBytes> t (ProjectFile::makeThumbnail (preview.get()));
     ASSERT_NE (t, nullptr);
     ASSERT_EQ (t->width, 400);
-    auto channels = [] (juce::uint32 p) { return std::array<int, 4> { (int) (p & 255), (int) (p >> 8 & 255), (int) (p >> 16 & 255), (int) (p >> 24) }; };
-    EXPECT_EQ (channels (t->getPixel (5, 300)), (std::array<int, 4> { 255, 0, 255, 0 }));   // green at the left edge
-    EXPECT_EQ (channels (t->getPixel (394, 300)), (std::array<int, 4> { 255, 0, 255, 0 })); // and at the right
+    auto channels = [] (juce::uint32 p) {
+        return std::array<int, 4> { (int) (p & 255), (int) (p >> 8 & 255), (int) (p >> 16 & 255), (int) (p >> 24) };
+    };
+    EXPECT_EQ (channels (t->getPixel (5, 300)), (std::array<int, 4> { 255, 0, 255, 0 }));      // green at the left edge
+    EXPECT_EQ (channels (t->getPixel (394, 300)), (std::array<int, 4> { 255, 0, 255, 0 }));    // and at the right
     EXPECT_EQ (channels (t->getPixel (200, 10)), (std::array<int, 4> { 255, 127, 127, 127 })); // transparent: grey
 }
 
@@ -166,7 +168,11 @@ TEST_F (ProjectFixture, OlderFormsOpen)
     SxImageRgbaBytes::writeToStream (*photo, xml);
     tmp.file ("x.kvp").replaceWithData (xml.getData(), xml.getDataSize());
 
-    struct Case { const char* name; float dpi; };
+    struct Case
+    {
+        const char* name;
+        float dpi;
+    };
     for (const Case c : { Case { "v2.kvp", 240.0f }, Case { "v2-nodpi.kvp", 72.0f }, Case { "x.kvp", 100.0f } })
     {
         SCOPED_TRACE (c.name);
@@ -199,7 +205,11 @@ TEST_F (ProjectFixture, DamagedFilesLeaveTheDocumentAndSaySo)
         return copy;
     };
     auto prefix = [&] (size_t n) { return juce::MemoryBlock (m.getData(), n); };
-    struct Case { const char* name; juce::MemoryBlock bytes; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
     const Case cases[] = {
         { "empty", juce::MemoryBlock() },
         { "tag only", prefix (4) },
@@ -260,7 +270,11 @@ TEST (ProductProjects, EveryLookRoundTrips)
     tw::test::TempFolder tmp;
     struct App : public TarnishworksAppComponent
     {
-        App() { previewsDisabled = true; initialiseApp(); }
+        App()
+        {
+            previewsDisabled = true;
+            initialiseApp();
+        }
         FloatBox getPreviewRect() override { return FloatBox (0.0f, 0.0f, 24.0f, 24.0f); }
         void reportFileProblem (const juce::String& t, const juce::String& m) override { problems.add (t + ": " + m); }
         void rebuildPresets() override {}
@@ -304,12 +318,19 @@ TEST_F (ProjectFixture, UnsavedChangesAreAskedAbout)
     const auto file = tmp.file ("p.kvp");
     app->writeProjectFile (file);
     auto* props = app->getUserSettings();
-    struct Case { int answer; const char* imagePath; bool opens; std::vector<int> saves; const char* pending; };
+    struct Case
+    {
+        int answer;
+        const char* imagePath;
+        bool opens;
+        std::vector<int> saves;
+        const char* pending;
+    };
     const Case cases[] = {
-        { 0, "", false, {}, "" },                          // cancel: nothing changes
-        { 2, "", true, {}, "" },                           // no: opens
-        { 1, "/x/photo.jpg", false, { 1 }, "p.kvp" },      // yes with a photo: save first, open later
-        { 1, "/x/earlier.kvp", true, { 0 }, "" },          // yes with a project: save it, then open
+        { 0, "", false, {}, "" },                     // cancel: nothing changes
+        { 2, "", true, {}, "" },                      // no: opens
+        { 1, "/x/photo.jpg", false, { 1 }, "p.kvp" }, // yes with a photo: save first, open later
+        { 1, "/x/earlier.kvp", true, { 0 }, "" },     // yes with a project: save it, then open
     };
     for (const auto& c : cases)
     {

@@ -18,7 +18,11 @@ namespace tw::test
 class TintLook : public Layer
 {
 public:
-    TintLook (juce::String cls, juce::String type) : cls (cls), type (type) {}
+    TintLook (juce::String cls, juce::String type)
+        : cls (cls)
+        , type (type)
+    {
+    }
     juce::String getClassName() const override { return cls; }
     juce::String getTypeName() override { return type; }
     Layer* createInstance() override { return new TintLook (cls, type); }
@@ -38,7 +42,8 @@ public:
                 outputImage->copyFrom (*in);
                 // Red follows the setting, so renders of different settings differ.
                 for (int i = 0; i < in->width * in->height; ++i)
-                    outputImage->pixels[i] = (outputImage->pixels[i] & 0xffff00ffu) | ((juce::uint32) (amount * 255) << 8);
+                    outputImage->pixels[i] =
+                        (outputImage->pixels[i] & 0xffff00ffu) | ((juce::uint32) (amount * 255) << 8);
             }
     }
     float amount = 0.5f;
@@ -70,7 +75,10 @@ public:
         return answer;
     }
     void saveProject (int mode) override { saveProjectModes.push_back (mode); }
-    juce::File chooseImageSaveFile() override { return batchMode ? GenericAppComponentLayers::chooseImageSaveFile() : chosen; }
+    juce::File chooseImageSaveFile() override
+    {
+        return batchMode ? GenericAppComponentLayers::chooseImageSaveFile() : chosen;
+    }
 
     // A photo of w x h with a gradient and, when asked, a transparent left half.
     void openPhoto (int w, int h, bool transparentLeft = false, float dpi = 72.0f)
@@ -80,7 +88,8 @@ public:
             for (int x = 0; x < w; ++x)
             {
                 const juce::uint32 a = transparentLeft && x < w / 2 ? 0u : 255u;
-                photo->setPixel (a | ((juce::uint32) (x * 255 / w) << 8) | ((juce::uint32) (y * 255 / h) << 16) | (90u << 24), x, y);
+                photo->setPixel (
+                    a | ((juce::uint32) (x * 255 / w) << 8) | ((juce::uint32) (y * 255 / h) << 16) | (90u << 24), x, y);
             }
         delete sourceImage;
         sourceImage = photo.release();
@@ -109,4 +118,4 @@ struct ScopedUserFolders
     TempFolder tmp;
     std::string previous;
 };
-}
+} // namespace tw::test

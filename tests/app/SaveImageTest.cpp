@@ -15,7 +15,8 @@ struct SaveFixture : public ::testing::Test
     juce::StringArray filesIn (const juce::File& folder) const
     {
         juce::StringArray names;
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no))
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*",
+                                                    juce::File::FollowSymlinks::no))
             names.add (f.getFileName());
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
             names.add (f.getFileName());
@@ -27,7 +28,7 @@ struct SaveFixture : public ::testing::Test
     tw::test::TempFolder out;
     std::unique_ptr<tw::test::SaveTestComponent> app;
 };
-}
+} // namespace
 
 TEST (ImageFileWriters, NextFreeOutputNames)
 {
@@ -68,7 +69,11 @@ TEST (ImageFileWriters, FailedWritesKeepTheOldFileAndLeaveNoTemporaryFile)
     image->fill (0xff102030u);
     auto framework = image->toJuceImage();
 
-    struct Case { const char* name; std::function<bool (juce::String&)> write; };
+    struct Case
+    {
+        const char* name;
+        std::function<bool (juce::String&)> write;
+    };
     const Case cases[] = {
         { "png", [&] (juce::String& e) { return ImageFileWriters::writePng (target, framework, e); } },
         { "jpeg", [&] (juce::String& e) { return ImageFileWriters::writeJpeg (target, framework, e); } },
@@ -83,7 +88,7 @@ TEST (ImageFileWriters, FailedWritesKeepTheOldFileAndLeaveNoTemporaryFile)
             EXPECT_FALSE (c.write (error));
             EXPECT_TRUE (error.isNotEmpty());
             EXPECT_EQ (target.loadFileAsString(), "the old picture");
-            EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") , 1);
+            EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
             EXPECT_EQ (tmp.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
         }
     ImageFileWriters::setSimulatedDiskSpace (-1);
@@ -174,8 +179,8 @@ TEST_F (SaveFixture, FullResolutionKeepsSizeResolutionAndAlphaByFormat)
     EXPECT_EQ (extra[0], EXTRASAMPLE_UNASSALPHA);
     std::vector<juce::uint8> row (120 * 4);
     TIFFReadScanline (tif, row.data(), 45, 0);
-    EXPECT_EQ (row[10 * 4 + 3], 0);          // transparent half
-    EXPECT_EQ (row[100 * 4 + 0], 255);       // red from the look
+    EXPECT_EQ (row[10 * 4 + 3], 0);    // transparent half
+    EXPECT_EQ (row[100 * 4 + 0], 255); // red from the look
     EXPECT_EQ (row[100 * 4 + 3], 255);
     TIFFClose (tif);
     // The stack is back at working size afterwards.

@@ -17,20 +17,19 @@ const bool actsAsStandaloneApplication = []
     juce::JUCEApplicationBase::createInstance = &createApplicationInstance;
     return true;
 }();
-}
+} // namespace
 
 TEST (MainWindowSize, FollowsTheDesktopWidth)
 {
-    struct Case { int desktop, width, height; };
+    struct Case
+    {
+        int desktop, width, height;
+    };
     const Case cases[] = {
-        { 2560, 1024, 601 },   // w0 = 768, h0 = 499
-        { 7680, 1920, 1497 },  // w0 = 2304 clamped; h0 from the unclamped figure
-        { 3414, 1024, 665 },   // the widest desktop still at the minimum width
-        { 3415, 1024, 665 },
-        { 3500, 1050, 682 },
-        { 6400, 1920, 1248 },
-        { 800, 1024, 601 },
-        { 0, 1024, 601 },
+        { 2560, 1024, 601 },  // w0 = 768, h0 = 499
+        { 7680, 1920, 1497 }, // w0 = 2304 clamped; h0 from the unclamped figure
+        { 3414, 1024, 665 },  // the widest desktop still at the minimum width
+        { 3415, 1024, 665 },  { 3500, 1050, 682 }, { 6400, 1920, 1248 }, { 800, 1024, 601 }, { 0, 1024, 601 },
     };
     for (const auto& k : cases)
     {
@@ -46,7 +45,10 @@ namespace
 class RecordingComponent : public TarnishworksAppComponent
 {
 public:
-    void loadImage (const juce::File& file, bool fitViewLater) override { loads.add (file.getFullPathName() + (fitViewLater ? " fit" : "")); }
+    void loadImage (const juce::File& file, bool fitViewLater) override
+    {
+        loads.add (file.getFullPathName() + (fitViewLater ? " fit" : ""));
+    }
     void readProjectFile (const juce::File& file) override { projects.add (file.getFullPathName()); }
     void runBatch() override { ++batches; }
     juce::StringArray loads, projects;
@@ -80,12 +82,15 @@ struct StartupFixture : public ::testing::Test
             setenv ("XDG_CONFIG_HOME", previous.c_str(), 1);
     }
 
-    juce::File settingsFile() const { return config.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist"); }
+    juce::File settingsFile() const
+    {
+        return config.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist");
+    }
 
     tw::test::TempFolder config;
     std::string previous;
 };
-}
+} // namespace
 
 TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplicationFolder)
 {
@@ -183,12 +188,19 @@ TEST_F (StartupFixture, QuitIsRefusedWhileTheComponentSaysNo)
 {
     struct Stubborn : public RecordingComponent
     {
-        bool closeRequested() override { ++asked; return false; }
+        bool closeRequested() override
+        {
+            ++asked;
+            return false;
+        }
         int asked = 0;
     };
     struct App : public Tarnishworks
     {
-        GenericAppComponent* createAppComponent() override { return appComponent != nullptr ? appComponent : new Stubborn(); }
+        GenericAppComponent* createAppComponent() override
+        {
+            return appComponent != nullptr ? appComponent : new Stubborn();
+        }
     } app;
     app.initialise ({});
     app.systemRequestedQuit();
@@ -207,7 +219,7 @@ TEST (GenericAppComponentHooks, FrameDefaultsAndProductOverrides)
     EXPECT_EQ (frame.presetRefreshVersion(), -1);
     EXPECT_FALSE (frame.isLayerMode());
     EXPECT_TRUE (frame.getEffectGroups()->empty());
-    EXPECT_EQ (frame.randomEffectIndex(), 0);  // an empty effect group
+    EXPECT_EQ (frame.randomEffectIndex(), 0); // an empty effect group
     EXPECT_TRUE (frame.isHostMode (0));
     EXPECT_FALSE (frame.isHostMode (1));
     frame.hostType = 9;
@@ -225,7 +237,8 @@ TEST (GenericAppComponentHooks, FrameDefaultsAndProductOverrides)
     EXPECT_EQ (product.getResourcePackName(), "Tarnishworks");
     EXPECT_EQ (product.getShareHashtag(), "#Tarnishworks");
     EXPECT_EQ (product.presetRefreshVersion(), 197120);
-    EXPECT_EQ (product.getApplicationDataFolder(), tw::platform::userApplicationDataFolder().getChildFile ("Tarnishworks"));
+    EXPECT_EQ (product.getApplicationDataFolder(),
+               tw::platform::userApplicationDataFolder().getChildFile ("Tarnishworks"));
 }
 
 TEST (GenericAppComponentHooks, CloseDeletesTheSwapFileInStandaloneUse)

@@ -10,14 +10,17 @@ juce::File programFile()
 {
     // <build>/tests/test_app -> <build>/app/Tarnishworks
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-        .getParentDirectory().getParentDirectory().getChildFile ("app").getChildFile ("Tarnishworks");
+        .getParentDirectory()
+        .getParentDirectory()
+        .getChildFile ("app")
+        .getChildFile ("Tarnishworks");
 }
 
 bool toolExists (const char* name)
 {
     juce::ChildProcess p;
-    return p.start (juce::StringArray { "sh", "-c", juce::String ("command -v ") + name }) && p.waitForProcessToFinish (10000)
-           && p.getExitCode() == 0;
+    return p.start (juce::StringArray { "sh", "-c", juce::String ("command -v ") + name }) &&
+           p.waitForProcessToFinish (10000) && p.getExitCode() == 0;
 }
 
 juce::String runTool (const juce::StringArray& args)
@@ -103,7 +106,7 @@ struct UnattendedRun : public ::testing::Test
     tw::test::TempFolder folder, user;
     juce::String errors;
 };
-}
+} // namespace
 
 TEST_F (UnattendedRun, WritesEachFormatAndNumbersASecondRun)
 {

@@ -11,8 +11,11 @@ SxPropertySet step (int n)
     return s;
 }
 // The "n" of a snapshot, or -1 for an empty one.
-int valueOf (const SxPropertySet& s) { return const_cast<SxPropertySet&> (s).getAllProperties().size() == 0 ? -1 : s.getIntValue ("n", -2); }
+int valueOf (const SxPropertySet& s)
+{
+    return const_cast<SxPropertySet&> (s).getAllProperties().size() == 0 ? -1 : s.getIntValue ("n", -2);
 }
+} // namespace
 
 TEST (SxUndo, IndicesFollowTheFiveDeepHistory)
 {
@@ -28,7 +31,11 @@ TEST (SxUndo, IndicesFollowTheFiveDeepHistory)
         { "undo before any push stays at 0", { 'u' }, 0, -1, { -1 } },
         { "one push: nothing to undo", { 'p', 'u' }, 0, 0, { -1 } },
         { "k pushes reach index 0", { 'p', 'p', 'p', 'u', 'u', 'u' }, 0, 2, { 1, 0, -1 } },
-        { "six pushes drop the oldest", { 'p', 'p', 'p', 'p', 'p', 'p', 'u', 'u', 'u', 'u', 'u' }, 0, 4, { 4, 3, 2, 1, -1 } },
+        { "six pushes drop the oldest",
+          { 'p', 'p', 'p', 'p', 'p', 'p', 'u', 'u', 'u', 'u', 'u' },
+          0,
+          4,
+          { 4, 3, 2, 1, -1 } },
         { "redo returns to the newer", { 'p', 'p', 'u', 'r', 'r' }, 1, 1, { 0, 1, -1 } },
         { "push after undo cuts redo", { 'p', 'p', 'p', 'u', 'u', 'p', 'r' }, 1, 1, { 1, 0, -1 } },
         { "undo before push, then push at 1", { 'u', 'p', 'u', 'u' }, 0, 1, { -1, -1, -1 } },
@@ -81,7 +88,10 @@ struct UndoFixture : public ::testing::Test
         current()->amount = value;
         app->pushUndoState();
     }
-    tw::test::TintLook* current() { return dynamic_cast<tw::test::TintLook*> (app->layerManager->getFirstEffectLayer()); }
+    tw::test::TintLook* current()
+    {
+        return dynamic_cast<tw::test::TintLook*> (app->layerManager->getFirstEffectLayer());
+    }
 
     tw::test::ScopedUserFolders folders;
     std::unique_ptr<tw::test::SaveTestComponent> app;

@@ -11,7 +11,10 @@ namespace
 // A look whose preset folder is full or empty, counting how often its presets are installed.
 struct CountingLook : public Layer
 {
-    explicit CountingLook (bool hasPresets) : hasPresets (hasPresets) {}
+    explicit CountingLook (bool hasPresets)
+        : hasPresets (hasPresets)
+    {
+    }
     bool hasUserPresets() override { return hasPresets; }
     void registerBuiltInPresets() override { ++installs; }
     bool hasPresets;
@@ -38,20 +41,20 @@ struct ScopedConfig : public tw::test::ScopedUserFolders
         s.getUserSettings()->setValue ("lastVersionNumber", version);
     }
 };
-}
+} // namespace
 
 TEST (VersionCheck, BuiltInPresetsFollowTheStoredVersion)
 {
     struct Case
     {
-        int storedVersion;  // -1: no settings file yet
+        int storedVersion; // -1: no settings file yet
         int fullInstalls, emptyInstalls;
     };
     const Case cases[] = {
-        { -1, 1, 1 },       // first start: every look gets its presets
-        { 148994, 1, 1 },   // update from 2.70.2: re-installed everywhere
-        { 148995, 0, 1 },   // same version: only the look with an empty folder
-        { 200000, 0, 1 },   // a newer version seen before: no refresh
+        { -1, 1, 1 },     // first start: every look gets its presets
+        { 148994, 1, 1 }, // update from 2.70.2: re-installed everywhere
+        { 148995, 0, 1 }, // same version: only the look with an empty folder
+        { 200000, 0, 1 }, // a newer version seen before: no refresh
     };
     for (const auto& k : cases)
     {
@@ -106,7 +109,7 @@ struct PreviewingLooks : public TwoLooks
     void startPresetPreviewThread() override { ++previewStarts; }
     int previewStarts = 0;
 };
-}
+} // namespace
 
 TEST (Timers, PresetPreviewTimerRetriesUntilItCanStart)
 {
@@ -114,10 +117,13 @@ TEST (Timers, PresetPreviewTimerRetriesUntilItCanStart)
     PreviewingLooks app;
     app.initialiseApp();
 
-    struct Case { bool haveImage, controlsEnabled, rendering, starts; };
+    struct Case
+    {
+        bool haveImage, controlsEnabled, rendering, starts;
+    };
     const Case cases[] = {
         { false, true, false, false },
-        { true, false, false, false },  // a modal pop-up has the controls disabled
+        { true, false, false, false }, // a modal pop-up has the controls disabled
         { true, true, true, false },
         { true, true, false, true },
     };
@@ -153,7 +159,8 @@ TEST (Timers, RandomizeAndDefaultSettingsArmTheirTimers)
     app.stopTimer (AppTimer::defaultSettingsNotice);
     juce::PropertiesFile reread (config.tmp.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist"),
                                  AppSettings::makeOptions ("Tarnishworks"));
-    EXPECT_TRUE (reread.getValue ("startupLayerSettings").contains ("<plist")) << reread.getValue ("startupLayerSettings");
+    EXPECT_TRUE (reread.getValue ("startupLayerSettings").contains ("<plist"))
+        << reread.getValue ("startupLayerSettings");
 }
 
 TEST (Timers, PostStartOfTheLayersEditionWaitsForItsTimer)

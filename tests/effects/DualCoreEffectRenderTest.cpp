@@ -21,7 +21,7 @@ void verticalBlur (const SxImageRgbaBytes& source, SxImageRgbaBytes& out, int ra
                 int sum = 0, count = 0;
                 for (int yy = juce::jmax (0, y - radius); yy <= juce::jmin (source.height - 1, y + radius);
                      ++yy, ++count)
-                    sum += (int)((source.getPixel (x, yy) >> shift) & 0xff);
+                    sum += (int) ((source.getPixel (x, yy) >> shift) & 0xff);
                 result |= (juce::uint32) (sum / count) << shift;
             }
             out.setPixel (result, x, y);
@@ -31,7 +31,11 @@ void verticalBlur (const SxImageRgbaBytes& source, SxImageRgbaBytes& out, int ra
 class BlurBandsLayer : public DualCoreEffectLayer
 {
 public:
-    BlurBandsLayer (int r, float overlapPerScale) : radius (r), overlap (overlapPerScale) {}
+    BlurBandsLayer (int r, float overlapPerScale)
+        : radius (r)
+        , overlap (overlapPerScale)
+    {
+    }
 
     void renderTopHalf (RenderContext*, SxImageRgbaBytes* band, SxImageRgbaBytes* source) override
     {
@@ -57,7 +61,7 @@ public:
     float overlap;
     int topRows = -1, bottomRows = -1;
     std::thread::id topThread, bottomThread;
-    std::atomic<int> finished{0};
+    std::atomic<int> finished { 0 };
 };
 
 struct SplitResult
@@ -80,8 +84,8 @@ SplitResult splitRender (const SxImageRgbaBytes& input, int radius, float overla
     EXPECT_NE (layer.bottomThread, std::this_thread::get_id());
     EXPECT_NE (layer.topThread, layer.bottomThread);
 
-    SplitResult result{std::unique_ptr<SxImageRgbaBytes> (layer.outputImage->clone()), layer.topRows,
-                       layer.bottomRows};
+    SplitResult result { std::unique_ptr<SxImageRgbaBytes> (layer.outputImage->clone()), layer.topRows,
+                         layer.bottomRows };
     return result;
 }
 } // namespace
@@ -93,8 +97,8 @@ TEST (DualCoreEffectRender, SplitRenderMatchesOneThreadByteForByte)
         int w, h, radius;
         float overlap, scale;
     };
-    for (auto c : {Case{9, 10, 0, 0.0f, 1.0f}, Case{9, 10, 2, 2.0f, 1.0f}, Case{5, 11, 1, 4.0f, 0.5f},
-                   Case{16, 37, 3, 6.0f, 0.5f}, Case{3, 2, 1, 1.0f, 1.0f}})
+    for (auto c : { Case { 9, 10, 0, 0.0f, 1.0f }, Case { 9, 10, 2, 2.0f, 1.0f }, Case { 5, 11, 1, 4.0f, 0.5f },
+                    Case { 16, 37, 3, 6.0f, 0.5f }, Case { 3, 2, 1, 1.0f, 1.0f } })
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h) + " radius " + juce::String (c.radius));
         auto input = patternImage (c.w, c.h, 3);
@@ -114,10 +118,10 @@ TEST (DualCoreEffectRender, BandsAreHalvesPlusTheScaledOverlap)
         float overlap, scale;
         int top, bottom;
     };
-    for (auto c : {Case{10, 0.0f, 1.0f, 5, 5}, Case{10, 2.0f, 1.0f, 7, 7}, Case{11, 0.0f, 1.0f, 5, 6},
-                   Case{11, 3.0f, 0.7f, 7, 8},
-                   // An overlap beyond the middle is held at the middle instead of leaving the image.
-                   Case{6, 50.0f, 1.0f, 6, 6}, Case{6, -4.0f, 1.0f, 3, 3}})
+    for (auto c : { Case { 10, 0.0f, 1.0f, 5, 5 }, Case { 10, 2.0f, 1.0f, 7, 7 }, Case { 11, 0.0f, 1.0f, 5, 6 },
+                    Case { 11, 3.0f, 0.7f, 7, 8 },
+                    // An overlap beyond the middle is held at the middle instead of leaving the image.
+                    Case { 6, 50.0f, 1.0f, 6, 6 }, Case { 6, -4.0f, 1.0f, 3, 3 } })
     {
         auto input = patternImage (4, c.h);
         auto split = splitRender (*input, 0, c.overlap, c.scale);

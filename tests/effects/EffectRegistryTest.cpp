@@ -24,7 +24,7 @@ TEST (EffectRegistry, MatchesTheDynamicClassExactly)
     std::unique_ptr<Layer> derived (EffectRegistry::createByClassName ("TestAddRedTwice"));
     ASSERT_NE (dynamic_cast<AddRedTwiceLayer*> (derived.get()), nullptr);
 
-    for (auto* name : {"", "testaddred", "TestAddRed ", "AddRed", "Layer", "StaticImageLayer"})
+    for (auto* name : { "", "testaddred", "TestAddRed ", "AddRed", "Layer", "StaticImageLayer" })
         EXPECT_EQ (EffectRegistry::createByClassName (name), nullptr) << '"' << name << '"';
 }
 

@@ -20,9 +20,8 @@ using sxpixel::makeWord;
 
 namespace
 {
-const char* const classNames[] = { "PopArtGrunge", "Bleach", "Grunge", "GrungeDistressed", "GrungeGritty",
-                                   "GrungeWorn", "GrungeWornPop" };
-
+const char* const classNames[] = { "PopArtGrunge", "Bleach",     "Grunge",       "GrungeDistressed",
+                                   "GrungeGritty", "GrungeWorn", "GrungeWornPop" };
 
 // A small photograph-like test card: gradients, a dark corner and a bright square.
 std::unique_ptr<SxImageRgbaBytes> testCard (int w = 48, int h = 36)
@@ -85,8 +84,11 @@ void drainMessages()
     pumpUntil ([done] { return *done; });
 }
 
-int byteOf (juce::uint32 w, int i) { return (int) ((w >> (8 * i)) & 0xffu); }
+int byteOf (juce::uint32 w, int i)
+{
+    return (int) ((w >> (8 * i)) & 0xffu);
 }
+} // namespace
 
 //==============================================================================
 // Image operations of the looks.
@@ -112,7 +114,12 @@ TEST (GrungeImageOps, BlackThresholdZeroPaintsNoBlackAndFullThresholdCrushesDark
 
 TEST (GrungeImageOps, BleachFollowsTheOverlayRules)
 {
-    struct Case { juce::uint32 in; float amount; juce::uint32 out; };
+    struct Case
+    {
+        juce::uint32 in;
+        float amount;
+        juce::uint32 out;
+    };
     const Case cases[] = {
         { makeWord (255, 128, 128, 128), 1.0f, makeWord (255, 129, 129, 129) },
         { makeWord (255, 255, 0, 0), 1.0f, makeWord (255, 85, 85, 85) },
@@ -144,18 +151,25 @@ TEST (GrungeImageOps, TwoColourToneKeepsBlackAndWhiteAndIgnoresTheColoursAlpha)
     EXPECT_TRUE (a.hasSamePixels (b));
     EXPECT_EQ (a.getPixel (0, 0) & ~0xffu, 0u);
     EXPECT_EQ (a.getPixel (1, 0) & ~0xffu, 0xffffff00u);
-    EXPECT_EQ (byteOf (a.getPixel (2, 0), 0), 128);   // alpha kept
+    EXPECT_EQ (byteOf (a.getPixel (2, 0), 0), 128); // alpha kept
 }
 
 //==============================================================================
 // Identity, construction and registration.
 TEST (GrungeLooks, NamesOfTheSevenLooks)
 {
-    struct Names { const char* cls; const char* type; const char* style; };
-    const Names names[] = { { "PopArtGrunge", "Pop Grunge", "Pop" }, { "Bleach", "Bleached", "Bleached" },
-                            { "Grunge", "Grunge", "Classic" }, { "GrungeDistressed", "Distressed", "Distressed" },
-                            { "GrungeGritty", "Gritty", "Gritty" }, { "GrungeWorn", "Worn", "Worn" },
-                            { "GrungeWornPop", "Worn Pop", "Worn Pop" } };
+    struct Names
+    {
+        const char* cls;
+        const char* type;
+        const char* style;
+    };
+    const Names names[] = {
+        { "PopArtGrunge", "Pop Grunge", "Pop" },    { "Bleach", "Bleached", "Bleached" },
+        { "Grunge", "Grunge", "Classic" },          { "GrungeDistressed", "Distressed", "Distressed" },
+        { "GrungeGritty", "Gritty", "Gritty" },     { "GrungeWorn", "Worn", "Worn" },
+        { "GrungeWornPop", "Worn Pop", "Worn Pop" }
+    };
     auto prototypes = createGrungeLookPrototypes();
     ASSERT_EQ (prototypes.size(), 7u);
     for (size_t i = 0; i < 7; ++i)
@@ -187,8 +201,10 @@ TEST (GrungeLooks, NewLayersDrawTheirSettingsFromTheFixedListsAndRanges)
     ASSERT_GE (overlays.size(), 95);
     ASSERT_GE (borders.size(), 30);
     juce::StringArray allowedGrunge, allowedEdge;
-    for (int p : Grunge::grungePositions) allowedGrunge.add (overlays[p - 1]);
-    for (int p : Grunge::edgePositions) allowedEdge.add (borders[p - 1]);
+    for (int p : Grunge::grungePositions)
+        allowedGrunge.add (overlays[p - 1]);
+    for (int p : Grunge::edgePositions)
+        allowedEdge.add (borders[p - 1]);
 
     for (int seed = 1; seed <= 25; ++seed)
     {
@@ -304,7 +320,7 @@ TEST (GrungeLooks, LoadingReducesNamesAndAppliesTheNoneRules)
     EXPECT_EQ (g.grunge2Strength, 0.0f);
     EXPECT_EQ (g.borderStrength, 0.0f);
     EXPECT_EQ (byteOf (g.toneColor, 1), 300 & 0xff);
-    EXPECT_EQ (g.strength, 0.0f);       // missing numbers are 0...
+    EXPECT_EQ (g.strength, 0.0f); // missing numbers are 0...
     EXPECT_EQ (g.imageFadeOut, 0.0f);
 
     SxPropertySet bare;
@@ -357,7 +373,7 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         EXPECT_EQ (g.imageFadeOut, 2.0f);
         EXPECT_EQ (g.grungeFileName, "Overlay_06");
         EXPECT_EQ (g.grunge2FileName, "a-none");
-        EXPECT_EQ (g.grunge2Strength, 0.0f);   // "a-none" wins over position 15
+        EXPECT_EQ (g.grunge2Strength, 0.0f); // "a-none" wins over position 15
         EXPECT_EQ (g.agedColor, colour (7));
         EXPECT_EQ (g.paperColor, colour (11));
         EXPECT_EQ (g.grunge2Color, colour (16));
@@ -403,7 +419,7 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 27, "Border_02" } });
         lines.set (2, "-1");
         g.loadLegacyValues (lines);
-        EXPECT_EQ (g.softenSharpen, -1.0f);   // not limited here
+        EXPECT_EQ (g.softenSharpen, -1.0f); // not limited here
         EXPECT_EQ (g.aceStrength, 3.0f);
         EXPECT_EQ (g.agedPaperStrength, 20.0f);
         EXPECT_EQ (g.agedTintPaperStrength, 21.0f);
@@ -499,8 +515,8 @@ TEST (GrungeLooks, RegisterBuiltInPresetsInstallsTheBundleIntoTheStyleFolder)
 TEST (GrungeLooks, RendersAreRepeatableAndKeepTransparency)
 {
     auto card = testCard();
-    card->setPixel (0, 5, 5);                                // transparent black
-    card->setPixel (makeWord (0, 200, 200, 200), 30, 20);    // transparent white
+    card->setPixel (0, 5, 5);                             // transparent black
+    card->setPixel (makeWord (0, 200, 200, 200), 30, 20); // transparent white
     for (const char* cls : classNames)
     {
         seedGlobalRandom (5);
@@ -616,7 +632,8 @@ TEST (GrungeLooks, ChoosingAnEdgeTurnsAZeroEdgeStrengthOn)
 TEST (GrungeLooks, PackMasksDecodeToTheSameBytesAsTheGeneralPath)
 {
     for (auto [entry, item] : { std::pair<const char*, const char*> { Grunge::overlaysEntry, "Overlay_10" },
-                                { Grunge::overlaysEntry, "h-texture_13" }, { Grunge::bordersEntry, "Border_04" },
+                                { Grunge::overlaysEntry, "h-texture_13" },
+                                { Grunge::bordersEntry, "Border_04" },
                                 { Grunge::backgroundsEntry, "Aged-Paper03" } })
     {
         std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage (entry, item));
@@ -699,10 +716,19 @@ TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
 
     struct PackOverride
     {
-        PackOverride (const juce::File& f) { SxResourcePack::setPackFileOverride (f); SxResourcePack::forgetIndex(); }
-        ~PackOverride() { SxResourcePack::setPackFileOverride ({}); SxResourcePack::forgetIndex(); }
+        PackOverride (const juce::File& f)
+        {
+            SxResourcePack::setPackFileOverride (f);
+            SxResourcePack::forgetIndex();
+        }
+        ~PackOverride()
+        {
+            SxResourcePack::setPackFileOverride ({});
+            SxResourcePack::forgetIndex();
+        }
     };
-    const PackOverride noPack (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-pack.bin"));
+    const PackOverride noPack (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-pack.bin"));
     g.strength = g.grunge2Strength = g.borderStrength = 1.0f;
     const auto names = std::make_tuple (g.grungeFileName, g.grunge2FileName, g.borderFileName);
     auto without = renderOnce (g, *card);
@@ -729,7 +755,7 @@ struct SourceOwner : LayerCallback
     void pushUndoState() override { ++undoPushes; }
     void setActiveTool (SxTool*) override {}
 };
-}
+} // namespace
 
 TEST (GrungeLooks, PopLearnsItsPaletteFromTheOwnersSourcePhotograph)
 {

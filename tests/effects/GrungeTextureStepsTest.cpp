@@ -25,7 +25,7 @@ std::unique_ptr<SxImageRgbaBytes> randomPicture (std::mt19937& random, int w, in
     for (int i = 0; i < w * h; ++i)
     {
         juce::uint32 p = random();
-        im->pixels[i] = i % 3 == 0 ? p : (p | 0xffu);   // every third pixel partly transparent
+        im->pixels[i] = i % 3 == 0 ? p : (p | 0xffu); // every third pixel partly transparent
     }
     return im;
 }
@@ -76,7 +76,7 @@ void referenceSteps (SxImageRgbaBytes& output, const Grunge::TextureSteps& steps
     if (steps.alphaSource != nullptr)
         output.multiplyAlphaByImageAlpha (*steps.alphaSource, nullptr);
 }
-}
+} // namespace
 
 TEST (GrungeTextureSteps, RowsEqualTheWholeImageOperations)
 {
@@ -85,12 +85,12 @@ TEST (GrungeTextureSteps, RowsEqualTheWholeImageOperations)
         int w, h;
         bool softLight, grain1, grain2, paper, edge;
         int textureW, textureH;
-        int alphaW = 0, alphaH = 0;   // the image whose alpha the output takes last (0: none)
+        int alphaW = 0, alphaH = 0; // the image whose alpha the output takes last (0: none)
     };
     const Case cases[] = {
-        { 37, 19, true, true, true, true, true, 53, 29, 37, 19 },    // Distressed / Gritty, textures larger
-        { 37, 19, false, true, true, false, true, 20, 11, 37, 19 },  // Classic, textures smaller
-        { 41, 23, true, false, true, true, false, 41, 23 },          // first grain missing; textures the picture's size
+        { 37, 19, true, true, true, true, true, 53, 29, 37, 19 },   // Distressed / Gritty, textures larger
+        { 37, 19, false, true, true, false, true, 20, 11, 37, 19 }, // Classic, textures smaller
+        { 41, 23, true, false, true, true, false, 41, 23 },         // first grain missing; textures the picture's size
         { 1, 1, true, true, true, true, true, 7, 5, 1, 1 },
         { 9, 40, false, true, false, false, false, 1, 1, 5, 50 },    // one-pixel grain; alpha image narrower, taller
         { 17, 3, true, false, false, true, true, 2, 9, 20, 2 },      // alpha image wider, lower
@@ -156,7 +156,7 @@ TEST (GrungeTextureSteps, EmptyTexturesLeaveWhatTheFreshImagesHeld)
             steps.paperTint = 0x6040a0ffu;
             steps.paperTintAmount = 0.4f;
             steps.paperFade = 0.2f;
-            steps.edge = order == 0 ? nullptr : &emptyMask;   // no edge step to clear the shared mask row
+            steps.edge = order == 0 ? nullptr : &emptyMask; // no edge step to clear the shared mask row
             steps.edgeColour = 0x203040ffu;
             steps.edgeStrength = 0.6f;
             std::unique_ptr<SxImageRgbaBytes> rows (picture->clone()), whole (picture->clone());

@@ -17,11 +17,11 @@ namespace layerfakes
 // Pixel word helpers: alpha in the lowest byte, then red, green, blue.
 inline juce::uint32 argb (int a, int r, int g, int b)
 {
-    return (juce::uint32)a | ((juce::uint32)r << 8) | ((juce::uint32)g << 16) | ((juce::uint32)b << 24);
+    return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
 }
 inline int redOf (juce::uint32 p)
 {
-    return (int)((p >> 8) & 0xff);
+    return (int) ((p >> 8) & 0xff);
 }
 
 // A small image whose pixels differ from each other, so that a wrong row or column shows.
@@ -30,9 +30,9 @@ inline std::unique_ptr<SxImageRgbaBytes> patternImage (int w, int h, int seed = 
     auto image = std::make_unique<SxImageRgbaBytes> (w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image->setPixel (argb (255, (x * 13 + y * 7 + seed) & 0xff, (x * 3 + y * 29 + seed) & 0xff,
-                                   (x + y + seed * 5) & 0xff),
-                             x, y);
+            image->setPixel (
+                argb (255, (x * 13 + y * 7 + seed) & 0xff, (x * 3 + y * 29 + seed) & 0xff, (x + y + seed * 5) & 0xff),
+                x, y);
     return image;
 }
 
@@ -58,7 +58,7 @@ public:
             {
                 auto p = in->getPixel (x, y);
                 const int red = (redOf (p) + amount) & 0xff;
-                outputImage->setPixel ((p & ~0xff00u) | ((juce::uint32)red << 8), x, y);
+                outputImage->setPixel ((p & ~0xff00u) | ((juce::uint32) red << 8), x, y);
             }
     }
 
@@ -122,8 +122,8 @@ public:
         secondPassImage->copyFrom (*context->input);
         for (int y = 0; y < secondPassImage->height; ++y)
             for (int x = 0; x < secondPassImage->width; ++x)
-                secondPassImage->setPixel (
-                    (secondPassImage->getPixel (x, y) & ~0xff00u) | ((juce::uint32)red << 8), x, y);
+                secondPassImage->setPixel ((secondPassImage->getPixel (x, y) & ~0xff00u) | ((juce::uint32) red << 8), x,
+                                           y);
         return secondPassImage;
     }
 
@@ -170,7 +170,7 @@ public:
 
     void requestPreviewRender (bool showActivity, const FloatBox* area) override
     {
-        requests.push_back ({showActivity, area != nullptr, area != nullptr ? *area : FloatBox()});
+        requests.push_back ({ showActivity, area != nullptr, area != nullptr ? *area : FloatBox() });
     }
     void layersChanged (bool, const FloatBox*) override {}
     float getPreviewScale() override { return scale; }
@@ -220,7 +220,8 @@ public:
 // A stack of a base layer over `image` (not owned by the stack) and `effects` AddRed layers.
 struct TestStack
 {
-    explicit TestStack (int effects, int w = 6, int h = 4) : image (patternImage (w, h))
+    explicit TestStack (int effects, int w = 6, int h = 4)
+        : image (patternImage (w, h))
     {
         registerFakePrototypes();
         stack.callback = &owner;

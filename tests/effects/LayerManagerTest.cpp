@@ -7,7 +7,7 @@ namespace
 {
 FloatBox wholeBox (const SxImageRgbaBytes& image)
 {
-    return {0.0f, 0.0f, (float)(image.width - 1), (float)(image.height - 1)};
+    return { 0.0f, 0.0f, (float) (image.width - 1), (float) (image.height - 1) };
 }
 } // namespace
 
@@ -135,7 +135,7 @@ TEST (LayerManagerRender, CopyOfAResultTheTopLayerDoesNotOwnIsACopy)
 
 TEST (LayerManagerRender, EconomyFreesConsumedCachesAboveTheFirstEffect)
 {
-    for (bool economy : {false, true})
+    for (bool economy : { false, true })
     {
         SCOPED_TRACE (economy ? "economy on" : "economy off");
         TestStack s (3);
@@ -317,7 +317,7 @@ TEST (LayerManagerEdit, SelectionAndInsertionAboveTheSelectedLayer)
     EXPECT_EQ (s.stack.getSelectedIndex(), 1);
 
     s.stack.selectLayer (s.effectLayers[1], true);
-    EXPECT_EQ (s.stack.getSelectedLayers(), std::vector<Layer*>{s.effectLayers[1]});
+    EXPECT_EQ (s.stack.getSelectedLayers(), std::vector<Layer*> { s.effectLayers[1] });
     EXPECT_EQ (s.owner.selections.back(), s.effectLayers[1]);
 
     auto* added = new AddRedLayer();
@@ -337,7 +337,7 @@ TEST (LayerManagerEdit, SelectionAndInsertionAboveTheSelectedLayer)
     EXPECT_EQ (s.stack.findLayer (added2), 2);
 
     AddRedLayer stranger;
-    EXPECT_EQ (s.stack.findLayer (&stranger), (int)s.stack.layers.size());
+    EXPECT_EQ (s.stack.findLayer (&stranger), (int) s.stack.layers.size());
     EXPECT_EQ (s.stack.findLayer (nullptr), 0);
 }
 
@@ -355,20 +355,20 @@ TEST (LayerManagerEdit, InsertReplaceDetachAndClear)
     AddRedLayer stranger;
     auto notInserted = std::make_unique<AddRedLayer>();
     s.stack.insertLayerBefore (notInserted.get(), &stranger);
-    EXPECT_EQ (s.stack.findLayer (notInserted.get()), (int)s.stack.layers.size());
+    EXPECT_EQ (s.stack.findLayer (notInserted.get()), (int) s.stack.layers.size());
 
     // Replacing the first effect without deleting it hands it back.
     std::unique_ptr<Layer> old (s.stack.layers[1]);
     auto* fresh = new AddRedLayer();
     fresh->setDirty (false);
     s.stack.replaceEffectLayer (fresh, false);
-    EXPECT_EQ (s.stack.findLayer (old.get()), (int)s.stack.layers.size());
+    EXPECT_EQ (s.stack.findLayer (old.get()), (int) s.stack.layers.size());
     EXPECT_EQ (s.stack.layers.back(), fresh);
     EXPECT_TRUE (fresh->isDirty());
 
     s.stack.detachLayer (fresh);
     std::unique_ptr<Layer> detached (fresh);
-    EXPECT_EQ (s.stack.findLayer (fresh), (int)s.stack.layers.size());
+    EXPECT_EQ (s.stack.findLayer (fresh), (int) s.stack.layers.size());
 
     s.stack.clearLayers (false, true);
     ASSERT_EQ (s.stack.layers.size(), 1u);

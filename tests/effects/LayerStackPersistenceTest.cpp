@@ -36,9 +36,8 @@ TEST_F (PersistenceTest, WholeStackIsWrittenWithTheExactKeys)
     SxPropertySet set;
     s.stack.saveLayers (set, {});
 
-    EXPECT_EQ (set.getAllProperties().getAllKeys(),
-               juce::StringArray (
-                   {"LayerCount", "SelectedLayer", "ClassName1", "EffectDictionary1", "SubLayerCount1"}));
+    EXPECT_EQ (set.getAllProperties().getAllKeys(), juce::StringArray ({ "LayerCount", "SelectedLayer", "ClassName1",
+                                                                         "EffectDictionary1", "SubLayerCount1" }));
     EXPECT_EQ (set.getValue ("LayerCount"), "1");
     EXPECT_EQ (set.getValue ("SelectedLayer"), "0");
     EXPECT_EQ (set.getValue ("ClassName1"), "TestAddRed");
@@ -112,7 +111,7 @@ TEST_F (PersistenceTest, LoadingWithoutASelectionSelectsTheStoredIndexOrTheTop)
         int effects;
         int expected;
     };
-    for (auto c : {Case{5, 1, 1}, Case{0, 2, 2}, Case{-1, 2, 2}, Case{1, 2, 1}})
+    for (auto c : { Case { 5, 1, 1 }, Case { 0, 2, 2 }, Case { -1, 2, 2 }, Case { 1, 2, 1 } })
     {
         TestStack s (c.effects);
         SxPropertySet set;
@@ -189,8 +188,8 @@ TEST_F (PersistenceTest, SelectedLayersMakeAPresetThatAppendsOnTop)
     SxPropertySet preset;
     s.stack.saveSelectedLayers (preset);
     EXPECT_EQ (preset.getAllProperties().getAllKeys(),
-               juce::StringArray ({"LayerCount", "ClassName0", "EffectDictionary0", "SubLayerCount0",
-                                   "ClassName1", "EffectDictionary1", "SubLayerCount1"}));
+               juce::StringArray ({ "LayerCount", "ClassName0", "EffectDictionary0", "SubLayerCount0", "ClassName1",
+                                    "EffectDictionary1", "SubLayerCount1" }));
     EXPECT_EQ (preset.getValue ("LayerCount"), "2");
 
     TestStack target (1);
@@ -199,13 +198,13 @@ TEST_F (PersistenceTest, SelectedLayersMakeAPresetThatAppendsOnTop)
     EXPECT_EQ (addRedAt (target.stack, 2)->amount, 21);
     EXPECT_EQ (addRedAt (target.stack, 3)->amount, 23);
     EXPECT_EQ (target.stack.layers[3]->owner, &document);
-    EXPECT_EQ (target.stack.getSelectedLayers(), std::vector<Layer*>{target.stack.layers[3]});
+    EXPECT_EQ (target.stack.getSelectedLayers(), std::vector<Layer*> { target.stack.layers[3] });
     EXPECT_EQ (target.owner.requests.size(), 1u);
 }
 
 TEST_F (PersistenceTest, AppendingAPresetRespectsTheLayerLimit)
 {
-    for (int count : {10, 9})
+    for (int count : { 10, 9 })
     {
         SxPropertySet preset;
         preset.setInt ("LayerCount", count);
@@ -246,10 +245,10 @@ TEST_F (PersistenceTest, CraftedStacksLoadCleanlyWithinTheLimit)
         size_t expectedLayers;
     };
 
-    for (auto c : {Case{"more layers than the limit", 15, 15, 10, 11},
-                   Case{"count far beyond the keys", 2147483647, 3, 10, 4},
-                   Case{"count below the keys", 2, 6, 10, 3}, Case{"negative count", -5, 4, 10, 1},
-                   Case{"no limit", 15, 15, -1, 16}, Case{"limit of zero", 3, 3, 0, 1}})
+    for (auto c : { Case { "more layers than the limit", 15, 15, 10, 11 },
+                    Case { "count far beyond the keys", 2147483647, 3, 10, 4 },
+                    Case { "count below the keys", 2, 6, 10, 3 }, Case { "negative count", -5, 4, 10, 1 },
+                    Case { "no limit", 15, 15, -1, 16 }, Case { "limit of zero", 3, 3, 0, 1 } })
     {
         SCOPED_TRACE (c.what);
         services.maximumLayers = c.maximum;

@@ -25,7 +25,9 @@ class LoggingAddon : public AddonCallback
 {
 public:
     LoggingAddon (Layer* host, juce::String tagToUse, std::vector<juce::String>& logToUse)
-        : AddonCallback (host), tag (std::move (tagToUse)), log (logToUse)
+        : AddonCallback (host)
+        , tag (std::move (tagToUse))
+        , log (logToUse)
     {
     }
     ~LoggingAddon() override { log.push_back (tag + ":destroyed"); }
@@ -75,8 +77,7 @@ TEST (Layer, SavesAndLoadsItsCommonSettings)
 
     SxPropertySet set;
     layer.saveState (set, {});
-    EXPECT_EQ (set.getAllProperties().getAllKeys(),
-               juce::StringArray ({"layerName", "layerOpacity", "visible"}));
+    EXPECT_EQ (set.getAllProperties().getAllKeys(), juce::StringArray ({ "layerName", "layerOpacity", "visible" }));
     EXPECT_EQ (set.getValue ("layerOpacity"), "0.5");
     EXPECT_EQ (set.getValue ("visible"), "0");
 
@@ -186,7 +187,7 @@ TEST (Layer, ToolListKeepsTheFirstToolActive)
     EXPECT_EQ (layer.getActiveTool(), fakeTool (a));
 
     layer.removeTool (fakeTool (a)); // both occurrences
-    EXPECT_EQ (layer.tools, std::vector<SxTool*>{fakeTool (b)});
+    EXPECT_EQ (layer.tools, std::vector<SxTool*> { fakeTool (b) });
     EXPECT_EQ (layer.getActiveTool(), fakeTool (b));
 
     layer.removeTool (fakeTool (b));
@@ -225,12 +226,12 @@ TEST (Layer, DeletingToolsForgetsTheApplicationsCurrentTool)
         EXPECT_TRUE (document.toolRequests.empty());
         EXPECT_EQ (layer.getActiveTool(), fakeTool (b));
         layer.setActiveTool (fakeTool (a));
-        EXPECT_EQ (document.toolRequests, std::vector<SxTool*>{fakeTool (a)});
+        EXPECT_EQ (document.toolRequests, std::vector<SxTool*> { fakeTool (a) });
 
         services.currentTool = fakeTool (b);
         layer.deleteTools();
-        EXPECT_EQ (destroyed, (std::vector<SxTool*>{fakeTool (a), fakeTool (b)}));
-        EXPECT_EQ (services.forgotten, std::vector<SxTool*>{fakeTool (b)});
+        EXPECT_EQ (destroyed, (std::vector<SxTool*> { fakeTool (a), fakeTool (b) }));
+        EXPECT_EQ (services.forgotten, std::vector<SxTool*> { fakeTool (b) });
         EXPECT_EQ (services.currentTool, nullptr);
         EXPECT_EQ (layer.getActiveTool(), nullptr);
         EXPECT_FALSE (layer.hasTools());
@@ -271,11 +272,10 @@ TEST (Layer, AddonsAreCalledInAttachmentOrderAndDestroyedWithTheLayer)
         layer.renderAddonMasks (nullptr, nullptr);
         EXPECT_EQ (layer.outputImage, nullptr); // a new source drops the cache
 
-        EXPECT_EQ (
-            log, (std::vector<juce::String>{"a:save",    "b:save",    "a:load",     "b:load",     "a:hook",
-                                            "b:hook",    "a:control", "b:control",  "a:control",  "b:control",
-                                            "a:ui",      "b:ui",      "a:remember", "b:remember", "a:strokes",
-                                            "b:strokes", "a:rescale", "b:rescale",  "a:mask",     "b:mask"}));
+        EXPECT_EQ (log, (std::vector<juce::String> { "a:save",    "b:save",    "a:load",     "b:load",     "a:hook",
+                                                     "b:hook",    "a:control", "b:control",  "a:control",  "b:control",
+                                                     "a:ui",      "b:ui",      "a:remember", "b:remember", "a:strokes",
+                                                     "b:strokes", "a:rescale", "b:rescale",  "a:mask",     "b:mask" }));
         log.clear();
 
         // Destroying an add-on detaches it from its host.
@@ -283,7 +283,7 @@ TEST (Layer, AddonsAreCalledInAttachmentOrderAndDestroyedWithTheLayer)
         EXPECT_EQ (layer.addons.size(), 1u);
         log.clear();
     }
-    EXPECT_EQ (log, std::vector<juce::String>{"a:destroyed"});
+    EXPECT_EQ (log, std::vector<juce::String> { "a:destroyed" });
 }
 
 TEST (Layer, RequestsGoToTheStackAndTheApplication)
@@ -339,7 +339,7 @@ TEST (LayerCopy, CopiesSettingsAndAppendsCopiedSubLayers)
     source.selected = true;
     source.owner = &document;
     source.manager = &stack;
-    for (int amount : {4, 5})
+    for (int amount : { 4, 5 })
     {
         auto* sub = new AddRedLayer();
         sub->amount = amount;
@@ -367,12 +367,12 @@ TEST (LayerCopy, CopiesSettingsAndAppendsCopiedSubLayers)
     EXPECT_EQ (copy.subLayers[0], existing);
     for (int j = 0; j < 2; ++j)
     {
-        auto* sub = dynamic_cast<AddRedLayer*> (copy.subLayers[(size_t)j + 1]);
+        auto* sub = dynamic_cast<AddRedLayer*> (copy.subLayers[(size_t) j + 1]);
         ASSERT_NE (sub, nullptr);
         EXPECT_EQ (sub->amount, 4 + j);
         EXPECT_EQ (sub->parent, &copy);
         EXPECT_EQ (sub->manager, &stack);
-        EXPECT_NE (sub, source.subLayers[(size_t)j]);
+        EXPECT_NE (sub, source.subLayers[(size_t) j]);
     }
 }
 
@@ -400,8 +400,8 @@ TEST (LayerCopy, SubLayerKeysCarryNoLayerIndex)
     copy.copyFrom (&source);
 
     EXPECT_TRUE (copy.forCopy);
-    for (auto* key : {"SubLayerCount", "SubLayerClassNameSub0", "SubLayerEffectDictionarySub0",
-                      "SubLayerClassNameSub1", "SubLayerEffectDictionarySub1"})
+    for (auto* key : { "SubLayerCount", "SubLayerClassNameSub0", "SubLayerEffectDictionarySub0",
+                       "SubLayerClassNameSub1", "SubLayerEffectDictionarySub1" })
         EXPECT_TRUE (copy.keys.contains (key)) << key;
     ASSERT_EQ (copy.subLayers.size(), 2u);
     EXPECT_EQ (copy.subLayers[1]->getClassName(), "TestAddRedTwice");
@@ -443,9 +443,9 @@ TEST (LayerPresets, InstallReplacesFilesAndStaysInsideThePresetFolder)
 
     const char longer[] = "first contents";
     const char shorter[] = "2nd";
-    layer.installPresetFile ("A.pre", longer, (int)sizeof (longer) - 1, {});
+    layer.installPresetFile ("A.pre", longer, (int) sizeof (longer) - 1, {});
     EXPECT_EQ (folder.getChildFile ("A.pre").loadFileAsString(), "first contents");
-    layer.installPresetFile ("A.pre", shorter, (int)sizeof (shorter) - 1, {});
+    layer.installPresetFile ("A.pre", shorter, (int) sizeof (shorter) - 1, {});
     EXPECT_EQ (folder.getChildFile ("A.pre").loadFileAsString(), "2nd");
 
     layer.installPresetFile ("Empty.pre", shorter, 0, {});

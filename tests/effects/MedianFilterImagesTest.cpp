@@ -28,8 +28,8 @@ std::unique_ptr<SxImageAlphaByte> randomAlpha (int w, int h, unsigned seed)
 
 bool sameBytes (const SxImageAlphaByte& a, const SxImageAlphaByte& b)
 {
-    return a.width == b.width && a.height == b.height
-        && std::equal (a.pixels, a.pixels + (size_t) a.width * a.height, b.pixels);
+    return a.width == b.width && a.height == b.height &&
+           std::equal (a.pixels, a.pixels + (size_t) a.width * a.height, b.pixels);
 }
 
 // Median of one channel at (x, y), edges repeated.
@@ -77,9 +77,12 @@ TEST (MedianFilterImages, InPlaceEqualsSeparateDestination)
 TEST (MedianFilterImages, ThreadedFormsGiveTheSingleThreadedBytes)
 {
     // Includes images shorter than the window, where the halves reach past the image.
-    struct Case { int width, height, radius; };
-    const Case cases[] = { { 37, 1, 3 }, { 37, 2, 5 }, { 20, 3, 8 }, { 31, 17, 0 }, { 31, 17, 2 },
-                           { 40, 25, 7 }, { 13, 9, 12 }, { 600, 8, 4 }, { 25, 7, 4 }, { 25, 9, 5 } };
+    struct Case
+    {
+        int width, height, radius;
+    };
+    const Case cases[] = { { 37, 1, 3 },  { 37, 2, 5 },  { 20, 3, 8 },  { 31, 17, 0 }, { 31, 17, 2 },
+                           { 40, 25, 7 }, { 13, 9, 12 }, { 600, 8, 4 }, { 25, 7, 4 },  { 25, 9, 5 } };
     for (const auto& c : cases)
     {
         const auto rgba = randomRgba (c.width, c.height, (unsigned) (c.width * 100 + c.height));

@@ -13,7 +13,13 @@ struct ByteImage
     int width = 0, height = 0, channels = 1;
     std::vector<uint8_t> bytes;
 
-    ByteImage (int w, int h, int c) : width (w), height (h), channels (c), bytes ((size_t) w * h * c) {}
+    ByteImage (int w, int h, int c)
+        : width (w)
+        , height (h)
+        , channels (c)
+        , bytes ((size_t) w * h * c)
+    {
+    }
     int step() const { return width * channels; }
     uint8_t at (int x, int y, int c) const { return bytes[(size_t) y * step() + x * channels + c]; }
 };
@@ -41,7 +47,8 @@ ByteImage bruteForceMedian (const ByteImage& src, int r)
                 std::fill (counts.begin(), counts.end(), 0);
                 for (int dy = -r; dy <= r; ++dy)
                     for (int dx = -r; dx <= r; ++dx)
-                        counts[src.at (std::clamp (x + dx, 0, src.width - 1), std::clamp (y + dy, 0, src.height - 1), c)]++;
+                        counts[src.at (std::clamp (x + dx, 0, src.width - 1), std::clamp (y + dy, 0, src.height - 1),
+                                       c)]++;
                 long long seen = 0;
                 int v = 0;
                 for (; v < 256; ++v)
@@ -66,7 +73,10 @@ ByteImage filtered (const ByteImage& src, int r, unsigned budget = kMedianStripe
 
 TEST (MedianFilter, EqualsBruteForceForRadiiZeroToEight)
 {
-    struct Case { int width, height, channels, levels; };
+    struct Case
+    {
+        int width, height, channels, levels;
+    };
     const Case cases[] = { { 29, 17, 4, 256 }, { 23, 31, 1, 256 }, { 19, 13, 3, 4 }, { 5, 40, 2, 256 } };
     for (const auto& cs : cases)
         for (int r = 0; r <= 8; ++r)
@@ -106,8 +116,8 @@ TEST (MedianFilter, WideImageInStripesEqualsOneStripe)
 {
     const auto src = randomImage (1000, 6, 1, 11);
     ByteImage oneStripe (src.width, src.height, 1);
-    medianFilterStripe (src.bytes.data(), oneStripe.bytes.data(), src.width, src.height, src.step(), oneStripe.step(), 7, 1,
-                        true, true);
+    medianFilterStripe (src.bytes.data(), oneStripe.bytes.data(), src.width, src.height, src.step(), oneStripe.step(),
+                        7, 1, true, true);
     EXPECT_GT (medianStripeLayout (1000, 7, kMedianHistogramBytes * 100).size(), 1);
     EXPECT_EQ (filtered (src, 7, kMedianHistogramBytes * 100).bytes, oneStripe.bytes);
 }

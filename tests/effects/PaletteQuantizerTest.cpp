@@ -14,7 +14,10 @@ juce::uint32 word (int a, int r, int g, int b)
     return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
 }
 
-juce::uint32 rgbOf (juce::uint32 w) { return w & 0xFFFFFF00u; }
+juce::uint32 rgbOf (juce::uint32 w)
+{
+    return w & 0xFFFFFF00u;
+}
 
 // Colour gradients with noise and every alpha value, so palettes have something to choose from.
 std::unique_ptr<SxImageRgbaBytes> photoLike (int w, int h, unsigned seed)
@@ -100,7 +103,11 @@ TEST (PaletteQuantizer, LargeImagesLearnFromAShrunkCopy)
             source.setPixel (x % 2 == 0 ? word (255, 0, 0, 0) : word (255, 255, 0, 0), x, y);
     const auto red = rgbOf (word (0, 255, 0, 0));
 
-    struct Case { int width, height; bool keepsRed; };
+    struct Case
+    {
+        int width, height;
+        bool keepsRed;
+    };
     for (const auto& c : { Case { 499, 499, true }, Case { 500, 10, false }, Case { 10, 500, false } })
     {
         SxImageRgbaBytes img (c.width, c.height);
@@ -116,7 +123,12 @@ TEST (PaletteQuantizer, LibraryFailuresLeaveTheImageAsItWas)
 {
     // Refused values (checked by the library before any pixel moves) and aborts reported by the
     // library in the middle of the work: while the palette is computed and while the image is remapped.
-    struct Case { const char* name; int colours; QuantizerAbortStage stage; };
+    struct Case
+    {
+        const char* name;
+        int colours;
+        QuantizerAbortStage stage;
+    };
     const Case cases[] = { { "one colour", 1, QuantizerAbortStage::none },
                            { "no colours", 0, QuantizerAbortStage::none },
                            { "abort while learning", 8, QuantizerAbortStage::palette },

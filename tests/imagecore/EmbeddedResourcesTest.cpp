@@ -20,7 +20,7 @@ TEST (EmbeddedResources, RegistryHoldsTheInterfaceThenTheTextToolImages)
     for (int i = 0; i < ui.count; ++i)
     {
         EXPECT_EQ (registry.names[(size_t) i], ui.names[i]);
-        EXPECT_EQ (registry.data[(size_t) i], ui.data[i]);   // pointers into the program's data, not copies
+        EXPECT_EQ (registry.data[(size_t) i], ui.data[i]); // pointers into the program's data, not copies
     }
     EXPECT_EQ (registry.names[646], text.names[0]);
     EXPECT_EQ (registry.names.back(), "tool_text_wrap");
@@ -66,7 +66,8 @@ TEST (EmbeddedResources, GrungePresetOneIsExactAndFoundByItsFullName)
     const juce::String text (juce::CharPointer_UTF8 (data), (size_t) size);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<plist>\r\n  <dict>\r\n"
                                   "    <key>imageFadeOut</key>\r\n    <string>0.0101884492</string>\r\n"));
-    EXPECT_TRUE (text.endsWith ("    <key>borderFileName</key>\r\n    <string>Border_04</string>\r\n  </dict>\r\n</plist>\r\n"));
+    EXPECT_TRUE (
+        text.endsWith ("    <key>borderFileName</key>\r\n    <string>Border_04</string>\r\n  </dict>\r\n</plist>\r\n"));
     EXPECT_TRUE (text.contains ("<key>grunge2FileName</key>\r\n    <string>h-texture_13</string>"));
     EXPECT_FALSE (bundle->findBundleResource ("Grunge 1.pre", data, size));
 
@@ -101,18 +102,42 @@ TEST (EmbeddedResources, EveryImageDecodesAtItsStatedSize)
         }
     EXPECT_EQ (bad, 0);
 
-    struct Expected { const char* name; int w, h; };
+    struct Expected
+    {
+        const char* name;
+        int w, h;
+    };
     const Expected sizes[] = {
-        { "icon_tab_home", 48, 48 }, { "activity-window_small", 190, 104 }, { "icon_vert_divider", 4, 46 },
-        { "Button_Cyan_Left", 12, 54 }, { "butn_blu-dialog-r", 194, 62 }, { "ui_rpanel-top-center", 118, 54 },
-        { "ui_inset-rpanel-center", 446, 54 }, { "butn_tool", 102, 60 }, { "check_box_square_active", 32, 32 },
-        { "ShareTableButton_Down", 516, 72 }, { "breaker-bar_share", 294, 2 }, { "butn_blk-dialog-long", 386, 62 },
-        { "activity-window2", 472, 338 }, { "shadow-preset", 220, 220 }, { "Thumbnail_Number-Circle", 60, 59 },
-        { "ImageListBorder", 108, 108 }, { "drag-image-here_smaller", 100, 100 }, { "shadow-image-list", 110, 110 },
-        { "bar_top-shadow", 82, 16 }, { "tool_get-photo", 62, 52 }, { "tool_crop", 56, 52 }, { "tool_info", 88, 68 },
-        { "tool_randomize", 74, 52 }, { "ui_arrow-left", 82, 60 }, { "tool_pan-down", 102, 60 },
-        { "tool_random-style-hover_light", 88, 88 }, { "butn-style-bar", 214, 56 }, { "tab-app-name-l", 178, 60 },
-        { "funStuffrotate", 377, 430 }, { "text-editor_bkgnd", 640, 960 },
+        { "icon_tab_home", 48, 48 },
+        { "activity-window_small", 190, 104 },
+        { "icon_vert_divider", 4, 46 },
+        { "Button_Cyan_Left", 12, 54 },
+        { "butn_blu-dialog-r", 194, 62 },
+        { "ui_rpanel-top-center", 118, 54 },
+        { "ui_inset-rpanel-center", 446, 54 },
+        { "butn_tool", 102, 60 },
+        { "check_box_square_active", 32, 32 },
+        { "ShareTableButton_Down", 516, 72 },
+        { "breaker-bar_share", 294, 2 },
+        { "butn_blk-dialog-long", 386, 62 },
+        { "activity-window2", 472, 338 },
+        { "shadow-preset", 220, 220 },
+        { "Thumbnail_Number-Circle", 60, 59 },
+        { "ImageListBorder", 108, 108 },
+        { "drag-image-here_smaller", 100, 100 },
+        { "shadow-image-list", 110, 110 },
+        { "bar_top-shadow", 82, 16 },
+        { "tool_get-photo", 62, 52 },
+        { "tool_crop", 56, 52 },
+        { "tool_info", 88, 68 },
+        { "tool_randomize", 74, 52 },
+        { "ui_arrow-left", 82, 60 },
+        { "tool_pan-down", 102, 60 },
+        { "tool_random-style-hover_light", 88, 88 },
+        { "butn-style-bar", 214, 56 },
+        { "tab-app-name-l", 178, 60 },
+        { "funStuffrotate", 377, 430 },
+        { "text-editor_bkgnd", 640, 960 },
     };
     for (const auto& e : sizes)
     {
@@ -123,7 +148,8 @@ TEST (EmbeddedResources, EveryImageDecodesAtItsStatedSize)
     }
 
     // The four JPEG files of the interface.
-    for (const char* name : { "segment-button", "segment-button-pressed", "Quillmere_Wizard_Page_1", "Quillmere_Wizard_Page_1_Phone" })
+    for (const char* name :
+         { "segment-button", "segment-button-pressed", "Quillmere_Wizard_Page_1", "Quillmere_Wizard_Page_1_Phone" })
     {
         const char* data = nullptr;
         int size = 0;
@@ -145,7 +171,9 @@ TEST (EmbeddedResources, NamedResourcesAreFoundByHash)
     const auto image = tw::loadImageFrom (icon, (size_t) size);
     EXPECT_EQ (image.getWidth(), 1024);
 
-    const std::pair<const char*, int> others[] = { { "icon_128x128_png", 128 }, { "icon_256x256_png", 256 }, { "icon_512x512_png", 512 } };
+    const std::pair<const char*, int> others[] = { { "icon_128x128_png", 128 },
+                                                   { "icon_256x256_png", 256 },
+                                                   { "icon_512x512_png", 512 } };
     const int bytes[] = { 37261, 129101, 462414 };
     for (size_t i = 0; i < 3; ++i)
     {
@@ -168,4 +196,4 @@ TEST (EmbeddedResources, NamedResourcesAreFoundByHash)
     EXPECT_EQ (size, 0);
     EXPECT_EQ (NamedResources::getNamedResource ("icon", size), nullptr);
 }
-}
+} // namespace

@@ -13,7 +13,10 @@ namespace tw::test
 class ExifBuilder
 {
 public:
-    explicit ExifBuilder (bool motorolaOrder) : motorola (motorolaOrder) {}
+    explicit ExifBuilder (bool motorolaOrder)
+        : motorola (motorolaOrder)
+    {
+    }
 
     int addDirectory()
     {
@@ -52,8 +55,16 @@ public:
         dirs[(size_t) dir].entries.push_back ({ tag, type, count, {}, -1, true, offset });
     }
     void setNext (int dir, int targetDir) { dirs[(size_t) dir].next = targetDir; }
-    void setNextRaw (int dir, juce::uint32 offset) { dirs[(size_t) dir].nextRaw = offset; dirs[(size_t) dir].hasNextRaw = true; }
-    void setFirstOffset (juce::uint32 offset) { firstOffsetOverride = offset; hasFirstOffset = true; }
+    void setNextRaw (int dir, juce::uint32 offset)
+    {
+        dirs[(size_t) dir].nextRaw = offset;
+        dirs[(size_t) dir].hasNextRaw = true;
+    }
+    void setFirstOffset (juce::uint32 offset)
+    {
+        firstOffsetOverride = offset;
+        hasFirstOffset = true;
+    }
     // Bytes appended after all values (a thumbnail at the end, for instance); returns its offset.
     juce::uint32 appendTrailer (const Bytes& b)
     {
@@ -63,12 +74,15 @@ public:
 
     Bytes u16 (int v) const
     {
-        return motorola ? Bytes { (juce::uint8) (v >> 8), (juce::uint8) v } : Bytes { (juce::uint8) v, (juce::uint8) (v >> 8) };
+        return motorola ? Bytes { (juce::uint8) (v >> 8), (juce::uint8) v }
+                        : Bytes { (juce::uint8) v, (juce::uint8) (v >> 8) };
     }
     Bytes u32 (juce::uint32 v) const
     {
-        return motorola ? Bytes { (juce::uint8) (v >> 24), (juce::uint8) (v >> 16), (juce::uint8) (v >> 8), (juce::uint8) v }
-                        : Bytes { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16), (juce::uint8) (v >> 24) };
+        return motorola
+                   ? Bytes { (juce::uint8) (v >> 24), (juce::uint8) (v >> 16), (juce::uint8) (v >> 8), (juce::uint8) v }
+                   : Bytes { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16),
+                             (juce::uint8) (v >> 24) };
     }
 
     juce::uint32 directoryOffset (int dir) const

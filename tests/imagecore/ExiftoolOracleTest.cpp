@@ -32,10 +32,27 @@ juce::String run (const juce::StringArray& args, int* exitCode = nullptr, bool w
 // exiftool's numeric reading of the tags of several files: one object per file.
 juce::var readWithExiftool (const juce::File& tool, const juce::StringArray& files)
 {
-    juce::StringArray args { tool.getFullPathName(), "-j", "-n", "-Orientation", "-XResolution", "-YResolution",
-                             "-ResolutionUnit", "-Make", "-Model", "-DateTimeOriginal", "-ExposureTime", "-FNumber",
-                             "-ISO", "-FocalLength", "-Flash", "-UserComment", "-GPSLatitude", "-GPSLongitude",
-                             "-GPSAltitude", "-ExifByteOrder", "-ThumbnailLength" };
+    juce::StringArray args { tool.getFullPathName(),
+                             "-j",
+                             "-n",
+                             "-Orientation",
+                             "-XResolution",
+                             "-YResolution",
+                             "-ResolutionUnit",
+                             "-Make",
+                             "-Model",
+                             "-DateTimeOriginal",
+                             "-ExposureTime",
+                             "-FNumber",
+                             "-ISO",
+                             "-FocalLength",
+                             "-Flash",
+                             "-UserComment",
+                             "-GPSLatitude",
+                             "-GPSLongitude",
+                             "-GPSAltitude",
+                             "-ExifByteOrder",
+                             "-ThumbnailLength" };
     args.addArray (files);
     const auto text = run (args);
     const auto parsed = juce::JSON::parse (text);
@@ -93,8 +110,8 @@ TEST_F (ExiftoolOracleTest, CameraTagsInBothByteOrdersAgree)
                                  "-YResolution=180", "-ResolutionUnit=inches", "-DateTimeOriginal=2019:08:07 06:05:04",
                                  "-ExposureTime=1/125", "-FNumber=5.6", "-ISO=200", "-FocalLength=35",
                                  "-EXIF:Flash#=25", "-UserComment=hello from the oracle", "-GPSLatitude=48.8583",
-                                 "-GPSLatitudeRef=N", "-GPSLongitude=2.2945", "-GPSLongitudeRef=W",
-                                 "-GPSAltitude=35.5", "-GPSAltitudeRef=0" });
+                                 "-GPSLatitudeRef=N", "-GPSLongitude=2.2945", "-GPSLongitudeRef=W", "-GPSAltitude=35.5",
+                                 "-GPSAltitudeRef=0" });
             args.add (file.getFullPathName());
         }
     int exitCode = -1;
@@ -151,7 +168,8 @@ TEST_F (ExiftoolOracleTest, ExifSurvivesOurDecodeAndEncodeAndIsMadeUpright)
     const auto file = writeOurJpeg ("src.jpg");
     int exitCode = -1;
     run ({ tool.getFullPathName(), "-q", "-overwrite_original", "-ExifByteOrder=MM", "-Orientation#=6",
-           "-Make=Round Trip", "-Comment=file comment", file.getFullPathName() }, &exitCode);
+           "-Make=Round Trip", "-Comment=file comment", file.getFullPathName() },
+         &exitCode);
     ASSERT_EQ (exitCode, 0);
 
     auto image = tw::loadImageFrom (file);
@@ -200,7 +218,8 @@ TEST_F (ExiftoolOracleTest, MinimalExifIsReadableByExiftool)
     const auto out = temp.file ("minimal.jpg");
     ASSERT_TRUE (JpegExifReader::writeSectionsToFile (out.getFullPathName().toRawUTF8()));
 
-    const auto text = run ({ tool.getFullPathName(), "-s3", "-DateTimeOriginal", "-ModifyDate", out.getFullPathName() });
+    const auto text =
+        run ({ tool.getFullPathName(), "-s3", "-DateTimeOriginal", "-ModifyDate", out.getFullPathName() });
     juce::StringArray lines;
     lines.addLines (text.trim());
     ASSERT_EQ (lines.size(), 2) << text;

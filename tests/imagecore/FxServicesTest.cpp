@@ -55,7 +55,7 @@ TEST (FitRectInside, BringsTheSmallerSideToTheBounds)
         { FloatBox (0, 0, 49, 49), FloatBox (0, 0, 99, 99), FloatBox (0, 0, 49, 49) },
         { FloatBox (10, 20, 209, 419), FloatBox (0, 0, 99, 99), FloatBox (10, 20, 109, 219) }, // tall: width to 100
         { FloatBox (0, 0, 299, 99), FloatBox (0, 0, 199, 49), FloatBox (0, 0, 149, 49) },
-        { FloatBox (0, 0, 499, -1), FloatBox (0, 0, 99, 99), FloatBox (0, 0, 499, -1) },        // no height: left alone
+        { FloatBox (0, 0, 499, -1), FloatBox (0, 0, 99, 99), FloatBox (0, 0, 499, -1) }, // no height: left alone
     };
     for (const auto& c : cases)
     {
@@ -110,11 +110,13 @@ TEST (DecodeImage, BytesAndStreamsDecodeToOwnedBuffers)
 TEST (DecodeImage, AnInstalledDecodeFunctionIsUsed)
 {
     static int calls = 0;
-    setImageDecodeFunction ([] (const void*, size_t size, juce::InputStream*) {
-        ++calls;
-        juce::Image image (juce::Image::RGB, (int) size, 1, true);
-        return image;
-    });
+    setImageDecodeFunction (
+        [] (const void*, size_t size, juce::InputStream*)
+        {
+            ++calls;
+            juce::Image image (juce::Image::RGB, (int) size, 1, true);
+            return image;
+        });
     const char bytes[] = "abcd";
     std::unique_ptr<SxImageRgbaBytes> image (decodeRgbaImage (bytes, 4, nullptr));
     setImageDecodeFunction (nullptr);
@@ -160,14 +162,16 @@ TEST (GlobalRandom, EachThreadHasItsOwnGenerator)
     seedGlobalRandom (7);
     const float a = nextGlobalRandomFloat();
     std::vector<float> other;
-    std::thread t ([&] {
-        // A new thread starts from seed 0, and its draws do not disturb this thread's sequence.
-        other.push_back (randomFloatAt (1, 2));
-        seedGlobalRandom (7);
-        other.push_back (nextGlobalRandomFloat());
-        for (int i = 0; i < 100; ++i)
-            nextGlobalRandomFloat();
-    });
+    std::thread t (
+        [&]
+        {
+            // A new thread starts from seed 0, and its draws do not disturb this thread's sequence.
+            other.push_back (randomFloatAt (1, 2));
+            seedGlobalRandom (7);
+            other.push_back (nextGlobalRandomFloat());
+            for (int i = 0; i < 100; ++i)
+                nextGlobalRandomFloat();
+        });
     t.join();
     const float b = nextGlobalRandomFloat();
     EXPECT_EQ (other[1], a);

@@ -26,9 +26,9 @@ TEST (ImageCacheFile, AnImageDroppedFromMemoryComesBackFromItsFile)
     EXPECT_EQ (file.getFileName(), "a.jpg");
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
-    EXPECT_EQ (juce::String ((const char*) bytes.getData(), 3), "JRA");   // raw pixels, whatever the extension
+    EXPECT_EQ (juce::String ((const char*) bytes.getData(), 3), "JRA"); // raw pixels, whatever the extension
 
-    ImageCacheFile::releaseUnusedImages();   // held only by the cache: gone from memory
+    ImageCacheFile::releaseUnusedImages(); // held only by the cache: gone from memory
     const auto again = ImageCacheFile::getFromName ("a");
     ASSERT_TRUE (again.isValid());
     EXPECT_EQ (again.getWidth(), 7);
@@ -40,7 +40,7 @@ TEST (ImageCacheFile, ImagesHeldElsewhereStay)
 {
     auto held = solid (3, 3, juce::Colours::red);
     ImageCacheFile::addImageToCache (held, "held");
-    ImageCacheFile::getCacheFile ("held").deleteFile();   // only memory can answer now
+    ImageCacheFile::getCacheFile ("held").deleteFile(); // only memory can answer now
     ImageCacheFile::releaseUnusedImages();
     EXPECT_TRUE (ImageCacheFile::getFromName ("held").isValid());
 }
@@ -67,7 +67,7 @@ TEST (PackImageCaches, FirstImageUnderANameWins)
     auto* first = new SxImageRgbaBytes (2, 2);
     auto* second = new SxImageRgbaBytes (3, 3);
     EXPECT_TRUE (cache.add (first, "x"));
-    EXPECT_FALSE (cache.add (second, "x"));   // not taken: still ours to delete
+    EXPECT_FALSE (cache.add (second, "x")); // not taken: still ours to delete
     delete second;
     EXPECT_EQ (cache.find ("x"), first);
     EXPECT_EQ (cache.find ("y"), nullptr);
@@ -78,4 +78,4 @@ TEST (PackImageCaches, FirstImageUnderANameWins)
     EXPECT_TRUE (grey.add (new SxImageAlphaByte (2, 2), "g"));
     EXPECT_NE (grey.find ("g"), nullptr);
 }
-}
+} // namespace

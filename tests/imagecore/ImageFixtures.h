@@ -28,14 +28,14 @@ struct JpegMarker
 struct JpegSpec
 {
     int width = 16, height = 8;
-    J_COLOR_SPACE inputSpace = JCS_RGB;   // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+    J_COLOR_SPACE inputSpace = JCS_RGB; // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
     int components = 3;
     bool progressive = false;
     bool writeJfif = true;
-    bool writeAdobe = true;               // only matters for CMYK
+    bool writeAdobe = true; // only matters for CMYK
     int densityUnit = 1, xDensity = 72, yDensity = 72;
     int quality = 90;
-    std::vector<JpegMarker> markers;      // written after the JFIF segment
+    std::vector<JpegMarker> markers; // written after the JFIF segment
     // Fills one pixel's components (x, y, out).
     std::function<void (int, int, juce::uint8*)> pixel = [] (int x, int y, juce::uint8* p)
     {
@@ -95,7 +95,7 @@ struct PngSpec
     int bitDepth = 8;
     bool interlaced = false;
     std::vector<png_color> palette;
-    Bytes trns;                      // palette alphas, or for grey/RGB: the 16-bit key below
+    Bytes trns; // palette alphas, or for grey/RGB: the 16-bit key below
     bool trnsKey = false;
     png_color_16 trnsColour {};
     bool phys = false;
@@ -149,7 +149,11 @@ inline Bytes makeGif (int width, int height, const std::vector<juce::uint32>& pa
                       const std::vector<int>& indices, int transparentIndex = -1, bool interlaced = false)
 {
     Bytes g;
-    auto put16 = [&] (int v) { g.push_back ((juce::uint8) (v & 0xff)); g.push_back ((juce::uint8) (v >> 8)); };
+    auto put16 = [&] (int v)
+    {
+        g.push_back ((juce::uint8) (v & 0xff));
+        g.push_back ((juce::uint8) (v >> 8));
+    };
     for (char c : { 'G', 'I', 'F', '8', '9', 'a' })
         g.push_back ((juce::uint8) c);
     put16 (width);
@@ -219,9 +223,15 @@ inline Bytes makeGif (int width, int height, const std::vector<juce::uint32>& pa
     return g;
 }
 
-inline Bytes toBytes (const std::string& s) { return Bytes (s.begin(), s.end()); }
+inline Bytes toBytes (const std::string& s)
+{
+    return Bytes (s.begin(), s.end());
+}
 
-inline juce::Image decodeBytes (const Bytes& b) { return tw::loadImageFrom (b.data(), b.size()); }
+inline juce::Image decodeBytes (const Bytes& b)
+{
+    return tw::loadImageFrom (b.data(), b.size());
+}
 
 // The marker segments of a JPEG up to the start of scan: (code, payload).
 inline std::vector<JpegMarker> listJpegSegments (const void* data, size_t size)

@@ -95,7 +95,12 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
     auto& png = *tw::DefaultImageFormats()[0];
     auto image = makeRgb (3, 2, juce::Colours::red);
 
-    struct Case { juce::var res; long long ppm; double readBack; };
+    struct Case
+    {
+        juce::var res;
+        long long ppm;
+        double readBack;
+    };
     // Pixels per metre are rounded (72 dpi = 2834.65 gives 2835), so values read back from a
     // file are written again unchanged.
     const Case cases[] = {
@@ -174,43 +179,70 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
     std::vector<Case> cases;
 
     {
-        PngSpec s; s.width = 2; s.height = 2; s.bitDepth = 16;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.bitDepth = 16;
         s.rows = { { 0x12, 0x34, 0, 0, 0xff, 0xff, 0xab, 0xcd, 0x80, 0, 0x10, 0 },
                    { 0xff, 0xff, 0xff, 0xff, 0, 0, 1, 2, 3, 4, 5, 6 } };
         cases.push_back ({ "rgb16", s, false, 0xffab8010, 0xffffff00 });
     }
     {
-        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_PALETTE; s.bitDepth = 2;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_PALETTE;
+        s.bitDepth = 2;
         s.palette = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
         s.rows = { { 0x00 | (2 << 4) }, { (1 << 6) } }; // row0: 0, 2 ; row1: 1, 0
         cases.push_back ({ "palette2", s, false, 0xff0000ff, 0xff00ff00 });
     }
     {
-        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_PALETTE;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_PALETTE;
         s.palette = { { 255, 0, 0 }, { 0, 255, 0 } };
         s.trns = { 255, 0 };
         s.rows = { { 0, 1 }, { 0, 0 } };
         cases.push_back ({ "palette+tRNS", s, true, 0x00000000, 0xffff0000 });
     }
     {
-        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_GRAY; s.bitDepth = 1;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_GRAY;
+        s.bitDepth = 1;
         s.rows = { { 0x40 }, { 0x00 } };
         cases.push_back ({ "grey1", s, false, 0xffffffff, 0xff000000 });
     }
     {
-        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
         s.rows = { { 10, 255, 200, 128 }, { 50, 0, 0, 0 } };
         cases.push_back ({ "grey+alpha", s, true, 0x80c8c8c8, 0x00000000 });
     }
     {
-        PngSpec s; s.width = 2; s.height = 2; s.colourType = PNG_COLOR_TYPE_RGB; s.trnsKey = true;
-        s.trnsColour.red = 1; s.trnsColour.green = 2; s.trnsColour.blue = 3;
+        PngSpec s;
+        s.width = 2;
+        s.height = 2;
+        s.colourType = PNG_COLOR_TYPE_RGB;
+        s.trnsKey = true;
+        s.trnsColour.red = 1;
+        s.trnsColour.green = 2;
+        s.trnsColour.blue = 3;
         s.rows = { { 9, 9, 9, 1, 2, 3 }, { 4, 5, 6, 9, 9, 9 } };
         cases.push_back ({ "rgb+tRNS key", s, true, 0x00000000, 0xff040506 });
     }
     {
         // Adam7 needs a few rows and columns for every pass to matter.
-        PngSpec s; s.width = 9; s.height = 9; s.interlaced = true; s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        PngSpec s;
+        s.width = 9;
+        s.height = 9;
+        s.interlaced = true;
+        s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
         for (int y = 0; y < 9; ++y)
         {
             Bytes row;
@@ -260,14 +292,15 @@ TEST (PngFormat, AlphaSurvivesARoundTripUnpremultiplied)
 
 TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
 {
-    struct Case { bool jfif; int unit, x, y; int expectX, expectY; };
+    struct Case
+    {
+        bool jfif;
+        int unit, x, y;
+        int expectX, expectY;
+    };
     const Case cases[] = {
-        { true, 1, 300, 300, 300, 300 },
-        { true, 1, 300, 150, 300, 150 },
-        { true, 2, 118, 118, 72, 72 },
-        { true, 0, 300, 300, 72, 72 },
-        { true, 1, 1, 300, 72, 72 },
-        { true, 1, 300, 1, 72, 72 },
+        { true, 1, 300, 300, 300, 300 }, { true, 1, 300, 150, 300, 150 }, { true, 2, 118, 118, 72, 72 },
+        { true, 0, 300, 300, 72, 72 },   { true, 1, 1, 300, 72, 72 },     { true, 1, 300, 1, 72, 72 },
         { false, 1, 300, 300, 72, 72 },
     };
     for (const auto& c : cases)
@@ -291,8 +324,8 @@ TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
 TEST (JpegFormat, SegmentsAreKeptInOrderAndWrittenBackAfterOurJfif)
 {
     JpegSpec spec;
-    spec.markers = { marker (0xe1, std::string ("Exif\0\0MM\0*\0\0\0\x08\0\0", 16)),
-                     marker (0xe2, "ICC_PROFILE-ish"), marker (0xfe, "a comment") };
+    spec.markers = { marker (0xe1, std::string ("Exif\0\0MM\0*\0\0\0\x08\0\0", 16)), marker (0xe2, "ICC_PROFILE-ish"),
+                     marker (0xfe, "a comment") };
     const auto image = decodeBytes (makeJpeg (spec));
     ASSERT_TRUE (image.isValid());
     auto* props = image.getProperties();
@@ -349,9 +382,9 @@ TEST (JpegFormat, DefaultQualityIs85WithScaledStandardTables)
     EXPECT_EQ (format.getQuality(), 0.85f);
 
     // Annex K luminance table, natural order; at quality 85 the scale is 30.
-    static const int luminance[64] = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
-                                       14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
-                                       18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+    static const int luminance[64] = { 16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                       14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                       18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
                                        49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -377,9 +410,16 @@ TEST (JpegFormat, DefaultQualityIs85WithScaledStandardTables)
 TEST (JpegFormat, CmykGreyAndProgressiveDecodeToTheRightColours)
 {
     // Pure colours as ink amounts (0 = no ink).
-    struct Ink { juce::uint8 c, m, y, k; juce::uint32 rgb; };
-    const Ink inks[] = { { 0, 255, 255, 0, 0xff0000 }, { 255, 0, 255, 0, 0x00ff00 }, { 0, 0, 0, 0, 0xffffff },
-                         { 0, 0, 0, 255, 0x000000 }, { 0, 0, 255, 128, 0x7f7f00 } };
+    struct Ink
+    {
+        juce::uint8 c, m, y, k;
+        juce::uint32 rgb;
+    };
+    const Ink inks[] = { { 0, 255, 255, 0, 0xff0000 },
+                         { 255, 0, 255, 0, 0x00ff00 },
+                         { 0, 0, 0, 0, 0xffffff },
+                         { 0, 0, 0, 255, 0x000000 },
+                         { 0, 0, 255, 128, 0x7f7f00 } };
 
     for (bool adobe : { false, true })
     {
@@ -477,7 +517,13 @@ TEST (JpegFormat, AdobeSegmentOfACmykSourceIsNotCarriedIntoAnRgbFile)
     JpegSpec spec;
     spec.inputSpace = JCS_CMYK;
     spec.components = 4;
-    spec.pixel = [] (int, int, juce::uint8* p) { p[0] = 255; p[1] = 0; p[2] = 0; p[3] = 255; };
+    spec.pixel = [] (int, int, juce::uint8* p)
+    {
+        p[0] = 255;
+        p[1] = 0;
+        p[2] = 0;
+        p[3] = 255;
+    };
     const auto image = decodeBytes (makeJpeg (spec));
     ASSERT_TRUE (image.isValid());
     ASSERT_GE ((int) image.getProperties()->getWithDefault ("markerCount", 0), 1);
@@ -596,15 +642,17 @@ TEST (JraFormat, BadHeadersAndShortFilesFailCleanly)
             out.writeByte ((char) 0x55);
         return out.getMemoryBlock();
     };
-    struct Case { int w, h, flag; size_t bytes; bool valid; };
+    struct Case
+    {
+        int w, h, flag;
+        size_t bytes;
+        bool valid;
+    };
     const Case cases[] = {
-        { 3, 2, 0, 0, false },            // header only
-        { 0, 2, 0, 24, false },
-        { 3, -2, 0, 24, false },
-        { -3, 2, 1, 24, false },
-        { 100000, 100000, 1, 24, false }, // ten gigapixels
-        { 1 << 30, 4, 0, 24, false },
-        { 3, 2, 0, 5, true },             // short block: what arrived, the rest cleared
+        { 3, 2, 0, 0, false }, // header only
+        { 0, 2, 0, 24, false },       { 3, -2, 0, 24, false },
+        { -3, 2, 1, 24, false },      { 100000, 100000, 1, 24, false }, // ten gigapixels
+        { 1 << 30, 4, 0, 24, false }, { 3, 2, 0, 5, true },             // short block: what arrived, the rest cleared
         { 3, 2, 1, 24, true },
     };
     for (const auto& c : cases)
@@ -658,8 +706,10 @@ TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
     for (size_t i = 2; i + 9 < bigJpeg.size(); ++i)
         if (bigJpeg[i] == 0xff && bigJpeg[i + 1] == 0xc0)
         {
-            bigJpeg[i + 5] = 0xff; bigJpeg[i + 6] = 0xd0; // height 65488
-            bigJpeg[i + 7] = 0xff; bigJpeg[i + 8] = 0xd0; // width 65488
+            bigJpeg[i + 5] = 0xff;
+            bigJpeg[i + 6] = 0xd0; // height 65488
+            bigJpeg[i + 7] = 0xff;
+            bigJpeg[i + 8] = 0xd0; // width 65488
             break;
         }
     EXPECT_FALSE (decodeBytes (bigJpeg).isValid());
@@ -675,7 +725,8 @@ TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
     EXPECT_FALSE (decodeBytes (bombFile).isValid());
 
     auto wideGif = gif;
-    wideGif[6] = 0; wideGif[7] = 0; // screen width 0
+    wideGif[6] = 0;
+    wideGif[7] = 0; // screen width 0
     EXPECT_FALSE (decodeBytes (wideGif).isValid());
     auto zeroImageGif = makeGif (4, 4, { 0xffffff }, std::vector<int> (16, 0));
     const size_t desc = zeroImageGif.size() - 1;
@@ -683,7 +734,8 @@ TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
     for (size_t i = 13 + 12; i < zeroImageGif.size(); ++i)
         if (zeroImageGif[i] == ',')
         {
-            zeroImageGif[i + 5] = 0; zeroImageGif[i + 6] = 0; // image width 0
+            zeroImageGif[i + 5] = 0;
+            zeroImageGif[i + 6] = 0; // image width 0
             break;
         }
     EXPECT_FALSE (decodeBytes (zeroImageGif).isValid());
@@ -700,10 +752,30 @@ TEST (ExifOrientation, CarriedSegmentIsRewrittenUpright)
 {
     // Big-endian Exif with orientation 6 in the first directory and 8 in the second.
     Bytes exif = toBytes (std::string ("Exif\0\0MM\0*\0\0\0\x08", 14));
-    auto put16 = [&] (int v) { exif.push_back ((juce::uint8) (v >> 8)); exif.push_back ((juce::uint8) v); };
-    auto put32 = [&] (juce::uint32 v) { put16 ((int) (v >> 16)); put16 ((int) (v & 0xffff)); };
-    put16 (1); put16 (274); put16 (3); put32 (1); put16 (6); put16 (0); put32 (26);
-    put16 (1); put16 (274); put16 (3); put32 (1); put16 (8); put16 (0); put32 (0);
+    auto put16 = [&] (int v)
+    {
+        exif.push_back ((juce::uint8) (v >> 8));
+        exif.push_back ((juce::uint8) v);
+    };
+    auto put32 = [&] (juce::uint32 v)
+    {
+        put16 ((int) (v >> 16));
+        put16 ((int) (v & 0xffff));
+    };
+    put16 (1);
+    put16 (274);
+    put16 (3);
+    put32 (1);
+    put16 (6);
+    put16 (0);
+    put32 (26);
+    put16 (1);
+    put16 (274);
+    put16 (3);
+    put32 (1);
+    put16 (8);
+    put16 (0);
+    put32 (0);
 
     auto image = makeRgb (2, 2, juce::Colours::white);
     auto* props = image.getProperties();
@@ -746,19 +818,20 @@ TEST (ImageFormatList, DecodesAndEncodesOnSeveralThreadsAtOnce)
     std::atomic<int> failures { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([&]
-        {
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back (
+            [&]
             {
-                const auto a = decodeBytes (jpeg);
-                const auto b = decodeBytes (png);
-                juce::MemoryOutputStream out;
-                if (! a.isValid() || ! b.isValid() || a.getPixelAt (40, 30) != reference.getPixelAt (40, 30)
-                    || ! tw::DefaultImageFormats()[1]->writeImageToStream (a, out)
-                    || (int) a.getProperties()->getWithDefault ("markerCount", 0) != 2)
-                    ++failures;
-            }
-        });
+                for (int i = 0; i < 20; ++i)
+                {
+                    const auto a = decodeBytes (jpeg);
+                    const auto b = decodeBytes (png);
+                    juce::MemoryOutputStream out;
+                    if (! a.isValid() || ! b.isValid() || a.getPixelAt (40, 30) != reference.getPixelAt (40, 30) ||
+                        ! tw::DefaultImageFormats()[1]->writeImageToStream (a, out) ||
+                        (int) a.getProperties()->getWithDefault ("markerCount", 0) != 2)
+                        ++failures;
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ (failures.load(), 0);

@@ -28,8 +28,8 @@ protected:
     // Four 8x8 blocks side by side: red, lime, olive (#808000), white; then the given options.
     juce::File make (const juce::String& name, const juce::StringArray& options, const juce::String& prefix = {})
     {
-        juce::StringArray args { tool.getFullPathName(), "-size", "8x8", "xc:#ff0000", "xc:#00ff00",
-                                 "xc:#808000", "xc:#ffffff", "+append" };
+        juce::StringArray args { tool.getFullPathName(), "-size",      "8x8",        "xc:#ff0000",
+                                 "xc:#00ff00",           "xc:#808000", "xc:#ffffff", "+append" };
         args.addArray (options);
         const auto file = temp.file (name);
         args.add (prefix + file.getFullPathName());

@@ -120,18 +120,23 @@ TEST (MemoryBlockText, EncodesSixBitsPerCharacterLowBitsFirst)
 TEST (MemoryBlockText, RefusesCountsItsCharactersCannotHold)
 {
     juce::MemoryBlock block;
-    struct Case { const char* text; bool ok; size_t size; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        size_t size;
+    };
     const Case cases[] = {
-        { "", true, 0 },                 // no dot: empty block
+        { "", true, 0 }, // no dot: empty block
         { "garbage", true, 0 },
         { "0.", true, 0 },
-        { "4.gI1X", false, 0 },          // four bytes claimed, three present
+        { "4.gI1X", false, 0 }, // four bytes claimed, three present
         { "2000000000.gI1X", false, 0 },
         { "99999999999999999999.AA", false, 0 },
         { "-3.gI1X", false, 0 },
         { " 3.gI1X", false, 0 },
         { ".gI1X", false, 0 },
-        { "2.gI1X", true, 2 },           // characters past the count are ignored
+        { "2.gI1X", true, 2 }, // characters past the count are ignored
     };
 
     for (const auto& c : cases)
@@ -251,7 +256,9 @@ TEST (ImagePropertyForms, PackedBlockLayout)
 
     Bytes inflated (5 + 24);
     uLongf size = (uLongf) inflated.size();
-    ASSERT_EQ (uncompress (inflated.data(), &size, static_cast<const Bytef*> (compressed.getData()), (uLong) compressed.getSize()), Z_OK);
+    ASSERT_EQ (uncompress (inflated.data(), &size, static_cast<const Bytef*> (compressed.getData()),
+                           (uLong) compressed.getSize()),
+               Z_OK);
     ASSERT_EQ (size, 29u);
     EXPECT_EQ (Bytes (inflated.begin(), inflated.begin() + 5), (Bytes { 0, 3, 0, 2, 0 }));
     EXPECT_EQ (Bytes (inflated.begin() + 5, inflated.end()), bytesOf (image->pixels, 24));
@@ -291,10 +298,15 @@ TEST (ImagePropertyForms, SizesBeyondSixteenBitsAreRefused)
 
 TEST (ImagePropertyForms, BadPackedDataGivesNoImage)
 {
-    struct Case { const char* name; juce::String text; };
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
     const Case cases[] = {
         { "not zlib", textOf ({ 1, 2, 3, 4, 5, 6, 7, 8 }) },
-        { "lying text length", "900." + textOf (zlibOf (packedBlock (0, 1, 1, { 1, 2, 3, 4 }))).fromFirstOccurrenceOf (".", false, false) },
+        { "lying text length",
+          "900." + textOf (zlibOf (packedBlock (0, 1, 1, { 1, 2, 3, 4 }))).fromFirstOccurrenceOf (".", false, false) },
         { "negative width", textOf (zlibOf (packedBlock (0, -3, 2, Bytes (24)))) },
         { "negative height", textOf (zlibOf (packedBlock (0, 3, -2, Bytes (24)))) },
         { "both negative", textOf (zlibOf (packedBlock (0, -3, -2, Bytes (24)))) },
@@ -381,7 +393,8 @@ TEST (ImageChunk, WritesAndReadsTheChunk)
     const auto bytes = bytesOf (out.getData(), out.getDataSize());
     ASSERT_GT (bytes.size(), 10u);
     EXPECT_EQ (Bytes (bytes.begin(), bytes.begin() + 4), (Bytes { 'I', 'M', 'A', 'G' }));
-    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16) | ((juce::uint32) bytes[7] << 24);
+    const auto length = (juce::uint32) bytes[4] | ((juce::uint32) bytes[5] << 8) | ((juce::uint32) bytes[6] << 16) |
+                        ((juce::uint32) bytes[7] << 24);
     EXPECT_EQ (length, bytes.size() - 8);
     EXPECT_EQ (bytes[8], 0x78);
     EXPECT_EQ (bytes[9], 0x01); // level 1
@@ -426,7 +439,11 @@ TEST (ImageChunk, BadChunksGiveNull)
     const auto negative = zlibOf (packedBlock (0, -2, 2, Bytes (16, 7)));
     const auto zeroWidth = zlibOf (packedBlock (0, 0, 2, {}));
 
-    struct Case { const char* name; Bytes bytes; };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
     const Case cases[] = {
         { "negative length", chunk (kImag, -5, good) },
         { "zero length", chunk (kImag, 0, good) },
@@ -460,12 +477,12 @@ TEST (ImageChunk, BadChunksGiveNull)
 TEST (ImagePropertyForms, ReversedColoursAreUnpremultiplied)
 {
     SxImageRgbaBytes image (3, 1);
-    const Bytes memory { 128, 50, 100, 200,   0, 9, 9, 9,   255, 1, 2, 3 };
+    const Bytes memory { 128, 50, 100, 200, 0, 9, 9, 9, 255, 1, 2, 3 };
     std::memcpy (image.pixels, memory.data(), memory.size());
     image.unpremultiplyReversedColours();
 
     // alpha, red, green, blue: red 200 * 255 / 128 = 398 -> 255, green 199, blue 99.
-    EXPECT_EQ (bytesOf (image.pixels, 12), (Bytes { 128, 255, 199, 99,   0, 0, 0, 0,   255, 3, 2, 1 }));
+    EXPECT_EQ (bytesOf (image.pixels, 12), (Bytes { 128, 255, 199, 99, 0, 0, 0, 0, 255, 3, 2, 1 }));
 }
 
 TEST (ImagePropertyForms, SetPixelClippedHonoursBoundsAndMarker)

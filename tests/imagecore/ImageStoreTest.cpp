@@ -41,7 +41,7 @@ TEST_F (Store, ReadingANewStoreCreatesAnEmptyTable)
 
 TEST_F (Store, StoresListsCountsAndDeletes)
 {
-    const auto image = solid (5, 4, 0x302010ffu);   // opaque: alpha is the first byte in memory
+    const auto image = solid (5, 4, 0x302010ffu); // opaque: alpha is the first byte in memory
     for (const char* key : { "one", "two", "three" })
         ImageStore::storeRgbaImage (image, key, "thumbs", db);
     auto keys = ImageStore::listKeys ("thumbs", db);
@@ -131,7 +131,7 @@ TEST_F (Store, HostileNamesAndKeysChangeNothingElse)
     EXPECT_EQ (ImageStore::countKeys ("thumbs", db), 2);
     std::unique_ptr<SxImageRgbaBytes> found (ImageStore::loadRgbaImage (evil, "thumbs", db));
     EXPECT_NE (found, nullptr);
-    ImageStore::deleteKey ("x' OR '1'='1", "thumbs", db);   // matches no key
+    ImageStore::deleteKey ("x' OR '1'='1", "thumbs", db); // matches no key
     EXPECT_EQ (ImageStore::countKeys ("thumbs", db), 2);
     ImageStore::deleteKey (evil, "thumbs", db);
     EXPECT_EQ (ImageStore::countKeys ("thumbs", db), 1);
@@ -166,4 +166,4 @@ TEST_F (Store, ACorruptDatabaseReadsAsEmpty)
     juce::File (ImageStore::getDatabaseFile ("cut.db")).replaceWithData (whole.getData(), whole.getSize() / 3);
     EXPECT_FALSE (ImageStore::loadImage ("k", "thumbs", "cut.db").isValid());
 }
-}
+} // namespace

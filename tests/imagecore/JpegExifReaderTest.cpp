@@ -33,10 +33,7 @@ protected:
         return readJpegInfo (file, mode);
     }
 
-    bool reported (const std::string& text) const
-    {
-        return output.messageText().find (text) != std::string::npos;
-    }
+    bool reported (const std::string& text) const { return output.messageText().find (text) != std::string::npos; }
 };
 } // namespace
 
@@ -112,12 +109,17 @@ TEST_F (JpegExifReaderTest, BadAndRepeatedOrientationTags)
 
 TEST_F (JpegExifReaderTest, ResolutionsOnlyFromTheFirstDirectory)
 {
-    struct Case { juce::uint32 xNum, xDen; bool withY; juce::uint32 yNum; bool inSubdir; float x, y; };
+    struct Case
+    {
+        juce::uint32 xNum, xDen;
+        bool withY;
+        juce::uint32 yNum;
+        bool inSubdir;
+        float x, y;
+    };
     const Case cases[] = {
-        { 300, 1, false, 0, false, 300, 300 },
-        { 300, 1, true, 150, false, 300, 150 },
-        { 300, 1, true, 150, true, 0, 0 },
-        { 300, 0, false, 0, false, 0, 0 },
+        { 300, 1, false, 0, false, 300, 300 },  { 300, 1, true, 150, false, 300, 150 },
+        { 300, 1, true, 150, true, 0, 0 },      { 300, 0, false, 0, false, 0, 0 },
         { 7200, 100, false, 0, false, 72, 72 },
     };
     for (const auto& c : cases)
@@ -143,7 +145,12 @@ TEST_F (JpegExifReaderTest, ResolutionsOnlyFromTheFirstDirectory)
 
 TEST_F (JpegExifReaderTest, FirstDirectoryOffsetChecks)
 {
-    struct Case { juce::uint32 offset; const char* report; bool parsed; };
+    struct Case
+    {
+        juce::uint32 offset;
+        const char* report;
+        bool parsed;
+    };
     const Case cases[] = {
         { 8, nullptr, true },
         { 20, "Suspicious offset of first Exif IFD value", true },
@@ -188,9 +195,9 @@ TEST_F (JpegExifReaderTest, DirectoryChainStopsAtTheFifthLevel)
         dirs[i] = exif.addDirectory();
     for (int i = 0; i < 5; ++i)
         exif.setNext (dirs[i], dirs[i + 1]);
-    exif.addShort (dirs[0], 37383, 2);     // metering mode, level 0
-    exif.addShort (dirs[4], 34850, 3);     // exposure program, level 4
-    exif.addShort (dirs[5], 41987, 1);     // white balance, level 5: never read
+    exif.addShort (dirs[0], 37383, 2); // metering mode, level 0
+    exif.addShort (dirs[4], 34850, 3); // exposure program, level 4
+    exif.addShort (dirs[5], 41987, 1); // white balance, level 5: never read
     readExif (exif);
     EXPECT_EQ (info().meteringMode, 2);
     EXPECT_EQ (info().exposureProgram, 3);
@@ -299,11 +306,18 @@ TEST_F (JpegExifReaderTest, CameraFieldsAndDerivedValues)
     exif.addShort (sub, 34855, 400);
     exif.addShort (sub, 37385, 25);
     exif.addRational (sub, 37386, 50, 1);
-    exif.add (sub, 37380, 10, 1, [&] { auto b = exif.u32 ((juce::uint32) -2); auto c = exif.u32 (3); b.insert (b.end(), c.begin(), c.end()); return b; }());
+    exif.add (sub, 37380, 10, 1,
+              [&]
+              {
+                  auto b = exif.u32 ((juce::uint32) -2);
+                  auto c = exif.u32 (3);
+                  b.insert (b.end(), c.begin(), c.end());
+                  return b;
+              }());
     exif.addShort (sub, 40962, 4000);
     exif.addShort (sub, 40963, 3000);
-    exif.addRational (sub, 41486, 4000, 36);  // 36 mm wide sensor: 4000 pixels per 36 mm
-    exif.addShort (sub, 41488, 4);            // millimetres
+    exif.addRational (sub, 41486, 4000, 36); // 36 mm wide sensor: 4000 pixels per 36 mm
+    exif.addShort (sub, 41488, 4);           // millimetres
     exif.addShort (sub, 41987, 1);
     readExif (exif);
 
@@ -334,10 +348,21 @@ TEST_F (JpegExifReaderTest, CanonMakerNoteOnlyForCanon)
         // After the header, both directories (two entries and one) and the make's six bytes.
         const juce::uint32 noteOffset = 8 + (2 + 12 * 2 + 4) + (2 + 12 * 1 + 4) + 6;
         Bytes note;
-        auto le16 = [&] (int v) { note.push_back ((juce::uint8) v); note.push_back ((juce::uint8) (v >> 8)); };
-        auto le32 = [&] (juce::uint32 v) { for (int i = 0; i < 4; ++i) note.push_back ((juce::uint8) (v >> (8 * i))); };
+        auto le16 = [&] (int v)
+        {
+            note.push_back ((juce::uint8) v);
+            note.push_back ((juce::uint8) (v >> 8));
+        };
+        auto le32 = [&] (juce::uint32 v)
+        {
+            for (int i = 0; i < 4; ++i)
+                note.push_back ((juce::uint8) (v >> (8 * i)));
+        };
         le16 (1);
-        le16 (1); le16 (3); le32 (20); le32 (noteOffset + 2 + 12 + 4);
+        le16 (1);
+        le16 (3);
+        le32 (20);
+        le32 (noteOffset + 2 + 12 + 4);
         le32 (0);
         for (int i = 0; i < 20; ++i)
             le16 (i == 16 ? 18 : 0);
@@ -438,7 +463,8 @@ TEST_F (JpegExifReaderTest, TruncatedAndLyingFilesFailCleanly)
     ExifBuilder exif (true);
     exif.addShort (exif.addDirectory(), 274, 3);
     const auto jpeg = jpegWithSegments ({ { 0xe1, exif.app1Payload() } });
-    for (size_t n : { (size_t) 0, (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 5, (size_t) 30, jpeg.size() / 2, jpeg.size() })
+    for (size_t n :
+         { (size_t) 0, (size_t) 1, (size_t) 2, (size_t) 3, (size_t) 5, (size_t) 30, jpeg.size() / 2, jpeg.size() })
     {
         if (n == 0)
             ASSERT_TRUE (temp.file ("t.jpg").replaceWithText (""));

@@ -41,7 +41,7 @@ ExifBuilder exifWithThumbnail (const Bytes& thumbnail)
     const int d1 = exif.addDirectory();
     exif.addShort (d0, 274, 6);
     exif.setNext (d0, d1);
-    exif.addLong (d1, 513, 0);   // offset fixed below
+    exif.addLong (d1, 513, 0); // offset fixed below
     exif.addLong (d1, 514, (juce::uint32) thumbnail.size());
     const juce::uint32 at = exif.appendTrailer (thumbnail);
     ExifBuilder fixed (true);
@@ -93,8 +93,10 @@ TEST_F (JpegExifToolsTest, ListEditing)
 {
     ExifBuilder exif (false);
     exif.addShort (exif.addDirectory(), 274, 1);
-    const auto file = writeJpeg ("e.jpg", { { 0xe2, toBytes ("ICC") }, { 0xfe, toBytes ("c") },
-                                            { 0xe1, exif.app1Payload() }, { 0xed, toBytes ("Photoshop 3.0") },
+    const auto file = writeJpeg ("e.jpg", { { 0xe2, toBytes ("ICC") },
+                                            { 0xfe, toBytes ("c") },
+                                            { 0xe1, exif.app1Payload() },
+                                            { 0xed, toBytes ("Photoshop 3.0") },
                                             { 0xe1, toBytes ("http://ns.adobe.com/xap/1.0/\0x") },
                                             { 0xe5, toBytes ("vendor") } });
     JpegExifReader::resetSectionList();
@@ -200,7 +202,8 @@ TEST_F (JpegExifToolsTest, ThumbnailOutReplacedAndCutOff)
     JpegExifReader::resetSectionList();
     JpegExifReader::readImageInfo (path (plain).c_str(), 3);
     EXPECT_EQ (JpegExifReader::setThumbnailFromFile (path (temp.file ("new.jpg")).c_str()), 0);
-    EXPECT_NE (output.messageText().find ("Image contains no thumbnail to replace - add is not possible"), std::string::npos);
+    EXPECT_NE (output.messageText().find ("Image contains no thumbnail to replace - add is not possible"),
+               std::string::npos);
     EXPECT_EQ (JpegExifReader::writeThumbnailFile ("-"), 0);
 }
 
@@ -258,24 +261,23 @@ TEST_F (JpegExifToolsTest, ReportAndSummaryLines)
     std::strcpy (i.comment, "line one\nline two");
 
     JpegExifReader::printReport (false);
-    const std::string expected =
-        "Camera make  : Canon\n"
-        "Camera model : Canon EOS\n"
-        "Date/Time    : 2020:01:02 03:04:05\n"
-        "Resolution   : 4000 x 3000\n"
-        "Orientation  : rotate 90\n"
-        "Flash used   : Yes (auto)\n"
-        "Focal length : 50.0mm  (35mm equivalent: 80mm)\n"
-        "Exposure time: 0.0040 s  (1/250)\n"
-        "Aperture     : f/2.8\n"
-        "ISO equiv.   : 400\n"
-        "Whitebalance : Manual\n"
-        "Metering Mode: unknown (7)\n"
-        "Exposure     : LandscapeMode \n"
-        "Jpeg process : Progressive\n"
-        "JPEG Quality : 92\n"
-        "Comment      : line one\n"
-        "Comment      : line two\n";
+    const std::string expected = "Camera make  : Canon\n"
+                                 "Camera model : Canon EOS\n"
+                                 "Date/Time    : 2020:01:02 03:04:05\n"
+                                 "Resolution   : 4000 x 3000\n"
+                                 "Orientation  : rotate 90\n"
+                                 "Flash used   : Yes (auto)\n"
+                                 "Focal length : 50.0mm  (35mm equivalent: 80mm)\n"
+                                 "Exposure time: 0.0040 s  (1/250)\n"
+                                 "Aperture     : f/2.8\n"
+                                 "ISO equiv.   : 400\n"
+                                 "Whitebalance : Manual\n"
+                                 "Metering Mode: unknown (7)\n"
+                                 "Exposure     : LandscapeMode \n"
+                                 "Jpeg process : Progressive\n"
+                                 "JPEG Quality : 92\n"
+                                 "Comment      : line one\n"
+                                 "Comment      : line two\n";
     EXPECT_EQ (output.reportText(), expected);
 
     CapturedReaderOutput second;
@@ -296,7 +298,8 @@ TEST_F (JpegExifToolsTest, IptcRecords)
         content.push_back (0); // empty name, padded to two bytes
         content.push_back (0);
         const auto n = (juce::uint32) data.size();
-        ExifBuilder::append (content, { (juce::uint8) (n >> 24), (juce::uint8) (n >> 16), (juce::uint8) (n >> 8), (juce::uint8) n });
+        ExifBuilder::append (
+            content, { (juce::uint8) (n >> 24), (juce::uint8) (n >> 16), (juce::uint8) (n >> 8), (juce::uint8) n });
         ExifBuilder::append (content, data);
         if (data.size() % 2 != 0)
             content.push_back (0);
@@ -317,11 +320,10 @@ TEST_F (JpegExifToolsTest, IptcRecords)
     Bytes section = { (juce::uint8) ((content.size() + 2) >> 8), (juce::uint8) (content.size() + 2) };
     ExifBuilder::append (section, content);
     JpegExifReader::printIptcRecords (section.data(), (int) section.size());
-    EXPECT_EQ (output.reportText(),
-               "======= IPTC data: =======\n"
-               "Record vers.  : 4\n"
-               "Keywords      : keyword\n"
-               "Caption       : A caption\n");
+    EXPECT_EQ (output.reportText(), "======= IPTC data: =======\n"
+                                    "Record vers.  : 4\n"
+                                    "Keywords      : keyword\n"
+                                    "Caption       : A caption\n");
 
     // A block size that runs past the data.
     Bytes broken = section;
@@ -399,7 +401,8 @@ TEST_F (JpegExifToolsTest, VerboseListingAndOffsetMap)
     spec.width = 8;
     spec.height = 8;
     spec.quality = 50;
-    spec.markers = { { 0xe1, exif.app1Payload() }, { 0xfe, toBytes ("listed") },
+    spec.markers = { { 0xe1, exif.app1Payload() },
+                     { 0xfe, toBytes ("listed") },
                      { 0xe1, toBytes ("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") } };
     ASSERT_TRUE (writeFile (temp.file ("v.jpg"), makeJpeg (spec)));
 
@@ -410,19 +413,13 @@ TEST_F (JpegExifToolsTest, VerboseListingAndOffsetMap)
     ASSERT_EQ (result, 1);
 
     const auto text = output.reportText();
-    for (const char* line : { "JFIF SOI marker: Units: 1, X-density=72 Y-density=72\n",
-                              "Exif section in Intel order\n",
-                              "(dir has 4 entries)\n",
-                              "    Orientation = 6\n",
-                              "    Make = \"Lister?\"\n",
-                              "    Unknown Tag 270f Value = 7\n",
-                              "        LatitudeRef      = \"S\"\n",
-                              "Map: 00008-00061: Directory\n",
-                              "COM marker comment: listed\n",
-                              "Image contains XMP section",
-                              "Approximate quality factor for qtable 0: 50 (scale 100.00, var 0.00)\n",
-                              "JPEG image is 8w * 8h, 3 color components, 8 bits per sample\n",
-                              "DHT table class 0, id 0, 12 codes\n" })
+    for (const char* line :
+         { "JFIF SOI marker: Units: 1, X-density=72 Y-density=72\n", "Exif section in Intel order\n",
+           "(dir has 4 entries)\n", "    Orientation = 6\n", "    Make = \"Lister?\"\n",
+           "    Unknown Tag 270f Value = 7\n", "        LatitudeRef      = \"S\"\n", "Map: 00008-00061: Directory\n",
+           "COM marker comment: listed\n", "Image contains XMP section",
+           "Approximate quality factor for qtable 0: 50 (scale 100.00, var 0.00)\n",
+           "JPEG image is 8w * 8h, 3 color components, 8 bits per sample\n", "DHT table class 0, id 0, 12 codes\n" })
         EXPECT_NE (text.find (line), std::string::npos) << line << "\n---\n" << text;
     // With the listing on, the estimate is printed instead of stored.
     EXPECT_EQ (info().qualityEstimate, 0);

@@ -107,8 +107,8 @@ TEST (FromJuceImage, NullImageGivesAnEmptyBuffer)
 TEST (FromJuceImage, AlphaImageAveragesTheStoredBytes)
 {
     juce::Image framework (juce::Image::ARGB, 3, 1, true);
-    setStored (framework, 0, 0, { 10, 20, 31, 0 });   // alpha 0 -> 0
-    setStored (framework, 1, 0, { 10, 20, 31, 64 });  // premultiplied bytes taken as they are
+    setStored (framework, 0, 0, { 10, 20, 31, 0 });  // alpha 0 -> 0
+    setStored (framework, 1, 0, { 10, 20, 31, 64 }); // premultiplied bytes taken as they are
     setStored (framework, 2, 0, { 255, 255, 254, 255 });
     SxImageAlphaByte grey (framework);
     EXPECT_EQ (grey.pixels[0], 0);
@@ -160,7 +160,8 @@ TEST (ToJuceImage, SnapshotViewAndPremultiplyAlphaAgreeForEveryAlphaAndColour)
             const Bgra fromSnapshot = storedAt (snapshot, c, a);
             const Bgra fromView = storedAt (view, c, a);
             const juce::uint32 w = premultiplied.getPixel (c, a);
-            const Bgra fromInPlaceMath { (int) (w >> 24), (int) ((w >> 16) & 255), (int) ((w >> 8) & 255), (int) (w & 255) };
+            const Bgra fromInPlaceMath { (int) (w >> 24), (int) ((w >> 16) & 255), (int) ((w >> 8) & 255),
+                                         (int) (w & 255) };
             if (! (fromSnapshot == expected && fromView == expected && fromInPlaceMath == expected))
             {
                 ++mismatches;
@@ -317,7 +318,7 @@ TEST (CopyToJuceImage, RoundsByDividingBy256)
     SxImageRgbaBytes image (4, 1);
     image.setPixel (argb (255, 255, 255, 255), 0, 0); // white -> 254, not 255
     image.setPixel (argb (0, 255, 255, 255), 1, 0);
-    image.setPixel (argb (128, 255, 100, 1), 2, 0);   // (255 * 128 + 127) >> 8 = 127
+    image.setPixel (argb (128, 255, 100, 1), 2, 0); // (255 * 128 + 127) >> 8 = 127
     image.setPixel (argb (255, 10, 20, 30), 3, 0);
     juce::Image framework (juce::Image::ARGB, 4, 1, false);
     for (int x = 0; x < 4; ++x)
@@ -415,19 +416,20 @@ TEST (PixelConversion, BulkAndSinglePixelPathsFollowTheRulesForEveryAlphaAndColo
         sxpixels::unpremultiplyFromFramework (&framework[i], &singleBack[i], 1);
     }
 
-    auto premultiplied = [] (juce::uint32 a, juce::uint32 c) { return (juce::uint32) (int) ((float) c * ((float) a / 255.0f)); };
+    auto premultiplied = [] (juce::uint32 a, juce::uint32 c)
+    { return (juce::uint32) (int) ((float) c * ((float) a / 255.0f)); };
     auto unpremultiplied = [] (juce::uint32 a, juce::uint32 c) { return a == 0 ? 0u : std::min (255u, c * 255 / a); };
     int failures = 0;
     for (size_t i = 0; i < n && failures < 10; ++i)
     {
         const juce::uint32 a = (juce::uint32) (i >> 8), c = (juce::uint32) (i & 255);
         const juce::uint32 r = c, g = 255 - c, b = (c * 7) & 255;
-        const juce::uint32 expectedThere = a == 0 ? 0u
-                                                  : premultiplied (a, b) | (premultiplied (a, g) << 8)
-                                                        | (premultiplied (a, r) << 16) | (a << 24);
-        const juce::uint32 expectedBack = a == 0 ? 0u : argb (a, unpremultiplied (a, r), unpremultiplied (a, g), unpremultiplied (a, b));
-        if (bulk[i] != expectedThere || single[i] != expectedThere || bulkBack[i] != expectedBack
-            || singleBack[i] != expectedBack)
+        const juce::uint32 expectedThere =
+            a == 0 ? 0u : premultiplied (a, b) | (premultiplied (a, g) << 8) | (premultiplied (a, r) << 16) | (a << 24);
+        const juce::uint32 expectedBack =
+            a == 0 ? 0u : argb (a, unpremultiplied (a, r), unpremultiplied (a, g), unpremultiplied (a, b));
+        if (bulk[i] != expectedThere || single[i] != expectedThere || bulkBack[i] != expectedBack ||
+            singleBack[i] != expectedBack)
         {
             ++failures;
             ADD_FAILURE() << "a " << a << " c " << c << std::hex << ": there " << bulk[i] << "/" << single[i]

@@ -30,7 +30,7 @@ juce::uint32 tintReference (juce::uint32 p, juce::uint32 colour, float amount)
     lerpColour (out, tone, amount);
     return (out & 0xffffff00u) | (p & 0xffu);
 }
-}
+} // namespace
 
 TEST (LookFilterTables, TintByLuminanceEqualsThePerPixelDefinition)
 {
@@ -73,8 +73,11 @@ TEST (LookFilterTables, BilinearMaskStretchEqualsSamplingEveryPixel)
 
 TEST (LookFilterTables, BleachEqualsThePerPixelDefinition)
 {
-    auto overlay = [] (int g, int c) { return (float) c / 255.0f < 0.5f ? std::min (255, (g * c) / 128)
-                                                                         : std::max (0, 255 - ((255 - g) * (255 - c)) / 128); };
+    auto overlay = [] (int g, int c)
+    {
+        return (float) c / 255.0f < 0.5f ? std::min (255, (g * c) / 128)
+                                         : std::max (0, 255 - ((255 - g) * (255 - c)) / 128);
+    };
     std::mt19937 random (13);
     SxImageRgbaBytes image (53, 29);
     for (int i = 0; i < image.width * image.height; ++i)
@@ -86,8 +89,10 @@ TEST (LookFilterTables, BleachEqualsThePerPixelDefinition)
         for (int i = 0; i < image.width * image.height; ++i)
         {
             const juce::uint32 p = image.pixels[i];
-            const int g = (int) ((float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 3.0f);
-            const int o = overlay (g, sxpixel::byteOf (p, 1)) + overlay (g, sxpixel::byteOf (p, 2)) + overlay (g, sxpixel::byteOf (p, 3));
+            const int g =
+                (int) ((float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 3.0f);
+            const int o = overlay (g, sxpixel::byteOf (p, 1)) + overlay (g, sxpixel::byteOf (p, 2)) +
+                          overlay (g, sxpixel::byteOf (p, 3));
             const float v = (float) (int) ((float) o / 3.0f);
             const float keep = 1.0f - t, take = 1.0f - (1.0f - t);
             auto ch = [&] (int c) { return sxpixel::truncToByte ((float) c * keep + v * take); };
@@ -141,7 +146,7 @@ TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
         dest.pixels[i] = random();
         mask.pixels[i] = (juce::uint8) random();
     }
-    base.pixels[3] &= ~0xffu;   // alpha 0: nothing goes over
+    base.pixels[3] &= ~0xffu; // alpha 0: nothing goes over
 
     std::unique_ptr<SxImageRgbaBytes> out (dest.clone());
     out->overlayBlend (base, blend, nullptr);
@@ -160,9 +165,16 @@ TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
         ASSERT_EQ (out->pixels[i], expected) << i;
     }
 
-    auto mul255 = [] (unsigned p, unsigned q) { const juce::uint32 t = p * q + 128u; return ((t >> 8) + t) >> 8; };
+    auto mul255 = [] (unsigned p, unsigned q)
+    {
+        const juce::uint32 t = p * q + 128u;
+        return ((t >> 8) + t) >> 8;
+    };
     auto softLight = [&] (unsigned a, unsigned b)
-    { return (unsigned) (juce::uint8) (mul255 (255u - a, mul255 (a, b)) + mul255 (a, 255u - mul255 (255u - a, 255u - b))); };
+    {
+        return (unsigned) (juce::uint8) (mul255 (255u - a, mul255 (a, b)) +
+                                         mul255 (a, 255u - mul255 (255u - a, 255u - b)));
+    };
     for (juce::uint32 colour : { 0x4080c0b0u, 0x00000010u, 0xffffffffu })
     {
         SxImageRgbaBytes lit (37, 19);
@@ -175,7 +187,9 @@ TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
             for (int k = 1; k <= 3; ++k)
             {
                 const unsigned b = (unsigned) sxpixel::byteOf (g, k);
-                expected |= (juce::uint32) softLight (softLight (softLight ((unsigned) sxpixel::byteOf (dest.pixels[i], k), b), b), b) << (8 * k);
+                expected |= (juce::uint32) softLight (
+                                softLight (softLight ((unsigned) sxpixel::byteOf (dest.pixels[i], k), b), b), b)
+                            << (8 * k);
             }
             ASSERT_EQ (lit.pixels[i], expected) << i;
         }

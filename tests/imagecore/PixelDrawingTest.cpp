@@ -8,7 +8,11 @@ using namespace pixeltest;
 
 TEST (BlendRules, ColourOverHandCheckedCases)
 {
-    struct Case { juce::uint32 pixel, colour, expected; const char* what; };
+    struct Case
+    {
+        juce::uint32 pixel, colour, expected;
+        const char* what;
+    };
     const Case cases[] = {
         { argb (255, 1, 2, 3), argb (0, 200, 100, 50), argb (255, 1, 2, 3), "alpha 0 leaves the pixel" },
         { argb (10, 1, 2, 3), argb (255, 200, 100, 50), argb (255, 200, 100, 50), "alpha 255 replaces the word" },
@@ -48,12 +52,12 @@ TEST (Compositing, ThroughMaskRoundsColours)
 {
     SxImageRgbaBytes dst (2, 1), src (2, 1);
     SxImageAlphaByte mask (2, 1);
-    dst.setPixel (0, 0, 0);                          // transparent
+    dst.setPixel (0, 0, 0); // transparent
     dst.setPixel (argb (255, 100, 100, 100), 1, 0);
     src.setPixel (argb (200, 10, 20, 30), 0, 0);
     src.setPixel (argb (255, 200, 0, 50), 1, 0);
-    mask.pixels[0] = 255;                            // e = 200
-    mask.pixels[1] = 128;                            // e = 128
+    mask.pixels[0] = 255; // e = 200
+    mask.pixels[1] = 128; // e = 128
     dst.compositeOverThroughMask (src, mask, nullptr);
     EXPECT_EQ (dst.getPixel (0, 0), argb (200, 10, 20, 30));
     // outA = 255; red (128 * 200 + 100 * 127) / 255 + 0.5 = 150.7; green 50.3; blue 75.2.
@@ -201,16 +205,28 @@ TEST (Drawing, FillRectClipsTheCallersBox)
 
 TEST (Drawing, LinesFollowIntegerSteps)
 {
-    struct Case { float x0, y0, x1, y1; std::set<std::pair<int, int>> expected; };
+    struct Case
+    {
+        float x0, y0, x1, y1;
+        std::set<std::pair<int, int>> expected;
+    };
     std::set<std::pair<int, int>> row5;
     for (int x = 0; x < 10; ++x)
         row5.insert ({ x, 5 });
     const Case cases[] = {
         { -10, 5, 20, 5, row5 },
         { 3.7f, 2.2f, 3.1f, 2.9f, { { 3, 2 } } },
-        { 0, 0, 3, 9, { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 3 }, { 1, 4 }, { 1, 5 }, { 2, 6 }, { 2, 7 }, { 2, 8 }, { 3, 9 } } },
+        { 0,
+          0,
+          3,
+          9,
+          { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 1, 3 }, { 1, 4 }, { 1, 5 }, { 2, 6 }, { 2, 7 }, { 2, 8 }, { 3, 9 } } },
         { -0.5f, 2, -0.2f, 2, {} }, // a single point left of the image
-        { 9, 0, 0, 3, { { 9, 0 }, { 8, 0 }, { 7, 0 }, { 6, 1 }, { 5, 1 }, { 4, 1 }, { 3, 2 }, { 2, 2 }, { 1, 2 }, { 0, 3 } } },
+        { 9,
+          0,
+          0,
+          3,
+          { { 9, 0 }, { 8, 0 }, { 7, 0 }, { 6, 1 }, { 5, 1 }, { 4, 1 }, { 3, 2 }, { 2, 2 }, { 1, 2 }, { 0, 3 } } },
     };
     for (const auto& c : cases)
     {
@@ -222,8 +238,10 @@ TEST (Drawing, LinesFollowIntegerSteps)
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
             {
-                if (im.getPixel (x, y) != 0) got.insert ({ x, y });
-                if (alpha.pixels[y * 10 + x] != 0) gotAlpha.insert ({ x, y });
+                if (im.getPixel (x, y) != 0)
+                    got.insert ({ x, y });
+                if (alpha.pixels[y * 10 + x] != 0)
+                    gotAlpha.insert ({ x, y });
             }
         EXPECT_EQ (got, c.expected) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
         EXPECT_EQ (gotAlpha, c.expected);
@@ -240,7 +258,8 @@ TEST (Drawing, CircleOutlineAndDisc)
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x)
         {
-            if (ring.getPixel (x, y) != 0) got.insert ({ x, y });
+            if (ring.getPixel (x, y) != 0)
+                got.insert ({ x, y });
             if (disc.getPixel (x, y) != 0)
             {
                 ++discCount;

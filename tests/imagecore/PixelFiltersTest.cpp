@@ -82,7 +82,8 @@ TEST (BoxBlur, SmallRadiusCopiesTheCommonAreaOnly)
             {
                 EXPECT_EQ (smaller.getPixel (x, y), src->getPixel (x, y)) << x << "," << y;
             }
-            EXPECT_EQ (larger.getPixel (x, y), x < 5 && y < 4 ? src->getPixel (x, y) : argb (9, 8, 7, 6)) << x << "," << y;
+            EXPECT_EQ (larger.getPixel (x, y), x < 5 && y < 4 ? src->getPixel (x, y) : argb (9, 8, 7, 6))
+                << x << "," << y;
         }
 }
 
@@ -337,7 +338,12 @@ TEST (RandomFloat, EachThreadHasItsOwnGenerator)
     // Seeding on another thread leaves this thread's sequence alone.
     seedGlobalRandom (77);
     const float firstHere = randomFloat();
-    std::thread reseed ([] { seedGlobalRandom (5); (void) randomFloat(); });
+    std::thread reseed (
+        []
+        {
+            seedGlobalRandom (5);
+            (void) randomFloat();
+        });
     reseed.join();
     EXPECT_EQ (firstHere, expected[0]);
     EXPECT_EQ (randomFloat(), expected[1]);

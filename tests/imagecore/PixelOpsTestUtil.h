@@ -13,9 +13,17 @@ inline juce::uint32 argb (int a, int r, int g, int b)
 {
     return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
 }
-inline int channel (juce::uint32 w, int k) { return (int) ((w >> (8 * k)) & 0xffu); }
+inline int channel (juce::uint32 w, int k)
+{
+    return (int) ((w >> (8 * k)) & 0xffu);
+}
 
-enum class Fill { any, opaque, bright };
+enum class Fill
+{
+    any,
+    opaque,
+    bright
+};
 
 inline std::unique_ptr<SxImageRgbaBytes> randomImage (std::mt19937& rng, int w, int h, Fill fill = Fill::any)
 {
@@ -76,18 +84,22 @@ inline void referenceBoxBlur (const SxImageRgbaBytes& src, SxImageRgbaBytes& dst
                 const int c = j + r;
                 if (y + r < h)
                 {
-                    for (int k = 0; k < 4; ++k) cs[(size_t) c * 5 + (size_t) k] += px (c, y + r, k);
+                    for (int k = 0; k < 4; ++k)
+                        cs[(size_t) c * 5 + (size_t) k] += px (c, y + r, k);
                     cs[(size_t) c * 5 + 4] += 1.0f;
                 }
                 if (y - r - 1 >= 0)
                 {
-                    for (int k = 0; k < 4; ++k) cs[(size_t) c * 5 + (size_t) k] -= px (c, y - r - 1, k);
+                    for (int k = 0; k < 4; ++k)
+                        cs[(size_t) c * 5 + (size_t) k] -= px (c, y - r - 1, k);
                     cs[(size_t) c * 5 + 4] -= 1.0f;
                 }
-                for (int k = 0; k < 5; ++k) W[k] += cs[(size_t) c * 5 + (size_t) k];
+                for (int k = 0; k < 5; ++k)
+                    W[k] += cs[(size_t) c * 5 + (size_t) k];
             }
             if (j - r - 1 >= 0)
-                for (int k = 0; k < 5; ++k) W[k] -= cs[(size_t) (j - r - 1) * 5 + (size_t) k];
+                for (int k = 0; k < 5; ++k)
+                    W[k] -= cs[(size_t) (j - r - 1) * 5 + (size_t) k];
             if (j >= 0)
             {
                 juce::uint32 v = 0;
@@ -108,4 +120,4 @@ inline int referenceSharpen (int o, int b, double amount)
     const double v = (double) (o - b) * amount + (double) o;
     return v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int) v);
 }
-}
+} // namespace pixeltest

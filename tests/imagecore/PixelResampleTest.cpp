@@ -18,8 +18,10 @@ void referenceAreaAverage (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, c
         for (int x = std::max ((int) D.left, 0); x <= std::min ((int) D.right, dst.width - 1); ++x)
         {
             float y0 = sy (y), y1 = sy (y + 1), x0 = sx (x), x1 = sx (x + 1);
-            if (! (y1 > y0)) y1 = y0 + 1;
-            if (! (x1 > x0)) x1 = x0 + 1;
+            if (! (y1 > y0))
+                y1 = y0 + 1;
+            if (! (x1 > x0))
+                x1 = x0 + 1;
             float sums[4] = { 0, 0, 0, 0 };
             int count = 0;
             for (int r = (int) y0; (float) r < std::min ((float) src.height, y1); ++r)
@@ -36,7 +38,7 @@ void referenceAreaAverage (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, c
             dst.setPixel (v, x, y);
         }
 }
-}
+} // namespace
 
 TEST (FourPoint, RunsFromSecondToThirdValue)
 {
@@ -100,7 +102,7 @@ TEST (Sampling, AlphaFixedPointBilinear)
     m.pixels[0] = 0;
     m.pixels[1] = 255;
     juce::uint8 v = 0;
-    EXPECT_EQ (m.sample (v, 0.5f, 0.0f, 1), 127);   // (255 * 128 + 127) >> 8, then the row blend
+    EXPECT_EQ (m.sample (v, 0.5f, 0.0f, 1), 127); // (255 * 128 + 127) >> 8, then the row blend
     EXPECT_EQ (m.sample (v, 1.0f, 0.0f, 1), 255);
     EXPECT_EQ (m.sample (v, 0.7f, 0.0f, 0), 0);
     EXPECT_EQ (m.sample (v, 0.0f, 0.0f, 2), 0);
@@ -138,8 +140,8 @@ TEST (Resample, NearestMappingsOfBothImageKinds)
     FloatBox s (0, 0, 3, 0), d (0, 0, 7, 0);
     b.resampleFrom (a, s, d, 0);
     EXPECT_EQ (b.pixels[0], 0);
-    EXPECT_EQ (b.pixels[7], 30);       // edge to edge: scale 3/7
-    EXPECT_EQ (b.pixels[3], 10);       // 3 * 3 / 7 = 1.29
+    EXPECT_EQ (b.pixels[7], 30); // edge to edge: scale 3/7
+    EXPECT_EQ (b.pixels[3], 10); // 3 * 3 / 7 = 1.29
 
     SxImageAlphaByte c (8, 1);
     FloatBox s2 (0.7f, 0, 3.9f, 0), d2 (0, 0, 7, 0);
@@ -177,7 +179,8 @@ TEST (Resample, RgbaBilinearShrinkAndStretchMatchSamplingEveryPixel)
         const float scaleX = 53.0f / (float) dw, scaleY = 37.0f / (float) dh;
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x)
-                ASSERT_EQ (out.getPixel (x, y), src->sample ((float) x * scaleX, (float) y * scaleY, 1)) << dw << " " << x << "," << y;
+                ASSERT_EQ (out.getPixel (x, y), src->sample ((float) x * scaleX, (float) y * scaleY, 1))
+                    << dw << " " << x << "," << y;
     }
 }
 
@@ -197,7 +200,8 @@ TEST (Resample, AreaAverageMatchesTheDefinition)
             D.right = D.left + (S.right - S.left) - 1.0f;
         SxImageRgbaBytes got (dw, dh), want (dw, dh);
         got.resampleFrom (*src, S, D, type);
-        if ((int) (S.right - S.left) == (int) (D.right - D.left) && (int) (S.bottom - S.top) == (int) (D.bottom - D.top))
+        if ((int) (S.right - S.left) == (int) (D.right - D.left) &&
+            (int) (S.bottom - S.top) == (int) (D.bottom - D.top))
             continue; // a region copy, covered elsewhere
         referenceAreaAverage (want, *src, S, D);
         ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << "iteration " << it;
@@ -268,7 +272,7 @@ TEST (Resample, ShrinkToFit)
 {
     SxImageRgbaBytes a (400, 200);
     a.shrinkToFitInside (FloatBox (0, 0, 100, 100));
-    EXPECT_EQ (a.width, 101);  // spans 399 x 199 fitted into 100: (0, 25, 100, 74)
+    EXPECT_EQ (a.width, 101); // spans 399 x 199 fitted into 100: (0, 25, 100, 74)
     EXPECT_EQ (a.height, 50);
     // A wide box takes the bounds' height and keeps its aspect: 200 x 100.
     SxImageRgbaBytes b (400, 200);
@@ -284,7 +288,8 @@ TEST (Resample, Rotations)
 {
     std::mt19937 rng (19);
     auto im = randomImage (rng, 3, 2);
-    std::unique_ptr<SxImageRgbaBytes> cw (im->rotateClockwise90()), ccw (im->rotateCounterClockwise90()), half (im->rotate180());
+    std::unique_ptr<SxImageRgbaBytes> cw (im->rotateClockwise90()), ccw (im->rotateCounterClockwise90()),
+        half (im->rotate180());
     ASSERT_EQ (cw->width, 2);
     ASSERT_EQ (cw->height, 3);
     EXPECT_EQ (cw->getPixel (1, 0), im->getPixel (0, 0)) << "top-right of the new image is the old top-left";
@@ -304,8 +309,8 @@ TEST (Resample, Rotations)
     m2.rotateCounterClockwise90();
     m3.rotate180();
     ASSERT_EQ (m.width, 2);
-    EXPECT_EQ (m.pixels[1], 1);              // (1, 0) of the new image = old (0, 0)
-    EXPECT_EQ (m2.pixels[2 * 2 + 0], 1);     // (0, 2) = old (0, 0)
+    EXPECT_EQ (m.pixels[1], 1);          // (1, 0) of the new image = old (0, 0)
+    EXPECT_EQ (m2.pixels[2 * 2 + 0], 1); // (0, 2) = old (0, 0)
     EXPECT_EQ (m3.pixels[5], 1);
 }
 
@@ -406,7 +411,10 @@ TEST (Resample, GuardsOutsideTheRequiredRange)
 
     // One-byte samples outside the image are taken at the nearest edge.
     SxImageAlphaByte m (2, 2);
-    m.pixels[0] = 10; m.pixels[1] = 20; m.pixels[2] = 30; m.pixels[3] = 40;
+    m.pixels[0] = 10;
+    m.pixels[1] = 20;
+    m.pixels[2] = 30;
+    m.pixels[3] = 40;
     juce::uint8 v = 0;
     EXPECT_EQ (m.sample (v, -3.0f, -3.0f, 1), 10);
     EXPECT_EQ (m.sample (v, 9.0f, 9.0f, 2), 40);

@@ -54,8 +54,8 @@ TEST (PlistDictionary, BooleanTextsAndKeyScanning)
     EXPECT_FALSE (dict.getBool ("c")); // "no" is skipped, then "false"
     EXPECT_TRUE (dict.getBool ("d"));  // "maybe" is skipped, then "1"
     EXPECT_FALSE (dict.getBool ("e"));
-    EXPECT_FALSE (dict.getBoolAt (2)); // "no"
-    EXPECT_EQ (dict.getString ("last"), ""); // matched the last element: nothing follows
+    EXPECT_FALSE (dict.getBoolAt (2));        // "no"
+    EXPECT_EQ (dict.getString ("last"), "");  // matched the last element: nothing follows
     EXPECT_EQ (dict.getString ("TRUE"), "b"); // value elements are matched as well
 }
 
@@ -91,16 +91,17 @@ TEST (PlistDictionary, SavesTheDictAsTheDocumentElement)
 
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
-    EXPECT_EQ (bytes.toString(),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-               "\r\n"
-               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n"
-               "<dict>\r\n"
-               "  <key>name</key>\r\n"
-               "  <string>a&amp;b</string>\r\n"
-               "  <key>n</key>\r\n"
-               "  <integer>5</integer>\r\n"
-               "</dict>\r\n");
+    EXPECT_EQ (
+        bytes.toString(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n"
+        "<dict>\r\n"
+        "  <key>name</key>\r\n"
+        "  <string>a&amp;b</string>\r\n"
+        "  <key>n</key>\r\n"
+        "  <integer>5</integer>\r\n"
+        "</dict>\r\n");
 
     SxPlistDictionary back;
     ASSERT_TRUE (back.loadFromFile (file));

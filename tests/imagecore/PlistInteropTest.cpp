@@ -34,9 +34,9 @@ bool havePlistlib()
     return ok;
 }
 
-#define SKIP_WITHOUT_PLISTLIB() \
-    if (! havePlistlib()) \
-        GTEST_SKIP() << "/usr/bin/python3 with plistlib is not available"
+#define SKIP_WITHOUT_PLISTLIB()                                                                                        \
+    if (! havePlistlib())                                                                                              \
+    GTEST_SKIP() << "/usr/bin/python3 with plistlib is not available"
 
 juce::String quoted (const juce::File& f)
 {
@@ -76,12 +76,17 @@ TEST (PlistInterop, PlistlibReadsOurText)
     for (bool document : { true, false })
     {
         const auto file = folder.file (document ? "doc.plist" : "line.plist");
-        ASSERT_TRUE (file.replaceWithText (document ? createPlistDocumentText (*xml) : createPlistOneLineText (*xml), false, false, nullptr));
+        ASSERT_TRUE (file.replaceWithText (document ? createPlistDocumentText (*xml) : createPlistOneLineText (*xml),
+                                           false, false, nullptr));
 
         bool ok = false;
-        const auto output = runPython ("import plistlib, json, sys\n"
-                                       "d = plistlib.load(open(" + quoted (file) + ", 'rb'))\n"
-                                       "sys.stdout.buffer.write(json.dumps(list(d.items()), ensure_ascii=False).encode('utf-8'))\n", ok);
+        const auto output =
+            runPython ("import plistlib, json, sys\n"
+                       "d = plistlib.load(open(" +
+                           quoted (file) +
+                           ", 'rb'))\n"
+                           "sys.stdout.buffer.write(json.dumps(list(d.items()), ensure_ascii=False).encode('utf-8'))\n",
+                       ok);
         ASSERT_TRUE (ok) << output;
 
         const auto parsed = juce::JSON::parse (output);
@@ -111,11 +116,15 @@ TEST (PlistInterop, PlistWrittenByPlistlibLoads)
     tw::test::TempFolder folder;
     const auto file = folder.file ("python.plist");
     bool ok = false;
-    const auto output = runPython ("import plistlib\n"
-                                   "d = {'Name': 'Worn Pop', 'Markup': 'a<b>&\"c\"', 'Accents': 'caf\\u00e9 \\u20ac',\n"
-                                   "     'Lines': 'one\\ntwo', 'Tab': 'x\\ty', 'Count': 12, 'Ratio': 0.25, 'Empty': ''}\n"
-                                   "with open(" + quoted (file) + ", 'wb') as f:\n"
-                                   "    plistlib.dump(d, f, sort_keys=False)\n", ok);
+    const auto output =
+        runPython ("import plistlib\n"
+                   "d = {'Name': 'Worn Pop', 'Markup': 'a<b>&\"c\"', 'Accents': 'caf\\u00e9 \\u20ac',\n"
+                   "     'Lines': 'one\\ntwo', 'Tab': 'x\\ty', 'Count': 12, 'Ratio': 0.25, 'Empty': ''}\n"
+                   "with open(" +
+                       quoted (file) +
+                       ", 'wb') as f:\n"
+                       "    plistlib.dump(d, f, sort_keys=False)\n",
+                   ok);
     ASSERT_TRUE (ok) << output;
 
     const auto xml = parsePlistText (file.loadFileAsString());

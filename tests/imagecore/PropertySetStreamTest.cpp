@@ -79,22 +79,50 @@ TEST (PropertySetStream, ReadingMergesAndSkipsEmptyKeys)
     existing.setString ("y", "kept");
 
     // An empty key is skipped; a known key is replaced in place.
-    auto merged = readInto (existing, form (3, std::string ("\0v\0", 3) + std::string ("x\0new\0", 6) + std::string ("z\0last\0", 7)));
+    auto merged = readInto (
+        existing, form (3, std::string ("\0v\0", 3) + std::string ("x\0new\0", 6) + std::string ("z\0last\0", 7)));
     EXPECT_EQ (pairsOf (merged), (Pairs { { "x", "new" }, { "y", "kept" }, { "z", "last" } }));
 }
 
 TEST (PropertySetStream, ShortAndTruncatedStreamsKeepWhatArrived)
 {
-    struct Case { const char* name; Bytes bytes; Pairs expected; };
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        Pairs expected;
+    };
     const Case cases[] = {
         { "nothing", {}, {} },
         { "count cut", { 1, 0 }, {} },
         { "count only", form (5, ""), {} },
         { "negative count", form (-1, std::string ("a\0b\0", 4)), {} },
-        { "count larger than pairs", form (3, std::string ("a\0" "1\0" "b\0" "2\0", 8)), { { "a", "1" }, { "b", "2" } } },
-        { "cut inside a value", form (2, std::string ("a\0" "1\0" "b\0" "2", 7)), { { "a", "1" }, { "b", "2" } } },
-        { "cut after a key", form (2, std::string ("a\0" "1\0" "b\0", 6)), { { "a", "1" }, { "b", "" } } },
-        { "cut inside a key", form (2, std::string ("a\0" "1\0" "bb", 6)), { { "a", "1" }, { "bb", "" } } },
+        { "count larger than pairs",
+          form (3, std::string ("a\0"
+                                "1\0"
+                                "b\0"
+                                "2\0",
+                                8)),
+          { { "a", "1" }, { "b", "2" } } },
+        { "cut inside a value",
+          form (2, std::string ("a\0"
+                                "1\0"
+                                "b\0"
+                                "2",
+                                7)),
+          { { "a", "1" }, { "b", "2" } } },
+        { "cut after a key",
+          form (2, std::string ("a\0"
+                                "1\0"
+                                "b\0",
+                                6)),
+          { { "a", "1" }, { "b", "" } } },
+        { "cut inside a key",
+          form (2, std::string ("a\0"
+                                "1\0"
+                                "bb",
+                                6)),
+          { { "a", "1" }, { "bb", "" } } },
     };
 
     for (const auto& c : cases)
@@ -135,7 +163,8 @@ TEST (PropertySetStream, FileFormsRoundTrip)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         ASSERT_GE (bytes.getSize(), 6u);
-        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), 4), compressed ? "CPRP" : "PROP");
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), 4),
+                   compressed ? "CPRP" : "PROP");
 
         if (compressed)
         {
@@ -201,7 +230,13 @@ TEST (PropertySetStream, MalformedUtf8IsReplacedAndPairsStayAligned)
 {
     // A stray continuation byte and a truncated sequence: each becomes U+FFFD, and the pairs
     // after them neither shift when read nor when written again.
-    const auto input = form (3, std::string ("a\x80\0" "1\0" "b\0" "\xc3\0" "c\0" "3\0", 13));
+    const auto input = form (3, std::string ("a\x80\0"
+                                             "1\0"
+                                             "b\0"
+                                             "\xc3\0"
+                                             "c\0"
+                                             "3\0",
+                                             13));
     auto set = readInto ({}, input);
     ASSERT_EQ (set.getAllProperties().size(), 3);
     EXPECT_EQ (set.getValue (juce::String::fromUTF8 ("a\xef\xbf\xbd")), "1");

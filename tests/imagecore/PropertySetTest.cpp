@@ -43,11 +43,24 @@ struct CountingSet : SxPropertySet
 
 TEST (PropertySet, TypedSettersStoreTheirText)
 {
-    struct Case { float value; const char* text; };
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
     const Case floats[] = {
-        { 0.75f, "0.75" }, { 1.0f / 3.0f, "0.333333" }, { 83.0f, "83" }, { 0.1f, "0.1" },
-        { 1250000.0f, "1.25e+06" }, { -0.5f, "-0.5" }, { 0.00001f, "1e-05" }, { 0.0001f, "0.0001" },
-        { 123456.0f, "123456" }, { 1234567.0f, "1.23457e+06" }, { 0.0f, "0" }, { 255.0f, "255" },
+        { 0.75f, "0.75" },
+        { 1.0f / 3.0f, "0.333333" },
+        { 83.0f, "83" },
+        { 0.1f, "0.1" },
+        { 1250000.0f, "1.25e+06" },
+        { -0.5f, "-0.5" },
+        { 0.00001f, "1e-05" },
+        { 0.0001f, "0.0001" },
+        { 123456.0f, "123456" },
+        { 1234567.0f, "1.23457e+06" },
+        { 0.0f, "0" },
+        { 255.0f, "255" },
     };
 
     SxPropertySet set;
@@ -92,7 +105,8 @@ TEST (PropertySet, SettersKeepOrderAndNotifyOnlyOnChange)
     EXPECT_EQ (set.changes, 5);
 
     const std::vector<std::pair<std::string, std::string>> expected {
-        { "a", "5" }, { "b", "2" }, { "key", "3" }, { "Key", "4" } };
+        { "a", "5" }, { "b", "2" }, { "key", "3" }, { "Key", "4" }
+    };
     EXPECT_EQ (pairsOf (set), expected);
 }
 
@@ -122,19 +136,18 @@ TEST (PropertySet, DocumentAndOneLineLayoutsAreExact)
     set.setFloat ("Amount", 0.75f);
     set.setString ("Empty", "");
 
-    EXPECT_EQ (documentOf (set),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-               "\r\n"
-               "<plist>\r\n"
-               "  <dict>\r\n"
-               "    <key>Name</key>\r\n"
-               "    <string>Grunge</string>\r\n"
-               "    <key>Amount</key>\r\n"
-               "    <string>0.75</string>\r\n"
-               "    <key>Empty</key>\r\n"
-               "    <string></string>\r\n"
-               "  </dict>\r\n"
-               "</plist>\r\n");
+    EXPECT_EQ (documentOf (set), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                 "\r\n"
+                                 "<plist>\r\n"
+                                 "  <dict>\r\n"
+                                 "    <key>Name</key>\r\n"
+                                 "    <string>Grunge</string>\r\n"
+                                 "    <key>Amount</key>\r\n"
+                                 "    <string>0.75</string>\r\n"
+                                 "    <key>Empty</key>\r\n"
+                                 "    <string></string>\r\n"
+                                 "  </dict>\r\n"
+                                 "</plist>\r\n");
 
     EXPECT_EQ (oneLineOf (set),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict><key>Name</key><string>Grunge</string>"
@@ -148,13 +161,18 @@ TEST (PropertySet, EmptySetWritesAnEmptyDict)
 {
     SxPropertySet set;
     EXPECT_EQ (oneLineOf (set), "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict/></plist>");
-    EXPECT_EQ (documentOf (set), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<plist>\r\n  <dict/>\r\n</plist>\r\n");
+    EXPECT_EQ (documentOf (set),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<plist>\r\n  <dict/>\r\n</plist>\r\n");
     EXPECT_EQ (reloadFrom (oneLineOf (set)).getAllProperties().size(), 0);
 }
 
 TEST (PropertySet, TextIsEscapedAndReadsBack)
 {
-    struct Case { const char* value; const char* written; };
+    struct Case
+    {
+        const char* value;
+        const char* written;
+    };
     const Case cases[] = {
         { "a\"b&c<d>e", "a&quot;b&amp;c&lt;d&gt;e" },
         { "x^y`z", "x&#94;y&#96;z" },
@@ -220,7 +238,8 @@ TEST (PropertySet, LoadingAcceptsOtherElementNamesAndOddLists)
                            "</dict>\n</plist>\n");
 
     const std::vector<std::pair<std::string, std::string>> expected {
-        { "count", "12" }, { "ratio", "0.5" }, { "dup", "last" }, { "other", "o" }, { "lonely", "" } };
+        { "count", "12" }, { "ratio", "0.5" }, { "dup", "last" }, { "other", "o" }, { "lonely", "" }
+    };
     EXPECT_EQ (pairsOf (set), expected);
     EXPECT_EQ (set.getIntValue ("count"), 12);
     EXPECT_DOUBLE_EQ (set.getDoubleValue ("ratio"), 0.5);
@@ -267,7 +286,7 @@ TEST (PropertySet, ImageListsCountReferences)
     {
         SxPropertySet set;
         set.addImage (a, "p");
-        set.addImage (b, "p"); // same path: the first one stays
+        set.addImage (b, "p");      // same path: the first one stays
         set.addAlphaImage (m, "p"); // the alpha list has its own paths
         EXPECT_EQ (a->getReferenceCount(), 2);
         EXPECT_EQ (b->getReferenceCount(), 1);
@@ -336,8 +355,9 @@ TEST (PropertySet, NestedSetsAreStoredAsOneLineText)
     SxPropertySet outer;
     outer.setChildPlist ("EffectDictionary0", inner);
 
-    EXPECT_EQ (outer.getValue ("EffectDictionary0"),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict><key>Amount</key><string>0.5</string></dict></plist>");
+    EXPECT_EQ (
+        outer.getValue ("EffectDictionary0"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <plist><dict><key>Amount</key><string>0.5</string></dict></plist>");
 
     // The framework-style XML setter gives the same text, with the declaration.
     SxPropertySet viaSetter;
@@ -389,7 +409,8 @@ TEST (PropertySet, MalformedTextIsRefused)
     };
 
     for (const auto& text : cases)
-        EXPECT_EQ (parsePlistText (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr) << text.substr (0, 80);
+        EXPECT_EQ (parsePlistText (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr)
+            << text.substr (0, 80);
 
     // Nesting within the limit and the predefined and numeric entities are fine.
     std::string nested = "<plist>";
@@ -430,9 +451,9 @@ TEST (PropertySet, ImagesTravelThroughTheText)
     EXPECT_EQ (back.getValue ("propertyImageCount"), "2");
     EXPECT_EQ (back.getValue ("propertyAlphaImageCount"), "1");
 
-    for (const char* key : { "propertyImage0", "propertyImage1", "propertyPath0", "propertyPath1",
-                             "propertyImage0_data", "propertyImage1_data", "propertyAlphaImage0_data",
-                             "propertyAlphaPath0" })
+    for (const char* key :
+         { "propertyImage0", "propertyImage1", "propertyPath0", "propertyPath1", "propertyImage0_data",
+           "propertyImage1_data", "propertyAlphaImage0_data", "propertyAlphaPath0" })
         EXPECT_FALSE (back.containsKey (key)) << key;
 
     auto* loaded = back.getImage ("layers/first");

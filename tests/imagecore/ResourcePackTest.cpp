@@ -20,7 +20,10 @@ std::vector<uint8_t> pngOf (int w, int h, juce::Colour c)
     return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
 }
 
-std::vector<uint8_t> bytesOf (const std::string& s) { return { s.begin(), s.end() }; }
+std::vector<uint8_t> bytesOf (const std::string& s)
+{
+    return { s.begin(), s.end() };
+}
 
 // A one-channel baseline JPEG of a diagonal ramp with fine detail, encoded as the pack's masks are.
 std::vector<uint8_t> greyJpegOf (int w, int h)
@@ -37,7 +40,8 @@ std::vector<uint8_t> colourJpegOf (int w, int h)
     juce::Image image (juce::Image::RGB, w, h, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 9), (juce::uint8) (y * 7), (juce::uint8) ((x ^ y) * 13)));
+            image.setPixelAt (
+                x, y, juce::Colour ((juce::uint8) (x * 9), (juce::uint8) (y * 7), (juce::uint8) ((x ^ y) * 13)));
     juce::MemoryOutputStream out;
     juce::JPEGImageFormat jpeg;
     jpeg.setQuality (0.9f);
@@ -83,7 +87,9 @@ protected:
     tw::test::TempFolder temp;
 };
 
-class PackRoundTrip : public PackFixture, public ::testing::WithParamInterface<int> {};
+class PackRoundTrip : public PackFixture, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P (PackRoundTrip, ItemsComeBackAsWrittenWhetherScrambledOrNot)
 {
@@ -141,8 +147,10 @@ TEST (PackScrambling, EveryLengthAndAlignmentMatchesTheBytewiseKeyAndUndoesItsel
             for (int i = 0; i < (int) buffer.size(); ++i)
             {
                 const bool inside = i >= offset && i < offset + length;
-                const char expected = inside ? (char) ((std::uint8_t) source[(size_t) i] ^ sxScrambleKey) : source[(size_t) i];
-                ASSERT_EQ (buffer[(size_t) i], expected) << "offset " << offset << " length " << length << " byte " << i;
+                const char expected =
+                    inside ? (char) ((std::uint8_t) source[(size_t) i] ^ sxScrambleKey) : source[(size_t) i];
+                ASSERT_EQ (buffer[(size_t) i], expected)
+                    << "offset " << offset << " length " << length << " byte " << i;
             }
             xorBytes (sxScrambleKey, buffer.data() + offset, length);
             EXPECT_EQ (buffer, source) << "offset " << offset << " length " << length;
@@ -158,9 +166,11 @@ TEST_F (PackFixture, StraightJpegDecodesMatchTheGeneralPathEvenWhenCutShort)
     const auto colour = colourJpegOf (37, 29);
     twpack::Entry textures { "Textures", {}, {}, false };
     for (size_t cut : { (size_t) 0, grey.size() / 3, grey.size() * 2 / 3 })
-        textures.items.push_back ({ "grey" + std::to_string (cut), { grey.begin(), grey.end() - (std::ptrdiff_t) cut } });
+        textures.items.push_back (
+            { "grey" + std::to_string (cut), { grey.begin(), grey.end() - (std::ptrdiff_t) cut } });
     for (size_t cut : { (size_t) 0, colour.size() / 3, colour.size() * 2 / 3 })
-        textures.items.push_back ({ "colour" + std::to_string (cut), { colour.begin(), colour.end() - (std::ptrdiff_t) cut } });
+        textures.items.push_back (
+            { "colour" + std::to_string (cut), { colour.begin(), colour.end() - (std::ptrdiff_t) cut } });
     usePack ({ textures }, 1);
 
     for (const auto& item : textures.items)
@@ -170,7 +180,8 @@ TEST_F (PackFixture, StraightJpegDecodesMatchTheGeneralPathEvenWhenCutShort)
         for (int round = 0; round < 3; ++round)
         {
             const juce::Image general = SxResourcePack::loadImage ("Textures", item.name);
-            std::unique_ptr<SxImageRgbaBytes> expectedRgba (general.isValid() ? SxImageRgbaBytes::createFromJuceImage (general) : nullptr);
+            std::unique_ptr<SxImageRgbaBytes> expectedRgba (
+                general.isValid() ? SxImageRgbaBytes::createFromJuceImage (general) : nullptr);
             std::unique_ptr<SxImageRgbaBytes> rgba (SxResourcePack::loadRgbaImage ("Textures", item.name));
             std::unique_ptr<SxImageAlphaByte> mask (SxResourcePack::loadAlphaImage ("Textures", item.name));
             if (expectedRgba == nullptr)
@@ -185,7 +196,8 @@ TEST_F (PackFixture, StraightJpegDecodesMatchTheGeneralPathEvenWhenCutShort)
             SxImageAlphaByte expectedGrey (*expectedRgba);
             ASSERT_EQ (mask->width, expectedGrey.width);
             ASSERT_EQ (mask->height, expectedGrey.height);
-            EXPECT_EQ (std::memcmp (mask->pixels, expectedGrey.pixels, (size_t) mask->width * (size_t) mask->height), 0) << item.name;
+            EXPECT_EQ (std::memcmp (mask->pixels, expectedGrey.pixels, (size_t) mask->width * (size_t) mask->height), 0)
+                << item.name;
         }
     }
 }
@@ -199,9 +211,9 @@ TEST_F (PackFixture, NamesWithoutExtensionAndExactLookups)
 
     char* data = nullptr;
     int size = 0;
-    SxResourcePack::readItem ("Textures", "grain07.jpg", data, size);   // full names must match exactly
+    SxResourcePack::readItem ("Textures", "grain07.jpg", data, size); // full names must match exactly
     EXPECT_EQ (data, nullptr);
-    SxResourcePack::readItem ("textures", "a", data, size);              // entry names are case-sensitive
+    SxResourcePack::readItem ("textures", "a", data, size); // entry names are case-sensitive
     EXPECT_EQ (data, nullptr);
     SxResourcePack::readItem ("Textures", "b.tar", data, size);
     ASSERT_NE (data, nullptr);
@@ -216,7 +228,7 @@ TEST_F (PackFixture, FourByteItemIsDataButNoImage)
     juce::MemoryBlock block;
     SxResourcePack::loadData ("Textures", "tiny", block);
     EXPECT_EQ (block.getSize(), 4u);
-    EXPECT_EQ (SxResourcePack::loadRgbaImage ("Textures", "a"), nullptr);   // not an image
+    EXPECT_EQ (SxResourcePack::loadRgbaImage ("Textures", "a"), nullptr); // not an image
 }
 
 TEST_F (PackFixture, VersionIsAnEntryAndOptionsAreTokens)
@@ -232,8 +244,13 @@ TEST_F (PackFixture, VersionIsAnEntryAndOptionsAreTokens)
 TEST (ResourcePackNames, NameWithoutExtension)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "grain07.png", "grain07" }, { "old.paper.jpg", "old.paper" }, { "maps\\grain07.png", "grain07" },
-        { "maps/grain07.png", "grain07" }, { ".png", ".png" }, { "noext", "noext" }, { "dir.v2\\file", "file" },
+        { "grain07.png", "grain07" },
+        { "old.paper.jpg", "old.paper" },
+        { "maps\\grain07.png", "grain07" },
+        { "maps/grain07.png", "grain07" },
+        { ".png", ".png" },
+        { "noext", "noext" },
+        { "dir.v2\\file", "file" },
         { "", "" },
     };
     for (const auto& [in, out] : cases)
@@ -245,7 +262,7 @@ TEST_F (PackFixture, OptionTokensKeepQuotesAndEmptyTokens)
     twpack::Entry options { "Set_optionData", {}, "name \"two words\" gap  x last", true };
     usePack ({ options }, 0);
     EXPECT_EQ (SxResourcePack::getOption ("Set", "name"), "\"two words\"");
-    EXPECT_EQ (SxResourcePack::getOption ("Set", "gap"), "");   // two spaces: an empty token follows
+    EXPECT_EQ (SxResourcePack::getOption ("Set", "gap"), ""); // two spaces: an empty token follows
     EXPECT_EQ (SxResourcePack::getOption ("Set", "last"), "");
 }
 
@@ -298,7 +315,7 @@ juce::File writeLyingPack (const juce::File& f, const juce::String& entryPlist, 
     index.writeString (entryPlist);
     juce::MemoryOutputStream out;
     out.writeInt64 (indexOffset >= 0 ? indexOffset : 8 + 16);
-    out.write ("0123456789abcdef", 16);   // item area
+    out.write ("0123456789abcdef", 16); // item area
     out.writeInt64 (indexLength >= 0 ? indexLength : (juce::int64) index.getDataSize());
     out.write (index.getData(), index.getDataSize());
     f.replaceWithData (out.getData(), out.getDataSize());
@@ -315,18 +332,21 @@ juce::String plistOf (std::initializer_list<std::pair<const char*, juce::String>
 
 TEST_F (PackFixture, IndexThatLiesAboutLocationsAndSizesGivesNoItem)
 {
-    struct Case { const char* what; juce::String location, size; };
+    struct Case
+    {
+        const char* what;
+        juce::String location, size;
+    };
     const Case cases[] = {
-        { "past the end", "4000", "4" },
-        { "negative location", "-5", "4" },
-        { "negative size", "8", "-1" },
-        { "size past the end", "8", "1000000" },
-        { "size wraps", "8", "2147483647" },
-        { "location overflows", "99999999999", "4" },
+        { "past the end", "4000", "4" },     { "negative location", "-5", "4" },
+        { "negative size", "8", "-1" },      { "size past the end", "8", "1000000" },
+        { "size wraps", "8", "2147483647" }, { "location overflows", "99999999999", "4" },
     };
     for (const auto& c : cases)
     {
-        useFile (writeLyingPack (temp.file ("lie.bin"), plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", c.location }, { "Size0", c.size } })));
+        useFile (writeLyingPack (
+            temp.file ("lie.bin"),
+            plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", c.location }, { "Size0", c.size } })));
         EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 1) << c.what;
         char* data = nullptr;
         int size = 0;
@@ -336,7 +356,8 @@ TEST_F (PackFixture, IndexThatLiesAboutLocationsAndSizesGivesNoItem)
     }
 
     // A valid item in the same kind of pack is read.
-    useFile (writeLyingPack (temp.file ("lie.bin"), plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", "8" }, { "Size0", "4" } })));
+    useFile (writeLyingPack (temp.file ("lie.bin"),
+                             plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", "8" }, { "Size0", "4" } })));
     juce::MemoryBlock block;
     SxResourcePack::loadData ("Liars", "x", block);
     EXPECT_EQ (block.toString(), "0123");
@@ -345,9 +366,9 @@ TEST_F (PackFixture, IndexThatLiesAboutLocationsAndSizesGivesNoItem)
 TEST_F (PackFixture, IndexThatLiesAboutItsOwnPlaceOrCountIsHarmless)
 {
     const auto list = plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", "8" }, { "Size0", "4" } });
-    useFile (writeLyingPack (temp.file ("a.bin"), list, 1 << 30));   // index beyond the file
+    useFile (writeLyingPack (temp.file ("a.bin"), list, 1 << 30)); // index beyond the file
     EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 0);
-    useFile (writeLyingPack (temp.file ("b.bin"), list, -1, (juce::int64) 0x7fffffff));   // index length past the end
+    useFile (writeLyingPack (temp.file ("b.bin"), list, -1, (juce::int64) 0x7fffffff)); // index length past the end
     EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 1);
     useFile (writeLyingPack (temp.file ("c.bin"), plistOf ({ { "Count", "2000000000" } })));
     EXPECT_LE (SxResourcePack::getItemCount ("Liars"), 1);
@@ -387,7 +408,7 @@ TEST_F (BuiltPack, HoldsEveryEntryAndItemTheLooksIndex)
 {
     const auto overlays = SxResourcePack::getItemNames ("Tarnishworks_Overlays", false);
     ASSERT_GE (overlays.size(), 95u);
-    for (int i = 1; i <= 95; ++i)   // fixed one-based positions of the randomisers
+    for (int i = 1; i <= 95; ++i) // fixed one-based positions of the randomisers
         EXPECT_EQ (overlays[(size_t) i - 1], "Overlay_" + juce::String (i).paddedLeft ('0', 2));
     EXPECT_NE (std::find (overlays.begin(), overlays.end(), "h-texture_13"), overlays.end());
 
@@ -404,13 +425,20 @@ TEST_F (BuiltPack, HoldsEveryEntryAndItemTheLooksIndex)
     EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Overlays", false), overlays);
     EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Borders", false), borders);
     EXPECT_EQ (SxResourcePack::getItemNames ("Tarnishworks_Thumbnail_Backgrounds", false), papers);
-    EXPECT_EQ (SxResourcePack::getItemNames ("Thumbnail_ScrapbookPapers", false), SxResourcePack::getItemNames ("ScrapbookPapers", false));
+    EXPECT_EQ (SxResourcePack::getItemNames ("Thumbnail_ScrapbookPapers", false),
+               SxResourcePack::getItemNames ("ScrapbookPapers", false));
 
     const std::pair<const char*, const char*> named[] = {
-        { "ScrapbookPapers", "sketch01" }, { "Oil_Effect_General", "Canvas" }, { "Generic_Shared_Content", "Newsprint_t" },
-        { "Generic_Shared_Content", "Fibers" }, { "General_Quillmere_Content", "GrainF_t" }, { "General_Quillmere_Content", "Fibers" },
-        { "General_Quillmere_Content", "Gouche1" }, { "General_Quillmere_Content", "Gouche4" },
-        { "General_Quillmere_Content", "Realism-1" }, { "General_Quillmere_Content", "Realism-4" },
+        { "ScrapbookPapers", "sketch01" },
+        { "Oil_Effect_General", "Canvas" },
+        { "Generic_Shared_Content", "Newsprint_t" },
+        { "Generic_Shared_Content", "Fibers" },
+        { "General_Quillmere_Content", "GrainF_t" },
+        { "General_Quillmere_Content", "Fibers" },
+        { "General_Quillmere_Content", "Gouche1" },
+        { "General_Quillmere_Content", "Gouche4" },
+        { "General_Quillmere_Content", "Realism-1" },
+        { "General_Quillmere_Content", "Realism-4" },
     };
     for (const auto& [entry, item] : named)
     {
@@ -430,10 +458,11 @@ TEST_F (BuiltPack, TexturesDecodeAsGreyMasksAndPapersInColour)
     // An edge mask shows the picture in the middle and the edge colour at the rim.
     EXPECT_GT (edge->pixels[(size_t) (edge->height / 2) * (size_t) edge->width + (size_t) edge->width / 2], 240);
     EXPECT_LT (edge->pixels[0], 30);
-    std::unique_ptr<SxImageRgbaBytes> paper (SxResourcePack::loadRgbaImage ("Tarnishworks_Backgrounds", "Aged-Paper00"));
+    std::unique_ptr<SxImageRgbaBytes> paper (
+        SxResourcePack::loadRgbaImage ("Tarnishworks_Backgrounds", "Aged-Paper00"));
     ASSERT_NE (paper, nullptr);
     EXPECT_GT (paper->width, 1000);
     auto thumb = SxResourcePack::loadImage ("Tarnishworks_Thumbnail_Overlays", "h-texture_13");
     EXPECT_TRUE (thumb.isValid());
 }
-}
+} // namespace

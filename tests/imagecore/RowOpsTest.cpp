@@ -22,10 +22,17 @@ std::vector<juce::uint32> randomWords (std::mt19937& random, int count)
         // Many alphas at the special values 0 and 255, and small ones.
         switch (random() % 4)
         {
-            case 0: w &= ~0xffu; break;
-            case 1: w |= 0xffu; break;
-            case 2: w &= ~0xf0u; break;
-            default: break;
+        case 0:
+            w &= ~0xffu;
+            break;
+        case 1:
+            w |= 0xffu;
+            break;
+        case 2:
+            w &= ~0xf0u;
+            break;
+        default:
+            break;
         }
     }
     return words;
@@ -46,7 +53,7 @@ juce::uint32 overlayReference (juce::uint32 a, juce::uint32 b, juce::uint32 d)
         blendColourOver (d, sxpixel::makeWord (o[0], o[1], o[2], o[3]));
     return d;
 }
-}
+} // namespace
 
 TEST (RowOps, BlendColoursOverEqualsTheSinglePixelRule)
 {
@@ -82,11 +89,12 @@ TEST (RowOps, OverlayOverEveryChannelPairAndInPlace)
     const auto destination = randomWords (random, n);
     auto out = destination;
     sxrows::overlayOver (base.data(), blend.data(), out.data(), n);
-    auto onBlend = blend;   // destination is the blend row, as the looks use it
+    auto onBlend = blend; // destination is the blend row, as the looks use it
     sxrows::overlayOver (base.data(), onBlend.data(), onBlend.data(), n);
     for (int i = 0; i < n; ++i)
     {
-        ASSERT_EQ (out[(size_t) i], overlayReference (base[(size_t) i], blend[(size_t) i], destination[(size_t) i])) << i;
+        ASSERT_EQ (out[(size_t) i], overlayReference (base[(size_t) i], blend[(size_t) i], destination[(size_t) i]))
+            << i;
         ASSERT_EQ (onBlend[(size_t) i], overlayReference (base[(size_t) i], blend[(size_t) i], blend[(size_t) i])) << i;
     }
 }
@@ -104,7 +112,8 @@ TEST (RowOps, AlphaRulesEqualTheDefinitions)
             for (int i = 0; i < count; ++i)
             {
                 const juce::uint32 p = pixels[(size_t) i];
-                const juce::uint32 expected = (p & ~0xffu) | (juce::uint32) sxpixel::truncToByte ((float) sxpixel::alphaOf (p) * keep);
+                const juce::uint32 expected =
+                    (p & ~0xffu) | (juce::uint32) sxpixel::truncToByte ((float) sxpixel::alphaOf (p) * keep);
                 ASSERT_EQ (out[(size_t) i], expected) << keep << " " << i;
             }
         }
@@ -149,9 +158,13 @@ TEST (RowOps, StretchRowsEqualSamplingEveryPixel)
 {
     // Source and destination sizes: 1 x 1 and one-pixel-wide sources, odd sizes, shrinking,
     // enlarging, one direction each, and the same size (a copy).
-    struct Case { int sw, sh, dw, dh; };
-    const Case cases[] = { { 1, 1, 5, 3 }, { 1, 7, 4, 9 }, { 7, 1, 3, 5 }, { 2, 2, 2, 2 }, { 9, 5, 9, 11 },
-                           { 203, 137, 61, 45 }, { 53, 37, 117, 81 }, { 40, 30, 17, 70 }, { 3, 3, 1, 1 } };
+    struct Case
+    {
+        int sw, sh, dw, dh;
+    };
+    const Case cases[] = { { 1, 1, 5, 3 },      { 1, 7, 4, 9 },     { 7, 1, 3, 5 },
+                           { 2, 2, 2, 2 },      { 9, 5, 9, 11 },    { 203, 137, 61, 45 },
+                           { 53, 37, 117, 81 }, { 40, 30, 17, 70 }, { 3, 3, 1, 1 } };
     std::mt19937 random (7);
     for (const auto& c : cases)
     {
@@ -183,11 +196,15 @@ TEST (RowOps, StretchRowsEqualSamplingEveryPixel)
             for (int x = 0; x < c.dw; ++x)
             {
                 juce::uint8 expected = 0;
-                grey.sample (expected, (float) x * (float) c.sw / (float) c.dw, (float) y * (float) c.sh / (float) c.dh, 1);
-                ASSERT_EQ (greyRow[(size_t) x], greyImage.getLinePointer (y)[x]) << c.sw << "x" << c.sh << " " << x << "," << y;
+                grey.sample (expected, (float) x * (float) c.sw / (float) c.dw, (float) y * (float) c.sh / (float) c.dh,
+                             1);
+                ASSERT_EQ (greyRow[(size_t) x], greyImage.getLinePointer (y)[x])
+                    << c.sw << "x" << c.sh << " " << x << "," << y;
                 ASSERT_EQ (greyRow[(size_t) x], expected) << c.sw << "x" << c.sh << " " << x << "," << y;
-                ASSERT_EQ (rgbaRow[(size_t) x], rgbaImage.getPixel (x, y)) << c.sw << "x" << c.sh << " " << x << "," << y;
-                ASSERT_EQ (rgbaRow[(size_t) x], same ? rgba.getPixel (x, y) : rgba.sample ((float) x * rx, (float) y * ry, 1))
+                ASSERT_EQ (rgbaRow[(size_t) x], rgbaImage.getPixel (x, y))
+                    << c.sw << "x" << c.sh << " " << x << "," << y;
+                ASSERT_EQ (rgbaRow[(size_t) x],
+                           same ? rgba.getPixel (x, y) : rgba.sample ((float) x * rx, (float) y * ry, 1))
                     << c.sw << "x" << c.sh << " " << x << "," << y;
             }
         }
@@ -281,7 +298,12 @@ TEST (RowOps, FourPixelFormsGiveTheBytesOfTheEightPixelForms)
     auto runAll = [&]
     {
         std::vector<std::vector<juce::uint32>> results;
-        auto run = [&] (auto&& op) { auto out = pixels; op (out); results.push_back (out); };
+        auto run = [&] (auto&& op)
+        {
+            auto out = pixels;
+            op (out);
+            results.push_back (out);
+        };
         run ([&] (auto& out) { sxrows::blendColoursOver (out.data(), other.data(), n); });
         run ([&] (auto& out) { sxrows::overlayOver (other.data(), out.data(), out.data(), n); });
         run ([&] (auto& out) { sxrows::pixelsOverColour (out.data(), mask.data(), alphas.data(), 0x4080c0a0u, n); });

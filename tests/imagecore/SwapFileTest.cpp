@@ -40,7 +40,7 @@ TEST_F (SwapFiles, WritesSizesThenPixelsAndReadsThemBack)
     EXPECT_EQ (bytes[3], 0);
 
     SxImageRgbaBytes back;
-    for (int pass = 0; pass < 2; ++pass)   // without deleting, the file can be read again
+    for (int pass = 0; pass < 2; ++pass) // without deleting, the file can be read again
     {
         ASSERT_TRUE (back.readSwapFile ("swap-a.tmp", false));
         ASSERT_EQ (back.width, 3);
@@ -59,13 +59,19 @@ TEST_F (SwapFiles, MissingFileLeavesAnEmptyImage)
     EXPECT_EQ (image->width, 0);
     EXPECT_EQ (image->pixels, nullptr);
     EXPECT_TRUE (image->name.isEmpty());
-    deleteSwapFile ("never-written.tmp");   // no error
+    deleteSwapFile ("never-written.tmp"); // no error
 }
 
 // Sizes in a swap file come from outside: impossible ones give a clean failure and an empty image.
 TEST_F (SwapFiles, ImpossibleSizesFailCleanly)
 {
-    struct Case { const char* what; juce::int16 w, h; int pixelBytes; bool ok; };
+    struct Case
+    {
+        const char* what;
+        juce::int16 w, h;
+        int pixelBytes;
+        bool ok;
+    };
     const Case cases[] = {
         { "negative width", -3, 2, 24, false },
         { "negative height", 3, -2, 24, false },
@@ -90,7 +96,7 @@ TEST_F (SwapFiles, ImpossibleSizesFailCleanly)
         {
             EXPECT_EQ (image.width, c.w);
             EXPECT_EQ (image.pixels[0], 0x7f7f7f7fu);
-            EXPECT_EQ (image.pixels[15], 0u);   // not in the file: zero
+            EXPECT_EQ (image.pixels[15], 0u); // not in the file: zero
         }
         else
         {
@@ -106,7 +112,7 @@ TEST_F (SwapFiles, ImpossibleSizesFailCleanly)
 TEST_F (SwapFiles, WideImagesAndPathNamesAreRefused)
 {
     SxImageRgbaBytes wide (40000, 1);
-    EXPECT_FALSE (wide.writeSwapFile ("wide.tmp"));   // would not survive the 16-bit size field
+    EXPECT_FALSE (wide.writeSwapFile ("wide.tmp")); // would not survive the 16-bit size field
     EXPECT_FALSE (file ("wide.tmp").exists());
     auto image = pattern (2, 2);
     EXPECT_FALSE (image->writeSwapFile ("../escape.tmp"));
@@ -133,7 +139,7 @@ TEST_F (SwapFiles, PagingOutAndInRestoresThePixels)
     ASSERT_TRUE (image->pageIn (false));
     EXPECT_EQ (std::vector<juce::uint32> (image->pixels, image->pixels + 12), original);
     EXPECT_TRUE (image->hasSwapFile);
-    EXPECT_FALSE (image->pageIn (false));   // pixels present: nothing to do
+    EXPECT_FALSE (image->pageIn (false)); // pixels present: nothing to do
 
     image->releasePagedPixels();
     EXPECT_EQ (image->pixels, nullptr);
@@ -153,4 +159,4 @@ TEST_F (SwapFiles, DestroyingAPagedImageDeletesItsPageFile)
     }
     EXPECT_FALSE (page.exists());
 }
-}
+} // namespace

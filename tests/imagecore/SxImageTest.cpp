@@ -25,8 +25,8 @@ void fillPattern (SxImageRgbaBytes& image)
 {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            image.setPixel (argb ((juce::uint32) (x * 7 + y) & 255, (juce::uint32) x & 255,
-                                  (juce::uint32) y & 255, (juce::uint32) (x + y) & 255),
+            image.setPixel (argb ((juce::uint32) (x * 7 + y) & 255, (juce::uint32) x & 255, (juce::uint32) y & 255,
+                                  (juce::uint32) (x + y) & 255),
                             x, y);
 }
 } // namespace
@@ -128,14 +128,14 @@ TEST (SxImageSizes, ProductsAreCheckedInSixtyFourBits)
         { 0, 0, true },
         { 0, 100000, true },
         { 4000, 6000, true },
-        { 16384, 16384, true },             // exactly the cap
-        { 16384, 16385, false },            // one row above it
-        { 65536, 65536, false },            // wraps to 0 in 32 bits
-        { 70000, 70000, false },            // wraps to a positive 32-bit count
+        { 16384, 16384, true },  // exactly the cap
+        { 16384, 16385, false }, // one row above it
+        { 65536, 65536, false }, // wraps to 0 in 32 bits
+        { 70000, 70000, false }, // wraps to a positive 32-bit count
         { 1, sxMaxImagePixels + 1, false },
         { -1, 10, false },
         { 10, -1, false },
-        { -65536, -65536, false },          // a positive product of two negative sizes
+        { -65536, -65536, false }, // a positive product of two negative sizes
     };
     for (const auto& c : cases)
         EXPECT_EQ (sxImageSizeIsAllowed (c.w, c.h), c.allowed) << c.w << " x " << c.h;
@@ -143,7 +143,8 @@ TEST (SxImageSizes, ProductsAreCheckedInSixtyFourBits)
 
 TEST (SxImageSizes, CreateFunctionsReturnNullForImpossibleSizes)
 {
-    const int sizes[][2] = { { 65536, 65536 }, { 70000, 70000 }, { 46341, 46341 }, { -3, 4 }, { 4, -3 }, { -65536, -65536 } };
+    const int sizes[][2] = { { 65536, 65536 }, { 70000, 70000 }, { 46341, 46341 },
+                             { -3, 4 },        { 4, -3 },        { -65536, -65536 } };
     for (const auto& s : sizes)
     {
         EXPECT_EQ (SxImageRgbaBytes::create (s[0], s[1]), nullptr) << s[0] << " x " << s[1];
@@ -192,7 +193,8 @@ TEST (SxImageCopies, NewArraysHoldOnlyTheSourcesPixelsEvenInReusedMemory)
         for (int i = 0; i < w * h; ++i)
         {
             const juce::uint32 p = source.pixels[i];
-            ASSERT_EQ (grey.pixels[i], (juce::uint8) ((((p >> 8) & 0xff) + ((p >> 16) & 0xff) + (p >> 24)) / 3)) << what << " " << i;
+            ASSERT_EQ (grey.pixels[i], (juce::uint8) ((((p >> 8) & 0xff) + ((p >> 16) & 0xff) + (p >> 24)) / 3))
+                << what << " " << i;
         }
     };
     for (int round = 0; round < 3; ++round)
@@ -309,7 +311,8 @@ TEST (SxImageRgbaBytes, CopyFromASmallerImageKeepsTheRest)
     big.copyFrom (small);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ (big.getPixel (x, y), (x < 2 && y < 3) ? argb (255, 9, 9, 9) : argb (1, 1, 1, 1)) << x << "," << y;
+            EXPECT_EQ (big.getPixel (x, y), (x < 2 && y < 3) ? argb (255, 9, 9, 9) : argb (1, 1, 1, 1))
+                << x << "," << y;
 }
 
 TEST (SxImageRgbaBytes, CopyFromAlphaCoversOnlyTheCommonArea)
@@ -541,7 +544,11 @@ namespace
 {
 struct CountedImage : SxImageRgbaBytes
 {
-    explicit CountedImage (bool& deletedFlag) : SxImageRgbaBytes (1, 1), deleted (deletedFlag) {}
+    explicit CountedImage (bool& deletedFlag)
+        : SxImageRgbaBytes (1, 1)
+        , deleted (deletedFlag)
+    {
+    }
     ~CountedImage() override { deleted = true; }
     bool& deleted;
 };

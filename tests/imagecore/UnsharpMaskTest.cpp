@@ -74,7 +74,8 @@ std::vector<juce::uint32> referenceApply (const SxImageRgbaBytes& src, double ra
         n = UnsharpMask::makeGaussianKernel (radius, &kernel);
     else
         d = (int) ((double) std::sqrt (6.2831855f) * (radius * 3.0) * 0.25 + 0.5);
-    auto blur = [&] (const std::vector<int>& line) { return kernel != nullptr ? referenceConvolve (line, kernel, n) : referenceTripleBox (line, d); };
+    auto blur = [&] (const std::vector<int>& line)
+    { return kernel != nullptr ? referenceConvolve (line, kernel, n) : referenceTripleBox (line, d); };
     std::vector<juce::uint32> out ((size_t) w * (size_t) h, 0);
     for (int k = 0; k < 4; ++k)
     {
@@ -104,7 +105,7 @@ std::vector<juce::uint32> referenceApply (const SxImageRgbaBytes& src, double ra
     delete[] kernel;
     return out;
 }
-}
+} // namespace
 
 TEST (UnsharpKernel, LengthsAndShape)
 {
@@ -181,7 +182,8 @@ TEST (UnsharpLines, ConvolutionRenormalisesAtTheEnds)
 TEST (UnsharpMaskApply, MatchesTheDefinitionForGaussianAndBoxRadii)
 {
     std::mt19937 rng (203);
-    const std::pair<double, double> cases[] = { { 0.65, 0.65 }, { 4.0, 1.5 }, { 9.99, 0.3 }, { 10.0, 2.0 }, { 23.0, 0.8 }, { 80.0, 3.0 } };
+    const std::pair<double, double> cases[] = { { 0.65, 0.65 }, { 4.0, 1.5 },  { 9.99, 0.3 },
+                                                { 10.0, 2.0 },  { 23.0, 0.8 }, { 80.0, 3.0 } };
     for (auto [radius, amount] : cases)
     {
         auto src = randomImage (rng, 23, 17);
@@ -195,9 +197,9 @@ TEST (UnsharpMaskApply, GaussianRowPassesMatchTheDefinitionWithInnerRowsAndOddWi
 {
     // Tall enough for rows whose taps all lie inside, with odd widths and odd inner counts.
     std::mt19937 rng (911);
-    const std::tuple<int, int, double, double> cases[] = { { 31, 29, 4.0, 1.5 }, { 22, 47, 9.99, 0.7 },
-                                                           { 9, 12, 0.65, 2.2 }, { 1, 8, 0.0, 1.0 },
-                                                           { 301, 25, 0.65, 1.3 } };   // several column strips
+    const std::tuple<int, int, double, double> cases[] = {
+        { 31, 29, 4.0, 1.5 }, { 22, 47, 9.99, 0.7 }, { 9, 12, 0.65, 2.2 }, { 1, 8, 0.0, 1.0 }, { 301, 25, 0.65, 1.3 }
+    }; // several column strips
     for (auto [w, h, radius, amount] : cases)
     {
         auto src = randomImage (rng, w, h);
@@ -347,14 +349,17 @@ TEST (UnsharpMaskApply, BoxQuotientsAreTheIntegerQuotients)
     for (int count = 1; count <= 160; ++count)
         for (int sum = 0; sum <= 255 * count; ++sum)
             ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
-    for (int count = 161; count < 65536; count += count < 2048 || (count >= 16370 && count < 16400) ? 1 : (count < 16500 ? 7 : 97))
+    for (int count = 161; count < 65536;
+         count += count < 2048 || (count >= 16370 && count < 16400) ? 1 : (count < 16500 ? 7 : 97))
         for (int q = 0; q <= 255; ++q)
         {
-            for (int sum : { q * count - count / 2 - 1, q * count - count / 2, q * count + (count - 1) / 2, q * count + count - 1 })
+            for (int sum : { q * count - count / 2 - 1, q * count - count / 2, q * count + (count - 1) / 2,
+                             q * count + count - 1 })
             {
                 if (sum < 0 || sum > 255 * count)
                     continue;
-                ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count) << sum << " / " << count;
+                ASSERT_EQ (unsharpinternal::boxQuotient (sum, count), (sum + count / 2) / count)
+                    << sum << " / " << count;
             }
         }
 }
@@ -367,12 +372,22 @@ TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
     // amounts as the looks compute them.
     std::mt19937 rng (515);
     const std::tuple<int, int, double, double> cases[] = {
-        { 1, 1, 1.3, (double) (0.9f * 0.7f) }, { 2, 3, 1.3, 2.0 }, { 3, 2, 26.0, (double) (0.4f * 0.95f) },
-        { 13, 9, 0.65, 0.65 }, { 37, 29, (double) (0.325f * 4.0f), (double) (0.62f * 0.7f) },
-        { 45, 50, 4.0, 1.5 }, { 61, 47, 9.99, (double) (0.31f * 0.7f) }, { 29, 61, 9.99, 3.0 },
-        { 67, 53, (double) (0.325f * 80.0f), (double) (0.77f * 0.95f) }, { 130, 70, 10.0, 0.3 },
-        { 71, 5, 2.0, 1.2 }, { 6, 71, 2.0, 1.2 }, { 9, 300, 80.0, 0.8 },
-        { 9, 300, 140.0, (double) (0.9f * 0.95f) }, { 300, 9, 140.0, 0.8 } };   // box widths 150 and 263
+        { 1, 1, 1.3, (double) (0.9f * 0.7f) },
+        { 2, 3, 1.3, 2.0 },
+        { 3, 2, 26.0, (double) (0.4f * 0.95f) },
+        { 13, 9, 0.65, 0.65 },
+        { 37, 29, (double) (0.325f * 4.0f), (double) (0.62f * 0.7f) },
+        { 45, 50, 4.0, 1.5 },
+        { 61, 47, 9.99, (double) (0.31f * 0.7f) },
+        { 29, 61, 9.99, 3.0 },
+        { 67, 53, (double) (0.325f * 80.0f), (double) (0.77f * 0.95f) },
+        { 130, 70, 10.0, 0.3 },
+        { 71, 5, 2.0, 1.2 },
+        { 6, 71, 2.0, 1.2 },
+        { 9, 300, 80.0, 0.8 },
+        { 9, 300, 140.0, (double) (0.9f * 0.95f) },
+        { 300, 9, 140.0, 0.8 }
+    }; // box widths 150 and 263
     for (auto [w, h, radius, amount] : cases)
     {
         auto src = randomImage (rng, w, h);
@@ -473,7 +488,9 @@ TEST (UnsharpMaskSharpen, EveryBytePairForEveryForm)
     // products round differently in float, and amounts so large or odd that only the plain form
     // holds; every (original, blurred) pair, at each instruction-set level, with an odd count so
     // the last bytes go through the byte-by-byte tail.
-    const double amounts[] = { (double) (0.77f * 0.95f), (double) (0.62f * 0.7f), 0.8, 2.5, 0.3, 0.65, 1.0e7, -1.5, 0.0 };
+    const double amounts[] = {
+        (double) (0.77f * 0.95f), (double) (0.62f * 0.7f), 0.8, 2.5, 0.3, 0.65, 1.0e7, -1.5, 0.0
+    };
     std::vector<juce::uint8> original (65536 + 7), blurred (65536 + 7);
     for (size_t i = 0; i < original.size(); ++i)
     {
@@ -489,6 +506,7 @@ TEST (UnsharpMaskSharpen, EveryBytePairForEveryForm)
             unsharpinternal::limitInstructionSets (2);
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ (out[i], referenceSharpen (original[i], blurred[i], amount))
-                    << "o " << (int) original[i] << " b " << (int) blurred[i] << " amount " << amount << " level " << level;
+                    << "o " << (int) original[i] << " b " << (int) blurred[i] << " amount " << amount << " level "
+                    << level;
         }
 }

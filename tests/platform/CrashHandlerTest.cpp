@@ -12,7 +12,8 @@ juce::File sharedConfigFolder()
 {
     if (const char* dir = std::getenv ("TW_CRASH_TEST_CONFIG"))
         return juce::File (juce::String::fromUTF8 (dir));
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tw-crash", "", false);
+    auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tw-crash", "", false);
     folder.createDirectory();
     setenv ("TW_CRASH_TEST_CONFIG", folder.getFullPathName().toRawUTF8(), 1);
     return folder;
@@ -54,7 +55,7 @@ juce::Array<juce::File> reports()
     setenv ("XDG_CONFIG_HOME", sharedConfigFolder().getFullPathName().toRawUTF8(), 1);
     return tw::platform::crashDumpFolder().findChildFiles (juce::File::findFiles, false, "crash-*.txt");
 }
-}
+} // namespace
 
 TEST (CrashHandler, ReportFolderIsUnderTheUserApplicationDataFolder)
 {
@@ -72,7 +73,12 @@ TEST (CrashHandlerDeathTest, CrashWritesAReportAndPrintsTheNotice)
     const std::string restore = savedConfig != nullptr ? savedConfig : "";
     sharedConfigFolder(); // made here, so the child processes inherit its path
 
-    struct Case { int kind; int signal; const char* name; };
+    struct Case
+    {
+        int kind;
+        int signal;
+        const char* name;
+    };
     const Case cases[] = { { 0, SIGSEGV, "SIGSEGV" }, { 1, SIGSEGV, "SIGSEGV" }, { 2, SIGABRT, "SIGABRT" } };
     for (const auto& k : cases)
     {

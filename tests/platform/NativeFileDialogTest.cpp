@@ -25,11 +25,15 @@ TEST (NativeFileDialog, OpenPhotoDialogOffersAllJpgPngTiffWithAllSelected)
 
 TEST (NativeFileDialog, SaveDialogSelectsTheEntryOfTheInitialFilesExtension)
 {
-    struct Case { const char* name; int entry; };
+    struct Case
+    {
+        const char* name;
+        int entry;
+    };
     const Case cases[] = {
-        { "/tmp/photo.jpg", 1 }, { "/tmp/photo.JPG", 1 }, { "/tmp/photo.jpeg", 1 }, { "/tmp/photo.png", 2 },
-        { "/tmp/photo.PNG", 2 }, { "/tmp/photo.tif", 3 },  { "/tmp/photo.TIFF", 3 }, { "/tmp/photo.bmp", 2 },
-        { "/tmp/photo", 2 },
+        { "/tmp/photo.jpg", 1 },  { "/tmp/photo.JPG", 1 }, { "/tmp/photo.jpeg", 1 },
+        { "/tmp/photo.png", 2 },  { "/tmp/photo.PNG", 2 }, { "/tmp/photo.tif", 3 },
+        { "/tmp/photo.TIFF", 3 }, { "/tmp/photo.bmp", 2 }, { "/tmp/photo", 2 },
     };
     for (const auto& c : cases)
     {
@@ -42,16 +46,23 @@ TEST (NativeFileDialog, SaveDialogSelectsTheEntryOfTheInitialFilesExtension)
 
 TEST (NativeFileDialog, CallerPatternsReplaceTheTable)
 {
-    struct Case { const char* patterns; bool save; const char* table; const char* pattern; const char* ext; };
+    struct Case
+    {
+        const char* patterns;
+        bool save;
+        const char* table;
+        const char* pattern;
+        const char* ext;
+    };
     const Case cases[] = {
-        { "*kvp;", false, "Project", "*.kvp", "png" },      // opening a project
-        { "*.kvp;", true, "Project", "*.kvp", "kvp" },      // saving a project
-        { "*.kvpp", true, "Project", "*.kvpp", "kvpp" },    // "kvp" inside "kvpp" does not count
+        { "*kvp;", false, "Project", "*.kvp", "png" },   // opening a project
+        { "*.kvp;", true, "Project", "*.kvp", "kvp" },   // saving a project
+        { "*.kvpp", true, "Project", "*.kvpp", "kvpp" }, // "kvp" inside "kvpp" does not count
         { "*.kxp", false, "Project", "*.kxp", "png" },
         { "*.kvl", true, "Color Palette", "*.kvl", "kvl" },
         { "*.binproj", false, "Bin Project", "*.binproj", "png" },
         { "*.*", false, "Anything", "*.*", "png" },
-        { "*.*", true, "Anything", "*.*", "png" },          // nothing left after removing * and .
+        { "*.*", true, "Anything", "*.*", "png" },           // nothing left after removing * and .
         { "*.kvp;*.kvpp", true, "Project", "*.kvp", "png" }, // two tokens: no default from them
     };
     for (const auto& c : cases)

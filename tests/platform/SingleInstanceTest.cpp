@@ -47,7 +47,7 @@ struct Inbox
     juce::StringArray messages;
     juce::WaitableEvent arrived;
 };
-}
+} // namespace
 
 TEST (SingleInstance, SecondInstanceHandsItsCommandLineToTheFirst)
 {
@@ -57,7 +57,9 @@ TEST (SingleInstance, SecondInstanceHandsItsCommandLineToTheFirst)
     ASSERT_EQ (first.start ("Tarnishworks/", inbox.receiver()), SingleInstance::Outcome::primary);
     EXPECT_TRUE (first.isListening());
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ (::lstat (rt.socket().getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_TRUE (S_ISSOCK (st.st_mode));
     EXPECT_EQ (st.st_mode & 0777, 0700u);
@@ -102,7 +104,7 @@ void chownPath (const juce::File& f, uid_t uid)
 {
     ASSERT_EQ (::chown (f.getFullPathName().toRawUTF8(), uid, (gid_t) -1), 0) << f.getFullPathName();
 }
-}
+} // namespace
 
 TEST (SingleInstance, SocketOwnedByAnotherUserIsNotTrusted)
 {
@@ -179,7 +181,8 @@ TEST (SingleInstance, DefaultSocketLivesInTheRuntimeFolder)
     const char* old = std::getenv ("XDG_RUNTIME_DIR");
     const std::string saved = old != nullptr ? old : "";
     setenv ("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ (SingleInstance::defaultSocketFile ("Tarnishworks").getFullPathName(), "/run/user/4242/Tarnishworks.socket");
+    EXPECT_EQ (SingleInstance::defaultSocketFile ("Tarnishworks").getFullPathName(),
+               "/run/user/4242/Tarnishworks.socket");
     unsetenv ("XDG_RUNTIME_DIR");
     EXPECT_EQ (SingleInstance::defaultSocketFile ("Tarnishworks").getFullPathName(),
                "/tmp/Tarnishworks-" + juce::String ((int) getuid()) + "/Tarnishworks.socket");

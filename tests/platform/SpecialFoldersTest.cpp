@@ -6,20 +6,31 @@ namespace
 {
 struct ScopedEnv
 {
-    ScopedEnv (const char* name, const char* value) : name (name)
+    ScopedEnv (const char* name, const char* value)
+        : name (name)
     {
-        if (auto* old = std::getenv (name)) { had = true; previous = old; }
-        if (value) setenv (name, value, 1); else unsetenv (name);
+        if (auto* old = std::getenv (name))
+        {
+            had = true;
+            previous = old;
+        }
+        if (value)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
     }
     ~ScopedEnv()
     {
-        if (had) setenv (name, previous.c_str(), 1); else unsetenv (name);
+        if (had)
+            setenv (name, previous.c_str(), 1);
+        else
+            unsetenv (name);
     }
     const char* name;
     bool had = false;
     std::string previous;
 };
-}
+} // namespace
 
 TEST (SpecialFolders, XdgConfigHomeWinsWhenAbsolute)
 {

@@ -11,7 +11,9 @@ int main (int argc, char** argv)
     // mkdtemp, not a "non-existent child" lookup: CTest starts many of these processes at
     // once, and two of them must never share (and then delete) one home.
     std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("tw-home-XXXXXX").getFullPathName().toStdString();
+                              .getChildFile ("tw-home-XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
     if (mkdtemp (pattern.data()) == nullptr)
         return 2;
     const juce::File home { juce::String (pattern) };

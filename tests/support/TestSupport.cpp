@@ -7,12 +7,17 @@ namespace tw::test
 TempFolder::TempFolder()
 {
     std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("tw-test-XXXXXX").getFullPathName().toStdString();
+                              .getChildFile ("tw-test-XXXXXX")
+                              .getFullPathName()
+                              .toStdString();
     if (mkdtemp (pattern.data()) != nullptr)
         folder = juce::File { juce::String (pattern) };
 }
 
-TempFolder::~TempFolder() { folder.deleteRecursively(); }
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
 
 juce::File testDataFolder()
 {
@@ -20,4 +25,4 @@ juce::File testDataFolder()
         return juce::File (juce::String (env));
     return juce::File::getCurrentWorkingDirectory().getChildFile ("tests/data");
 }
-}
+} // namespace tw::test

@@ -18,4 +18,4 @@ private:
 
 // The folder of checked-in test fixtures (tests/data).
 juce::File testDataFolder();
-}
+} // namespace tw::test

@@ -10,7 +10,7 @@ float angleOf (const ActivityIndicator& i)
     return std::atan2 (t.mat10, t.mat00);
 }
 constexpr float step = 0.3926991f;
-}
+} // namespace
 
 TEST (ActivityIndicator, TicksTurnOneSpokeAboutTheCentre)
 {

@@ -8,8 +8,8 @@ struct CurveCase
 {
     int index;
     const char* name;
-    float atQuarter;  // u = 0.25, b = 0, c = 1
-    float atHalf;     // u = 0.5
+    float atQuarter; // u = 0.25, b = 0, c = 1
+    float atHalf;    // u = 0.5
 };
 
 // Reference values of the standard easing equations at a quarter and a half of the duration,
@@ -25,22 +25,23 @@ const CurveCase curveCases[] = {
     { circOut, "circOut", std::sqrt (1.0f - 0.5625f), std::sqrt (0.75f) },
     { circInOut, "circInOut", (1.0f - std::sqrt (0.75f)) / 2.0f, 0.5f },
     { backIn, "backIn", 0.0625f * (2.70158f * 0.25f - 1.70158f), 0.25f * (2.70158f * 0.5f - 1.70158f) },
-    { backOut, "backOut", 0.5625f * (2.70158f * -0.75f + 1.70158f) + 1.0f, 0.25f * (2.70158f * -0.5f + 1.70158f) + 1.0f },
+    { backOut, "backOut", 0.5625f * (2.70158f * -0.75f + 1.70158f) + 1.0f,
+      0.25f * (2.70158f * -0.5f + 1.70158f) + 1.0f },
     { backInOut, "backInOut", (3.5949094f * 0.5f - 2.5949094f) * 0.25f * 0.5f, 0.5f },
-    { elasticIn, "elasticIn",
-      (float) -(std::pow (2.0, -7.5) * std::sin ((-0.75 * 100 - 7.5) * 6.2831855 / 30.0)),
+    { elasticIn, "elasticIn", (float) -(std::pow (2.0, -7.5) * std::sin ((-0.75 * 100 - 7.5) * 6.2831855 / 30.0)),
       (float) -(std::pow (2.0, -5.0) * std::sin ((-0.5 * 100 - 7.5) * 6.2831855 / 30.0)) },
-    { elasticOut, "elasticOut",
-      (float) (std::pow (2.0, -2.5) * std::sin ((0.25 * 100 - 7.5) * 6.2831855 / 30.0) + 1.0),
+    { elasticOut, "elasticOut", (float) (std::pow (2.0, -2.5) * std::sin ((0.25 * 100 - 7.5) * 6.2831855 / 30.0) + 1.0),
       (float) (std::pow (2.0, -5.0) * std::sin ((0.5 * 100 - 7.5) * 6.2831855 / 30.0) + 1.0) },
     { elasticInOut, "elasticInOut",
       (float) (-0.5 * std::pow (2.0, -5.0) * std::sin ((-0.5 * 100 - 11.25) * 6.2831855 / 45.0)), 0.5f },
-    { bounceIn, "bounceIn", 1.0f - (7.5625f * 0.75f * 0.75f - 7.5625f * 2 * 0.75f * 0.8181818f + 7.5625f * 0.8181818f * 0.8181818f + 0.9375f),
+    { bounceIn, "bounceIn",
+      1.0f - (7.5625f * 0.75f * 0.75f - 7.5625f * 2 * 0.75f * 0.8181818f + 7.5625f * 0.8181818f * 0.8181818f + 0.9375f),
       1.0f - (7.5625f * (0.5f - 0.54545456f) * (0.5f - 0.54545456f) + 0.75f) },
     { bounceOut, "bounceOut", 7.5625f * 0.0625f, 7.5625f * (0.5f - 0.54545456f) * (0.5f - 0.54545456f) + 0.75f },
-    { bounceInOut, "bounceInOut", (1.0f - (7.5625f * (0.5f - 0.54545456f) * (0.5f - 0.54545456f) + 0.75f)) * 0.5f, 0.5f },
+    { bounceInOut, "bounceInOut", (1.0f - (7.5625f * (0.5f - 0.54545456f) * (0.5f - 0.54545456f) + 0.75f)) * 0.5f,
+      0.5f },
 };
-}
+} // namespace
 
 TEST (Easing, EveryCurveMatchesItsClosedFormAndHitsBothEnds)
 {
@@ -117,7 +118,7 @@ struct ChangeCounter : public juce::ChangeListener
     int count = 0;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
 };
-}
+} // namespace
 
 TEST_F (AnimatorFixture, SlideFollowsTheCurveFromTheStartStateAndEndsExactly)
 {

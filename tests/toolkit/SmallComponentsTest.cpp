@@ -16,7 +16,10 @@ struct FakeHost : SxPopupHost
 {
     FakeHost() { SxPopupHost::registerInstance (this); }
     ~FakeHost() override { SxPopupHost::unregisterInstance (this); }
-    void showModalPopup (juce::Component* c, int mode) override { calls.add ("show " + c->getName() + " " + juce::String (mode)); }
+    void showModalPopup (juce::Component* c, int mode) override
+    {
+        calls.add ("show " + c->getName() + " " + juce::String (mode));
+    }
     void hideModalPopup (juce::Component* c) override { calls.add ("hide " + c->getName()); }
     juce::Component* getPopupParent() override { return &parent; }
     juce::StringArray calls;
@@ -35,7 +38,7 @@ TEST (SmallComponents, ColourComponentPaintsItsPackedColour)
     SxColorComponent c;
     c.setSize (4, 4);
     EXPECT_EQ (render (c).getPixelAt (1, 1).getARGB(), 0xffffffffu); // opaque white before setColor
-    c.setColor (1296911871); // 4D4D4DFF: alpha FF, then red, green, blue 4D
+    c.setColor (1296911871);                                         // 4D4D4DFF: alpha FF, then red, green, blue 4D
     EXPECT_EQ (render (c).getPixelAt (2, 2).getARGB(), 0xff4d4d4du);
     c.setColor ((int) (0x80u | (0xffu << 8))); // half-transparent red
     const auto p = render (c).getPixelAt (0, 0);
@@ -55,9 +58,9 @@ TEST (SmallComponents, RoundedPanelWithShadowDrawsInsideA30PixelMargin)
     ASSERT_TRUE (panel.shadowImage.isValid());
     const auto image = render (panel);
     EXPECT_EQ (image.getPixelAt (230, 128).getARGB(), 0xff353535u); // the panel's grey 0.21
-    EXPECT_GT (image.getPixelAt (22, 128).getAlpha(), 0);            // shadow in the margin
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);                // beyond the shadow's reach
-    const auto edge = image.getPixelAt (30, 128);                     // the white outline
+    EXPECT_GT (image.getPixelAt (22, 128).getAlpha(), 0);           // shadow in the margin
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);              // beyond the shadow's reach
+    const auto edge = image.getPixelAt (30, 128);                   // the white outline
     EXPECT_GT (edge.getRed(), 150);
 
     // The shadow is made once; a later size only scales it.

@@ -12,7 +12,11 @@ class BoundControl : public SxComponent
 {
 public:
     BoundControl (T* variable, SxControlChangedCallback* owner, T defaultValue)
-        : SxComponent ("boundControl"), binding (variable), owner (owner), shown (defaultValue), fallback (defaultValue)
+        : SxComponent ("boundControl")
+        , binding (variable)
+        , owner (owner)
+        , shown (defaultValue)
+        , fallback (defaultValue)
     {
         updateFromModel();
     }
@@ -36,7 +40,10 @@ public:
 template <typename T>
 struct RecordingOwner : public SxControlChangedCallback
 {
-    explicit RecordingOwner (const T* model) : model (model) {}
+    explicit RecordingOwner (const T* model)
+        : model (model)
+    {
+    }
     void controlChanged (juce::Component* sender) override
     {
         senders.push_back (sender);
@@ -80,7 +87,7 @@ void checkBinding (const BindingCase<T>& k)
     unbound.userChanged (k.userValue);
     EXPECT_EQ (owner.senders.size(), 1u);
 }
-}
+} // namespace
 
 TEST (SxModelBinding, EveryBoundTypeWritesThenNotifiesAndReloadsSilently)
 {
@@ -104,7 +111,10 @@ namespace
 {
 struct DeletionProbe : public juce::Component
 {
-    explicit DeletionProbe (int* counter) : counter (counter) {}
+    explicit DeletionProbe (int* counter)
+        : counter (counter)
+    {
+    }
     ~DeletionProbe() override { ++*counter; }
     int* counter;
 };
@@ -114,7 +124,7 @@ struct RecordingDelegate : public SxDismissDelegate
     void componentDismissed (juce::Component* c) override { dismissed.push_back (c); }
     std::vector<juce::Component*> dismissed;
 };
-}
+} // namespace
 
 TEST (SxComponent, DeletesEveryChildIncludingOnesOthersAdded)
 {
@@ -183,7 +193,7 @@ namespace
 const bool actsAsStandaloneApplication = []
 {
     if (juce::JUCEApplicationBase::createInstance == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     return true;
 }();
 
@@ -193,7 +203,7 @@ struct ReleaseProbe : public juce::Component
     void mouseUp (const juce::MouseEvent&) override { ++ups; }
     int downs = 0, ups = 0;
 };
-}
+} // namespace
 
 TEST (SxComponent, ModalPopupIsDismissedByTheReleaseOfABlockedPressNotByThePress)
 {
@@ -220,7 +230,8 @@ TEST (SxComponent, ModalPopupIsDismissedByTheReleaseOfABlockedPressNotByThePress
     auto send = [&] (juce::ModifierKeys mods, juce::int64 time)
     {
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
     };
     const auto t0 = juce::Time::currentTimeMillis();
     send (juce::ModifierKeys(), t0);
