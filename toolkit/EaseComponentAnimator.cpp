@@ -1,4 +1,5 @@
 #include "toolkit/EaseComponentAnimator.h"
+#include "toolkit/SxClock.h"
 #include <cmath>
 
 namespace
@@ -308,7 +309,7 @@ void EaseComponentAnimatorAnimationTask::ProxyComponent::paint (juce::Graphics& 
 
 //==============================================================================
 EaseComponentAnimator::EaseComponentAnimator()
-    : clock ([] { return juce::Time::getMillisecondCounter(); })
+    : clock ([] { return sxclock::nowMs(); })
 {
 }
 
@@ -319,7 +320,7 @@ EaseComponentAnimator::~EaseComponentAnimator()
 
 void EaseComponentAnimator::setClock (Clock newClock)
 {
-    clock = newClock ? std::move (newClock) : Clock ([] { return juce::Time::getMillisecondCounter(); });
+    clock = newClock ? std::move (newClock) : Clock ([] { return sxclock::nowMs(); });
 }
 
 juce::uint32 EaseComponentAnimator::now() const

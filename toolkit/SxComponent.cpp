@@ -22,6 +22,14 @@ juce::String sxGetBoundsExpression (const juce::Component& component)
     return component.getProperties()[boundsExpressionKey].toString();
 }
 
+void sxSetEnabled (juce::Component& component, bool shouldBeEnabled)
+{
+    if (auto* sx = dynamic_cast<SxComponent*> (&component))
+        sx->setEnabled (shouldBeEnabled);
+    else
+        component.setEnabled (shouldBeEnabled);
+}
+
 void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, int ms, bool keepAlpha)
 {
     if (component == nullptr || (component->isVisible() && component->getAlpha() == 1.0f))

@@ -12,6 +12,11 @@ juce::String sxGetBoundsExpression (const juce::Component& component);
 // component's current alpha instead of from 0.
 void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, int ms, bool keepAlpha);
 
+// Enables or disables any component. Every caller goes through here: for a toolkit component it
+// calls the component's own (virtual) setEnabled, so that a control that only stores its flag, or
+// that lays a blocker over itself, can do so; any other component gets the framework's.
+void sxSetEnabled (juce::Component& component, bool shouldBeEnabled);
+
 // Base of every toolkit control and container: a named component that can be refreshed from the
 // model values it is bound to, that closes itself when dismissed, and that owns its children.
 class SxComponent : public juce::Component, public SxUpdateComponent, public SxModelInputCallback
@@ -25,6 +30,9 @@ public:
     virtual void dismiss();
 
     void updateFromModel() override {}
+
+    // The framework's enabling, overridable; call it through sxSetEnabled.
+    virtual void setEnabled (bool shouldBeEnabled) { juce::Component::setEnabled (shouldBeEnabled); }
 
     using juce::Component::setBounds;
     void setBounds (const juce::String& expression) { sxSetBoundsExpression (*this, expression); }

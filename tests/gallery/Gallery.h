@@ -1,0 +1,30 @@
+#pragma once
+#include <JuceHeader.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The gallery shows every control of the toolkit on one window, so that one screenshot shows how
+// each is drawn. Each file under sections/ registers one or more sections with TW_GALLERY_SECTION;
+// a section is a component made at its natural size (set its size in the factory).
+struct GallerySection
+{
+    juce::String title;
+    std::function<std::unique_ptr<juce::Component>()> make;
+};
+
+std::vector<GallerySection>& gallerySections();
+
+struct GalleryRegistrar
+{
+    GalleryRegistrar (juce::String title, std::function<std::unique_ptr<juce::Component>()> make)
+    {
+        gallerySections().push_back ({ std::move (title), std::move (make) });
+    }
+};
+
+#define TW_GALLERY_CONCAT_INNER(a, b) a##b
+#define TW_GALLERY_CONCAT(a, b) TW_GALLERY_CONCAT_INNER (a, b)
+// TW_GALLERY_SECTION ("Sliders", [] { auto c = std::make_unique<...>(); c->setSize (...); return c; });
+#define TW_GALLERY_SECTION(title, factory)                                                                             \
+    static const GalleryRegistrar TW_GALLERY_CONCAT (galleryRegistrar_, __LINE__) (title, factory)
