@@ -206,6 +206,7 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
 {
     if (photo.image == nullptr || ! startsLikeJpeg (file))
         return;
+    const auto exifRecord = JpegExifReader::lockRecord();
     JpegExifReader::readImageInfo (file.getFullPathName().toRawUTF8(),
                                    JpegExifReader::readMetadata | JpegExifReader::failureCountsAsSuccess);
     const auto& info = JpegExifReader::imageInfo();

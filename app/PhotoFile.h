@@ -25,8 +25,8 @@ namespace PhotoFile
 bool isTiffName (const juce::File& file);
 
 // Decodes the file: TIFF through libtiff, everything else through the project's own format list;
-// JPEG Exif orientation and resolution are applied. Any thread, but Exif reading shares one
-// process-wide record, so photos are decoded on one thread at a time (the message thread).
+// JPEG Exif orientation and resolution are applied. Any thread: the process-wide Exif record is
+// held locked while it is read and used.
 DecodedPhoto decode (const juce::File& file);
 
 // The decode steps on their own (the benchmark times them one by one).

@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 // The marker segments of a JPEG file up to its compressed data, with what the Exif block says
 // about the picture. The reader keeps one process-wide section list and one record: one read at
@@ -82,6 +83,11 @@ public:
         sectionTypeXmp = 4321,
         sectionTypeImageData = 291
     };
+
+    // The record of the last read and the section list are one per process: a caller that reads
+    // a file and then uses what was read holds this lock for the whole sequence, so that no other
+    // thread's read replaces the record in between.
+    static std::unique_lock<std::mutex> lockRecord();
 
     // The record of the last read.
     static JpegImageInfo& imageInfo();
