@@ -1,4 +1,5 @@
 #include "app/ColorHistoryAddon.h"
+#include "platform/ThreadChecks.h"
 #include "app/AppSettings.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxPropertySet.h"
@@ -51,6 +52,7 @@ bool ColorHistoryAddon::contains (juce::uint32 colour) const
 
 void ColorHistoryAddon::addColor (const juce::uint32* colour)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     if (colour == nullptr || contains (*colour))
         return;
     colours.insert (colours.begin(), *colour);
@@ -62,6 +64,7 @@ void ColorHistoryAddon::addColor (const juce::uint32* colour)
 
 void ColorHistoryAddon::removeColor (const juce::uint32* colour)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     if (colour == nullptr || ! contains (*colour))
         return;
     const auto c = *colour;
@@ -79,12 +82,14 @@ void ColorHistoryAddon::removeColor (const juce::uint32* colour)
 
 void ColorHistoryAddon::setColors (std::vector<juce::uint32> newColours)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     colours = std::move (newColours);
     save();
 }
 
 void ColorHistoryAddon::reset()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     colours.assign ((size_t) juce::jmax (0, capacity), 0u);
     notify (true);
     save();
@@ -92,6 +97,7 @@ void ColorHistoryAddon::reset()
 
 void ColorHistoryAddon::load()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     auto& props = file();
     props.reload();
     colours.clear();
@@ -105,6 +111,7 @@ void ColorHistoryAddon::load()
 
 void ColorHistoryAddon::save()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     auto& props = file();
     for (size_t i = 0; i < colours.size(); ++i)
     {

@@ -14,9 +14,8 @@ namespace
 {
 GenericAppComponent* mainComponent = nullptr;
 
-// major << 16 | minor << 8 | patch of the running version "2.70.3".
-constexpr int runningVersionNumber = (2 << 16) | (70 << 8) | 3;
-static_assert (runningVersionNumber == 148995);
+// major << 16 | minor << 8 | patch of the running version.
+constexpr int runningVersionNumber = tw::platform::versionNumber;
 } // namespace
 
 GenericAppComponent::GenericAppComponent()
@@ -25,6 +24,7 @@ GenericAppComponent::GenericAppComponent()
     mainComponent = this;
     ColorHistoryAddon::init();
     GenericAppServices::registerInstance (this);
+    EffectHost::registerInstance (this);
     SxPopupHost::registerInstance (this);
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
@@ -71,11 +71,6 @@ GenericAppComponent* GenericAppComponent::getInstance() noexcept
 juce::PropertiesFile* GenericAppComponent::getUserSettings() noexcept
 {
     return settings != nullptr ? settings->getUserSettings() : nullptr;
-}
-
-juce::File GenericAppComponent::getApplicationDataFolder() const
-{
-    return tw::platform::userApplicationDataFolder().getChildFile (getAppName());
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "effects/LayerCallback.h"
 #include "effects/LayerManagerCallback.h"
 #include "imagecore/FloatBox.h"
+#include "effects/EffectHost.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/EaseComponentAnimator.h"
@@ -75,6 +76,7 @@ class GenericAppComponent : public juce::ImageComponent,
                             public SxModelInputCallback,
                             public juce::ComponentListener,
                             public GenericAppServices,
+                            public EffectHost,
                             public ColorHistoryAddon,
                             public SxPopupHost
 {
@@ -329,7 +331,6 @@ public:
     // The swap file (in the application folder) that keeps the photo as it was opened.
     static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
 
-    juce::File getApplicationDataFolder() const override;
     SxTool* getCurrentTool() const override { return activeTool; }
     void forgetTool (SxTool* tool) override;
 

@@ -196,8 +196,8 @@ void GenericAppComponent::selectEffect (int index, bool render)
     if (auto* current = layerManager->getFirstEffectLayer())
         current->releaseUserInterface();
     // The view shows the component's own copy, so freeing the layers' caches is safe.
-    for (auto& group : effectGroups)
-        for (auto* p : group.prototypes)
+    for (auto& effectGroup : effectGroups)
+        for (auto* p : effectGroup.prototypes)
             if (p != nullptr)
                 p->releaseCachedImages();
     setActiveTool (nullptr);

@@ -206,10 +206,10 @@ void GenericAppComponent::renderComplete()
     logDebugTimer2 ("Render Complete");
 }
 
-void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes* image)
+void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes* shown)
 {
     if (documentView != nullptr)
-        documentView->setDocumentImage (image);
+        documentView->setDocumentImage (shown);
 }
 
 GenericAppComponent::FullResolutionJob::FullResolutionJob (GenericAppComponent& c)

@@ -213,8 +213,8 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             selectEffect (findPrototypeIndex ([&] (Layer& p) { return p.getClassName() == className; }), false);
             if (auto* layer = layerManager->getFirstEffectLayer(); layer != nullptr && className.isNotEmpty())
             {
-                auto settings = LayerManager::readSetFromText (contents.set, "EffectDictionary1");
-                layer->loadState (settings, LayerStateOptions());
+                auto layerSettings = LayerManager::readSetFromText (contents.set, "EffectDictionary1");
+                layer->loadState (layerSettings, LayerStateOptions());
             }
         }
         readPaletteSet (contents.set);

@@ -171,20 +171,20 @@ void GenericAppComponent::saveImage()
             result->flattenOntoColour (0xffffffff);
         // The render is not needed afterwards, so the framework image is made over its own memory
         // instead of a second full-size copy.
-        auto image = result->convertToJuceImageInPlace();
+        auto framework = result->convertToJuceImageInPlace();
         if (! imageMetadata.isEmpty())
-            *image.getProperties() = imageMetadata;
-        image.getProperties()->set ("resX", (double) imageDpiX);
-        image.getProperties()->set ("resY", (double) imageDpiY);
+            *framework.getProperties() = imageMetadata;
+        framework.getProperties()->set ("resX", (double) imageDpiX);
+        framework.getProperties()->set ("resY", (double) imageDpiY);
         if (jpeg)
         {
             // The pixels were turned upright when the photo was opened.
-            tw::setCarriedExifOrientationNormal (image);
-            written = ImageFileWriters::writeJpeg (output, image, error);
+            tw::setCarriedExifOrientationNormal (framework);
+            written = ImageFileWriters::writeJpeg (output, framework, error);
         }
         else
         {
-            written = ImageFileWriters::writePng (output, image, error);
+            written = ImageFileWriters::writePng (output, framework, error);
         }
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ProductInfo.h"
 #include <JuceHeader.h>
 #include <memory>
 #include <vector>
@@ -23,7 +24,7 @@ public:
     static GenericApplication* getGenericInstance() noexcept;
 
     const juce::String getApplicationName() override { return "GenericApp"; }
-    const juce::String getApplicationVersion() override { return "2.70.3"; }
+    const juce::String getApplicationVersion() override { return tw::platform::versionText; }
     bool moreThanOneInstanceAllowed() override { return false; }
     void initialise (const juce::String& commandLineParameters) override;
     void shutdown() override;

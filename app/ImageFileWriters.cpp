@@ -12,8 +12,8 @@ std::atomic<juce::int64> simulatedDiskSpace { -1 };
 class LimitedOutputStream : public juce::OutputStream
 {
 public:
-    LimitedOutputStream (juce::OutputStream& target, juce::int64 limit)
-        : target (target)
+    LimitedOutputStream (juce::OutputStream& destination, juce::int64 limit)
+        : target (destination)
         , remaining (limit)
     {
     }

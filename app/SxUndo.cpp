@@ -1,4 +1,5 @@
 #include "app/SxUndo.h"
+#include "platform/ThreadChecks.h"
 #include <algorithm>
 
 SxUndo::SxUndo()
@@ -13,6 +14,7 @@ SxUndo::~SxUndo()
 
 void SxUndo::push (SxPropertySet snapshot)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     ++currentIndex;
     if (currentIndex >= capacity)
     {
@@ -26,6 +28,7 @@ void SxUndo::push (SxPropertySet snapshot)
 
 SxPropertySet SxUndo::stepBack()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     --currentIndex;
     if (currentIndex < 0)
     {
@@ -37,6 +40,7 @@ SxPropertySet SxUndo::stepBack()
 
 SxPropertySet SxUndo::stepForward()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     currentIndex = juce::jmin (currentIndex + 1, capacity - 1);
     if (currentIndex > topIndex)
     {
@@ -48,6 +52,7 @@ SxPropertySet SxUndo::stepForward()
 
 void SxUndo::reset()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     snapshots.assign ((size_t) capacity, SxPropertySet());
     currentIndex = -1;
     topIndex = -1;
@@ -56,6 +61,7 @@ void SxUndo::reset()
 
 void SxUndo::clear()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     auxiliaryObjects.clear();
     auxiliaryNames.clear();
     auxiliaryObjects2.clear();

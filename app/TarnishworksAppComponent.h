@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ProductInfo.h"
 #include "app/GenericAppComponentLayers.h"
 
 // The product's main component: its name, its seven looks and its preset refresh.
@@ -11,7 +12,7 @@ public:
     void registerEffects() override;
     void buildInterface() override { GenericAppComponentLayers::buildInterface(); }
 
-    juce::String getAppName() const override { return "Tarnishworks"; }
+    juce::String getAppName() const override { return tw::platform::productName; }
     juce::String getShareHashtag() override { return "#Tarnishworks"; }
     int presetRefreshVersion() override { return 197120; } // 3.2.0
     juce::String getBundleIdentifier() override { return "com.brivane.tarnishworks"; }

@@ -1,4 +1,5 @@
 #include "app/ThreadedActivityWindow.h"
+#include "platform/ThreadChecks.h"
 #include "app/GenericAppComponentLayers.h"
 #include "app/GenericAppDocument.h"
 #include "effects/LayerManager.h"
@@ -31,6 +32,7 @@ ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& status, int 
     : juce::Thread ("Activity Window")
     , stopTimeoutMs (timeoutMs)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     activityOverlay = std::make_unique<SxActivityContainer>();
     auto* app = GenericAppComponent::getInstance();
     if (app != nullptr)
@@ -68,11 +70,11 @@ void ThreadedActivityWindow::stopWorker()
     }
 }
 
-void ThreadedActivityWindow::startActivityThread (int priority)
+void ThreadedActivityWindow::startActivityThread (int workerPriority)
 {
-    startThread (priority >= 7   ? juce::Thread::Priority::high
-                 : priority <= 3 ? juce::Thread::Priority::low
-                                 : juce::Thread::Priority::normal);
+    startThread (workerPriority >= 7   ? juce::Thread::Priority::high
+                 : workerPriority <= 3 ? juce::Thread::Priority::low
+                                       : juce::Thread::Priority::normal);
 }
 
 void ThreadedActivityWindow::startActivityThread()
@@ -80,9 +82,10 @@ void ThreadedActivityWindow::startActivityThread()
     startThread();
 }
 
-bool ThreadedActivityWindow::runModal (int priority)
+bool ThreadedActivityWindow::runModal (int workerPriority)
 {
-    startActivityThread (priority);
+    TW_ASSERT_MESSAGE_THREAD();
+    startActivityThread (workerPriority);
     startTimer (50);
     activityOverlay->startActivity();
     {
@@ -111,6 +114,7 @@ void ThreadedActivityWindow::leaveModalState()
 
 void ThreadedActivityWindow::setStatus (juce::String text)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     statusText = text;
     activityOverlay->setTitle (statusText);
 }

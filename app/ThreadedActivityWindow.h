@@ -89,9 +89,9 @@ public:
 class SaveProjectActivityWindow : public ThreadedActivityWindow
 {
 public:
-    explicit SaveProjectActivityWindow (GenericAppComponentLayers* owner)
+    explicit SaveProjectActivityWindow (GenericAppComponentLayers* writer)
         : ThreadedActivityWindow ("Saving Project...", 10000)
-        , owner (owner)
+        , owner (writer)
     {
     }
     ~SaveProjectActivityWindow() override { stopWorker(); }

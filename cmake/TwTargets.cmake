@@ -1,5 +1,10 @@
-# Warnings for the project's own code; JUCE headers come in as system headers.
-set(TW_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Warnings for the project's own code, as errors unless TW_WERROR is off; JUCE headers come in as
+# system headers, and JUCE itself compiles without warnings (tw_juce).
+option(TW_WERROR "Treat warnings in the project's own code as errors" ON)
+set(TW_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(TW_WERROR)
+  list(APPEND TW_WARNINGS -Werror)
+endif()
 
 # tw_library(<folder> [DEPS <targets>...] [SYSTEM_LIBS <libs>...])
 # One static library per subsystem folder, named tw_<folder>, built from every .cpp in the

@@ -4,6 +4,7 @@
 #include "effects/LayerCallback.h"
 #include "effects/LayerManager.h"
 #include "imagecore/AppUtilities.h"
+#include "effects/EffectHost.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
@@ -82,7 +83,7 @@ Layer::~Layer()
 //==============================================================================
 void Layer::deleteTools()
 {
-    auto& app = GenericAppServices::getInstance();
+    auto& app = EffectHost::getInstance();
 
     for (auto* tool : tools)
     {
@@ -149,9 +150,9 @@ void Layer::releaseUserInterface()
     for (auto* addon : addons)
         addon->rememberActiveTool();
 
-    if (GenericAppServices::getInstance().showsLayerTools() && owner != nullptr)
+    if (EffectHost::getInstance().showsLayerTools() && owner != nullptr)
     {
-        auto* current = GenericAppServices::getInstance().getCurrentTool();
+        auto* current = EffectHost::getInstance().getCurrentTool();
 
         for (auto* tool : tools)
             if (tool != nullptr && tool == current)
@@ -235,7 +236,7 @@ void Layer::pushUndoState()
 
 SxPanTool* Layer::getPanTool()
 {
-    return GenericAppServices::getInstance().getPanTool();
+    return EffectHost::getInstance().getPanTool();
 }
 
 //==============================================================================
@@ -430,7 +431,7 @@ void Layer::deleteSecondPassImage()
 
 void Layer::requestAreaRender (const FloatBox& area, bool flag)
 {
-    GenericAppServices::getInstance().renderArea (area, flag);
+    EffectHost::getInstance().renderArea (area, flag);
 }
 
 void Layer::requestFullRender (bool flag)

@@ -4,7 +4,7 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/LayerManagerCallback.h"
-#include "imagecore/GenericAppServices.h"
+#include "effects/EffectHost.h"
 #include "imagecore/SxPropertySet.h"
 #include <algorithm>
 
@@ -159,7 +159,7 @@ void LayerManager::readSubLayers (const SxPropertySet& set, Layer* layer, const 
 void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, const LayerSaveOptions& options,
                                bool render)
 {
-    auto& app = GenericAppServices::getInstance();
+    auto& app = EffectHost::getInstance();
     const int selectedIndex = set.getIntValue ("SelectedLayer", -1);
     const juce::int64 count = set.getIntValue ("LayerCount", 0);
 
@@ -228,7 +228,7 @@ void LayerManager::loadLayers (SxPropertySet& set, LayerCallback* layerOwner, co
 bool LayerManager::appendLayersFromPreset (SxPropertySet& set, LayerCallback* layerOwner)
 {
     const juce::int64 count = set.getIntValue ("LayerCount", 0);
-    const int maximum = GenericAppServices::getInstance().getMaximumLayerCount();
+    const int maximum = EffectHost::getInstance().getMaximumLayerCount();
 
     if (maximum >= 0 && (juce::int64) layers.size() - 1 + count > maximum)
         return false;

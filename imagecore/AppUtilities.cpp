@@ -1,9 +1,12 @@
 #include "imagecore/AppUtilities.h"
+#include "platform/ThreadChecks.h"
+#include "imagecore/GenericAppServices.h"
 #include "platform/NativeFileDialog.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 int maxInt (int a, int b) noexcept
 {
@@ -58,10 +61,33 @@ juce::int64 nowMs()
     return juce::Time::currentTimeMillis();
 }
 
+// A line for the current logger when one is set (the file log, a test's), otherwise for the
+// application's own log file in its data folder: never the terminal.
+void writeLogLine (const juce::String& line)
+{
+    if (juce::Logger::getCurrentLogger() != nullptr)
+    {
+        juce::Logger::writeToLog (line);
+        return;
+    }
+    static std::mutex lock;
+    static std::unique_ptr<juce::FileLogger> applicationLog;
+    const std::lock_guard<std::mutex> guard (lock);
+    if (applicationLog == nullptr)
+    {
+        auto& app = GenericAppServices::getInstance();
+        const auto folder = app.getApplicationDataFolder();
+        folder.createDirectory();
+        applicationLog = std::make_unique<juce::FileLogger> (folder.getChildFile (app.getAppName() + ".log"),
+                                                             juce::String(), 128 * 1024);
+    }
+    applicationLog->logMessage (line);
+}
+
 void logElapsed (const std::atomic<juce::int64>& start, const juce::String& label)
 {
     const double seconds = (double) (nowMs() - start.load()) / 1000.0;
-    juce::Logger::writeToLog (label + "Total : " + formatElapsedSeconds (seconds));
+    writeLogLine (label + "Total : " + formatElapsedSeconds (seconds));
 }
 
 void closeFileLog()
@@ -163,6 +189,7 @@ juce::String stripClassPrefix (const juce::String& typeName)
 
 juce::String chooseImageFile()
 {
+    TW_ASSERT_MESSAGE_THREAD();
     // The platform dialog offers the patterns in both cases, so "IMG_0001.JPG" shows too.
     const auto chosen =
         tw::platform::browseForFileToOpen ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif");

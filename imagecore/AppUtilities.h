@@ -19,8 +19,10 @@ int getNumberOfCpus();
 // Whether the application allows every display orientation: false.
 bool allowsAllDisplayOrientations() noexcept;
 
-// Debugging stopwatches that write to the framework's logger: "<label>Total : <seconds>", the seconds
-// in general notation with six significant digits. A stopwatch never started measures from 1970.
+// Debugging stopwatches that write "<label>Total : <seconds>", the seconds in general notation with
+// six significant digits, to the framework's current logger, or, when none is set, to the log file
+// "<application name>.log" in the application data folder (never the terminal). A stopwatch never
+// started measures from 1970.
 void startDebugTimer1();
 void startDebugTimer2();
 void logDebugTimer1 (const juce::String& label);

@@ -1,17 +1,11 @@
 #pragma once
 #include <JuceHeader.h>
-#include "imagecore/FloatBox.h"
 
-class Layer;
-class SxTool;
-class SxPanTool;
-
-// What the image core and the layers need of the application component, which lives above them.
-// The application component implements this interface and registers itself at start-up; until one
-// registers (tests, tools), getInstance() answers with a default that describes this product:
-// name "Tarnishworks", data folder under the user application data folder, no rendering, no tools.
-//
-// Every hook has a body so that an implementation overrides only what it changes.
+// What the image core needs of the application, which lives above it: its name and its data
+// folder. The application component implements this interface and registers itself at start-up;
+// until one registers (tests, tools), getInstance() answers with a default that describes this
+// product: name "Tarnishworks", data folder under the user application data folder. What the
+// layers need of the application is the effects library's EffectHost.
 class GenericAppServices
 {
 public:
@@ -28,28 +22,7 @@ public:
     virtual juce::String getAppName() const;
     // Base name of the resource pack beside the executable; the application name unless overridden.
     virtual juce::String getResourcePackName() const;
-    // The user application data folder joined with getAppName(): swap files, page files, image stores
-    // and preset folders live there. Not created by this call.
-    virtual juce::File getApplicationDataFolder() const;
-
-    // Maximum number of effect layers in a stack; -1 means no limit.
-    virtual int getMaximumLayerCount() const;
-    // Whether the layer-stack reader asks for a render with the activity shown.
-    virtual bool readsLayerLists() const;
-    // Whether the frame shows the layer tools.
-    virtual bool showsLayerTools() const;
-
-    // Appends an effect prototype to the current effect group (the first group is created when there
-    // is none). Called once per registered effect at start-up. The default keeps nothing.
-    virtual void addEffectToGroup (Layer* effectPrototype);
-    // Renders that area of the document's layer stack synchronously and repaints it; does nothing
-    // while a preview render runs. The default has no document and does nothing.
-    virtual void renderArea (FloatBox area, bool flag);
-
-    // The current tool, and forgetting it: when tool is the component's (or its document view's)
-    // current tool, that pointer becomes null. Called when a layer deletes its tools.
-    virtual SxTool* getCurrentTool() const;
-    virtual void forgetTool (SxTool* tool);
-    // The document's pan tool, or null.
-    virtual SxPanTool* getPanTool() const;
+    // The application folder: the user application data folder joined with getAppName(). Swap
+    // files, page files, image stores, logs and preset folders live there. Not created by this call.
+    juce::File getApplicationDataFolder() const;
 };

@@ -291,12 +291,12 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createPlistXml (const juce::Str
     saveImageEntries (copy, alphaImages, alphaPaths, "propertyAlphaImageCount", "propertyAlphaImage",
                       "propertyAlphaPath");
 
-    const juce::ScopedLock lock (getLock());
+    const juce::ScopedLock guard (getLock());
     auto plist = std::make_unique<juce::XmlElement> ("plist");
     auto* dict = plist->createNewChildElement ("dict");
-    const auto& properties = copy.getAllProperties();
-    const auto& keys = properties.getAllKeys();
-    const auto& values = properties.getAllValues();
+    const auto& entries = copy.getAllProperties();
+    const auto& keys = entries.getAllKeys();
+    const auto& values = entries.getAllValues();
 
     for (int i = 0; i < keys.size(); ++i)
     {
@@ -309,13 +309,13 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createPlistXml (const juce::Str
 
 void SxPropertySet::loadFromPlist (const juce::XmlElement& root)
 {
-    const juce::ScopedLock lock (getLock());
-    auto& properties = getAllProperties();
-    properties.clear();
+    const juce::ScopedLock guard (getLock());
+    auto& entries = getAllProperties();
+    entries.clear();
 
     if (auto* dict = firstChildElementOf (root))
     {
-        PropertyAppender appender (properties);
+        PropertyAppender appender (entries);
         const juce::XmlElement* pendingKey = nullptr;
 
         for (auto* child : dict->getChildIterator())
@@ -342,7 +342,7 @@ void SxPropertySet::loadFromPlist (const juce::XmlElement& root)
     loadImageEntries<SxImageAlphaByte> (*this, "propertyAlphaImageCount", "propertyAlphaImage", "propertyAlphaPath",
                                         &SxPropertySet::addAlphaImage);
 
-    if (properties.size() > 0)
+    if (entries.size() > 0)
         propertyChanged();
 }
 

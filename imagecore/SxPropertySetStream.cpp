@@ -99,9 +99,9 @@ void writeTerminated (juce::OutputStream& out, const juce::String& text)
 
 void SxPropertySet::writeToStream (juce::OutputStream& out) const
 {
-    auto& properties = const_cast<SxPropertySet*> (this)->getAllProperties();
-    const auto& keys = properties.getAllKeys();
-    const auto& values = properties.getAllValues();
+    auto& entries = const_cast<SxPropertySet*> (this)->getAllProperties();
+    const auto& keys = entries.getAllKeys();
+    const auto& values = entries.getAllValues();
 
     out.writeInt (keys.size());
 
@@ -120,7 +120,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
     if (! reader.readInt32 (count))
         return;
 
-    PropertyAppender properties (getAllProperties());
+    PropertyAppender entries (getAllProperties());
 
     for (juce::int32 i = 0; i < count; ++i)
     {
@@ -131,7 +131,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
         const auto value = reader.readTerminatedString();
 
         if (key.isNotEmpty())
-            properties.set (key, value);
+            entries.set (key, value);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/NativeFileDialog.h"
+#include "platform/ThreadChecks.h"
 
 namespace tw::platform
 {
@@ -120,6 +121,7 @@ juce::File withDefaultExtension (const juce::File& chosen, const juce::String& d
 
 juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     const auto filter = chooseFileDialogFilter (false, patterns, initialFile);
     juce::FileChooser chooser (title, initialFile, filter.selected().patterns, true);
     if (chooser.browseForFileToOpen())
@@ -130,6 +132,7 @@ juce::File browseForFileToOpen (const juce::String& title, const juce::File& ini
 juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
                                 bool warnAboutOverwriting)
 {
+    TW_ASSERT_MESSAGE_THREAD();
     const auto filter = chooseFileDialogFilter (true, patterns, initialFile);
     // One list for the whole table, so files of every offered kind stay visible whichever kind
     // the initial name has.

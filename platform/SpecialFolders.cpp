@@ -14,9 +14,9 @@ juce::File userApplicationDataFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
-juce::File applicationDataFolder (bool createIfMissing)
+juce::File applicationDataFolder (const juce::String& appName, bool createIfMissing)
 {
-    auto folder = userApplicationDataFolder().getChildFile (productName);
+    auto folder = userApplicationDataFolder().getChildFile (appName);
     if (createIfMissing && ! folder.isDirectory())
         folder.createDirectory();
     return folder;

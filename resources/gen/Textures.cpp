@@ -392,9 +392,9 @@ Field makeBorder (int index, int w, int h)
                 }
                 // The scorch reaches further in some places than in others.
                 const float reach = (rough * 2.0f + margin * 0.3f) * std::clamp (1.0f + 0.8f * n, 0.4f, 1.8f);
-                float band = std::clamp (e / reach, 0.0f, 1.0f);
-                band = band * band * (3.0f - 2.0f * band);
-                v = 0.18f + 0.82f * band;
+                float scorch = std::clamp (e / reach, 0.0f, 1.0f);
+                scorch = scorch * scorch * (3.0f - 2.0f * scorch);
+                v = 0.18f + 0.82f * scorch;
                 v *= 1.0f - 0.5f * std::exp (-(e * e) / 6.0f); // the char line
                 break;
             }

@@ -1,7 +1,10 @@
 #include "effects/DualCoreEffectRender.h"
 #include "LayerFakes.h"
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace layerfakes;
@@ -41,6 +44,7 @@ public:
     {
         topRows = band->height;
         topThread = std::this_thread::get_id();
+        topMet = meet();
         EXPECT_TRUE (band->ownsPixels);
         EXPECT_FALSE (source->ownsPixels);
         verticalBlur (*source, *band, radius);
@@ -51,17 +55,33 @@ public:
     {
         bottomRows = band->height;
         bottomThread = std::this_thread::get_id();
+        bottomMet = meet();
         verticalBlur (*source, *band, radius);
         ++finished;
     }
 
     float getHalfOverlap() override { return overlap; }
 
+    // Each band waits here for the other, so both threads are alive when their ids are compared
+    // (an ended thread's id may be given to the next thread). False when the other band never
+    // came: the bands did not run at the same time.
+    bool meet()
+    {
+        std::unique_lock<std::mutex> lock (meetingLock);
+        ++arrived;
+        meeting.notify_all();
+        return meeting.wait_for (lock, std::chrono::seconds (30), [this] { return arrived == 2; });
+    }
+
     int radius;
     float overlap;
     int topRows = -1, bottomRows = -1;
     std::thread::id topThread, bottomThread;
     std::atomic<int> finished { 0 };
+    std::mutex meetingLock;
+    std::condition_variable meeting;
+    int arrived = 0;
+    bool topMet = false, bottomMet = false;
 };
 
 struct SplitResult
@@ -82,6 +102,7 @@ SplitResult splitRender (const SxImageRgbaBytes& input, int radius, float overla
     EXPECT_EQ (layer.finished.load(), 2);
     EXPECT_NE (layer.topThread, std::this_thread::get_id());
     EXPECT_NE (layer.bottomThread, std::this_thread::get_id());
+    EXPECT_TRUE (layer.topMet && layer.bottomMet);
     EXPECT_NE (layer.topThread, layer.bottomThread);
 
     SplitResult result { std::unique_ptr<SxImageRgbaBytes> (layer.outputImage->clone()), layer.topRows,

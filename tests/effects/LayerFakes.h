@@ -6,6 +6,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerManagerCallback.h"
 #include "effects/StaticImageLayer.h"
+#include "effects/EffectHost.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
@@ -195,11 +196,11 @@ public:
 };
 
 // Application services with a settable layer limit and a record of area renders and tools.
-class TestServices : public GenericAppServices
+class TestServices : public EffectHost
 {
 public:
-    TestServices() { GenericAppServices::registerInstance (this); }
-    ~TestServices() override { GenericAppServices::unregisterInstance (this); }
+    TestServices() { EffectHost::registerInstance (this); }
+    ~TestServices() override { EffectHost::unregisterInstance (this); }
 
     int getMaximumLayerCount() const override { return maximumLayers; }
     void renderArea (FloatBox area, bool flag) override { areaRenders.push_back (area); }

@@ -24,8 +24,8 @@ RenderContext contextFor (SxImageRgbaBytes* input)
 class LoggingAddon : public AddonCallback
 {
 public:
-    LoggingAddon (Layer* host, juce::String tagToUse, std::vector<juce::String>& logToUse)
-        : AddonCallback (host)
+    LoggingAddon (Layer* hostLayer, juce::String tagToUse, std::vector<juce::String>& logToUse)
+        : AddonCallback (hostLayer)
         , tag (std::move (tagToUse))
         , log (logToUse)
     {
@@ -463,4 +463,19 @@ TEST (LayerPresets, InstallReplacesFilesAndStaysInsideThePresetFolder)
 
     folder.deleteRecursively();
     Layer::getPresetFolder ("Other Style").deleteRecursively();
+}
+
+TEST (EffectHost, DefaultsDescribeAStackWithoutAnApplication)
+{
+    auto& host = EffectHost::getInstance();
+    EXPECT_EQ (host.getMaximumLayerCount(), 10);
+    EXPECT_TRUE (host.readsLayerLists());
+    EXPECT_FALSE (host.showsLayerTools());
+    EXPECT_EQ (host.getPanTool(), nullptr);
+    EXPECT_EQ (host.getCurrentTool(), nullptr);
+    {
+        layerfakes::TestServices services;
+        EXPECT_EQ (&EffectHost::getInstance(), static_cast<EffectHost*> (&services));
+    }
+    EXPECT_EQ (&EffectHost::getInstance(), &host);
 }

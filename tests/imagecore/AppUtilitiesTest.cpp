@@ -1,4 +1,5 @@
 #include "imagecore/AppUtilities.h"
+#include "imagecore/GenericAppServices.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -83,6 +84,19 @@ TEST (AppUtilities, DebugTimersWriteLabelThenTotal)
     const double seconds = line.fromFirstOccurrenceOf ("Total : ", false, false).getDoubleValue();
     EXPECT_GE (seconds, 0.0);
     EXPECT_LT (seconds, 60.0);
+}
+
+TEST (AppUtilities, DebugTimersWithoutALoggerWriteToTheApplicationLogFile)
+{
+    ASSERT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    const auto log = GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("Tarnishworks.log");
+    startDebugTimer1();
+    logDebugTimer1 ("Render Complete");
+    logDebugTimer1 ("Second line");
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    ASSERT_GE (lines.size(), 2);
+    EXPECT_TRUE (lines[lines.size() - 2].startsWith ("Render CompleteTotal : ")) << lines[lines.size() - 2];
+    EXPECT_TRUE (lines[lines.size() - 1].startsWith ("Second lineTotal : ")) << lines[lines.size() - 1];
 }
 
 TEST (AppUtilities, ProcessorCountIsStable)

@@ -74,11 +74,6 @@ TEST (SxImageRgbaBytes, FirstImagesOfAProcessAreNamedOneAndTwo)
             SxImageRgbaBytes first;
             SxImageRgbaBytes second (3, 3);
             const bool ok = first.name == "1" && second.name == "2";
-            // The fresh copy made its own private home folder and leaves through exit, past the
-            // clean-up at the end of main.
-            const juce::File home (juce::String::fromUTF8 (std::getenv ("HOME")));
-            if (home.getFileName().startsWith ("tw-home"))
-                home.deleteRecursively();
             std::exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
@@ -609,10 +604,6 @@ TEST (GenericAppServices, DefaultsDescribeThisProduct)
     auto& s = GenericAppServices::getInstance();
     EXPECT_EQ (s.getAppName(), "Tarnishworks");
     EXPECT_EQ (s.getResourcePackName(), "Tarnishworks");
-    EXPECT_EQ (s.getMaximumLayerCount(), 10);
-    EXPECT_TRUE (s.readsLayerLists());
-    EXPECT_FALSE (s.showsLayerTools());
-    EXPECT_EQ (s.getPanTool(), nullptr);
     // The data folder follows the private XDG_CONFIG_HOME the test main sets.
     const auto xdg = juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"));
     EXPECT_EQ (s.getApplicationDataFolder(), juce::File (xdg).getChildFile ("Tarnishworks"));

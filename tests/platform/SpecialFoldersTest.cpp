@@ -6,18 +6,18 @@ namespace
 {
 struct ScopedEnv
 {
-    ScopedEnv (const char* name, const char* value)
-        : name (name)
+    ScopedEnv (const char* variable, const char* value)
+        : name (variable)
     {
-        if (auto* old = std::getenv (name))
+        if (auto* old = std::getenv (variable))
         {
             had = true;
             previous = old;
         }
         if (value)
-            setenv (name, value, 1);
+            setenv (variable, value, 1);
         else
-            unsetenv (name);
+            unsetenv (variable);
     }
     ~ScopedEnv()
     {

@@ -10,16 +10,27 @@ int main (int argc, char** argv)
 {
     // mkdtemp, not a "non-existent child" lookup: CTest starts many of these processes at
     // once, and two of them must never share (and then delete) one home.
-    std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("tw-home-XXXXXX")
-                              .getFullPathName()
-                              .toStdString();
-    if (mkdtemp (pattern.data()) == nullptr)
-        return 2;
-    const juce::File home { juce::String (pattern) };
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    home.getChildFile (".config").createDirectory();
+    //
+    // The child of a death test ("threadsafe" style starts this program again) keeps the home its
+    // parent made and passed down: it ends through exit or a signal, past the clean-up at the end,
+    // and a home of its own would be left behind.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild = deathTestChild || std::string (argv[i]).rfind ("--gtest_internal_run_death_test", 0) == 0;
+    juce::File home;
+    if (! deathTestChild || std::getenv ("HOME") == nullptr)
+    {
+        std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("tw-home-XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        if (mkdtemp (pattern.data()) == nullptr)
+            return 2;
+        home = juce::File (juce::String (pattern));
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        home.getChildFile (".config").createDirectory();
+    }
 
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
@@ -27,6 +38,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    home.deleteRecursively();
+    if (home != juce::File())
+        home.deleteRecursively();
     return result;
 }

@@ -1,0 +1,19 @@
+// libFuzzer target: the TIFF path of photo decoding (libtiff and our conversion of every sample
+// layout it accepts) on one file.
+#include "app/PhotoFile.h"
+#include "imagecore/SxImage.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const juce::File file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("tw-fuzz-tiff-" + juce::String (juce::Process::getCurrentProcessId()) + ".tif");
+    if (! file.replaceWithData (data, size))
+        return 0;
+    auto photo = PhotoFile::decodePixels (file);
+    if (photo.ok() && (photo.image->width <= 0 || photo.image->height <= 0))
+        std::abort();
+    return 0;
+}

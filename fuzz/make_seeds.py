@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Writes a small seed corpus for every fuzz target into <out>/<target>/ (generated, never checked in).
+
+Each seed is a small valid input of the form the target reads, so the fuzzer starts from inside
+the formats instead of from noise. Usage: make_seeds.py <output folder>
+"""
+import io
+import os
+import struct
+import sys
+import zlib
+
+
+def plist(pairs):
+    body = "".join(f"    <key>{k}</key>\r\n    <string>{v}</string>\r\n" for k, v in pairs)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<plist>\r\n  <dict>\r\n' + body +
+            "  </dict>\r\n</plist>\r\n").encode()
+
+
+def set_stream(pairs):
+    out = struct.pack("<i", len(pairs))
+    for k, v in pairs:
+        out += k.encode() + b"\0" + v.encode() + b"\0"
+    return out
+
+
+def png(w, h, rgba=True):
+    raw = b"".join(b"\0" + bytes((x * 40 + y * 7) & 0xff for x in range(w * (4 if rgba else 3))) for y in range(h))
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6 if rgba else 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def tiff(w, h, spp=3, bits=8, little=True):
+    e = "<" if little else ">"
+    data = bytes((i * 13) & 0xff for i in range(w * h * spp * bits // 8))
+    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, bits), (259, 3, 1, 1),
+               (262, 3, 1, 2 if spp >= 3 else 1), (273, 4, 1, 0), (277, 3, 1, spp), (278, 3, 1, h),
+               (279, 4, 1, len(data))]
+    if spp == 4:
+        entries.append((338, 3, 1, 2))
+    entries.sort()
+    ifd_offset = 8
+    data_offset = ifd_offset + 2 + 12 * len(entries) + 4
+    out = (b"II" if little else b"MM") + struct.pack(e + "HI", 42, ifd_offset) + struct.pack(e + "H", len(entries))
+    for tag, typ, count, value in entries:
+        if tag == 273:
+            value = data_offset
+        if typ == 3:
+            out += struct.pack(e + "HHIHH", tag, typ, count, value, 0)
+        else:
+            out += struct.pack(e + "HHII", tag, typ, count, value)
+    return out + struct.pack(e + "I", 0) + data
+
+
+def exif_app1():
+    # "Exif\0\0", a little-endian TIFF header, one IFD with orientation and resolution.
+    ifd = struct.pack("<H", 3)
+    ifd += struct.pack("<HHII", 0x0112, 3, 1, 6)
+    ifd += struct.pack("<HHII", 0x011A, 5, 1, 8 + 2 + 36 + 4)
+    ifd += struct.pack("<HHII", 0x0128, 3, 1, 2)
+    tiff_block = b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + struct.pack("<II", 300, 1)
+    return b"Exif\0\0" + tiff_block
+
+
+def jpeg_with_exif():
+    app1 = exif_app1()
+    seg = b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1
+    # Enough of a JPEG for the section reader: SOI, APP1, a baseline frame header, EOI.
+    sof = b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 4, 4, 1) + b"\x01\x11\x00"
+    return b"\xff\xd8" + seg + sof + b"\xff\xd9"
+
+
+def project_ver3():
+    body = set_stream([("layerCount", "1"), ("layer0ClassName", "Grunge"), ("layer0strength", "0.5")])
+    thumb = b"\xff\xd8\xff\xd9"
+    offset = 12 + len(body)
+    return b"VER3" + struct.pack("<ii", offset, len(thumb)) + body + thumb
+
+
+def targets():
+    pairs = [("imageFadeOut", "0.0101884492"), ("grungeFileName", "Overlay_06")]
+    return {
+        "PropertySetReaders": {"text": b"\0" + plist(pairs), "stream": b"\1" + set_stream(pairs),
+                               "compressed": b"\2" + zlib.compress(set_stream(pairs))},
+        "ExifParser": {"app1": b"\0" + exif_app1()[6:], "file": b"\1" + jpeg_with_exif()[2:]},
+        "JraReader": {"jra": b"JRA" + struct.pack("<iii", 2, 2, 4) + bytes(range(16))},
+        "ImageDecoders": {"png": png(3, 2), "rgb": png(2, 2, False), "jpeg": jpeg_with_exif()},
+        "ProjectFileReader": {"ver3": project_ver3(), "ver2": b"VER2" + set_stream(pairs),
+                              "xml": b"\0\0\0\0" + plist(pairs) + b"\0"},
+        "TiffPhotoDecode": {"rgb": tiff(3, 2), "rgba": tiff(2, 2, 4), "grey16be": tiff(2, 3, 1, 16, False),
+                            "grey": tiff(4, 1, 1)},
+    }
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    for target, seeds in targets().items():
+        folder = os.path.join(sys.argv[1], target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

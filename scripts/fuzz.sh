@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer on) into build-fuzz and runs each one
+# for SECONDS seconds (default 30) from a freshly generated seed corpus. Fails on any finding.
+#   scripts/fuzz.sh [SECONDS] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_EACH="${1:-30}"
+shift || true
+BUILD_DIR="${TW_FUZZ_BUILD_DIR:-build-fuzz}"
+JOBS="${TW_JOBS:-$(nproc)}"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTW_FUZZ=ON -DTW_SANITIZE=ON -DTW_WERROR=OFF -DTW_BUILD_TESTS=OFF \
+  -DTW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > "$BUILD_DIR.configure.log" 2>&1 \
+  || { cat "$BUILD_DIR.configure.log"; exit 1; }
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
+CORPUS="$BUILD_DIR/corpus"
+python3 fuzz/make_seeds.py "$CORPUS"
+for t in "${targets[@]}"; do
+  mkdir -p "$CORPUS/$t" "$BUILD_DIR/findings/$t"
+  echo "== fuzz_$t for ${SECONDS_EACH} s"
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -rss_limit_mb=2048 \
+    -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$BUILD_DIR/findings/$t.log" 2>&1; then
+    tail -n 40 "$BUILD_DIR/findings/$t.log"
+    echo "fuzz_$t found a fault; see $BUILD_DIR/findings/$t"
+    exit 1
+  fi
+  tail -n 1 "$BUILD_DIR/findings/$t.log"
+done
