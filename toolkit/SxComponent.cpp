@@ -97,6 +97,11 @@ bool SxComponent::dismissIfBlockedPressEnded()
 void SxComponent::inputAttemptWhenModal()
 {
     juce::Component::inputAttemptWhenModal();
+    dismissOnBlockedRelease();
+}
+
+void SxComponent::dismissOnBlockedRelease()
+{
     blockedPressPending = true;
     if (releaseWatcher == nullptr)
         releaseWatcher = std::make_unique<ReleaseWatcher> (*this);

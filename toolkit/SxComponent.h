@@ -48,6 +48,12 @@ public:
 
     SxDismissDelegate* dismissDelegate = nullptr;
 
+protected:
+    // Remembers that a press was blocked by this (modal) component, so that its release dismisses
+    // it. inputAttemptWhenModal calls it after the stock behaviour; a pop-up that wants no beep and
+    // no bringing to front overrides inputAttemptWhenModal and calls only this.
+    void dismissOnBlockedRelease();
+
 private:
     class ReleaseWatcher;
     std::unique_ptr<ReleaseWatcher> releaseWatcher;
