@@ -91,7 +91,7 @@ bool SxCallOutBox::keyPressed (const juce::KeyPress& key)
 
 void SxCallOutBox::inputAttemptWhenModal()
 {
-    dismissOnBlockedRelease();
+    dismissAfterBlockedInput();
 }
 
 bool SxCallOutBox::canModalEventBeSentToComponent (const juce::Component* target)
