@@ -141,9 +141,9 @@ juce::Component* findByName (juce::Component& parent, const juce::String& name)
 class BannerCallOut : public juce::CallOutBox
 {
 public:
-    BannerCallOut (juce::Component& content, juce::Rectangle<int> target, juce::Component* parent,
+    BannerCallOut (juce::Component& shown, juce::Rectangle<int> target, juce::Component* parent,
                    SxControlChangedCallback& ownerToTell)
-        : juce::CallOutBox (content, target, parent)
+        : juce::CallOutBox (shown, target, parent)
         , owner (ownerToTell)
     {
     }
