@@ -1,0 +1,22 @@
+#include "toolkit/SxUiImages.h"
+#include "imagecore/EmbeddedResources.h"
+#include "imagecore/ImageFormats.h"
+
+juce::Image sxUiImage (const juce::String& name)
+{
+    if (name.isEmpty())
+        return {};
+    // Keyed by the lower-case name so that every spelling of a name shares one decoded image.
+    const auto hash = (juce::int64) ("sxUiImage:" + name.toLowerCase()).hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hash);
+    if (image.isValid())
+        return image;
+    const char* data = nullptr;
+    int size = 0;
+    if (! getResourceRegistry().find (name, data, size))
+        return {};
+    image = tw::loadImageFrom (data, (size_t) size);
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, hash);
+    return image;
+}
