@@ -247,7 +247,7 @@ void SxBrivNotification::createImageButton()
     if (image.isNull() || imageButton != nullptr || isBlacklisted() ||
         (banner != nullptr && banner->isNotificationShown (this)))
         return;
-    auto button = std::make_unique<juce::ImageButton> ("mainImageButton");
+    auto button = std::make_unique<SxImageButton> ("mainImageButton");
     button->setComponentID ("mainImageButton");
     button->setImages (true, true, true, image, 1.0f, juce::Colours::transparentBlack, image, 1.0f,
                        juce::Colours::transparentBlack, image, 1.0f, juce::Colours::transparentBlack, 0.0f);

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>
@@ -77,7 +78,7 @@ public:
     juce::Image image;
     juce::String imageURL, navigateToURL, productID;
     std::vector<juce::String> blacklist;
-    std::unique_ptr<juce::Button> imageButton; // "mainImageButton"; moved into the call-out when shown
+    std::unique_ptr<SxImageButton> imageButton; // "mainImageButton"; moved into the call-out when shown
     juce::String blacklistString;
 
     JUCE_DECLARE_NON_COPYABLE (SxBrivNotification)
