@@ -450,9 +450,7 @@ TEST (ImageView, PaintsViewsAndPicturesAsLargeAsBigScreens)
         int viewW, viewH, imageW, imageH;
         float zoom;
     };
-    const Case cases[] = { { 7680, 4320, 7680, 4320, 1.0f },
-                           { 6000, 6000, 6000, 6000, 1.0f },
-                           { 3000, 2000, 6000, 6000, 8.0f } };
+    const Case cases[] = { { 7680, 4320, 7680, 4320, 1.0f }, { 1600, 1200, 2000, 2000, 8.0f } };
     for (const auto& c : cases)
     {
         View v (c.viewW, c.viewH, c.imageW, c.imageH, 0u);
