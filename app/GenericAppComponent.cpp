@@ -9,7 +9,11 @@
 #include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
+#include "imagecore/SxResourcePack.h"
 #include "platform/SpecialFolders.h"
+#include "platform/FileClaims.h"
+#include "app/StaleFiles.h"
+#include <iostream>
 
 namespace
 {
@@ -69,7 +73,7 @@ GenericAppComponent* GenericAppComponent::getInstance() noexcept
     return mainComponent;
 }
 
-juce::PropertiesFile* GenericAppComponent::getUserSettings() noexcept
+SettingsFile* GenericAppComponent::getUserSettings() noexcept
 {
     return settings != nullptr ? settings->getUserSettings() : nullptr;
 }
@@ -184,12 +188,20 @@ void GenericAppComponent::initialiseApp()
 {
     // detectHostProcess is false in every product built here; the host probe is not run.
 
-    settings = std::make_unique<AppSettings> (getApplicationDataFolder(), getAppName());
+    const auto folder = getApplicationDataFolder();
+    folder.createDirectory();
+    instanceLock = std::make_unique<tw::platform::InstanceLock> (folder.getChildFile (".instances.lock"));
+    if (instanceLock->tryBecomeSole())
+    {
+        StaleFiles::removeLeftovers (folder);
+        instanceLock->shareAgain();
+    }
+
+    settings = std::make_unique<AppSettings> (folder, getAppName());
     auto* props = settings->getUserSettings();
     useImageLocation = props->getBoolValue ("useImageLocation", true);
     storedVersionNumber = props->getIntValue ("lastVersionNumber", 0);
     currentVersionNumber = runningVersionNumber;
-    props->setValue ("lastVersionNumber", currentVersionNumber);
 
     layerManager = new LayerManager();
     layerManager->callback = this;
@@ -217,6 +229,16 @@ void GenericAppComponent::initialiseApp()
                     prototype->registerBuiltInPresets();
     }
 
+    // Stored only now: a start killed while the presets were being installed must leave the
+    // old version behind, so that the next start installs them again.
+    props->setValue ("lastVersionNumber", currentVersionNumber);
+
+    const auto damaged = SettingsFile::takeDamagedBackups();
+    for (const auto& backup : damaged)
+        startupNotice << "\"" << backup.getFileName().upToLastOccurrenceOf (" (damaged", false, false)
+                      << backup.getFileExtension() << "\" could not be read, so the defaults are used. "
+                      << "The damaged file was kept as \"" << backup.getFullPathName() << "\".\n";
+
     setupExchangeFilePaths();
     readHostExchangeFlags();
 }
@@ -240,9 +262,25 @@ void GenericAppComponent::runPostStartWork()
     // Restoring the preset bar and the effect panel ("PresetManagerOpened",
     // "effectControlComponentOpened") happens here once the interface is built.
 
+    if (startupNotice.isNotEmpty())
+    {
+        const auto notice = startupNotice.trimEnd();
+        startupNotice.clear();
+        if (batchMode)
+            std::cerr << notice << std::endl;
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", notice);
+    }
+
     if (batchMode)
     {
+        if (SxResourcePack::getEntries().empty())
+            std::cerr << "Warning: the texture pack \"" << SxResourcePack::getPackFile().getFullPathName()
+                      << "\" is missing or damaged; the looks are rendered without their textures." << std::endl;
         runBatch();
+        // The run ends here rather than through the close request, which would remove the copy
+        // of the opened photo.
+        deleteSwapFile (originalSwapFileName);
         juce::JUCEApplicationBase::quit();
         return;
     }

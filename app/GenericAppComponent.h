@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include "app/ColorHistoryAddon.h"
+#include "imagecore/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallback.h"
 #include "effects/LayerManagerCallback.h"
@@ -15,6 +16,10 @@
 #include <vector>
 
 class AppSettings;
+namespace tw::platform
+{
+class InstanceLock;
+}
 class Layer;
 class LayerManager;
 class SxImageRgbaBytes;
@@ -227,7 +232,7 @@ public:
     //==============================================================================
     // The settings file (exists from initialiseApp on).
     AppSettings* getSettings() noexcept { return settings.get(); }
-    juce::PropertiesFile* getUserSettings() noexcept;
+    SettingsFile* getUserSettings() noexcept;
 
     void showActivity (const juce::String& text, bool animated, bool show);
     void hideActivity();
@@ -347,6 +352,9 @@ public:
     bool useImageLocation = true;
     bool batchMode = false;
     juce::String batchInputPath, batchOutputPath;
+    // A message for the user gathered during start-up (damaged settings kept aside), shown once
+    // by the post-start work: an alert in the window, the error output in an unattended run.
+    juce::String startupNotice;
     PresetManager* presetBar = nullptr;
     SxImageRgbaBytes* sourceImage = nullptr;
     SxImageRgbaBytes* workingImage = nullptr;
@@ -379,6 +387,9 @@ public:
     int currentEffectGroupIndex = 0;
     LayerManager* layerManager = nullptr; // created by initialiseApp
     std::unique_ptr<AppSettings> settings;
+    // Held shared for the component's life: start-up clears what killed instances left behind
+    // only while no other instance runs.
+    std::unique_ptr<tw::platform::InstanceLock> instanceLock;
     int hostImageFlag = 0;
     juce::String hostEffectName;
     std::string hostImagePath = ".\\.BrivImg.dat", hostFlagPath = ".\\.BrivFlag.dat", hostDataPath = ".\\.BrivData.dat",
