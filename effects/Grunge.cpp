@@ -5,6 +5,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 #include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
 #include <algorithm>
@@ -279,8 +280,8 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
     // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
-    std::unique_ptr<SxImageAlphaByte> grain1, grain2;
-    std::unique_ptr<SxImageRgbaBytes> paper;
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2;
+    std::shared_ptr<const SxImageRgbaBytes> paper;
     if (withGrains)
     {
         grain1 = acquireMask (grunge1Slot, overlaysEntry);
@@ -480,7 +481,7 @@ void Grunge::applyTextureFallback (int slot, const juce::String& failedName, con
 }
 
 template <typename Image, typename Loader>
-std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
+std::shared_ptr<const Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
 {
     auto& itemName = renderName (slot);
     const auto names = textureNames (entry);
@@ -490,27 +491,23 @@ std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& ent
         itemName = first;
     if (itemName.isEmpty())
         return nullptr;
-    std::unique_ptr<Image> image (load (entry, itemName));
+    auto image = load (entry, itemName);
     if (image == nullptr && first.isNotEmpty())
     {
         itemName = first;
-        image.reset (load (entry, itemName));
+        image = load (entry, itemName);
     }
     return image;
 }
 
-std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageAlphaByte> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadAlphaImage (e, n); });
+    return acquireTexture<SxImageAlphaByte> (slot, entry, SxTextureCache::alphaImage);
 }
 
-std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageRgbaBytes> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadRgbaImage (e, n); });
+    return acquireTexture<SxImageRgbaBytes> (slot, entry, SxTextureCache::rgbaImage);
 }
 
 bool Grunge::chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
