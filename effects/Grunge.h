@@ -33,6 +33,8 @@ public:
     juce::Component* buildAddonControls() override { return nullptr; }
     bool hasScrollingTabs() override { return true; }
     int getTabCount() override { return 1; }
+    // The "Adjust" page: its layout, name and tab, its rows, then a layout pass and a refresh.
+    void buildControls() override;
     void refreshControls() override;
     void registerBuiltInPresets() override;
     void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
@@ -43,6 +45,10 @@ public:
     void renderAddonMasks (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
     void render (RenderContext* context) override;
     void controlChanged (juce::Component* sender) override;
+
+    // The first steps every look's "Adjust" page shares: the base pages, then the first page laid
+    // out with gap 5 and margin 3, named "Adjust", given the adjust tab. Returns that page.
+    SxMainTabComponent* buildAdjustPage();
 
     // Hooks of the family.
     virtual void randomEdge();
