@@ -48,10 +48,12 @@ SxLayoutController::~SxLayoutController()
         stopTimer (id);
     animator.cancelAllAnimations (true);
 
-    // Listed controls that were never laid out have no parent and nobody else to delete them.
+    // Controls handed over since the last layout pass have no parent yet and nobody else to
+    // delete them. Only those are looked at: a control laid out earlier is a child (deleted below)
+    // or was taken out, and may no longer exist.
     std::set<juce::Component*> orphans;
-    for (auto* c : children)
-        if (c != nullptr && c->getParentComponent() == nullptr)
+    for (auto* c : notYetPlaced)
+        if (children.contains (c) && c->getParentComponent() == nullptr)
             orphans.insert (c);
     for (auto* c : orphans)
         delete c;
@@ -65,14 +67,22 @@ int SxLayoutController::valueOf (const std::map<const juce::Component*, int>& ma
     return it != map.end() ? it->second : 0;
 }
 
+void SxLayoutController::noteAdded (juce::Component* c)
+{
+    if (c != nullptr)
+        notYetPlaced.push_back (c);
+}
+
 void SxLayoutController::addComponent (juce::Component* c)
 {
     children.add (c);
+    noteAdded (c);
 }
 
 void SxLayoutController::addComponentMarked (juce::Component* c, bool keepOwn)
 {
     children.add (c);
+    noteAdded (c);
     if (keepOwn)
         keepOwnBounds[c] = 1;
 }
@@ -80,6 +90,7 @@ void SxLayoutController::addComponentMarked (juce::Component* c, bool keepOwn)
 void SxLayoutController::removeComponent (juce::Component* c)
 {
     children.removeAllInstancesOf (c);
+    notYetPlaced.erase (std::remove (notYetPlaced.begin(), notYetPlaced.end(), c), notYetPlaced.end());
 }
 
 void SxLayoutController::addComponentFullWidth (juce::Component* c, bool keepOwn)
@@ -91,6 +102,7 @@ void SxLayoutController::addComponentFullWidth (juce::Component* c, bool keepOwn
         c->setSize (getWidth(), defaultRowHeight);
     c->setSize (getWidth(), c->getHeight());
     children.add (c);
+    noteAdded (c);
     if (keepOwn)
         keepOwnBounds[c] = 1;
 }
@@ -133,6 +145,7 @@ void SxLayoutController::insertComponentAfter (juce::Component* c, juce::Compone
         children.insert (k + 1, c);
     else
         children.add (c);
+    noteAdded (c);
 }
 
 void SxLayoutController::insertComponentBefore (juce::Component* c, juce::Component* anchor, bool keepOwn)
@@ -144,6 +157,7 @@ void SxLayoutController::insertComponentBefore (juce::Component* c, juce::Compon
         children.insert (k == 0 ? 0 : k - 1, c);
     else
         children.add (c);
+    noteAdded (c);
 }
 
 void SxLayoutController::insertComponentFirst (juce::Component* c, bool keepOwn)
@@ -151,6 +165,7 @@ void SxLayoutController::insertComponentFirst (juce::Component* c, bool keepOwn)
     if (keepOwn)
         keepOwnBounds[c] = 1;
     children.insert (0, c);
+    noteAdded (c);
 }
 
 void SxLayoutController::clear()
@@ -234,6 +249,7 @@ void SxLayoutController::updateContentHeight (bool skipPendingHidden)
 
 void SxLayoutController::layoutChildren()
 {
+    notYetPlaced.clear(); // every listed control becomes a child below
     removeAllChildren();
     contentHeight = 0;
     updateContentHeight (true);

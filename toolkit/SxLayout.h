@@ -102,7 +102,9 @@ public:
     std::vector<juce::Component*> fadeInList, fadeOutList, pendingHidden;
 
 private:
+    std::vector<juce::Component*> notYetPlaced; // handed over since the last layoutChildren
     static int valueOf (const std::map<const juce::Component*, int>& map, const juce::Component* c);
+    void noteAdded (juce::Component* c);
     void fadeOutPending (int ms);
     void fadeInPending (int ms);
     void placeChildrenAnimated (int ms, int easingCurve);

@@ -196,6 +196,24 @@ TEST (SxLayoutController, RemovingTakesEveryOccurrenceAndTheNextLayoutDropsTheCh
     delete rows[0];
 }
 
+TEST (SxLayoutController, ControlsHandedOverButNeverLaidOutDieWithTheController)
+{
+    juce::Component::SafePointer<juce::Component> listedTwice, laidOut;
+    {
+        ControllerFixture f;
+        auto* early = new CountingControl ("early");
+        f.controller->addComponent (early);
+        f.controller->layoutChildren();
+        laidOut = early;
+        auto* late = new CountingControl ("late");
+        f.controller->addComponent (late);
+        f.controller->insertComponentFirst (late, false);
+        listedTwice = late;
+    }
+    EXPECT_EQ (laidOut.getComponent(), nullptr);
+    EXPECT_EQ (listedTwice.getComponent(), nullptr);
+}
+
 TEST (SxLayoutController, ClearKeepsTheOwnBoundsMarks)
 {
     ControllerFixture f;
