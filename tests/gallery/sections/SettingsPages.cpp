@@ -44,7 +44,7 @@ private:
 class SettingsPagesDemo : public juce::Component
 {
 public:
-    SettingsPagesDemo()
+    explicit SettingsPagesDemo (int chosenPage)
     {
         addAndMakeVisible (tabRow);
         addAndMakeVisible (switcher);
@@ -69,7 +69,17 @@ public:
                 { "Grunge 2 Strength", 0.5 },
                 { "Edge Strength", 1.0 } } },
             { "Border", "icon_Mtab_border", { { "Edge Strength", 0.8 }, { "Paper", 0.3 } } },
-            { "Texture", "icon_Mtab_texture", { { "Grain", 0.4 }, { "Paper Strength", 0.65 }, { "Fade", 0.1 } } },
+            { "Texture",
+              "icon_Mtab_texture",
+              { { "Grain", 0.4 },
+                { "Paper Strength", 0.65 },
+                { "Fade", 0.1 },
+                { "Scratches", 0.3 },
+                { "Dust", 0.55 },
+                { "Stains", 0.2 },
+                { "Creases", 0.7 },
+                { "Vignette", 0.35 },
+                { "Warmth", 0.5 } } },
         };
 
         for (const auto& spec : specs)
@@ -87,6 +97,7 @@ public:
             switcher.addPage (page);
         }
         switcher.layoutTabs();
+        switcher.selectPage (chosenPage, false);
         setSize (256, 380);
     }
 
@@ -106,5 +117,5 @@ private:
 };
 } // namespace
 
-TW_GALLERY_SECTION ("Settings pages: tab row over stacked slider rows",
-                    [] { return std::make_unique<SettingsPagesDemo>(); });
+TW_GALLERY_SECTION ("Settings pages", [] { return std::make_unique<SettingsPagesDemo> (0); });
+TW_GALLERY_SECTION ("Settings pages, tab 3", [] { return std::make_unique<SettingsPagesDemo> (2); });
