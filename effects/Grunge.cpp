@@ -8,6 +8,8 @@
 #include "imagecore/SxTextureCache.h"
 #include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
+#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxTabs.h"
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -63,6 +65,41 @@ void Grunge::releaseUserInterface()
 {
     Layer::releaseUserInterface();
     grunge1Slider = grunge2Slider = borderSlider = nullptr;
+}
+
+SxMainTabComponent* Grunge::buildAdjustPage()
+{
+    Layer::buildControls();
+    auto* page = dynamic_cast<SxMainTabComponent*> (tabs.front());
+    if (page == nullptr)
+        return nullptr;
+
+    page->createLayout (5, 3);
+    page->setName ("Adjust");
+    page->ownerApplication =
+        SxPopupHost::getInstance() != nullptr ? SxPopupHost::getInstance()->getPopupParent() : nullptr;
+
+    const auto adjust = sxTabImage ("icon_Mtab_adjust");
+    const auto adjustActive = sxTabImage ("icon_Mtab_adjust_active");
+    const juce::Colour clear (0x00000000);
+    auto* tab = new SxTabSegmentButton();
+    tab->setSize (adjust.getWidth() / 2, adjust.getHeight() / 2);
+    tab->setImages (false, true, true, adjust, 1.0f, clear, adjust, 1.0f, clear, adjustActive, 1.0f, clear, 0.0f);
+    tab->normalImage = adjust;
+    tab->downImage = adjustActive;
+    tab->selectedImage = adjustActive;
+    page->setTabButton (tab);
+    return page;
+}
+
+void Grunge::buildControls()
+{
+    auto* page = buildAdjustPage();
+    if (page == nullptr)
+        return;
+    // The rows of each look are added here once the toolkit's row classes exist.
+    page->relayoutFromController();
+    refreshControls();
 }
 
 const LookSettingTable& Grunge::settingTable() const

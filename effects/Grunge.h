@@ -35,6 +35,8 @@ public:
     juce::Component* buildAddonControls() override { return nullptr; }
     bool hasScrollingTabs() override { return true; }
     int getTabCount() override { return 1; }
+    // The "Adjust" page: its layout, name and tab, its rows, then a layout pass and a refresh.
+    void buildControls() override;
     void refreshControls() override;
     void registerBuiltInPresets() override;
     void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
@@ -49,6 +51,9 @@ public:
     // The look's settings (LookSettings.h): what reset, randomize, save, load and the old
     // positional list do with each one. Every look has its own table.
     virtual const LookSettingTable& settingTable() const;
+    // The first steps every look's "Adjust" page shares: the base pages, then the first page laid
+    // out with gap 5 and margin 3, named "Adjust", given the adjust tab. Returns that page.
+    SxMainTabComponent* buildAdjustPage();
 
     // Hooks of the family.
     virtual void randomEdge();
