@@ -6,6 +6,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
 #include "platform/SpecialFolders.h"
@@ -285,7 +286,6 @@ void GenericAppComponent::resetToFirstEffect()
     rerender();
 }
 void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::showNotifications() {}
 void GenericAppComponent::hideTooltips() {}
 void GenericAppComponent::showTooltips() {}
 void GenericAppComponent::enableControls()
@@ -311,6 +311,7 @@ void GenericAppComponent::requestQuit()
 void GenericAppComponent::buildInterface()
 {
     // Top bar, panels, the notifications banner and the pan tool are built here with the toolkit.
+    createNotificationsBanner();
     startTimer (AppTimer::focusImageView, 600);
 }
 

@@ -24,6 +24,8 @@ class SxTool;
 class SxPanTool;
 class GenericAppDocument;
 class PresetManager;
+class SxAdvertisementClass;
+class SxAdvertisementCallback;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -383,6 +385,13 @@ public:
                 hostActionDataPath = ".\\.BrivActionData.dat";
     std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+    //==============================================================================
+    // The notifications banner (AppNotifications.cpp): one invisible child, made once; the
+    // pages it links to are opened through the allow-list of link schemes.
+    void createNotificationsBanner();
+    SxAdvertisementClass* notificationsBanner = nullptr;
+    std::unique_ptr<SxAdvertisementCallback> advertisementCallback;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -13,7 +13,7 @@ juce::Image sxUiImage (const juce::String& name)
         return image;
     const char* data = nullptr;
     int size = 0;
-    // The interface images first, then the named resources (the application icon "icon_png").
+    // The application icons ("icon_png" and its sizes) are named resources rather than bundle images.
     if (! getResourceRegistry().find (name, data, size))
         data = NamedResources::getNamedResource (name.toRawUTF8(), size);
     if (data == nullptr || size <= 0)
