@@ -1,5 +1,6 @@
 #include "toolkit/SxAlerts.h"
-#include "toolkit/SxInterfaceImages.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxUiImages.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
 
@@ -40,8 +41,8 @@ void addDialogPanel (juce::Component& alert)
 
 void addIcon (juce::Component& alert, const char* bounds)
 {
-    auto* icon = new juce::ImageComponent();
-    icon->setImage (sxInterfaceImage ("icon_png"), juce::RectanglePlacement::stretchToFit);
+    auto* icon = new SxImageComponent ({});
+    icon->setImage (sxUiImage ("icon_png"), juce::RectanglePlacement::stretchToFit);
     alert.addAndMakeVisible (icon);
     sxSetBoundsExpression (*icon, bounds);
 }
@@ -63,11 +64,10 @@ juce::ImageButton* addDialogButton (juce::Component& alert, juce::Button::Listen
 {
     auto* button = new juce::ImageButton (name);
     button->setComponentID (name);
-    const auto normalImage = sxInterfaceImage (normal);
+    const auto normalImage = sxUiImage (normal);
     button->setSize (normalImage.getWidth() / 2, normalImage.getHeight() / 2);
     button->setImages (false, true, true, normalImage, 0.9f, juce::Colours::transparentBlack, normalImage, 1.0f,
-                       juce::Colours::transparentBlack, sxInterfaceImage (down), 1.0f, juce::Colours::transparentBlack,
-                       0.0f);
+                       juce::Colours::transparentBlack, sxUiImage (down), 1.0f, juce::Colours::transparentBlack, 0.0f);
     button->addListener (listener);
     alert.addAndMakeVisible (button);
     sxSetBoundsExpression (*button, bounds);

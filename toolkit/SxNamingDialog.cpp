@@ -1,21 +1,15 @@
 #include "toolkit/SxNamingDialog.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxPopupHost.h"
 
 namespace
 {
 constexpr int slideInMs = 450, slideOutMs = 400;
 
-juce::Button* makeRoundButton (const char* name, const char* text, juce::Colour outline, juce::Colour fillUp,
-                               juce::Colour fillDown)
+// An opaque colour in the toolkit's packing (bytes alpha, red, green, blue in memory).
+int packed (int r, int g, int b)
 {
-    auto* b = new juce::TextButton (name);
-    b->setComponentID (name);
-    b->setButtonText (text);
-    b->setColour (juce::TextButton::buttonColourId, fillUp);
-    b->setColour (juce::TextButton::buttonOnColourId, fillDown);
-    b->setColour (juce::ComboBox::outlineColourId, outline);
-    b->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    return b;
+    return (int) (0xffu | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24));
 }
 } // namespace
 
@@ -77,14 +71,14 @@ SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback
     if (nameBox->isShowing())
         nameBox->grabKeyboardFocus();
 
-    doneButton = makeRoundButton ("savePresetDoneButton", "Ok", juce::Colour (79, 195, 212),
-                                  juce::Colour (81, 196, 212), juce::Colour (61, 176, 192));
+    doneButton = new SxRoundRectangleButton ("savePresetDoneButton", "Ok", {}, 3, packed (79, 195, 212),
+                                             packed (79, 195, 212), packed (81, 196, 212), packed (61, 176, 192));
     doneButton->addListener (this);
     addAndMakeVisible (doneButton);
     doneButton->setBounds (getWidth() / 2 + 5, nameBox->getBottom() + 12, 71, 22);
 
-    cancelButton = makeRoundButton ("cancelPresetDoneButton", "Cancel", juce::Colour (75, 75, 75),
-                                    juce::Colour (79, 195, 212), juce::Colour (59, 59, 59));
+    cancelButton = new SxRoundRectangleButton ("cancelPresetDoneButton", "Cancel", {}, 3, packed (75, 75, 75),
+                                               packed (75, 75, 75), packed (79, 195, 212), packed (59, 59, 59));
     cancelButton->addListener (this);
     addAndMakeVisible (cancelButton);
     cancelButton->setBounds (getWidth() / 2 - 76, nameBox->getBottom() + 12, 71, 22);
@@ -152,7 +146,8 @@ void SxNamingDialog::changeListenerCallback (juce::ChangeBroadcaster*)
         const auto text = nameBox->getText();
         deleteAllChildren();
         nameBox = nullptr;
-        doneButton = cancelButton = clickedButton = nullptr;
+        doneButton = cancelButton = nullptr;
+        clickedButton = nullptr;
         (new SxNameDialogPassMessage (this, text))->post();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/EaseComponentAnimator.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
 #include <JuceHeader.h>
 
@@ -44,8 +45,8 @@ public:
     SxNamingDialogCallback* callback = nullptr;
     EaseComponentAnimator animator;
     juce::TextEditor* nameBox = nullptr;
-    juce::Button* doneButton = nullptr;
-    juce::Button* cancelButton = nullptr;
+    SxRoundRectangleButton* doneButton = nullptr;
+    SxRoundRectangleButton* cancelButton = nullptr;
     juce::Button* clickedButton = nullptr;
 
     static constexpr int maxNameLength = 20;

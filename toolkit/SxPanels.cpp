@@ -1,18 +1,19 @@
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxInterfaceImages.h"
-#include "toolkit/SxSmallComponents.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxDecorative.h"
+#include "toolkit/SxUiImages.h"
 
 namespace
 {
-SxPanelTileComponent* makeTile (const char* left, const char* middle, const char* right)
+HorizontalTileComponent* makeTile (const char* left, const char* middle, const char* right)
 {
-    return new SxPanelTileComponent (sxInterfaceImage (left), sxInterfaceImage (middle), sxInterfaceImage (right));
+    return new HorizontalTileComponent (sxUiImage (left), sxUiImage (middle), sxUiImage (right));
 }
 
-juce::ImageComponent* makeStretchedImage (const juce::String& name, const char* image)
+SxImageComponent* makeStretchedImage (const juce::String& name, const char* image)
 {
-    auto* c = new juce::ImageComponent (name);
-    c->setImage (sxInterfaceImage (image), juce::RectanglePlacement::stretchToFit);
+    auto* c = new SxImageComponent (name);
+    c->setImage (sxUiImage (image), juce::RectanglePlacement::stretchToFit);
     return c;
 }
 
@@ -29,28 +30,6 @@ void setExpression (juce::Component& c, const char* plain, bool compact, const c
 }
 } // namespace
 
-SxPanelTileComponent::SxPanelTileComponent (const juce::Image& left, const juce::Image& middle,
-                                            const juce::Image& right)
-    : leftImage (left)
-    , middleImage (middle)
-    , rightImage (right)
-{
-}
-
-void SxPanelTileComponent::paint (juce::Graphics& g)
-{
-    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    const int lw = (int) (leftImage.getWidth() * 0.5), rw = (int) (rightImage.getWidth() * 0.5);
-    const int w = getWidth(), h = getHeight();
-    if (leftImage.isValid())
-        g.drawImage (leftImage, 0, 0, lw, h, 0, 0, leftImage.getWidth(), leftImage.getHeight());
-    if (middleImage.isValid() && w - rw - lw > 0)
-        g.drawImage (middleImage, lw, 0, w - rw - lw, h, 0, 0, middleImage.getWidth(), middleImage.getHeight());
-    if (rightImage.isValid())
-        g.drawImage (rightImage, w - rw, 0, rw, h, 0, 0, rightImage.getWidth(), rightImage.getHeight());
-}
-
-//==============================================================================
 SxPanelComponent::SxPanelComponent (bool compact, bool extraBottom)
     : SxComponent (juce::String())
     , compactTop (compact)
@@ -72,15 +51,15 @@ void SxPanelComponent::buildPanel()
 
     buildTitleBar (mainContainer);
 
+    // The bars and the strip are not marked opaque: their pictures have rounded, transparent
+    // corners, which an opaque component would leave unpainted.
     auto* body = makeTile ("ui_bpanel-left", "ui_bpanel-center", "ui_bpanel-right");
     mainContainer->addAndMakeVisible (body);
     setExpression (*body, "0, 27, left + parent.width, top + parent.height - 27 - 27", compactTop,
                    "0, 0, left + parent.width, top + parent.height - 27", false, nullptr);
-    body->setOpaque (true);
 
     auto* bottom = makeTile ("ui_rpanel-bottom-left", "ui_rpanel-bottom-center", "ui_rpanel-bottom-right");
     mainContainer->addAndMakeVisible (bottom);
-    bottom->setOpaque (true);
     sxSetBoundsExpression (*bottom, "0, parent.height - 27, left + parent.width, top+27");
 
     auto* topInset = makeStretchedImage ("topInsetImgComp", "ui_inset-rpanel-top");
@@ -94,8 +73,8 @@ void SxPanelComponent::buildPanel()
                    "3, 23, left+parent.width - 6, top+parent.height - 27", extraBottomMargin,
                    "3, 27, left+parent.width - 6, top+parent.height - 27 - 27 - 10");
 
-    auto* grey = new SxColorComponent();
-    grey->setColor ((int) 0x202020ffu); // opaque (32, 32, 32): alpha in the lowest byte
+    auto* grey = new ColorComponent();
+    grey->colour = juce::Colour (32, 32, 32);
     grey->setOpaque (true);
     mainContainer->addAndMakeVisible (grey);
     setExpression (*grey, "5, 27, left+parent.width - 10, top+parent.height - 27 - 27", compactTop,

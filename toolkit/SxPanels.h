@@ -44,14 +44,3 @@ public:
     // A flat strip over the top 27 pixels, in place of the title bar's picture.
     virtual void buildTitleStrip();
 };
-
-// Draws three image slices across its width at half their pixel size: the left cap, the middle
-// stretched over what the caps leave, the right cap; each over the whole height.
-class SxPanelTileComponent : public juce::Component
-{
-public:
-    SxPanelTileComponent (const juce::Image& left, const juce::Image& middle, const juce::Image& right);
-    void paint (juce::Graphics& g) override;
-
-    juce::Image leftImage, middleImage, rightImage;
-};

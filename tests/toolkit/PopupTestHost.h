@@ -73,7 +73,7 @@ public:
     juce::Component* getPopupParent() override { return &window; }
     bool isClosing() override { return closing; }
     juce::Component* getImageView() override { return &imageView; }
-    SxControlChangedCallback* getAppControlReceiver() override { return &appReports; }
+    SxControlChangedCallback* getAppControlReceiver() override { return appReceiver; }
 
     // A mouse event through the window's peer at a point in window coordinates.
     void mouse (juce::Point<float> at, bool buttonDown)
@@ -106,6 +106,7 @@ public:
     MouseProbe behind;
     MouseProbe imageView;
     ReportRecorder appReports;
+    SxControlChangedCallback* appReceiver = &appReports;
     std::vector<juce::Component*> shown, hidden;
     std::vector<int> modes;
     bool closing = false;
