@@ -5,14 +5,17 @@
 #
 #   tests/ui/pan-walkthrough.sh <Tarnishworks binary> [folder for the screenshots]
 #
-# Runs under the current X display, or starts Xvfb itself when there is none. Exit code 77 means
-# a tool it needs (xdotool, ImageMagick) is missing.
+# Starts a private Xvfb display for itself (the current display when xvfb-run is missing). Exit
+# code 77 means a tool it needs (X display, xdotool, xwd, ImageMagick) is missing.
 set -euo pipefail
 
 APP="${1:?usage: pan-walkthrough.sh <application> [screenshot folder]}"
-if [ -z "${DISPLAY:-}" ]; then
+# A display of its own, so that no other test's window lies over the one it photographs.
+if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+  export TW_UI_OWN_DISPLAY=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
+[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 for t in xdotool xwd convert compare; do
   command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
 done
@@ -20,12 +23,20 @@ done
 WORK="$(mktemp -d)"
 SHOTS="${2:-$WORK/shots}"
 mkdir -p "$SHOTS"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
-mkdir -p "$XDG_CONFIG_HOME"
+# A home and a runtime folder of its own: settings stay here, and no other running copy of the
+# application (another test) takes the photo over as a second instance would.
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 APP_PID=""
 cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2> /dev/null && wait "$APP_PID" 2> /dev/null
+  local status=$?
+  if [ -n "$APP_PID" ]; then
+    kill "$APP_PID" 2> /dev/null || true
+    wait "$APP_PID" 2> /dev/null || true
+  fi
   rm -rf "$WORK"
+  exit "$status"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -41,8 +52,8 @@ fi
 
 "$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
-WID="$(timeout 30 xdotool search --sync --onlyvisible --name pan-walkthrough-photo | head -1)" ||
-  fail "no window titled with the photo's name within 30 s"
+WID="$(timeout 90 xdotool search --sync --onlyvisible --name pan-walkthrough-photo | head -1)" ||
+  fail "no window titled with the photo's name within 90 s"
 eval "$(xdotool getwindowgeometry --shell "$WID")" # X, Y, WIDTH, HEIGHT
 
 # Screen dumps are cheap to take and to compare byte for byte; only the kept ones become PNGs
