@@ -118,7 +118,7 @@ public:
     virtual void postInitialise();
     virtual void reloadHostExchangeImage();
     virtual bool closeRequested();
-    virtual bool isHostMode (int kind);
+    bool isHostMode (int kind) override;
     virtual void registerEffects() {}
     virtual bool isLayerMode() { return false; }
     virtual bool randomPresetUsesLayers() { return false; }
@@ -266,6 +266,25 @@ public:
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
 
+    // SxPopupHost: the tool bookkeeping that the tools, the tool strip and the tool layout ask for.
+    std::vector<SxTool*> getApplicationTools() override { return tools; }
+    SxTool* getApplicationPanTool() override;
+    bool getSelectedLayerTools (LayerManager* manager, std::vector<SxTool*>& layerTools,
+                                SxTool*& layerActiveTool) override;
+
+    // Keys: the space bar holds the pan tool, other keys go to the effect layer, then to the tool.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Whether the key is held now (the framework's answer; tests replace it).
+    virtual bool isKeyDown (int keyCode) const;
+    // The layer that gets keys and vetoes tool changes: the selected layer in layer mode, the
+    // first effect layer otherwise; null when there is none.
+    Layer* currentEffectLayer();
+    // After the active tool was cleared (a new effect, a project read): the tool strip brings a
+    // tool back when it is rebuilt; without one the pan tool becomes active again, so that the
+    // photo can still be moved.
+    void takeUpDefaultTool();
+
     float getPreviewScale() override;
 
     //==============================================================================
@@ -382,6 +401,9 @@ public:
     juce::uint8 alertBeepEnabled = 1;
     std::vector<SxTool*> tools;
     SxTool* activeTool = nullptr;
+    // While the space bar holds the pan tool: the tool it replaced, to be given back on release.
+    SxTool* toolBeforeSpace = nullptr;
+    bool spaceHeldPanTool = false;
     bool showingOriginal = false;
     std::vector<EffectGroup> effectGroups;
     int currentEffectGroupIndex = 0;
