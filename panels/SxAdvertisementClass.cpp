@@ -337,7 +337,20 @@ SxAdvertisementClass::~SxAdvertisementClass()
     }
     cancelPendingUpdate();
     closeNotification();
-    ownedCallout.reset();
+    deleteCallout();
+}
+
+void SxAdvertisementClass::deleteCallout()
+{
+    // The call-out is a child of the application component, which may have deleted it already.
+    if (auto* box = calloutGuard.getComponent())
+    {
+        if (auto* host = SxPopupHost::getInstance())
+            host->hideModalPopup (box);
+        delete box;
+    }
+    calloutGuard = nullptr;
+    callout = nullptr;
 }
 
 juce::File SxAdvertisementClass::shownListFile()
@@ -468,8 +481,8 @@ void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
         return;
     const auto size = sxnotify::calloutContentSize (notification->image.getWidth(), notification->image.getHeight());
 
-    ownedContent = std::make_unique<SxComponent> (juce::String());
-    calloutContent = ownedContent.get();
+    calloutContent = new SxComponent (juce::String());
+    contentGuard = calloutContent;
     calloutContent->setSize (size.x, size.y);
     auto* button = notification->imageButton.release();
     calloutContent->addAndMakeVisible (button);
@@ -482,21 +495,26 @@ void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
         if (auto* products = findByName (*parent, "productsButton"))
             target = parent->getLocalArea (products, products->getLocalBounds());
 
-    ownedCallout = createCallout (*calloutContent, target, parent);
-    callout = ownedCallout.get();
-    if (host != nullptr && callout != nullptr)
+    callout = createCallout (*calloutContent, target, parent).release();
+    calloutGuard = callout;
+    if (callout == nullptr)
+    {
+        closeNotification();
+        return;
+    }
+    if (host != nullptr)
         host->showModalPopup (callout, 0);
 }
 
 void SxAdvertisementClass::closeNotification()
 {
-    if (calloutContent != nullptr)
+    // The content lives inside the call-out; whoever deleted the call-out deleted it too.
+    if (auto* content = contentGuard.getComponent())
     {
-        calloutContent->deleteAllChildren();
-        if (auto* parent = calloutContent->getParentComponent())
-            parent->removeChildComponent (calloutContent);
+        content->deleteAllChildren();
+        delete content;
     }
-    ownedContent.reset();
+    contentGuard = nullptr;
     calloutContent = nullptr;
 }
 
@@ -519,12 +537,7 @@ void SxAdvertisementClass::buttonClicked (juce::Button*)
         markNotificationShown (current.get());
     closeNotification();
     if (callout != nullptr)
-    {
-        if (auto* host = SxPopupHost::getInstance())
-            host->hideModalPopup (callout);
-        ownedCallout.reset();
-        callout = nullptr;
-    }
+        deleteCallout();
 }
 
 void SxAdvertisementClass::controlChanged (juce::Component* sender)

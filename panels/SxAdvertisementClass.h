@@ -155,8 +155,11 @@ protected:
 private:
     void collectFeedThread();
     juce::String bundleIdentifier;
-    std::unique_ptr<SxComponent> ownedContent;
-    std::unique_ptr<juce::Component> ownedCallout;
+    void deleteCallout();
+    // Both are children of other components while shown (the content of the call-out, the
+    // call-out of the application component), so either may be deleted by its parent first.
+    juce::Component::SafePointer<SxComponent> contentGuard;
+    juce::Component::SafePointer<juce::Component> calloutGuard;
 
     JUCE_DECLARE_NON_COPYABLE (SxAdvertisementClass)
 };

@@ -168,6 +168,18 @@ TEST_F (AdvertisementTest, ClosingTheCallOutWithoutAClickAlsoRecordsTheNotificat
     EXPECT_TRUE (banner->isNotificationShown (&probe));
 }
 
+TEST_F (AdvertisementTest, TheApplicationComponentMayDeleteTheCallOutBeforeTheBanner)
+{
+    serveFeed (feedText ("deleted-by-parent", server.url ("/files/wide.png"), "https://www.brivane.example/"));
+    auto banner = makeBanner();
+    runCheck (*banner);
+    ASSERT_NE (banner->callout, nullptr);
+    ASSERT_EQ (banner->callout->getParentComponent(), &host.parent);
+    delete banner->callout; // as the application component's deleteAllChildren would
+    banner.reset();         // must not delete the call-out or its content a second time
+    EXPECT_EQ (host.parent.getNumChildComponents(), 1) << "only the products button is left";
+}
+
 TEST_F (AdvertisementTest, BlacklistsSuppressTheNotificationBeforeThePictureIsFetched)
 {
     struct Case
