@@ -323,6 +323,11 @@ void GenericAppComponent::showModalPopup (juce::Component* popup, int)
     disableControls();
 }
 
+juce::Component* GenericAppComponent::getImageView()
+{
+    return documentView;
+}
+
 void GenericAppComponent::hideModalPopup (juce::Component* popup)
 {
     if (popup != nullptr)

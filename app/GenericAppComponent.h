@@ -178,6 +178,9 @@ public:
     void hideModalPopup (juce::Component* popup) override;
     // SxPopupHost: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
+    bool isClosing() override { return closing; }
+    juce::Component* getImageView() override;
+    SxControlChangedCallback* getAppControlReceiver() override { return this; }
     virtual void enterExclusiveMode (void* handler);
     virtual void leaveExclusiveMode();
     virtual void openProductsPage();

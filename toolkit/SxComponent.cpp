@@ -97,6 +97,11 @@ bool SxComponent::dismissIfBlockedPressEnded()
 void SxComponent::inputAttemptWhenModal()
 {
     juce::Component::inputAttemptWhenModal();
+    dismissAfterBlockedInput();
+}
+
+void SxComponent::dismissAfterBlockedInput()
+{
     if (juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
     {
         // Not a press: a drop on a blocked target (the framework asks before delivering it).

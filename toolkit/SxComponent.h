@@ -60,6 +60,13 @@ public:
 
     SxDismissDelegate* dismissDelegate = nullptr;
 
+protected:
+    // The toolkit's part of inputAttemptWhenModal: a blocked press is remembered so that its release
+    // dismisses this component; a blocked drop dismisses it at once. inputAttemptWhenModal calls it
+    // after the stock behaviour; a pop-up that wants no beep and no bringing to front overrides
+    // inputAttemptWhenModal and calls only this.
+    void dismissAfterBlockedInput();
+
 private:
     class ReleaseWatcher;
     std::unique_ptr<ReleaseWatcher> releaseWatcher;

@@ -13,7 +13,10 @@ juce::Image sxUiImage (const juce::String& name)
         return image;
     const char* data = nullptr;
     int size = 0;
+    // The application icons ("icon_png" and its sizes) are named resources rather than bundle images.
     if (! getResourceRegistry().find (name, data, size))
+        data = NamedResources::getNamedResource (name.toRawUTF8(), size);
+    if (data == nullptr || size <= 0)
         return {};
     image = tw::loadImageFrom (data, (size_t) size);
     if (image.isValid())

@@ -369,3 +369,16 @@ TEST (SxImageWidgets, NamedAndPaintedWithTheirResamplingQuality)
     SxImageButton button ("menu");
     EXPECT_EQ (button.getName(), "menu");
 }
+
+TEST (SxUiImages, ImagesAreFoundByNameDecodedOnceAndIncludeTheApplicationIcon)
+{
+    const auto thumb = sxUiImage ("ui_slider_thumb_phone");
+    ASSERT_TRUE (thumb.isValid());
+    EXPECT_EQ (thumb.getBounds(), juce::Rectangle<int> (0, 0, 38, 38));
+    EXPECT_EQ (sxUiImage ("UI_SLIDER_THUMB_PHONE"), thumb) << "one decoded image for every spelling";
+    const auto icon = sxUiImage ("icon_png");
+    ASSERT_TRUE (icon.isValid());
+    EXPECT_EQ (icon.getWidth(), 1024);
+    EXPECT_FALSE (sxUiImage ("no such image").isValid());
+    EXPECT_FALSE (sxUiImage ({}).isValid());
+}

@@ -1,3 +1,4 @@
+#include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
 #include <gtest/gtest.h>
@@ -356,4 +357,48 @@ TEST (SxSliderLookAndFeel, BarsTextBoxesBubblesAndTheColourSelectorCaptions)
     box->mouseWheelMove (mouseAt (*box, 1.0f, { 1.0f, 1.0f }, false), wheel);
     EXPECT_EQ (parent.wheels, 0);
     parent.removeAllChildren();
+}
+
+namespace
+{
+struct BubbleHost : SxPopupHost
+{
+    BubbleHost() { SxPopupHost::registerInstance (this); }
+    ~BubbleHost() override { SxPopupHost::unregisterInstance (this); }
+    void showModalPopup (juce::Component*, int) override {}
+    void hideModalPopup (juce::Component*) override {}
+    juce::Component* getPopupParent() override { return &parent; }
+    juce::Component parent;
+};
+
+struct WheelCounter : juce::Component
+{
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    int wheels = 0;
+};
+} // namespace
+
+TEST (SxSlider, BubbleGoesToTheApplicationWithoutAPopupParentAndTheWheelScrollsThePanel)
+{
+    BubbleHost host;
+    WheelCounter panel;
+    SxSlider row ("amount");
+    panel.addAndMakeVisible (row);
+    row.setSize (205, 20);
+    float model = 0.5f;
+    row.setValuePointer (&model);
+
+    auto* s = row.slider;
+    const juce::Point<float> at ((float) s->getPositionOfValue (0.5), 10.0f);
+    s->mouseDown (mouseAt (*s, at.x, at, false));
+    EXPECT_EQ (host.parent.getNumChildComponents(), 1);
+    s->mouseUp (mouseAt (*s, at.x, at, false));
+    EXPECT_EQ (host.parent.getNumChildComponents(), 0);
+
+    const juce::MouseWheelDetails wheel { 0.0f, 1.0f, false, false, false };
+    s->mouseWheelMove (mouseAt (*s, at.x, at, false), wheel);
+    EXPECT_EQ (panel.wheels, 1) << "the wheel passes through the row to the panel";
+    EXPECT_EQ (s->getValue(), 0.5);
+    EXPECT_EQ (model, 0.5f);
+    panel.removeAllChildren();
 }
