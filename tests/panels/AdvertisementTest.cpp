@@ -3,6 +3,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "panels/SxAdvertisementClass.h"
 #include "support/LoopbackHttpsServer.h"
+#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopupHost.h"
 #include <gtest/gtest.h>
 
@@ -160,8 +161,9 @@ TEST_F (AdvertisementTest, ClosingTheCallOutWithoutAClickAlsoRecordsTheNotificat
     ASSERT_NE (banner->callout, nullptr);
     banner->controlChanged (nullptr); // another sender: ignored
     EXPECT_NE (banner->callout, nullptr);
-    banner->controlChanged (banner->callout);
+    banner->callout->dismiss(); // Escape or a release outside
     EXPECT_EQ (banner->callout, nullptr);
+    EXPECT_EQ (host.hidden.size(), 1u) << "the box left its modal state once";
     EXPECT_TRUE (callback.opened.isEmpty());
     SxBrivNotification probe { juce::String() };
     probe.notificationID = "closed-unseen";
