@@ -59,7 +59,10 @@ SxEmailSignupDialog::SxEmailSignupDialog (GenericAppComponent* ownerComponent)
     prompt->setCaretVisible (false);
     prompt->setScrollbarsShown (false);
     addAndMakeVisible (prompt);
-    sxSetBoundsExpression (*prompt, "20, 35, left+245, top+55");
+    // The prompt's four lines need the full inner width with the fixed font: the editor's own
+    // indents are dropped and the box runs to the right margin (260 wide instead of 245).
+    prompt->setIndents (0, 0);
+    sxSetBoundsExpression (*prompt, "20, 35, left+260, top+55");
     const juce::Font font (14.0f, juce::Font::plain);
     prompt->setFont (font);
     prompt->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));

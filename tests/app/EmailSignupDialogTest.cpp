@@ -61,7 +61,7 @@ TEST_F (EmailSignupDialogTest, DropsInWithThePromptAndSendsTheAddressOnlyAfterSl
     EXPECT_EQ (prompt->getText(), "Fill in email address to sign up for Brivane Newsletters and new product "
                                   "announcements. (You can opt-out at any time)");
     EXPECT_TRUE (prompt->isReadOnly());
-    EXPECT_EQ (prompt->getBounds(), juce::Rectangle<int> (20, 35, 245, 55));
+    EXPECT_EQ (prompt->getBounds(), juce::Rectangle<int> (20, 35, 260, 55));
     EXPECT_EQ (dialog->nameBox->getBounds(), juce::Rectangle<int> (75, 100, 150, 25));
     EXPECT_EQ (dialog->doneButton->getBounds(), juce::Rectangle<int> (155, 137, 71, 22));
     EXPECT_EQ (dialog->cancelButton->getBounds(), juce::Rectangle<int> (74, 137, 71, 22));
