@@ -30,17 +30,17 @@ static std::unique_ptr<juce::Component> makeTextButtons()
 {
     auto c = std::make_unique<SxComponent> ("threeImageButtons");
     c->setSize (440, 86);
-    struct Spec
+    struct Variant
     {
         const char* text;
         bool activeLook, highlighted, enabled;
     };
-    const Spec specs[] = { { "Cancel", false, false, true },
-                           { "Apply", true, false, true },
-                           { "Selected", false, true, true },
-                           { "Disabled", true, false, false } };
+    const Variant variants[] = { { "Cancel", false, false, true },
+                                 { "Apply", true, false, true },
+                                 { "Selected", false, true, true },
+                                 { "Disabled", true, false, false } };
     int x = 0;
-    for (const auto& s : specs)
+    for (const auto& s : variants)
     {
         auto* b = new SxThreeImageButton (s.text, s.text, s.activeLook);
         b->highlighted = s.highlighted;
