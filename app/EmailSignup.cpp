@@ -28,6 +28,12 @@ void showOutcome (SignupOutcome outcome, const tw::platform::HttpsResult& result
                                             "Newsletter", signupOutcomeText (outcome, result));
 }
 
+Told& tellerOverride()
+{
+    static Told teller;
+    return teller;
+}
+
 void collectSignup (int serial)
 {
     auto& list = signups();
@@ -122,7 +128,7 @@ void submitNewsletterSignup (const juce::String& address, Told told)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     if (! told)
-        told = showOutcome;
+        told = tellerOverride() ? tellerOverride() : Told (showOutcome);
     const auto trimmed = address.trim();
     if (! isPlausibleEmailAddress (trimmed))
     {
@@ -137,6 +143,11 @@ void submitNewsletterSignup (const juce::String& address, Told told)
     signups().push_back ({ serial, std::move (thread), std::move (told) });
     if (! worker->startThread())
         collectSignup (serial);
+}
+
+void setSignupOutcomeTeller (Told teller)
+{
+    tellerOverride() = std::move (teller);
 }
 
 void finishNewsletterSignups()

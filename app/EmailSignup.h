@@ -47,5 +47,9 @@ juce::String signupOutcomeText (SignupOutcome outcome, const tw::platform::Https
 void submitNewsletterSignup (const juce::String& address,
                              std::function<void (SignupOutcome, const tw::platform::HttpsResult&)> told = {});
 
+// Replaces the default telling (the alert) for calls without their own; an empty function
+// restores the alert. For tests.
+void setSignupOutcomeTeller (std::function<void (SignupOutcome, const tw::platform::HttpsResult&)> teller);
+
 // Waits for sign-ups in flight and delivers their outcomes now (shutdown, tests).
 void finishNewsletterSignups();

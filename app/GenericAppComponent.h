@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include "app/ColorHistoryAddon.h"
+#include "app/HostExchange.h"
 #include "imagecore/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallback.h"
@@ -418,6 +419,19 @@ public:
                 hostActionDataPath = ".\\.BrivActionData.dat";
     std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+    //==============================================================================
+    // The host exchange (GenericAppComponentHost.cpp); nothing happens unless isHostMode (1).
+    // Reads the host's picture file: with headerOnly only hostEffectName and hostImageFlag;
+    // otherwise the picture becomes the source of a fresh project, its mask hostMask, the file
+    // is deleted and applyHostActionData is called. False when not a host or the file is bad
+    // (the document is then untouched).
+    bool readHostExchangeImage (const std::string& path, bool headerOnly);
+    // The result in the host's layout (hostOutputBlock); false when not a host or when the
+    // result does not fit the record.
+    bool writeHostExchangeImage (const SxImageRgbaBytes& result);
+    HostImageRecord hostImageRecord;
+    juce::MemoryBlock hostOutputBlock;
 
     //==============================================================================
     // The notifications banner (AppNotifications.cpp): one invisible child, made once; the

@@ -5,6 +5,7 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
 #include "platform/HttpsFetch.h"
+#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopupHost.h"
 
 namespace sxnotify
@@ -136,47 +137,16 @@ juce::Component* findByName (juce::Component& parent, const juce::String& name)
     return nullptr;
 }
 
-// The call-out that holds a shown notification: the framework's call-out box, reporting to the
-// banner when it closes (a click outside or Escape hides it).
-class BannerCallOut : public juce::CallOutBox
-{
-public:
-    BannerCallOut (juce::Component& shown, juce::Rectangle<int> target, juce::Component* parent,
-                   SxControlChangedCallback& ownerToTell)
-        : juce::CallOutBox (shown, target, parent)
-        , owner (ownerToTell)
-    {
-    }
-
-    // Told one message later: the banner deletes this box when told.
-    void visibilityChanged() override
-    {
-        if (! isVisible() && ! reported)
-        {
-            reported = true;
-            juce::Component::SafePointer<juce::Component> self (this);
-            auto* tell = &owner;
-            juce::MessageManager::callAsync (
-                [self, tell]
-                {
-                    if (self != nullptr)
-                        tell->controlChanged (self.getComponent());
-                });
-        }
-    }
-
-private:
-    SxControlChangedCallback& owner;
-    bool reported = false;
-};
 } // namespace
 
-std::unique_ptr<juce::Component> SxAdvertisementClass::createCallout (SxComponent& content, juce::Rectangle<int> target,
-                                                                      juce::Component* parent)
+std::unique_ptr<SxCallOutBox> SxAdvertisementClass::createCallout (SxComponent& content, juce::Rectangle<int> target,
+                                                                   juce::Component* parent)
 {
     if (parent == nullptr)
         return nullptr; // never a window of its own
-    return std::make_unique<BannerCallOut> (content, target, parent, *this);
+    auto box = std::make_unique<SxCallOutBox> (&content, target, parent, false);
+    box->ownerCallback = this;
+    return box;
 }
 
 //==============================================================================
@@ -337,7 +307,21 @@ SxAdvertisementClass::~SxAdvertisementClass()
     }
     cancelPendingUpdate();
     closeNotification();
-    ownedCallout.reset();
+    deleteCallout();
+}
+
+void SxAdvertisementClass::deleteCallout()
+{
+    // The call-out is a child of the application component, which may have deleted it already.
+    if (auto* box = calloutGuard.getComponent())
+    {
+        // A box that dismissed itself has already left its modal state.
+        if (auto* host = SxPopupHost::getInstance(); host != nullptr && ! box->dismissed)
+            host->hideModalPopup (box);
+        delete box;
+    }
+    calloutGuard = nullptr;
+    callout = nullptr;
 }
 
 juce::File SxAdvertisementClass::shownListFile()
@@ -468,8 +452,8 @@ void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
         return;
     const auto size = sxnotify::calloutContentSize (notification->image.getWidth(), notification->image.getHeight());
 
-    ownedContent = std::make_unique<SxComponent> (juce::String());
-    calloutContent = ownedContent.get();
+    calloutContent = new SxComponent (juce::String());
+    contentGuard = calloutContent;
     calloutContent->setSize (size.x, size.y);
     auto* button = notification->imageButton.release();
     calloutContent->addAndMakeVisible (button);
@@ -482,21 +466,26 @@ void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
         if (auto* products = findByName (*parent, "productsButton"))
             target = parent->getLocalArea (products, products->getLocalBounds());
 
-    ownedCallout = createCallout (*calloutContent, target, parent);
-    callout = ownedCallout.get();
-    if (host != nullptr && callout != nullptr)
+    callout = createCallout (*calloutContent, target, parent).release();
+    calloutGuard = callout;
+    if (callout == nullptr)
+    {
+        closeNotification();
+        return;
+    }
+    if (host != nullptr)
         host->showModalPopup (callout, 0);
 }
 
 void SxAdvertisementClass::closeNotification()
 {
-    if (calloutContent != nullptr)
+    // The content lives inside the call-out; whoever deleted the call-out deleted it too.
+    if (auto* content = contentGuard.getComponent())
     {
-        calloutContent->deleteAllChildren();
-        if (auto* parent = calloutContent->getParentComponent())
-            parent->removeChildComponent (calloutContent);
+        content->deleteAllChildren();
+        delete content;
     }
-    ownedContent.reset();
+    contentGuard = nullptr;
     calloutContent = nullptr;
 }
 
@@ -519,12 +508,7 @@ void SxAdvertisementClass::buttonClicked (juce::Button*)
         markNotificationShown (current.get());
     closeNotification();
     if (callout != nullptr)
-    {
-        if (auto* host = SxPopupHost::getInstance())
-            host->hideModalPopup (callout);
-        ownedCallout.reset();
-        callout = nullptr;
-    }
+        deleteCallout();
 }
 
 void SxAdvertisementClass::controlChanged (juce::Component* sender)

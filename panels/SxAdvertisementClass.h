@@ -8,6 +8,7 @@
 #include <vector>
 
 class SxAdvertisementClass;
+class SxCallOutBox;
 class SxPropertySet;
 
 // Opens a notification's page; the application implements it.
@@ -140,7 +141,7 @@ public:
 
     SxAdvertisementCallback* callback = nullptr;
     SxComponent* calloutContent = nullptr;
-    juce::Component* callout = nullptr;
+    SxCallOutBox* callout = nullptr;
     std::unique_ptr<SxSetupBrivNotifications> feedThread;
     bool readRemindersSwitch = true;
     std::unique_ptr<SxBrivNotification> current;
@@ -149,14 +150,17 @@ public:
 protected:
     // The call-out around the content, pointing at target (in parent's coordinates); it reports
     // its closing through controlChanged with itself as the sender.
-    virtual std::unique_ptr<juce::Component> createCallout (SxComponent& content, juce::Rectangle<int> target,
-                                                            juce::Component* parent);
+    virtual std::unique_ptr<SxCallOutBox> createCallout (SxComponent& content, juce::Rectangle<int> target,
+                                                         juce::Component* parent);
 
 private:
     void collectFeedThread();
     juce::String bundleIdentifier;
-    std::unique_ptr<SxComponent> ownedContent;
-    std::unique_ptr<juce::Component> ownedCallout;
+    void deleteCallout();
+    // Both are children of other components while shown (the content of the call-out, the
+    // call-out of the application component), so either may be deleted by its parent first.
+    juce::Component::SafePointer<SxComponent> contentGuard;
+    juce::Component::SafePointer<SxCallOutBox> calloutGuard;
 
     JUCE_DECLARE_NON_COPYABLE (SxAdvertisementClass)
 };

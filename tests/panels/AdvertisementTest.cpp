@@ -3,6 +3,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "panels/SxAdvertisementClass.h"
 #include "support/LoopbackHttpsServer.h"
+#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopupHost.h"
 #include <gtest/gtest.h>
 
@@ -160,12 +161,25 @@ TEST_F (AdvertisementTest, ClosingTheCallOutWithoutAClickAlsoRecordsTheNotificat
     ASSERT_NE (banner->callout, nullptr);
     banner->controlChanged (nullptr); // another sender: ignored
     EXPECT_NE (banner->callout, nullptr);
-    banner->controlChanged (banner->callout);
+    banner->callout->dismiss(); // Escape or a release outside
     EXPECT_EQ (banner->callout, nullptr);
+    EXPECT_EQ (host.hidden.size(), 1u) << "the box left its modal state once";
     EXPECT_TRUE (callback.opened.isEmpty());
     SxBrivNotification probe { juce::String() };
     probe.notificationID = "closed-unseen";
     EXPECT_TRUE (banner->isNotificationShown (&probe));
+}
+
+TEST_F (AdvertisementTest, TheApplicationComponentMayDeleteTheCallOutBeforeTheBanner)
+{
+    serveFeed (feedText ("deleted-by-parent", server.url ("/files/wide.png"), "https://www.brivane.example/"));
+    auto banner = makeBanner();
+    runCheck (*banner);
+    ASSERT_NE (banner->callout, nullptr);
+    ASSERT_EQ (banner->callout->getParentComponent(), &host.parent);
+    delete banner->callout; // as the application component's deleteAllChildren would
+    banner.reset();         // must not delete the call-out or its content a second time
+    EXPECT_EQ (host.parent.getNumChildComponents(), 1) << "only the products button is left";
 }
 
 TEST_F (AdvertisementTest, BlacklistsSuppressTheNotificationBeforeThePictureIsFetched)
