@@ -5,8 +5,11 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 #include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
+#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxTabs.h"
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -62,6 +65,41 @@ void Grunge::releaseUserInterface()
 {
     Layer::releaseUserInterface();
     grunge1Slider = grunge2Slider = borderSlider = nullptr;
+}
+
+SxMainTabComponent* Grunge::buildAdjustPage()
+{
+    Layer::buildControls();
+    auto* page = dynamic_cast<SxMainTabComponent*> (tabs.front());
+    if (page == nullptr)
+        return nullptr;
+
+    page->createLayout (5, 3);
+    page->setName ("Adjust");
+    page->ownerApplication =
+        SxPopupHost::getInstance() != nullptr ? SxPopupHost::getInstance()->getPopupParent() : nullptr;
+
+    const auto adjust = sxTabImage ("icon_Mtab_adjust");
+    const auto adjustActive = sxTabImage ("icon_Mtab_adjust_active");
+    const juce::Colour clear (0x00000000);
+    auto* tab = new SxTabSegmentButton();
+    tab->setSize (adjust.getWidth() / 2, adjust.getHeight() / 2);
+    tab->setImages (false, true, true, adjust, 1.0f, clear, adjust, 1.0f, clear, adjustActive, 1.0f, clear, 0.0f);
+    tab->normalImage = adjust;
+    tab->downImage = adjustActive;
+    tab->selectedImage = adjustActive;
+    page->setTabButton (tab);
+    return page;
+}
+
+void Grunge::buildControls()
+{
+    auto* page = buildAdjustPage();
+    if (page == nullptr)
+        return;
+    // The rows of each look are added here once the toolkit's row classes exist.
+    page->relayoutFromController();
+    refreshControls();
 }
 
 const LookSettingTable& Grunge::settingTable() const
@@ -279,8 +317,8 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
     // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
-    std::unique_ptr<SxImageAlphaByte> grain1, grain2;
-    std::unique_ptr<SxImageRgbaBytes> paper;
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2;
+    std::shared_ptr<const SxImageRgbaBytes> paper;
     if (withGrains)
     {
         grain1 = acquireMask (grunge1Slot, overlaysEntry);
@@ -480,7 +518,7 @@ void Grunge::applyTextureFallback (int slot, const juce::String& failedName, con
 }
 
 template <typename Image, typename Loader>
-std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
+std::shared_ptr<const Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
 {
     auto& itemName = renderName (slot);
     const auto names = textureNames (entry);
@@ -490,27 +528,23 @@ std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& ent
         itemName = first;
     if (itemName.isEmpty())
         return nullptr;
-    std::unique_ptr<Image> image (load (entry, itemName));
+    auto image = load (entry, itemName);
     if (image == nullptr && first.isNotEmpty())
     {
         itemName = first;
-        image.reset (load (entry, itemName));
+        image = load (entry, itemName);
     }
     return image;
 }
 
-std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageAlphaByte> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadAlphaImage (e, n); });
+    return acquireTexture<SxImageAlphaByte> (slot, entry, SxTextureCache::alphaImage);
 }
 
-std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageRgbaBytes> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadRgbaImage (e, n); });
+    return acquireTexture<SxImageRgbaBytes> (slot, entry, SxTextureCache::rgbaImage);
 }
 
 bool Grunge::chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
