@@ -17,5 +17,6 @@ AppSettings::AppSettings (const juce::File& applicationFolder, const juce::Strin
     : file (applicationFolder.getChildFile (appName + ".plist"))
 {
     applicationFolder.createDirectory();
-    userSettings = std::make_unique<juce::PropertiesFile> (file, makeOptions (appName));
+    // Saved right after each change, so a crash or a kill never loses a setting.
+    userSettings = std::make_unique<SettingsFile> (file, true);
 }

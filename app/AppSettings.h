@@ -1,18 +1,19 @@
 #pragma once
+#include "imagecore/SettingsFile.h"
 #include <JuceHeader.h>
 #include <memory>
 
-// The user settings file: a framework properties file (XML) named after the product with the
-// suffix "plist", placed explicitly in the application folder under the user application data
-// folder. JUCE's own ApplicationProperties would put it under the home folder on Linux, so the
-// file is opened here; getUserSettings() keeps the shape callers know from ApplicationProperties.
-// Every change is written at once.
+// The user settings file: a properties file in the framework's XML layout named after the
+// product with the suffix "plist", placed explicitly in the application folder under the user
+// application data folder. JUCE's own ApplicationProperties would put it under the home folder on
+// Linux, so the file is opened here; getUserSettings() keeps the shape callers know from
+// ApplicationProperties. Every change is written at once.
 class AppSettings
 {
 public:
     AppSettings (const juce::File& applicationFolder, const juce::String& appName);
 
-    juce::PropertiesFile* getUserSettings() noexcept { return userSettings.get(); }
+    SettingsFile* getUserSettings() noexcept { return userSettings.get(); }
     const juce::File& getFile() const noexcept { return file; }
     bool saveIfNeeded() { return userSettings->saveIfNeeded(); }
 
@@ -20,5 +21,5 @@ public:
 
 private:
     juce::File file;
-    std::unique_ptr<juce::PropertiesFile> userSettings;
+    std::unique_ptr<SettingsFile> userSettings;
 };

@@ -1,5 +1,6 @@
 #include "app/ColorHistoryAddon.h"
 #include "app/AppSettings.h"
+#include "imagecore/SettingsFile.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxPropertySet.h"
 
@@ -29,17 +30,14 @@ juce::File ColorHistoryAddon::getHistoryFile()
     return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("Color History.plist");
 }
 
-juce::PropertiesFile& ColorHistoryAddon::file()
+SettingsFile& ColorHistoryAddon::file()
 {
     const auto target = getHistoryFile();
     if (historyFile == nullptr || historyFile->getFile() != target)
     {
-        // Same options as the settings file (XML); written once per change by save(), not once
-        // per key.
-        auto options = AppSettings::makeOptions ("Color History");
-        options.folderName = GenericAppServices::getInstance().getAppName();
-        options.millisecondsBeforeSaving = -1;
-        historyFile = std::make_unique<juce::PropertiesFile> (target, options);
+        // The same layout and guarded reading as the settings file; written once per change by
+        // save(), not once per key.
+        historyFile = std::make_unique<SettingsFile> (target, false);
     }
     return *historyFile;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class SxPropertySet;
+class SettingsFile;
 
 // The recently used colours, most recent first, kept by the main component for colour pickers
 // that offer them again. Each colour is a packed word whose bytes in memory are alpha, red, green,
@@ -52,7 +53,7 @@ public:
 
 private:
     void notify (bool changedByUser);
-    juce::PropertiesFile& file();
+    SettingsFile& file();
 
-    std::unique_ptr<juce::PropertiesFile> historyFile;
+    std::unique_ptr<SettingsFile> historyFile;
 };

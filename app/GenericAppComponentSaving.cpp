@@ -94,7 +94,7 @@ void GenericAppComponent::reportFileProblem (const juce::String& title, const ju
 juce::File GenericAppComponent::chooseImageSaveFile()
 {
     if (batchMode)
-        return ImageFileWriters::nextFreeOutputFile (juce::File (batchOutputPath));
+        return juce::File (batchOutputPath); // the writer claims the first free numbered name
 
     auto* props = getUserSettings();
     const auto lastPath = props != nullptr ? props->getValue ("ImagePath") : juce::String();
@@ -161,9 +161,13 @@ void GenericAppComponent::saveImage()
 
     juce::String error;
     bool written = false;
+    // An unattended run never replaces a file: it takes the first free numbered name, claimed in
+    // the same step as the finished file appears, so parallel runs to one name keep every result.
+    juce::File batchName;
+    juce::File* const claimed = batchMode ? &batchName : nullptr;
     if (tiff)
     {
-        written = ImageFileWriters::writeTiff (output, *result, imageDpiX, imageDpiY, error);
+        written = ImageFileWriters::writeTiff (output, *result, imageDpiX, imageDpiY, error, claimed);
     }
     else
     {
@@ -180,16 +184,16 @@ void GenericAppComponent::saveImage()
         {
             // The pixels were turned upright when the photo was opened.
             tw::setCarriedExifOrientationNormal (image);
-            written = ImageFileWriters::writeJpeg (output, image, error);
+            written = ImageFileWriters::writeJpeg (output, image, error, claimed);
         }
         else
         {
-            written = ImageFileWriters::writePng (output, image, error);
+            written = ImageFileWriters::writePng (output, image, error, claimed);
         }
     }
 
     if (written)
-        lastSavedImageFile = output;
+        lastSavedImageFile = batchMode ? batchName : output;
     else
         reportFileProblem ("Save Image", error);
 }

@@ -593,7 +593,7 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
         return;
     }
     for (auto it = touchPoints.begin(); it != touchPoints.end(); ++it)
-        if (it->source.getIndex() == e.source.getIndex())
+        if (sxtouch::sourceIndex (*it) == sxtouch::sourceIndex (e))
         {
             touchPoints.insert (touchPoints.erase (it), e);
             break;
@@ -618,8 +618,8 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
     }
     else
     {
-        const int index = e.source.getIndex();
-        touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return t.source.getIndex() == index; });
+        const int index = sxtouch::sourceIndex (e);
+        touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return sxtouch::sourceIndex (t) == index; });
     }
     if (auto* tool = readyTool())
         tool->toolMouseUp (e);
@@ -692,6 +692,35 @@ FloatBox GenericAppDocument::imageRectangleInView()
     return FloatBox (box.left + dx, box.top + dy, box.right + dx, box.bottom + dy);
 }
 
+namespace
+{
+// The grey backdrop with its checkerboard, as one opaque tile of two by two cells. The framework's
+// checkerboard fill turns every visible cell into an edge-table rectangle; over a view the size of
+// a large screen (or a picture zoomed far in) that table's allocation overflows. A tiled fill
+// costs the same whatever the size and gives the same pixels, because the grey underneath is
+// opaque.
+const juce::Image& backdropTile()
+{
+    static const juce::Image tile = []
+    {
+        juce::Image t (juce::Image::RGB, 16, 16, false);
+        juce::Graphics tg (t);
+        tg.setColour (juce::Colour (120, 120, 120));
+        tg.fillAll();
+        tg.fillCheckerBoard ({ 0.0f, 0.0f, 16.0f, 16.0f }, 8.0f, 8.0f, juce::Colour::greyLevel (0.9f).withAlpha (0.4f),
+                             juce::Colour::greyLevel (0.5f).withAlpha (0.4f));
+        return t;
+    }();
+    return tile;
+}
+
+void fillBackdrop (juce::Graphics& g, const juce::Rectangle<int>& rect)
+{
+    g.setTiledImageFill (backdropTile(), rect.getX(), rect.getY(), 1.0f);
+    g.fillRect (rect);
+}
+} // namespace
+
 void GenericAppDocument::paint (juce::Graphics& g)
 {
     if (image == nullptr || ! imageCopy.isValid())
@@ -749,10 +778,7 @@ void GenericAppDocument::paint (juce::Graphics& g)
     else
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.setColour (juce::Colour (120, 120, 120));
-        g.fillRect (rect);
-        g.fillCheckerBoard (rect.toFloat(), 8.0f, 8.0f, juce::Colour::greyLevel (0.9f).withAlpha (0.4f),
-                            juce::Colour::greyLevel (0.5f).withAlpha (0.4f));
+        fillBackdrop (g, rect);
         int red = 255, green = 255, blue = 255, alpha = 0;
         if (auto* props = app != nullptr ? app->getUserSettings() : nullptr)
         {

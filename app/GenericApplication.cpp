@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 #include "platform/CrashHandler.h"
 #include "platform/SingleInstance.h"
+#include <iostream>
 
 namespace
 {
@@ -37,7 +38,18 @@ bool GenericApplication::initialiseApp()
     const auto parameters = getCommandLineParameters();
     // An unattended run works on its own files and quits: it neither hands its line to a running
     // instance (which would take it for a file name and drop it) nor takes over as the primary one.
-    const bool unattended = CommandLine::parseBatchRun (parameters).requested;
+    const auto batch = CommandLine::parseBatchRun (parameters);
+    const bool unattended = batch.requested;
+    // A script calling the program must never hang: an unattended run that cannot do its job
+    // says why and ends with an error code, without opening the window.
+    if (const auto problem = CommandLine::batchRunProblem (batch, juce::File::getCurrentWorkingDirectory());
+        problem.isNotEmpty())
+    {
+        std::cerr << getApplicationName() << ": " << problem << "\n"
+                  << CommandLine::batchRunUsage (getApplicationName()) << std::endl;
+        setApplicationReturnValue (2);
+        return false;
+    }
     if (! moreThanOneInstanceAllowed() && ! unattended)
     {
         const auto name = getApplicationName();

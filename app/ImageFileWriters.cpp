@@ -1,6 +1,8 @@
 #include "app/ImageFileWriters.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "platform/FileClaims.h"
+#include "app/StaleFiles.h"
 #include <atomic>
 #include <tiffio.h>
 
@@ -102,7 +104,7 @@ void setSimulatedDiskSpace (juce::int64 bytes)
 }
 
 bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                      juce::String& error)
+                      juce::String& error, juce::File* freeNameWritten)
 {
     if (target.isDirectory())
     {
@@ -116,6 +118,8 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
     }
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    // Recorded while it may exist, so that a start after a kill can remove it.
+    const StaleFiles::PendingWrite pending (temp.getFile());
     bool ok = false;
     {
         juce::FileOutputStream file (temp.getFile(), 16384);
@@ -145,6 +149,24 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
                 "An existing file of that name was left as it was.";
         return false;
     }
+    if (freeNameWritten != nullptr)
+    {
+        for (int n = 0; n < 1000000; ++n)
+        {
+            const auto candidate = numberedOutputFile (target, n);
+            const auto claim = tw::platform::renameIfAbsent (temp.getFile(), candidate);
+            if (claim == tw::platform::ClaimResult::claimed)
+            {
+                *freeNameWritten = candidate;
+                return true;
+            }
+            if (claim == tw::platform::ClaimResult::failed)
+                break;
+        }
+        error = "\"" + target.getFileName() + "\" could not be given a free name in \"" +
+                target.getParentDirectory().getFullPathName() + "\".";
+        return false;
+    }
     if (! temp.overwriteTargetFileWithTemporary())
     {
         error = "\"" + target.getFileName() + "\" could not be replaced.";
@@ -153,7 +175,7 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
     return true;
 }
 
-bool writePng (const juce::File& target, const juce::Image& image, juce::String& error)
+bool writePng (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten)
 {
     return writeAtomically (
         target,
@@ -162,10 +184,10 @@ bool writePng (const juce::File& target, const juce::Image& image, juce::String&
             tw::PNGImageFormat format;
             return format.writeImageToStream (image, out);
         },
-        error);
+        error, freeNameWritten);
 }
 
-bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error)
+bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten)
 {
     return writeAtomically (
         target,
@@ -174,10 +196,11 @@ bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String
             tw::JPEGImageFormat format; // default quality 0.85
             return format.writeImageToStream (image, out);
         },
-        error);
+        error, freeNameWritten);
 }
 
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error)
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error,
+                juce::File* freeNameWritten)
 {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
     {
@@ -228,21 +251,21 @@ bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double 
             TIFFClose (tif);
             return ok && ! stream.failed;
         },
-        error);
+        error, freeNameWritten);
+}
+
+juce::File numberedOutputFile (const juce::File& output, int n)
+{
+    if (n <= 0)
+        return output;
+    return output.getSiblingFile (output.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" +
+                                  output.getFileExtension());
 }
 
 juce::File nextFreeOutputFile (const juce::File& output)
 {
-    if (! output.exists())
-        return output;
-    const auto folder = output.getParentDirectory();
-    const auto base = output.getFileNameWithoutExtension();
-    const auto extension = output.getFileExtension();
-    for (int n = 1;; ++n)
-    {
-        auto candidate = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
-        if (! candidate.exists())
+    for (int n = 0;; ++n)
+        if (const auto candidate = numberedOutputFile (output, n); ! candidate.exists())
             return candidate;
-    }
 }
 } // namespace ImageFileWriters

@@ -12,20 +12,33 @@ namespace ImageFileWriters
 // Opens a temporary file beside the target, hands the writer a buffered stream on it (16384
 // bytes), and renames it over the target when the writer returned true and every byte reached the
 // disk. False with a message otherwise; the temporary file is removed.
+//
+// With freeNameWritten, an existing file is never replaced: the finished file takes the first
+// free name of target, "<name> (1)<ext>", "<name> (2)<ext>" ..., claimed in one step (see
+// tw::platform::renameIfAbsent), so runs writing to one name at once each get their own file;
+// the name taken is stored there.
 bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                      juce::String& error);
+                      juce::String& error, juce::File* freeNameWritten = nullptr);
 
 // PNG or JPEG through the project's own formats (resolution from "resX"/"resY", JPEG markers
 // from the image's properties).
-bool writePng (const juce::File& target, const juce::Image& image, juce::String& error);
-bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error);
+bool writePng (const juce::File& target, const juce::Image& image, juce::String& error,
+               juce::File* freeNameWritten = nullptr);
+bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error,
+                juce::File* freeNameWritten = nullptr);
 
 // Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
 // resolutions in XResolution / YResolution.
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error);
+bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error,
+                juce::File* freeNameWritten = nullptr);
+
+// The numbered names tried for an unattended run's output: n = 0 is the path itself, then
+// "<name> (n)<ext>" in the same folder.
+juce::File numberedOutputFile (const juce::File& output, int n);
 
 // The next free name for an unattended run's output: the path itself when nothing is there, else
-// "<name> (1)<ext>", "<name> (2)<ext>" ... in the same folder.
+// the first numbered name that does not exist. Only a guess of what a write will take: other
+// processes may take it meanwhile, so writers claim names through freeNameWritten instead.
 juce::File nextFreeOutputFile (const juce::File& output);
 
 // Test hook standing in for a full disk: while set to n >= 0, each stream opened by

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <vector>
@@ -20,6 +21,11 @@ bool isAcceptableImageSize (juce::int64 width, juce::int64 height) noexcept
 {
     return width > 0 && height > 0 && width <= 0x7fffffff && height <= 0x7fffffff &&
            width * height <= maxImageFilePixels;
+}
+
+bool jraBlockIsPlausible (juce::int64 promisedBytes, juce::int64 availableBytes) noexcept
+{
+    return promisedBytes <= 2 * juce::jmax ((juce::int64) 0, availableBytes) + 65536;
 }
 
 namespace
@@ -441,7 +447,32 @@ void pngWriteToStream (png_structp png, png_bytep data, png_size_t length)
 
 void pngFlush (png_structp) {}
 
-void pngSilentWarning (png_structp, png_const_charp) {}
+void pngSilentWarning (png_structp png, png_const_charp message)
+{
+    // libpng reports a chunk longer than the limit below only as a warning (a "benign" error)
+    // and then allocates its declared length all the same; that one is fatal here.
+    if (message != nullptr && std::strstr (message, "chunk data is too large") != nullptr)
+        png_error (png, message);
+}
+
+// libpng allocates an ancillary chunk's declared length before reading it, so a tiny file can
+// ask for gigabytes. No chunk we care about comes near these limits (pixels stream through
+// zlib, not through one chunk buffer).
+constexpr png_alloc_size_t pngChunkMallocMax = 8 * 1024 * 1024;
+constexpr png_uint_32 pngChunkCacheMax = 1000;
+
+thread_local std::size_t largestPngReaderAllocation = 0;
+
+png_voidp pngMalloc (png_structp, png_alloc_size_t size)
+{
+    largestPngReaderAllocation = std::max (largestPngReaderAllocation, (std::size_t) size);
+    return std::malloc (size);
+}
+
+void pngFree (png_structp, png_voidp p)
+{
+    std::free (p);
+}
 void pngErrorExit (png_structp png, png_const_charp)
 {
     png_longjmp (png, 1);
@@ -465,9 +496,13 @@ juce::Image decodePng (juce::InputStream& in)
     std::unique_ptr<juce::Image::BitmapData> bitmap;
     std::vector<png_bytep> rows;
 
-    png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngSilentWarning);
+    largestPngReaderAllocation = 0;
+    png_structp png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngSilentWarning, nullptr,
+                                                pngMalloc, pngFree);
     if (png == nullptr)
         return {};
+    png_set_chunk_malloc_max (png, pngChunkMallocMax);
+    png_set_chunk_cache_max (png, pngChunkCacheMax);
     png_infop info = png_create_info_struct (png);
     if (info == nullptr)
     {
@@ -1024,6 +1059,15 @@ juce::Image RAWJuceImageFormat::decodeImage (juce::InputStream& in)
     if (! isAcceptableImageSize (width, height) || in.isExhausted())
         return {};
 
+    // A header promising far more than the file holds would otherwise turn a few bytes into a
+    // picture of a gigabyte: refuse before allocating. A block that is merely cut short still
+    // gives what arrived (a cache file interrupted while written).
+    const auto pixelStride = (juce::int64) (alphaFlag != 0 ? 4 : 3);
+    const auto promised = ((pixelStride * width + 3) & ~(juce::int64) 3) * height;
+    const auto total = in.getTotalLength();
+    if (total >= 0 && ! jraBlockIsPlausible (promised, total - in.getPosition()))
+        return {};
+
     juce::Image image (alphaFlag != 0 ? juce::Image::ARGB : juce::Image::RGB, width, height, true);
     juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
     const auto expected = (size_t) bitmap.lineStride * (size_t) height;
@@ -1208,4 +1252,10 @@ bool setCarriedExifOrientationNormal (juce::Image& image)
     }
     return changed;
 }
+
+std::size_t lastPngDecodeLargestAllocation() noexcept
+{
+    return largestPngReaderAllocation;
+}
+
 } // namespace tw

@@ -23,6 +23,14 @@ constexpr juce::int64 maxImageFilePixels = (juce::int64) 1 << 27;
 // True when width x height is a size the decoders accept.
 bool isAcceptableImageSize (juce::int64 width, juce::int64 height) noexcept;
 
+// True when a raw pixel block of promisedBytes may be allocated for a file that holds
+// availableBytes after its header: at most twice what is there, plus a little.
+bool jraBlockIsPlausible (juce::int64 promisedBytes, juce::int64 availableBytes) noexcept;
+
+// The largest single block libpng asked for during the calling thread's last PNG decode, so that
+// tests can see that sizes declared in a file never drive an allocation by themselves.
+std::size_t lastPngDecodeLargestAllocation() noexcept;
+
 class PNGImageFormat : public juce::ImageFileFormat
 {
 public:

@@ -361,8 +361,9 @@ bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& tar
 std::unique_ptr<juce::XmlElement> parsePlistText (const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
 
-    if (text.isEmpty() || ! isValidUtf8 (bytes, std::strlen (bytes)) || ! isSafeToParse (bytes))
+    if (text.isEmpty() || length > kMaxPlistTextBytes || ! isValidUtf8 (bytes, length) || ! isSafeToParse (bytes))
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();

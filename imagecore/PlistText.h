@@ -30,9 +30,15 @@ bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& tar
 // take safely or would quietly accept half-read: element nesting deeper than any property list
 // needs (its parser recurses), entity references other than the predefined and numeric ones (it
 // would expand entities declared in an internal document type), and unbalanced or unterminated
-// tags, comments and sections, and malformed UTF-8. Null for anything that is not a well-formed document. Text that is
-// only white space is dropped, inside elements too.
+// tags, comments and sections, malformed UTF-8, and text longer than kMaxPlistTextBytes. Null
+// for anything that is not a well-formed document. Text that is only white space is dropped,
+// inside elements too.
 std::unique_ptr<juce::XmlElement> parsePlistText (const juce::String& text);
 
 // The nesting limit used by parsePlistText.
 constexpr int kMaxPlistNestingDepth = 64;
+
+// The longest text parsePlistText takes (in UTF-8 bytes). Projects carry their pictures as text,
+// so this is generous; it only keeps a hostile file from making the parser's tree many times
+// larger than memory allows.
+constexpr size_t kMaxPlistTextBytes = (size_t) 512 * 1024 * 1024;

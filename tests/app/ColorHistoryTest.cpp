@@ -1,4 +1,5 @@
 #include "app/ColorHistoryAddon.h"
+#include "imagecore/SettingsFile.h"
 #include "app/SaveFixtures.h"
 #include "platform/SpecialFolders.h"
 #include "imagecore/SxPropertySet.h"
@@ -148,4 +149,24 @@ TEST_F (HistoryFixture, PaletteSetsRoundTripWithoutTheLimit)
         history.addColor (&c);
         EXPECT_EQ (history.getColors().size(), juce::jmin ((size_t) 27, k.expected + 1));
     }
+}
+
+TEST_F (HistoryFixture, HostileHistoryFileGivesAnEmptyHistoryAndIsKeptAside)
+{
+    // Nested far deeper than the framework's recursive reader survives.
+    std::string deep = "<PROPERTIES><VALUE name=\"red0\">";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<x>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "</x>";
+    deep += "</VALUE></PROPERTIES>";
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (file().replaceWithData (deep.data(), deep.size()));
+
+    history.load();
+    for (auto c : history.getColors())
+        EXPECT_EQ (c, 0u);
+    const auto backup = file().getSiblingFile ("Color History (damaged 1).plist");
+    EXPECT_EQ (backup.getSize(), (juce::int64) deep.size());
+    SettingsFile::takeDamagedBackups();
 }

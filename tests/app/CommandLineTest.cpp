@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST (CommandLine, UnattendedRunForms)
 {
@@ -55,4 +57,44 @@ TEST (CommandLine, ProjectPaths)
     EXPECT_TRUE (CommandLine::isProjectPath ("/a/b.twp", "twp"));
     EXPECT_FALSE (CommandLine::isProjectPath ("/a/b.jpg", "kvp"));
     EXPECT_FALSE (CommandLine::isProjectPath ("/a/bkvp", "kvp"));
+}
+
+TEST (CommandLine, BatchRunsThatCannotDoTheirJobAreRefused)
+{
+    tw::test::TempFolder tmp;
+    tmp.file ("in.jpg").replaceWithText ("x");
+    tmp.file ("in,put.jpg").replaceWithText ("x");
+    tmp.file ("dir").createDirectory();
+    ASSERT_EQ (mkfifo (tmp.file ("pipe.jpg").getFullPathName().toRawUTF8(), 0600), 0);
+    struct Case
+    {
+        const char* line;
+        const char* problem; // empty: the run can go ahead
+    };
+    const Case cases[] = {
+        { "-r in.jpg,out.png", "" },
+        { "-r \"in.jpg,sub/out.png\"", "" },
+        { "-r", "no input file" },
+        { "-r ,out.png", "no input file" },
+        { "-r in.jpg", "no output file" },
+        { "-r in.jpg,", "no output file" },
+        { "-r absent.jpg,out.png", "does not exist" },
+        { "-r dir,out.png", "is a folder" },
+        { "-r pipe.jpg,out.png", "not a regular file" },
+        { "-r in,put.jpg,out.png", "cannot contain" },
+        { "-r in.jpg,dir", "is a folder" },
+        { "photo.jpg", "" }, // not an unattended run at all
+    };
+    for (const auto& c : cases)
+    {
+        const auto problem = CommandLine::batchRunProblem (CommandLine::parseBatchRun (c.line), tmp.get());
+        if (*c.problem == 0)
+        {
+            EXPECT_TRUE (problem.isEmpty()) << c.line << ": " << problem;
+        }
+        else
+        {
+            EXPECT_TRUE (problem.contains (c.problem)) << c.line << ": " << problem;
+        }
+    }
 }

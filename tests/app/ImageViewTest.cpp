@@ -17,8 +17,8 @@ std::unique_ptr<SxImageRgbaBytes> solid (int w, int h, juce::uint32 word = 0x000
 
 struct View
 {
-    View (int viewW, int viewH, int imageW, int imageH)
-        : image (solid (imageW, imageH))
+    View (int viewW, int viewH, int imageW, int imageH, juce::uint32 word = 0x0000ffffu)
+        : image (solid (imageW, imageH, word))
     {
         view.setSize (viewW, viewH);
         view.setDocumentImage (image.get());
@@ -335,10 +335,10 @@ struct Intercept : GenericAppDocumentMouseInterceptCallback
 struct Tool : SxViewTool
 {
     juce::StringArray calls;
-    GenericAppDocument* document = nullptr;
+    SxToolDocument* document = nullptr;
     bool active = true;
     bool isActive() override { return active; }
-    void setDocument (GenericAppDocument* v) override { document = v; }
+    void setDocument (SxToolDocument* v) override { document = v; }
     void toolMouseDown (const juce::MouseEvent&) override { calls.add ("down"); }
     void toolMouseUp (const juce::MouseEvent&) override { calls.add ("up"); }
     void toolMouseDrag (const juce::MouseEvent&) override { calls.add ("drag"); }
@@ -405,4 +405,64 @@ TEST (ImageView, PaintsThePictureInsideItsRectangle)
     EXPECT_GE (inside.getRed(), 254);
     EXPECT_EQ (inside.getGreen(), 0);
     EXPECT_EQ (canvas.getPixelAt (5, 5).getAlpha(), 0); // far from the picture and its shadow
+}
+
+namespace
+{
+// The backdrop as the framework draws it: opaque grey, then the translucent checkerboard.
+juce::Image referenceBackdrop (int w, int h)
+{
+    juce::Image ref (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (ref);
+    g.setColour (juce::Colour (120, 120, 120));
+    g.fillAll();
+    g.fillCheckerBoard ({ 0.0f, 0.0f, (float) w, (float) h }, 8.0f, 8.0f,
+                        juce::Colour::greyLevel (0.9f).withAlpha (0.4f),
+                        juce::Colour::greyLevel (0.5f).withAlpha (0.4f));
+    return ref;
+}
+} // namespace
+
+TEST (ImageView, BackdropIsTheCheckerboardAnchoredAtThePicture)
+{
+    // A fully transparent picture lets the backdrop show; its cells start at the picture's corner.
+    View v (120, 100, 41, 27, 0u);
+    v.view.zoom = 1.0f;
+    v.view.offsetX = 13.0f;
+    v.view.offsetY = 21.0f;
+    juce::Image canvas (juce::Image::ARGB, 120, 100, true);
+    {
+        juce::Graphics g (canvas);
+        v.view.paint (g);
+    }
+    const auto ref = referenceBackdrop (41, 27);
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 41; ++x)
+            ASSERT_EQ (canvas.getPixelAt (13 + x, 21 + y).getARGB(), ref.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+TEST (ImageView, PaintsViewsAndPicturesAsLargeAsBigScreens)
+{
+    // Views restored from a saved window state as large as the screen, and a picture zoomed so far
+    // in that its rectangle is far larger than the view.
+    struct Case
+    {
+        int viewW, viewH, imageW, imageH;
+        float zoom;
+    };
+    const Case cases[] = { { 7680, 4320, 7680, 4320, 1.0f }, { 1600, 1200, 2000, 2000, 8.0f } };
+    for (const auto& c : cases)
+    {
+        View v (c.viewW, c.viewH, c.imageW, c.imageH, 0u);
+        v.view.zoom = c.zoom;
+        juce::Image canvas (juce::Image::ARGB, c.viewW, c.viewH, true);
+        {
+            juce::Graphics g (canvas);
+            v.view.paint (g);
+        }
+        const auto ref = referenceBackdrop (16, 16);
+        EXPECT_EQ (canvas.getPixelAt (c.viewW - 1, c.viewH - 1).getARGB(),
+                   ref.getPixelAt ((c.viewW - 1) % 16, (c.viewH - 1) % 16).getARGB())
+            << c.viewW << "x" << c.viewH;
+    }
 }

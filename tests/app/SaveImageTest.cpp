@@ -2,6 +2,8 @@
 #include "app/SaveFixtures.h"
 #include "imagecore/ImageFormats.h"
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -234,4 +236,45 @@ TEST_F (SaveFixture, ImagePathFollowsSavesUnlessImageLocationIsUsed)
     app->saveImage();
     EXPECT_TRUE (out.file ("two.png").existsAsFile());
     EXPECT_EQ (props->getValue ("ImagePath"), out.file ("two.png").getFullPathName());
+}
+
+TEST (ImageFileWriters, WritersToOneFreeNameEachKeepTheirOwnFile)
+{
+    // Unattended runs started together, all naming the same output that already exists: each
+    // must end with its own file, none replaced and none lost.
+    tw::test::TempFolder tmp;
+    const auto target = tmp.file ("out.png");
+    target.replaceWithText ("already here");
+    constexpr int writers = 16;
+    std::vector<juce::File> names (writers);
+    std::vector<bool> ok (writers);
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < writers; ++i)
+            threads.emplace_back (
+                [&, i]
+                {
+                    juce::String error;
+                    ok[(size_t) i] = ImageFileWriters::writeAtomically (
+                        target, [i] (juce::OutputStream& out) { return out.writeString ("run " + juce::String (i)); },
+                        error, &names[(size_t) i]);
+                });
+        for (auto& t : threads)
+            t.join();
+    }
+    std::set<juce::String> distinct;
+    for (int i = 0; i < writers; ++i)
+    {
+        ASSERT_TRUE (ok[(size_t) i]) << i;
+        EXPECT_NE (names[(size_t) i], target);
+        EXPECT_EQ (names[(size_t) i].loadFileAsString(), "run " + juce::String (i));
+        distinct.insert (names[(size_t) i].getFileName());
+    }
+    EXPECT_EQ ((int) distinct.size(), writers);
+    EXPECT_EQ (target.loadFileAsString(), "already here");
+    EXPECT_TRUE (distinct.count ("out (1).png") == 1 && distinct.count ("out (16).png") == 1);
+    // Nothing else was left in the folder.
+    EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"),
+               writers + 1);
+    EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles, "*"), writers + 1);
 }

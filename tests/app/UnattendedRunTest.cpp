@@ -3,6 +3,7 @@
 #include "imagecore/ExifFixtures.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -74,14 +75,19 @@ struct UnattendedRun : public ::testing::Test
     // first run of each test (a new user); later runs find what the first one left, as a user's would.
     int run (const juce::String& output)
     {
+        return runWith ({ "-r", folder.file ("in.jpg").getFullPathName() + "," + output });
+    }
+
+    int runWith (const juce::StringArray& arguments, const juce::File& program = programFile())
+    {
         const auto saveHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         const auto saveConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         setenv ("HOME", user.get().getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", user.file ("config").getFullPathName().toRawUTF8(), 1);
         juce::ChildProcess p;
-        const bool started = p.start (juce::StringArray { programFile().getFullPathName(), "-r",
-                                                          folder.file ("in.jpg").getFullPathName() + "," + output },
-                                      juce::ChildProcess::wantStdErr);
+        juce::StringArray command { program.getFullPathName() };
+        command.addArray (arguments);
+        const bool started = p.start (command, juce::ChildProcess::wantStdErr);
         setenv ("HOME", saveHome.toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", saveConfig.toRawUTF8(), 1);
         if (! started)
@@ -159,4 +165,67 @@ TEST_F (UnattendedRun, FailureToWriteEndsWithAnErrorCode)
     folder.file ("in.jpg").replaceWithText ("not a photo");
     EXPECT_EQ (run (folder.file ("out.jpg").getFullPathName()), 1);
     EXPECT_FALSE (folder.file ("out.jpg").exists());
+}
+
+TEST_F (UnattendedRun, RunsThatCannotDoTheirJobEndAtOnceWithAMessage)
+{
+    // Each of these used to open the window and wait for a user (or, without an output, end with
+    // 0 having written nothing); a script calling the program would hang.
+    folder.file ("a folder").createDirectory();
+    ASSERT_EQ (mkfifo (folder.file ("pipe.jpg").getFullPathName().toRawUTF8(), 0600), 0);
+    folder.file ("in,put.jpg").replaceWithText ("x");
+    const auto in = folder.file ("in.jpg").getFullPathName();
+    const auto out = folder.file ("out.png").getFullPathName();
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        { { "-r" }, "no input file" },
+        { { "-r", in }, "no output file" },
+        { { "-r", folder.file ("absent.jpg").getFullPathName() + "," + out }, "does not exist" },
+        { { "-r", folder.file ("a folder").getFullPathName() + "," + out }, "is a folder" },
+        { { "-r", folder.file ("pipe.jpg").getFullPathName() + "," + out }, "not a regular file" },
+        { { "-r", folder.file ("in,put.jpg").getFullPathName() + "," + out }, "cannot contain" },
+        { { "-r", in + "," + folder.file ("a folder").getFullPathName() }, "is a folder" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        EXPECT_EQ (runWith (c.arguments), 2) << errors;
+        EXPECT_TRUE (errors.contains (c.says)) << errors;
+        EXPECT_TRUE (errors.contains ("Usage:")) << errors;
+    }
+    EXPECT_FALSE (folder.file ("out.png").exists());
+}
+
+TEST_F (UnattendedRun, MissingTexturePackIsReported)
+{
+    // The program alone in a folder, without the texture pack beside it.
+    tw::test::TempFolder alone;
+    const auto copy = alone.file (programFile().getFileName());
+    ASSERT_TRUE (programFile().copyFileTo (copy));
+    ASSERT_TRUE (copy.setExecutePermission (true));
+    EXPECT_EQ (
+        runWith ({ "-r", folder.file ("in.jpg").getFullPathName() + "," + folder.file ("out.png").getFullPathName() },
+                 copy),
+        0)
+        << errors;
+    EXPECT_TRUE (errors.contains ("texture pack")) << errors;
+    EXPECT_TRUE (folder.file ("out.png").existsAsFile());
+}
+
+TEST_F (UnattendedRun, LeavesNoTemporaryFilesBehind)
+{
+    // The copy of the opened photo ("origBeforeEdit.tmp") used to stay after every run.
+    ASSERT_EQ (run (folder.file ("out.png").getFullPathName()), 0) << errors;
+    const auto appFolder = user.file ("config").getChildFile ("Tarnishworks");
+    ASSERT_TRUE (appFolder.isDirectory());
+    for (const auto& entry : juce::RangedDirectoryIterator (appFolder, true, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        EXPECT_FALSE (name.endsWith (".tmp") || name.contains ("_temp")) << entry.getFile().getFullPathName();
+    }
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // in.jpg, out.png
 }

@@ -177,3 +177,69 @@ TEST (Timers, PostStartOfTheLayersEditionWaitsForItsTimer)
     EXPECT_TRUE (app.getWantsKeyboardFocus());
     EXPECT_FALSE (app.isTimerRunning (AppTimer::postStart));
 }
+
+namespace
+{
+// A look that, while its presets are installed, reads what the settings file on disk says: that
+// is what a start killed at this moment leaves for the next one.
+struct WitnessLook : public Layer
+{
+    bool hasUserPresets() override { return false; }
+    void registerBuiltInPresets() override
+    {
+        const auto file =
+            GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("Tarnishworks.plist");
+        juce::PropertiesFile onDisk (file, AppSettings::makeOptions ("Tarnishworks"));
+        versionOnDisk = onDisk.getIntValue ("lastVersionNumber", 0);
+    }
+    int versionOnDisk = -1;
+};
+
+struct WitnessApp : public TarnishworksAppComponent
+{
+    void registerEffects() override { addEffectToGroup (&look); }
+    WitnessLook look;
+};
+} // namespace
+
+TEST (VersionCheck, VersionIsStoredOnlyAfterThePresetsAreInstalled)
+{
+    struct Case
+    {
+        int storedVersion; // -1: first start
+    };
+    const Case cases[] = { { -1 }, { 148994 } };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.storedVersion);
+        ScopedConfig config;
+        if (k.storedVersion >= 0)
+            config.storeVersion (k.storedVersion);
+        WitnessApp app;
+        app.initialiseApp();
+        EXPECT_EQ (app.look.versionOnDisk, juce::jmax (0, k.storedVersion));
+        juce::PropertiesFile after (config.tmp.get().getChildFile ("Tarnishworks").getChildFile ("Tarnishworks.plist"),
+                                    AppSettings::makeOptions ("Tarnishworks"));
+        EXPECT_EQ (after.getIntValue ("lastVersionNumber"), 148995);
+    }
+}
+
+TEST (VersionCheck, DamagedSettingsAreReportedOnce)
+{
+    ScopedConfig config;
+    const auto folder = config.tmp.get().getChildFile ("Tarnishworks");
+    folder.createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("Tarnishworks.plist").replaceWithText ("<PROPERTIES><VALUE name="));
+    {
+        TwoLooks app;
+        app.initialiseApp();
+        EXPECT_TRUE (app.startupNotice.contains ("Tarnishworks.plist")) << app.startupNotice;
+        EXPECT_TRUE (app.startupNotice.contains ("Tarnishworks (damaged 1).plist")) << app.startupNotice;
+        EXPECT_EQ (folder.getChildFile ("Tarnishworks (damaged 1).plist").loadFileAsString(),
+                   "<PROPERTIES><VALUE name=");
+        EXPECT_EQ (app.full.installs, 1); // the defaults: a first start
+    }
+    TwoLooks second;
+    second.initialiseApp();
+    EXPECT_TRUE (second.startupNotice.isEmpty()) << second.startupNotice;
+}

@@ -836,3 +836,50 @@ TEST (ImageFormatList, DecodesAndEncodesOnSeveralThreadsAtOnce)
         t.join();
     EXPECT_EQ (failures.load(), 0);
 }
+
+TEST (HostileFiles, DeclaredSizesNeverDriveAllocations)
+{
+    // A PNG whose text chunk declares almost 2 GiB, followed by a few bytes: libpng would
+    // allocate the declared length before finding the file too short.
+    PngSpec spec;
+    spec.width = 4;
+    spec.height = 3;
+    for (int y = 0; y < 3; ++y)
+        spec.rows.push_back (Bytes (12, (juce::uint8) (40 * y)));
+    const auto png = makePng (spec);
+    ASSERT_GT (png.size(), 33u);
+    Bytes hostile (png.begin(), png.begin() + 33); // signature and header chunk
+    const Bytes textChunk = { 0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'T', 'i', 't', 'l', 'e', 0, 'x' };
+    hostile.insert (hostile.end(), textChunk.begin(), textChunk.end());
+    hostile.insert (hostile.end(), png.begin() + 33, png.end());
+    tw::loadImageFrom (hostile.data(), hostile.size());
+    EXPECT_LT (tw::lastPngDecodeLargestAllocation(), (size_t) 16 << 20);
+
+    // The sound file still decodes, with modest allocations.
+    EXPECT_TRUE (tw::loadImageFrom (png.data(), png.size()).isValid());
+    EXPECT_LT (tw::lastPngDecodeLargestAllocation(), (size_t) 1 << 20);
+
+    // Raw files: the pixel block must be roughly what the header promises.
+    struct Case
+    {
+        juce::int64 promised, available;
+        bool plausible;
+    };
+    const Case cases[] = {
+        { 11000LL * 12000 * 3, 1, false }, // 1.2 GB from one byte
+        { 24, 5, true },                   // a small block cut short keeps what arrived
+        { 4000000, 2000000, true },        // half of a block
+        { 4000000, 1000000, false },
+        { 4000000, 4000000, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (tw::jraBlockIsPlausible (c.promised, c.available), c.plausible) << c.promised << " " << c.available;
+
+    juce::MemoryOutputStream jra;
+    jra.write ("JRA", 3);
+    jra.writeInt (11000);
+    jra.writeInt (12000);
+    jra.writeInt (0);
+    jra.writeByte (7);
+    EXPECT_FALSE (tw::loadImageFrom (jra.getData(), jra.getDataSize()).isValid());
+}

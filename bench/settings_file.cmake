@@ -1,0 +1,1 @@
+tw_benchmark(settings_file DEPS tw_imagecore)

@@ -1,0 +1,185 @@
+#include "imagecore/SettingsFile.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/Utf8Text.h"
+#include "platform/FileClaims.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace
+{
+std::mutex damagedMutex;
+juce::Array<juce::File>& damagedBackups()
+{
+    static juce::Array<juce::File> list;
+    return list;
+}
+
+const juce::Identifier fileTag ("PROPERTIES"), valueTag ("VALUE"), nameAttribute ("name"), valueAttribute ("val");
+
+// A value that holds a well-formed XML document is kept as a child element, as the framework's
+// properties file does, so files stay readable by either.
+std::unique_ptr<juce::XmlElement> valueAsXml (const juce::String& value)
+{
+    if (! value.trimStart().startsWithChar ('<'))
+        return {};
+    return parsePlistText (value);
+}
+} // namespace
+
+SettingsFile::SettingsFile (const juce::File& f, bool saveAtOnce)
+    : juce::PropertySet (false)
+    , file (f)
+    , saveImmediately (saveAtOnce)
+{
+    reload();
+}
+
+SettingsFile::~SettingsFile()
+{
+    saveIfNeeded();
+}
+
+juce::File SettingsFile::nextDamagedBackupName (const juce::File& f)
+{
+    for (int n = 1;; ++n)
+    {
+        const auto candidate = f.getSiblingFile (f.getFileNameWithoutExtension() + " (damaged " + juce::String (n) +
+                                                 ")" + f.getFileExtension());
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+bool SettingsFile::reload()
+{
+    const juce::ScopedLock sl (getLock());
+    const juce::ScopedValueSetter<bool> quiet (loading, true);
+    damagedBackup = juce::File();
+    clear();
+    needsWriting = false;
+
+    if (! file.exists() || loadFromFile())
+        return true;
+
+    clear();
+    // Keep what the user had: the damaged file goes aside under a new name, so that the defaults
+    // written from now on never overwrite it. The name is claimed by a rename that never replaces
+    // a file, so two starts at once never overwrite each other's backup.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto backup = nextDamagedBackupName (file);
+        const auto claim = tw::platform::renameIfAbsent (file, backup);
+        if (claim == tw::platform::ClaimResult::claimed)
+        {
+            damagedBackup = backup;
+            const std::lock_guard<std::mutex> g (damagedMutex);
+            damagedBackups().add (backup);
+            break;
+        }
+        if (claim == tw::platform::ClaimResult::failed || ! file.exists())
+            break; // cannot be moved, or another start moved it first
+    }
+    return false;
+}
+
+juce::Array<juce::File> SettingsFile::takeDamagedBackups()
+{
+    const std::lock_guard<std::mutex> g (damagedMutex);
+    auto list = damagedBackups();
+    damagedBackups().clear();
+    return list;
+}
+
+bool SettingsFile::loadFromFile()
+{
+    if (file.isDirectory() || file.getSize() > maxFileBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    // Checked as bytes: the conversion to text would quietly replace a malformed sequence.
+    const auto* data = (const char*) bytes.getData();
+    if (! isValidUtf8 (data, bytes.getSize()) || std::memchr (data, 0, bytes.getSize()) != nullptr)
+        return false;
+
+    const auto xml = parsePlistText (juce::String::fromUTF8 (data, (int) bytes.getSize()));
+    if (xml == nullptr || ! xml->hasTagName (fileTag))
+        return false;
+
+    // Collected in a map first: adding one key at a time looks every key up in a list.
+    std::map<juce::String, juce::String> values;
+    for (auto* e : xml->getChildWithTagNameIterator (valueTag.toString()))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+        if (name.isEmpty())
+            continue;
+        if (auto* child = e->getFirstChildElement())
+            values[name] = child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        else
+            values[name] = e->getStringAttribute (valueAttribute);
+    }
+    getAllProperties().addMap (values);
+    return true;
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    // Built back to front: prepending is constant time, appending walks the whole child list.
+    juce::XmlElement doc (fileTag);
+    const auto& props = getAllProperties();
+    const auto& keys = props.getAllKeys();
+    const auto& values = props.getAllValues();
+    for (int i = props.size(); --i >= 0;)
+    {
+        auto* e = new juce::XmlElement (valueTag);
+        e->setAttribute (nameAttribute, keys[i]);
+        if (auto child = valueAsXml (values[i]))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute (valueAttribute, values[i]);
+        doc.prependChildElement (e);
+    }
+
+    // writeTo goes through a temporary file beside the target and a rename.
+    if (! doc.writeTo (file, {}))
+        return false;
+
+    needsWriting = false;
+    return true;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return ! needsWriting || save();
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock sl (getLock());
+    return needsWriting;
+}
+
+void SettingsFile::setNeedsToBeSaved (bool shouldBeSaved)
+{
+    const juce::ScopedLock sl (getLock());
+    needsWriting = shouldBeSaved;
+}
+
+void SettingsFile::propertyChanged()
+{
+    if (loading)
+        return;
+    needsWriting = true;
+    if (saveImmediately)
+        saveIfNeeded();
+}
