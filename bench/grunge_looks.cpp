@@ -10,6 +10,7 @@
 #include "imagecore/FxServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -38,7 +39,7 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     context.scale = scale;
     context.input = input.get();
     context.baseImage = input.get();
-    look->render (&context); // first render: pack index, output buffer
+    look->render (&context); // first render: pack index, output buffer, textures decoded and kept
     for (auto _ : state)
     {
         look->render (&context);
@@ -46,6 +47,8 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     }
     state.counters["megapixels"] = width * (double) height / 1.0e6;
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    // Decoded textures kept for the next render (process-wide, so cumulative through the run).
+    state.counters["texture_cache_peak_MB"] = (double) SxTextureCache::stats().peakBytes / 1.0e6;
 }
 
 // Decoding what one render of the look decodes: two grain masks and an edge mask, plus the
