@@ -6,10 +6,12 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
 #include "panels/SxPanTool.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxInterfaceImages.h"
 #include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
 
@@ -290,7 +292,6 @@ void GenericAppComponent::resetToFirstEffect()
     rerender();
 }
 void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::showNotifications() {}
 void GenericAppComponent::hideTooltips() {}
 void GenericAppComponent::showTooltips() {}
 void GenericAppComponent::enableControls()
@@ -315,11 +316,12 @@ void GenericAppComponent::requestQuit()
 
 void GenericAppComponent::buildInterface()
 {
-    // Top bar, panels and the notifications banner are built here with the toolkit.
+    // Top bar and panels are built here with the toolkit.
+    createNotificationsBanner();
     if (panTool == nullptr)
     {
-        panTool = new SxPanTool ("panTool", SxTool::interfaceImage ("tool_pan-clear"),
-                                 SxTool::interfaceImage ("tool_pan-hover"), SxTool::interfaceImage ("tool_pan-down"));
+        panTool = new SxPanTool ("panTool", sxInterfaceImage ("tool_pan-clear"), sxInterfaceImage ("tool_pan-hover"),
+                                 sxInterfaceImage ("tool_pan-down"));
         addAndMakeVisible (panTool);
         sxSetBoundsExpression (*panTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
         panTool->setTooltip ("Use this to move the image within the app.");
@@ -336,6 +338,11 @@ void GenericAppComponent::showModalPopup (juce::Component* popup, int)
         return;
     popup->enterModalState (false, nullptr, false);
     disableControls();
+}
+
+juce::Component* GenericAppComponent::getImageView()
+{
+    return documentView;
 }
 
 void GenericAppComponent::hideModalPopup (juce::Component* popup)

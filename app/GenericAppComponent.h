@@ -24,6 +24,8 @@ class SxTool;
 class SxPanTool;
 class GenericAppDocument;
 class PresetManager;
+class SxAdvertisementClass;
+class SxAdvertisementCallback;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -176,6 +178,9 @@ public:
     void hideModalPopup (juce::Component* popup) override;
     // SxPopupHost: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
+    bool isClosing() override { return closing; }
+    juce::Component* getImageView() override;
+    SxControlChangedCallback* getAppControlReceiver() override { return this; }
     virtual void enterExclusiveMode (void* handler);
     virtual void leaveExclusiveMode();
     virtual void openProductsPage();
@@ -402,6 +407,13 @@ public:
                 hostActionDataPath = ".\\.BrivActionData.dat";
     std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+    //==============================================================================
+    // The notifications banner (AppNotifications.cpp): one invisible child, made once; the
+    // pages it links to are opened through the allow-list of link schemes.
+    void createNotificationsBanner();
+    SxAdvertisementClass* notificationsBanner = nullptr;
+    std::unique_ptr<SxAdvertisementCallback> advertisementCallback;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -1,6 +1,6 @@
 #include "effects/Grunge.h"
 #include "effects/LayerCallback.h"
-#include "imagecore/EmbeddedResources.h"
+#include "effects/BuiltInPresets.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
@@ -234,7 +234,7 @@ void Grunge::registerBuiltInPresets()
 
 void Grunge::installPresetBundle (const juce::String& typeName)
 {
-    const auto* bundle = EmbeddedResources::presetBundle (typeName);
+    const auto* bundle = BuiltInPresets::bundle (typeName);
     if (bundle == nullptr)
         return;
     for (int i = 0; i < bundle->count; ++i)

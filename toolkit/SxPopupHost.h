@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxCallbacks.h"
 #include <JuceHeader.h>
 #include <vector>
 
@@ -17,6 +18,16 @@ public:
     virtual void showModalPopup (juce::Component* popup, int mode) = 0;
     virtual void hideModalPopup (juce::Component* popup) = 0;
     virtual juce::Component* getPopupParent() = 0;
+
+    // True once a close of the application has been requested: pop-ups then only mark themselves
+    // dismissed and leave the modal state and the controls alone.
+    virtual bool isClosing() { return false; }
+    // The frame's image view (a call-out may let clicks through to it, a finished dialog gives it
+    // the keyboard focus back); null when there is none.
+    virtual juce::Component* getImageView() { return nullptr; }
+    // The application component's own receiver of control reports (the top bar's hold button
+    // reports press, release and leaving to it); null when there is none.
+    virtual SxControlChangedCallback* getAppControlReceiver() { return nullptr; }
 
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}
