@@ -12,6 +12,7 @@
 #include "imagecore/SxResourcePack.h"
 #include "panels/SxPanTool.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxInterfaceImages.h"
 #include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
 #include "platform/FileClaims.h"
@@ -348,12 +349,12 @@ void GenericAppComponent::requestQuit()
 
 void GenericAppComponent::buildInterface()
 {
-    // Top bar, panels, the notifications banner and the pan tool are built here with the toolkit.
+    // Top bar and panels are built here with the toolkit.
     createNotificationsBanner();
     if (panTool == nullptr)
     {
-        panTool = new SxPanTool ("panTool", SxTool::interfaceImage ("tool_pan-clear"),
-                                 SxTool::interfaceImage ("tool_pan-hover"), SxTool::interfaceImage ("tool_pan-down"));
+        panTool = new SxPanTool ("panTool", sxInterfaceImage ("tool_pan-clear"), sxInterfaceImage ("tool_pan-hover"),
+                                 sxInterfaceImage ("tool_pan-down"));
         addAndMakeVisible (panTool);
         sxSetBoundsExpression (*panTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
         panTool->setTooltip ("Use this to move the image within the app.");

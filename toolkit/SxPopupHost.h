@@ -28,6 +28,7 @@ public:
     // The application component's own receiver of control reports (the top bar's hold button
     // reports press, release and leaving to it); null when there is none.
     virtual SxControlChangedCallback* getAppControlReceiver() { return nullptr; }
+
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}
     // The application's own tools, in strip order, and its pan tool (null when it has none).

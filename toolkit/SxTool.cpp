@@ -1,6 +1,4 @@
 #include "toolkit/SxTool.h"
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxPopupHost.h"
 #include <cmath>
@@ -158,22 +156,4 @@ void SxTool::toolMouseUp (const juce::MouseEvent&)
         document->fitInWindow (true);
     pinchMidpoint = SxPoint();
     pinchDistance = 0.0f;
-}
-
-juce::Image SxTool::interfaceImage (const juce::String& name)
-{
-    const auto hash = (juce::int64) name.hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (hash);
-    if (image.isNull())
-    {
-        const char* data = nullptr;
-        int size = 0;
-        if (getResourceRegistry().find (name.toRawUTF8(), data, size))
-        {
-            image = tw::loadImageFrom (data, (size_t) size);
-            if (image.isValid())
-                juce::ImageCache::addImageToCache (image, hash);
-        }
-    }
-    return image;
 }

@@ -60,9 +60,6 @@ public:
     static juce::Point<int> midpointOf (juce::Point<int> a, juce::Point<int> b) noexcept;
     // The zoom at which the document's image fits its view, times scale; 0 without an image.
     static float fitZoomOf (SxToolDocument& view, float scale);
-    // A compiled-in interface image (tool icons, dividers), decoded once through the image cache;
-    // the null image when there is none of that name.
-    static juce::Image interfaceImage (const juce::String& name);
 
     SxToolCallback* stripCallback = nullptr; // not owned; set by the tool strip
     SxToolDocument* document = nullptr;      // not owned; the image view the tool serves

@@ -1,4 +1,6 @@
 #include "toolkit/SxToolTabController.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxInterfaceImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxTool.h"
 #include <algorithm>
@@ -112,8 +114,8 @@ void SxToolTabController::rebuildToolStrip (bool withLayerTools, bool showToolPa
         x += toolPitch;
     }
 
-    auto* line = new juce::ImageComponent();
-    line->setImage (SxTool::interfaceImage ("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
+    auto* line = new SxImageComponent ({});
+    line->setImage (sxInterfaceImage ("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
     line->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (line);
     sxSetBoundsExpression (*line, juce::String (x + 3) + ", 3, left + 2, top + 23");

@@ -1,4 +1,6 @@
 #include "toolkit_extra/SxToolLayout.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxInterfaceImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxTool.h"
 
@@ -55,8 +57,7 @@ void SxToolLayoutController::addTool (juce::String name, juce::Component* option
                                          optionPanel, tool));
 }
 
-void SxToolLayoutController::applyLook (juce::ImageButton& button, const SxToolLayoutComponent& entry,
-                                        bool selectedLook)
+void SxToolLayoutController::applyLook (SxImageButton& button, const SxToolLayoutComponent& entry, bool selectedLook)
 {
     const auto none = juce::Colours::transparentBlack;
     const auto& rest = selectedLook ? entry.downImage : entry.normalImage;
@@ -64,7 +65,7 @@ void SxToolLayoutController::applyLook (juce::ImageButton& button, const SxToolL
     button.setImages (false, true, true, rest, 0.9f, none, entry.overImage, 1.0f, none, pressed, 1.0f, none, 0.0f);
 }
 
-juce::ImageButton* SxToolLayoutController::buttonOf (const SxToolLayoutComponent* entry) const
+SxImageButton* SxToolLayoutController::buttonOf (const SxToolLayoutComponent* entry) const
 {
     for (size_t i = 0; i < entries.size() && i < buttons.size(); ++i)
         if (entries[i] == entry)
@@ -100,7 +101,7 @@ void SxToolLayoutController::buildInterface()
     for (size_t i = 0; i < entries.size(); ++i)
     {
         auto* entry = entries[i];
-        auto* button = new juce::ImageButton (juce::String ((int) i));
+        auto* button = new SxImageButton (juce::String ((int) i));
         row->addAndMakeVisible (button);
         button->setSize (entry->normalImage.getWidth() / 2, entry->normalImage.getHeight() / 2);
         button->setTopLeftPosition (x, 0);
@@ -116,8 +117,8 @@ void SxToolLayoutController::buildInterface()
     row->setBounds (0, 0, x, getHeight());
     const int rowWidth = row->getWidth();
 
-    auto* divider = new juce::ImageComponent();
-    divider->setImage (SxTool::interfaceImage ("tool_divider-line"), juce::RectanglePlacement::stretchToFit);
+    auto* divider = new SxImageComponent ({});
+    divider->setImage (sxInterfaceImage ("tool_divider-line"), juce::RectanglePlacement::stretchToFit);
     divider->setInterceptsMouseClicks (false, false);
     insideComponent->addAndMakeVisible (divider);
     divider->setBounds (rowWidth + 5, 4, 2, 19);

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>
 #include <vector>
@@ -47,14 +48,14 @@ public:
     void buttonClicked (juce::Button* button) override;
 
     std::vector<SxToolLayoutComponent*> entries;
-    std::vector<juce::ImageButton*> buttons; // children of the tool row, one per entry
+    std::vector<SxImageButton*> buttons; // children of the tool row, one per entry
     SxToolLayoutComponent* currentEntry = nullptr;
     SxComponent* insideComponent = nullptr;
     SxComponent* currentToolComponent = nullptr;
 
 private:
-    juce::ImageButton* buttonOf (const SxToolLayoutComponent* entry) const;
-    static void applyLook (juce::ImageButton& button, const SxToolLayoutComponent& entry, bool selectedLook);
+    SxImageButton* buttonOf (const SxToolLayoutComponent* entry) const;
+    static void applyLook (SxImageButton& button, const SxToolLayoutComponent& entry, bool selectedLook);
     void releaseOptionPanels();
 
     JUCE_DECLARE_NON_COPYABLE (SxToolLayoutController)

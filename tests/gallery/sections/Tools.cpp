@@ -1,5 +1,6 @@
 #include "Gallery.h"
 #include "panels/SxPanTool.h"
+#include "toolkit/SxInterfaceImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxToolTabController.h"
@@ -11,7 +12,7 @@ namespace
 {
 juce::Image art (const char* name)
 {
-    return SxTool::interfaceImage (name);
+    return sxInterfaceImage (name);
 }
 
 // A label that stands for a tool's option controls.
