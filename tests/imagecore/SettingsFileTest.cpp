@@ -1,3 +1,4 @@
+#include "imagecore/PlistText.h"
 #include "imagecore/SettingsFile.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -126,6 +127,15 @@ TEST (SettingsFile, ReadsAndWritesTheFrameworkLayout)
     EXPECT_EQ (back.getValue ("plain"), "x < y & \"z\"");
     EXPECT_EQ (back.getValue ("startupLayerSettings"), plist);
     EXPECT_EQ (back.getAllProperties().size(), 3);
+
+    // A value element mixing text and elements (the framework's one-line writer crashes on it).
+    writeBytes (file,
+                "<PROPERTIES><VALUE name=\"m\"><plist>\n  )   <dict><key>a</key></dict></plist></VALUE></PROPERTIES>");
+    SettingsFile mixed (file, false);
+    const auto xml = parsePlistText (mixed.getValue ("m"));
+    ASSERT_NE (xml, nullptr) << mixed.getValue ("m");
+    EXPECT_TRUE (xml->hasTagName ("plist"));
+    EXPECT_NE (xml->getChildByName ("dict"), nullptr);
 
     // A key written twice keeps the last value.
     writeBytes (
