@@ -6,9 +6,13 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
 #include "imagecore/SxResourcePack.h"
+#include "panels/SxPanTool.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
 #include "platform/FileClaims.h"
 #include "app/StaleFiles.h"
@@ -30,6 +34,8 @@ GenericAppComponent::GenericAppComponent()
     ColorHistoryAddon::init();
     GenericAppServices::registerInstance (this);
     SxPopupHost::registerInstance (this);
+    // Layers hold tools they cannot see; these two answer for them.
+    Layer::setToolAccess ({ [] (SxTool* tool) { return tool->isActive(); }, [] (SxTool* tool) { delete tool; } });
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
@@ -323,7 +329,6 @@ void GenericAppComponent::resetToFirstEffect()
     rerender();
 }
 void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::showNotifications() {}
 void GenericAppComponent::hideTooltips() {}
 void GenericAppComponent::showTooltips() {}
 void GenericAppComponent::enableControls()
@@ -349,6 +354,18 @@ void GenericAppComponent::requestQuit()
 void GenericAppComponent::buildInterface()
 {
     // Top bar, panels, the notifications banner and the pan tool are built here with the toolkit.
+    createNotificationsBanner();
+    if (panTool == nullptr)
+    {
+        panTool = new SxPanTool ("panTool", SxTool::interfaceImage ("tool_pan-clear"),
+                                 SxTool::interfaceImage ("tool_pan-hover"), SxTool::interfaceImage ("tool_pan-down"));
+        addAndMakeVisible (panTool);
+        sxSetBoundsExpression (*panTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
+        panTool->setTooltip ("Use this to move the image within the app.");
+        panTool->addListener (this);
+        tools.push_back (panTool);
+        setActiveTool (panTool);
+    }
     startTimer (AppTimer::focusImageView, 600);
 }
 
@@ -358,6 +375,11 @@ void GenericAppComponent::showModalPopup (juce::Component* popup, int)
         return;
     popup->enterModalState (false, nullptr, false);
     disableControls();
+}
+
+juce::Component* GenericAppComponent::getImageView()
+{
+    return documentView;
 }
 
 void GenericAppComponent::hideModalPopup (juce::Component* popup)
@@ -386,7 +408,13 @@ void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
 void GenericAppComponent::rebuildPresets() {}
 void GenericAppComponent::clearApplicationData() {}
 void GenericAppComponent::showPreferences() {}
-void GenericAppComponent::selectAll() {}
+void GenericAppComponent::selectAll()
+{
+    if (documentView == nullptr || documentView->image == nullptr || activeTool == nullptr ||
+        ! activeTool->isActive() || rendering || juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+    activeTool->toolKeyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0));
+}
 
 EffectGroup* GenericAppComponent::getCurrentEffectGroup()
 {
@@ -508,11 +536,137 @@ void GenericAppComponent::controlChanged (juce::Component*) {}
 void GenericAppComponent::repaintDocument() {}
 void GenericAppComponent::setActiveTool (SxTool* tool)
 {
-    activeTool = tool;
+    if (tool == activeTool)
+        return;
+    if (auto* layer = currentEffectLayer(); layer != nullptr && ! layer->allowsToolChange (tool))
+        return;
+
+    if (auto* old = activeTool)
+    {
+        old->setActive (false);
+        activeTool = nullptr;
+        if (documentView != nullptr && documentView->currentTool == old)
+            documentView->currentTool = nullptr;
+    }
+    if (tool != nullptr)
+    {
+        activeTool = tool;
+        tool->document = documentView;
+        if (documentView != nullptr)
+            documentView->currentTool = tool;
+        tool->setActive (true);
+    }
+    else if (documentView != nullptr)
+    {
+        documentView->setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+    if (documentView != nullptr)
+        documentView->repaint();
 }
 
 void GenericAppComponent::forgetTool (SxTool* tool)
 {
     if (activeTool == tool)
         activeTool = nullptr;
+    if (toolBeforeSpace == tool)
+        toolBeforeSpace = nullptr;
+    if (documentView != nullptr && tool != nullptr && documentView->currentTool == tool)
+        documentView->currentTool = nullptr;
+}
+
+SxTool* GenericAppComponent::getApplicationPanTool()
+{
+    return panTool;
+}
+
+bool GenericAppComponent::getSelectedLayerTools (LayerManager* manager, std::vector<SxTool*>& layerTools,
+                                                 SxTool*& layerActiveTool)
+{
+    if (manager == nullptr || manager->getSelectedLayers().size() != 1)
+        return false;
+    auto* layer = manager->getSelectedLayer();
+    if (layer == nullptr)
+        return false;
+    layerTools = layer->tools;
+    layerActiveTool = layer->activeTool;
+    return true;
+}
+
+Layer* GenericAppComponent::currentEffectLayer()
+{
+    if (layerManager == nullptr)
+        return nullptr;
+    if (isLayerMode())
+        return layerManager->getSelectedLayers().size() == 1 ? layerManager->getSelectedLayer() : nullptr;
+    return layerManager->getFirstEffectLayer();
+}
+
+void GenericAppComponent::takeUpDefaultTool()
+{
+    if (activeTool == nullptr && panTool != nullptr && ! showsLayerTools())
+        setActiveTool (panTool);
+}
+
+bool GenericAppComponent::isKeyDown (int keyCode) const
+{
+    return juce::KeyPress::isKeyCurrentlyDown (keyCode);
+}
+
+bool GenericAppComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (documentView == nullptr || documentView->image == nullptr)
+        return false;
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (! modal->canModalEventBeSentToComponent (documentView))
+            return false;
+    // The space bar acts on its state (keyStateChanged), never as a key press.
+    if (key.getKeyCode() == juce::KeyPress::spaceKey)
+        return true;
+    auto* layer = currentEffectLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyPressed (key))
+        return true;
+    if (activeTool != nullptr && activeTool->isActive() && ! rendering)
+        return activeTool->toolKeyPressed (key);
+    return false;
+}
+
+bool GenericAppComponent::keyStateChanged (bool keyIsDown)
+{
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        return false;
+    if (isKeyDown (juce::KeyPress::tabKey) && ! controlsEnabled)
+        return false;
+    // Tab hides and shows the side panels once they exist.
+    if (documentView == nullptr || documentView->image == nullptr || (! controlsEnabled && ! exclusiveMode))
+        return true;
+
+    const bool textEditorFocused = dynamic_cast<juce::TextEditor*> (getCurrentlyFocusedComponent()) != nullptr;
+    if (panTool != nullptr && isKeyDown (juce::KeyPress::spaceKey) && ! textEditorFocused)
+    {
+        if (panTool->isActive())
+            return true;
+        toolBeforeSpace = activeTool;
+        setActiveTool (panTool);
+        spaceHeldPanTool = true;
+        return true;
+    }
+    if (spaceHeldPanTool && toolBeforeSpace != nullptr)
+    {
+        auto* previous = toolBeforeSpace;
+        toolBeforeSpace = nullptr;
+        spaceHeldPanTool = false;
+        setActiveTool (previous);
+        return true;
+    }
+
+    auto* layer = currentEffectLayer();
+    if (layer == nullptr)
+        return false;
+    if (layer->keyStateChanged (keyIsDown))
+        return true;
+    if (activeTool != nullptr && activeTool->isActive() && ! rendering)
+        activeTool->toolKeyStateChanged (keyIsDown);
+    return true;
 }

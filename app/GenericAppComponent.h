@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include "app/ColorHistoryAddon.h"
+#include "app/HostExchange.h"
 #include "imagecore/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallback.h"
@@ -29,6 +30,8 @@ class SxTool;
 class SxPanTool;
 class GenericAppDocument;
 class PresetManager;
+class SxAdvertisementClass;
+class SxAdvertisementCallback;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -116,7 +119,7 @@ public:
     virtual void postInitialise();
     virtual void reloadHostExchangeImage();
     virtual bool closeRequested();
-    virtual bool isHostMode (int kind);
+    bool isHostMode (int kind) override;
     virtual void registerEffects() {}
     virtual bool isLayerMode() { return false; }
     virtual bool randomPresetUsesLayers() { return false; }
@@ -181,6 +184,9 @@ public:
     void hideModalPopup (juce::Component* popup) override;
     // SxPopupHost: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
+    bool isClosing() override { return closing; }
+    juce::Component* getImageView() override;
+    SxControlChangedCallback* getAppControlReceiver() override { return this; }
     virtual void enterExclusiveMode (void* handler);
     virtual void leaveExclusiveMode();
     virtual void openProductsPage();
@@ -260,6 +266,25 @@ public:
     void repaintDocument() override;
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
+
+    // SxPopupHost: the tool bookkeeping that the tools, the tool strip and the tool layout ask for.
+    std::vector<SxTool*> getApplicationTools() override { return tools; }
+    SxTool* getApplicationPanTool() override;
+    bool getSelectedLayerTools (LayerManager* manager, std::vector<SxTool*>& layerTools,
+                                SxTool*& layerActiveTool) override;
+
+    // Keys: the space bar holds the pan tool, other keys go to the effect layer, then to the tool.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    // Whether the key is held now (the framework's answer; tests replace it).
+    virtual bool isKeyDown (int keyCode) const;
+    // The layer that gets keys and vetoes tool changes: the selected layer in layer mode, the
+    // first effect layer otherwise; null when there is none.
+    Layer* currentEffectLayer();
+    // After the active tool was cleared (a new effect, a project read): the tool strip brings a
+    // tool back when it is rebuilt; without one the pan tool becomes active again, so that the
+    // photo can still be moved.
+    void takeUpDefaultTool();
 
     float getPreviewScale() override;
 
@@ -377,6 +402,9 @@ public:
     juce::uint8 alertBeepEnabled = 1;
     std::vector<SxTool*> tools;
     SxTool* activeTool = nullptr;
+    // While the space bar holds the pan tool: the tool it replaced, to be given back on release.
+    SxTool* toolBeforeSpace = nullptr;
+    bool spaceHeldPanTool = false;
     bool showingOriginal = false;
     std::vector<EffectGroup> effectGroups;
     int currentEffectGroupIndex = 0;
@@ -391,6 +419,26 @@ public:
                 hostActionDataPath = ".\\.BrivActionData.dat";
     std::unique_ptr<SxImageAlphaByte> hostMask, hostMask2;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+
+    //==============================================================================
+    // The host exchange (GenericAppComponentHost.cpp); nothing happens unless isHostMode (1).
+    // Reads the host's picture file: with headerOnly only hostEffectName and hostImageFlag;
+    // otherwise the picture becomes the source of a fresh project, its mask hostMask, the file
+    // is deleted and applyHostActionData is called. False when not a host or the file is bad
+    // (the document is then untouched).
+    bool readHostExchangeImage (const std::string& path, bool headerOnly);
+    // The result in the host's layout (hostOutputBlock); false when not a host or when the
+    // result does not fit the record.
+    bool writeHostExchangeImage (const SxImageRgbaBytes& result);
+    HostImageRecord hostImageRecord;
+    juce::MemoryBlock hostOutputBlock;
+
+    //==============================================================================
+    // The notifications banner (AppNotifications.cpp): one invisible child, made once; the
+    // pages it links to are opened through the allow-list of link schemes.
+    void createNotificationsBanner();
+    SxAdvertisementClass* notificationsBanner = nullptr;
+    std::unique_ptr<SxAdvertisementCallback> advertisementCallback;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

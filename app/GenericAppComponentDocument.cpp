@@ -208,6 +208,7 @@ void GenericAppComponent::selectEffect (int index, bool render)
     layerManager->invalidateFrom (layer, render);
     // The effect's pages, the preset bar's style and the layer panel follow here once the side
     // panels exist.
+    takeUpDefaultTool();
 }
 
 StaticImageLayer* GenericAppComponent::baseLayerOf (LayerManager* manager)

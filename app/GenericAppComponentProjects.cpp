@@ -227,4 +227,5 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         pushUndoState();
         rerender();
     }
+    takeUpDefaultTool();
 }

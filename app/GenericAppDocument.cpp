@@ -593,7 +593,7 @@ void GenericAppDocument::mouseDrag (const juce::MouseEvent& e)
         return;
     }
     for (auto it = touchPoints.begin(); it != touchPoints.end(); ++it)
-        if (it->source.getIndex() == e.source.getIndex())
+        if (sxtouch::sourceIndex (*it) == sxtouch::sourceIndex (e))
         {
             touchPoints.insert (touchPoints.erase (it), e);
             break;
@@ -618,8 +618,8 @@ void GenericAppDocument::mouseUp (const juce::MouseEvent& e)
     }
     else
     {
-        const int index = e.source.getIndex();
-        touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return t.source.getIndex() == index; });
+        const int index = sxtouch::sourceIndex (e);
+        touchPoints.remove_if ([index] (const juce::MouseEvent& t) { return sxtouch::sourceIndex (t) == index; });
     }
     if (auto* tool = readyTool())
         tool->toolMouseUp (e);

@@ -1,13 +1,13 @@
 #pragma once
 #include "imagecore/FloatBox.h"
 #include "imagecore/SxPoint.h"
+#include "toolkit/SxViewTool.h"
 #include <JuceHeader.h>
 #include <list>
 #include <vector>
 
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
-class SxViewTool;
 
 // A control that wants every pointer event of the image view for itself (the colour picker's
 // eyedropper). Not deleted through this interface.
@@ -33,7 +33,10 @@ protected:
 // Everything runs on the message thread except the five image setters (setDocumentImage,
 // setDisplayImage, setOverlayImage, setMaskOverlay, repaintImageArea), which take the message
 // manager lock first and so may be called from a worker thread.
-class GenericAppDocument : public juce::Component, public juce::Button::Listener, public juce::MultiTimer
+class GenericAppDocument : public juce::Component,
+                           public juce::Button::Listener,
+                           public juce::MultiTimer,
+                           public SxToolDocument
 {
 public:
     GenericAppDocument();
@@ -73,7 +76,13 @@ public:
     FloatBox imageRectToView (FloatBox r) const;
     FloatBox viewRectToImage (FloatBox r) const;
     juce::uint32 getColourAtViewPoint (SxPoint p) const;
-    std::vector<juce::MouseEvent> getTouchPoints() const { return { touchPoints.begin(), touchPoints.end() }; }
+    std::vector<juce::MouseEvent> getTouchPoints() const override { return { touchPoints.begin(), touchPoints.end() }; }
+
+    // The view as its tools see it.
+    juce::Component& getViewComponent() override { return *this; }
+    float getZoom() const override { return zoom; }
+    SxViewTool* getCurrentTool() const override { return currentTool; }
+    void setCurrentTool (SxViewTool* tool) override { currentTool = tool; }
 
     // Framework overrides.
     void mouseMove (const juce::MouseEvent&) override;

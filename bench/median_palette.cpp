@@ -1,7 +1,9 @@
-// Median filter and palette quantizer on a 12-megapixel image, each beside its peer measured in
-// the same run: OpenCV's medianBlur on the same four channels (run once through /usr/bin/python3,
-// one thread, best of three; reported with manual time) and libimagequant called directly with
-// the quantizer's settings on the same pixels already in the library's byte order.
+// Median filter and palette quantizer, each beside its peer measured in the same run: OpenCV's
+// medianBlur on the same four channels of the 12-megapixel picture and of its 1301 x 975 corner
+// (the working image's size; run once through /usr/bin/python3, one thread, best CPU time of
+// several runs, reported as manual time; ours likewise as the thread's CPU time), and
+// libimagequant called directly with the quantizer's settings on the same pixels already in the
+// library's byte order.
 #include "bench/BenchSupport.h"
 #include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
@@ -11,6 +13,8 @@
 #include <libimagequant.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,7 +22,30 @@
 namespace
 {
 constexpr int kWidth = 4000, kHeight = 3000;
-const int kRadii[] = { 7, 15, 25, 41 };
+constexpr int kSmallWidth = 1301, kSmallHeight = 975;
+const int kRadii[] = { 0, 1, 2, 3, 5, 7, 15, 25, 41 };
+
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+// The peer picture, or its top left working-image-sized corner (as the peer cuts it).
+const SxImageRgbaBytes& medianSource (bool small)
+{
+    static const std::unique_ptr<SxImageRgbaBytes> corner = []
+    {
+        auto c = std::make_unique<SxImageRgbaBytes> (kSmallWidth, kSmallHeight);
+        const auto& full = benchsupport::peerPicture();
+        for (int y = 0; y < kSmallHeight; ++y)
+            std::memcpy (c->pixels + (size_t) y * kSmallWidth, full.pixels + (size_t) y * kWidth,
+                         (size_t) kSmallWidth * 4);
+        return c;
+    }();
+    return small ? *corner : benchsupport::peerPicture();
+}
 
 // Runs the OpenCV peer once: name -> milliseconds.
 const benchsupport::PeerTimes& peerTimes()
@@ -33,25 +60,50 @@ const benchsupport::PeerTimes& peerTimes()
     return times;
 }
 
+// range(0): radius; range(1): 1 for the working-image-sized corner. Reports the best CPU time.
 void BM_MedianRgba (benchmark::State& state)
 {
-    const auto& src = benchsupport::peerPicture();
-    SxImageRgbaBytes dst (kWidth, kHeight);
+    const bool small = state.range (1) != 0;
+    const auto& src = medianSource (small);
+    SxImageRgbaBytes dst (src.width, src.height);
     double best = 1e30;
     for (auto _ : state)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadCpuMs();
         medianFilterRgba (src, dst, (int) state.range (0));
         benchmark::DoNotOptimize (dst.pixels);
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        best = std::min (best, seconds * 1000.0);
-        state.SetIterationTime (seconds);
+        const double ms = threadCpuMs() - t0;
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
     }
-    // The peer reports its best of three runs; so does this.
+    // The peer reports its best of several runs; so does this.
     state.counters["best_ms"] = best;
-    const double peer = benchsupport::bestPeerTime (peerTimes(), "opencv_median_r" + juce::String (state.range (0)));
+    const juce::String name =
+        juce::String (small ? "opencv_median_small_r" : "opencv_median_r") + juce::String (state.range (0));
+    const double peer = benchsupport::bestPeerTime (peerTimes(), name);
     if (peer > 0.0)
+    {
+        state.counters["opencv_ms"] = peer;
         state.counters["ratio_to_opencv"] = best / peer;
+    }
+}
+
+// A plain copy of the same pixels: what radius 0 may cost at most.
+void BM_CopyPixels (benchmark::State& state)
+{
+    const auto& src = medianSource (state.range (0) != 0);
+    SxImageRgbaBytes dst (src.width, src.height);
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const double t0 = threadCpuMs();
+        std::memcpy (dst.pixels, src.pixels, (size_t) src.width * (size_t) src.height * 4);
+        benchmark::DoNotOptimize (dst.pixels);
+        const double ms = threadCpuMs() - t0;
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["best_ms"] = best;
 }
 
 void BM_MedianThreaded (benchmark::State& state)
@@ -68,7 +120,9 @@ void BM_MedianThreaded (benchmark::State& state)
 
 void BM_OpenCvMedianBlur (benchmark::State& state)
 {
-    benchsupport::replayPeer (state, peerTimes(), "opencv_median_r" + juce::String (state.range (0)));
+    benchsupport::replayPeer (state, peerTimes(),
+                              juce::String (state.range (1) != 0 ? "opencv_median_small_r" : "opencv_median_r") +
+                                  juce::String (state.range (0)));
 }
 
 constexpr int kColours = 8;
@@ -182,18 +236,28 @@ void BM_QuantizerBesideDirect (benchmark::State& state)
 
 void registerAll()
 {
-    for (int r : kRadii)
+    for (int small : { 1, 0 })
     {
-        benchmark::RegisterBenchmark ("median_rgba_single_thread", BM_MedianRgba)
-            ->Arg (r)
+        benchmark::RegisterBenchmark (small ? "copy_1301x975" : "copy_12mp", BM_CopyPixels)
+            ->Arg (small)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations (3);
-        benchmark::RegisterBenchmark ("opencv_medianBlur", BM_OpenCvMedianBlur)
-            ->Arg (r)
-            ->Unit (benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations (1);
+            ->Iterations (small ? 20 : 5);
+        for (int r : kRadii)
+        {
+            benchmark::RegisterBenchmark (
+                small ? "median_rgba_single_thread_1301x975" : "median_rgba_single_thread_12mp", BM_MedianRgba)
+                ->Args ({ r, small })
+                ->Unit (benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations (small ? 9 : 3);
+            benchmark::RegisterBenchmark (small ? "opencv_medianBlur_1301x975" : "opencv_medianBlur_12mp",
+                                          BM_OpenCvMedianBlur)
+                ->Args ({ r, small })
+                ->Unit (benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations (1);
+        }
     }
     benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)
         ->Arg (7)

@@ -1,12 +1,17 @@
 #include "effects/Grunge.h"
 #include "effects/LayerCallback.h"
-#include "imagecore/EmbeddedResources.h"
+#include "effects/BuiltInPresets.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 #include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
+#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxTabs.h"
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -43,7 +48,7 @@ bool belongsTo (juce::Component* list, juce::Component* row)
 Grunge::Grunge()
     : aliveToken (std::make_shared<Grunge*> (this))
 {
-    resetGrungeDefaults();
+    resetToDefaults();
 }
 
 Grunge::~Grunge()
@@ -62,60 +67,95 @@ void Grunge::releaseUserInterface()
     grunge1Slider = grunge2Slider = borderSlider = nullptr;
 }
 
-void Grunge::resetGrungeDefaults()
+SxMainTabComponent* Grunge::buildAdjustPage()
 {
-    toneColor = makeWord (255, 70, 30, 0);
-    toneColorStrength = 0.45f;
-    imageFadeOut = 0.5f;
-    enhance = 0.5f;
-    grungeFileName = "Overlay_01";
-    agedColor = makeWord (255, 170, 130, 0);
-    strength = 0.75f;
-    grunge2FileName = "Overlay_63";
-    grunge2Color = makeWord (255, 70, 30, 0);
-    grunge2Strength = 0.75f;
-    borderFileName = "Border_01";
-    paperColor = makeWord (255, 0, 0, 0);
-    borderStrength = 1.0f;
-    randomize();
+    Layer::buildControls();
+    auto* page = dynamic_cast<SxMainTabComponent*> (tabs.front());
+    if (page == nullptr)
+        return nullptr;
+
+    page->createLayout (5, 3);
+    page->setName ("Adjust");
+    page->ownerApplication =
+        SxPopupHost::getInstance() != nullptr ? SxPopupHost::getInstance()->getPopupParent() : nullptr;
+
+    const auto adjust = sxTabImage ("icon_Mtab_adjust");
+    const auto adjustActive = sxTabImage ("icon_Mtab_adjust_active");
+    const juce::Colour clear (0x00000000);
+    auto* tab = new SxTabSegmentButton();
+    tab->setSize (adjust.getWidth() / 2, adjust.getHeight() / 2);
+    tab->setImages (false, true, true, adjust, 1.0f, clear, adjust, 1.0f, clear, adjustActive, 1.0f, clear, 0.0f);
+    tab->normalImage = adjust;
+    tab->downImage = adjustActive;
+    tab->selectedImage = adjustActive;
+    page->setTabButton (tab);
+    return page;
+}
+
+void Grunge::buildControls()
+{
+    auto* page = buildAdjustPage();
+    if (page == nullptr)
+        return;
+    // The rows of each look are added here once the toolkit's row classes exist.
+    page->relayoutFromController();
+    refreshControls();
+}
+
+const LookSettingTable& Grunge::settingTable() const
+{
+    static const LookSettingTable table = grungeSettings ({ 2, 5, 26, 20, 21 });
+    return table;
 }
 
 void Grunge::resetToDefaults()
 {
-    resetGrungeDefaults();
+    const auto& table = settingTable();
+    for (const auto& setting : table)
+        if (setting.reset == LookSetting::Reset::beforeRandomize)
+            setting.applyReset (*this);
+    randomize();
+    for (const auto& setting : table)
+        if (setting.reset == LookSetting::Reset::afterRandomize)
+            setting.applyReset (*this);
 }
+
+namespace
+{
+// The drawn settings of a table in draw order (ties in table order).
+std::vector<const LookSetting*> inDrawOrder (const LookSettingTable& table, bool edgeOnly)
+{
+    std::vector<const LookSetting*> drawn;
+    for (const auto& setting : table)
+        if (setting.draw != LookSetting::Draw::none && (! edgeOnly || setting.drawnByRandomEdge))
+            drawn.push_back (&setting);
+    std::stable_sort (drawn.begin(), drawn.end(),
+                      [] (const LookSetting* a, const LookSetting* b) { return a->drawRank < b->drawRank; });
+    return drawn;
+}
+} // namespace
 
 void Grunge::randomize()
 {
-    const auto overlays = textureNames (overlaysEntry);
-    auto pickOverlay = [&overlays] (float r, const juce::String& current)
+    bool edgeDrawn = false;
+    for (const auto* setting : inDrawOrder (settingTable(), false))
     {
-        const int position = grungePositions[juce::jlimit (0, 48, (int) (r * 49.0f))];
-        return position <= overlays.size() ? overlays[position - 1] : current;
-    };
-    grungeFileName = pickOverlay (randomFloat(), grungeFileName);
-    grunge2FileName = pickOverlay (randomFloat(), grunge2FileName);
-    randomEdge();
-    imageFadeOut = (float) ((double) randomFloat() * 0.55);
-    enhance = (float) ((double) randomFloat() * 0.55 + 0.15);
-    strength = randomFloat() * 0.45f + 0.25f;
-    agedColor = withRandomRgb (agedColor, 125.0f, 0.0f);
-    grunge2Strength = randomFloat() * 0.45f + 0.25f;
-    grunge2Color = withRandomRgb (grunge2Color, 125.0f, 0.0f);
-    toneColorStrength = randomFloat() * 0.45f + 0.1f;
-    toneColor = withRandomRgb (toneColor, 85.0f, 30.0f);
+        if (! setting->drawnByRandomEdge)
+            setting->applyDraw (*this);
+        else if (! edgeDrawn)
+        {
+            randomEdge();
+            edgeDrawn = true;
+        }
+    }
     if (! tabs.empty())
         refreshControls();
 }
 
 void Grunge::randomEdge()
 {
-    const auto borders = textureNames (bordersEntry);
-    const int position = edgePositions[juce::jlimit (0, 13, (int) (randomFloat() * 14.0f))];
-    if (position <= borders.size())
-        borderFileName = borders[position - 1];
-    paperColor = makeWord (255, 0, 0, 0);
-    borderStrength = randomFloat() > 0.5f ? 1.0f : 0.0f;
+    for (const auto* setting : inDrawOrder (settingTable(), true))
+        setting->applyDraw (*this);
 }
 
 void Grunge::refreshControls()
@@ -157,72 +197,26 @@ void Grunge::releaseCachedImages()
 // Settings.
 void Grunge::saveState (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    Layer::saveState (set, options);
-    writeFloat (set, "imageFadeOut", imageFadeOut);
-    writeFloat (set, "enhance", enhance);
-    writeColour (set, "toneColor", toneColor);
-    writeFloat (set, "toneColorStrength", toneColorStrength);
-    writeColour (set, "agedColor", agedColor);
-    writeFloat (set, "strength", strength);
-    writeColour (set, "grunge2Color", grunge2Color);
-    writeFloat (set, "grunge2Strength", grunge2Strength);
-    writeColour (set, "paperColor", paperColor);
-    writeFloat (set, "borderStrength", borderStrength);
-    if (grungeFileName.isNotEmpty())
-        set.setString ("grungeFileName", grungeFileName);
-    if (grunge2FileName.isNotEmpty())
-        set.setString ("grunge2FileName", grunge2FileName);
-    if (borderFileName.isNotEmpty())
-        set.setString ("borderFileName", borderFileName);
+    for (const auto& setting : settingTable())
+    {
+        if (setting.layerKeysBefore)
+            Layer::saveState (set, options);
+        setting.save (*this, set);
+    }
 }
 
 void Grunge::loadState (SxPropertySet& set, const LayerSaveOptions& options)
 {
-    imageFadeOut = (float) readNumber (set, "imageFadeOut", 0.0);
-    enhance = (float) readNumber (set, "enhance", 0.0);
-    toneColor = readColour (set, "toneColor");
-    toneColorStrength = (float) readNumber (set, "toneColorStrength", 0.0);
-    agedColor = readColour (set, "agedColor");
-    strength = (float) readNumber (set, "strength", 0.0);
-    grunge2Color = readColour (set, "grunge2Color");
-    grunge2Strength = (float) readNumber (set, "grunge2Strength", 0.0);
-    paperColor = readColour (set, "paperColor");
-    borderStrength = (float) readNumber (set, "borderStrength", 1.0);
-
-    auto readName = [&set] (const char* key, const char* noneMarker, juce::String& name, float& strengthToZero)
-    {
-        const juce::String text = set.getValue (key, {});
-        if (text == noneMarker)
-            strengthToZero = 0.0f;
-        name = reduceTextureName (text);
-    };
-    readName ("grungeFileName", "a-none", grungeFileName, strength);
-    readName ("grunge2FileName", "a-none", grunge2FileName, grunge2Strength);
-    readName ("borderFileName", "0a-none", borderFileName, borderStrength);
-
+    for (const auto& setting : settingTable())
+        setting.load (*this, set);
     refreshControls();
     Layer::loadState (set, options);
 }
 
 void Grunge::loadLegacyValues (juce::StringArray& lines)
 {
-    loadLegacyTextures (lines, 5, 26);
-    imageFadeOut = legacyFloat (lines, 2);
-    toneColorStrength = legacyFloat (lines, 20);
-    toneColor = legacyColour (lines, 21);
-}
-
-void Grunge::loadLegacyTextures (const juce::StringArray& lines, int firstTexturePosition, int edgePosition)
-{
-    const int p = firstTexturePosition;
-    strength = legacyFloat (lines, 0);
-    legacyTexture (lines, p, "a-none", grungeFileName, strength);
-    agedColor = legacyColour (lines, p + 2);
-    paperColor = legacyColour (lines, p + 6);
-    grunge2Strength = legacyFloat (lines, p + 10);
-    legacyTexture (lines, p + 1, "a-none", grunge2FileName, grunge2Strength);
-    grunge2Color = legacyColour (lines, p + 11);
-    legacyTexture (lines, edgePosition, "0a-none", borderFileName, borderStrength);
+    for (const auto& setting : settingTable())
+        setting.loadLegacy (*this, lines);
 }
 
 //==============================================================================
@@ -234,7 +228,7 @@ void Grunge::registerBuiltInPresets()
 
 void Grunge::installPresetBundle (const juce::String& typeName)
 {
-    const auto* bundle = EmbeddedResources::presetBundle (typeName);
+    const auto* bundle = BuiltInPresets::bundle (typeName);
     if (bundle == nullptr)
         return;
     for (int i = 0; i < bundle->count; ++i)
@@ -323,8 +317,8 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
     // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
-    std::unique_ptr<SxImageAlphaByte> grain1, grain2;
-    std::unique_ptr<SxImageRgbaBytes> paper;
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2;
+    std::shared_ptr<const SxImageRgbaBytes> paper;
     if (withGrains)
     {
         grain1 = acquireMask (grunge1Slot, overlaysEntry);
@@ -470,17 +464,15 @@ void Grunge::cutWornHoles (SxImageRgbaBytes& holed)
 // Textures.
 juce::String* Grunge::settingName (int slot)
 {
-    switch (slot)
-    {
-    case grunge1Slot:
-        return &grungeFileName;
-    case grunge2Slot:
-        return &grunge2FileName;
-    case edgeSlot:
-        return &borderFileName;
-    default:
+    // The slots' names are texture settings of the look's table.
+    static const char* const keys[numTextureSlots] = { "grungeFileName", "grunge2FileName", "borderFileName",
+                                                       "papersFileName" };
+    if (! juce::isPositiveAndBelow (slot, (int) numTextureSlots))
         return nullptr;
-    }
+    for (const auto& setting : settingTable())
+        if (setting.kind == LookSetting::Kind::texture && std::strcmp (setting.key, keys[slot]) == 0)
+            return &setting.text (*this);
+    return nullptr;
 }
 
 void Grunge::beginTextureRender()
@@ -526,37 +518,33 @@ void Grunge::applyTextureFallback (int slot, const juce::String& failedName, con
 }
 
 template <typename Image, typename Loader>
-std::unique_ptr<Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
+std::shared_ptr<const Image> Grunge::acquireTexture (int slot, const juce::String& entry, Loader load)
 {
-    auto& name = renderName (slot);
+    auto& itemName = renderName (slot);
     const auto names = textureNames (entry);
     const juce::String first = names.isEmpty() ? juce::String() : names[0];
     // An entry without items leaves the name as it is (nothing to fall back to).
-    if (name.isEmpty())
-        name = first;
-    if (name.isEmpty())
+    if (itemName.isEmpty())
+        itemName = first;
+    if (itemName.isEmpty())
         return nullptr;
-    std::unique_ptr<Image> image (load (entry, name));
+    auto image = load (entry, itemName);
     if (image == nullptr && first.isNotEmpty())
     {
-        name = first;
-        image.reset (load (entry, name));
+        itemName = first;
+        image = load (entry, itemName);
     }
     return image;
 }
 
-std::unique_ptr<SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageAlphaByte> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadAlphaImage (e, n); });
+    return acquireTexture<SxImageAlphaByte> (slot, entry, SxTextureCache::alphaImage);
 }
 
-std::unique_ptr<SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
+std::shared_ptr<const SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
-    return acquireTexture<SxImageRgbaBytes> (slot, entry,
-                                             [] (const juce::String& e, const juce::String& n)
-                                             { return SxResourcePack::loadRgbaImage (e, n); });
+    return acquireTexture<SxImageRgbaBytes> (slot, entry, SxTextureCache::rgbaImage);
 }
 
 bool Grunge::chooseTexture (juce::Component* list, juce::Component* row, const char* entry, int index,
@@ -664,13 +652,4 @@ juce::uint32 Grunge::legacyColour (const juce::StringArray& lines, int firstPosi
     auto byteAt = [&] (int p) { return (int) (juce::uint8) legacyText (lines, p).getIntValue(); };
     return makeWord (byteAt (firstPosition + 3), byteAt (firstPosition), byteAt (firstPosition + 1),
                      byteAt (firstPosition + 2));
-}
-
-void Grunge::legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker, juce::String& name,
-                            float& strengthToZero)
-{
-    const auto text = legacyText (lines, position);
-    if (text == noneMarker)
-        strengthToZero = 0.0f;
-    name = reduceTextureName (text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "effects/Layer.h"
+#include "effects/LookSettings.h"
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,8 @@ class SxPropertySet;
 // stack and works on its own copy of the texture names. When the pack lacks a named texture the
 // render falls back to the entry's first item and hands the new name to the message thread,
 // which stores it unless the setting changed meanwhile (a render never writes a setting the
-// message thread reads). Textures are decoded per render and never kept.
+// message thread reads). Decoded textures come from the process-wide texture cache
+// (imagecore/SxTextureCache.h), so a render after the first decodes none.
 class Grunge : public Layer
 {
 public:
@@ -33,6 +35,8 @@ public:
     juce::Component* buildAddonControls() override { return nullptr; }
     bool hasScrollingTabs() override { return true; }
     int getTabCount() override { return 1; }
+    // The "Adjust" page: its layout, name and tab, its rows, then a layout pass and a refresh.
+    void buildControls() override;
     void refreshControls() override;
     void registerBuiltInPresets() override;
     void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
@@ -43,6 +47,13 @@ public:
     void renderAddonMasks (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
     void render (RenderContext* context) override;
     void controlChanged (juce::Component* sender) override;
+
+    // The look's settings (LookSettings.h): what reset, randomize, save, load and the old
+    // positional list do with each one. Every look has its own table.
+    virtual const LookSettingTable& settingTable() const;
+    // The first steps every look's "Adjust" page shares: the base pages, then the first page laid
+    // out with gap 5 and margin 3, named "Adjust", given the adjust tab. Returns that page.
+    SxMainTabComponent* buildAdjustPage();
 
     // Hooks of the family.
     virtual void randomEdge();
@@ -127,20 +138,18 @@ public:
     static juce::String legacyText (const juce::StringArray& lines, int position);
     static float legacyFloat (const juce::StringArray& lines, int position);
     static juce::uint32 legacyColour (const juce::StringArray& lines, int firstPosition);
-    // A legacy texture name: noneMarker ("a-none" / "0a-none") zeroes the strength; the name is
-    // then reduced.
-    static void legacyTexture (const juce::StringArray& lines, int position, const char* noneMarker, juce::String& name,
-                               float& strengthToZero);
 
     // The texture name of a slot as the render uses it (per-render copy).
     juce::String& renderName (int slot) { return renderNames[(size_t) slot]; }
-    // The current setting of a slot's name (message thread).
-    virtual juce::String* settingName (int slot);
+    // The current setting of a slot's name (the texture setting of the look's table), or null when
+    // the look has none for the slot.
+    juce::String* settingName (int slot);
 
     // Per-render texture acquisition: an empty name becomes the entry's first item; a name the
-    // pack cannot load falls back once to the first item. Null when nothing loads.
-    std::unique_ptr<SxImageAlphaByte> acquireMask (int slot, const juce::String& entry);
-    std::unique_ptr<SxImageRgbaBytes> acquireImage (int slot, const juce::String& entry);
+    // pack cannot load falls back once to the first item. Null when nothing loads. The images are
+    // shared with the decoded-texture cache and never changed.
+    std::shared_ptr<const SxImageAlphaByte> acquireMask (int slot, const juce::String& entry);
+    std::shared_ptr<const SxImageRgbaBytes> acquireImage (int slot, const juce::String& entry);
 
     // The slot's texture from the entry stretched over the whole mask into; false (into untouched)
     // when none loads.
@@ -205,13 +214,6 @@ protected:
     void crushShadows (SxImageRgbaBytes& output);
     // Where the black threshold was crossed, as a mask (taken before later steps change the picture).
     std::unique_ptr<SxImageAlphaByte> shadowMask (const SxImageRgbaBytes& output) const;
-    // The legacy positions every look shares: the first grain name, then from it the first
-    // colour (+2), the paper colour (+6), the second strength (+10) and colour (+11), the second
-    // name (+1); the first strength at 0; the edge name where the look puts it.
-    void loadLegacyTextures (const juce::StringArray& lines, int firstTexturePosition, int edgePosition);
-
-    // Called by subclass constructors and by resetToDefaults: Grunge's own reset.
-    void resetGrungeDefaults();
     // Starts a render: copies the texture names the render may rewrite.
     void beginTextureRender();
     // Ends a render: hands the names that fell back to the message thread.
@@ -221,7 +223,7 @@ protected:
 
 private:
     template <typename Image, typename Loader>
-    std::unique_ptr<Image> acquireTexture (int slot, const juce::String& entry, Loader load);
+    std::shared_ptr<const Image> acquireTexture (int slot, const juce::String& entry, Loader load);
     // Acquires the grains (withGrains), the paper (withPaper) and the edge into steps and runs them;
     // on the render's output the input's alpha goes last in the same pass.
     void runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper);

@@ -35,42 +35,6 @@ void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 } // namespace
 
 //==============================================================================
-void GrungePaperSettings::randomPaper()
-{
-    const auto names = Grunge::textureNames (Grunge::backgroundsEntry);
-    const int n = SxResourcePack::getItemCount (Grunge::backgroundsEntry);
-    const int index = (int) (randomFloat() * (float) n);
-    if (juce::isPositiveAndBelow (index, names.size()))
-        papersFileName = names[index];
-}
-
-void GrungePaperSettings::randomPaperTintAndColour (bool setAlpha)
-{
-    agedTintPaperStrength = randomFloat() * 0.35f + 0.1f;
-    agedPaperColor = Grunge::withRandomRgb (agedPaperColor, 125.0f, 0.0f);
-    if (setAlpha)
-        agedPaperColor = Grunge::withByte (agedPaperColor, 0, 255);
-}
-
-void GrungePaperSettings::writePaperSettings (SxPropertySet& set, bool withPaperStrength) const
-{
-    if (withPaperStrength)
-        Grunge::writeFloat (set, "agedPaperStrength", agedPaperStrength);
-    Grunge::writeFloat (set, "agedTintPaperStrength", agedTintPaperStrength);
-    if (papersFileName.isNotEmpty())
-        set.setString ("papersFileName", papersFileName);
-    Grunge::writeColour (set, "agedPaperColor", agedPaperColor);
-}
-
-void GrungePaperSettings::readPaperSettings (const SxPropertySet& set, bool withPaperStrength)
-{
-    if (withPaperStrength)
-        agedPaperStrength = (float) Grunge::readNumber (set, "agedPaperStrength", 0.0);
-    agedTintPaperStrength = (float) Grunge::readNumber (set, "agedTintPaperStrength", 0.0);
-    papersFileName = Grunge::reduceTextureName (set.getValue ("papersFileName", {}));
-    agedPaperColor = Grunge::readColour (set, "agedPaperColor");
-}
-
 bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
 {
     return Grunge::chooseTexture (list, paperRow, Grunge::backgroundsEntry, index, papersFileName);
@@ -80,7 +44,7 @@ bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
 // Pop
 PopArtGrunge::PopArtGrunge()
 {
-    resetPopDefaults();
+    resetToDefaults();
 }
 
 Layer* PopArtGrunge::createInstance()
@@ -92,53 +56,6 @@ void PopArtGrunge::releaseUserInterface()
 {
     Grunge::releaseUserInterface();
     twoColorSlider = nullptr;
-}
-
-void PopArtGrunge::resetPopDefaults()
-{
-    resetGrungeDefaults();
-    toneLightColor = makeWord (255, 170, 130, 100);
-    posterizeColors = 0.5f;
-}
-
-void PopArtGrunge::resetToDefaults()
-{
-    resetPopDefaults();
-}
-
-void PopArtGrunge::randomize()
-{
-    posterizeColors = randomFloat() * 0.75f + 0.25f;
-    toneLightColor = withRandomRgb (toneLightColor, 155.0f, 50.0f);
-    colourDetail = randomFloat() * 0.55f + 0.125f;
-    Grunge::randomize();
-}
-
-void PopArtGrunge::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    writeFloat (set, "posterizeColors", posterizeColors);
-    writeFloat (set, "textureStrength", 1.0f - colourDetail);
-    writeColour (set, "toneLightColor", toneLightColor);
-    Grunge::saveState (set, options);
-}
-
-void PopArtGrunge::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    posterizeColors = (float) readNumber (set, "posterizeColors", 0.0);
-    colourDetail = (float) (1.0 - readNumber (set, "textureStrength", 0.0));
-    toneLightColor = readColour (set, "toneLightColor");
-    Grunge::loadState (set, options);
-}
-
-void PopArtGrunge::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 5, 30);
-    colourDetail = legacyFloat (lines, 1);
-    imageFadeOut = legacyFloat (lines, 2);
-    posterizeColors = legacyFloat (lines, 4);
-    toneColorStrength = legacyFloat (lines, 20);
-    toneColor = legacyColour (lines, 21);
-    toneLightColor = legacyColour (lines, 25);
 }
 
 void PopArtGrunge::posterize (SxImageRgbaBytes& image, float scale)
@@ -170,39 +87,12 @@ void PopArtGrunge::render (RenderContext* context)
 // Bleached
 Bleach::Bleach()
 {
-    resetGrungeDefaults();
+    resetToDefaults();
 }
 
 Layer* Bleach::createInstance()
 {
     return new Bleach();
-}
-
-void Bleach::randomize()
-{
-    bleach = randomFloat() * 0.35f + 0.65f;
-    Grunge::randomize();
-}
-
-void Bleach::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    writeFloat (set, "bleach", bleach);
-    Grunge::saveState (set, options);
-}
-
-void Bleach::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    bleach = (float) readNumber (set, "bleach", 0.0);
-    Grunge::loadState (set, options);
-}
-
-void Bleach::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 6, 27);
-    imageFadeOut = legacyFloat (lines, 2);
-    bleach = legacyFloat (lines, 5);
-    toneColorStrength = legacyFloat (lines, 21);
-    toneColor = legacyColour (lines, 22);
 }
 
 void Bleach::render (RenderContext* context)
@@ -231,11 +121,6 @@ Layer* GrungeDistressed::createInstance()
     return new GrungeDistressed();
 }
 
-juce::String* GrungeDistressed::settingName (int slot)
-{
-    return slot == paperSlot ? &papersFileName : Grunge::settingName (slot);
-}
-
 void GrungeDistressed::imageChosen (juce::Component* list, int index)
 {
     choosePaper (list, index);
@@ -246,44 +131,6 @@ void GrungeDistressed::releaseUserInterface()
 {
     Grunge::releaseUserInterface();
     paperRow = nullptr;
-}
-
-void GrungeDistressed::resetToDefaults()
-{
-    resetGrungeDefaults();
-    papersFileName = defaultPaper;
-}
-
-void GrungeDistressed::randomize()
-{
-    randomPaper();
-    agedPaperStrength = randomFloat() * 0.35f + 0.25f;
-    randomPaperTintAndColour (true);
-    fade = randomFloat() * 0.65f + 0.25f;
-    Grunge::randomize();
-}
-
-void GrungeDistressed::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    Grunge::saveState (set, options);
-    writeFloat (set, "imageFadeOut", fade);
-    writePaperSettings (set, true);
-}
-
-void GrungeDistressed::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    fade = (float) readNumber (set, "imageFadeOut", 0.0);
-    readPaperSettings (set, true);
-    Grunge::loadState (set, options);
-}
-
-void GrungeDistressed::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 6, 27);
-    imageFadeOut = legacyFloat (lines, 2);
-    fade = legacyFloat (lines, 5);
-    toneColorStrength = legacyFloat (lines, 21);
-    toneColor = legacyColour (lines, 22);
 }
 
 void GrungeDistressed::render (RenderContext* context)
@@ -316,11 +163,6 @@ Layer* GrungeGritty::createInstance()
     return new GrungeGritty();
 }
 
-juce::String* GrungeGritty::settingName (int slot)
-{
-    return slot == paperSlot ? &papersFileName : Grunge::settingName (slot);
-}
-
 void GrungeGritty::imageChosen (juce::Component* list, int index)
 {
     choosePaper (list, index);
@@ -331,48 +173,6 @@ void GrungeGritty::releaseUserInterface()
 {
     Grunge::releaseUserInterface();
     paperRow = nullptr;
-}
-
-void GrungeGritty::resetToDefaults()
-{
-    resetGrungeDefaults();
-    papersFileName = defaultPaper;
-}
-
-void GrungeGritty::randomize()
-{
-    randomPaper();
-    agedPaperStrength = randomFloat() * 0.35f + 0.15f;
-    randomPaperTintAndColour (true);
-    softenSharpen = randomFloat() * 0.75f + 0.25f;
-    aceStrength = randomFloat() * 0.75f + 0.25f;
-    Grunge::randomize();
-}
-
-void GrungeGritty::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    writeFloat (set, "aceStrength", aceStrength);
-    writeFloat (set, "softenSharpen", softenSharpen);
-    writePaperSettings (set, true);
-    Grunge::saveState (set, options);
-}
-
-void GrungeGritty::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    aceStrength = (float) readNumber (set, "aceStrength", 0.0);
-    softenSharpen = juce::jmax (0.0f, (float) readNumber (set, "softenSharpen", 0.0));
-    readPaperSettings (set, true);
-    Grunge::loadState (set, options);
-}
-
-void GrungeGritty::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 5, 27);
-    softenSharpen = legacyFloat (lines, 2);
-    aceStrength = legacyFloat (lines, 3);
-    agedPaperStrength = legacyFloat (lines, 20);
-    agedTintPaperStrength = legacyFloat (lines, 21);
-    toneColor = legacyColour (lines, 22);
 }
 
 void GrungeGritty::render (RenderContext* context)
@@ -422,11 +222,6 @@ Layer* GrungeWorn::createInstance()
     return new GrungeWorn();
 }
 
-juce::String* GrungeWorn::settingName (int slot)
-{
-    return slot == paperSlot ? &papersFileName : Grunge::settingName (slot);
-}
-
 void GrungeWorn::imageChosen (juce::Component* list, int index)
 {
     chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
@@ -442,39 +237,6 @@ void GrungeWorn::releaseUserInterface()
 void GrungeWorn::refreshControls()
 {
     Grunge::refreshControls();
-}
-
-void GrungeWorn::resetToDefaults()
-{
-    resetGrungeDefaults();
-    papersFileName = defaultPaper;
-}
-
-void GrungeWorn::randomize()
-{
-    randomPaper();
-    randomPaperTintAndColour (true);
-    Grunge::randomize();
-}
-
-void GrungeWorn::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    Grunge::saveState (set, options);
-    writePaperSettings (set, false);
-}
-
-void GrungeWorn::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    readPaperSettings (set, false);
-    Grunge::loadState (set, options);
-}
-
-void GrungeWorn::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 5, 27);
-    imageFadeOut = legacyFloat (lines, 2);
-    agedTintPaperStrength = legacyFloat (lines, 21);
-    agedPaperColor = legacyColour (lines, 22);
 }
 
 void GrungeWorn::render (RenderContext* context)
@@ -513,11 +275,6 @@ Layer* GrungeWornPop::createInstance()
     return new GrungeWornPop();
 }
 
-juce::String* GrungeWornPop::settingName (int slot)
-{
-    return slot == paperSlot ? &papersFileName : Grunge::settingName (slot);
-}
-
 void GrungeWornPop::imageChosen (juce::Component* list, int index)
 {
     chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
@@ -528,44 +285,6 @@ void GrungeWornPop::releaseUserInterface()
 {
     PopArtGrunge::releaseUserInterface();
     paperRow = grunge1Row = grunge2Row = nullptr;
-}
-
-void GrungeWornPop::resetToDefaults()
-{
-    resetPopDefaults();
-    papersFileName = defaultPaper;
-}
-
-void GrungeWornPop::randomize()
-{
-    randomPaper();
-    agedPaperStrength = randomFloat() * 0.5f + 0.4f;
-    randomPaperTintAndColour (false);
-    PopArtGrunge::randomize();
-}
-
-void GrungeWornPop::saveState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    PopArtGrunge::saveState (set, options);
-    writePaperSettings (set, true);
-}
-
-void GrungeWornPop::loadState (SxPropertySet& set, const LayerSaveOptions& options)
-{
-    readPaperSettings (set, true);
-    PopArtGrunge::loadState (set, options);
-}
-
-void GrungeWornPop::loadLegacyValues (juce::StringArray& lines)
-{
-    loadLegacyTextures (lines, 5, 31);
-    colourDetail = legacyFloat (lines, 1);
-    imageFadeOut = legacyFloat (lines, 2);
-    posterizeColors = legacyFloat (lines, 4);
-    agedPaperStrength = legacyFloat (lines, 20);
-    agedTintPaperStrength = legacyFloat (lines, 21);
-    agedPaperColor = legacyColour (lines, 22);
-    toneLightColor = legacyColour (lines, 26);
 }
 
 void GrungeWornPop::render (RenderContext* context)
@@ -591,6 +310,99 @@ void GrungeWornPop::render (RenderContext* context)
 
                     applyEdge (output);
                 });
+}
+
+//==============================================================================
+// Settings tables. Own settings are drawn before the family's (lower draw ranks); legacy
+// positions are each look's own.
+namespace
+{
+using D = LookSetting::Draw;
+
+PopArtGrunge& popOf (Grunge& look)
+{
+    return static_cast<PopArtGrunge&> (look);
+}
+} // namespace
+
+LookSettingTable PopArtGrunge::popSettings (int legacyLightTone)
+{
+    return {
+        numberSetting ("posterizeColors", [] (Grunge& g) -> float& { return popOf (g).posterizeColors; })
+            .resetTo (0.5f)
+            .resetAfterRandomize()
+            .drawn (D::scaled, 20, 0.75, 0.25)
+            .legacy (4),
+        complementSetting ("textureStrength", [] (Grunge& g) -> float& { return popOf (g).colourDetail; })
+            .drawn (D::scaled, 22, 0.55, 0.125)
+            .legacy (1),
+        colourSetting ("toneLightColor", [] (Grunge& g) -> juce::uint32& { return popOf (g).toneLightColor; })
+            .resetTo (makeWord (255, 170, 130, 100))
+            .resetAfterRandomize()
+            .drawn (D::rgb, 21, 155, 50)
+            .legacy (legacyLightTone),
+    };
+}
+
+const LookSettingTable& PopArtGrunge::settingTable() const
+{
+    static const LookSettingTable table = joinSettings ({ popSettings (25), grungeSettings ({ 2, 5, 30, 20, 21 }) });
+    return table;
+}
+
+const LookSettingTable& Bleach::settingTable() const
+{
+    static const LookSettingTable table = joinSettings ({
+        { numberSetting ("bleach", [] (Grunge& g) -> float& { return static_cast<Bleach&> (g).bleach; })
+              .drawn (D::scaled, 10, 0.35, 0.65)
+              .legacy (5) },
+        grungeSettings ({ 2, 6, 27, 21, 22 }),
+    });
+    return table;
+}
+
+const LookSettingTable& GrungeDistressed::settingTable() const
+{
+    // The fade is saved under the black threshold's key, after it.
+    static const LookSettingTable table = joinSettings ({
+        grungeSettings ({ 2, 6, 27, 21, 22 }),
+        { numberSetting ("imageFadeOut", [] (Grunge& g) -> float& { return static_cast<GrungeDistressed&> (g).fade; })
+              .drawn (D::scaled, 10, 0.65, 0.25)
+              .legacy (5) },
+        paperSettings ({ D::scaled, 0.35, 0.25, true, -1, -1, -1 }),
+    });
+    return table;
+}
+
+const LookSettingTable& GrungeGritty::settingTable() const
+{
+    static const LookSettingTable table = joinSettings ({
+        { numberSetting ("aceStrength", [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).aceStrength; })
+              .drawn (D::scaled, 11, 0.75, 0.25)
+              .legacy (3),
+          numberSetting ("softenSharpen",
+                         [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).softenSharpen; })
+              .drawn (D::scaled, 10, 0.75, 0.25)
+              .legacy (2)
+              .negativeLoadsAsZero() },
+        paperSettings ({ D::scaled, 0.35, 0.15, true, 20, 21, -1 }),
+        grungeSettings ({ -1, 5, 27, -1, 22 }),
+    });
+    return table;
+}
+
+const LookSettingTable& GrungeWorn::settingTable() const
+{
+    static const LookSettingTable table = joinSettings (
+        { grungeSettings ({ 2, 5, 27, -1, -1 }), paperSettings ({ D::none, 0.0, 0.0, true, -1, 21, 22 }) });
+    return table;
+}
+
+const LookSettingTable& GrungeWornPop::settingTable() const
+{
+    static const LookSettingTable table = joinSettings ({ popSettings (26), grungeSettings ({ 2, 5, 31, -1, -1 }),
+                                                          paperSettings ({ D::scaled, 0.5, 0.4, false, 20, 21, 22 }) });
+    return table;
 }
 
 //==============================================================================

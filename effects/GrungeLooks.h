@@ -19,13 +19,9 @@ public:
     juce::String getClassName() const override { return "PopArtGrunge"; }
     Layer* createInstance() override;
     void releaseUserInterface() override;
-    void resetToDefaults() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Pop Grunge"; }
     juce::String getStyleName() override { return "Pop"; }
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
+    const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
 
     float posterizeColors = 0.0f;
@@ -40,8 +36,9 @@ public:
     int getPaletteColourCount() const { return (int) (posterizeColors * 9.0f + 3.0f); }
     int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
 
-protected:
-    void resetPopDefaults();
+    // The settings of "Pop" that "Worn Pop" shares, with the position of the light tone colour in
+    // the old positional list.
+    static LookSettingTable popSettings (int legacyLightTone);
 };
 
 //==============================================================================
@@ -54,12 +51,9 @@ public:
 
     juce::String getClassName() const override { return "Bleach"; }
     Layer* createInstance() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Bleached"; }
     juce::String getStyleName() override { return "Bleached"; }
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
+    const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
 
     float bleach = 0.0f;
@@ -76,15 +70,6 @@ struct GrungePaperSettings
     juce::Component* paperRow = nullptr; // the paper row while the page exists
 
     static constexpr const char* defaultPaper = "Aged-Paper00";
-    // papersFileName = a random item of the backgrounds entry (one draw).
-    void randomPaper();
-    // The tint strength (0.1..0.45), then red, green, blue in that order (0..124 each); alpha set
-    // to 255 when setAlpha, else kept.
-    void randomPaperTintAndColour (bool setAlpha);
-    // Saving and loading of the paper settings with the looks' keys, in this order: the paper
-    // strength (looks that have one), the tint strength, the name, the colour.
-    void writePaperSettings (SxPropertySet& set, bool withPaperStrength) const;
-    void readPaperSettings (const SxPropertySet& set, bool withPaperStrength);
     // The paper list: a chosen item becomes the paper; false when the list is another one.
     bool choosePaper (juce::Component* list, int index);
     // The tint amount the looks give the paper.
@@ -103,17 +88,12 @@ public:
     Layer* createInstance() override;
     void imageChosen (juce::Component* list, int index) override;
     void releaseUserInterface() override;
-    void resetToDefaults() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Distressed"; }
     juce::String getStyleName() override { return "Distressed"; }
+    const LookSettingTable& settingTable() const override;
     int getTabCount() override { return 0; }
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
-    juce::String* settingName (int slot) override;
 
     float fade = 0.0f; // saved under "imageFadeOut"
 };
@@ -130,16 +110,11 @@ public:
     Layer* createInstance() override;
     void imageChosen (juce::Component* list, int index) override;
     void releaseUserInterface() override;
-    void resetToDefaults() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Gritty"; }
     juce::String getStyleName() override { return "Gritty"; }
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
+    const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
-    juce::String* settingName (int slot) override;
 
     float aceStrength = 0.0f;
     float softenSharpen = 0.0f;
@@ -157,17 +132,12 @@ public:
     Layer* createInstance() override;
     void imageChosen (juce::Component* list, int index) override;
     void releaseUserInterface() override;
-    void resetToDefaults() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Worn"; }
     juce::String getStyleName() override { return "Worn"; }
+    const LookSettingTable& settingTable() const override;
     void refreshControls() override;
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
-    juce::String* settingName (int slot) override;
 
     juce::Component* grunge1Row = nullptr;
     juce::Component* grunge2Row = nullptr;
@@ -185,16 +155,11 @@ public:
     Layer* createInstance() override;
     void imageChosen (juce::Component* list, int index) override;
     void releaseUserInterface() override;
-    void resetToDefaults() override;
-    void randomize() override;
     juce::String getTypeName() override { return "Worn Pop"; }
     juce::String getStyleName() override { return "Worn Pop"; }
-    void saveState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadState (SxPropertySet& set, const LayerSaveOptions& options) override;
-    void loadLegacyValues (juce::StringArray& lines) override;
+    const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
-    juce::String* settingName (int slot) override;
 
     juce::Component* grunge1Row = nullptr;
     juce::Component* grunge2Row = nullptr;

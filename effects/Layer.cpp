@@ -7,6 +7,7 @@
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
+#include "toolkit/SxTabs.h"
 #include <algorithm>
 
 namespace
@@ -46,6 +47,13 @@ juce::String subLayerKey (const char* stem, int j)
     return juce::String (stem) + "Sub" + juce::String (j);
 }
 } // namespace
+
+// The page switcher of the toolkit stores the page the user chose in the layer it shows.
+const bool pageWriterInstalled = []
+{
+    SxMainTabController::setLayerPageWriter ([] (Layer* layer, int index) { layer->layerNumber = index; });
+    return true;
+}();
 
 void Layer::setToolAccess (ToolAccess access)
 {
@@ -215,6 +223,19 @@ void Layer::buildControls()
 {
     tools.clear();
     buildTabs();
+}
+
+void Layer::buildTabs()
+{
+    const int count = juce::jmax (1, getTabCount());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* page = new SxMainTabComponent (0, hasScrollingTabs() ? 1 : 0);
+        page->setName (juce::String (i));
+        tabs.push_back (page);
+        page->setBounds (0, 0, 256, 1000);
+        page->setVisible (i == 0);
+    }
 }
 
 void Layer::refreshControls()

@@ -84,8 +84,9 @@ public:
     // Empties the tool list (the tools are not deleted), then builds the pages.
     virtual void buildControls();
     virtual bool hasScrollingTabs() { return false; }
-    // Builds the settings pages; built with the toolkit's page class (nothing until then).
-    virtual void buildTabs() {}
+    // Builds the settings pages (at least one), named "0", "1", ..., 256 x 1000, only the first
+    // visible. Subclasses fill them after calling buildControls.
+    virtual void buildTabs();
     virtual int getTabCount() { return 0; }
     // Makes the pages and the add-ons re-read their bound values; nothing is notified.
     virtual void refreshControls();

@@ -44,7 +44,23 @@ struct MedianStripe
 };
 juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned budgetBytes);
 
-// Image forms. Source and destination may be the same image; destination has the source's size.
+// Direct path for radii 1 to kMedianDirectMaxRadius (sorted columns and fixed selection networks),
+// byte for byte the result of medianFilterInStripes. Source and destination may be the same
+// rows (with equal row steps); returns false, doing nothing, for any other radius.
+constexpr int kMedianDirectMaxRadius = 3;
+bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                         int destinationRowStep, int radius, int channels);
+
+namespace medianinternal
+{
+// Keeps the direct path on the forms for older processors: 0 needs no more than SSE2, 1 no more
+// than AVX2; 2 (the default) lets the processor decide.
+void limitInstructionSets (int level);
+} // namespace medianinternal
+
+// Image forms. Radius 0 copies, radii up to kMedianDirectMaxRadius take the direct path, larger
+// ones the histogram filter. Source and destination may be the same image; destination has the
+// source's size.
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius);
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius);
 

@@ -100,18 +100,32 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         source.height != destination.height || destination.width <= 0 || destination.height <= 0)
         return;
 
+    const bool inPlace = &source == &destination || source.pixels == destination.pixels;
+    const int step = destination.width * 4;
+    const auto* sourceBytes = reinterpret_cast<const uint8_t*> (source.pixels);
+    auto* destinationBytes = reinterpret_cast<uint8_t*> (destination.pixels);
+    if (radius <= 0)
+    {
+        // A 1 x 1 window: the median is the byte itself.
+        if (! inPlace)
+            std::memcpy (destinationBytes, sourceBytes, (size_t) step * (size_t) destination.height);
+        return;
+    }
+    if (medianFilterDirect (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
+                            4))
+        return;
+
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* from = &source;
-    if (&source == &destination || source.pixels == destination.pixels)
+    if (inPlace)
     {
         copy.reset (source.clone());
         from = copy.get();
     }
 
-    const int step = destination.width * 4;
     medianFilterInStripes (reinterpret_cast<const uint8_t*> (from->pixels),
                            reinterpret_cast<uint8_t*> (destination.pixels), destination.width, destination.height, step,
-                           step, std::max (radius, 0), 4, kMedianStripeBudget);
+                           step, radius, 4, kMedianStripeBudget);
 }
 
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius)
@@ -120,16 +134,28 @@ void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
         source.height != destination.height || destination.width <= 0 || destination.height <= 0)
         return;
 
+    const bool inPlace = &source == &destination || source.pixels == destination.pixels;
+    const int step = destination.width;
+    if (radius <= 0)
+    {
+        if (! inPlace)
+            std::memcpy (destination.pixels, source.pixels, (size_t) step * (size_t) destination.height);
+        return;
+    }
+    if (medianFilterDirect (source.pixels, destination.pixels, destination.width, destination.height, step, step,
+                            radius, 1))
+        return;
+
     std::unique_ptr<SxImageAlphaByte> copy;
     const SxImageAlphaByte* from = &source;
-    if (&source == &destination || source.pixels == destination.pixels)
+    if (inPlace)
     {
         copy = std::make_unique<SxImageAlphaByte> (source);
         from = copy.get();
     }
 
     medianFilterInStripes (from->pixels, destination.pixels, destination.width, destination.height, destination.width,
-                           destination.width, std::max (radius, 0), 1, kMedianStripeBudget);
+                           destination.width, radius, 1, kMedianStripeBudget);
 }
 
 //==============================================================================

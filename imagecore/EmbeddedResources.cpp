@@ -7,14 +7,10 @@ namespace TwGeneratedResources
 {
 extern const EmbeddedResourceBundle uiBundle;
 extern const EmbeddedResourceBundle textToolBundle;
-extern const EmbeddedResourceBundle presetBundles[7];
 extern const int namedCount;
 extern const char* const namedNames[];
 extern const int namedSizes[];
 extern const char* const namedData[];
-// The seven preset bundles in use: with the thumbnails the looks rendered at build time
-// (generated/TwPresetData.cpp), or the tables above for the program that renders them.
-const EmbeddedResourceBundle* presetBundleTable();
 } // namespace TwGeneratedResources
 
 namespace
@@ -100,24 +96,6 @@ const EmbeddedResourceBundle& uiBundle()
 const EmbeddedResourceBundle& textToolBundle()
 {
     return TwGeneratedResources::textToolBundle;
-}
-
-const BuiltInPresetBundle* presetBundle (const juce::String& typeName)
-{
-    const auto* table = TwGeneratedResources::presetBundleTable();
-    for (int i = 0; i < 7; ++i)
-        if (typeName == table[i].bundleName)
-            return table + i;
-    return nullptr;
-}
-
-std::vector<const BuiltInPresetBundle*> presetBundles()
-{
-    std::vector<const BuiltInPresetBundle*> all;
-    const auto* table = TwGeneratedResources::presetBundleTable();
-    for (int i = 0; i < 7; ++i)
-        all.push_back (table + i);
-    return all;
 }
 } // namespace EmbeddedResources
 

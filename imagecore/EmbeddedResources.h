@@ -5,8 +5,10 @@
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
 
-// Files compiled into the program: the interface images, the text tool's images, the factory
-// presets of the seven looks and the named resources (icons, entitlements). The build's
+// Files compiled into the program: the interface images, the text tool's images and the named
+// resources (icons, entitlements). The looks' factory presets use the same bundle layout but are
+// linked and found by the effects library (effects/BuiltInPresets.h), since their thumbnails are
+// rendered by the looks themselves. The build's
 // generators draw and write them; the bytes live in read-only data for the life of the process
 // and are never copied. Per-image pointer and size constants for code that hands images to the
 // framework's image cache are in the generated header "UiImages.h".
@@ -38,11 +40,6 @@ namespace EmbeddedResources
 const EmbeddedResourceBundle& uiBundle();
 // The 19 images of the text tool.
 const EmbeddedResourceBundle& textToolBundle();
-// The preset bundle of a look by its type name ("Bleached", "Grunge", "Distressed", "Gritty",
-// "Pop Grunge", "Worn", "Worn Pop"); null for any other name.
-const BuiltInPresetBundle* presetBundle (const juce::String& typeName);
-// All seven, in that order.
-std::vector<const BuiltInPresetBundle*> presetBundles();
 } // namespace EmbeddedResources
 
 // The process-wide index of compiled-in images by name: the interface images, then the text

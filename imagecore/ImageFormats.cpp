@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 // libjpeg and libpng report errors through longjmp. Every function that calls setjmp below
 // creates its C++ objects before the setjmp and only plain values after it, so a jump never
@@ -631,6 +632,13 @@ bool encodePng (const juce::Image& image, juce::OutputStream& out)
     }
 
     png_set_write_fn (png, &streams, pngWriteToStream, pngFlush);
+    // zlib level 6 with run-length matching, every row filter tried per row (libpng's adaptive
+    // choice). On a 24-megapixel photograph this gives a slightly smaller file than libpng's
+    // defaults (level 6, filtered strategy) in about a seventh of the time: after filtering a
+    // photograph's rows, the long-distance matches the full search looks for are rare.
+    png_set_compression_level (png, 6);
+    png_set_compression_strategy (png, Z_RLE);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) image.getHeight(), 8,
                   hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                   PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

@@ -3,6 +3,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxTextureCache.h"
 #include "imagecore/SxPropertySet.h"
 #include <atomic>
 #include <csetjmp>
@@ -279,6 +280,8 @@ void forgetIndex()
 {
     std::lock_guard<std::mutex> guard (loadLock);
     std::atomic_store (&current, std::shared_ptr<const State> (std::make_shared<State>()));
+    // Decoded items of the old pack must not stand in for the new pack's.
+    SxTextureCache::clear();
 }
 
 void loadIndex()

@@ -85,3 +85,18 @@ public:
     virtual ~ColorHistoryChangedCallback() = default;
     virtual void colorHistoryChanged (std::vector<juce::uint32> colours, bool changedByUser) = 0;
 };
+
+class SxTool;
+
+// Holder of a tool (the tool strip, the object that created the tool): told when a control of the
+// tool's option panel changed and when the tool was switched on or off. Never deleted through
+// this interface.
+class SxToolCallback
+{
+public:
+    virtual void toolControlChanged (juce::Component* sender) {}
+    virtual void toolChanged (SxTool* tool, bool active) {}
+
+protected:
+    ~SxToolCallback() = default;
+};

@@ -24,8 +24,8 @@ juce::String sxGetBoundsExpression (const juce::Component& component)
 
 void sxSetEnabled (juce::Component& component, bool shouldBeEnabled)
 {
-    if (auto* sx = dynamic_cast<SxComponent*> (&component))
-        sx->setEnabled (shouldBeEnabled);
+    if (auto* own = dynamic_cast<SxEnablement*> (&component))
+        own->setEnabled (shouldBeEnabled);
     else
         component.setEnabled (shouldBeEnabled);
 }
@@ -97,6 +97,20 @@ bool SxComponent::dismissIfBlockedPressEnded()
 void SxComponent::inputAttemptWhenModal()
 {
     juce::Component::inputAttemptWhenModal();
+    dismissAfterBlockedInput();
+}
+
+void SxComponent::dismissAfterBlockedInput()
+{
+    if (juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
+    {
+        // Not a press: a drop on a blocked target (the framework asks before delivering it).
+        blockedPressPending = false;
+        if (releaseWatcher != nullptr)
+            releaseWatcher->disarm();
+        dismiss(); // may delete this component: nothing after this
+        return;
+    }
     blockedPressPending = true;
     if (releaseWatcher == nullptr)
         releaseWatcher = std::make_unique<ReleaseWatcher> (*this);

@@ -12,14 +12,23 @@ juce::String sxGetBoundsExpression (const juce::Component& component);
 // component's current alpha instead of from 0.
 void sxFadeIn (juce::ComponentAnimator& animator, juce::Component* component, int ms, bool keepAlpha);
 
-// Enables or disables any component. Every caller goes through here: for a toolkit component it
-// calls the component's own (virtual) setEnabled, so that a control that only stores its flag, or
-// that lays a blocker over itself, can do so; any other component gets the framework's.
+// A component whose enabling is its own: a control that only stores its flag (and so stays
+// clickable), or one that lays a blocker over itself. SxComponent is one; a control built on
+// another framework class derives from this too and declares its own setEnabled.
+class SxEnablement
+{
+public:
+    virtual ~SxEnablement() = default;
+    virtual void setEnabled (bool shouldBeEnabled) = 0;
+};
+
+// Enables or disables any component. Every caller goes through here: for a component with its
+// own enabling (SxEnablement) it calls that; any other component gets the framework's.
 void sxSetEnabled (juce::Component& component, bool shouldBeEnabled);
 
 // Base of every toolkit control and container: a named component that can be refreshed from the
 // model values it is bound to, that closes itself when dismissed, and that owns its children.
-class SxComponent : public juce::Component, public SxUpdateComponent, public SxModelInputCallback
+class SxComponent : public juce::Component, public SxUpdateComponent, public SxModelInputCallback, public SxEnablement
 {
 public:
     explicit SxComponent (const juce::String& name = {});
@@ -32,7 +41,7 @@ public:
     void updateFromModel() override {}
 
     // The framework's enabling, overridable; call it through sxSetEnabled.
-    virtual void setEnabled (bool shouldBeEnabled) { juce::Component::setEnabled (shouldBeEnabled); }
+    void setEnabled (bool shouldBeEnabled) override { juce::Component::setEnabled (shouldBeEnabled); }
 
     using juce::Component::setBounds;
     void setBounds (const juce::String& expression) { sxSetBoundsExpression (*this, expression); }
@@ -40,6 +49,9 @@ public:
 
     // While this component is modal, a press outside it is an input attempt (stock behaviour:
     // bring the modal components to the front and beep); the release that follows dismisses it.
+    // An attempt with no mouse button down is a drop of files or text on a blocked component that
+    // accepts them: that dismisses at once, so that the drop reaches its target when the dismissal
+    // ended the modal state.
     void inputAttemptWhenModal() override;
 
     // Dismisses this component when it is modal and a press that it blocked has been released;
@@ -47,6 +59,13 @@ public:
     bool dismissIfBlockedPressEnded();
 
     SxDismissDelegate* dismissDelegate = nullptr;
+
+protected:
+    // The toolkit's part of inputAttemptWhenModal: a blocked press is remembered so that its release
+    // dismisses this component; a blocked drop dismisses it at once. inputAttemptWhenModal calls it
+    // after the stock behaviour; a pop-up that wants no beep and no bringing to front overrides
+    // inputAttemptWhenModal and calls only this.
+    void dismissAfterBlockedInput();
 
 private:
     class ReleaseWatcher;

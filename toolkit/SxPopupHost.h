@@ -1,9 +1,15 @@
 #pragma once
+#include "toolkit/SxCallbacks.h"
 #include <JuceHeader.h>
+#include <vector>
+
+class SxTool;
+class LayerManager;
 
 // The application component as the toolkit sees it: what makes a pop-up modal (and disables the
 // frame's controls meanwhile), what releases it, and the component that pop-ups and bubbles are
-// added to. The main component implements it and registers itself at construction.
+// added to; and the tool bookkeeping that the tools, the tool strip and the tool layout ask for.
+// The main component implements it and registers itself at construction.
 class SxPopupHost
 {
 public:
@@ -12,6 +18,26 @@ public:
     virtual void showModalPopup (juce::Component* popup, int mode) = 0;
     virtual void hideModalPopup (juce::Component* popup) = 0;
     virtual juce::Component* getPopupParent() = 0;
+
+    // True once a close of the application has been requested: pop-ups then only mark themselves
+    // dismissed and leave the modal state and the controls alone.
+    virtual bool isClosing() { return false; }
+    // The frame's image view (a call-out may let clicks through to it, a finished dialog gives it
+    // the keyboard focus back); null when there is none.
+    virtual juce::Component* getImageView() { return nullptr; }
+    // The application component's own receiver of control reports (the top bar's hold button
+    // reports press, release and leaving to it); null when there is none.
+    virtual SxControlChangedCallback* getAppControlReceiver() { return nullptr; }
+    // Makes the tool the current one (null: no current tool).
+    virtual void setActiveTool (SxTool*) {}
+    // The application's own tools, in strip order, and its pan tool (null when it has none).
+    virtual std::vector<SxTool*> getApplicationTools() { return {}; }
+    virtual SxTool* getApplicationPanTool() { return nullptr; }
+    // Whether the application runs under a host of that kind (7: a photo-library host).
+    virtual bool isHostMode (int) { return false; }
+    // When the manager has exactly one selected layer: fills its tools and its active tool and
+    // returns true. Otherwise returns false and leaves both alone.
+    virtual bool getSelectedLayerTools (LayerManager*, std::vector<SxTool*>&, SxTool*&) { return false; }
 
     // The registered host, or null (tests, tools).
     static SxPopupHost* getInstance() noexcept;

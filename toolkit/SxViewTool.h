@@ -1,8 +1,35 @@
 #pragma once
 #include "imagecore/FloatBox.h"
+#include "imagecore/SxPoint.h"
 #include <JuceHeader.h>
+#include <functional>
+#include <vector>
 
-class GenericAppDocument;
+class SxViewTool;
+
+// The image view as its tools see it: its component, the pointer events that are down, and its
+// zoom and pan. The image view implements it; tools never see the frame's classes.
+class SxToolDocument
+{
+public:
+    virtual juce::Component& getViewComponent() = 0;
+    // Copies of the pointer events that are down, at most one per input source.
+    virtual std::vector<juce::MouseEvent> getTouchPoints() const = 0;
+    virtual float getZoom() const = 0;
+    // The displayed image's pixel size as (width, height); (0, 0) without an image.
+    virtual SxPoint getImageSize() = 0;
+    virtual void setZoom (float zoomValue, bool animated) = 0;
+    virtual void setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated) = 0;
+    virtual void fitInWindow (bool animated) = 0;
+    // Moves the image by delta (view pixels) within the view's limits; a refused component of the
+    // delta is set to 0.
+    virtual void clampPan (SxPoint& delta) = 0;
+    virtual SxViewTool* getCurrentTool() const = 0;
+    virtual void setCurrentTool (SxViewTool* tool) = 0;
+
+protected:
+    ~SxToolDocument() = default;
+};
 
 // What the image view asks of the current tool: whether it is active, the pointer events, the
 // two paint passes and a cursor refresh after zooming. The tools base implements it; the view
@@ -13,7 +40,7 @@ public:
     virtual ~SxViewTool() = default;
 
     virtual bool isActive() = 0;
-    virtual void setDocument (GenericAppDocument* view) = 0;
+    virtual void setDocument (SxToolDocument* view) = 0;
 
     virtual void toolMouseDown (const juce::MouseEvent&) {}
     virtual void toolMouseDrag (const juce::MouseEvent&) {}
@@ -28,3 +55,13 @@ public:
     virtual void paintOverlay (juce::Graphics&, const FloatBox& imageRect) {}
     virtual void updateCursor() {}
 };
+
+// Which finger (input source) a pointer event comes from. The view's touch list and the tools'
+// two-finger gestures ask here rather than the event itself, so that tests can play several
+// fingers on systems whose framework offers only one pointer source.
+namespace sxtouch
+{
+int sourceIndex (const juce::MouseEvent& e);
+// Replaces the answer; an empty function restores the event's own source index.
+void setIndexer (std::function<int (const juce::MouseEvent&)> indexer);
+} // namespace sxtouch

@@ -1,28 +1,42 @@
 #!/usr/bin/python3
 """Times OpenCV's medianBlur, the peer of the median benchmarks, on one thread.
 
-The image is the same synthetic 4000 x 3000 four-channel picture that bench/median.cpp builds
-(smooth gradients plus a little deterministic noise), so both sides filter equal data, all four
-channels. Prints one line per case: name and the best time of several runs in milliseconds.
+The image is the same synthetic 4000 x 3000 four-channel picture that bench/median_palette.cpp
+builds (smooth gradients plus a little deterministic noise), and its top left 1301 x 975 corner
+(the working image's size), so both sides filter equal data, all four channels. Times are the
+process's CPU time, best of several runs, so that other work on a busy machine counts less.
+Prints one line per case: name and milliseconds.
 """
 import sys
+import time
 
 import cv2
 import numpy as np
 
-from peer_common import best_of, make_image
+from peer_common import make_image
+
+
+def best_cpu_ms(fn, runs):
+    best = float("inf")
+    for _ in range(runs):
+        t0 = time.process_time()
+        fn()
+        best = min(best, time.process_time() - t0)
+    return best * 1000.0
 
 
 def main():
     cv2.setNumThreads(1)
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
     radii = [int(a) for a in sys.argv[2:]] or [7]
-    img = make_image()
-    dst = np.empty_like(img)
-    for radius in radii:
-        k = 2 * radius + 1
-        ms = best_of(lambda: cv2.medianBlur(img, k, dst=dst), runs)
-        print(f"opencv_median_r{radius} {ms:.2f}")
+    full = make_image()
+    small = np.ascontiguousarray(full[:975, :1301])
+    for prefix, img, n in (("opencv_median_r", full, runs), ("opencv_median_small_r", small, runs * 3)):
+        dst = np.empty_like(img)
+        for radius in radii:
+            k = 2 * radius + 1
+            ms = best_cpu_ms(lambda: cv2.medianBlur(img, k, dst=dst), n)
+            print(f"{prefix}{radius} {ms:.3f}")
 
 
 if __name__ == "__main__":

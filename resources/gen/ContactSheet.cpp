@@ -4,6 +4,7 @@
 //   textures-<entry>-<page>.png   every item of every pack entry, with its name
 //   interface-<page>.png          every registered interface and text-tool image, with its name
 //   named-and-presets.png         the named resources and the factory preset thumbnails
+#include "effects/BuiltInPresets.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxResourcePack.h"
@@ -141,7 +142,7 @@ int main (int argc, char** argv)
         other.push_back (
             { juce::String (name) + " " + juce::String (size) + " B", tw::loadImageFrom (data, (size_t) size) });
     }
-    for (const auto* bundle : EmbeddedResources::presetBundles())
+    for (const auto* bundle : BuiltInPresets::bundles())
         for (int i = 0; i < bundle->count; ++i)
             if (juce::String (bundle->names[i]).endsWith (".jpg"))
                 other.push_back ({ bundle->names[i], tw::loadImageFrom (bundle->data[i], (size_t) bundle->sizes[i]) });

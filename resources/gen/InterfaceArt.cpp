@@ -857,8 +857,10 @@ void drawPanelSlice (juce::Graphics& g, const juce::String& n, int w, int h)
     const float fw = (float) w, fh = (float) h, rad = juce::jmin (fw, fh) * 0.45f;
     const int col = sliceOf (n);
     int row = has (n, "top") ? 0 : has (n, "bottom") ? 2 : 1;
+    // The body strip is stretched over the whole height between the bars: a middle-row piece with
+    // straight side edges, so that no rounded corner ends up halfway down a panel.
     if (has (n, "bpanel"))
-        row = 2;
+        row = 1;
     Rectangle<float> shape (col == 0   ? 0.0f
                             : col == 1 ? -fw * 3
                                        : -fw * 3 + fw,

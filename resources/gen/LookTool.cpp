@@ -14,6 +14,7 @@
 //   tw_look_tool sheet <output folder> <photo> [photo...]
 //       looks.png: each photograph at the working size (fitted into 1301 x 975) and the seven
 //       looks of it; presets.png: all 140 compiled-in presets rendered as thumbnails.
+#include "effects/BuiltInPresets.h"
 #include "effects/GrungeLooks.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/FxServices.h"
@@ -189,7 +190,7 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
 {
     std::vector<Thumbnail> thumbs;
     for (const char* type : lookTypes)
-        if (const auto* bundle = EmbeddedResources::presetBundle (type))
+        if (const auto* bundle = BuiltInPresets::bundle (type))
             for (int i = 0; i < bundle->count; ++i)
                 if (juce::String (bundle->names[i]).endsWithIgnoreCase (".pre"))
                     thumbs.push_back ({ type, i, juce::String (bundle->names[i]).dropLastCharacters (4), {} });
@@ -202,7 +203,7 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
         for (size_t j = next++; j < thumbs.size(); j = next++)
         {
             auto& thumb = thumbs[j];
-            const auto* bundle = EmbeddedResources::presetBundle (thumb.type);
+            const auto* bundle = BuiltInPresets::bundle (thumb.type);
             auto look = createGrungeLook (thumb.type);
             std::unique_ptr<SxImageRgbaBytes> copy (input->clone());
             if (! loadPresetText (*look, bundle->data[thumb.entryIndex], bundle->sizes[thumb.entryIndex]))
@@ -238,7 +239,7 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
     juce::MemoryBlock blob;
     juce::String tables, bundles;
     int bundleIndex = 0;
-    for (const auto* bundle : EmbeddedResources::presetBundles())
+    for (const auto* bundle : BuiltInPresets::bundles())
     {
         const juce::String p = "preset" + juce::String (bundleIndex++);
         std::vector<twgen::TableEntry> entries;
@@ -275,8 +276,9 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
         return 1;
     juce::String cpp;
     cpp << twgen::blobSourceOpening ("tw_look_tool bundles", blobSymbol, blobFile) << tables
-        << "const EmbeddedResourceBundle renderedPresetBundles[7] {" << bundles << "\n};\n}\n\n"
-        << "const EmbeddedResourceBundle* presetBundleTable() { return renderedPresetBundles; }\n}\n";
+        << "const EmbeddedResourceBundle renderedPresetBundles[" << bundleIndex << "] {" << bundles << "\n};\n}\n\n"
+        << "const EmbeddedResourceBundle* presetBundleTable() { return renderedPresetBundles; }\n"
+        << "int presetBundleCount() { return " << bundleIndex << "; }\n}\n";
     const auto cppFile = folder.getChildFile ("TwPresetData.cpp");
     return twgen::writeIfChanged (cppFile, cpp.toRawUTF8(), cpp.getNumBytesAsUTF8()) ? 0 : 1;
 }

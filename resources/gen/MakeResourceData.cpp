@@ -283,7 +283,8 @@ int main (int argc, char** argv)
         << ", uiNames, uiSizes, uiData };\n";
     cpp << "extern const EmbeddedResourceBundle textToolBundle { \"Text tool\", " << (int) textTool.files.size()
         << ", textToolNames, textToolSizes, textToolData };\n";
-    cpp << "extern const EmbeddedResourceBundle presetBundles[7] {";
+    cpp << "extern const int placeholderPresetBundleCount = " << (int) presets.size() << ";\n";
+    cpp << "extern const EmbeddedResourceBundle placeholderPresetBundles[" << (int) presets.size() << "] {";
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const juce::String p = "preset" + juce::String ((int) i);

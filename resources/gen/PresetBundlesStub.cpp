@@ -4,9 +4,14 @@
 
 namespace TwGeneratedResources
 {
-extern const EmbeddedResourceBundle presetBundles[7];
+extern const int placeholderPresetBundleCount;
+extern const EmbeddedResourceBundle placeholderPresetBundles[];
 const EmbeddedResourceBundle* presetBundleTable()
 {
-    return presetBundles;
+    return placeholderPresetBundles;
+}
+int presetBundleCount()
+{
+    return placeholderPresetBundleCount;
 }
 } // namespace TwGeneratedResources

@@ -335,10 +335,10 @@ struct Intercept : GenericAppDocumentMouseInterceptCallback
 struct Tool : SxViewTool
 {
     juce::StringArray calls;
-    GenericAppDocument* document = nullptr;
+    SxToolDocument* document = nullptr;
     bool active = true;
     bool isActive() override { return active; }
-    void setDocument (GenericAppDocument* v) override { document = v; }
+    void setDocument (SxToolDocument* v) override { document = v; }
     void toolMouseDown (const juce::MouseEvent&) override { calls.add ("down"); }
     void toolMouseUp (const juce::MouseEvent&) override { calls.add ("up"); }
     void toolMouseDrag (const juce::MouseEvent&) override { calls.add ("drag"); }

@@ -1,7 +1,7 @@
 #include "effects/EffectRegistry.h"
 #include "effects/GrungeLooks.h"
 #include "effects/LayerCallback.h"
-#include "imagecore/EmbeddedResources.h"
+#include "effects/BuiltInPresets.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
@@ -10,6 +10,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -462,7 +463,7 @@ TEST (GrungeLooks, EveryFactoryPresetLoadsBackWithTheValuesWritten)
     for (const char* cls : classNames)
     {
         auto look = createGrungeLook (cls);
-        const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
+        const auto* bundle = BuiltInPresets::bundle (look->getTypeName());
         ASSERT_NE (bundle, nullptr) << cls;
         ASSERT_EQ (bundle->count, 40) << cls;
         for (int i = 1; i < bundle->count; i += 2)
@@ -483,7 +484,7 @@ TEST (GrungeLooks, EveryFactoryPresetLoadsBackWithTheValuesWritten)
     EXPECT_EQ (presets, 140);
 
     Grunge first;
-    const auto* bundle = EmbeddedResources::presetBundle ("Grunge");
+    const auto* bundle = BuiltInPresets::bundle ("Grunge");
     auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
     SxPropertySet set;
     set.loadFromPlist (*xml);
@@ -499,7 +500,7 @@ TEST (GrungeLooks, RegisterBuiltInPresetsInstallsTheBundleIntoTheStyleFolder)
     GrungeWorn worn;
     worn.registerBuiltInPresets();
     const auto folder = Layer::getPresetFolder ("Worn");
-    const auto* bundle = EmbeddedResources::presetBundle ("Worn");
+    const auto* bundle = BuiltInPresets::bundle ("Worn");
     ASSERT_NE (bundle, nullptr);
     for (int i = 0; i < bundle->count; ++i)
     {
@@ -658,7 +659,7 @@ TEST (GrungeLooks, PackMasksDecodeToTheSameBytesAsTheGeneralPath)
 
 TEST (GrungeLooks, EveryFactoryPresetHasARenderedThumbnail)
 {
-    for (const auto* bundle : EmbeddedResources::presetBundles())
+    for (const auto* bundle : BuiltInPresets::bundles())
     {
         ASSERT_EQ (bundle->count, 40) << bundle->bundleName;
         for (int i = 0; i < bundle->count; i += 2)
@@ -692,7 +693,7 @@ TEST (GrungeLooks, ThumbnailsAreTheLooksOwnRendersOfTheSamplePhotograph)
     for (const char* cls : classNames)
     {
         auto look = createGrungeLook (cls);
-        const auto* bundle = EmbeddedResources::presetBundle (look->getTypeName());
+        const auto* bundle = BuiltInPresets::bundle (look->getTypeName());
         ASSERT_NE (bundle, nullptr);
         auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
         SxPropertySet set;
@@ -786,4 +787,82 @@ TEST (GrungeLooks, PopLearnsItsPaletteFromTheOwnersSourcePhotograph)
     g.imageChosen (nullptr, 0);
     EXPECT_EQ (owner.undoPushes, 1);
     g.owner = nullptr;
+}
+
+//==============================================================================
+// Golden renders: checksums of every look's output on two small fixed inputs with fixed seeds,
+// so that a change in any look's bytes (a constant, a step, a rounding, a random draw) fails here.
+// Renders made by the same code cannot catch that. When an output change is intended, run the
+// test with TW_PRINT_GOLDEN=1 to print the new table.
+namespace
+{
+juce::uint64 checksum (const SxImageRgbaBytes& image)
+{
+    juce::uint64 h = 14695981039346656037ull;
+    auto mix = [&h] (juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    mix ((juce::uint32) image.width);
+    mix ((juce::uint32) image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            mix (image.getPixel (x, y));
+    return h;
+}
+
+// The test card with an alpha ramp from left to right and one fully transparent column.
+std::unique_ptr<SxImageRgbaBytes> translucentCard (int w, int h)
+{
+    auto image = testCard (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const juce::uint32 p = image->getPixel (x, y);
+            const int alpha = x == w / 3 ? 0 : 40 + x * 215 / (w - 1);
+            image->setPixel ((p & ~0xffu) | (juce::uint32) alpha, x, y);
+        }
+    return image;
+}
+} // namespace
+
+TEST (GrungeLooks, GoldenRenders)
+{
+    struct Case
+    {
+        const char* type;
+        juce::uint64 opaqueSmallScale, translucentFullScale;
+    };
+    const Case cases[] = {
+        { "Grunge", 0xf8dc8a5134524150ull, 0x3f1d34ab3cb8f779ull },
+        { "Pop Grunge", 0x9a1d83abb3e91087ull, 0x5145420e240241d8ull },
+        { "Bleached", 0x7be37cc34ae1778eull, 0x690164443b20d594ull },
+        { "Distressed", 0xa57a8fe72229be0full, 0xaa608810f513bea9ull },
+        { "Gritty", 0x8e6e664ff1e0ce27ull, 0xa4289c1ec0f528adull },
+        { "Worn", 0xd7b622fd18c32412ull, 0x1b6a5fb1d99aea08ull },
+        { "Worn Pop", 0x5953c57a1cf9e481ull, 0x8611a808a0663a30ull },
+    };
+    const bool print = juce::SystemStats::getEnvironmentVariable ("TW_PRINT_GOLDEN", {}).isNotEmpty();
+    ASSERT_EQ (std::size (cases), std::size (classNames));
+    for (const auto& c : cases)
+    {
+        seedGlobalRandom (4242);
+        auto look = createGrungeLook (c.type);
+        ASSERT_NE (look, nullptr) << c.type;
+        auto opaque = testCard (48, 36);
+        auto translucent = translucentCard (40, 30);
+        auto first = renderOnce (*look, *opaque, 7, 0.1f);
+        auto second = renderOnce (*look, *translucent, 11, 1.0f);
+        ASSERT_NE (first, nullptr) << c.type;
+        ASSERT_NE (second, nullptr) << c.type;
+        if (print)
+            std::printf ("        { \"%s\", 0x%016llxull, 0x%016llxull },\n", c.type,
+                         (unsigned long long) checksum (*first), (unsigned long long) checksum (*second));
+        EXPECT_EQ (checksum (*first), c.opaqueSmallScale) << c.type;
+        EXPECT_EQ (checksum (*second), c.translucentFullScale) << c.type;
+    }
 }

@@ -3,10 +3,13 @@
 #include "imagecore/ImageCaches.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 #include "resources/gen/PackWriter.h"
 #include "support/TestSupport.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include "resources/gen/Encode.h"
 
 namespace
@@ -389,6 +392,131 @@ TEST_F (PackFixture, CachedLoadsShareOneImageAndKeysConcatenate)
     // "a" + "bc" is the same key as "ab" + "c": the first image cached is served.
     EXPECT_EQ (SxResourcePack::loadCachedRgbaImage ("a", "bc"), first);
     EXPECT_EQ (SxResourcePack::loadCachedAlphaImage ("nothing", "here"), nullptr);
+}
+
+//==============================================================================
+// The decoded-texture cache: same pixels as a fresh decode, shared while held, bounded by its
+// budget with the least recently used item leaving first, emptied when the pack is forgotten.
+class TextureCacheTest : public PackFixture
+{
+protected:
+    void SetUp() override
+    {
+        twpack::Entry grains { "Grains", {}, {}, false };
+        for (const char* name : { "g1.jpg", "g2.jpg", "g3.jpg" })
+            grains.items.push_back ({ name, greyJpegOf (40, 25) });
+        grains.items.push_back ({ "colour.jpg", colourJpegOf (30, 20) });
+        grains.items.push_back ({ "broken.jpg", bytesOf ("not a picture") });
+        usePack ({ grains }, 1);
+        SxTextureCache::setBudget (SxTextureCache::kDefaultBudgetBytes);
+        SxTextureCache::clear();
+        SxTextureCache::resetStats();
+    }
+    void TearDown() override
+    {
+        SxTextureCache::setBudget (SxTextureCache::kDefaultBudgetBytes);
+        PackFixture::TearDown();
+    }
+};
+
+TEST_F (TextureCacheTest, GivesTheFreshDecodeAndSharesItWhileKept)
+{
+    const auto first = SxTextureCache::alphaImage ("Grains", "g1");
+    ASSERT_NE (first, nullptr);
+    std::unique_ptr<SxImageAlphaByte> fresh (SxResourcePack::loadAlphaImage ("Grains", "g1"));
+    ASSERT_NE (fresh, nullptr);
+    ASSERT_EQ (first->width, fresh->width);
+    ASSERT_EQ (first->height, fresh->height);
+    EXPECT_TRUE (std::equal (fresh->pixels, fresh->pixels + 40 * 25, first->pixels));
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "g1"), first);
+
+    // The colour form of an item is another image, not the grey one.
+    const auto colour = SxTextureCache::rgbaImage ("Grains", "colour");
+    ASSERT_NE (colour, nullptr);
+    std::unique_ptr<SxImageRgbaBytes> freshColour (SxResourcePack::loadRgbaImage ("Grains", "colour"));
+    EXPECT_TRUE (std::equal (freshColour->pixels, freshColour->pixels + 30 * 20, colour->pixels));
+    EXPECT_NE ((const void*) SxTextureCache::alphaImage ("Grains", "colour").get(), (const void*) colour.get());
+
+    const auto stats = SxTextureCache::stats();
+    EXPECT_EQ (stats.hits, 1u);
+    EXPECT_EQ (stats.misses, 3u);
+    EXPECT_EQ (stats.bytes, (size_t) 40 * 25 + (size_t) 30 * 20 * 4 + (size_t) 30 * 20);
+}
+
+TEST_F (TextureCacheTest, MissingAndUndecodableItemsAreNotKept)
+{
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "broken"), nullptr);
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "absent"), nullptr);
+    EXPECT_EQ (SxTextureCache::rgbaImage ("Nowhere", "g1"), nullptr);
+    EXPECT_EQ (SxTextureCache::stats().items, 0u);
+}
+
+TEST_F (TextureCacheTest, BudgetEvictsTheLeastRecentlyUsedAndNeverGrowsPastIt)
+{
+    const size_t item = 40 * 25;
+    SxTextureCache::setBudget (2 * item);
+    const auto g1 = SxTextureCache::alphaImage ("Grains", "g1");
+    const auto g2 = SxTextureCache::alphaImage ("Grains", "g2");
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "g1"), g1); // g1 is now the most recent
+    const auto g3 = SxTextureCache::alphaImage ("Grains", "g3"); // so g2 goes
+    const auto stats = SxTextureCache::stats();
+    EXPECT_EQ (stats.items, 2u);
+    EXPECT_EQ (stats.peakBytes, 2 * item);
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "g1"), g1);
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "g3"), g3);
+    // g2 was let go: a new decode, while the render holding the old one keeps it intact.
+    const auto g2Again = SxTextureCache::alphaImage ("Grains", "g2");
+    EXPECT_NE (g2Again, g2);
+    EXPECT_TRUE (std::equal (g2->pixels, g2->pixels + item, g2Again->pixels));
+
+    // An item larger than the whole budget is handed out but not kept.
+    SxTextureCache::setBudget (item - 1);
+    EXPECT_EQ (SxTextureCache::stats().items, 0u);
+    EXPECT_NE (SxTextureCache::alphaImage ("Grains", "g1"), nullptr);
+    EXPECT_EQ (SxTextureCache::stats().items, 0u);
+    EXPECT_EQ (SxTextureCache::stats().bytes, 0u);
+}
+
+TEST_F (TextureCacheTest, ForgettingThePackForgetsItsTextures)
+{
+    const auto old = SxTextureCache::alphaImage ("Grains", "g1");
+    ASSERT_NE (old, nullptr);
+    twpack::Entry grains { "Grains", {}, {}, false };
+    grains.items.push_back ({ "g1.png", pngOf (7, 3, juce::Colours::white) });
+    usePack ({ grains }, 1);
+    const auto now = SxTextureCache::alphaImage ("Grains", "g1");
+    ASSERT_NE (now, nullptr);
+    EXPECT_EQ (now->width, 7);
+    EXPECT_EQ (now->height, 3);
+}
+
+TEST_F (TextureCacheTest, ThreadsAskingAtOnceAllGetTheSamePixels)
+{
+    std::unique_ptr<SxImageAlphaByte> fresh (SxResourcePack::loadAlphaImage ("Grains", "g2"));
+    ASSERT_NE (fresh, nullptr);
+    SxTextureCache::setBudget (3 * 40 * 25);
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    const char* names[] = { "g1", "g2", "g3" };
+                    const auto img = SxTextureCache::alphaImage ("Grains", names[(i + t) % 3]);
+                    if (img == nullptr || img->width != 40)
+                        ++wrong;
+                    if ((i + t) % 3 == 1 && ! std::equal (fresh->pixels, fresh->pixels + 40 * 25, img->pixels))
+                        ++wrong;
+                    if (i % 50 == 0)
+                        SxTextureCache::setBudget ((size_t) (1 + (i / 50) % 3) * 40 * 25);
+                }
+            });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_LE (SxTextureCache::stats().peakBytes, (size_t) 3 * 40 * 25);
 }
 
 //==============================================================================

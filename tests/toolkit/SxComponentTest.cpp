@@ -261,3 +261,153 @@ TEST (SxComponent, WithoutABlockedPressNothingIsDismissed)
     EXPECT_FALSE (popup.dismissIfBlockedPressEnded());
     EXPECT_TRUE (delegate.dismissed.empty());
 }
+
+namespace
+{
+// A blocked component that takes file and text drops.
+struct DropTarget : public juce::Component, public juce::FileDragAndDropTarget, public juce::TextDragAndDropTarget
+{
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int, int) override { dropped.addArray (files); }
+    bool isInterestedInTextDrag (const juce::String&) override { return true; }
+    void textDropped (const juce::String& text, int, int) override { dropped.add (text); }
+    juce::StringArray dropped;
+};
+
+// A delegate that ends the pop-up's modal state, as the application's hideModalPopup does.
+struct ReleasingDelegate : public RecordingDelegate
+{
+    void componentDismissed (juce::Component* c) override
+    {
+        RecordingDelegate::componentDismissed (c);
+        c->exitModalState (0);
+    }
+};
+} // namespace
+
+TEST (SxComponent, DropOnABlockedComponentDismissesAtOnce)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a window on a display (the test script runs under Xvfb)";
+
+    for (int run = 0; run < 4; ++run)
+    {
+        const bool delegateEndsModalState = (run & 1) != 0;
+        const bool textDrop = (run & 2) != 0;
+        juce::Component window;
+        window.setBounds (0, 0, 400, 300);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        DropTarget behind;
+        window.addAndMakeVisible (behind);
+        behind.setBounds (0, 0, 400, 300);
+        SxComponent popup ("popup");
+        window.addAndMakeVisible (popup);
+        popup.setBounds (100, 100, 100, 100);
+        RecordingDelegate keeping;
+        ReleasingDelegate releasing;
+        RecordingDelegate& delegate = delegateEndsModalState ? releasing : keeping;
+        popup.dismissDelegate = &delegate;
+        popup.enterModalState (false, nullptr, false);
+
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        juce::ComponentPeer::DragInfo drop;
+        if (textDrop)
+            drop.text = "some text";
+        else
+            drop.files.add ("/photos/a.jpg");
+        drop.position = { 20, 20 }; // over the blocked component
+        peer->handleDragDrop (drop);
+
+        ASSERT_EQ (delegate.dismissed.size(), 1u) << "the drop itself dismisses, no release follows";
+        EXPECT_EQ (delegate.dismissed[0], &popup);
+        EXPECT_TRUE (behind.dropped.isEmpty()) << "never delivered while blocked, nor synchronously";
+        EXPECT_FALSE (popup.dismissIfBlockedPressEnded()) << "no press is pending after a drop";
+        EXPECT_EQ (popup.isCurrentlyModal (false), ! delegateEndsModalState);
+
+        if (popup.isCurrentlyModal (false))
+            popup.exitModalState (0);
+        window.removeFromDesktop();
+    }
+}
+
+namespace
+{
+// A bar that only stores its enabled flag: the framework still counts it enabled, so the strip of
+// buttons inside it stays clickable.
+struct FlagOnlyBar : public SxComponent
+{
+    void setEnabled (bool e) override { storedEnabled = e; }
+    bool storedEnabled = true;
+};
+
+// The same on another framework base, as a control built on a plain component is.
+struct FlagOnlyPlainBar : public juce::Component, public SxEnablement
+{
+    void setEnabled (bool e) override { storedEnabled = e; }
+    bool storedEnabled = true;
+};
+} // namespace
+
+TEST (SxEnablement, BarsThatOnlyStoreTheirFlagKeepTheirButtonsClickableOthersDoNot)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a window on a display (the test script runs under Xvfb)";
+
+    juce::Component window;
+    window.setBounds (0, 0, 400, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    FlagOnlyBar flagOnly;
+    FlagOnlyPlainBar flagOnlyPlain;
+    SxComponent plainSx ("plainSx");
+    juce::Component plain;
+    struct Case
+    {
+        juce::Component* bar;
+        bool clickableWhenDisabled;
+    };
+    const Case cases[] = { { &flagOnly, true }, { &flagOnlyPlain, true }, { &plainSx, false }, { &plain, false } };
+    std::vector<std::unique_ptr<juce::TextButton>> buttons;
+    std::vector<int> clicks (4, 0);
+    int x = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        auto* bar = cases[i].bar;
+        window.addAndMakeVisible (bar);
+        bar->setBounds (x, 0, 100, 100);
+        x += 100;
+        buttons.push_back (std::make_unique<juce::TextButton> ("button"));
+        bar->addAndMakeVisible (*buttons.back());
+        buttons.back()->setBounds (0, 0, 100, 100);
+        buttons.back()->onClick = [&clicks, i] { ++clicks[i]; };
+        sxSetEnabled (*bar, false);
+    }
+    EXPECT_FALSE (flagOnly.storedEnabled);
+    EXPECT_FALSE (flagOnlyPlain.storedEnabled);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto t = juce::Time::currentTimeMillis();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const juce::Point<float> at ((float) cases[i].bar->getX() + 50.0f, 50.0f);
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                           juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    ++t);
+        EXPECT_EQ (buttons[i]->isEnabled(), cases[i].clickableWhenDisabled) << "case " << i;
+        EXPECT_EQ (clicks[i], cases[i].clickableWhenDisabled ? 1 : 0) << "case " << i;
+    }
+
+    sxSetEnabled (flagOnly, true);
+    sxSetEnabled (plainSx, true);
+    EXPECT_TRUE (flagOnly.storedEnabled);
+    EXPECT_TRUE (buttons[2]->isEnabled());
+    for (size_t i = 0; i < 4; ++i)
+        cases[i].bar->removeAllChildren();
+    window.removeAllChildren();
+    window.removeFromDesktop();
+}

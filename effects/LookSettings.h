@@ -1,0 +1,126 @@
+#pragma once
+#include <JuceHeader.h>
+#include <vector>
+
+class Grunge;
+class SxPropertySet;
+
+// One setting of a look and everything the settings code does with it: its key in the property
+// set, its value after a reset, how randomize draws it and where the old positional list holds it.
+// A look's table lists its settings in the order they are saved and loaded; randomize draws them in
+// the order of their draw rank (ties keep table order), so that the random sequence, and with it
+// every factory preset, stays what it was.
+// Where a setting lives in a look.
+using NumberField = float& (*) (Grunge&);
+using ColourField = juce::uint32& (*) (Grunge&);
+using TextField = juce::String& (*) (Grunge&);
+
+struct LookSetting
+{
+    enum class Kind
+    {
+        number,     // a float
+        complement, // a float saved and loaded as 1 - value (the old positional list holds it as is)
+        colour,     // a pixel word under four keys: the key followed by Red, Green, Blue, Alpha
+        texture     // an item name; saved only when not empty
+    };
+    // How randomize sets the setting; r is a fresh randomFloat() at each draw.
+    enum class Draw
+    {
+        none,
+        scaled,       // r * span + base, in single precision
+        scaledDouble, // r * span + base, in double precision, stored as float
+        onOff,        // 1 when r > 0.5, else 0
+        rgb,          // red, green, blue = trunc(r * span + base), three draws; alpha kept
+        opaqueRgb,    // the same, then alpha 255
+        resetValue,   // the reset value, without a draw
+        overlay,      // an item of the overlays at one of the fixed positions
+        edge,         // an item of the borders at one of the fixed positions
+        paper         // any item of the backgrounds
+    };
+    // When resetToDefaults sets the reset value: before it randomizes, after, or not at all.
+    enum class Reset
+    {
+        never,
+        beforeRandomize,
+        afterRandomize
+    };
+
+    Kind kind = Kind::number;
+    const char* key = "";
+    NumberField number = nullptr; // number and complement
+    ColourField colour = nullptr; // colour
+    TextField text = nullptr;     // texture
+
+    Reset reset = Reset::never;
+    float resetNumber = 0.0f;
+    juce::uint32 resetColour = 0;
+    const char* resetText = "";
+
+    Draw draw = Draw::none;
+    double span = 0.0, base = 0.0;
+    int drawRank = 0;
+    bool drawnByRandomEdge = false;
+
+    double loadDefault = 0.0; // a number missing from the property set
+    bool loadsNegativeAsZero = false;
+    const char* noneMarker = nullptr; // a texture name that switches its strength off
+    NumberField noneStrength = nullptr;
+
+    int legacyPosition = -1;      // -1: not in the old positional list
+    bool layerKeysBefore = false; // Layer's own keys are saved just before this setting
+
+    // Builders, so that a table reads as one line per setting.
+    LookSetting resetTo (float value) const;
+    LookSetting resetTo (juce::uint32 value) const;
+    LookSetting resetTo (const char* value) const;
+    LookSetting resetAfterRandomize() const;
+    LookSetting drawn (Draw rule, int rank, double drawSpan = 0.0, double drawBase = 0.0) const;
+    LookSetting byRandomEdge() const;
+    LookSetting legacy (int position) const;
+    LookSetting missingLoadsAs (double value) const;
+    LookSetting negativeLoadsAsZero() const;
+    LookSetting noneSwitchesOff (const char* marker, NumberField strength) const;
+    LookSetting layerKeysFirst() const;
+
+    // The operations on one setting of a look.
+    void applyReset (Grunge& look) const;
+    void applyDraw (Grunge& look) const;
+    void save (Grunge& look, SxPropertySet& set) const;
+    void load (Grunge& look, const SxPropertySet& set) const;
+    void loadLegacy (Grunge& look, const juce::StringArray& lines) const;
+};
+
+using LookSettingTable = std::vector<LookSetting>;
+
+LookSetting numberSetting (const char* key, NumberField field);
+LookSetting complementSetting (const char* key, NumberField field);
+LookSetting colourSetting (const char* key, ColourField field);
+LookSetting textureSetting (const char* key, TextField field);
+
+// Where a look's old positional list keeps the settings every look has; -1 where it has none.
+struct GrungeLegacyLayout
+{
+    int blackThreshold = -1;
+    int firstTexture = -1; // the grain names; the colours and the second strength follow it
+    int edgeTexture = -1;
+    int toneStrength = -1;
+    int toneColour = -1;
+};
+
+// The settings of the whole family (Grunge's), with a look's legacy positions.
+LookSettingTable grungeSettings (const GrungeLegacyLayout& layout);
+
+// The paper settings of the looks that lay one: the paper strength when drawStrength is not
+// Draw::none, the tint strength, the name and the colour (opaque after a draw when opaque).
+struct PaperSettingRules
+{
+    LookSetting::Draw strengthDraw = LookSetting::Draw::none;
+    double strengthSpan = 0.0, strengthBase = 0.0;
+    bool opaque = true;
+    int legacyStrength = -1, legacyTint = -1, legacyColour = -1;
+};
+LookSettingTable paperSettings (const PaperSettingRules& rules);
+
+// Tables joined in order.
+LookSettingTable joinSettings (std::initializer_list<LookSettingTable> parts);

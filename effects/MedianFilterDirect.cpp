@@ -1,0 +1,390 @@
+#include "effects/MedianFilter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+// The small-radius median: for every output row the window's columns are sorted once (each
+// sorted column serves the 2r + 1 outputs beside it), then every output byte's median is picked
+// from its 2r + 1 sorted columns by a fixed network of minimum and maximum steps, many bytes at a
+// time. Byte for byte the same as the histogram filter: both give the exact median of the same
+// window with the same repeated edges.
+namespace
+{
+// Lowered by the tests: 0 SSE2 only, 1 up to AVX2, 2 (default) whatever the processor has.
+std::atomic<int> instructionLevel { 2 };
+
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512bw");
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 2;
+}
+
+// Byte vectors of the compiler's vector extension (unsigned comparisons, minimum and maximum
+// become single instructions), each with an unaligned, aliasing twin for loads and stores.
+typedef uint8_t Bytes16 __attribute__ ((vector_size (16)));
+typedef uint8_t Bytes16Unaligned __attribute__ ((vector_size (16), aligned (1), may_alias));
+typedef uint8_t Bytes32 __attribute__ ((vector_size (32)));
+typedef uint8_t Bytes32Unaligned __attribute__ ((vector_size (32), aligned (1), may_alias));
+typedef uint8_t Bytes64 __attribute__ ((vector_size (64)));
+typedef uint8_t Bytes64Unaligned __attribute__ ((vector_size (64), aligned (1), may_alias));
+
+// The unaligned twin of each vector type. Named through a member typedef: the attributes of a
+// typedef given directly as a template argument are dropped, and the loads would then assume
+// full alignment.
+template <typename V>
+struct UnalignedOf;
+template <>
+struct UnalignedOf<Bytes16>
+{
+    typedef Bytes16Unaligned type;
+};
+template <>
+struct UnalignedOf<Bytes32>
+{
+    typedef Bytes32Unaligned type;
+};
+template <>
+struct UnalignedOf<Bytes64>
+{
+    typedef Bytes64Unaligned type;
+};
+
+#define TW_MEDIAN_INLINE inline __attribute__ ((always_inline))
+
+#include "effects/MedianNetworks.inc"
+
+// 3 x 3 from sorted columns: the median is the median of the largest column minimum, the median
+// column median and the smallest column maximum.
+template <typename V>
+TW_MEDIAN_INLINE void medianOfSortedColumns3 (const uint8_t* const* rank, size_t step, uint8_t* out) noexcept
+{
+    using U = typename UnalignedOf<V>::type;
+    const V l0 = *reinterpret_cast<const U*> (rank[0]);
+    const V l1 = *reinterpret_cast<const U*> (rank[0] + step);
+    const V l2 = *reinterpret_cast<const U*> (rank[0] + 2 * step);
+    const V m0 = *reinterpret_cast<const U*> (rank[1]);
+    const V m1 = *reinterpret_cast<const U*> (rank[1] + step);
+    const V m2 = *reinterpret_cast<const U*> (rank[1] + 2 * step);
+    const V h0 = *reinterpret_cast<const U*> (rank[2]);
+    const V h1 = *reinterpret_cast<const U*> (rank[2] + step);
+    const V h2 = *reinterpret_cast<const U*> (rank[2] + 2 * step);
+    const V l01 = l0 < l1 ? l1 : l0;
+    const V lo = l01 < l2 ? l2 : l01;
+    const V h01 = h0 < h1 ? h0 : h1;
+    const V hi = h01 < h2 ? h01 : h2;
+    const V mMin = m0 < m1 ? m0 : m1;
+    const V mMax = m0 < m1 ? m1 : m0;
+    const V mTop = mMax < m2 ? mMax : m2;
+    const V mid = mMin < mTop ? mTop : mMin;
+    const V a = lo < mid ? lo : mid;
+    const V b = lo < mid ? mid : lo;
+    const V bTop = b < hi ? b : hi;
+    *reinterpret_cast<U*> (out) = a < bTop ? bTop : a;
+}
+
+template <typename V>
+TW_MEDIAN_INLINE void exchange (V& a, V& b) noexcept
+{
+    const V low = a < b ? a : b;
+    b = a < b ? b : a;
+    a = low;
+}
+
+// Sorts k values in place (optimal exchange networks for 3, 5 and 7 values).
+template <int K, typename V>
+TW_MEDIAN_INLINE void sortColumn (V* v) noexcept
+{
+    if constexpr (K == 3)
+    {
+        exchange (v[0], v[2]);
+        exchange (v[0], v[1]);
+        exchange (v[1], v[2]);
+    }
+    else if constexpr (K == 5)
+    {
+        static constexpr int pairs[][2] = { { 0, 3 }, { 1, 4 }, { 0, 2 }, { 1, 3 }, { 0, 1 },
+                                            { 2, 4 }, { 1, 2 }, { 3, 4 }, { 2, 3 } };
+#pragma GCC unroll 16
+        for (const auto& p : pairs)
+            exchange (v[p[0]], v[p[1]]);
+    }
+    else
+    {
+        static_assert (K == 7);
+        static constexpr int pairs[][2] = { { 0, 6 }, { 2, 3 }, { 4, 5 }, { 0, 2 }, { 1, 4 }, { 3, 6 },
+                                            { 0, 1 }, { 2, 5 }, { 3, 4 }, { 1, 2 }, { 4, 6 }, { 2, 3 },
+                                            { 4, 5 }, { 1, 2 }, { 3, 4 }, { 5, 6 } };
+#pragma GCC unroll 16
+        for (const auto& p : pairs)
+            exchange (v[p[0]], v[p[1]]);
+    }
+}
+
+template <int K, typename V>
+TW_MEDIAN_INLINE void selectMedian (const uint8_t* const* rank, size_t step, uint8_t* out) noexcept
+{
+    if constexpr (K == 3)
+        medianOfSortedColumns3<V> (rank, step, out);
+    else if constexpr (K == 5)
+        medianOfSortedColumns5<V> (rank, step, out);
+    else
+        medianOfSortedColumns7<V> (rank, step, out);
+}
+
+// Rows are walked in blocks of sizeof (V) bytes; the last block is moved back to end at the row's
+// end (its overlap is recomputed to the same bytes). Needs count >= sizeof (V).
+template <typename V>
+TW_MEDIAN_INLINE size_t blockStart (size_t x, size_t count) noexcept
+{
+    return x + sizeof (V) <= count ? x : count - sizeof (V);
+}
+
+// Sorted columns of one output row: rank[l][x] for the row's bytes x (already offset past the
+// left padding).
+template <int K, typename V>
+TW_MEDIAN_INLINE void sortColumns (const uint8_t* const* rows, uint8_t* const* rank, size_t count)
+{
+    using U = typename UnalignedOf<V>::type;
+    for (size_t next = 0; next < count; next += sizeof (V))
+    {
+        const size_t x = blockStart<V> (next, count);
+        V v[K];
+#pragma GCC unroll 8
+        for (int l = 0; l < K; ++l)
+            v[l] = *reinterpret_cast<const U*> (rows[l] + x);
+        sortColumn<K> (v);
+#pragma GCC unroll 8
+        for (int l = 0; l < K; ++l)
+            *reinterpret_cast<U*> (rank[l] + x) = v[l];
+    }
+}
+
+template <int K, typename V>
+TW_MEDIAN_INLINE void selectRow (uint8_t* const* rank, size_t count, size_t step, uint8_t* out)
+{
+    for (size_t next = 0; next < count; next += sizeof (V))
+    {
+        const size_t x = blockStart<V> (next, count);
+        const uint8_t* at[K];
+#pragma GCC unroll 8
+        for (int l = 0; l < K; ++l)
+            at[l] = rank[l] + x;
+        selectMedian<K, V> (at, step, out + x);
+    }
+}
+
+// Scalar stand-ins for rows narrower than the smallest vector.
+template <int K>
+void sortColumnsScalar (const uint8_t* const* rows, uint8_t* const* rank, size_t count)
+{
+    for (size_t x = 0; x < count; ++x)
+    {
+        uint8_t v[K];
+        for (int l = 0; l < K; ++l)
+            v[l] = rows[l][x];
+        std::sort (v, v + K);
+        for (int l = 0; l < K; ++l)
+            rank[l][x] = v[l];
+    }
+}
+
+template <int K>
+void selectRowScalar (uint8_t* const* rank, size_t count, size_t step, uint8_t* out)
+{
+    for (size_t x = 0; x < count; ++x)
+    {
+        uint8_t v[K * K];
+        for (int j = 0; j < K; ++j)
+            for (int l = 0; l < K; ++l)
+                v[j * K + l] = rank[l][x + (size_t) j * step];
+        std::nth_element (v, v + K * K / 2, v + K * K);
+        out[x] = v[K * K / 2];
+    }
+}
+
+enum class Level
+{
+    scalar,
+    sse2,
+    avx2,
+    avx512
+};
+
+template <int K>
+void sortColumnsSse2 (const uint8_t* const* rows, uint8_t* const* rank, size_t count)
+{
+    sortColumns<K, Bytes16> (rows, rank, count);
+}
+
+template <int K>
+__attribute__ ((target ("avx2"))) void sortColumnsAvx2 (const uint8_t* const* rows, uint8_t* const* rank, size_t count)
+{
+    sortColumns<K, Bytes32> (rows, rank, count);
+}
+
+template <int K>
+__attribute__ ((target ("avx512bw"))) void sortColumnsAvx512 (const uint8_t* const* rows, uint8_t* const* rank,
+                                                              size_t count)
+{
+    sortColumns<K, Bytes64> (rows, rank, count);
+}
+
+template <int K>
+void selectRowSse2 (uint8_t* const* rank, size_t count, size_t step, uint8_t* out)
+{
+    selectRow<K, Bytes16> (rank, count, step, out);
+}
+
+template <int K>
+__attribute__ ((target ("avx2"))) void selectRowAvx2 (uint8_t* const* rank, size_t count, size_t step, uint8_t* out)
+{
+    selectRow<K, Bytes32> (rank, count, step, out);
+}
+
+template <int K>
+__attribute__ ((target ("avx512bw"))) void selectRowAvx512 (uint8_t* const* rank, size_t count, size_t step,
+                                                            uint8_t* out)
+{
+    selectRow<K, Bytes64> (rank, count, step, out);
+}
+
+// The widest vector that fits a row of `count` bytes.
+Level levelFor (size_t count) noexcept
+{
+    if (count >= 64 && hasAvx512())
+        return Level::avx512;
+    if (count >= 32 && hasAvx2())
+        return Level::avx2;
+    if (count >= 16)
+        return Level::sse2;
+    return Level::scalar;
+}
+
+template <int K>
+void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels)
+{
+    constexpr int r = K / 2;
+    const size_t rowBytes = (size_t) width * (size_t) channels;
+    const size_t pad = (size_t) r * (size_t) channels;
+    const size_t paddedBytes = rowBytes + 2 * pad;
+    const bool inPlace = src == dst;
+
+    // Sorted columns of the current output row, with r repeated edge columns on each side.
+    std::vector<uint8_t> rankStore ((size_t) K * paddedBytes);
+    uint8_t* rank[K];
+    uint8_t* rankInside[K];
+    for (int l = 0; l < K; ++l)
+    {
+        rank[l] = rankStore.data() + (size_t) l * paddedBytes;
+        rankInside[l] = rank[l] + pad;
+    }
+
+    // Filtering in place overwrites rows the next r output rows still read: their source bytes
+    // are kept in a ring of r + 1 rows.
+    std::vector<uint8_t> ring (inPlace ? (size_t) (r + 1) * rowBytes : 0);
+    auto sourceRow = [&] (int y) -> const uint8_t*
+    {
+        y = std::clamp (y, 0, height - 1);
+        return src + (size_t) y * (size_t) srcStep;
+    };
+
+    const Level sortLevel = levelFor (rowBytes);
+    const Level selectLevel = levelFor (rowBytes);
+    const size_t step = (size_t) channels;
+
+    for (int i = 0; i < height; ++i)
+    {
+        const uint8_t* rows[K];
+        for (int l = 0; l < K; ++l)
+        {
+            const int y = std::clamp (i - r + l, 0, height - 1);
+            rows[l] = inPlace && y < i ? ring.data() + (size_t) (y % (r + 1)) * rowBytes : sourceRow (y);
+        }
+
+        switch (sortLevel)
+        {
+        case Level::avx512:
+            sortColumnsAvx512<K> (rows, rankInside, rowBytes);
+            break;
+        case Level::avx2:
+            sortColumnsAvx2<K> (rows, rankInside, rowBytes);
+            break;
+        case Level::sse2:
+            sortColumnsSse2<K> (rows, rankInside, rowBytes);
+            break;
+        case Level::scalar:
+            sortColumnsScalar<K> (rows, rankInside, rowBytes);
+            break;
+        }
+
+        // The edge columns repeat: their sorted columns are those of the first and last pixel.
+        for (int l = 0; l < K; ++l)
+            for (int e = 0; e < r; ++e)
+            {
+                std::memcpy (rank[l] + (size_t) e * step, rankInside[l], step);
+                std::memcpy (rankInside[l] + rowBytes + (size_t) e * step, rankInside[l] + rowBytes - step, step);
+            }
+
+        if (inPlace)
+            std::memcpy (ring.data() + (size_t) (i % (r + 1)) * rowBytes, src + (size_t) i * (size_t) srcStep,
+                         rowBytes);
+
+        uint8_t* const out = dst + (size_t) i * (size_t) dstStep;
+        switch (selectLevel)
+        {
+        case Level::avx512:
+            selectRowAvx512<K> (rank, rowBytes, step, out);
+            break;
+        case Level::avx2:
+            selectRowAvx2<K> (rank, rowBytes, step, out);
+            break;
+        case Level::sse2:
+            selectRowSse2<K> (rank, rowBytes, step, out);
+            break;
+        case Level::scalar:
+            selectRowScalar<K> (rank, rowBytes, step, out);
+            break;
+        }
+    }
+}
+} // namespace
+
+namespace medianinternal
+{
+void limitInstructionSets (int level)
+{
+    instructionLevel.store (std::clamp (level, 0, 2), std::memory_order_relaxed);
+}
+} // namespace medianinternal
+
+bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                         int destinationRowStep, int radius, int channels)
+{
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || channels < 1 || channels > 4)
+        return false;
+    if (source == destination && sourceRowStep != destinationRowStep)
+        return false;
+
+    switch (radius)
+    {
+    case 1:
+        filterDirect<3> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        return true;
+    case 2:
+        filterDirect<5> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        return true;
+    case 3:
+        filterDirect<7> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,28 @@
+// libFuzzer target: the host exchange file reader and the pixel layouts it feeds.
+#include "app/HostExchange.h"
+#include "imagecore/SxImage.h"
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    // The reader works on a file, as the frame does.
+    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("tw-fuzz-host-" + juce::String ((int) getpid()) + ".dat");
+    file.replaceWithData (data, size);
+
+    for (bool headerOnly : { true, false })
+    {
+        HostExchangeImage image;
+        juce::String error;
+        if (! readHostExchangeFile (file, headerOnly, image, error) || headerOnly)
+            continue;
+        std::unique_ptr<SxImageRgbaBytes> picture;
+        std::unique_ptr<SxImageAlphaByte> mask;
+        if (convertHostPicture (image, picture, mask))
+        {
+            auto back = convertToHostPicture (image.record, *picture, mask.get());
+            (void) back;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,544 @@
+#include "panels/SxAdvertisementClass.h"
+#include "imagecore/FloatBox.h"
+#include "imagecore/GenericAppServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/SxPropertySet.h"
+#include "platform/HttpsFetch.h"
+#include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxPopupHost.h"
+
+namespace sxnotify
+{
+bool isPlainFileName (const juce::String& id)
+{
+    if (id.isEmpty() || id.length() > 128 || id.startsWithChar ('.'))
+        return false;
+    for (auto c : id)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':')
+            return false;
+    return true;
+}
+
+std::optional<juce::Point<int>> declaredPictureSize (const void* data, size_t size)
+{
+    const auto* b = static_cast<const juce::uint8*> (data);
+    auto be16 = [b] (size_t i) { return (int) ((b[i] << 8) | b[i + 1]); };
+    auto be32 = [b] (size_t i)
+    {
+        return (juce::int64) (((juce::uint32) b[i] << 24) | ((juce::uint32) b[i + 1] << 16) |
+                              ((juce::uint32) b[i + 2] << 8) | (juce::uint32) b[i + 3]);
+    };
+
+    static const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    if (size >= 24 && std::memcmp (b, pngSignature, 8) == 0 && std::memcmp (b + 12, "IHDR", 4) == 0)
+    {
+        const auto w = be32 (16), h = be32 (20);
+        if (w > 0x7fffffff || h > 0x7fffffff)
+            return std::nullopt;
+        return juce::Point<int> ((int) w, (int) h);
+    }
+    if (size >= 10 && (std::memcmp (b, "GIF87a", 6) == 0 || std::memcmp (b, "GIF89a", 6) == 0))
+        return juce::Point<int> (b[6] | (b[7] << 8), b[8] | (b[9] << 8));
+    if (size >= 4 && b[0] == 0xff && b[1] == 0xd8)
+    {
+        size_t i = 2;
+        while (i + 4 <= size)
+        {
+            if (b[i] != 0xff)
+                return std::nullopt;
+            const int marker = b[i + 1];
+            if (marker == 0xff)
+            {
+                ++i; // fill byte
+                continue;
+            }
+            if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            {
+                i += 2;
+                continue;
+            }
+            const int length = be16 (i + 2);
+            if (length < 2)
+                return std::nullopt;
+            const bool startOfFrame =
+                marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            if (startOfFrame)
+            {
+                if (i + 9 > size)
+                    return std::nullopt;
+                return juce::Point<int> (be16 (i + 7), be16 (i + 5));
+            }
+            if (marker == 0xd9 || marker == 0xda)
+                return std::nullopt; // image data before any frame header
+            i += 2 + (size_t) length;
+        }
+    }
+    return std::nullopt;
+}
+
+juce::Image decodeBoundedPicture (const void* data, size_t size)
+{
+    const auto declared = declaredPictureSize (data, size);
+    if (! declared || declared->x <= 0 || declared->y <= 0 || declared->x > maxPictureSide ||
+        declared->y > maxPictureSide)
+        return {};
+    auto image = tw::loadImageFrom (data, size);
+    if (image.isValid() && (image.getWidth() > maxPictureSide || image.getHeight() > maxPictureSide))
+        return {};
+    return image;
+}
+
+juce::Point<int> calloutContentSize (int pictureWidth, int pictureHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0)
+        return { 1, 1 };
+    // The picture's box, inclusive edges, fitted into the 512 x 512 frame.
+    FloatBox box (0.0f, 0.0f, (float) pictureWidth, (float) pictureHeight);
+    box.fitCentred (FloatBox (0.0f, 0.0f, 512.0f, 512.0f));
+    return { (int) (box.right - box.left) + 1, (int) (box.bottom - box.top) + 1 };
+}
+} // namespace sxnotify
+
+namespace
+{
+juce::String feedText (const SxPropertySet& set, const char* key)
+{
+    return set.getValue (key, {});
+}
+
+// The notification's reminder files, only for ids that are plain names.
+juce::File reminderFile (const SxBrivNotification& notification, const char* extension)
+{
+    if (! sxnotify::isPlainFileName (notification.notificationID))
+        return {};
+    return SxAdvertisementClass::reminderFolder().getChildFile (notification.notificationID + extension);
+}
+
+SxPropertySet readShownList()
+{
+    SxPropertySet list;
+    const auto file = SxAdvertisementClass::shownListFile();
+    if (file.existsAsFile() && file.getSize() <= sxnotify::maxReminderRecordBytes)
+        if (auto xml = parsePlistText (file.loadFileAsString()))
+            list.loadFromPlist (*xml);
+    return list;
+}
+
+juce::Component* findByName (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getName() == name || child->getComponentID() == name)
+            return child;
+        if (auto* found = findByName (*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<SxCallOutBox> SxAdvertisementClass::createCallout (SxComponent& content, juce::Rectangle<int> target,
+                                                                   juce::Component* parent)
+{
+    if (parent == nullptr)
+        return nullptr; // never a window of its own
+    auto box = std::make_unique<SxCallOutBox> (&content, target, parent, false);
+    box->ownerCallback = this;
+    return box;
+}
+
+//==============================================================================
+SxBrivNotification::SxBrivNotification (juce::String source)
+    : sourceURL (std::move (source))
+{
+}
+
+SxBrivNotification::~SxBrivNotification() = default;
+
+void SxBrivNotification::downloadNotificationFeed (std::function<bool()> shouldCancel)
+{
+    if (sourceURL.isEmpty())
+        return;
+    tw::platform::HttpsRequest request;
+    request.url = sourceURL;
+    request.maxResponseBytes = sxnotify::maxFeedBytes;
+    request.timeoutMs = sxnotify::fetchTimeoutMs;
+    const auto result = tw::platform::fetchNow (request, std::move (shouldCancel));
+    if (! result.succeeded())
+        return;
+    auto xml = parsePlistText (result.bodyAsText());
+    if (xml == nullptr)
+        return;
+    SxPropertySet feed;
+    feed.loadFromPlist (*xml);
+    notificationID = feedText (feed, "notificationID");
+    imageURL = feedText (feed, "imageURL");
+    navigateToURL = feedText (feed, "navigateToURL");
+    blacklistString = feedText (feed, "blacklist");
+    if (blacklistString.isNotEmpty())
+    {
+        juce::StringArray pieces;
+        pieces.addTokens (blacklistString, ",", {});
+        for (const auto& piece : pieces)
+            blacklist.push_back (piece.trim());
+    }
+}
+
+bool SxBrivNotification::isBlacklisted() const
+{
+    const auto identifier = (banner != nullptr ? banner->getBundleIdentifier() : juce::String()).trim().toLowerCase();
+    for (const auto& entry : blacklist)
+        if (identifier.containsIgnoreCase (entry.trim().toLowerCase()))
+            return true;
+    return false;
+}
+
+void SxBrivNotification::prepareNotificationImage (std::function<bool()> shouldCancel)
+{
+    if (isBlacklisted() || (banner != nullptr && banner->isNotificationShown (this)))
+        return;
+    if (image.isNull() && imageURL.isNotEmpty())
+    {
+        tw::platform::HttpsRequest request;
+        request.url = imageURL;
+        request.maxResponseBytes = sxnotify::maxPictureBytes;
+        request.timeoutMs = sxnotify::fetchTimeoutMs;
+        const auto result = tw::platform::fetchNow (request, std::move (shouldCancel));
+        if (result.succeeded())
+            image = sxnotify::decodeBoundedPicture (result.body.getData(), result.body.getSize());
+    }
+}
+
+void SxBrivNotification::createImageButton()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (image.isNull() || imageButton != nullptr || isBlacklisted() ||
+        (banner != nullptr && banner->isNotificationShown (this)))
+        return;
+    auto button = std::make_unique<SxImageButton> ("mainImageButton");
+    button->setComponentID ("mainImageButton");
+    button->setImages (true, true, true, image, 1.0f, juce::Colours::transparentBlack, image, 1.0f,
+                       juce::Colours::transparentBlack, image, 1.0f, juce::Colours::transparentBlack, 0.0f);
+    button->addListener (this);
+    imageButton = std::move (button);
+}
+
+void SxBrivNotification::readReminderRecord (const SxPropertySet& record)
+{
+    notificationID = record.getValue ("notificationID", {});
+    if (record.containsKey ("image") && notificationID.isNotEmpty())
+    {
+        juce::MemoryOutputStream decoded;
+        if (juce::Base64::convertFromBase64 (decoded, record.getValue ("image", {})))
+            image = sxnotify::decodeBoundedPicture (decoded.getData(), decoded.getDataSize());
+    }
+    blacklistString = record.getValue ("blacklist", {});
+    sourceURL = record.getValue ("notificationURL", {});
+    notificationID = record.getValue ("notificationID", {});
+    imageURL = record.getValue ("imageURL", {});
+    navigateToURL = record.getValue ("navigateToURL", {});
+    productID = record.getValue ("productID", {});
+}
+
+void SxBrivNotification::writeReminderRecord (SxPropertySet& record) const
+{
+    record.setString ("notificationID", notificationID);
+    if (image.getWidth() > 0 && image.getHeight() > 0)
+    {
+        juce::MemoryOutputStream jpeg ((size_t) ((double) image.getWidth() * image.getHeight() * 0.25));
+        tw::JPEGImageFormat format;
+        format.setQuality (0.8f);
+        if (format.writeImageToStream (image, jpeg))
+            record.setString ("image", juce::Base64::toBase64 (jpeg.getData(), jpeg.getDataSize()));
+    }
+    record.setString ("blacklist", blacklistString);
+    record.setString ("notificationURL", sourceURL);
+    record.setString ("notificationID", notificationID);
+    record.setString ("imageURL", imageURL);
+    record.setString ("navigateToURL", navigateToURL);
+    record.setString ("productID", productID);
+}
+
+void SxBrivNotification::buttonClicked (juce::Button*)
+{
+    // The banner may delete this notification while dismissing; nothing of it is used after.
+    if (callback != nullptr)
+        callback->openUrl (navigateToURL);
+    if (banner != nullptr)
+        banner->dismissNotification();
+}
+
+//==============================================================================
+SxSetupBrivNotifications::SxSetupBrivNotifications (SxBrivNotification* n, SxAdvertisementClass* b)
+    : juce::Thread ({})
+    , notification (n)
+    , banner (b)
+{
+}
+
+SxSetupBrivNotifications::~SxSetupBrivNotifications()
+{
+    stopThread (-1);
+}
+
+void SxSetupBrivNotifications::run()
+{
+    auto cancelled = [this] { return threadShouldExit(); };
+    notification->downloadNotificationFeed (cancelled);
+    notification->prepareNotificationImage (cancelled);
+    banner->triggerAsyncUpdate();
+}
+
+//==============================================================================
+SxAdvertisementClass::SxAdvertisementClass()
+    : juce::Component (juce::String())
+{
+}
+
+SxAdvertisementClass::~SxAdvertisementClass()
+{
+    cancelPendingUpdate();
+    if (feedThread != nullptr)
+    {
+        feedThread->signalThreadShouldExit();
+        feedThread.reset(); // waits for the worker to end
+    }
+    cancelPendingUpdate();
+    closeNotification();
+    deleteCallout();
+}
+
+void SxAdvertisementClass::deleteCallout()
+{
+    // The call-out is a child of the application component, which may have deleted it already.
+    if (auto* box = calloutGuard.getComponent())
+    {
+        // A box that dismissed itself has already left its modal state.
+        if (auto* host = SxPopupHost::getInstance(); host != nullptr && ! box->dismissed)
+            host->hideModalPopup (box);
+        delete box;
+    }
+    calloutGuard = nullptr;
+    callout = nullptr;
+}
+
+juce::File SxAdvertisementClass::shownListFile()
+{
+    return GenericAppServices::getInstance()
+        .getApplicationDataFolder()
+        .getChildFile ("Notifications")
+        .getChildFile ("notification.plist");
+}
+
+juce::File SxAdvertisementClass::reminderFolder()
+{
+    return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("RemindNotifications");
+}
+
+juce::String SxAdvertisementClass::notificationFeedUrl()
+{
+    return tw::platform::makerUrl ("/notify/WinOS.brivNotification");
+}
+
+juce::String SxShareMenuAdvertisementClass::notificationFeedUrl()
+{
+    return tw::platform::makerUrl ("/notify/v2/WinOS.brivNotification");
+}
+
+juce::Array<juce::File> SxAdvertisementClass::listReminderFiles()
+{
+    const auto folder = reminderFolder();
+    if (! folder.isDirectory())
+        return {};
+    return folder.findChildFiles (juce::File::findFiles, true, "*.brivNotification");
+}
+
+void SxAdvertisementClass::loadReminders()
+{
+    for (const auto& file : listReminderFiles())
+    {
+        if (file.getSize() > sxnotify::maxReminderRecordBytes)
+            continue;
+        auto xml = parsePlistText (file.loadFileAsString());
+        if (xml == nullptr)
+            continue;
+        SxPropertySet record;
+        record.loadFromPlist (*xml);
+        auto reminder = std::make_unique<SxBrivNotification> (juce::String());
+        reminder->banner = this;
+        reminder->callback = callback;
+        reminder->readReminderRecord (record);
+        // A record read at an earlier check is not queued twice.
+        const bool queued = std::any_of (reminders.begin(), reminders.end(),
+                                         [&] (const auto& r) { return r->notificationID == reminder->notificationID; });
+        if (! queued)
+            reminders.push_back (std::move (reminder));
+    }
+}
+
+void SxAdvertisementClass::checkForNotifications()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    // One cycle at a time: a check while a fetch runs or a notification is up does nothing.
+    if (feedThread != nullptr || calloutContent != nullptr)
+        return;
+
+    // Records are read at every check; duplicates are dropped by id.
+    if (readRemindersSwitch)
+        loadReminders();
+
+    const auto url = notificationFeedUrl();
+    if (url.isEmpty())
+        return;
+
+    current = std::make_unique<SxBrivNotification> (url);
+    current->banner = this;
+    current->callback = callback;
+
+    if (! reminders.empty())
+    {
+        current = std::move (reminders.back());
+        reminders.pop_back();
+        const auto picture = reminderFile (*current, ".brivPicture");
+        if (picture.existsAsFile() && picture.getSize() <= sxnotify::maxPictureBytes)
+        {
+            juce::MemoryBlock bytes;
+            if (picture.loadFileAsData (bytes))
+                current->image = sxnotify::decodeBoundedPicture (bytes.getData(), bytes.getSize());
+        }
+        if (picture != juce::File())
+            picture.deleteFile();
+        if (auto record = reminderFile (*current, ".brivNotification"); record != juce::File())
+            record.deleteFile();
+        current->prepareNotificationImage();
+        current->createImageButton();
+        if (current->image.isValid())
+            triggerAsyncUpdate();
+        return;
+    }
+
+    if (! isNotificationShown (current.get()))
+    {
+        feedThread = std::make_unique<SxSetupBrivNotifications> (current.get(), this);
+        feedThread->startThread();
+    }
+}
+
+void SxAdvertisementClass::collectFeedThread()
+{
+    if (feedThread != nullptr)
+    {
+        feedThread->stopThread (-1); // it has triggered this update as its last step
+        feedThread.reset();
+    }
+}
+
+void SxAdvertisementClass::handleAsyncUpdate()
+{
+    collectFeedThread();
+    if (current == nullptr || isNotificationShown (current.get()) || current->image.isNull() ||
+        current->notificationID.isEmpty())
+        return;
+    current->createImageButton();
+    if (current->imageButton != nullptr)
+        showNotification (current.get());
+}
+
+void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
+{
+    if (notification == nullptr || notification->imageButton == nullptr || calloutContent != nullptr)
+        return;
+    const auto size = sxnotify::calloutContentSize (notification->image.getWidth(), notification->image.getHeight());
+
+    calloutContent = new SxComponent (juce::String());
+    contentGuard = calloutContent;
+    calloutContent->setSize (size.x, size.y);
+    auto* button = notification->imageButton.release();
+    calloutContent->addAndMakeVisible (button);
+    sxSetBoundsExpression (*button, "0, 0, left + parent.width, top + parent.height");
+
+    auto* host = SxPopupHost::getInstance();
+    auto* parent = host != nullptr ? host->getPopupParent() : getParentComponent();
+    juce::Rectangle<int> target;
+    if (parent != nullptr)
+        if (auto* products = findByName (*parent, "productsButton"))
+            target = parent->getLocalArea (products, products->getLocalBounds());
+
+    callout = createCallout (*calloutContent, target, parent).release();
+    calloutGuard = callout;
+    if (callout == nullptr)
+    {
+        closeNotification();
+        return;
+    }
+    if (host != nullptr)
+        host->showModalPopup (callout, 0);
+}
+
+void SxAdvertisementClass::closeNotification()
+{
+    // The content lives inside the call-out; whoever deleted the call-out deleted it too.
+    if (auto* content = contentGuard.getComponent())
+    {
+        content->deleteAllChildren();
+        delete content;
+    }
+    contentGuard = nullptr;
+    calloutContent = nullptr;
+}
+
+void SxAdvertisementClass::dismissNotification()
+{
+    // Deferred one message: the click that asked for it is still being delivered by the picture
+    // button, which closing deletes.
+    juce::Component::SafePointer<SxAdvertisementClass> self (this);
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (self != nullptr)
+                self->buttonClicked (nullptr);
+        });
+}
+
+void SxAdvertisementClass::buttonClicked (juce::Button*)
+{
+    if (current != nullptr)
+        markNotificationShown (current.get());
+    closeNotification();
+    if (callout != nullptr)
+        deleteCallout();
+}
+
+void SxAdvertisementClass::controlChanged (juce::Component* sender)
+{
+    if (sender != nullptr && sender == callout)
+        buttonClicked (nullptr);
+}
+
+bool SxAdvertisementClass::isNotificationShown (SxBrivNotification* notification)
+{
+    if (notification == nullptr || notification->notificationID.isEmpty())
+        return false;
+    return readShownList().getBoolValue (notification->notificationID, false);
+}
+
+void SxAdvertisementClass::markNotificationShown (SxBrivNotification* notification)
+{
+    if (notification == nullptr)
+        return;
+    if (auto picture = reminderFile (*notification, ".brivPicture"); picture.existsAsFile())
+        picture.deleteFile();
+    if (auto record = reminderFile (*notification, ".brivNotification"); record.existsAsFile())
+        record.deleteFile();
+    if (notification->notificationID.isEmpty())
+        return;
+
+    auto list = readShownList();
+    list.setBool (notification->notificationID, true);
+    const auto file = shownListFile();
+    file.getParentDirectory().createDirectory();
+    if (auto xml = list.createPlistXml())
+        writePlistDocumentFile (*xml, file);
+}

@@ -1,0 +1,49 @@
+#include "platform/WebLinks.h"
+
+namespace tw::platform
+{
+namespace
+{
+std::function<bool (const juce::URL&)>& opener()
+{
+    static std::function<bool (const juce::URL&)> function;
+    return function;
+}
+} // namespace
+
+bool isAllowedWebLink (const juce::String& url)
+{
+    for (auto c : url)
+        if (c <= 0x20 || c == 0x7f)
+            return false;
+    if (url.startsWithIgnoreCase ("mailto:"))
+        return url.length() > 7;
+    for (const char* scheme : { "http://", "https://" })
+    {
+        if (url.startsWithIgnoreCase (scheme))
+        {
+            const auto host = url.substring ((int) strlen (scheme))
+                                  .upToFirstOccurrenceOf ("/", false, false)
+                                  .upToFirstOccurrenceOf ("?", false, false)
+                                  .upToFirstOccurrenceOf ("#", false, false);
+            return host.isNotEmpty() && ! host.containsChar ('\\');
+        }
+    }
+    return false;
+}
+
+bool openWebLink (const juce::String& url)
+{
+    if (! isAllowedWebLink (url))
+        return false;
+    const juce::URL link (url);
+    if (opener())
+        return opener() (link);
+    return link.launchInDefaultBrowser();
+}
+
+void setWebLinkOpener (std::function<bool (const juce::URL&)> function)
+{
+    opener() = std::move (function);
+}
+} // namespace tw::platform

@@ -1,0 +1,21 @@
+#pragma once
+#include <JuceHeader.h>
+#include <functional>
+
+// Web pages and mail links are handed to the desktop's default handler, and only these: an
+// address from a server or a file must never make the desktop open a local file, run a
+// program or reach another scheme's handler.
+namespace tw::platform
+{
+// True for an "http://" or "https://" address with a host, or a "mailto:" address, without
+// white space or control characters.
+bool isAllowedWebLink (const juce::String& url);
+
+// Opens an allowed link in the default browser or mail program; false (and nothing opened) for
+// any other text.
+bool openWebLink (const juce::String& url);
+
+// Replaces what opens an allowed link (tests record instead of starting a browser); an empty
+// function restores the desktop's handler.
+void setWebLinkOpener (std::function<bool (const juce::URL&)> opener);
+} // namespace tw::platform

@@ -1,0 +1,151 @@
+#include "effects/MedianFilter.h"
+#include "imagecore/SxImage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+// The direct small-radius path must give exactly the histogram filter's bytes: every radius it
+// takes, every channel count, rows narrower and wider than each vector width (the last block of a
+// row is recomputed from an earlier start), in place and not, at every instruction-set level.
+namespace
+{
+std::vector<uint8_t> randomBytes (size_t n, unsigned seed, int levels)
+{
+    std::mt19937 rng (seed);
+    std::vector<uint8_t> v (n);
+    for (auto& b : v)
+        // Few levels give many equal values, where a selection step that picks the wrong side of
+        // a tie would show; 256 levels give the full byte range.
+        b = (uint8_t) (levels >= 256 ? rng() & 255 : (rng() % (unsigned) levels) * (255u / (unsigned) (levels - 1)));
+    return v;
+}
+
+std::vector<uint8_t> histogramFilter (const std::vector<uint8_t>& src, int w, int h, int r, int channels)
+{
+    std::vector<uint8_t> out (src.size());
+    medianFilterInStripes (src.data(), out.data(), w, h, w * channels, w * channels, r, channels, kMedianStripeBudget);
+    return out;
+}
+
+struct LevelGuard
+{
+    ~LevelGuard() { medianinternal::limitInstructionSets (2); }
+};
+} // namespace
+
+TEST (MedianFilterDirect, EqualsTheHistogramFilterForEveryShapeAndLevel)
+{
+    LevelGuard guard;
+    // Widths in bytes cross 16, 32 and 64 with every channel count; heights from 1 to beyond the
+    // largest window.
+    const int widths[] = { 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 21, 33, 70 };
+    const int heights[] = { 1, 2, 3, 4, 6, 9 };
+    const int levels[] = { 2, 5, 256 };
+    unsigned seed = 1;
+    for (int level = 0; level <= 2; ++level)
+    {
+        medianinternal::limitInstructionSets (level);
+        for (int r = 1; r <= kMedianDirectMaxRadius; ++r)
+            for (int channels = 1; channels <= 4; ++channels)
+                for (int w : widths)
+                    for (int h : heights)
+                        for (int valueLevels : levels)
+                        {
+                            const auto src = randomBytes ((size_t) w * h * channels, seed++, valueLevels);
+                            const auto expected = histogramFilter (src, w, h, r, channels);
+                            std::vector<uint8_t> out (src.size(), 0xA5);
+                            ASSERT_TRUE (medianFilterDirect (src.data(), out.data(), w, h, w * channels, w * channels,
+                                                             r, channels));
+                            ASSERT_EQ (out, expected) << "level " << level << " r " << r << " channels " << channels
+                                                      << " size " << w << "x" << h << " levels " << valueLevels;
+
+                            // In place: rows still to be read are kept before they are overwritten.
+                            auto inPlace = src;
+                            ASSERT_TRUE (medianFilterDirect (inPlace.data(), inPlace.data(), w, h, w * channels,
+                                                             w * channels, r, channels));
+                            ASSERT_EQ (inPlace, expected) << "in place, level " << level << " r " << r << " channels "
+                                                          << channels << " size " << w << "x" << h;
+                        }
+    }
+}
+
+TEST (MedianFilterDirect, LargeRandomImagesMatchAtEveryLevel)
+{
+    LevelGuard guard;
+    const int w = 301, h = 67;
+    for (int level = 0; level <= 2; ++level)
+    {
+        medianinternal::limitInstructionSets (level);
+        for (int r = 1; r <= kMedianDirectMaxRadius; ++r)
+            for (int valueLevels : { 3, 256 })
+            {
+                const auto src = randomBytes ((size_t) w * h * 4, 100u + (unsigned) r, valueLevels);
+                std::vector<uint8_t> out (src.size());
+                ASSERT_TRUE (medianFilterDirect (src.data(), out.data(), w, h, w * 4, w * 4, r, 4));
+                ASSERT_EQ (out, histogramFilter (src, w, h, r, 4)) << "level " << level << " r " << r;
+            }
+    }
+}
+
+TEST (MedianFilterDirect, RowStepsWiderThanTheRowsAreHonoured)
+{
+    // Padding bytes after each row are neither read into the window nor written.
+    const int w = 23, h = 8, channels = 3, step = w * channels + 13;
+    std::vector<uint8_t> src = randomBytes ((size_t) step * h, 7, 256);
+    std::vector<uint8_t> packed ((size_t) w * channels * h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n (src.begin() + (long) y * step, w * channels, packed.begin() + (long) y * w * channels);
+    const auto expected = histogramFilter (packed, w, h, 2, channels);
+
+    std::vector<uint8_t> out ((size_t) step * h, 0x5A);
+    ASSERT_TRUE (medianFilterDirect (src.data(), out.data(), w, h, step, step, 2, channels));
+    for (int y = 0; y < h; ++y)
+    {
+        const auto row = out.begin() + (long) y * step;
+        EXPECT_TRUE (std::equal (row, row + w * channels, expected.begin() + (long) y * w * channels)) << "row " << y;
+        EXPECT_TRUE (std::all_of (row + w * channels, row + step, [] (uint8_t b) { return b == 0x5A; })) << "row " << y;
+    }
+}
+
+TEST (MedianFilterDirect, TakesOnlyItsRadii)
+{
+    std::vector<uint8_t> src (64, 9), out (64, 0);
+    EXPECT_FALSE (medianFilterDirect (src.data(), out.data(), 4, 4, 16, 16, 0, 4));
+    EXPECT_FALSE (medianFilterDirect (src.data(), out.data(), 4, 4, 16, 16, kMedianDirectMaxRadius + 1, 4));
+    EXPECT_EQ (out, std::vector<uint8_t> (64, 0));
+}
+
+TEST (MedianFilterDirect, ImageFormsCopyAtRadiusZeroAndMatchAtEveryRadius)
+{
+    const int w = 37, h = 29;
+    SxImageRgbaBytes src (w, h);
+    std::mt19937 rng (11);
+    for (int i = 0; i < w * h; ++i)
+        src.pixels[i] = (juce::uint32) rng();
+    const auto* bytes = reinterpret_cast<const uint8_t*> (src.pixels);
+    const std::vector<uint8_t> srcBytes (bytes, bytes + (size_t) w * h * 4);
+
+    for (int r = 0; r <= kMedianDirectMaxRadius + 2; ++r)
+    {
+        const auto expected = histogramFilter (srcBytes, w, h, r, 4);
+        SxImageRgbaBytes out (w, h);
+        medianFilterRgba (src, out, r);
+        const auto* o = reinterpret_cast<const uint8_t*> (out.pixels);
+        EXPECT_TRUE (std::equal (expected.begin(), expected.end(), o)) << "r " << r;
+
+        std::unique_ptr<SxImageRgbaBytes> same (src.clone());
+        medianFilterRgba (*same, *same, r);
+        const auto* s = reinterpret_cast<const uint8_t*> (same->pixels);
+        EXPECT_TRUE (std::equal (expected.begin(), expected.end(), s)) << "in place r " << r;
+
+        SxImageAlphaByte grey (w, h);
+        for (int i = 0; i < w * h; ++i)
+            grey.pixels[i] = (uint8_t) (src.pixels[i] >> 8);
+        const std::vector<uint8_t> greyBytes (grey.pixels, grey.pixels + (size_t) w * h);
+        const auto greyExpected = histogramFilter (greyBytes, w, h, r, 1);
+        medianFilterAlpha (grey, grey, r);
+        EXPECT_TRUE (std::equal (greyExpected.begin(), greyExpected.end(), grey.pixels)) << "grey r " << r;
+    }
+}

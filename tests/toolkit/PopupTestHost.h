@@ -1,0 +1,126 @@
+#pragma once
+#include "toolkit/SxPopupHost.h"
+#include <JuceHeader.h>
+#include <cstdlib>
+#include <vector>
+
+namespace tw::test
+{
+// A component that counts the mouse events it gets.
+struct MouseProbe : public juce::Component
+{
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    int downs = 0, ups = 0;
+};
+
+// Records every control report with its sender's name.
+struct ReportRecorder : public SxControlChangedCallback
+{
+    void controlChanged (juce::Component* sender) override
+    {
+        senders.push_back (sender);
+        names.add (sender != nullptr ? sender->getName() : juce::String());
+    }
+    std::vector<juce::Component*> senders;
+    juce::StringArray names;
+};
+
+// Stands in for the application component: a 1000 x 700 window (on the desktop when asked, so that
+// synthetic mouse and key events can be sent through its peer) with an image view filling its lower
+// part, registered as the popup host while it lives. Pop-ups become modal as the frame makes them.
+class PopupTestHost : public SxPopupHost
+{
+public:
+    explicit PopupTestHost (bool onDesktop)
+    {
+        window.setBounds (0, 0, 1000, 700);
+        window.addAndMakeVisible (behind);
+        behind.setBounds (0, 0, 1000, 200);
+        window.addAndMakeVisible (imageView);
+        imageView.setBounds (0, 200, 1000, 500);
+        imageView.setWantsKeyboardFocus (true);
+        if (onDesktop)
+        {
+            actAsStandaloneApplication();
+            window.addToDesktop (0);
+            window.setVisible (true);
+        }
+        SxPopupHost::registerInstance (this);
+    }
+
+    ~PopupTestHost() override
+    {
+        SxPopupHost::unregisterInstance (this);
+        if (window.isOnDesktop())
+            window.removeFromDesktop();
+    }
+
+    static bool hasDisplay() { return std::getenv ("DISPLAY") != nullptr; }
+
+    void showModalPopup (juce::Component* popup, int mode) override
+    {
+        shown.push_back (popup);
+        modes.push_back (mode);
+        popup->enterModalState (false, nullptr, false);
+    }
+    void hideModalPopup (juce::Component* popup) override
+    {
+        hidden.push_back (popup);
+        if (popup != nullptr)
+            popup->exitModalState (1);
+    }
+    juce::Component* getPopupParent() override { return &window; }
+    bool isClosing() override { return closing; }
+    juce::Component* getImageView() override { return &imageView; }
+    SxControlChangedCallback* getAppControlReceiver() override { return appReceiver; }
+
+    // A mouse event through the window's peer at a point in window coordinates.
+    void mouse (juce::Point<float> at, bool buttonDown)
+    {
+        if (auto* peer = window.getPeer())
+            peer->handleMouseEvent (
+                juce::MouseInputSource::InputSourceType::mouse, at,
+                buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, ++eventTime);
+    }
+    void move (juce::Point<float> at) { mouse (at, false); }
+    void press (juce::Point<float> at)
+    {
+        move (at);
+        mouse (at, true);
+    }
+    void release (juce::Point<float> at) { mouse (at, false); }
+    void click (juce::Point<float> at)
+    {
+        press (at);
+        release (at);
+    }
+    bool key (int keyCode)
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr && peer->handleKeyPress (juce::KeyPress (keyCode));
+    }
+
+    juce::Component window;
+    MouseProbe behind;
+    MouseProbe imageView;
+    ReportRecorder appReports;
+    SxControlChangedCallback* appReceiver = &appReports;
+    std::vector<juce::Component*> shown, hidden;
+    std::vector<int> modes;
+    bool closing = false;
+
+private:
+    // JUCE sets up its X11 error handling (which ignores the harmless errors of a bare X server
+    // without a window manager) only when it believes it runs a standalone application, which it
+    // recognises by an installed application factory. None is ever called here.
+    static void actAsStandaloneApplication()
+    {
+        if (juce::JUCEApplicationBase::createInstance == nullptr)
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    }
+
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+} // namespace tw::test

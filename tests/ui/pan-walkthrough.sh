@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Drives the real application window as a user would: opens a photo, drags it with the mouse and
+# double-clicks it twice, and checks from screenshots that the picture moved with the pointer,
+# zoomed in about the clicked point and came back to the fitted view.
+#
+#   tests/ui/pan-walkthrough.sh <Tarnishworks binary> [folder for the screenshots]
+#
+# Starts a private Xvfb display for itself (the current display when xvfb-run is missing). Exit
+# code 77 means a tool it needs (X display, xdotool, xwd, ImageMagick) is missing.
+set -euo pipefail
+
+APP="${1:?usage: pan-walkthrough.sh <application> [screenshot folder]}"
+# A display of its own, so that no other test's window lies over the one it photographs.
+if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+  export TW_UI_OWN_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
+for t in xdotool xwd convert compare; do
+  command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
+done
+
+WORK="$(mktemp -d)"
+SHOTS="${2:-$WORK/shots}"
+mkdir -p "$SHOTS"
+# A home and a runtime folder of its own: settings stay here, and no other running copy of the
+# application (another test) takes the photo over as a second instance would.
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+APP_PID=""
+cleanup() {
+  local status=$?
+  if [ -n "$APP_PID" ]; then
+    kill "$APP_PID" 2> /dev/null || true
+    wait "$APP_PID" 2> /dev/null || true
+  fi
+  rm -rf "$WORK"
+  exit "$status"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A photo larger than the view, so that the fitted zoom is below 1 and a double-click zooms in.
+PHOTO="$WORK/pan-walkthrough-photo.png"
+SAMPLE=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
+if [ -f "$SAMPLE" ]; then
+  convert "$SAMPLE" -scale '1800x1200!' "$PHOTO"
+else
+  convert -size 1800x1200 plasma:fractal -seed 7 "$PHOTO"
+fi
+
+"$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
+APP_PID=$!
+WID="$(timeout 90 xdotool search --sync --onlyvisible --name pan-walkthrough-photo | head -1)" ||
+  fail "no window titled with the photo's name within 90 s"
+eval "$(xdotool getwindowgeometry --shell "$WID")" # X, Y, WIDTH, HEIGHT
+
+# Screen dumps are cheap to take and to compare byte for byte; only the kept ones become PNGs
+# cropped to the window.
+grab() { xwd -root -silent > "$1"; }
+shot() { convert "xwd:$1" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"; }
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+
+# The content starts below the window's own title bar: the first row of the frame's grey.
+grab "$WORK/frame.xwd"
+shot "$WORK/frame.xwd" "$WORK/frame.png"
+TOP="$(convert "$WORK/frame.png" -crop 1x80+5+0 +repage txt:- | grep -m1 '#787878' | sed 's/^0,\([0-9]*\):.*/\1/' || true)"
+[ -n "$TOP" ] || fail "could not find the window's content"
+# The image view: 30 px in, 34 px down, 300 px narrower and 150 px lower than the content.
+VX=30; VY=$((TOP + 34)); VW=$((WIDTH - 300)); VH=$((HEIGHT - TOP - 150))
+CX=$((VX + VW / 2)); CY=$((VY + VH / 2))
+
+# Waits until the view has stopped changing (the render shown, a zoom animation ended) and keeps
+# that screenshot.
+settle() {
+  local previous="$WORK/settle-a.xwd" current="$WORK/settle-b.xwd"
+  grab "$previous"
+  for _ in $(seq 1 150); do
+    sleep 0.1
+    grab "$current"
+    if cmp -s "$previous" "$current"; then
+      shot "$current" "$1"
+      [ "$(pixel "$1" "$CX" "$CY")" != "srgb(120,120,120)" ] && return 0
+    fi
+    mv "$current" "$previous"
+  done
+  fail "the view did not settle"
+}
+# Where a patch of one screenshot lies in a region of another: prints "x y" (window coordinates).
+find_patch() { # patch region-x region-y region-w region-h screenshot
+  local out
+  convert "$6" -crop "${4}x${5}+${2}+${3}" +repage "$WORK/region.png"
+  out="$(compare -metric RMSE -subimage-search "$WORK/region.png" "$1" null: 2>&1 || true)"
+  echo "$out" | sed -n 's/.*@ \([0-9]*\),\([0-9]*\).*/\1 \2/p' | head -1 | awk -v x="$2" -v y="$3" '{print $1 + x, $2 + y}'
+}
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
+calc() { awk "BEGIN { v = $1; printf \"%d\", (v < 0 ? v - 0.5 : v + 0.5) }"; }
+
+settle "$SHOTS/01-fitted.png"
+
+# 1. Drag from the view's centre 70 px right and 45 px down: the picture follows the pointer.
+DX=70; DY=45
+xdotool mousemove --window "$WID" "$CX" "$CY" mousedown 1
+for step in 1 2 3 4 5 6 7; do
+  xdotool mousemove --window "$WID" $((CX + DX * step / 7)) $((CY + DY * step / 7))
+  sleep 0.03
+done
+xdotool mouseup 1
+settle "$SHOTS/02-dragged.png"
+P=32
+convert "$SHOTS/01-fitted.png" -crop "${P}x${P}+$((CX - P / 2))+$((CY - P / 2))" +repage "$WORK/patch.png"
+read -r FX FY < <(find_patch "$WORK/patch.png" $((CX - P / 2 + DX - 6)) $((CY - P / 2 + DY - 6)) $((P + 12)) $((P + 12)) "$SHOTS/02-dragged.png")
+[ -n "${FX:-}" ] || fail "the dragged picture was not found"
+near "$FX" $((CX - P / 2 + DX)) 1 && near "$FY" $((CY - P / 2 + DY)) 1 ||
+  fail "the picture moved to $FX,$FY instead of $((CX - P / 2 + DX)),$((CY - P / 2 + DY))"
+echo "drag: picture moved by $((FX - CX + P / 2)),$((FY - CY + P / 2))"
+
+# 2. Double-click left of and above the centre: the view zooms from the fit (0.95 of the fitting
+#    zoom) to twice 85 % of it, and the clicked point moves only half as far out as the zoom
+#    would carry it.
+QX=$((CX - 90)); QY=$((CY - 40))
+xdotool mousemove --window "$WID" "$QX" "$QY" click --repeat 2 --delay 80 1
+settle "$SHOTS/03-close-up.png"
+RATIO="(2 * 0.85 / 0.95)"
+S=$(calc "$P * $RATIO")
+convert "$SHOTS/02-dragged.png" -crop "${P}x${P}+$((QX - P / 2))+$((QY - P / 2))" +repage -resize "${S}x${S}!" "$WORK/patch.png"
+# The clicked point lands at centre + ratio / 2 x (point - centre).
+EX=$(calc "$VX + int($VW / 2) + $RATIO / 2 * ($QX - $VX - int($VW / 2)) - $S / 2")
+EY=$(calc "$VY + int($VH / 2) + $RATIO / 2 * ($QY - $VY - int($VH / 2)) - $S / 2")
+read -r ZX ZY < <(find_patch "$WORK/patch.png" $((EX - 8)) $((EY - 8)) $((S + 16)) $((S + 16)) "$SHOTS/03-close-up.png")
+[ -n "${ZX:-}" ] || fail "the close-up was not found"
+near "$ZX" "$EX" 3 && near "$ZY" "$EY" 3 || fail "the clicked point is at $ZX,$ZY instead of $EX,$EY"
+# Closer in, the picture covers the view's margins, which were grey when fitted.
+[ "$(pixel "$SHOTS/01-fitted.png" $((VX + 3)) "$CY")" = "srgb(120,120,120)" ] || fail "no margin in the fitted view"
+[ "$(pixel "$SHOTS/03-close-up.png" $((VX + 3)) "$CY")" != "srgb(120,120,120)" ] || fail "the close-up left the margin grey"
+echo "double-click: zoomed in about $QX,$QY"
+
+# 3. A second double-click fits the picture again: the view is the one the photo opened with.
+xdotool click --repeat 2 --delay 80 1
+settle "$SHOTS/04-fitted-again.png"
+convert "$SHOTS/01-fitted.png" -crop "${VW}x${VH}+${VX}+${VY}" +repage "$WORK/view-a.png"
+convert "$SHOTS/04-fitted-again.png" -crop "${VW}x${VH}+${VX}+${VY}" +repage "$WORK/view-b.png"
+DIFF="$(compare -metric AE -fuzz 3% "$WORK/view-a.png" "$WORK/view-b.png" null: 2>&1 || true)"
+[ "${DIFF%%.*}" -lt $((VW * VH / 100)) ] || fail "the second double-click did not bring back the fitted view ($DIFF pixels differ)"
+echo "double-click again: fitted ($DIFF pixels differ from the first view)"
+echo "PASS"
