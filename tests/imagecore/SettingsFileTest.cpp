@@ -65,6 +65,9 @@ TEST (SettingsFile, DamagedAndHostileFilesGiveDefaultsAndAreKeptAside)
                                         "\"><PROPERTIES><VALUE name=\"a\" val=\"&x;\"/></PROPERTIES>" },
         { "billion laughs", "<!DOCTYPE l [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                             "<PROPERTIES><VALUE name=\"a\" val=\"&b;\"/></PROPERTIES>" },
+        { "processing instruction inside", // the framework's parser loops for ever on it
+          "<PROPERTIES><VALUE name=\"a\"><plist>x<?p \"\"]?>\r@@</plist></VALUE></PROPERTIES>" },
+        { "declaration inside", "<PROPERTIES><!DOCTYPE x><VALUE name=\"a\" val=\"1\"/></PROPERTIES>" },
         { "malformed UTF-8", "<PROPERTIES><VALUE name=\"a\" val=\"\xc3\x28\"/></PROPERTIES>" },
     };
     for (const auto& c : cases)
