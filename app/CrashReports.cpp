@@ -1,4 +1,5 @@
 #include "app/CrashReports.h"
+#include "imagecore/SettingsFile.h"
 #include "imagecore/GenericAppServices.h"
 #include "platform/CrashHandler.h"
 #include "platform/SpecialFolders.h"
@@ -140,7 +141,8 @@ void SxEmailCrashesThread::run()
 bool checkForCrashReports (CrashReportPrompts prompts)
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
-    juce::PropertiesFile settings (crashSettingsFile(), crashSettingsOptions());
+    // Read through the guarded settings reader like every other XML file the application reads.
+    SettingsFile settings (crashSettingsFile(), false);
     auto seen = parseSeenCrashDumpNames (settings.getValue (seenKey, {}));
 
     juce::Array<juce::File> found;

@@ -253,9 +253,17 @@ bool isSafeToParse (const char* p) noexcept
         else if (startsWith (p, "<![CDATA["))
             p = skipPast (p + 9, "]]>");
         else if (startsWith (p, "<?"))
+        {
+            // Only in the prolog: the framework's parser loops for ever on a processing
+            // instruction followed by text inside an element, and no property list has one there.
+            if (sawElement)
+                return false;
             p = skipPast (p + 2, "?>");
+        }
         else if (startsWith (p, "<!"))
         {
+            if (sawElement)
+                return false; // a declaration inside the document
             // A document type or other declaration; an internal subset could declare entities.
             for (++p; *p != 0 && *p != '>'; ++p)
                 if (*p == '[' || *p == '<')

@@ -30,7 +30,8 @@ bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& tar
 // take safely or would quietly accept half-read: element nesting deeper than any property list
 // needs (its parser recurses), entity references other than the predefined and numeric ones (it
 // would expand entities declared in an internal document type), and unbalanced or unterminated
-// tags, comments and sections, malformed UTF-8, and text longer than kMaxPlistTextBytes. Null
+// tags, comments and sections, processing instructions and declarations after the document element
+// has begun, malformed UTF-8, and text longer than kMaxPlistTextBytes. Null
 // for anything that is not a well-formed document. Text that is only white space is dropped,
 // inside elements too.
 std::unique_ptr<juce::XmlElement> parsePlistText (const juce::String& text);

@@ -117,8 +117,10 @@ bool SettingsFile::loadFromFile()
         const auto name = e->getStringAttribute (nameAttribute);
         if (name.isEmpty())
             continue;
+        // The framework's one-line writer dereferences a null line break when an element mixes
+        // text and child elements; ours writes any tree.
         if (auto* child = e->getFirstChildElement())
-            values[name] = child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+            values[name] = createPlistOneLineText (*child).fromFirstOccurrenceOf ("?> ", false, false);
         else
             values[name] = e->getStringAttribute (valueAttribute);
     }

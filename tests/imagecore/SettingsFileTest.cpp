@@ -1,3 +1,4 @@
+#include "imagecore/PlistText.h"
 #include "imagecore/SettingsFile.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ TEST (SettingsFile, DamagedAndHostileFilesGiveDefaultsAndAreKeptAside)
                                         "\"><PROPERTIES><VALUE name=\"a\" val=\"&x;\"/></PROPERTIES>" },
         { "billion laughs", "<!DOCTYPE l [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                             "<PROPERTIES><VALUE name=\"a\" val=\"&b;\"/></PROPERTIES>" },
+        { "processing instruction inside", // the framework's parser loops for ever on it
+          "<PROPERTIES><VALUE name=\"a\"><plist>x<?p \"\"]?>\r@@</plist></VALUE></PROPERTIES>" },
+        { "declaration inside", "<PROPERTIES><!DOCTYPE x><VALUE name=\"a\" val=\"1\"/></PROPERTIES>" },
         { "malformed UTF-8", "<PROPERTIES><VALUE name=\"a\" val=\"\xc3\x28\"/></PROPERTIES>" },
     };
     for (const auto& c : cases)
@@ -126,6 +130,15 @@ TEST (SettingsFile, ReadsAndWritesTheFrameworkLayout)
     EXPECT_EQ (back.getValue ("plain"), "x < y & \"z\"");
     EXPECT_EQ (back.getValue ("startupLayerSettings"), plist);
     EXPECT_EQ (back.getAllProperties().size(), 3);
+
+    // A value element mixing text and elements (the framework's one-line writer crashes on it).
+    writeBytes (file,
+                "<PROPERTIES><VALUE name=\"m\"><plist>\n  )   <dict><key>a</key></dict></plist></VALUE></PROPERTIES>");
+    SettingsFile mixed (file, false);
+    const auto xml = parsePlistText (mixed.getValue ("m"));
+    ASSERT_NE (xml, nullptr) << mixed.getValue ("m");
+    EXPECT_TRUE (xml->hasTagName ("plist"));
+    EXPECT_NE (xml->getChildByName ("dict"), nullptr);
 
     // A key written twice keeps the last value.
     writeBytes (
