@@ -10,6 +10,7 @@
 #include "imagecore/UnsharpMask.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxTabs.h"
+#include "toolkit/SxUiImages.h"
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -79,8 +80,8 @@ SxMainTabComponent* Grunge::buildAdjustPage()
     page->ownerApplication =
         SxPopupHost::getInstance() != nullptr ? SxPopupHost::getInstance()->getPopupParent() : nullptr;
 
-    const auto adjust = sxTabImage ("icon_Mtab_adjust");
-    const auto adjustActive = sxTabImage ("icon_Mtab_adjust_active");
+    const auto adjust = sxUiImage ("icon_Mtab_adjust");
+    const auto adjustActive = sxUiImage ("icon_Mtab_adjust_active");
     const juce::Colour clear (0x00000000);
     auto* tab = new SxTabSegmentButton();
     tab->setSize (adjust.getWidth() / 2, adjust.getHeight() / 2);

@@ -1,5 +1,6 @@
 #include "toolkit/SxLayout.h"
 #include "toolkit/SxScroller.h"
+#include "toolkit/SxSlider.h"
 #include <algorithm>
 #include <set>
 
@@ -10,10 +11,9 @@ bool listHas (const std::vector<juce::Component*>& list, const juce::Component* 
     return std::find (list.begin(), list.end(), c) != list.end();
 }
 
-// A stacked slider row: a toolkit component that listens to its own inner slider.
 bool isSliderRow (juce::Component* c)
 {
-    return dynamic_cast<SxComponent*> (c) != nullptr && dynamic_cast<juce::Slider::Listener*> (c) != nullptr;
+    return dynamic_cast<SxSlider*> (c) != nullptr;
 }
 
 constexpr int defaultRowHeight = 45;

@@ -1,8 +1,8 @@
 #include "toolkit/SxTabs.h"
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSmallComponents.h"
+#include "toolkit/SxUiImages.h"
 #include <algorithm>
 
 namespace
@@ -16,26 +16,6 @@ juce::Colour fromPacked (juce::uint32 w)
                          (juce::uint8) ((w >> 24) & 0xffu), (juce::uint8) (w & 0xffu));
 }
 
-// The bubble behind a tab's title: an image stretched over its bounds, taking no clicks.
-class BubbleImage : public SxComponent
-{
-public:
-    explicit BubbleImage (juce::Image imageToShow)
-        : image (std::move (imageToShow))
-    {
-        setInterceptsMouseClicks (false, false);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        if (image.isValid())
-            g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    }
-
-private:
-    juce::Image image;
-};
-
 SxMainTabController::LayerPageWriter& layerPageWriter()
 {
     static SxMainTabController::LayerPageWriter writer = nullptr;
@@ -46,8 +26,8 @@ SxTabSegmentButton* makeHomeTabButton()
 {
     auto* button = new SxTabSegmentButton();
     button->setName ("SxHomeTabButton");
-    const auto home = sxTabImage ("icon_tab_home");
-    const auto homeDown = sxTabImage ("icon_tab_home_down");
+    const auto home = sxUiImage ("icon_tab_home");
+    const auto homeDown = sxUiImage ("icon_tab_home_down");
     button->setSize (home.getWidth() / 2, home.getHeight() / 2);
     button->setImages (false, true, true, home, 1.0f, transparent, home, 1.0f, transparent, homeDown, 1.0f, transparent,
                        0.0f);
@@ -57,24 +37,6 @@ SxTabSegmentButton* makeHomeTabButton()
     return button;
 }
 } // namespace
-
-juce::Image sxTabImage (const juce::String& name)
-{
-    const auto hash = (juce::int64) ("sxInterfaceImage:" + name).hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (hash);
-    if (image.isNull())
-    {
-        const char* data = nullptr;
-        int size = 0;
-        if (getResourceRegistry().find (name, data, size))
-        {
-            image = tw::loadImageFrom (data, (size_t) size);
-            if (image.isValid())
-                juce::ImageCache::addImageToCache (image, hash);
-        }
-    }
-    return image;
-}
 
 //==============================================================================
 SxTabSegmentController::SxTabSegmentController()
@@ -214,7 +176,10 @@ void SxTabSegmentController::buttonClicked (juce::Button* b)
 SxTabTextAnimationComponent::SxTabTextAnimationComponent()
     : SxComponent (juce::String())
 {
-    bubble = new BubbleImage (sxTabImage ("activity-window_small"));
+    auto* image = new SxImageComponent (juce::String());
+    image->setImage (sxUiImage ("activity-window_small"), juce::RectanglePlacement::stretchToFit);
+    image->setInterceptsMouseClicks (false, false);
+    bubble = image;
     bubble->setSize (150, 20);
     bubble->setAlpha (0.0f);
     if (auto* parent = host())

@@ -10,10 +10,6 @@ class SxLabel;
 class SxMainTabController;
 class SxTabTextAnimationComponent;
 
-// A compiled-in interface image by its name, decoded once and kept in the framework's image
-// cache; a null image when there is none of that name.
-juce::Image sxTabImage (const juce::String& name);
-
 // One tab of a tab row: an image button with a selected look and a title for its bubble. It has
 // no behaviour of its own; the tab row gives it its images as it is selected and deselected.
 class SxTabSegmentButton : public juce::ImageButton

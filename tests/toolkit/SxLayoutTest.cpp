@@ -1,6 +1,7 @@
 #include "toolkit/SxClock.h"
 #include "toolkit/SxLayout.h"
 #include "toolkit/SxScroller.h"
+#include "toolkit/SxSlider.h"
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -325,19 +326,10 @@ TEST (SxLayoutController, PairsAndTriplesShareARowWithTheirOwnExpressions)
 
 TEST (SxLayoutController, FindsSliderRowsAndChildrenByPartOfTheirName)
 {
-    struct SliderRow : public SxComponent, public juce::Slider::Listener
-    {
-        explicit SliderRow (const juce::String& n)
-            : SxComponent (n)
-        {
-        }
-        void sliderValueChanged (juce::Slider*) override {}
-    };
-
     ControllerFixture f;
     auto* label = new CountingControl ("toneLabel");
-    auto* tone = new SliderRow ("toneStrengthSlider");
-    auto* contrast = new SliderRow ("contrastSlider");
+    auto* tone = new SxSlider ("toneStrengthSlider");
+    auto* contrast = new SxLabelSlider ("contrastSlider", nullptr, "Enhance Contrast", false);
     for (auto* c : std::initializer_list<juce::Component*> { label, tone, contrast })
         f.controller->addComponent (c);
 

@@ -1,4 +1,5 @@
 #include "toolkit/SxPopupHost.h"
+#include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxTabs.h"
 #include <gtest/gtest.h>
@@ -442,30 +443,31 @@ TEST (SxMainTabComponent, NewTabImagesReplaceTheButtonAndClearTheTitle)
 
 TEST (SxMainTabComponent, AppendedAndTripledControlsAreRefreshedAndFound)
 {
-    struct Row : public SxComponent, public juce::Slider::Listener
+    struct Row : public SxComponent
     {
         explicit Row (const juce::String& n)
             : SxComponent (n)
         {
             setSize (60, 34);
         }
-        void sliderValueChanged (juce::Slider*) override {}
         void updateFromModel() override { ++refreshes; }
         int refreshes = 0;
     };
 
     SxMainTabComponent page (0, 0);
     page.setSize (256, 400);
-    auto* strength = new Row ("strengthSlider");
+    auto* strength = new Row ("strength");
+    auto* strengthSlider = new SxSlider ("strengthSlider");
     auto* a = new Row ("a");
     auto* b = new Row ("b");
     auto* c = new Row ("c");
     page.appendComponent (strength);
+    page.appendComponent (strengthSlider);
     page.addComponentTriple (a, b, c, false);
     page.relayoutFromController();
     page.updateFromModel();
     for (auto* r : { strength, a, b, c })
         EXPECT_EQ (r->refreshes, 1);
-    EXPECT_EQ (page.findComponentNamed ("strength"), strength);
-    EXPECT_EQ (page.layoutController->children.size(), 2);
+    EXPECT_EQ (page.findComponentNamed ("strength"), strengthSlider) << "only slider rows are found";
+    EXPECT_EQ (page.layoutController->children.size(), 3);
 }

@@ -1,44 +1,12 @@
 #include "Gallery.h"
 #include "toolkit/SxLayout.h"
+#include "toolkit/SxSlider.h"
 #include "toolkit/SxTabs.h"
+#include "toolkit/SxUiImages.h"
+#include <deque>
 
 namespace
 {
-// A stand-in for a settings row: a caption above a horizontal slider, 44 pixels tall.
-class GalleryLabelSlider : public SxComponent, public juce::Slider::Listener
-{
-public:
-    GalleryLabelSlider (const juce::String& caption, double value)
-        : SxComponent (caption + "Slider")
-    {
-        label.setText (caption, juce::dontSendNotification);
-        label.setFont (juce::Font (12.0f));
-        label.setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        addAndMakeVisible (label);
-        slider.setSliderStyle (juce::Slider::LinearHorizontal);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        slider.setRange (0.0, 1.0, 0.01);
-        slider.setValue (value, juce::dontSendNotification);
-        slider.setColour (juce::Slider::trackColourId, juce::Colour (0xff8ed2db));
-        slider.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
-        slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xffe8e8e8));
-        slider.addListener (this);
-        addAndMakeVisible (slider);
-        setSize (200, 44);
-    }
-
-    void resized() override
-    {
-        label.setBounds (0, 0, getWidth(), 18);
-        slider.setBounds (0, 18, getWidth(), 24);
-    }
-    void sliderValueChanged (juce::Slider*) override {}
-
-private:
-    juce::Label label;
-    juce::Slider slider;
-};
-
 // A tab row over a page switcher with three pages of stacked slider rows, as a look's settings
 // panel shows them. The pages belong to this component, as they belong to a layer.
 class SettingsPagesDemo : public juce::Component
@@ -88,16 +56,24 @@ public:
             page->setBounds (0, 0, 256, 1000);
             page->createLayout (5, 3);
             page->setName (spec.name);
-            page->setTabImages (sxTabImage (spec.icon), sxTabImage (juce::String (spec.icon) + "_active"),
-                                sxTabImage (juce::String (spec.icon) + "_active"));
+            page->setTabImages (sxUiImage (spec.icon), sxUiImage (juce::String (spec.icon) + "_active"),
+                                sxUiImage (juce::String (spec.icon) + "_active"));
             for (const auto& [caption, value] : spec.rows)
-                page->addComponentFullWidth (new GalleryLabelSlider (caption, value), false);
+            {
+                // Each row edits a model value of its own, as an effect's rows do.
+                values.push_back ((float) value);
+                auto* row = new SxLabelSlider (juce::String (caption) + "Slider", page, caption, false);
+                row->setValuePointer (&values.back());
+                page->addComponentFullWidth (row, false);
+            }
             page->relayoutFromController();
             pages.push_back (page);
             switcher.addPage (page);
         }
         switcher.layoutTabs();
         switcher.selectPage (chosenPage, false);
+        for (auto* page : pages)
+            page->updateFromModel();
         setSize (256, 380);
     }
 
@@ -114,6 +90,7 @@ private:
     SxTabSegmentController tabRow;
     SxMainTabController switcher;
     std::vector<SxMainTabComponent*> pages;
+    std::deque<float> values; // the rows' model; a deque keeps each value where it is
 };
 } // namespace
 
