@@ -3,6 +3,7 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxPanels.h"
+#include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxPopupHost.h"
 #include <memory>
 
@@ -163,3 +164,21 @@ TW_GALLERY_SECTION ("Naming dialog",
                             });
                         return stage;
                     });
+
+TW_GALLERY_SECTION (
+    "Pop-over list: open below its button",
+    []
+    {
+        auto stage = std::make_unique<PopupStage> (300, 260);
+        auto* target = new juce::TextButton ("Open");
+        stage->addAndMakeVisible (target);
+        target->setBounds (100, 10, 100, 26);
+        auto combo = std::make_unique<SxPopoverComboBox> ("openProjectImageComboBox", 140, 150, true);
+        for (const char* text : { "Open Image", "Open Project", "Open Recent", "Open Sample", "Import" })
+            combo->addItem (text);
+        stage->buildAsHost ([&] { combo->showPopover (target); });
+        // The second row as if the pointer were over it.
+        combo->items[1].button->setState (juce::Button::buttonOver);
+        stage->ownedContent = std::move (combo);
+        return stage;
+    });
