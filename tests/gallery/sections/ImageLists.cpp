@@ -31,13 +31,13 @@ public:
                                                           "Tarnishworks_Thumbnail_Backgrounds", "Papers", false, false,
                                                           juce::String(), true, true, false);
         controls.addAndMakeVisible (*paper);
-        paper->setBounds (0, 20, 256, 60);
+        sxSetBoundsExpression (*paper, "0, 20, left + parent.width, top + 60");
         paper->selectImageNamed ("C:\\Textures\\Aged-Paper13.jpg");
         grunge = std::make_unique<SxLabelImageListSlider> ("grungeStrengthImageSlider", nullptr, "Grunge Strength",
                                                            "Tarnishworks_Thumbnail_Overlays", "Grunge", false, false,
                                                            juce::String(), true, true, false);
         controls.addAndMakeVisible (*grunge);
-        grunge->setBounds (0, 90, 256, 60);
+        sxSetBoundsExpression (*grunge, "0, 90, left + parent.width, top + 60");
         grunge->selectImageNamed ("Overlay_06");
 
         clip.setBounds (540, 0, 256, 430);
