@@ -28,6 +28,12 @@ public:
     // The application component's own receiver of control reports (the top bar's hold button
     // reports press, release and leaving to it); null when there is none.
     virtual SxControlChangedCallback* getAppControlReceiver() { return nullptr; }
+    // The panel of the current effect's controls, beside which thumbnail lists slide their grids
+    // in; null when there is none.
+    virtual juce::Component* getEffectControlPanel() { return nullptr; }
+    // The user settings file; null when there is none (the toolkit then keeps its settings for the
+    // run only).
+    virtual juce::PropertiesFile* getUserSettingsFile() { return nullptr; }
 
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}

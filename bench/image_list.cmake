@@ -1,0 +1,1 @@
+tw_benchmark(image_list DEPS tw_toolkit)

@@ -1,0 +1,109 @@
+// Opening the sliding panel of the grunge texture row: the row builds its grid of the pack's 95
+// overlay thumbnails, the opener is clicked, the slide is run to its end and the panel is painted
+// once. "Cold" decodes every thumbnail (the first panel of a session), "Warm" finds them in the
+// named image cache (every later one).
+#include <JuceHeader.h>
+#include <benchmark/benchmark.h>
+#include "imagecore/SxNamedImageCache.h"
+#include "imagecore/SxResourcePack.h"
+#include "toolkit/GenericImageList.h"
+#include "toolkit/SxClock.h"
+#include "toolkit/SxImageListRows.h"
+#include "toolkit/SxPopupHost.h"
+#include <cstdlib>
+
+namespace
+{
+const char* const overlayList = "Tarnishworks_Thumbnail_Overlays";
+
+// The main component as the panel sees it: 1200 x 800 with the effect controls on the right.
+class BenchHost : public SxPopupHost
+{
+public:
+    BenchHost()
+    {
+        main.setSize (1200, 800);
+        controls.setComponentID ("effectControlComponent");
+        main.addAndMakeVisible (controls);
+        controls.setBounds (944, 33, 256, 700);
+        SxPopupHost::registerInstance (this);
+    }
+    ~BenchHost() override { SxPopupHost::unregisterInstance (this); }
+    void showModalPopup (juce::Component*, int) override {}
+    void hideModalPopup (juce::Component*) override {}
+    juce::Component* getPopupParent() override { return &main; }
+    juce::Component* getEffectControlPanel() override { return &controls; }
+
+    juce::Component main, controls;
+};
+
+void forgetThumbnails()
+{
+    for (const auto& name : SxResourcePack::getItemNames (overlayList, false))
+    {
+        SxNamedImageCache::removeImagesNamed (overlayList + name);
+        SxNamedImageCache::removeImagesNamed (name);
+    }
+}
+
+void openPanel (benchmark::State& state, bool cold)
+{
+    BenchHost host;
+    SxManualClock clock;
+    const int count = SxResourcePack::getItemCount (overlayList);
+    if (count == 0)
+    {
+        state.SkipWithError ("no pack beside the benchmark");
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (cold)
+        {
+            state.PauseTiming();
+            forgetThumbnails();
+            state.ResumeTiming();
+        }
+        SxLabelImageListSlider row ("grungeStrengthImageSlider", nullptr, "Grunge Strength", overlayList, "Grunge",
+                                    false, false, {}, true, true, false);
+        host.controls.addAndMakeVisible (row);
+        row.setBounds (0, 100, 256, 60);
+        auto* list = row.imageList;
+        list->clickOpener();
+        clock.advance (GenericImageList::slideMs);
+        list->animator.timerCallback();
+        list->pollTimers();
+        auto picture = list->panel->createComponentSnapshot (list->panel->getLocalBounds());
+        benchmark::DoNotOptimize (picture.getPixelAt (10, 10));
+        list->closePanel();
+        clock.advance (GenericImageList::slideMs);
+        list->animator.timerCallback();
+        list->pollTimers();
+    }
+    state.counters["thumbnails"] = count;
+}
+
+void BM_OpenOverlayPanelCold (benchmark::State& state)
+{
+    openPanel (state, true);
+}
+void BM_OpenOverlayPanelWarm (benchmark::State& state)
+{
+    openPanel (state, false);
+}
+BENCHMARK (BM_OpenOverlayPanelCold)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_OpenOverlayPanelWarm)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-image-list");
+    config.createDirectory();
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    config.deleteRecursively();
+    return 0;
+}
