@@ -12,7 +12,7 @@
 #include "imagecore/SxResourcePack.h"
 #include "panels/SxPanTool.h"
 #include "toolkit/SxComponent.h"
-#include "toolkit/SxInterfaceImages.h"
+#include "toolkit/SxUiImages.h"
 #include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
 #include "platform/FileClaims.h"
@@ -353,8 +353,8 @@ void GenericAppComponent::buildInterface()
     createNotificationsBanner();
     if (panTool == nullptr)
     {
-        panTool = new SxPanTool ("panTool", sxInterfaceImage ("tool_pan-clear"), sxInterfaceImage ("tool_pan-hover"),
-                                 sxInterfaceImage ("tool_pan-down"));
+        panTool = new SxPanTool ("panTool", sxUiImage ("tool_pan-clear"), sxUiImage ("tool_pan-hover"),
+                                 sxUiImage ("tool_pan-down"));
         addAndMakeVisible (panTool);
         sxSetBoundsExpression (*panTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
         panTool->setTooltip ("Use this to move the image within the app.");

@@ -63,10 +63,10 @@ SxImageButton::~SxImageButton()
 }
 
 void SxImageButton::setImages (bool resizeButtonNowToFitThisImage, bool rescaleImagesWhenButtonSizeChanges,
-                               bool preserveImageProportions, const juce::Image& normalImage,
+                               bool preserveImageProportions, const juce::Image& imageWhenNormal,
                                float imageOpacityWhenNormal, juce::Colour overlayColourWhenNormal,
-                               const juce::Image& overImage, float imageOpacityWhenOver,
-                               juce::Colour overlayColourWhenOver, const juce::Image& downImage,
+                               const juce::Image& imageWhenOver, float imageOpacityWhenOver,
+                               juce::Colour overlayColourWhenOver, const juce::Image& imageWhenDown,
                                float imageOpacityWhenDown, juce::Colour overlayColourWhenDown,
                                float hitTestAlphaThreshold)
 {
@@ -81,9 +81,9 @@ void SxImageButton::setImages (bool resizeButtonNowToFitThisImage, bool rescaleI
     imageSettings.alphaThreshold =
         (juce::uint8) juce::jlimit (0, 0xff, juce::roundToInt (255.0f * hitTestAlphaThreshold));
     juce::ImageButton::setImages (resizeButtonNowToFitThisImage, rescaleImagesWhenButtonSizeChanges,
-                                  preserveImageProportions, normalImage, imageOpacityWhenNormal,
-                                  overlayColourWhenNormal, overImage, imageOpacityWhenOver, overlayColourWhenOver,
-                                  downImage, imageOpacityWhenDown, overlayColourWhenDown, hitTestAlphaThreshold);
+                                  preserveImageProportions, imageWhenNormal, imageOpacityWhenNormal,
+                                  overlayColourWhenNormal, imageWhenOver, imageOpacityWhenOver, overlayColourWhenOver,
+                                  imageWhenDown, imageOpacityWhenDown, overlayColourWhenDown, hitTestAlphaThreshold);
 }
 
 //==============================================================================

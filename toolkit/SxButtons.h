@@ -37,9 +37,9 @@ public:
     // The framework's setImages; the settings are also kept here, where subclasses that paint the
     // pictures their own way can read them (the framework keeps its copies private).
     void setImages (bool resizeButtonNowToFitThisImage, bool rescaleImagesWhenButtonSizeChanges,
-                    bool preserveImageProportions, const juce::Image& normalImage, float imageOpacityWhenNormal,
-                    juce::Colour overlayColourWhenNormal, const juce::Image& overImage, float imageOpacityWhenOver,
-                    juce::Colour overlayColourWhenOver, const juce::Image& downImage, float imageOpacityWhenDown,
+                    bool preserveImageProportions, const juce::Image& imageWhenNormal, float imageOpacityWhenNormal,
+                    juce::Colour overlayColourWhenNormal, const juce::Image& imageWhenOver, float imageOpacityWhenOver,
+                    juce::Colour overlayColourWhenOver, const juce::Image& imageWhenDown, float imageOpacityWhenDown,
                     juce::Colour overlayColourWhenDown, float hitTestAlphaThreshold = 0.0f);
 
 protected:

@@ -1,6 +1,6 @@
 #include "toolkit/SxToolTabController.h"
 #include "toolkit/SxButtons.h"
-#include "toolkit/SxInterfaceImages.h"
+#include "toolkit/SxUiImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxTool.h"
 #include <algorithm>
@@ -115,7 +115,7 @@ void SxToolTabController::rebuildToolStrip (bool withLayerTools, bool showToolPa
     }
 
     auto* line = new SxImageComponent ({});
-    line->setImage (sxInterfaceImage ("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
+    line->setImage (sxUiImage ("icon_vert_divider"), juce::RectanglePlacement::stretchToFit);
     line->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (line);
     sxSetBoundsExpression (*line, juce::String (x + 3) + ", 3, left + 2, top + 23");

@@ -1,6 +1,6 @@
 #include "toolkit_extra/SxToolLayout.h"
 #include "toolkit/SxButtons.h"
-#include "toolkit/SxInterfaceImages.h"
+#include "toolkit/SxUiImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxTool.h"
 
@@ -118,7 +118,7 @@ void SxToolLayoutController::buildInterface()
     const int rowWidth = row->getWidth();
 
     auto* divider = new SxImageComponent ({});
-    divider->setImage (sxInterfaceImage ("tool_divider-line"), juce::RectanglePlacement::stretchToFit);
+    divider->setImage (sxUiImage ("tool_divider-line"), juce::RectanglePlacement::stretchToFit);
     divider->setInterceptsMouseClicks (false, false);
     insideComponent->addAndMakeVisible (divider);
     divider->setBounds (rowWidth + 5, 4, 2, 19);

@@ -10,9 +10,9 @@ namespace
 // A job that runs until told, optionally checking the exit request, and that records status.
 struct Job : public ThreadedActivityWindow
 {
-    explicit Job (std::function<void (Job&)> body)
+    explicit Job (std::function<void (Job&)> bodyIn)
         : ThreadedActivityWindow ("Working...", 10000)
-        , body (std::move (body))
+        , body (std::move (bodyIn))
     {
     }
     ~Job() override { stopWorker(); }

@@ -18,9 +18,9 @@ namespace tw::test
 class TintLook : public Layer
 {
 public:
-    TintLook (juce::String cls, juce::String type)
-        : cls (cls)
-        , type (type)
+    TintLook (juce::String clsIn, juce::String typeIn)
+        : cls (clsIn)
+        , type (typeIn)
     {
     }
     juce::String getClassName() const override { return cls; }

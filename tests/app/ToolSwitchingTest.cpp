@@ -19,9 +19,9 @@ using Log = std::vector<std::string>;
 // A tool that writes every call it gets.
 struct RecordingTool : SxTool
 {
-    RecordingTool (const char* name, Log& log)
+    RecordingTool (const char* name, Log& logIn)
         : SxTool (name, {}, {}, {})
-        , log (log)
+        , log (logIn)
     {
     }
     void note (const char* what) { log.push_back (getName().toStdString() + " " + what); }
@@ -298,8 +298,8 @@ TEST (ToolSwitching, OpeningAPhotoAndChangingTheLookKeepThePanToolActive)
     // bring one back, the pan tool takes over again, so the photo can still be moved.
     struct LookFrame : GenericAppComponent
     {
-        explicit LookFrame (std::vector<Layer*> looks)
-            : looks (std::move (looks))
+        explicit LookFrame (std::vector<Layer*> looksIn)
+            : looks (std::move (looksIn))
         {
             setSize (1000, 800);
             initialiseApp();

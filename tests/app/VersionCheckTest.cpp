@@ -11,8 +11,8 @@ namespace
 // A look whose preset folder is full or empty, counting how often its presets are installed.
 struct CountingLook : public Layer
 {
-    explicit CountingLook (bool hasPresets)
-        : hasPresets (hasPresets)
+    explicit CountingLook (bool hasPresetsIn)
+        : hasPresets (hasPresetsIn)
     {
     }
     bool hasUserPresets() override { return hasPresets; }

@@ -11,10 +11,10 @@ template <typename T>
 class BoundControl : public SxComponent
 {
 public:
-    BoundControl (T* variable, SxControlChangedCallback* owner, T defaultValue)
+    BoundControl (T* variable, SxControlChangedCallback* ownerIn, T defaultValue)
         : SxComponent ("boundControl")
         , binding (variable)
-        , owner (owner)
+        , owner (ownerIn)
         , shown (defaultValue)
         , fallback (defaultValue)
     {
@@ -40,8 +40,8 @@ public:
 template <typename T>
 struct RecordingOwner : public SxControlChangedCallback
 {
-    explicit RecordingOwner (const T* model)
-        : model (model)
+    explicit RecordingOwner (const T* modelIn)
+        : model (modelIn)
     {
     }
     void controlChanged (juce::Component* sender) override
@@ -111,8 +111,8 @@ namespace
 {
 struct DeletionProbe : public juce::Component
 {
-    explicit DeletionProbe (int* counter)
-        : counter (counter)
+    explicit DeletionProbe (int* counterIn)
+        : counter (counterIn)
     {
     }
     ~DeletionProbe() override { ++*counter; }

@@ -19,9 +19,9 @@ inline juce::Image swatch (juce::Colour colour, int w = 48, int h = 48)
 // Writes "<who>: <tool> on|off" for each toolChanged.
 struct ToolChangeLog : SxToolCallback
 {
-    ToolChangeLog (std::string who, std::vector<std::string>& log)
-        : who (std::move (who))
-        , log (log)
+    ToolChangeLog (std::string whoIn, std::vector<std::string>& logIn)
+        : who (std::move (whoIn))
+        , log (logIn)
     {
     }
     void toolChanged (SxTool* tool, bool active) override

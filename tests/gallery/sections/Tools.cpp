@@ -1,6 +1,6 @@
 #include "Gallery.h"
 #include "panels/SxPanTool.h"
-#include "toolkit/SxInterfaceImages.h"
+#include "toolkit/SxUiImages.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxToolTabController.h"
@@ -12,7 +12,7 @@ namespace
 {
 juce::Image art (const char* name)
 {
-    return sxInterfaceImage (name);
+    return sxUiImage (name);
 }
 
 // A label that stands for a tool's option controls.
