@@ -1,6 +1,7 @@
 #pragma once
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxTabs.h"
 #include <vector>
 
 class LayerManager;
@@ -12,7 +13,10 @@ class SxTool;
 //
 // The tools and their option panels belong to the application and the layers: the strip only
 // shows them and gives them back before it deletes anything of its own.
-class SxToolTabController : public SxComponent, public SxToolCallback, public SxControlChangedCallback
+class SxToolTabController : public SxComponent,
+                            public SxToolCallback,
+                            public SxControlChangedCallback,
+                            public SxMainTabControllerCallback
 {
 public:
     explicit SxToolTabController (LayerManager* manager);
