@@ -86,28 +86,15 @@ juce::Array<juce::File> GenericImageList::listJpegFiles (const juce::String& fol
 //==============================================================================
 juce::Image GenericImageList::gridImage (int index)
 {
-    if (index < 0 || index >= imageCount)
-        return {};
-    if (listName.isEmpty())
-    {
-        if (imageData == nullptr || imageSizes == nullptr)
-            return {};
-        return decodeCompiledIn (imageData[index], imageSizes[index]);
-    }
-    if ((size_t) index >= names.size())
-        return {};
-    const auto& item = names[(size_t) index];
-    const auto key = listName + item;
-    auto image = SxNamedImageCache::getFromName (key);
-    if (image.isValid())
-        return image;
-    image = storeName.isEmpty() ? SxResourcePack::loadImage (listName, item)
-                                : ImageStore::loadImage (item, listName, storeName);
-    SxNamedImageCache::addImageToCache (image, key);
-    return image;
+    return cachedImage (index, true);
 }
 
 juce::Image GenericImageList::openerImage (int index)
+{
+    return cachedImage (index, false);
+}
+
+juce::Image GenericImageList::cachedImage (int index, bool keyWithListName)
 {
     if (index < 0 || index >= imageCount)
         return {};
@@ -120,12 +107,13 @@ juce::Image GenericImageList::openerImage (int index)
     if ((size_t) index >= names.size())
         return {};
     const auto& item = names[(size_t) index];
-    auto image = SxNamedImageCache::getFromName (item);
+    const auto key = keyWithListName ? listName + item : item;
+    auto image = SxNamedImageCache::getFromName (key);
     if (image.isValid())
         return image;
     image = storeName.isEmpty() ? SxResourcePack::loadImage (listName, item)
                                 : ImageStore::loadImage (item, listName, storeName);
-    SxNamedImageCache::addImageToCache (image, item);
+    SxNamedImageCache::addImageToCache (image, key);
     return image;
 }
 

@@ -125,5 +125,7 @@ protected:
     int openDuration() const { return fullWidth ? 0 : slideMs; }
 
 private:
+    // Both thumbnail lookups: compiled-in data, else the named cache, else the pack or the store.
+    juce::Image cachedImage (int index, bool keyWithListName);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericImageList)
 };
