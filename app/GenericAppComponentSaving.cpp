@@ -205,6 +205,7 @@ bool GenericAppComponent::writeRenderedImage (const juce::File& output, SxImageR
             // The pixels were turned upright when the photo was opened.
             tw::setCarriedExifOrientationNormal (framework);
             // The quality chosen in the settings panel.
+            auto* props = getUserSettings();
             const float quality =
                 sxJpegQualityForChoice (props != nullptr ? props->getIntValue (sxImageQualityKey, 2) : 2);
             written = ImageFileWriters::writeJpeg (output, framework, error, claimed, quality);
