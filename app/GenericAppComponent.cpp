@@ -401,9 +401,6 @@ void GenericAppComponent::leaveExclusiveMode()
 void GenericAppComponent::openProductsPage() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
-void GenericAppComponent::rebuildPresets() {}
-void GenericAppComponent::clearApplicationData() {}
-void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll()
 {
     if (documentView == nullptr || documentView->image == nullptr || activeTool == nullptr ||
@@ -492,6 +489,9 @@ void GenericAppComponent::timerCallback (int timerId)
     case AppTimer::askPresetNameAgain:
         showSavePresetDialog();
         break;
+    case AppTimer::endPreferences:
+        endPreferences();
+        break;
     case AppTimer::fitViewLater:
         if (documentView != nullptr)
             documentView->fitInWindow (false);
@@ -522,7 +522,11 @@ bool GenericAppComponent::perform (const InvocationInfo&)
 {
     return false;
 }
-void GenericAppComponent::controlChanged (juce::Component*) {}
+void GenericAppComponent::controlChanged (juce::Component* sender)
+{
+    if (sender != nullptr && sender->getName() == "savePreferenceDoneButton")
+        slidePreferencesOut();
+}
 
 void GenericAppComponent::repaintDocument() {}
 void GenericAppComponent::setActiveTool (SxTool* tool)

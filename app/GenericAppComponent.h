@@ -33,6 +33,7 @@ class GenericAppDocument;
 class PresetManager;
 class SxAdvertisementClass;
 class SxAdvertisementCallback;
+class SxPreferenceComponent;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -451,6 +452,24 @@ public:
     void createNotificationsBanner();
     SxAdvertisementClass* notificationsBanner = nullptr;
     std::unique_ptr<SxAdvertisementCallback> advertisementCallback;
+
+    //==============================================================================
+    // Preferences (GenericAppComponentPreferences.cpp): the preferences panel slides down from the
+    // top edge as a modal pop-up and back up when its "Done" button reports here.
+    SxPreferenceComponent* preferencePanel = nullptr;
+    // Slides the preferences panel out (ignored while it moves); timer endPreferences removes it.
+    void slidePreferencesOut();
+    // Ends the panel's modal state and deletes it (timer endPreferences).
+    void endPreferences();
+    // The folder clearApplicationData empties: the user application data folder's child named
+    // after the product; an invalid file when the name is empty or not one plain folder name.
+    juce::File applicationDataFolderToClear() const;
+    // SxPopupHost: the settings and preference hooks the toolkit's panels reach.
+    juce::PropertySet* getSettingsStore() override;
+    void saveSettingsStore() override;
+    void setUseImageLocation (bool use) override { useImageLocation = use; }
+    void repaintApplication() override { repaint(); }
+    juce::FileDragAndDropTarget* getApplicationDropTarget() override { return this; }
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -11,6 +11,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "platform/NativeFileDialog.h"
+#include "toolkit/SxUserSettings.h"
 #include <iostream>
 
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
@@ -203,7 +204,11 @@ bool GenericAppComponent::writeRenderedImage (const juce::File& output, SxImageR
         {
             // The pixels were turned upright when the photo was opened.
             tw::setCarriedExifOrientationNormal (framework);
-            written = ImageFileWriters::writeJpeg (output, framework, error, claimed);
+            // The quality chosen in the settings panel.
+            auto* props = getUserSettings();
+            const float quality =
+                sxJpegQualityForChoice (props != nullptr ? props->getIntValue (sxImageQualityKey, 2) : 2);
+            written = ImageFileWriters::writeJpeg (output, framework, error, claimed, quality);
         }
         else
         {

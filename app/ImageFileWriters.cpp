@@ -187,13 +187,16 @@ bool writePng (const juce::File& target, const juce::Image& image, juce::String&
         error, freeNameWritten);
 }
 
-bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten)
+bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten,
+                float quality)
 {
     return writeAtomically (
         target,
         [&] (juce::OutputStream& out)
         {
             tw::JPEGImageFormat format; // default quality 0.85
+            if (quality >= 0.0f)
+                format.setQuality (juce::jmin (1.0f, quality));
             return format.writeImageToStream (image, out);
         },
         error, freeNameWritten);

@@ -24,8 +24,9 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
 // from the image's properties).
 bool writePng (const juce::File& target, const juce::Image& image, juce::String& error,
                juce::File* freeNameWritten = nullptr);
+// quality: 0..1, or negative for the format's default (0.85).
 bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error,
-                juce::File* freeNameWritten = nullptr);
+                juce::File* freeNameWritten = nullptr, float quality = -1.0f);
 
 // Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
 // resolutions in XResolution / YResolution.

@@ -57,8 +57,9 @@ GenericImageList::~GenericImageList()
 //==============================================================================
 bool GenericImageList::shouldCloseAfterChoice()
 {
+    // The host's settings store (the application's settings file), shared with the slide panels.
     if (auto* host = SxPopupHost::getInstance())
-        if (auto* settings = host->getUserSettingsFile())
+        if (auto* settings = host->getSettingsStore())
             return settings->getBoolValue ("shouldCloseImageList", true);
     return runOnlyShouldClose();
 }
@@ -66,10 +67,10 @@ bool GenericImageList::shouldCloseAfterChoice()
 void GenericImageList::setShouldCloseAfterChoice (bool shouldClose)
 {
     if (auto* host = SxPopupHost::getInstance())
-        if (auto* settings = host->getUserSettingsFile())
+        if (auto* settings = host->getSettingsStore())
         {
             settings->setValue ("shouldCloseImageList", shouldClose);
-            settings->saveIfNeeded();
+            host->saveSettingsStore();
             return;
         }
     runOnlyShouldClose() = shouldClose;

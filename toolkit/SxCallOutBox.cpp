@@ -150,6 +150,15 @@ void SxCallOutBox::placeAt (juce::Rectangle<int> bounds, juce::Point<float> targ
 void SxCallOutBox::updatePosition (const juce::Rectangle<int>& newAreaToPointTo,
                                    const juce::Rectangle<int>& newAreaToFitIn)
 {
+    if (verticalOnly)
+        placeOnSides (newAreaToPointTo, newAreaToFitIn, { below, above });
+    else
+        placeOnSides (newAreaToPointTo, newAreaToFitIn, { below, right, left, above });
+}
+
+void SxCallOutBox::placeOnSides (const juce::Rectangle<int>& newAreaToPointTo,
+                                 const juce::Rectangle<int>& newAreaToFitIn, std::initializer_list<Side> sides)
+{
     targetArea = newAreaToPointTo;
     availableArea = newAreaToFitIn;
 
@@ -178,12 +187,12 @@ void SxCallOutBox::updatePosition (const juce::Rectangle<int>& newAreaToPointTo,
     const auto centrePointArea = newAreaToFitIn.reduced (hw, hh).toFloat();
     const auto targetCentre = targetArea.getCentre().toFloat();
 
+    // The first candidate keeps a tie: a later side wins only when strictly nearer.
     float nearest = 1.0e9f;
-    juce::Point<float> chosenTarget = targets[0];
-    for (int i = 0; i < 4; ++i)
+    juce::Point<float> chosenTarget = targets[sides.size() > 0 ? (int) *sides.begin() : 0];
+    for (const auto side : sides)
     {
-        if (verticalOnly && (i == 1 || i == 2))
-            continue;
+        const auto i = (size_t) side;
         const juce::Line<float> constrained (centrePointArea.getConstrainedPoint (lines[i].getStart()),
                                              centrePointArea.getConstrainedPoint (lines[i].getEnd()));
         const auto centre = constrained.findNearestPointTo (targetCentre);
@@ -224,43 +233,5 @@ SxHorizontalCallOutBox::SxHorizontalCallOutBox (juce::Component* c, const juce::
 void SxHorizontalCallOutBox::updatePosition (const juce::Rectangle<int>& newAreaToPointTo,
                                              const juce::Rectangle<int>& newAreaToFitIn)
 {
-    targetArea = newAreaToPointTo;
-    availableArea = newAreaToFitIn;
-
-    auto* c = content.getComponent();
-    const int w = (c != nullptr ? c->getWidth() : 0) + borderSpace * 2;
-    const int h = (c != nullptr ? c->getHeight() : 0) + borderSpace * 2;
-    const int hw = w / 2, hh = h / 2;
-    const auto hhReduced = (float) (hh - borderSpace * 2);
-    const auto arrowIndent = (float) borderSpace - arrowSize;
-
-    const juce::Point<float> targets[2] = { { (float) targetArea.getRight(), (float) targetArea.getCentreY() },
-                                            { (float) targetArea.getX(), (float) targetArea.getCentreY() } };
-    const juce::Line<float> lines[2] = { { targets[0].translated ((float) hw - arrowIndent, -hhReduced),
-                                           targets[0].translated ((float) hw - arrowIndent, hhReduced) },
-                                         { targets[1].translated (-((float) hw - arrowIndent), -hhReduced),
-                                           targets[1].translated (-((float) hw - arrowIndent), hhReduced) } };
-
-    const auto centrePointArea = newAreaToFitIn.reduced (hw, hh).toFloat();
-    const auto targetCentre = targetArea.getCentre().toFloat();
-
-    float nearest = 1.0e9f;
-    juce::Point<float> chosenTarget = targets[0];
-    juce::Rectangle<int> bounds (w, h);
-    for (int i = 0; i < 2; ++i)
-    {
-        const juce::Line<float> constrained (centrePointArea.getConstrainedPoint (lines[i].getStart()),
-                                             centrePointArea.getConstrainedPoint (lines[i].getEnd()));
-        const auto centre = constrained.findNearestPointTo (targetCentre);
-        auto distance = centre.getDistanceFrom (targets[i]);
-        if (! centrePointArea.intersects (lines[i]))
-            distance += 1000.0f;
-        if (distance < nearest)
-        {
-            nearest = distance;
-            chosenTarget = targets[i];
-            bounds.setPosition ((int) (centre.x - (float) hw), (int) (centre.y - (float) hh));
-        }
-    }
-    placeAt (bounds, chosenTarget);
+    placeOnSides (newAreaToPointTo, newAreaToFitIn, { right, left });
 }

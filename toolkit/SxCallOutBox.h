@@ -58,7 +58,23 @@ public:
     static constexpr float arrowSize = 16.0f;
     static constexpr float cornerSize = 9.0f;
 
+    // The sides a box can open on, as candidates of placeOnSides.
+    enum Side
+    {
+        below = 0,
+        right = 1,
+        left = 2,
+        above = 3
+    };
+
 protected:
+    // The one nearest-side search of every call-out: stores both areas, tries the given sides in
+    // order (each a line on which the box centre may lie, constrained into the available area;
+    // the side whose constrained centre lies nearest its arrow tip wins, with 1000 added when the
+    // unconstrained line misses the area) and places the box there.
+    void placeOnSides (const juce::Rectangle<int>& areaToPointTo, const juce::Rectangle<int>& areaToFitIn,
+                       std::initializer_list<Side> sides);
+
     // Sets the bounds for a placement whose arrow points at target.
     void placeAt (juce::Rectangle<int> bounds, juce::Point<float> target);
 

@@ -35,6 +35,27 @@ public:
     // run only).
     virtual juce::PropertiesFile* getUserSettingsFile() { return nullptr; }
 
+    // The settings store the toolkit's panels read and write (defaults to the properties file
+    // above), and its saving after a change.
+    virtual juce::PropertySet* getSettingsStore() { return getUserSettingsFile(); }
+    virtual void saveSettingsStore()
+    {
+        if (auto* file = getUserSettingsFile())
+            file->saveIfNeeded();
+    }
+    // The application's preference hooks: writing the built-in presets again, showing or hiding
+    // tool tips, where saved images go by default, and repainting after a preference changed.
+    virtual void rebuildPresets() {}
+    virtual void showTooltips() {}
+    virtual void hideTooltips() {}
+    virtual void setUseImageLocation (bool) {}
+    virtual void repaintApplication() {}
+    // Opening pages for the wizards' "More Info..." (an address, or the product's own page).
+    virtual void openWebPage (const juce::String&) {}
+    virtual void openProductInfoPage() {}
+    // Where files dropped on a wizard go on to (the application's own file drop); null when none.
+    virtual juce::FileDragAndDropTarget* getApplicationDropTarget() { return nullptr; }
+
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}
     // The application's own tools, in strip order, and its pan tool (null when it has none).

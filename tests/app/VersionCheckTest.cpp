@@ -187,6 +187,9 @@ struct WitnessLook : public Layer
     bool hasUserPresets() override { return false; }
     void registerBuiltInPresets() override
     {
+        // The first install is the one that counts; the product's one-time rebuild follows later.
+        if (versionOnDisk >= 0)
+            return;
         const auto file =
             GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("Tarnishworks.plist");
         juce::PropertiesFile onDisk (file, AppSettings::makeOptions ("Tarnishworks"));
