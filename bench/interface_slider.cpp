@@ -83,6 +83,48 @@ void SliderToPainted (benchmark::State& state)
     state.SetLabel (looks[state.range (0)]);
 }
 
+// The same move without the paint, and the paint alone: where the time of a move goes.
+void SliderToCollected (benchmark::State& state)
+{
+    auto& s = scene();
+    s.app->selectEffect (s.app->lookIndex (looks[state.range (0)]), false);
+    s.app->finishPreviewRenderNow();
+    auto* row = s.firstSlider();
+    int step = 0;
+    for (auto _ : state)
+    {
+        row->slider->setValue (0.2 + 0.01 * (double) (step++ % 50), juce::sendNotificationSync);
+        s.app->finishPreviewRenderNow();
+    }
+    state.SetLabel (looks[state.range (0)]);
+}
+
+// A preview render of the look through the render thread, with no control involved.
+void PreviewRenderThread (benchmark::State& state)
+{
+    auto& s = scene();
+    s.app->selectEffect (s.app->lookIndex (looks[state.range (0)]), false);
+    s.app->finishPreviewRenderNow();
+    auto* layer = s.app->layerManager->getFirstEffectLayer();
+    for (auto _ : state)
+    {
+        layer->invalidateAndRender (nullptr);
+        s.app->finishPreviewRenderNow();
+    }
+    state.SetLabel (looks[state.range (0)]);
+}
+
+void ViewPaint (benchmark::State& state)
+{
+    auto& s = scene();
+    auto* view = s.app->documentView;
+    for (auto _ : state)
+    {
+        auto painted = view->createComponentSnapshot (view->getLocalBounds());
+        benchmark::DoNotOptimize (painted);
+    }
+}
+
 void LookRenderAlone (benchmark::State& state)
 {
     auto& s = scene();
@@ -99,6 +141,9 @@ void LookRenderAlone (benchmark::State& state)
 } // namespace
 
 BENCHMARK (SliderToPainted)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (SliderToCollected)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (PreviewRenderThread)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (ViewPaint)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (LookRenderAlone)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 
 namespace

@@ -1046,9 +1046,9 @@ void drawDropZone (juce::Graphics& g, const juce::String& n, int w, int h)
         g.setFont (juce::Font (fh * 0.085f, juce::Font::bold));
         g.drawFittedText ("Drop a photo here", r.withTrimmedTop (fh * 0.52f).withHeight (fh * 0.12f).toNearestInt(),
                           juce::Justification::centred, 1);
-        g.setColour (glyphDim);
-        g.setFont (juce::Font (fh * 0.055f));
-        g.drawFittedText ("or click the Open button\nat the top left of the window",
+        g.setColour (glyphColour.withAlpha (0.8f));
+        g.setFont (juce::Font (fh * 0.058f));
+        g.drawFittedText ("or click the picture button\nat the top left of the window",
                           r.reduced (fh * 0.06f, 0).withTrimmedTop (fh * 0.67f).withHeight (fh * 0.2f).toNearestInt(),
                           juce::Justification::centred, 2);
         return;
