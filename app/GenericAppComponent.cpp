@@ -414,11 +414,6 @@ juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
-bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*)
-{
-    return false;
-}
-void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
 
 void GenericAppComponent::startPresetPreviewThread() {}
 void GenericAppComponent::stopPresetPreviewThread() {}
