@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
+#include "app/SxMainLookAndFeel.h"
 
 bool BrivMainWindow::windowStateReady = false;
 
@@ -44,7 +45,8 @@ BrivMainWindow::BrivMainWindow()
     setContentOwned (appComponent, true);
     centreWithSize (getWidth(), getHeight());
 
-    // The frame's window look-and-feel is set here once it exists.
+    windowLookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
+    setLookAndFeel (windowLookAndFeel.get());
 
     if (auto* props = appComponent->getUserSettings())
     {
@@ -63,6 +65,7 @@ BrivMainWindow::~BrivMainWindow()
     setMenuBar (nullptr);
     clearContentComponent();
     appComponent = nullptr;
+    setLookAndFeel (nullptr);
 }
 
 void BrivMainWindow::storeWindowState()

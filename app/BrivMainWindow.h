@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <memory>
 #include <vector>
 
 class GenericAppComponent;
@@ -32,6 +33,9 @@ public:
 
 private:
     void storeWindowState();
+
+    // Dark menu bar, menus and bubbles (set on the window, so its menu bar takes it).
+    std::unique_ptr<juce::LookAndFeel> windowLookAndFeel;
 };
 
 // Posted at the end of start-up; starts the main component's post-start work.

@@ -2,6 +2,7 @@
 #include "imagecore/PlistText.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppDocument.h"
+#include "app/SxMainLookAndFeel.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
@@ -45,8 +46,7 @@ GenericAppComponent::GenericAppComponent()
     addKeyListener (commandManager->getKeyMappings());
     setApplicationCommandManagerToWatch (commandManager.get());
 
-    // The frame's own look-and-feel replaces this stand-in once it exists.
-    mainLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+    mainLookAndFeel = std::make_unique<SxMainLookAndFeel>();
     setLookAndFeel (mainLookAndFeel.get());
 
     addMouseListener (this, true);
@@ -260,8 +260,8 @@ void GenericAppComponent::runPostStartWork()
     if (auto* top = getTopLevelComponent())
         top->toFront (true);
 
-    // Restoring the preset bar and the effect panel ("PresetManagerOpened",
-    // "effectControlComponentOpened") happens here once the interface is built.
+    // Restoring the preset bar ("PresetManagerOpened") happens here once the bar exists.
+    restorePanelsAtStart();
 
     if (startupNotice.isNotEmpty())
     {
@@ -347,24 +347,6 @@ void GenericAppComponent::requestQuit()
         app->systemRequestedQuit();
 }
 
-void GenericAppComponent::buildInterface()
-{
-    // Top bar and panels are built here with the toolkit.
-    createNotificationsBanner();
-    if (panTool == nullptr)
-    {
-        panTool = new SxPanTool ("panTool", sxUiImage ("tool_pan-clear"), sxUiImage ("tool_pan-hover"),
-                                 sxUiImage ("tool_pan-down"));
-        addAndMakeVisible (panTool);
-        sxSetBoundsExpression (*panTool, "(parent.width - 256 - 130)/2 - 62 + 165 + 60, 1, left + 50, top + 30");
-        panTool->setTooltip ("Use this to move the image within the app.");
-        panTool->addListener (this);
-        tools.push_back (panTool);
-        setActiveTool (panTool);
-    }
-    startTimer (AppTimer::focusImageView, 600);
-}
-
 void GenericAppComponent::showModalPopup (juce::Component* popup, int)
 {
     if (popup == nullptr)
@@ -428,31 +410,7 @@ juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
     return group != nullptr ? group->icon : juce::Image();
 }
 
-void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
-{
-    if (effectPrototype != nullptr)
-        effectPrototype->owner = this;
-    if (effectGroups.empty())
-    {
-        effectGroups.emplace_back();
-        effectGroups.back().name = getAppName();
-    }
-    effectGroups[(size_t) juce::jlimit (0, (int) effectGroups.size() - 1, currentEffectGroupIndex)]
-        .prototypes.push_back (effectPrototype);
-}
-
 void GenericAppComponent::addEffectLayer (Layer*) {}
-
-void GenericAppComponent::showActivity (const juce::String&, bool, bool) {}
-void GenericAppComponent::hideActivity()
-{
-    if (activityOverlay != nullptr)
-    {
-        if (auto* parent = activityOverlay->getParentComponent())
-            parent->removeChildComponent (activityOverlay.get());
-        activityOverlay.reset();
-    }
-}
 
 void GenericAppComponent::startPresetPreviewThread() {}
 void GenericAppComponent::stopPresetPreviewThread() {}

@@ -34,6 +34,8 @@ class PresetManager;
 class SxAdvertisementClass;
 class SxAdvertisementCallback;
 class SxPreferenceComponent;
+class SxTabSegmentController;
+class SxMainTabController;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -470,6 +472,31 @@ public:
     void setUseImageLocation (bool use) override { useImageLocation = use; }
     void repaintApplication() override { repaint(); }
     juce::FileDragAndDropTarget* getApplicationDropTarget() override { return this; }
+    // The interface (GenericAppComponentInterface.cpp): the controls buildInterface makes, the
+    // effect groups and the side panel that selectEffect fills.
+    // Appends a group with no prototypes and makes it current.
+    virtual void addEffectGroup (const juce::String& groupName, const juce::Image& icon);
+    // Rebuilds the side panel for the layer (null: no layer): title, pages, add-on controls.
+    virtual void rebuildEffectPanel (Layer* layer);
+    // The side panel in view at once, as its slide in leaves it (the start-up uses it).
+    void placeEffectPanelInView();
+    // Post-start: the side panel comes into view when it was open when the program last ran.
+    void restorePanelsAtStart();
+    juce::Component* getEffectControlPanel() override { return effectControlPanel; }
+    SettingsFile* getUserSettingsFile() override { return getUserSettings(); }
+    // A child of this component (or of the side panel) by its component ID, else by its name.
+    juce::Component* findControl (const juce::String& nameOrId);
+    juce::Component* topBar = nullptr;
+    juce::Component* topBarShadow = nullptr;
+    // Where the preset bar goes; an empty place until the bar exists.
+    juce::Component* presetBarPlace = nullptr;
+    juce::Component* effectTitleStrip = nullptr;
+    juce::Label* effectTitleLabel = nullptr;
+    SxTabSegmentController* effectTabRow = nullptr;
+    SxMainTabController* effectPageSwitcher = nullptr;
+    juce::Component* arrowRightButton = nullptr;
+    juce::Component* subToolBarComp = nullptr;
+    juce::Component* subToolInsideControlComponent = nullptr;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -178,39 +178,6 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     startTimer (AppTimer::presetPreviews, 100);
 }
 
-void GenericAppComponent::selectEffect (int index, bool render)
-{
-    if (baseLayerOf (layerManager) == nullptr)
-        return;
-    auto* group = getCurrentEffectGroup();
-    if (group == nullptr)
-        return;
-    auto& prototypes = group->prototypes;
-    if (index < 0 || index >= (int) prototypes.size() || prototypes[(size_t) index] == nullptr)
-        return;
-    auto* layer = prototypes[(size_t) index];
-    if (isLayerMode())
-        return; // the layers edition adds instances through its own panel
-    if (layerManager->getFirstEffectLayer() == layer)
-        return;
-    if (auto* current = layerManager->getFirstEffectLayer())
-        current->releaseUserInterface();
-    // The view shows the component's own copy, so freeing the layers' caches is safe.
-    for (auto& effectGroup : effectGroups)
-        for (auto* p : effectGroup.prototypes)
-            if (p != nullptr)
-                p->releaseCachedImages();
-    setActiveTool (nullptr);
-    layer->owner = this;
-    layerManager->replaceEffectLayer (layer, false);
-    layerManager->selectLayer (layer, true);
-    layer->setDirty (true);
-    layerManager->invalidateFrom (layer, render);
-    // The effect's pages, the preset bar's style and the layer panel follow here once the side
-    // panels exist.
-    takeUpDefaultTool();
-}
-
 StaticImageLayer* GenericAppComponent::baseLayerOf (LayerManager* manager)
 {
     if (manager == nullptr || manager->layers.empty())

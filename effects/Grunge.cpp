@@ -93,16 +93,6 @@ SxMainTabComponent* Grunge::buildAdjustPage()
     return page;
 }
 
-void Grunge::buildControls()
-{
-    auto* page = buildAdjustPage();
-    if (page == nullptr)
-        return;
-    // The rows of each look are added here once the toolkit's row classes exist.
-    page->relayoutFromController();
-    refreshControls();
-}
-
 const LookSettingTable& Grunge::settingTable() const
 {
     static const LookSettingTable table = grungeSettings ({ 2, 5, 26, 20, 21 });
@@ -157,12 +147,6 @@ void Grunge::randomEdge()
 {
     for (const auto* setting : inDrawOrder (settingTable(), true))
         setting->applyDraw (*this);
-}
-
-void Grunge::refreshControls()
-{
-    Layer::refreshControls();
-    // The rows' image lists select their slot's name again once the toolkit's rows exist.
 }
 
 void Grunge::controlChanged (juce::Component*)

@@ -234,11 +234,6 @@ void GrungeWorn::releaseUserInterface()
     paperRow = grunge1Row = grunge2Row = nullptr;
 }
 
-void GrungeWorn::refreshControls()
-{
-    Grunge::refreshControls();
-}
-
 void GrungeWorn::render (RenderContext* context)
 {
     renderLook (context,

@@ -23,6 +23,8 @@ public:
     juce::String getStyleName() override { return "Pop"; }
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
 
     float posterizeColors = 0.0f;
     float colourDetail = 0.0f; // saved as "textureStrength" = 1 - colourDetail
@@ -55,6 +57,8 @@ public:
     juce::String getStyleName() override { return "Bleached"; }
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
 
     float bleach = 0.0f;
 };
@@ -94,6 +98,9 @@ public:
     int getTabCount() override { return 0; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
+    void refreshControls() override;
 
     float fade = 0.0f; // saved under "imageFadeOut"
 };
@@ -115,6 +122,9 @@ public:
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
+    void refreshControls() override;
 
     float aceStrength = 0.0f;
     float softenSharpen = 0.0f;
@@ -135,9 +145,11 @@ public:
     juce::String getTypeName() override { return "Worn"; }
     juce::String getStyleName() override { return "Worn"; }
     const LookSettingTable& settingTable() const override;
-    void refreshControls() override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
+    void refreshControls() override;
 
     juce::Component* grunge1Row = nullptr;
     juce::Component* grunge2Row = nullptr;
@@ -160,6 +172,9 @@ public:
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
+    // The look's "Adjust" page (LookPages.cpp).
+    void buildControls() override;
+    void refreshControls() override;
 
     juce::Component* grunge1Row = nullptr;
     juce::Component* grunge2Row = nullptr;

@@ -1,4 +1,5 @@
 #include "toolkit/GenericImageList.h"
+#include "imagecore/SettingsFile.h"
 #include "imagecore/ImageStore.h"
 #include "imagecore/SxNamedImageCache.h"
 #include "imagecore/SxResourcePack.h"

@@ -5,6 +5,7 @@
 
 class SxTool;
 class LayerManager;
+class SettingsFile;
 
 // The application component as the toolkit sees it: what makes a pop-up modal (and disables the
 // frame's controls meanwhile), what releases it, and the component that pop-ups and bubbles are
@@ -31,9 +32,9 @@ public:
     // The panel of the current effect's controls, beside which thumbnail lists slide their grids
     // in; null when there is none.
     virtual juce::Component* getEffectControlPanel() { return nullptr; }
-    // The user settings file; null when there is none (the toolkit then keeps its settings for the
-    // run only).
-    virtual juce::PropertiesFile* getUserSettingsFile() { return nullptr; }
+    // The user settings (saved as they change); null when there are none (the toolkit then keeps
+    // its settings for the run only).
+    virtual SettingsFile* getUserSettingsFile() { return nullptr; }
 
     // The settings store the toolkit's panels read and write (defaults to the properties file
     // above), and its saving after a change.

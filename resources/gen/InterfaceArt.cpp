@@ -1035,6 +1035,24 @@ void drawDropZone (juce::Graphics& g, const juce::String& n, int w, int h)
     juce::PathStrokeType (juce::jmax (1.5f, (float) w * 0.006f)).createDashedStroke (dashed, p, dash, 2);
     g.setColour (glyphDim);
     g.fillPath (dashed);
+    if (n == "drag-image-here")
+    {
+        // The empty view's picture: it says how to open a photo.
+        const float fh = r.getHeight();
+        drawGlyph (g, Glyph::photo,
+                   juce::Rectangle<float> (r.getCentreX() - fh * 0.17f, r.getY() + fh * 0.12f, fh * 0.34f, fh * 0.34f),
+                   glyphDim);
+        g.setColour (glyphColour);
+        g.setFont (juce::Font (fh * 0.085f, juce::Font::bold));
+        g.drawFittedText ("Drop a photo here", r.withTrimmedTop (fh * 0.52f).withHeight (fh * 0.12f).toNearestInt(),
+                          juce::Justification::centred, 1);
+        g.setColour (glyphColour.withAlpha (0.8f));
+        g.setFont (juce::Font (fh * 0.058f));
+        g.drawFittedText ("or click the picture button\nat the top left of the window",
+                          r.reduced (fh * 0.06f, 0).withTrimmedTop (fh * 0.67f).withHeight (fh * 0.2f).toNearestInt(),
+                          juce::Justification::centred, 2);
+        return;
+    }
     if (! has (n, "box_small"))
         drawGlyph (g, Glyph::photo, r.withSizeKeepingCentre (r.getWidth() * 0.4f, r.getHeight() * 0.4f), glyphDim);
 }

@@ -1,3 +1,4 @@
+#include "imagecore/SettingsFile.h"
 #include "PopupTestHost.h"
 #include "imagecore/SxNamedImageCache.h"
 #include "imagecore/SxResourcePack.h"
@@ -41,14 +42,13 @@ public:
         effectControls.setComponentID ("effectControlComponent");
         window.addAndMakeVisible (effectControls);
         effectControls.setBounds (944, 33, 256, 600);
-        juce::PropertiesFile::Options options;
-        settings = std::make_unique<juce::PropertiesFile> (temp.file ("settings.xml"), options);
+        settings = std::make_unique<SettingsFile> (temp.file ("settings.xml"), false);
     }
     juce::Component* getEffectControlPanel() override { return &effectControls; }
-    juce::PropertiesFile* getUserSettingsFile() override { return settings.get(); }
+    SettingsFile* getUserSettingsFile() override { return settings.get(); }
 
     juce::Component effectControls;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
 };
 
 class SlidingPanel : public ::testing::Test
@@ -174,7 +174,7 @@ TEST_F (SlidingPanel, TheAutoCloseSettingIsRememberedAndAChoiceThenReportsAtOnce
     box->onClick();
     EXPECT_FALSE (host->settings->getBoolValue ("shouldCloseImageList", true));
     // Saved at once: a fresh reader of the file sees it.
-    juce::PropertiesFile reread (temp.file ("settings.xml"), juce::PropertiesFile::Options());
+    SettingsFile reread (temp.file ("settings.xml"), false);
     EXPECT_FALSE (reread.getBoolValue ("shouldCloseImageList", true));
 
     list->buttonClicked (list->buttons[1]);
