@@ -55,6 +55,7 @@ GenericAppComponent::GenericAppComponent()
 GenericAppComponent::~GenericAppComponent()
 {
     stopPresetPreviewThread();
+    closeCropCallOut();
     releaseDocument();
     hostMask.reset();
     hostMask2.reset();
@@ -362,6 +363,7 @@ void GenericAppComponent::buildInterface()
         tools.push_back (panTool);
         setActiveTool (panTool);
     }
+    addCropButtonIfMissing();
     startTimer (AppTimer::focusImageView, 600);
 }
 
@@ -527,7 +529,11 @@ bool GenericAppComponent::perform (const InvocationInfo&)
 {
     return false;
 }
-void GenericAppComponent::controlChanged (juce::Component*) {}
+void GenericAppComponent::controlChanged (juce::Component* sender)
+{
+    if (handleCropControl (sender))
+        return;
+}
 
 void GenericAppComponent::repaintDocument() {}
 void GenericAppComponent::setActiveTool (SxTool* tool)
