@@ -55,6 +55,7 @@ GenericAppComponent::GenericAppComponent()
 GenericAppComponent::~GenericAppComponent()
 {
     stopPresetPreviewThread();
+    closeCropCallOut();
     releaseDocument();
     hostMask.reset();
     hostMask2.reset();
@@ -482,6 +483,8 @@ bool GenericAppComponent::perform (const InvocationInfo&)
 }
 void GenericAppComponent::controlChanged (juce::Component* sender)
 {
+    if (handleCropControl (sender))
+        return;
     if (sender != nullptr && sender->getName() == "savePreferenceDoneButton")
         slidePreferencesOut();
 }

@@ -36,6 +36,8 @@ class SxAdvertisementCallback;
 class SxPreferenceComponent;
 class SxTabSegmentController;
 class SxMainTabController;
+class CropController;
+class SxCallOutBox;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -363,6 +365,37 @@ public:
     SxUndo undoStack;
     // The swap file (in the application folder) that keeps the photo as it was opened.
     static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
+
+    //==============================================================================
+    // Cropping (GenericAppComponentCrop.cpp). The crop always starts from the photo as it was
+    // opened (the "origBeforeEdit.tmp" copy), never from the working image or an earlier crop;
+    // Apply makes the cropped region the new source of a fresh project.
+    // Handles the crop button, the crop panel's reports and the call-out's dismissal; false for
+    // any other sender.
+    bool handleCropControl (juce::Component* sender);
+    // Reads the opened photo, builds the panel (restoring the last box and aspect) and shows it
+    // in a call-out at the crop button, then waits in the call-out's modal loop.
+    virtual void openCropCallOut();
+    // Crops the opened photo to the panel's box; an empty or degenerate box is refused with a
+    // message and changes nothing.
+    virtual void applyCrop();
+    // Deletes the panel, the call-out and the opened-photo copy; the document stays as it was.
+    void closeCropCallOut();
+    // Runs the call-out's modal loop until it closes; tests replace it to return at once.
+    virtual void runCropCallOutLoop (SxCallOutBox& callOut);
+    // Tells the user why the crop did not happen; tests replace it.
+    virtual void showCropProblem (const juce::String& message);
+    // Adds a "cropButton" to the top bar when the interface has not made one.
+    void addCropButtonIfMissing();
+    std::unique_ptr<SxImageRgbaBytes> cropSourceImage;
+    CropController* cropPanel = nullptr;
+    SxCallOutBox* cropCallOut = nullptr;
+    // Whether the two still exist when the crop closes (a subclass's teardown may have deleted
+    // the frame's children first).
+    juce::Component::SafePointer<juce::Component> cropPanelAlive, cropCallOutAlive;
+    // The last applied box (fractions of the photo) and aspect, kept for the next opening.
+    FloatBox lastCropBox;
+    juce::int32 lastCropAspectIndex = 0;
 
     SxTool* getCurrentTool() const override { return activeTool; }
     void forgetTool (SxTool* tool) override;

@@ -239,6 +239,7 @@ void GenericAppComponent::buildInterface()
             rebuildEffectPanel (layer);
         }
 
+    addCropButtonIfMissing();
     setActiveTool (panTool);
     disableControls();
     setWantsKeyboardFocus (true);
