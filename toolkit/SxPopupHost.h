@@ -5,7 +5,7 @@
 
 class SxTool;
 class LayerManager;
-class SettingsFile;
+#include "imagecore/SettingsFile.h"
 
 // The application component as the toolkit sees it: what makes a pop-up modal (and disables the
 // frame's controls meanwhile), what releases it, and the component that pop-ups and bubbles are
