@@ -178,7 +178,7 @@ struct EyedropperScene : juce::Component
         addAndMakeVisible (*chip);
         chip->setBounds (560, 9, 44, 23);
 
-        pickAt = { 165.0f, 345.0f };
+        pickAt = { 234.0f, 362.0f };
         const auto picked = view.getColourAtViewPoint (SxPoint (pickAt.x, pickAt.y));
         chip->setColor (picked);
         selector = std::make_unique<SxColorSelector> (SxColourSelectorBase::showColourAtTop |
