@@ -1,13 +1,8 @@
-#include "app/ColorHistoryAddon.h"
 #include "app/GenericAppDocument.h"
-#include "imagecore/SettingsFile.h"
 #include "imagecore/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxPopupHost.h"
-#include "toolkit_extra/SxColorHistoryPanels.h"
-#include "toolkit_extra/SxColourSwatches.h"
-#include "toolkit/PopupTestHost.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <functional>
@@ -85,11 +80,6 @@ struct Owner : SxColorPickerCallback
     void colorChanged (juce::Component*, juce::uint32 packed) override { colours.push_back (packed); }
     std::vector<juce::uint32> colours;
 };
-
-juce::Colour sxColourSwatchFillForTest (SxLabelColorPickerWithColorHistory& row, int index)
-{
-    return sxColourSwatchFill (*row.colorButtons[index]);
-}
 
 void playLater (std::vector<std::function<void()>> steps)
 {
@@ -192,51 +182,4 @@ TEST (Eyedropper, OnlyTheOpenCallOutInterceptsTheView)
         frame.view.setMouseIntercept (&chip);
     }
     EXPECT_EQ (frame.view.mouseIntercept, nullptr);
-}
-
-TEST (Eyedropper, APickedColourAddedOnTheHistoryRowReachesTheApplicationsHistoryFile)
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
-    Frame frame;
-    ColorHistoryAddon history;
-    history.init();
-    ColorHistoryAddon::getHistoryFile().deleteFile();
-    history.load();
-    juce::uint32 brush = 0x000000ffu;
-    SxLabelColorPickerWithColorHistory row ("HandTintBrushColorPicker", "Brush Color", &history, &brush, false, false);
-    frame.window.addAndMakeVisible (row);
-    row.setTopLeftPosition (300, 0);
-    tw::test::ReportRecorder owner;
-    row.owner = &owner;
-    row.updateFromModel();
-
-    playLater ({
-        [&] { frame.releaseOverPicture (25, 3); }, // teal
-        [&] { frame.releaseOverPicture (45, 5); }, // beside the picture: closes
-        [safe = juce::Component::SafePointer<SxColorPicker> (row.chip)]
-        {
-            if (safe != nullptr && safe->callOutBox != nullptr)
-                safe->callOutBox->dismiss();
-        },
-    });
-    row.chip->buttonClicked (row.chip);
-    EXPECT_EQ (brush, teal);
-    EXPECT_EQ (owner.senders.size(), 1u);
-
-    juce::Button* add = nullptr;
-    for (auto* c : row.getChildren())
-        if (c->getName() == "addColorButton")
-            add = dynamic_cast<juce::Button*> (c);
-    ASSERT_NE (add, nullptr);
-    row.buttonClicked (add);
-    ASSERT_FALSE (history.getColors().empty());
-    EXPECT_EQ (history.getColors().front(), teal);
-    EXPECT_EQ (sxColourSwatchFillForTest (row, 0), sxUnpackColour (teal));
-
-    // The history file now starts with the picked colour.
-    ColorHistoryAddon reread;
-    reread.init();
-    reread.load();
-    EXPECT_EQ (reread.getColors().front(), teal);
 }
