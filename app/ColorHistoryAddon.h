@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/SxCallbacks.h"
+#include "toolkit/SxColourHistoryStore.h"
 #include <JuceHeader.h>
 #include <memory>
 #include <vector>
@@ -12,33 +13,34 @@ class SettingsFile;
 // blue; the zero word stands for an empty place. The list lives in its own properties file,
 // "Color History.plist" beside the settings file, and travels inside project files as the palette
 // keys ("totalColors", "ColorRed0" ...). Message thread only.
-class ColorHistoryAddon
+class ColorHistoryAddon : public SxColourHistoryStore
 {
 public:
     ColorHistoryAddon() = default;
-    ~ColorHistoryAddon();
+    virtual ~ColorHistoryAddon();
 
     // Empty list, no listener, capacity 27.
     void init();
-    void setChangeCallback (ColorHistoryChangedCallback* callback) { changeCallback = callback; }
+    void setChangeCallback (ColorHistoryChangedCallback* callback) override { changeCallback = callback; }
+    ColorHistoryChangedCallback* getChangeCallback() const noexcept override { return changeCallback; }
     bool contains (juce::uint32 colour) const;
     // A colour already present stays where it is and nothing is saved; otherwise it goes to the
     // front and the list is cut to the capacity.
-    void addColor (const juce::uint32* colour);
+    void addColor (const juce::uint32* colour) override;
     // Every equal entry is removed and replaced by a zero colour at the end (the length stays).
-    void removeColor (const juce::uint32* colour);
+    void removeColor (const juce::uint32* colour) override;
     // Replaces the whole list (no length limit) and saves; the listener is not told.
-    void setColors (std::vector<juce::uint32> newColours);
+    void setColors (std::vector<juce::uint32> newColours) override;
     // capacity zero colours.
-    void reset();
+    void reset() override;
     // Exactly capacity colours from the file (missing keys read 0).
     void load();
     void save();
     // "totalColors" colours (capacity when absent) from the palette keys, without the limit.
     void readPaletteSet (SxPropertySet& set);
-    void writePaletteSet (SxPropertySet& set);
+    void writePaletteSet (SxPropertySet& set) override;
 
-    const std::vector<juce::uint32>& getColors() const noexcept { return colours; }
+    const std::vector<juce::uint32>& getColors() const noexcept override { return colours; }
     // The colour-history file: "Color History.plist" in the application folder.
     static juce::File getHistoryFile();
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "imagecore/FloatBox.h"
 #include "imagecore/SxPoint.h"
+#include "toolkit/SxEyedropperView.h"
 #include "toolkit/SxViewTool.h"
 #include <JuceHeader.h>
 #include <list>
@@ -8,22 +9,6 @@
 
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
-
-// A control that wants every pointer event of the image view for itself (the colour picker's
-// eyedropper). Not deleted through this interface.
-class GenericAppDocumentMouseInterceptCallback
-{
-public:
-    virtual void interceptMouseUp (const juce::MouseEvent&) {}
-    virtual void interceptMouseMove (const juce::MouseEvent&) {}
-    virtual void interceptMouseDown (const juce::MouseEvent&) {}
-    virtual void interceptMouseDrag (const juce::MouseEvent&) {}
-    virtual void interceptMouseEnter (const juce::MouseEvent&) {}
-    virtual void interceptMouseExit (const juce::MouseEvent&) {}
-
-protected:
-    ~GenericAppDocumentMouseInterceptCallback() = default;
-};
 
 // The image view: shows the document image at a zoom factor and a pan offset over a drop shadow
 // and a checkerboard, with an optional temporary image, overlay image and red mask tint on top.
@@ -36,7 +21,8 @@ protected:
 class GenericAppDocument : public juce::Component,
                            public juce::Button::Listener,
                            public juce::MultiTimer,
-                           public SxToolDocument
+                           public SxToolDocument,
+                           public SxEyedropperView
 {
 public:
     GenericAppDocument();
@@ -51,7 +37,7 @@ public:
     virtual FloatBox getImageBounds();
     virtual FloatBox getVisibleImageArea();
     virtual float getPreviewScale();
-    virtual SxPoint getImageSize();
+    SxPoint getImageSize() override;
 
     virtual void setDocumentImage (SxImageRgbaBytes* image);
     virtual void repaintImageArea (const FloatBox& area);
@@ -72,10 +58,15 @@ public:
 
     // Coordinate conversions (read zoom and offsets, change nothing).
     SxPoint imagePointToView (const SxPoint& p) const;
-    SxPoint viewPointToImage (SxPoint p) const;
+    SxPoint viewPointToImage (SxPoint p) const override;
     FloatBox imageRectToView (FloatBox r) const;
     FloatBox viewRectToImage (FloatBox r) const;
-    juce::uint32 getColourAtViewPoint (SxPoint p) const;
+    juce::uint32 getColourAtViewPoint (SxPoint p) const override;
+    void setMouseIntercept (GenericAppDocumentMouseInterceptCallback* intercept) override
+    {
+        mouseIntercept = intercept;
+    }
+    GenericAppDocumentMouseInterceptCallback* getMouseIntercept() const override { return mouseIntercept; }
     std::vector<juce::MouseEvent> getTouchPoints() const override { return { touchPoints.begin(), touchPoints.end() }; }
 
     // The view as its tools see it.
