@@ -6,6 +6,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/PresetManager.h"
 #include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
@@ -362,6 +363,7 @@ void GenericAppComponent::buildInterface()
         tools.push_back (panTool);
         setActiveTool (panTool);
     }
+    createPresetBar();
     startTimer (AppTimer::focusImageView, 600);
 }
 
@@ -399,9 +401,6 @@ void GenericAppComponent::leaveExclusiveMode()
 }
 
 void GenericAppComponent::openProductsPage() {}
-void GenericAppComponent::showSavePresetDialog() {}
-void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
-void GenericAppComponent::rebuildPresets() {}
 void GenericAppComponent::clearApplicationData() {}
 void GenericAppComponent::showPreferences() {}
 void GenericAppComponent::selectAll()
@@ -462,9 +461,6 @@ void GenericAppComponent::hideActivity()
     }
 }
 
-void GenericAppComponent::startPresetPreviewThread() {}
-void GenericAppComponent::stopPresetPreviewThread() {}
-
 //==============================================================================
 void GenericAppComponent::paint (juce::Graphics& g)
 {
@@ -496,6 +492,13 @@ void GenericAppComponent::timerCallback (int timerId)
         break;
     case AppTimer::askPresetNameAgain:
         showSavePresetDialog();
+        break;
+    case AppTimer::applyPendingPreset:
+        applyPendingPreset();
+        break;
+    case AppTimer::rebuildPresetStrip:
+        if (presetBar != nullptr)
+            presetBar->updatePresetStrip();
         break;
     case AppTimer::fitViewLater:
         if (documentView != nullptr)

@@ -697,6 +697,12 @@ void PresetImageList::timerCallback (int timerId)
     }
 }
 
+void PresetImageList::paint (juce::Graphics& g)
+{
+    if (isOpaque())
+        g.fillAll (grey (77));
+}
+
 void PresetImageList::dismiss()
 {
     toggleEditMode();

@@ -95,7 +95,9 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics&) override {}
+    // The bar marks the strip opaque, so the strip fills itself with the bar's grey: nothing
+    // behind an opaque component is drawn.
+    void paint (juce::Graphics& g) override;
     void resized() override;
     void dismiss() override;
 
