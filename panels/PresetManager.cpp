@@ -49,7 +49,16 @@ PresetManager::~PresetManager()
         delete arrow;
     }
     showButton = nullptr;
+    // Children re-place one another while they are deleted: nothing may call back into the bar.
+    if (auto* frame = dynamic_cast<StyleFrame*> (scrollerParent))
+        frame->onResize = nullptr;
+    if (styleScroller != nullptr)
+        styleScroller->callback = nullptr;
+    if (appSelectionScroller != nullptr)
+        appSelectionScroller->callback = nullptr;
     deleteAllChildren();
+    delete leftArrowButton;
+    delete rightArrowButton;
 }
 
 juce::ImageButton* PresetManager::makeButton (const juce::String& name, const juce::String& normal,
@@ -138,15 +147,12 @@ void PresetManager::build()
     mainInside->addAndMakeVisible (band);
     sxSetBoundsExpression (*band, "0, 0, left + parent.width, top + " + num (styleRowHeight));
 
-    // The scroll arrows sit beside the style row (shown only while the row overflows).
+    // The scroll arrows are made and kept up to date but not shown: beside the style frame they
+    // would lie under the save button, and the row scrolls by dragging.
     leftArrowButton = makeButton ("leftArrowButton", "tool_arrowL", "tool_arrowL-down", true);
     rightArrowButton = makeButton ("rightArrowButton", "tool_arrowR", "tool_arrowR-down", true);
-    mainInside->addChildComponent (leftArrowButton);
-    mainInside->addChildComponent (rightArrowButton);
-    sxSetBoundsExpression (*leftArrowButton, "scrollerParent.left - 30, 0, left + 30, top + " + num (styleRowHeight));
-    sxSetBoundsExpression (*rightArrowButton, "scrollerParent.right, 0, left + 30, top + " + num (styleRowHeight));
-    leftArrowButton->setAlwaysOnTop (true);
-    rightArrowButton->setAlwaysOnTop (true);
+    leftArrowButton->setVisible (false);
+    rightArrowButton->setVisible (false);
 
     presetStrip = createPresetStrip();
     mainInside->addAndMakeVisible (presetStrip);

@@ -292,3 +292,33 @@ TEST (PresetSegmentRow, SegmentsSelectAndReport)
     EXPECT_EQ (row.getSelectedIndex(), 2);
     EXPECT_EQ (recorder.chosen.size(), 1u);
 }
+
+TEST (PresetBar, ArrowsFollowTheStyleRowsScrollAndScrollIt)
+{
+    BarFixture f (600);
+    const int content = f.bar->styleScrollerContent->getWidth();
+    struct Case
+    {
+        int x;
+        bool left, right;
+    };
+    for (const Case c : { Case { 0, false, true }, Case { 100, true, true }, Case { content - 430, true, false } })
+    {
+        SCOPED_TRACE (c.x);
+        f.bar->scrollerMoved (f.bar->styleScroller, { c.x, 0, 430, 28 });
+        EXPECT_EQ (f.bar->leftArrowButton->isVisible(), c.left);
+        EXPECT_EQ (f.bar->rightArrowButton->isVisible(), c.right);
+    }
+    // The glide runs on the scroller's 30 ms ticks.
+    auto glide = [&f]
+    {
+        for (int i = 0; i < 20; ++i)
+            f.run (SxScroller::tickMs);
+    };
+    f.bar->buttonClicked (f.bar->rightArrowButton);
+    glide();
+    EXPECT_EQ (f.bar->styleScroller->getViewPositionX(), content - f.bar->styleScroller->getViewWidth());
+    f.bar->buttonClicked (f.bar->leftArrowButton);
+    glide();
+    EXPECT_EQ (f.bar->styleScroller->getViewPositionX(), 0);
+}
