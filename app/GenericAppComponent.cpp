@@ -20,6 +20,9 @@
 #include "app/StaleFiles.h"
 #include <iostream>
 
+// GenericAppComponentPresets.cpp: the looks whose built-in presets this start-up wrote.
+void noteBuiltInPresetsInstalled (GenericAppComponent* app, Layer* look);
+
 namespace
 {
 GenericAppComponent* mainComponent = nullptr;
@@ -228,7 +231,10 @@ void GenericAppComponent::initialiseApp()
         for (auto& group : effectGroups)
             for (auto* prototype : group.prototypes)
                 if (prototype != nullptr && (refresh || ! prototype->hasUserPresets()))
+                {
                     prototype->registerBuiltInPresets();
+                    noteBuiltInPresetsInstalled (this, prototype);
+                }
     }
 
     // Stored only now: a start killed while the presets were being installed must leave the

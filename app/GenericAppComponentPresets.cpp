@@ -18,6 +18,7 @@
 #include "panels/PresetManager.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
+#include <map>
 
 class GenericAppComponent::PresetBarLink : public PresetManagerCallback,
                                            public PresetBarHost,
@@ -358,14 +359,33 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
     startTimer (AppTimer::presetPreviews, 2000);
 }
 
+namespace
+{
+// The looks whose built-in presets the start-up has just written, per component: the first
+// rebuildPresets after it (a product's one-time rebuild) does not write them a second time.
+std::map<GenericAppComponent*, std::vector<Layer*>>& installedThisStart()
+{
+    static std::map<GenericAppComponent*, std::vector<Layer*>> installed;
+    return installed;
+}
+} // namespace
+
+void noteBuiltInPresetsInstalled (GenericAppComponent* app, Layer* look)
+{
+    installedThisStart()[app].push_back (look);
+}
+
 void GenericAppComponent::rebuildPresets()
 {
+    auto installed = std::move (installedThisStart()[this]);
+    installedThisStart().erase (this);
     if (isLayerMode())
         installLayerPresets (true);
     else
         for (auto& group : effectGroups)
             for (auto* prototype : group.prototypes)
-                if (prototype != nullptr)
+                if (prototype != nullptr &&
+                    std::find (installed.begin(), installed.end(), prototype) == installed.end())
                     prototype->registerBuiltInPresets();
     if (presetBar != nullptr)
         presetBar->updatePresetStrip();
