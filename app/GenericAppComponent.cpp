@@ -7,6 +7,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/PresetManager.h"
 #include "panels/SxAdvertisementClass.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxSwapFiles.h"
@@ -19,6 +20,9 @@
 #include "platform/FileClaims.h"
 #include "app/StaleFiles.h"
 #include <iostream>
+
+// GenericAppComponentPresets.cpp: the looks whose built-in presets this start-up wrote.
+void noteBuiltInPresetsInstalled (GenericAppComponent* app, Layer* look);
 
 namespace
 {
@@ -228,7 +232,10 @@ void GenericAppComponent::initialiseApp()
         for (auto& group : effectGroups)
             for (auto* prototype : group.prototypes)
                 if (prototype != nullptr && (refresh || ! prototype->hasUserPresets()))
+                {
                     prototype->registerBuiltInPresets();
+                    noteBuiltInPresetsInstalled (this, prototype);
+                }
     }
 
     // Stored only now: a start killed while the presets were being installed must leave the
@@ -382,8 +389,6 @@ void GenericAppComponent::leaveExclusiveMode()
 }
 
 void GenericAppComponent::openProductsPage() {}
-void GenericAppComponent::showSavePresetDialog() {}
-void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
 void GenericAppComponent::selectAll()
 {
     if (documentView == nullptr || documentView->image == nullptr || activeTool == nullptr ||
@@ -413,8 +418,6 @@ juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
 
-void GenericAppComponent::startPresetPreviewThread() {}
-void GenericAppComponent::stopPresetPreviewThread() {}
 
 //==============================================================================
 void GenericAppComponent::paint (juce::Graphics& g)
@@ -450,6 +453,13 @@ void GenericAppComponent::timerCallback (int timerId)
         break;
     case AppTimer::endPreferences:
         endPreferences();
+        break;
+    case AppTimer::applyPendingPreset:
+        applyPendingPreset();
+        break;
+    case AppTimer::rebuildPresetStrip:
+        if (presetBar != nullptr)
+            presetBar->updatePresetStrip();
         break;
     case AppTimer::fitViewLater:
         if (documentView != nullptr)

@@ -31,6 +31,7 @@ class SxTool;
 class SxPanTool;
 class GenericAppDocument;
 class PresetManager;
+class RenderPresetImagePreviewsThread;
 class SxAdvertisementClass;
 class SxAdvertisementCallback;
 class SxPreferenceComponent;
@@ -530,6 +531,33 @@ public:
     juce::Component* arrowRightButton = nullptr;
     juce::Component* subToolBarComp = nullptr;
     juce::Component* subToolInsideControlComponent = nullptr;
+    // The preset bar, preset choice and preset files (GenericAppComponentPresets.cpp).
+    // Creates the bar once (the interface builder calls it): placed just below the visible area,
+    // built, shown when "PresetManagerOpened" (default true) is set. Returns the bar.
+    PresetManager* createPresetBar();
+    // The owner and host side of the bar (PresetManagerCallback, PresetBarHost) and the naming
+    // dialog's receiver; made with the bar.
+    class PresetBarLink;
+    std::shared_ptr<PresetBarLink> presetBarLink; // shared: deletable where the class is unknown
+    // A preset picked in the strip: applied at once below 5000 KiB, else after 100 ms behind
+    // "Loading Preset"; dropped while a preview render runs or without a photo.
+    virtual void presetChosen (const juce::File& preset);
+    // Applies pendingPresetFile (timer 300); false when it could not be read or a render runs.
+    bool applyPendingPreset();
+    // The entered name of a naming dialog: asks before replacing, then writes the preset.
+    void presetNameEntered (const juce::String& name, const juce::String& dialogId);
+    // "Replace Preset?" (OK and Cancel); true to replace. Tests replace it.
+    virtual bool askToReplacePreset (const juce::String& name);
+    // The preset folder of the current effect (ends with a separator); empty when there is none.
+    juce::String currentPresetFolder();
+    // The preset bar follows a new current effect.
+    void presetBarFollowEffect (Layer* look);
+    // The preset-preview worker (only in products that render preset previews); null when none.
+    std::shared_ptr<RenderPresetImagePreviewsThread> presetPreviewThread;
+    // Outcome of the last writePresetFile.
+    bool lastPresetWriteOk = false;
+    juce::String presetDialogId;
+    static constexpr int largePresetKiB = 5000;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -1,6 +1,7 @@
 // Opening a photo and starting a fresh project on it; the image view's creation; the drop target.
 #include "app/AppSettings.h"
 #include "app/GenericAppComponent.h"
+#include "panels/PresetManager.h"
 #include "app/GenericAppDocument.h"
 #include "app/PhotoFile.h"
 #include "app/RenderThread.h"
@@ -175,6 +176,9 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     }
     if (auto* props = getUserSettings(); props != nullptr && props->getIntValue ("currentSaveCount_v2", 0) > 5)
         showNotifications();
+    // Rendered preset pictures showed the previous photo.
+    if (presetBar != nullptr)
+        presetBar->clearRenderedThumbnails();
     startTimer (AppTimer::presetPreviews, 100);
 }
 

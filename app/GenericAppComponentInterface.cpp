@@ -129,16 +129,8 @@ void GenericAppComponent::buildInterface()
     if (isLayerMode() && ! showRandomizeInLayerMode())
         randomizeButton->setVisible (false);
 
-    // The preset bar's place: below the bottom edge until the bar slides in.
-    auto* presetPlace = new juce::Component ("presetControlComponent");
-    presetPlace->setComponentID ("presetControlComponent");
-    addAndMakeVisible (presetPlace);
-    const bool tall = effectGroups.size() > 1 && ! isHostMode (2) && ! isHostMode (9) && ! isHostMode (10);
-    const juce::String presetHeight = tall ? "170" : "140";
-    sxSetBoundsExpression (*presetPlace, sidePanelDocked()
-                                             ? "0, parent.height, left + parent.width - 256, top + " + presetHeight
-                                             : "0, parent.height, left + parent.width, top + " + presetHeight);
-    presetBarPlace = presetPlace;
+    // The preset bar: below the bottom edge until it slides in.
+    presetBarPlace = createPresetBar();
 
     // The side panel: beyond the right edge until it slides in.
     auto* panel = colourPanel (packedGrey (0x34));
@@ -393,7 +385,7 @@ void GenericAppComponent::rebuildEffectPanel (Layer* layer)
     effectPageSwitcher->selectPage (layer->getLayerNumber(), false);
     effectPageSwitcher->layer = layer;
 
-    // The preset bar shows the look's style once it exists.
+    presetBarFollowEffect (layer);
 
     if (subToolInsideControlComponent != nullptr)
         subToolInsideControlComponent->deleteAllChildren();

@@ -23,7 +23,7 @@ python3 fuzz/make_seeds.py "$CORPUS"
 for t in "${targets[@]}"; do
   mkdir -p "$CORPUS/$t" "$BUILD_DIR/findings/$t"
   echo "== fuzz_$t for ${SECONDS_EACH} s"
-  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -rss_limit_mb=2048 \
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
     -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$BUILD_DIR/findings/$t.log" 2>&1; then
     tail -n 40 "$BUILD_DIR/findings/$t.log"
     echo "fuzz_$t found a fault; see $BUILD_DIR/findings/$t"

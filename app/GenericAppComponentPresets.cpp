@@ -1,0 +1,417 @@
+// The frame's side of presets: the preset bar and its owner interface, the choice and application
+// of a preset, the save dialog and the preset writer. Preset folders and files are shared with
+// whatever else writes there, so a preset is written to a temporary file and moved over the old
+// one only when complete, and a failure is told to the user with the old preset left alone.
+#include "app/GenericAppComponent.h"
+#include "app/GenericAppDocument.h"
+#include "app/ImageFileWriters.h"
+#include "app/PresetPreviewThread.h"
+#include "app/ProjectFile.h"
+#include "app/RenderThread.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/LayerSaveOptions.h"
+#include "imagecore/AppUtilities.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/SxImage.h"
+#include "panels/PresetBarHost.h"
+#include "panels/PresetManager.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxNamingDialog.h"
+#include <map>
+
+class GenericAppComponent::PresetBarLink : public PresetManagerCallback,
+                                           public PresetBarHost,
+                                           public SxNamingDialogCallback
+{
+public:
+    explicit PresetBarLink (GenericAppComponent& owner)
+        : app (owner)
+    {
+        PresetBarHost::registerInstance (this);
+    }
+    ~PresetBarLink() override { PresetBarHost::unregisterInstance (this); }
+
+    // PresetBarHost
+    bool hasPreviewImage() override { return app.getPreviewImage() != nullptr; }
+    juce::PropertySet* getPresetSettings() override { return app.getUserSettings(); }
+    void savePresetSettings() override
+    {
+        if (auto* settings = app.getUserSettings())
+            settings->saveIfNeeded();
+    }
+    void showSavePresetDialog() override { app.showSavePresetDialog(); }
+    std::vector<Layer*> getStylePrototypes() override
+    {
+        auto* group = app.getCurrentEffectGroup();
+        return group != nullptr ? group->prototypes : std::vector<Layer*>();
+    }
+    Layer* getCurrentEffect() override { return app.currentEffectLayer(); }
+    juce::Component* getArrowParent() override { return &app; }
+    bool isLayerMode() override { return app.isLayerMode(); }
+
+    // PresetManagerCallback
+    bool isPresetLoadBlocked() override { return app.rendering; }
+    void presetChosen (const juce::File& preset) override { app.presetChosen (preset); }
+    void presetDeleted (const juce::File&) override
+    {
+        app.stopPresetPreviewThread();
+        app.startTimer (AppTimer::presetPreviews, 1000);
+    }
+    void randomizeCurrentEffect() override
+    {
+        auto* layer = app.currentEffectLayer();
+        if (layer == nullptr || app.layerManager == nullptr)
+            return;
+        if (app.isLayerMode() && app.layerManager->getSelectedLayers().size() != 1)
+            return;
+        layer->randomize();
+        app.layerManager->invalidateFrom (layer, true);
+        app.pushUndoState();
+    }
+    void categoryChanged (int index) override
+    {
+        app.stopPresetPreviewThread();
+        app.selectEffect (index, true);
+        app.pushUndoState();
+        app.startTimer (AppTimer::presetPreviews, 2000);
+    }
+    std::vector<juce::Image> getCategoryItems() override
+    {
+        std::vector<juce::Image> icons;
+        for (auto& group : app.effectGroups)
+            icons.push_back (group.icon);
+        return icons;
+    }
+    std::vector<juce::String> getCategoryNames() override
+    {
+        std::vector<juce::String> names;
+        for (auto& group : app.effectGroups)
+            names.push_back (group.name);
+        return names;
+    }
+    void setCategoryIndex (int index, int effectIndex, bool render) override
+    {
+        if (app.effectGroups.empty() || index == app.currentEffectGroupIndex)
+            return;
+        app.currentEffectGroupIndex = juce::jlimit (0, (int) app.effectGroups.size() - 1, index);
+        if (auto* settings = app.getUserSettings())
+            settings->setValue ("LastCategory", app.currentEffectGroupIndex);
+        if (app.presetBar != nullptr)
+        {
+            app.presetBar->setTitleText (app.getCurrentEffectGroupName());
+            app.presetBar->rebuildStyleRow();
+        }
+        app.selectEffect (effectIndex, render);
+    }
+    void selectCategoryByName (juce::String name) override
+    {
+        int found = 0;
+        for (size_t i = 0; i < app.effectGroups.size(); ++i)
+            if (app.effectGroups[i].name.equalsIgnoreCase (name))
+            {
+                found = (int) i;
+                break;
+            }
+        setCategoryIndex (found, 0, true);
+    }
+    void refreshPresetPreviews() override
+    {
+        app.stopPresetPreviewThread();
+        app.startTimer (AppTimer::presetPreviews, 500);
+    }
+
+    // SxNamingDialogCallback
+    void nameEntered (juce::String name) override { app.presetNameEntered (name, app.presetDialogId); }
+
+    GenericAppComponent& app;
+};
+
+//==============================================================================
+PresetManager* GenericAppComponent::createPresetBar()
+{
+    if (presetBar != nullptr)
+        return presetBar;
+    if (presetBarLink == nullptr)
+        presetBarLink = std::make_shared<PresetBarLink> (*this);
+    presetBar = new PresetManager();
+    addAndMakeVisible (presetBar);
+    presetBar->setComponentID ("presetControlComponent");
+    presetBar->owner = presetBarLink.get();
+    const juce::String width = sidePanelDocked() ? "left + parent.width - 256" : "left + parent.width";
+    sxSetBoundsExpression (*presetBar, "0, parent.height, " + width + ", top + 140");
+    presetBar->updatePresetStrip();
+    presetBar->setTitleText (getCurrentEffectGroupName());
+    if (auto* look = currentEffectLayer())
+        presetBar->selectStyleByName (look->getTypeName());
+    auto* userSettings = getUserSettings();
+    if (userSettings == nullptr || userSettings->getBoolValue ("PresetManagerOpened", true))
+        presetBar->showBar();
+    return presetBar;
+}
+
+void GenericAppComponent::presetBarFollowEffect (Layer* look)
+{
+    if (presetBar != nullptr && look != nullptr)
+        presetBar->selectStyleByName (look->getTypeName());
+}
+
+//==============================================================================
+void GenericAppComponent::presetChosen (const juce::File& preset)
+{
+    stopTimer (AppTimer::applyPendingPreset);
+    if (isPreviewRenderRunning() || rendering)
+        return;
+    pendingPresetFile = preset;
+    const auto kib = preset.getSize() / 1024;
+    if (getPreviewImage() == nullptr)
+        return;
+    if (! isLayerMode() && kib < largePresetKiB)
+    {
+        applyPendingPreset();
+        return;
+    }
+    if (takeFirstRenderFlag())
+        showActivity ("Loading Preset", true, true);
+    startTimer (AppTimer::applyPendingPreset, 100);
+}
+
+namespace
+{
+// The settings a preset file holds, in any of its forms; an empty set when it holds none.
+// Legacy files (text that is not a property list) give their lines instead.
+SxPropertySet readPresetSet (GenericAppComponent& app, const juce::File& file, juce::StringArray& legacyLines)
+{
+    SxPropertySet set;
+    // Presets are small; a huge file in a preset folder is not read into memory.
+    if (! PresetImageList::isRegularFile (file) || file.getSize() > 256 * 1024 * 1024)
+        return set;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return set;
+    char tag[4] = {};
+    const bool hasTag = in.read (tag, 4) == 4;
+    if (hasTag && (std::memcmp (tag, "VER3", 4) == 0 || std::memcmp (tag, "VER2", 4) == 0))
+    {
+        auto contents = ProjectFile::decode (file);
+        if (contents.error.isEmpty())
+            set = contents.set;
+        return set;
+    }
+    set = app.loadPropertySetFile (file);
+    if (set.getAllProperties().size() == 0)
+        legacyLines = app.loadLegacyValueList (file);
+    return set;
+}
+} // namespace
+
+bool GenericAppComponent::applyPendingPreset()
+{
+    stopTimer (AppTimer::applyPendingPreset);
+    if (isPreviewRenderRunning() || rendering)
+        return false;
+    auto* layer = layerManager != nullptr ? layerManager->getFirstEffectLayer() : nullptr;
+    if (layer == nullptr || isLayerMode())
+        return false;
+    juce::StringArray legacy;
+    auto set = readPresetSet (*this, pendingPresetFile, legacy);
+    LayerStateOptions options;
+    if (set.getAllProperties().size() > 0)
+        layer->loadState (set, options);
+    else if (! legacy.isEmpty())
+        layer->loadLegacyValues (legacy);
+    else
+    {
+        hideActivity();
+        return false;
+    }
+    layer->setDirty (true);
+    pushUndoState();
+    rerender();
+    return true;
+}
+
+//==============================================================================
+void GenericAppComponent::showSavePresetDialog()
+{
+    if (presetBarLink == nullptr)
+        presetBarLink = std::make_shared<PresetBarLink> (*this);
+    presetDialogId = "PresetSaveDialog";
+    // The dialog shows itself and deletes itself when it closes.
+    new SxNamingDialog ("PresetSaveDialog", presetBarLink.get(), "Save Preset");
+}
+
+bool GenericAppComponent::askToReplacePreset (const juce::String& name)
+{
+    return juce::NativeMessageBox::showOkCancelBox (
+        juce::MessageBoxIconType::NoIcon, "Replace Preset?",
+        "You already have a preset named \"" + name + "\". Would you like to replace it?", this, nullptr);
+}
+
+juce::String GenericAppComponent::currentPresetFolder()
+{
+    if (presetBar != nullptr)
+        return presetBar->getEffectPresetsFolder();
+    auto* look = currentEffectLayer();
+    if (look == nullptr || ! isPlainFileName (look->getStyleName()))
+        return {};
+    return PresetImageList::getEffectPresetsRootFolder().getChildFile (look->getStyleName()).getFullPathName() +
+           juce::File::getSeparatorString();
+}
+
+void GenericAppComponent::presetNameEntered (const juce::String& name, const juce::String& dialogId)
+{
+    if (name.isEmpty())
+        return;
+    const bool layers = dialogId == "PresetLayersSaveDialog";
+    const auto folderPath = currentPresetFolder();
+    if (folderPath.isEmpty() || ! isPlainFileName (name))
+    {
+        reportFileProblem ("Preset Not Saved", "The preset \"" + name +
+                                                   "\" could not be saved: the name or its "
+                                                   "folder cannot be used.");
+        return;
+    }
+    const juce::File folder (folderPath);
+    auto existing = folder.getChildFile (name + ".pre");
+    if (! existing.existsAsFile())
+        existing = folder.getChildFile (name + ".prel");
+    if (existing.existsAsFile())
+    {
+        if (documentView != nullptr)
+            documentView->setMouseCursor (juce::MouseCursor::NormalCursor);
+        if (! askToReplacePreset (name))
+        {
+            startTimer (layers ? AppTimer::askLayerPresetNameAgain : AppTimer::askPresetNameAgain, 400);
+            return;
+        }
+    }
+    writePresetFile (name, layers);
+}
+
+void GenericAppComponent::writePresetFile (const juce::String& name, bool layers)
+{
+    lastPresetWriteOk = false;
+    stopPresetPreviewThread();
+    const auto folderPath = currentPresetFolder();
+    auto fail = [this, &name] (const juce::String& why)
+    { reportFileProblem ("Preset Not Saved", "The preset \"" + name + "\" could not be saved: " + why); };
+    if (folderPath.isEmpty() || ! isPlainFileName (name) || layerManager == nullptr)
+    {
+        fail ("there is no preset folder for the current look.");
+        return;
+    }
+
+    SxPropertySet set;
+    LayerStateOptions options;
+    if (layers)
+        layerManager->saveSelectedLayers (set);
+    else if (isLayerMode())
+        layerManager->saveLayers (set, options);
+    else if (auto* look = layerManager->getFirstEffectLayer())
+        look->saveState (set, options);
+
+    // The whole file is made in memory first: nothing on disk changes until it is complete.
+    juce::MemoryOutputStream bytes;
+    const auto* preview = renderedImage != nullptr ? renderedImage : workingImage;
+    if (! ProjectFile::writeVer3 (bytes, set, preview))
+    {
+        fail ("its thumbnail could not be made.");
+        return;
+    }
+
+    const juce::File folder (folderPath);
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    {
+        fail ("the folder " + folder.getFullPathName() + " cannot be created.");
+        return;
+    }
+    const auto target = folder.getChildFile (name + (layers ? ".prel" : ".pre"));
+    if (target.isDirectory())
+    {
+        fail (target.getFullPathName() + " is a folder.");
+        return;
+    }
+    juce::String error;
+    const auto& block = bytes.getMemoryBlock();
+    if (! ImageFileWriters::writeAtomically (
+            target, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); }, error))
+    {
+        fail (error);
+        return;
+    }
+    // One name once per folder: the other kind and an old separate picture go.
+    folder.getChildFile (name + (layers ? ".pre" : ".prel")).deleteFile();
+    folder.getChildFile (name + ".jpg").deleteFile();
+    lastPresetWriteOk = true;
+
+    startTimer (AppTimer::rebuildPresetStrip, 400);
+    if (presetBar != nullptr && presetBar->presetStrip != nullptr)
+    {
+        auto& cache = presetBar->presetStrip->renderedCache;
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if ((*it)->preset == target)
+            {
+                cache.erase (it);
+                break;
+            }
+    }
+    startTimer (AppTimer::presetPreviews, 2000);
+}
+
+namespace
+{
+// The looks whose built-in presets the start-up has just written, per component: the first
+// rebuildPresets after it (a product's one-time rebuild) does not write them a second time.
+std::map<GenericAppComponent*, std::vector<Layer*>>& installedThisStart()
+{
+    static std::map<GenericAppComponent*, std::vector<Layer*>> installed;
+    return installed;
+}
+} // namespace
+
+void noteBuiltInPresetsInstalled (GenericAppComponent* app, Layer* look)
+{
+    installedThisStart()[app].push_back (look);
+}
+
+void GenericAppComponent::rebuildPresets()
+{
+    auto installed = std::move (installedThisStart()[this]);
+    installedThisStart().erase (this);
+    if (isLayerMode())
+        installLayerPresets (true);
+    else
+        for (auto& group : effectGroups)
+            for (auto* prototype : group.prototypes)
+                if (prototype != nullptr &&
+                    std::find (installed.begin(), installed.end(), prototype) == installed.end())
+                    prototype->registerBuiltInPresets();
+    if (presetBar != nullptr)
+        presetBar->updatePresetStrip();
+}
+
+//==============================================================================
+void GenericAppComponent::startPresetPreviewThread()
+{
+    stopPresetPreviewThread();
+    auto* look = currentEffectLayer();
+    if (presetBar == nullptr || presetBar->presetStrip == nullptr || workingImage == nullptr || look == nullptr)
+        return;
+    auto* strip = presetBar->presetStrip;
+    juce::Array<juce::File> rendered;
+    for (const auto& entry : strip->renderedCache)
+        rendered.add (entry->preset);
+    presetPreviewThread = std::make_shared<RenderPresetImagePreviewsThread> (this, strip->listAllPresets(), rendered,
+                                                                             *workingImage, look);
+    presetPreviewThread->startThread();
+}
+
+void GenericAppComponent::stopPresetPreviewThread()
+{
+    if (presetPreviewThread == nullptr)
+        return;
+    presetPreviewThread->signalThreadShouldExit();
+    presetPreviewThread->waitForThreadToExit (-1);
+    presetPreviewThread.reset();
+}

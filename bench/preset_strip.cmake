@@ -1,0 +1,1 @@
+tw_benchmark(preset_strip DEPS tw_panels)

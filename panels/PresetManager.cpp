@@ -1,0 +1,685 @@
+#include "panels/PresetManager.h"
+#include "panels/PresetBarHost.h"
+#include "effects/Layer.h"
+#include "imagecore/AppUtilities.h"
+#include "imagecore/SxImage.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxPanels.h"
+#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxUiImages.h"
+
+namespace
+{
+struct StyleFrame : public SxComponent
+{
+    StyleFrame()
+        : SxComponent (juce::String())
+    {
+    }
+    void resized() override
+    {
+        if (onResize)
+            onResize();
+    }
+    std::function<void()> onResize;
+};
+
+juce::String num (int value)
+{
+    return juce::String (value);
+}
+
+juce::Component::SafePointer<juce::ImageButton>& showButtonGuard()
+{
+    // The show arrow lives on the application component, which may delete it before the bar.
+    static juce::Component::SafePointer<juce::ImageButton> guard;
+    return guard;
+}
+} // namespace
+
+PresetManager::PresetManager() = default;
+
+PresetManager::~PresetManager()
+{
+    animator.cancelAllAnimations (false);
+    if (auto* arrow = showButtonGuard().getComponent(); arrow != nullptr && arrow == showButton)
+    {
+        if (auto* parent = arrow->getParentComponent())
+            parent->removeChildComponent (arrow);
+        delete arrow;
+    }
+    showButton = nullptr;
+    // Children re-place one another while they are deleted: nothing may call back into the bar.
+    if (auto* frame = dynamic_cast<StyleFrame*> (scrollerParent))
+        frame->onResize = nullptr;
+    if (styleScroller != nullptr)
+        styleScroller->callback = nullptr;
+    if (appSelectionScroller != nullptr)
+        appSelectionScroller->callback = nullptr;
+    deleteAllChildren();
+    delete leftArrowButton;
+    delete rightArrowButton;
+}
+
+juce::ImageButton* PresetManager::makeButton (const juce::String& name, const juce::String& normal,
+                                              const juce::String& down, bool keepProportions)
+{
+    auto* button = new juce::ImageButton (name);
+    button->setComponentID (name);
+    auto a = sxUiImage (normal), b = sxUiImage (down);
+    if (variant == Variant::appRow)
+        std::swap (a, b);
+    button->setImages (false, true, keepProportions, a, 1.0f, {}, a, 1.0f, {}, b, 1.0f, {});
+    button->addListener (this);
+    return button;
+}
+
+bool PresetManager::showsAppSelectionRow()
+{
+    auto* popupHost = SxPopupHost::getInstance();
+    auto hostMode = [popupHost] (int kind) { return popupHost != nullptr && popupHost->isHostMode (kind); };
+    if (hostMode (7) || owner == nullptr || owner->getCategoryNames().size() < 2)
+        return false;
+    return ! hostMode (2) && ! hostMode (9) && ! hostMode (10);
+}
+
+void PresetManager::build()
+{
+    auto* popupHost = SxPopupHost::getInstance();
+    if (popupHost != nullptr && popupHost->isHostMode (7))
+        variant = Variant::host;
+    else if (showsAppSelectionRow())
+        variant = Variant::appRow;
+    else
+        variant = Variant::standard;
+    const bool appRow = variant == Variant::appRow;
+
+    auto* back = new SxColorComponent();
+    const juce::uint32 level = variant == Variant::host ? 52u : 77u;
+    back->color = 0xff000000u | (level << 16) | (level << 8) | level;
+    addAndMakeVisible (back);
+    sxSetBoundsExpression (*back, "0, 0, left + parent.width, top + parent.height");
+    background = back;
+    if (appRow)
+    {
+        auto* band = new SxColorComponent();
+        band->color = 0xff414141u;
+        back->addAndMakeVisible (band);
+        sxSetBoundsExpression (*band, "0, 0, left + parent.width, top + 30");
+    }
+
+    auto* mainInside = new SxComponent (juce::String());
+    mainInside->setComponentID ("mainInsideComponent");
+    addAndMakeVisible (mainInside);
+    sxSetBoundsExpression (*mainInside, appRow ? "0, 30, left + parent.width, top + parent.height"
+                                               : "0, 0, left + parent.width, top + parent.height");
+
+    // The style row is placed again whenever its frame changes size (the frame follows the bar
+    // after the bar's own resized has run).
+    auto* frame = new StyleFrame();
+    frame->onResize = [this] { placeStyleScroller(); };
+    scrollerParent = frame;
+    scrollerParent->setComponentID ("scrollerParent");
+    mainInside->addAndMakeVisible (scrollerParent);
+    sxSetBoundsExpression (*scrollerParent, appRow
+                                                ? "0, 0, left + parent.width, top + " + num (styleRowHeight)
+                                                : "60, 0, left + parent.width-60-110, top + " + num (styleRowHeight));
+
+    styleScroller = new SxScroller ("PresetScroller");
+    styleScroller->setComponentID ("PresetScrollerComponent");
+    styleScroller->setInterceptsMouseClicks (true, true);
+    scrollerParent->addAndMakeVisible (styleScroller);
+    sxSetBoundsExpression (*styleScroller, "0, 0, left + parent.width, top + " + num (styleRowHeight));
+    styleScroller->setScrollBarsShown (false, true, false, true);
+    styleScroller->horizontalDrag = true;
+    styleScroller->callback = this;
+
+    styleScrollerContent = new juce::Component();
+    styleScrollerContent->setBounds (0, 0, 32, styleRowHeight);
+    styleScrollerContent->setVisible (true);
+
+    const char* stretch = variant == Variant::standard ? "butn-style-bar-stretch_mac"
+                          : appRow                     ? "butn-style-bar-stretch_mac_multiApps"
+                                                       : "butn-style-bar-stretch";
+    auto* band = new SxImageComponent (juce::String());
+    band->setImage (sxUiImage (stretch), juce::RectanglePlacement::stretchToFit);
+    band->setInterceptsMouseClicks (false, false);
+    mainInside->addAndMakeVisible (band);
+    sxSetBoundsExpression (*band, "0, 0, left + parent.width, top + " + num (styleRowHeight));
+
+    // The scroll arrows are made and kept up to date but not shown: beside the style frame they
+    // would lie under the save button, and the row scrolls by dragging.
+    leftArrowButton = makeButton ("leftArrowButton", "tool_arrowL", "tool_arrowL-down", true);
+    rightArrowButton = makeButton ("rightArrowButton", "tool_arrowR", "tool_arrowR-down", true);
+    leftArrowButton->setVisible (false);
+    rightArrowButton->setVisible (false);
+
+    presetStrip = createPresetStrip();
+    mainInside->addAndMakeVisible (presetStrip);
+    presetStrip->callback = this;
+    presetStrip->setOpaque (true);
+    sxSetBoundsExpression (*presetStrip,
+                           "0, " + num (styleRowHeight) + ", left + parent.width, top + " + num (stripHeight));
+    presetStrip->rebuild();
+
+    buildStyleRow();
+    if (styleScrollerContent->getWidth() < scrollerParent->getWidth())
+    {
+        leftArrowButton->setVisible (false);
+        rightArrowButton->setVisible (false);
+    }
+
+    styleScroller->setViewedComponent (styleScrollerContent, true);
+    styleScroller->setAlwaysOnTop (true);
+    scrollerParent->setAlwaysOnTop (true);
+    styleScroller->setScrollBarThickness (0);
+    styleScrollerContent->addMouseListener (styleScroller, true);
+
+    auto* hideArrow = makeButton ("presetArrowDownButton", appRow ? "ui_arrow-down" : "ui_arrow_down_grey",
+                                  appRow ? "ui_arrow-down" : "ui_arrow_down_grey", true);
+    const auto hideImage = sxUiImage (appRow ? "ui_arrow-down" : "ui_arrow_down_grey");
+    hideArrow->setImages (true, false, true, hideImage, 1.0f, {}, hideImage, 1.0f, {}, hideImage, 1.0f, {});
+    addAndMakeVisible (hideArrow);
+    sxSetBoundsExpression (*hideArrow, appRow ? "0, 0, left + 41, top + 30" : "0, -1, left + 41, top + 30");
+    hideArrow->setTooltip ("Click to hide the Style Browser.");
+
+    if (appRow && owner != nullptr)
+    {
+        appSelectionScrollerParent = new SxColorComponent();
+        appSelectionScrollerParent->color = 0xff4d4d4du;
+        appSelectionScrollerParent->setComponentID ("appSelectionScrollerParent");
+        back->addAndMakeVisible (appSelectionScrollerParent);
+        sxSetBoundsExpression (*appSelectionScrollerParent, "60, 0, left + parent.width-60-110, top + 30");
+        appSelectionScroller = new SxScroller ("appSelectionScroller");
+        appSelectionScroller->setComponentID ("appSelectionScroller");
+        appSelectionScrollerParent->addAndMakeVisible (appSelectionScroller);
+        sxSetBoundsExpression (*appSelectionScroller, "0, 0, left + parent.width, top + 30");
+        appSelectionScroller->setScrollBarsShown (false, true, false, true);
+        appSelectionScroller->callback = this;
+        const auto names = owner->getCategoryNames();
+        appSelectionRow = new PresetSegmentController (true);
+        appSelectionRow->setName ("appSelectionSegmentController");
+        appSelectionRow->normalTextColour = juce::Colours::white;
+        appSelectionRow->selectedTextColour = juce::Colour (72, 72, 72);
+        appSelectionRow->setSize (89 * (int) names.size(), 30);
+        appSelectionRow->callback = this;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            const bool last = i + 1 == names.size();
+            const auto normal = sxUiImage (last ? "tab-app-name-r" : "tab-app-name-l");
+            const auto active = sxUiImage (last ? "tab-app-name-r-active" : "tab-app-name-l-active");
+            appSelectionRow->addSegment (normal, normal, active, names[i]);
+        }
+        appSelectionRow->layoutSegments();
+        appSelectionRow->setAlwaysOnTop (true);
+        appSelectionScroller->setViewedComponent (appSelectionRow, true);
+        appSelectionScroller->setAlwaysOnTop (true);
+        appSelectionScrollerParent->setAlwaysOnTop (true);
+        appSelectionScroller->setScrollBarThickness (0);
+        appSelectionRow->addMouseListener (appSelectionScroller, true);
+    }
+
+    showButton = makeButton ("upArrowButton", "ui_arrow-up", "ui_arrow-up", true);
+    const auto upImage = sxUiImage ("ui_arrow-up");
+    showButton->setImages (true, false, true, upImage, 1.0f, {}, upImage, 1.0f, {}, upImage, 1.0f, {});
+    showButton->setAlpha (1.0f);
+    showButton->setTooltip ("Click to show the Style Browser.");
+    showButtonGuard() = showButton;
+    placeShowButton();
+
+    savePresetButton = makeButton ("addPresetButton", "tool_save-preset", "tool_save-preset-down", false);
+    addAndMakeVisible (savePresetButton);
+    sxSetBoundsExpression (*savePresetButton, "parent.width - 103, -8, left + 44, top + 44");
+    savePresetButton->setTooltip ("Save Preset. This saves the current settings to a file located in the 'Style "
+                                  "Browser' and allows you to apply the settings to future projects.");
+
+    deletePresetsButton = makeButton ("removePresetButton", "tool_delete-preset", "tool_delete-preset-down", true);
+    addAndMakeVisible (deletePresetsButton);
+    sxSetBoundsExpression (*deletePresetsButton, "parent.width - 55, -8, left + 44, top + 44");
+    deletePresetsButton->setTooltip (
+        "Blue delete icons will appear on the preset thumbnails in the 'Style Browser'- use them to delete. If "
+        "you delete a default preset (one that came with the app), go to the File menu in Preferences and choose "
+        "'Rebuild Default Presets'.");
+
+    randomizeButton = makeButton ("randomizeEffectButton", "tool_random-style", "tool_random-style-down", true);
+    addAndMakeVisible (randomizeButton);
+    sxSetBoundsExpression (*randomizeButton, "parent.width - 150, -8, left + 44, top + 44");
+    randomizeButton->setTooltip (
+        "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust settings.");
+    randomizeButton->setAlwaysOnTop (true);
+    randomizeButton->setVisible (false);
+}
+
+void PresetManager::placeShowButton()
+{
+    auto* host = PresetBarHost::getInstance();
+    auto* parent = host != nullptr ? host->getArrowParent() : nullptr;
+    if (showButton == nullptr || parent == nullptr)
+        return;
+    if (showButton->getParentComponent() != nullptr)
+        showButton->getParentComponent()->removeChildComponent (showButton);
+    parent->addAndMakeVisible (showButton);
+    sxSetBoundsExpression (*showButton, "0, parent.height - 33, left + 41, top + 30");
+}
+
+std::vector<juce::String> PresetManager::getStyleNames()
+{
+    std::vector<juce::String> names;
+    if (auto* host = PresetBarHost::getInstance())
+        for (auto* prototype : host->getStylePrototypes())
+            if (prototype != nullptr)
+                names.push_back (prototype->getTypeName());
+    return names;
+}
+
+juce::String PresetManager::styleNameAt (int index)
+{
+    if (auto* host = PresetBarHost::getInstance())
+    {
+        const auto prototypes = host->getStylePrototypes();
+        if (juce::isPositiveAndBelow (index, (int) prototypes.size()) && prototypes[(size_t) index] != nullptr)
+            return prototypes[(size_t) index]->getStyleName();
+    }
+    return {};
+}
+
+void PresetManager::buildStyleRow()
+{
+    styleRow = new PresetSegmentController (true);
+    styleRow->setName ("presetSegmentController");
+    styleScrollerContent->addAndMakeVisible (styleRow);
+    sxSetBoundsExpression (*styleRow, "0, 0, left + parent.width, top + parent.height");
+    styleRow->callback = this;
+
+    const bool standard = variant == Variant::standard, appRow = variant == Variant::appRow;
+    const juce::String suffix = standard ? "_mac" : appRow ? "_mac_multi" : "";
+    const auto names = getStyleNames();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const bool last = i + 1 == names.size();
+        const auto normal = sxUiImage ((last ? "butn-style-bar" : "butn-style-bar-l") + suffix);
+        const auto active = sxUiImage ((last ? "butn-style-bar-active" : "butn-style-bar-l-active") + suffix);
+        styleRow->addSegment (normal, normal, active, names[i]);
+    }
+    if (! names.empty())
+        styleRow->layoutSegments();
+    styleRow->setAlwaysOnTop (true);
+    styleScrollerContent->setSize (juce::jmax (1, styleRow->segmentWidth * (int) names.size()), styleRowHeight);
+    placeStyleScroller();
+}
+
+void PresetManager::placeStyleScroller()
+{
+    if (styleScroller == nullptr || styleScrollerContent == nullptr || scrollerParent == nullptr)
+        return;
+    const int h = styleScroller->getHeight() > 0 ? styleScroller->getHeight() : styleRowHeight;
+    if (styleScrollerContent->getWidth() < scrollerParent->getWidth())
+        sxSetBoundsExpression (*styleScroller, "(parent.width / 2) - (width / 2), 0, left + " +
+                                                   num (styleScrollerContent->getWidth()) + ", top + " + num (h));
+    else
+        sxSetBoundsExpression (*styleScroller, "0, 0, left + parent.width, top + " + num (h));
+}
+
+void PresetManager::rebuildStyleRow()
+{
+    if (styleScrollerContent == nullptr)
+    {
+        updatePresetStrip();
+        return;
+    }
+    if (styleRow != nullptr)
+    {
+        styleScrollerContent->removeChildComponent (styleRow);
+        delete styleRow;
+        styleRow = nullptr;
+    }
+    buildStyleRow();
+    updatePresetStrip();
+}
+
+void PresetManager::updatePresetStrip()
+{
+    if (! isBuilt())
+    {
+        build();
+        return;
+    }
+    const int index = styleRow->getSelectedIndex();
+    presetStrip->listName = styleNameAt (juce::jmax (0, index));
+    presetStrip->rebuild();
+}
+
+void PresetManager::selectStyle (int index)
+{
+    if (! isBuilt())
+        build();
+    styleRow->selectSegment (index);
+    presetStrip->listName = styleNameAt (index);
+    presetStrip->rebuild();
+}
+
+void PresetManager::selectStyleByName (juce::String name)
+{
+    if (! isBuilt())
+        build();
+    for (int i = 0; i < styleRow->labels.size(); ++i)
+        if (styleRow->labels[i] == name)
+            selectStyle (i);
+}
+
+void PresetManager::selectAppCategory (int index)
+{
+    if (appSelectionRow == nullptr || owner == nullptr)
+        return;
+    appSelectionRow->selectSegment (index);
+    const auto names = owner->getCategoryNames();
+    if (juce::isPositiveAndBelow (index, (int) names.size()))
+        setTitleText (names[(size_t) index]);
+    rebuildStyleRow();
+    if (auto* segment = appSelectionRow->segmentButtons[index])
+        centreSegment (appSelectionScroller, segment);
+}
+
+juce::String PresetManager::getEffectPresetsRoot()
+{
+    return PresetImageList::getEffectPresetsRootFolder().getFullPathName() + juce::File::getSeparatorString();
+}
+
+juce::String PresetManager::getEffectPresetsFolder()
+{
+    auto* host = PresetBarHost::getInstance();
+    if (host != nullptr && host->isLayerMode())
+        return getEffectPresetsRoot();
+    auto* currentEffect = host != nullptr ? host->getCurrentEffect() : nullptr;
+    const auto style = currentEffect != nullptr ? currentEffect->getStyleName() : juce::String();
+    // A style name that could leave the presets root gives no folder at all.
+    if (! isPlainFileName (style))
+        return {};
+    return PresetImageList::getEffectPresetsRootFolder().getChildFile (style).getFullPathName() +
+           juce::File::getSeparatorString();
+}
+
+juce::String PresetManager::getLayerPresetsFolder()
+{
+    auto* host = PresetBarHost::getInstance();
+    if (host == nullptr || ! host->isLayerMode())
+        return {};
+    return PresetImageList::getEffectPresetsRootFolder().getSiblingFile ("Layer_Presets").getFullPathName() +
+           juce::File::getSeparatorString();
+}
+
+void PresetManager::setRenderedImage (juce::String presetPath, SxImageRgbaBytes* image)
+{
+    if (presetStrip != nullptr && juce::File::isAbsolutePath (presetPath))
+        presetStrip->setRenderedImage (juce::File (presetPath), image);
+}
+
+void PresetManager::setTitleText (const juce::String& text)
+{
+    if (auto* panel = dynamic_cast<SxPanelComponent*> (background))
+        if (panel->titleLabel != nullptr)
+            panel->titleLabel->setText (text, juce::dontSendNotification);
+}
+
+void PresetManager::clearRenderedThumbnails()
+{
+    if (presetStrip != nullptr)
+        presetStrip->clearRenderedThumbnails();
+}
+
+bool PresetManager::isEditModeShowing()
+{
+    return presetStrip != nullptr && presetStrip->isEditModeShowing();
+}
+
+bool PresetManager::isSelectionFrameShowing()
+{
+    return presetStrip != nullptr && presetStrip->isSelectionFrameShowing();
+}
+
+void PresetManager::hideSelectionFrame()
+{
+    if (presetStrip != nullptr)
+        presetStrip->hideSelectionFrame();
+}
+
+void PresetManager::toggleStripEditMode()
+{
+    if (presetStrip != nullptr)
+        presetStrip->toggleEditMode();
+}
+
+void PresetManager::setEnabled (bool enabled)
+{
+    if (styleRow != nullptr)
+        sxSetEnabled (*styleRow, enabled);
+    for (auto* control :
+         { (juce::Component*) savePresetButton, (juce::Component*) deletePresetsButton,
+           (juce::Component*) randomizeButton, (juce::Component*) changeAppButton, (juce::Component*) appSelectionRow })
+        if (control != nullptr)
+            sxSetEnabled (*control, enabled);
+    controlsEnabled = enabled;
+}
+
+void PresetManager::setControlsAndStripEnabled (bool enabled)
+{
+    if (styleRow != nullptr)
+        sxSetEnabled (*styleRow, enabled);
+    if (presetStrip != nullptr)
+        sxSetEnabled (*presetStrip, enabled);
+    for (auto* control :
+         { (juce::Component*) savePresetButton, (juce::Component*) deletePresetsButton,
+           (juce::Component*) randomizeButton, (juce::Component*) changeAppButton, (juce::Component*) appSelectionRow })
+        if (control != nullptr)
+            sxSetEnabled (*control, enabled);
+    controlsEnabled = enabled;
+}
+
+void PresetManager::resized()
+{
+    if (styleScrollerContent != nullptr && styleScroller != nullptr)
+        placeStyleScroller();
+    if (appSelectionRow != nullptr && appSelectionScroller != nullptr && appSelectionScrollerParent != nullptr)
+    {
+        const int h = appSelectionScroller->getHeight();
+        if (appSelectionRow->getWidth() < appSelectionScrollerParent->getWidth())
+            sxSetBoundsExpression (*appSelectionScroller, "(parent.width / 2) - (width / 2), 0, left + " +
+                                                              num (appSelectionRow->getWidth()) + ", top + " + num (h));
+        else
+            sxSetBoundsExpression (*appSelectionScroller, "0, 0, left + parent.width, top + " + num (h));
+    }
+}
+
+bool PresetManager::centreSegment (SxScroller* scroller, juce::Component* segment)
+{
+    if (scroller == nullptr || segment == nullptr || scroller->getViewedComponent() == nullptr)
+        return false;
+    const auto area =
+        scroller->getViewedComponent()->getLocalArea (segment->getParentComponent(), segment->getBounds());
+    const int x =
+        (int) ((double) area.getWidth() * 0.5 + (double) area.getX() - (double) scroller->getViewWidth() * 0.5);
+    return scroller->scrollToAnimated ({ x, scroller->getViewPositionY() }, false, true);
+}
+
+void PresetManager::segmentChosen (int index, juce::Component* row, juce::Button* segment)
+{
+    if (! controlsEnabled)
+        return;
+    const bool isStyleRow = row != nullptr && row == styleRow;
+    const bool isAppRow = row != nullptr && row == appSelectionRow;
+    if (! isStyleRow && ! isAppRow)
+        return;
+    const bool scrolled = centreSegment (isStyleRow ? styleScroller : appSelectionScroller, segment);
+    const int timerId = isStyleRow ? styleTimer : appTimer;
+    stopTimer (timerId);
+    if (! scrolled)
+    {
+        if (owner != nullptr)
+        {
+            if (isStyleRow)
+                owner->categoryChanged (index);
+            else
+                owner->setCategoryIndex (index, 0, true);
+        }
+        return;
+    }
+    (isStyleRow ? pendingStyleIndex : pendingAppIndex) = index;
+    startTimer (timerId, notifyDelayMs);
+}
+
+void PresetManager::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+    if (name == "changeAppButton")
+    {
+        if (owner == nullptr)
+            return;
+        juce::PopupMenu menu;
+        const auto names = owner->getCategoryNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            menu.addItem ((int) i + 1, names[i]);
+        juce::Component::SafePointer<PresetManager> self (this);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
+                            [self] (int result)
+                            {
+                                if (self != nullptr && result > 0 && self->owner != nullptr)
+                                    self->owner->setCategoryIndex (result - 1, 0, true);
+                            });
+    }
+    else if (name == "presetArrowDownButton")
+        hideBar();
+    else if (name == "upArrowButton")
+        showBar();
+    else if (name == "addPresetButton")
+    {
+        if (auto* host = PresetBarHost::getInstance())
+            host->showSavePresetDialog();
+    }
+    else if (name == "removePresetButton")
+    {
+        if (presetStrip != nullptr)
+        {
+            presetStrip->deleteMode = true;
+            presetStrip->toggleEditMode();
+        }
+    }
+    else if (name == "randomizeEffectButton")
+    {
+        if (owner != nullptr)
+            owner->randomizeCurrentEffect();
+    }
+    else if (name == "leftArrowButton")
+    {
+        if (styleScroller != nullptr)
+            styleScroller->scrollToAnimated ({ 0, styleScroller->getViewPositionY() }, false, true);
+    }
+    else if (name == "rightArrowButton")
+    {
+        if (styleScroller != nullptr && styleScrollerContent != nullptr)
+            styleScroller->scrollToAnimated ({ styleScrollerContent->getWidth(), styleScroller->getViewPositionY() },
+                                             false, true);
+    }
+}
+
+void PresetManager::showBar()
+{
+    if (animator.isAnimating (this))
+        return;
+    setBufferedToImage (false);
+    const auto b = getBounds();
+    animator.animateComponent (this, b.withY (b.getY() - b.getHeight() - 1), 1.0f, slideMs, false, 0.5, 0.5, 1);
+    startTimer (showTimer, slideMs);
+    if (showButton != nullptr)
+    {
+        showButton->setAlpha (0.0f);
+        placeShowButton();
+    }
+    if (variant == Variant::host)
+        if (auto* popupHost = SxPopupHost::getInstance())
+            popupHost->showModalPopup (this, 1);
+}
+
+void PresetManager::hideBar()
+{
+    if (animator.isAnimating (this))
+        return;
+    setBufferedToImage (false);
+    const auto b = getBounds();
+    animator.animateComponent (this, b.withY (b.getY() + b.getHeight() + 1), 1.0f, slideMs, false, 0.5, 0.5, 0);
+    startTimer (hideTimer, slideMs);
+    if (variant == Variant::host)
+        if (auto* popupHost = SxPopupHost::getInstance())
+            popupHost->hideModalPopup (this);
+}
+
+void PresetManager::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+    auto* host = PresetBarHost::getInstance();
+    auto writeOpened = [host] (bool opened)
+    {
+        if (host == nullptr)
+            return;
+        if (auto* settings = host->getPresetSettings())
+        {
+            // Hidden is stored as an empty value, which reads back as false.
+            if (opened)
+                settings->setValue ("PresetManagerOpened", true);
+            else
+                settings->setValue ("PresetManagerOpened", juce::String());
+            host->savePresetSettings();
+        }
+    };
+    switch (timerId)
+    {
+    case hideTimer:
+        animator.cancelAnimation (this, true);
+        sxSetBoundsExpression (*this, "0, parent.height, left + parent.width, top + " + num (getHeight()));
+        writeOpened (false);
+        if (showButton != nullptr)
+        {
+            placeShowButton();
+            animator.fadeIn (showButton, 300);
+        }
+        break;
+    case showTimer:
+        animator.cancelAnimation (this, true);
+        sxSetBoundsExpression (*this, "0, parent.height - " + num (getHeight()) + ", left + parent.width, top + " +
+                                          num (getHeight()));
+        writeOpened (true);
+        break;
+    case styleTimer:
+        if (owner != nullptr)
+            owner->categoryChanged (pendingStyleIndex);
+        break;
+    case appTimer:
+        if (owner != nullptr)
+            owner->setCategoryIndex (pendingAppIndex, 0, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void PresetManager::scrollerMoved (SxScroller* scroller, const juce::Rectangle<int>& visibleArea)
+{
+    if (scroller != styleScroller || styleScrollerContent == nullptr)
+        return;
+    if (rightArrowButton != nullptr)
+        rightArrowButton->setVisible (visibleArea.getX() + visibleArea.getWidth() < styleScrollerContent->getWidth());
+    if (leftArrowButton != nullptr)
+        leftArrowButton->setVisible (visibleArea.getX() != 0);
+}
+
+void PresetManager::presetChosen (const juce::File& preset)
+{
+    auto* host = PresetBarHost::getInstance();
+    if (owner != nullptr && host != nullptr && host->hasPreviewImage())
+        owner->presetChosen (preset);
+}
+
+void PresetManager::presetDeleted (const juce::File& preset)
+{
+    if (owner != nullptr)
+        owner->presetDeleted (preset);
+}

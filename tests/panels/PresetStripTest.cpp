@@ -1,0 +1,506 @@
+#include "PresetFixtures.h"
+#include "imagecore/SxImage.h"
+#include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxScroller.h"
+#include <sys/stat.h>
+
+using namespace tw::test;
+
+namespace
+{
+struct Reports : public PresetImageListCallback
+{
+    void presetChosen (const juce::File& f) override { chosen.add (f.getFileName()); }
+    void presetDeleted (const juce::File& f) override { deleted.add (f.getFileName()); }
+    juce::StringArray chosen, deleted;
+};
+
+struct StripFixture
+{
+    explicit StripFixture (const juce::String& favourites = {})
+    {
+        if (favourites.isNotEmpty())
+            host.settings.setValue ("presetFavString", favourites);
+        strip = std::make_unique<PresetImageList> ("Classic", 0);
+        strip->callback = &reports;
+        popups.parent.setSize (1200, 400);
+        popups.parent.addAndMakeVisible (*strip);
+        strip->setBounds (0, 28, 1000, 113);
+    }
+    ~StripFixture()
+    {
+        PresetImageListButton::closeHoverCallOut();
+        strip.reset();
+    }
+    juce::StringArray order() const
+    {
+        juce::StringArray names;
+        std::vector<PresetImageListButton*> sorted (strip->buttons);
+        std::sort (sorted.begin(), sorted.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+        for (auto* b : sorted)
+            names.add (b->preset.getFileName());
+        return names;
+    }
+    PresetImageListButton* button (const juce::String& fileName) const
+    {
+        for (auto* b : strip->buttons)
+            if (b->preset.getFileName() == fileName)
+                return b;
+        return nullptr;
+    }
+    int indexOf (const juce::String& fileName) const
+    {
+        for (int i = 0; i < (int) strip->buttons.size(); ++i)
+            if (strip->buttons[(size_t) i]->preset.getFileName() == fileName)
+                return i;
+        return -1;
+    }
+    // A press on a thumbnail held for ms, then released: the button first, then the strip.
+    void pressThumbnail (const juce::String& fileName, juce::uint32 holdMs, int dragBy = 0)
+    {
+        auto* b = button (fileName);
+        const juce::Point<int> p (10, 10);
+        b->mouseDown (mouseAt (*b, p, p));
+        strip->mouseDown (mouseAt (*b, p, p));
+        if (dragBy != 0)
+            strip->mouseDrag (mouseAt (*b, p + juce::Point<int> (dragBy, 0), p));
+        clock.advance (holdMs);
+        strip->pollTimers();
+        auto* again = button (fileName);
+        ASSERT_EQ (again, b);
+        b->mouseUp (mouseAt (*b, p + juce::Point<int> (dragBy, 0), p));
+        strip->mouseUp (mouseAt (*b, p + juce::Point<int> (dragBy, 0), p));
+    }
+    void finishFades()
+    {
+        clock.advance (400);
+        strip->animator.timerCallback();
+    }
+
+    SxManualClock clock;
+    FakePopupHost popups;
+    FakeBarHost host;
+    StyleFolder folder;
+    Reports reports;
+    std::unique_ptr<PresetImageList> strip;
+};
+} // namespace
+
+TEST (PresetStrip, GeometryFollowsTheStripHeight)
+{
+    StripFixture f;
+    for (auto* n : { "a.pre", "b.pre", "c.pre" })
+        f.folder.add (n);
+    f.strip->rebuild();
+    ASSERT_EQ (f.strip->buttons.size(), 3u);
+    EXPECT_EQ (f.strip->itemSize, 76.0f);
+    EXPECT_EQ (f.strip->labelHeight, 24);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* b = f.strip->buttons[(size_t) i];
+        EXPECT_EQ (b->getBounds(), juce::Rectangle<int> (5 + 81 * i, 5, 76, 76));
+        ASSERT_NE (b->label, nullptr);
+        EXPECT_EQ (b->label->getWidth(), 75);
+        EXPECT_EQ (b->label->getHeight(), 24);
+        EXPECT_EQ (b->label->getY(), 81);
+        EXPECT_NEAR (b->label->getBounds().getCentreX(), b->getBounds().getCentreX(), 1);
+        EXPECT_EQ (f.strip->deleteBadges[i]->getBounds(), juce::Rectangle<int> (5 + 81 * i + 3, 7, 29, 29));
+        EXPECT_EQ (f.strip->favouriteStars[i]->getBounds(), juce::Rectangle<int> (5 + 81 * i + 49, 10, 23, 23));
+    }
+    EXPECT_EQ (f.strip->insideComponent->getWidth(), 81 * 3 + 5);
+    // Narrower than the strip less 60: the scroller is centred.
+    EXPECT_EQ (f.strip->scroller->getBounds(), juce::Rectangle<int> ((1000 - 248) / 2, 0, 248, 113));
+}
+
+TEST (PresetStrip, ManyPresetsFillTheStripAndScroll)
+{
+    StripFixture f;
+    for (int i = 0; i < 40; ++i)
+        f.folder.add ("p" + juce::String (i).paddedLeft ('0', 2) + ".pre");
+    f.strip->rebuild();
+    EXPECT_EQ (f.strip->insideComponent->getWidth(), 81 * 40 + 5);
+    EXPECT_EQ (f.strip->scroller->getBounds(), juce::Rectangle<int> (0, 0, 1000, 113));
+    // One row: every thumbnail at y 5.
+    for (auto* b : f.strip->buttons)
+        EXPECT_EQ (b->getY(), 5);
+}
+
+TEST (PresetStrip, ListsPresetFilesOnlySortedIgnoringCaseWithLayerBadges)
+{
+    StripFixture f;
+    f.folder.add ("beta.pre");
+    f.folder.add ("Alpha.pre");
+    f.folder.add ("gamma.prel");
+    f.folder.add ("notes.txt");
+    f.folder.add ("Alpha.jpg", jpegOf (juce::Colours::red));
+    f.folder.folder.getChildFile ("folder.pre").createDirectory();
+    f.strip->rebuild();
+    EXPECT_EQ (f.order(), juce::StringArray ({ "Alpha.pre", "beta.pre", "gamma.prel" }));
+    ASSERT_EQ (f.strip->layerBadges.size(), 1);
+    EXPECT_EQ (f.strip->layerBadges[0]->getName(), juce::String (f.indexOf ("gamma.prel")));
+    EXPECT_EQ (f.strip->layerBadges[0]->getAlpha(), 1.0f);
+}
+
+TEST (PresetStrip, FavouritesComeFirstInSortedOrder)
+{
+    struct Case
+    {
+        const char* setting;
+        std::vector<const char*> order;
+    };
+    const Case cases[] = {
+        { "", { "Alpha.pre", "beta.pre", "gamma.prel" } },
+        { "gamma;Alpha;", { "Alpha.pre", "gamma.prel", "beta.pre" } },
+        // The name after the last ";" is no favourite.
+        { "gamma;beta", { "gamma.prel", "Alpha.pre", "beta.pre" } },
+        { "  beta;  ", { "beta.pre", "Alpha.pre", "gamma.prel" } },
+        { "nothing;here;", { "Alpha.pre", "beta.pre", "gamma.prel" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        StripFixture f (c.setting);
+        for (auto* n : { "beta.pre", "Alpha.pre", "gamma.prel" })
+            f.folder.add (n);
+        f.strip->rebuild();
+        juce::StringArray expected;
+        for (auto* n : c.order)
+            expected.add (n);
+        EXPECT_EQ (f.order(), expected);
+        // Favourites show their star as a marker, others none.
+        for (auto* n : c.order)
+        {
+            const bool favourite = f.strip->favouriteStars[f.indexOf (n)]->getAlpha() == 1.0f;
+            const auto name = juce::File (n).getFileNameWithoutExtension();
+            EXPECT_EQ (favourite, juce::String (c.setting).contains (name + ";")) << n;
+            EXPECT_FALSE (clickable (f.strip->favouriteStars[f.indexOf (n)]));
+        }
+    }
+}
+
+TEST (PresetStrip, PictureSourcesInTheirOrderAndDamagedFilesGiveEmptyButtons)
+{
+    StripFixture f;
+    const auto red = jpegOf (juce::Colours::red), blue = jpegOf (juce::Colours::blue);
+    struct Case
+    {
+        const char* file;
+        juce::MemoryBlock bytes;
+        juce::Colour expected; // transparent: no picture
+    };
+    const auto goodSize = ver3Preset (blue).getSize();
+    std::vector<Case> cases;
+    cases.push_back ({ "sibling.pre", ver3Preset (blue), juce::Colours::red });
+    cases.push_back ({ "embedded.pre", ver3Preset (blue), juce::Colours::blue });
+    cases.push_back ({ "offsetPastEnd.pre", ver3Preset (blue, (int) goodSize + 10), {} });
+    cases.push_back ({ "offsetIntoHeader.pre", ver3Preset (blue, 4), {} });
+    cases.push_back ({ "hugeOffset.pre", ver3Preset (blue, 0x7fffffff), {} });
+    cases.push_back ({ "truncated.pre", juce::MemoryBlock (ver3Preset (blue).getData(), goodSize / 2), {} });
+    cases.push_back ({ "headerOnly.pre", juce::MemoryBlock ("VER3\x0c", 5), {} });
+    cases.push_back ({ "notAPreset.pre", juce::MemoryBlock ("hello world, no preset here", 27), {} });
+    cases.push_back ({ "empty.pre", juce::MemoryBlock(), {} });
+    for (auto& c : cases)
+        f.folder.add (c.file, c.bytes);
+    f.folder.add ("sibling.jpg", red);
+    f.folder.add ("broken.jpg", juce::MemoryBlock ("\xff\xd8\xff garbage", 12));
+    f.folder.add ("broken.pre", ver3Preset (blue));
+    // A pipe and a dangling link in the folder must neither block nor break the strip.
+    ::mkfifo (f.folder.folder.getChildFile ("pipe.pre").getFullPathName().toRawUTF8(), 0600);
+    f.folder.folder.getChildFile ("nowhere.pre").createSymbolicLink (f.folder.folder.getChildFile ("missing"), true);
+
+    f.strip->rebuild();
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        auto* b = f.button (c.file);
+        ASSERT_NE (b, nullptr);
+        const auto picture = b->getNormalImage();
+        if (c.expected.isTransparent())
+        {
+            EXPECT_FALSE (picture.isValid());
+        }
+        else
+        {
+            EXPECT_TRUE (near (centreOf (picture), c.expected));
+        }
+    }
+    // A damaged sibling picture is an empty button, not the embedded one.
+    EXPECT_FALSE (f.button ("broken.pre")->getNormalImage().isValid());
+    if (auto* pipe = f.button ("pipe.pre"))
+    {
+        EXPECT_FALSE (pipe->getNormalImage().isValid());
+    }
+}
+
+TEST (PresetStrip, RenderedPreviewReplacesPicturesAndSurvivesRebuilds)
+{
+    StripFixture f;
+    const auto preset = f.folder.add ("X.pre", ver3Preset (jpegOf (juce::Colours::blue)));
+    f.folder.add ("X.jpg", jpegOf (juce::Colours::red));
+    f.strip->rebuild();
+    EXPECT_TRUE (near (centreOf (f.button ("X.pre")->getNormalImage()), juce::Colours::red));
+
+    SxImageRgbaBytes rendered (8, 8);
+    rendered.fill (0x00ff00ffu); // opaque green (bytes alpha, red, green, blue from the lowest)
+    f.strip->setRenderedImage (preset, &rendered);
+    const auto shown = centreOf (f.button ("X.pre")->getNormalImage());
+    EXPECT_TRUE (near (shown, juce::Colours::lime));
+    f.strip->rebuild();
+    EXPECT_EQ (centreOf (f.button ("X.pre")->getNormalImage()), shown);
+    // The strip keeps its own copy.
+    rendered.fill (0u);
+    f.strip->rebuild();
+    EXPECT_EQ (centreOf (f.button ("X.pre")->getNormalImage()), shown);
+    // A second preview for the file replaces the first, in one entry.
+    f.strip->setRenderedImage (preset, &rendered);
+    EXPECT_EQ (f.strip->renderedCache.size(), 1u);
+
+    f.strip->clearRenderedThumbnails();
+    f.strip->rebuild();
+    EXPECT_TRUE (near (centreOf (f.button ("X.pre")->getNormalImage()), juce::Colours::red));
+}
+
+TEST (PresetStrip, ClicksLongPressesAndDrags)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint32 holdMs;
+        int dragBy;
+        bool photo;
+        int clicks;
+        bool editMode;
+    };
+    const Case cases[] = {
+        { "short press clicks", 200, 0, true, 1, false },
+        { "one second press enters edit mode, no click", 1000, 0, true, 0, true },
+        { "without a photo a long press is a click", 1000, 0, false, 1, false },
+        { "drag of 9 pixels is no click", 200, 9, true, 0, false },
+        { "drag of 8 pixels still clicks", 200, 8, true, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StripFixture f;
+        f.host.photo = c.photo;
+        f.folder.add ("a.pre");
+        f.folder.add ("b.pre");
+        f.strip->rebuild();
+        f.pressThumbnail ("b.pre", c.holdMs, c.dragBy);
+        EXPECT_EQ (f.reports.chosen.size(), c.clicks);
+        if (c.clicks == 1)
+        {
+            EXPECT_EQ (f.reports.chosen[0], "b.pre");
+        }
+        EXPECT_EQ (f.strip->isEditModeShowing(), c.editMode);
+        EXPECT_EQ (f.popups.modal.contains (f.strip.get()), c.editMode);
+        if (c.editMode)
+        {
+            f.finishFades();
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ (f.strip->deleteBadges[i]->getAlpha(), 1.0f);
+                EXPECT_EQ (f.strip->favouriteStars[i]->getAlpha(), 1.0f);
+                EXPECT_TRUE (clickable (f.strip->favouriteStars[i]));
+            }
+        }
+    }
+}
+
+TEST (PresetStrip, EditModeIsLeftByAReleaseOnTheStripOrAThumbnailClick)
+{
+    StripFixture f;
+    f.folder.add ("a.pre");
+    f.folder.add ("b.pre");
+    f.strip->rebuild();
+    f.strip->toggleEditMode();
+    ASSERT_TRUE (f.strip->isEditModeShowing());
+    // A plain press and release on the strip leaves edit mode.
+    f.strip->mouseDown (mouseAt (*f.strip, { 500, 100 }, { 500, 100 }));
+    f.strip->mouseUp (mouseAt (*f.strip, { 500, 100 }, { 500, 100 }));
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    EXPECT_FALSE (f.popups.modal.contains (f.strip.get()));
+    f.finishFades();
+    EXPECT_EQ (f.strip->deleteBadges[0]->getAlpha(), 0.0f);
+
+    // In edit mode a thumbnail click leaves it and picks the preset, with the selection frame.
+    f.strip->toggleEditMode();
+    f.pressThumbnail ("a.pre", 100);
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    EXPECT_EQ (f.reports.chosen, juce::StringArray ({ "a.pre" }));
+    EXPECT_TRUE (f.strip->isSelectionFrameShowing());
+    EXPECT_EQ (f.strip->selectionFrame->getPosition(), f.button ("a.pre")->getPosition());
+
+    // dismiss (the application ending the pop-up) toggles it, as does clearRenderedThumbnails.
+    f.strip->toggleEditMode();
+    f.strip->dismiss();
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    f.strip->toggleEditMode();
+    f.strip->clearRenderedThumbnails();
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    EXPECT_FALSE (f.strip->isSelectionFrameShowing());
+}
+
+TEST (PresetStrip, DeletingRemovesFilesAndStaysInEditModeUntilTheLast)
+{
+    StripFixture f ("a;b;");
+    f.folder.add ("a.pre");
+    f.folder.add ("a.jpg", jpegOf (juce::Colours::red));
+    f.folder.add ("b.pre");
+    f.strip->rebuild();
+    f.strip->deleteMode = true;
+    f.strip->toggleEditMode();
+    f.finishFades();
+    // Delete mode makes no star clickable.
+    EXPECT_FALSE (clickable (f.strip->favouriteStars[0]));
+
+    f.strip->clicksSuppressed = false;
+    f.strip->buttonClicked (f.strip->deleteBadges[f.indexOf ("a.pre")]);
+    EXPECT_FALSE (f.folder.folder.getChildFile ("a.pre").exists());
+    EXPECT_FALSE (f.folder.folder.getChildFile ("a.jpg").exists());
+    EXPECT_EQ (f.reports.deleted, juce::StringArray ({ "a.pre" }));
+    EXPECT_EQ (f.strip->favourites, std::vector<juce::String> ({ "b" }));
+    // The setting is written only by the next favourite toggle.
+    EXPECT_EQ (f.host.settings.getValue ("presetFavString"), "a;b;");
+    EXPECT_EQ (f.order(), juce::StringArray ({ "b.pre" }));
+    EXPECT_TRUE (f.strip->isEditModeShowing());
+    EXPECT_EQ (f.strip->deleteBadges[0]->getAlpha(), 1.0f);
+
+    f.strip->buttonClicked (f.strip->deleteBadges[0]);
+    EXPECT_TRUE (f.strip->buttons.empty());
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    EXPECT_FALSE (f.popups.modal.contains (f.strip.get()));
+    EXPECT_EQ (f.strip->insideComponent, nullptr);
+}
+
+TEST (PresetStrip, DeletionThatFailsOrComesWithoutAPhotoChangesNothing)
+{
+    for (const bool photo : { true, false })
+    {
+        SCOPED_TRACE (photo ? "file turned into a folder" : "no photo");
+        StripFixture f;
+        f.host.photo = photo;
+        const auto a = f.folder.add ("a.pre");
+        f.folder.add ("b.pre");
+        f.strip->rebuild();
+        f.strip->toggleEditMode();
+        f.strip->clicksSuppressed = false;
+        if (photo)
+        {
+            // Replaced behind the strip's back by a folder that cannot be removed with a file call.
+            a.deleteFile();
+            a.createDirectory();
+            a.getChildFile ("inside").create();
+        }
+        f.strip->buttonClicked (f.strip->deleteBadges[f.indexOf ("a.pre")]);
+        EXPECT_TRUE (a.exists());
+        EXPECT_TRUE (f.reports.deleted.isEmpty());
+        EXPECT_EQ (f.strip->buttons.size(), 2u);
+    }
+}
+
+TEST (PresetStrip, StarToggleStoresFavouritesAndReordersAfterEditMode)
+{
+    StripFixture f;
+    f.folder.add ("a.pre");
+    f.folder.add ("b.pre");
+    f.strip->rebuild();
+    f.strip->toggleEditMode();
+    f.strip->clicksSuppressed = false;
+    auto* star = f.strip->favouriteStars[f.indexOf ("b.pre")];
+    f.strip->buttonClicked (star);
+    EXPECT_EQ (f.host.settings.getValue ("presetFavString"), "b;");
+    EXPECT_GE (f.host.saves, 1);
+    EXPECT_TRUE (f.strip->rebuildPending);
+    // The release of the star's click does not leave edit mode.
+    f.strip->mouseUp (mouseAt (*f.strip, { 1, 1 }, { 1, 1 }));
+    EXPECT_TRUE (f.strip->isEditModeShowing());
+    EXPECT_EQ (f.order(), juce::StringArray ({ "a.pre", "b.pre" }));
+    // Leaving edit mode reorders 350 ms later.
+    f.strip->mouseDown (mouseAt (*f.strip, { 1, 1 }, { 1, 1 }));
+    f.strip->mouseUp (mouseAt (*f.strip, { 1, 1 }, { 1, 1 }));
+    EXPECT_FALSE (f.strip->isEditModeShowing());
+    f.clock.advance (349);
+    f.strip->pollTimers();
+    EXPECT_EQ (f.order(), juce::StringArray ({ "a.pre", "b.pre" }));
+    f.clock.advance (1);
+    f.strip->pollTimers();
+    EXPECT_EQ (f.order(), juce::StringArray ({ "b.pre", "a.pre" }));
+
+    // Toggled back off: removed from the setting.
+    f.strip->toggleEditMode();
+    f.strip->clicksSuppressed = false;
+    f.strip->buttonClicked (f.strip->favouriteStars[f.indexOf ("b.pre")]);
+    EXPECT_EQ (f.host.settings.getValue ("presetFavString"), "");
+}
+
+TEST (PresetStrip, StarsDoNothingOutsideEditModeOrWithoutAPhoto)
+{
+    StripFixture f;
+    f.folder.add ("a.pre");
+    f.strip->rebuild();
+    f.strip->buttonClicked (f.strip->favouriteStars[0]);
+    EXPECT_TRUE (f.strip->favourites.empty());
+    f.host.photo = false;
+    f.strip->toggleEditMode();
+    f.strip->clicksSuppressed = false;
+    f.strip->buttonClicked (f.strip->favouriteStars[0]);
+    EXPECT_TRUE (f.strip->favourites.empty());
+}
+
+TEST (PresetStrip, HoverShowsOneCallOutWithTheNameAndClosesOnExitOrAfterTenSeconds)
+{
+    StripFixture f;
+    f.folder.add ("Dusk.pre", ver3Preset (jpegOf (juce::Colours::blue)));
+    f.folder.add ("Dawn.pre");
+    f.strip->rebuild();
+    auto* dusk = f.button ("Dusk.pre");
+    auto* dawn = f.button ("Dawn.pre");
+    dusk->mouseEnter (mouseAt (*dusk, { 5, 5 }, { 5, 5 }));
+    auto* box = PresetImageListButton::getOpenHoverCallOut();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getParentComponent(), &f.popups.parent);
+    ASSERT_NE (dusk->hoverOverlay, nullptr);
+    EXPECT_EQ (dusk->hoverOverlay->getWidth(), 300);
+    EXPECT_EQ (dusk->hoverOverlay->getName(), "hoverOverComponent");
+    bool foundName = false;
+    for (auto* child : dusk->hoverOverlay->getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            if (l->getName() == "presetHoverOverLabel" && l->getText() == "Dusk")
+                foundName = true;
+    EXPECT_TRUE (foundName);
+
+    // Entering another thumbnail replaces the call-out: one in the process.
+    dawn->mouseEnter (mouseAt (*dawn, { 5, 5 }, { 5, 5 }));
+    EXPECT_EQ (dusk->hoverOverlay, nullptr);
+    ASSERT_NE (PresetImageListButton::getOpenHoverCallOut(), nullptr);
+    dawn->mouseExit (mouseAt (*dawn, { 5, 5 }, { 5, 5 }));
+    EXPECT_EQ (PresetImageListButton::getOpenHoverCallOut(), nullptr);
+
+    dawn->mouseEnter (mouseAt (*dawn, { 5, 5 }, { 5, 5 }));
+    f.clock.advance (9999);
+    dawn->pollTimers();
+    EXPECT_NE (PresetImageListButton::getOpenHoverCallOut(), nullptr);
+    f.clock.advance (1);
+    dawn->pollTimers();
+    EXPECT_EQ (PresetImageListButton::getOpenHoverCallOut(), nullptr);
+
+    f.strip->hoverPreviews = false;
+    dawn->mouseEnter (mouseAt (*dawn, { 5, 5 }, { 5, 5 }));
+    EXPECT_EQ (PresetImageListButton::getOpenHoverCallOut(), nullptr);
+}
+
+TEST (PresetStrip, MissingFolderOrUnsafeNameListsNothing)
+{
+    for (auto* name : { "NoSuchStyle", "..", "../Classic", "" })
+    {
+        SCOPED_TRACE (name);
+        StripFixture f;
+        f.folder.add ("a.pre");
+        f.strip->listName = name;
+        f.strip->rebuild();
+        EXPECT_TRUE (f.strip->buttons.empty());
+        EXPECT_NE (f.strip->scroller, nullptr);
+        EXPECT_EQ (f.strip->insideComponent, nullptr);
+    }
+}
