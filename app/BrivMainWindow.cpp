@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
+#include "app/UiProbe.h"
 
 bool BrivMainWindow::windowStateReady = false;
 
@@ -56,10 +57,12 @@ BrivMainWindow::BrivMainWindow()
     }
 
     setVisible (true);
+    uiProbe = UiProbe::createIfRequested (*this, *appComponent);
 }
 
 BrivMainWindow::~BrivMainWindow()
 {
+    uiProbe.reset();
     setMenuBar (nullptr);
     clearContentComponent();
     appComponent = nullptr;
@@ -86,6 +89,12 @@ void BrivMainWindow::moved()
 {
     storeWindowState();
     juce::DocumentWindow::moved();
+}
+
+void BrivMainWindow::focusGained (FocusChangeType)
+{
+    if (appComponent != nullptr && appComponent->getWantsKeyboardFocus() && appComponent->isShowing())
+        appComponent->grabKeyboardFocus();
 }
 
 void BrivMainWindow::closeButtonPressed()

@@ -324,23 +324,6 @@ void GenericAppComponent::resetToFirstEffect()
     selectEffect (0, false);
     rerender();
 }
-void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::hideTooltips() {}
-void GenericAppComponent::showTooltips() {}
-void GenericAppComponent::enableControls()
-{
-    if (! exclusiveMode)
-        controlsEnabled = true;
-}
-void GenericAppComponent::disableControls()
-{
-    controlsEnabled = false;
-}
-void GenericAppComponent::showOriginal (bool show)
-{
-    showingOriginal = show;
-}
-
 void GenericAppComponent::requestQuit()
 {
     if (auto* app = juce::JUCEApplication::getInstance())
@@ -365,40 +348,11 @@ void GenericAppComponent::buildInterface()
     startTimer (AppTimer::focusImageView, 600);
 }
 
-void GenericAppComponent::showModalPopup (juce::Component* popup, int)
-{
-    if (popup == nullptr)
-        return;
-    popup->enterModalState (false, nullptr, false);
-    disableControls();
-}
-
 juce::Component* GenericAppComponent::getImageView()
 {
     return documentView;
 }
 
-void GenericAppComponent::hideModalPopup (juce::Component* popup)
-{
-    if (popup != nullptr)
-        popup->exitModalState (1);
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
-        enableControls();
-}
-
-void GenericAppComponent::enterExclusiveMode (void* handler)
-{
-    exclusiveMode = true;
-    exclusiveModeHandler = handler;
-}
-
-void GenericAppComponent::leaveExclusiveMode()
-{
-    exclusiveMode = false;
-    exclusiveModeHandler = nullptr;
-}
-
-void GenericAppComponent::openProductsPage() {}
 void GenericAppComponent::showSavePresetDialog() {}
 void GenericAppComponent::writePresetFile (const juce::String&, bool) {}
 void GenericAppComponent::rebuildPresets() {}
@@ -497,37 +451,28 @@ void GenericAppComponent::timerCallback (int timerId)
     case AppTimer::askPresetNameAgain:
         showSavePresetDialog();
         break;
+    case AppTimer::closeEffectPanel:
+    case AppTimer::openEffectPanel:
+        finishSidePanelSlide (timerId);
+        break;
+    case AppTimer::endPreferences:
+        endPreferencesDialog();
+        break;
     case AppTimer::fitViewLater:
         if (documentView != nullptr)
             documentView->fitInWindow (false);
         break;
-    // The panel slides, preset application, project writing, the preset strip, the
-    // preferences dialog, the image view's focus and fit act here once those parts exist.
+    // Preset application, project writing, the preset strip and the image view's focus act
+    // here once those parts exist.
     default:
         break;
     }
 }
 
-juce::StringArray GenericAppComponent::getMenuBarNames()
-{
-    return {};
-}
-juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&)
-{
-    return {};
-}
-void GenericAppComponent::menuItemSelected (int, int) {}
 juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()
 {
     return findFirstTargetParentComponent();
 }
-void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
-void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool GenericAppComponent::perform (const InvocationInfo&)
-{
-    return false;
-}
-void GenericAppComponent::controlChanged (juce::Component*) {}
 
 void GenericAppComponent::repaintDocument() {}
 void GenericAppComponent::setActiveTool (SxTool* tool)
@@ -632,9 +577,12 @@ bool GenericAppComponent::keyStateChanged (bool keyIsDown)
 {
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return false;
-    if (isKeyDown (juce::KeyPress::tabKey) && ! controlsEnabled)
-        return false;
-    // Tab hides and shows the side panels once they exist.
+    if (isKeyDown (juce::KeyPress::tabKey))
+    {
+        if (! controlsEnabled)
+            return false;
+        hideOrShowPanels();
+    }
     if (documentView == nullptr || documentView->image == nullptr || (! controlsEnabled && ! exclusiveMode))
         return true;
 
