@@ -4,6 +4,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
 #include "app/SxMainLookAndFeel.h"
+#include "app/UiProbe.h"
 
 bool BrivMainWindow::windowStateReady = false;
 
@@ -58,10 +59,12 @@ BrivMainWindow::BrivMainWindow()
     }
 
     setVisible (true);
+    uiProbe = UiProbe::createIfRequested (*this, *appComponent);
 }
 
 BrivMainWindow::~BrivMainWindow()
 {
+    uiProbe.reset();
     setMenuBar (nullptr);
     clearContentComponent();
     appComponent = nullptr;
@@ -89,6 +92,12 @@ void BrivMainWindow::moved()
 {
     storeWindowState();
     juce::DocumentWindow::moved();
+}
+
+void BrivMainWindow::focusGained (FocusChangeType)
+{
+    if (appComponent != nullptr && appComponent->getWantsKeyboardFocus() && appComponent->isShowing())
+        appComponent->grabKeyboardFocus();
 }
 
 void BrivMainWindow::closeButtonPressed()

@@ -4,6 +4,7 @@
 #include <vector>
 
 class GenericAppComponent;
+class UiProbe;
 
 // The one top-level window. It asks the application for its main component, runs the
 // component's start-up hooks, sizes itself from the displays, restores the bounds the user left
@@ -17,6 +18,9 @@ public:
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
+    // The window never keeps the keyboard focus for itself: the main component takes it, so that
+    // its keys and the command keys work whenever the window is active.
+    void focusGained (FocusChangeType cause) override;
 
     void handleCommandLine (const juce::String& parameters);
     void openFileFromAnotherInstance (const juce::String& parameters);
@@ -36,6 +40,7 @@ private:
 
     // Dark menu bar, menus and bubbles (set on the window, so its menu bar takes it).
     std::unique_ptr<juce::LookAndFeel> windowLookAndFeel;
+    std::unique_ptr<UiProbe> uiProbe; // only for scripts that drive the window (TW_UI_MAP)
 };
 
 // Posted at the end of start-up; starts the main component's post-start work.

@@ -332,35 +332,10 @@ void GenericAppComponent::resetToFirstEffect()
     selectEffect (0, false);
     rerender();
 }
-void GenericAppComponent::restoreControls() {}
-void GenericAppComponent::hideTooltips() {}
-void GenericAppComponent::showTooltips() {}
-void GenericAppComponent::enableControls()
-{
-    if (! exclusiveMode)
-        controlsEnabled = true;
-}
-void GenericAppComponent::disableControls()
-{
-    controlsEnabled = false;
-}
-void GenericAppComponent::showOriginal (bool show)
-{
-    showingOriginal = show;
-}
-
 void GenericAppComponent::requestQuit()
 {
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
-}
-
-void GenericAppComponent::showModalPopup (juce::Component* popup, int)
-{
-    if (popup == nullptr)
-        return;
-    popup->enterModalState (false, nullptr, false);
-    disableControls();
 }
 
 juce::Component* GenericAppComponent::getImageView()
@@ -368,27 +343,6 @@ juce::Component* GenericAppComponent::getImageView()
     return documentView;
 }
 
-void GenericAppComponent::hideModalPopup (juce::Component* popup)
-{
-    if (popup != nullptr)
-        popup->exitModalState (1);
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
-        enableControls();
-}
-
-void GenericAppComponent::enterExclusiveMode (void* handler)
-{
-    exclusiveMode = true;
-    exclusiveModeHandler = handler;
-}
-
-void GenericAppComponent::leaveExclusiveMode()
-{
-    exclusiveMode = false;
-    exclusiveModeHandler = nullptr;
-}
-
-void GenericAppComponent::openProductsPage() {}
 void GenericAppComponent::selectAll()
 {
     if (documentView == nullptr || documentView->image == nullptr || activeTool == nullptr ||
@@ -461,42 +415,24 @@ void GenericAppComponent::timerCallback (int timerId)
         if (presetBar != nullptr)
             presetBar->updatePresetStrip();
         break;
+    case AppTimer::closeEffectPanel:
+    case AppTimer::openEffectPanel:
+        finishSidePanelSlide (timerId);
+        break;
     case AppTimer::fitViewLater:
         if (documentView != nullptr)
             documentView->fitInWindow (false);
         break;
-    // The panel slides, preset application, project writing, the preset strip, the
-    // preferences dialog, the image view's focus and fit act here once those parts exist.
+    // Preset application, project writing, the preset strip and the image view's focus act
+    // here once those parts exist.
     default:
         break;
     }
 }
 
-juce::StringArray GenericAppComponent::getMenuBarNames()
-{
-    return {};
-}
-juce::PopupMenu GenericAppComponent::getMenuForIndex (int, const juce::String&)
-{
-    return {};
-}
-void GenericAppComponent::menuItemSelected (int, int) {}
 juce::ApplicationCommandTarget* GenericAppComponent::getNextCommandTarget()
 {
     return findFirstTargetParentComponent();
-}
-void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>&) {}
-void GenericAppComponent::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool GenericAppComponent::perform (const InvocationInfo&)
-{
-    return false;
-}
-void GenericAppComponent::controlChanged (juce::Component* sender)
-{
-    if (handleCropControl (sender))
-        return;
-    if (sender != nullptr && sender->getName() == "savePreferenceDoneButton")
-        slidePreferencesOut();
 }
 
 void GenericAppComponent::repaintDocument() {}
@@ -602,9 +538,12 @@ bool GenericAppComponent::keyStateChanged (bool keyIsDown)
 {
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return false;
-    if (isKeyDown (juce::KeyPress::tabKey) && ! controlsEnabled)
-        return false;
-    // Tab hides and shows the side panels once they exist.
+    if (isKeyDown (juce::KeyPress::tabKey))
+    {
+        if (! controlsEnabled)
+            return false;
+        hideOrShowPanels();
+    }
     if (documentView == nullptr || documentView->image == nullptr || (! controlsEnabled && ! exclusiveMode))
         return true;
 

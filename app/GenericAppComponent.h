@@ -13,6 +13,7 @@
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxPopupHost.h"
+#include "panels/SxAdvertisementClass.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,7 +93,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public GenericAppServices,
                             public EffectHost,
                             public ColorHistoryAddon,
-                            public SxPopupHost
+                            public SxPopupHost,
+                            public SxAdvertisementCallback
 {
 public:
     GenericAppComponent();
@@ -558,6 +560,37 @@ public:
     bool lastPresetWriteOk = false;
     juce::String presetDialogId;
     static constexpr int largePresetKiB = 5000;
+    // Control dispatch, panel slides, commands and menus, the about box and links
+    // (GenericAppComponentCommands.cpp, AppCommands.cpp, GenericAppComponentAbout.cpp).
+    // A control by its component name anywhere below this component; null when there is none.
+    juce::Component* findControl (const juce::String& name);
+    // The side panel (ID "effectControlComponent") and the preset bar (ID "presetControlComponent").
+    juce::Component* getSidePanel();
+    juce::Component* getPresetBarComponent();
+    // The control of that name when it is a button, else a hidden button of that name kept here:
+    // the preset bar's handler and the frame's own tell buttons apart by name only.
+    juce::Button* namedButton (const juce::String& name);
+    // Hands the button to the preset bar's button handler (nothing without a bar).
+    void invokePresetBarButton (juce::Button* button);
+    void renderingModeChanged();
+    void slideSidePanelOut();
+    void slideSidePanelIn();
+    // The end of a side-panel slide (timers 100 and 101).
+    void finishSidePanelSlide (int timerId);
+    bool isOutOfView (juce::Component* component, bool belowBottom);
+    // Tab and "Hide Panels": both panels in when both are out of view, else out what is in view.
+    void hideOrShowPanels();
+    void setFrameControlsEnabled (bool enabled);
+    juce::String getSavePhotoDescription();
+    virtual void showAboutBox();
+    // The preset bar's folder of effect presets, with a trailing separator.
+    virtual juce::String getEffectPresetsRoot();
+    void revealPresetFolderInFileBrowser();
+    // SxAdvertisementCallback: only http, https and mailto addresses reach the desktop's opener.
+    bool canOpenUrl() override { return true; }
+    void openUrl (juce::String url) override;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::OwnedArray<juce::Button> proxyButtons;
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).

@@ -1,6 +1,7 @@
 #include "app/TarnishworksAppComponent.h"
 #include "app/AppSettings.h"
 #include "effects/GrungeLooks.h"
+#include "platform/HttpsFetch.h"
 
 void TarnishworksAppComponent::initialiseApp()
 {
@@ -22,6 +23,5 @@ void TarnishworksAppComponent::registerEffects()
 
 void TarnishworksAppComponent::openProductInfoPage()
 {
-    // Opens "/tarnishworks/info-Desktop.html" on the maker's web server through the component's
-    // link handling once that exists.
+    openUrl (tw::platform::makerUrl ("/tarnishworks/info-Desktop.html"));
 }

@@ -1,4 +1,5 @@
 #include "platform/WebLinks.h"
+#include "platform/DesktopOpener.h"
 
 namespace tw::platform
 {
@@ -13,8 +14,10 @@ std::function<bool (const juce::URL&)>& opener()
 
 bool isAllowedWebLink (const juce::String& url)
 {
+    // Only characters an address may hold: no white space, no control or non-ASCII characters and
+    // none of the ones an address must always escape (quotes, angle brackets, back quote...).
     for (auto c : url)
-        if (c <= 0x20 || c == 0x7f)
+        if (c <= 0x20 || c >= 0x7f || juce::String ("\"<>\\^`{|}").containsChar (c))
             return false;
     if (url.startsWithIgnoreCase ("mailto:"))
         return url.length() > 7;
@@ -39,7 +42,9 @@ bool openWebLink (const juce::String& url)
     const juce::URL link (url);
     if (opener())
         return opener() (link);
-    return link.launchInDefaultBrowser();
+    // The framework's own launcher pastes the address into a shell command; the desktop's opener
+    // gets it as one argument instead.
+    return openWithDesktop (url);
 }
 
 void setWebLinkOpener (std::function<bool (const juce::URL&)> function)

@@ -7,12 +7,12 @@
 // program or reach another scheme's handler.
 namespace tw::platform
 {
-// True for an "http://" or "https://" address with a host, or a "mailto:" address, without
-// white space or control characters.
+// True for an "http://" or "https://" address with a host, or a "mailto:" address, made only of
+// the printable ASCII characters an address may hold unescaped.
 bool isAllowedWebLink (const juce::String& url);
 
-// Opens an allowed link in the default browser or mail program; false (and nothing opened) for
-// any other text.
+// Opens an allowed link in the default browser or mail program (the desktop's opener, started
+// without a shell); false (and nothing opened) for any other text.
 bool openWebLink (const juce::String& url);
 
 // Replaces what opens an allowed link (tests record instead of starting a browser); an empty

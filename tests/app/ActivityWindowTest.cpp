@@ -27,7 +27,12 @@ struct Job : public ThreadedActivityWindow
 
 struct ActivityFixture : public ::testing::Test
 {
-    void SetUp() override { app = std::make_unique<tw::test::SaveTestComponent>(); }
+    void SetUp() override
+    {
+        app = std::make_unique<tw::test::SaveTestComponent>();
+        // A photo is open, as whenever a job runs: without one the controls stay off anyway.
+        app->openPhoto (30, 20);
+    }
     tw::test::ScopedUserFolders folders;
     std::unique_ptr<tw::test::SaveTestComponent> app;
 };

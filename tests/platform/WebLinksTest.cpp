@@ -1,4 +1,5 @@
 #include "platform/WebLinks.h"
+#include "platform/DesktopOpener.h"
 #include <gtest/gtest.h>
 
 TEST (WebLinks, OnlyWebAndMailAddressesAreOpened)
@@ -26,6 +27,12 @@ TEST (WebLinks, OnlyWebAndMailAddressesAreOpened)
         { "https://host/\nfile:///x", false },
         { " https://host/", false },
         { "", false },
+        { "https://host/`id`", false },
+        { "https://host/\"x", false },
+        { "https://host/a|b", false },
+        { "https://host/<x>", false },
+        { "https://host/\xc3\xa9", false },
+        { "https://host/a;b$c'd", true },
     };
     std::vector<juce::String> opened;
     tw::platform::setWebLinkOpener (
@@ -42,4 +49,23 @@ TEST (WebLinks, OnlyWebAndMailAddressesAreOpened)
         EXPECT_EQ (opened.size(), c.allowed ? 1u : 0u) << c.url;
     }
     tw::platform::setWebLinkOpener ({});
+}
+
+// Without a recording opener the link goes to the desktop's opener as one argument: the characters
+// a shell would act on reach it untouched, and nothing else is started.
+TEST (WebLinks, TheDefaultOpenerGetsTheAddressAsOneArgument)
+{
+    std::vector<juce::StringArray> started;
+    tw::platform::setDesktopLauncher (
+        [&] (const juce::StringArray& argv)
+        {
+            started.push_back (argv);
+            return true;
+        });
+    EXPECT_TRUE (tw::platform::openWebLink ("https://host/$(id);y'z&a=b"));
+    EXPECT_FALSE (tw::platform::openWebLink ("file:///bin/sh"));
+    EXPECT_FALSE (tw::platform::openWebLink ("https://host/`touch x`"));
+    tw::platform::setDesktopLauncher ({});
+    ASSERT_EQ (started.size(), 1u);
+    EXPECT_EQ (started[0], juce::StringArray ({ "xdg-open", "https://host/$(id);y'z&a=b" }));
 }
