@@ -34,6 +34,8 @@ public:
     // The user settings file; null when there is none (the toolkit then keeps its settings for the
     // run only).
     virtual juce::PropertiesFile* getUserSettingsFile() { return nullptr; }
+    // The image view's current zoom (1: one image pixel per screen pixel); 1 when there is none.
+    virtual float getDocumentZoom() { return 1.0f; }
 
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}
