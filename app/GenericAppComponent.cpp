@@ -445,11 +445,6 @@ void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
-bool GenericAppComponent::applyHostMask (SxImageRgbaBytes*, SxImageRgbaBytes*, SxImageAlphaByte*)
-{
-    return false;
-}
-void GenericAppComponent::applyHostActionData (const SxPropertySet&) {}
 
 void GenericAppComponent::showActivity (const juce::String&, bool, bool) {}
 void GenericAppComponent::hideActivity()

@@ -433,6 +433,17 @@ public:
     bool writeHostExchangeImage (const SxImageRgbaBytes& result);
     HostImageRecord hostImageRecord;
     juce::MemoryBlock hostOutputBlock;
+    // The effect state handed back to a host, so that it can repeat the effect without the window:
+    // the first effect layer's settings (the whole stack in layer mode) and "EffectName", as a
+    // property-list document.
+    juce::String createHostActionData();
+    // saveImage under a host: true when the host kind was handled here (the result went back to
+    // the host, or the failure was reported), false for the standalone save.
+    bool saveImageForHost();
+    // Writes a full-resolution render as the image type of the file's extension (JPEG flattened
+    // onto white), with the opened photo's metadata and resolution. claimed as for the writers.
+    bool writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result, juce::File* claimed,
+                             juce::String& error);
 
     //==============================================================================
     // The notifications banner (AppNotifications.cpp): one invisible child, made once; the

@@ -1,4 +1,8 @@
 #include "app/GenericAppComponent.h"
+#include "effects/Layer.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
+#include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
 
 namespace
@@ -41,14 +45,14 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
     hostMask2.reset();
     auto* oldSource = sourceImage;
     sourceImage = picture.release();
-    startFreshProject (false);
-    delete oldSource;
     file.deleteFile();
 
     SxPropertySet actionData;
     if (hostImageFlag != 0)
         actionData = loadPropertySetFile (exchangeFile (hostActionDataPath));
+    // Starts the fresh project on the new picture; only then may the old one go.
     applyHostActionData (actionData);
+    delete oldSource;
     return true;
 }
 
@@ -58,4 +62,140 @@ bool GenericAppComponent::writeHostExchangeImage (const SxImageRgbaBytes& result
         return false;
     hostOutputBlock = convertToHostPicture (hostImageRecord, result, hostMask.get());
     return ! hostOutputBlock.isEmpty();
+}
+
+bool GenericAppComponent::applyHostMask (SxImageRgbaBytes* result, SxImageRgbaBytes* source, SxImageAlphaByte* mask)
+{
+    if (! isHostMode (1) || result == nullptr || source == nullptr || mask == nullptr)
+        return false;
+    if (result->width != source->width || result->height != source->height || mask->width != source->width ||
+        mask->height != source->height)
+        return false;
+    result->compositeOverThroughMask (*source, *mask, nullptr);
+    result->multiplyAlphaByImageAlpha (*source, nullptr);
+    return true;
+}
+
+void GenericAppComponent::applyHostActionData (const SxPropertySet& hostEffectState)
+{
+    if (hostImageFlag == 0)
+    {
+        // No action data: the user works on the host's picture in the window.
+        startFreshProject (false);
+        restoreControls();
+        return;
+    }
+
+    // A repeat run: the host's last effect goes onto the picture and the result straight back.
+    previewsDisabled = true;
+    startFreshProject (false);
+    if (layerManager == nullptr || sourceImage == nullptr || workingImage == nullptr)
+        return;
+    auto state = hostEffectState;
+    if (isLayerMode())
+    {
+        setActiveTool (nullptr);
+        layerManager->loadLayers (state, this, LayerStateOptions(), false);
+    }
+    else
+    {
+        restoreControls();
+        for (size_t i = 0; i < effectGroups.size(); ++i)
+            if (effectGroups[i].name == hostEffectName)
+                currentEffectGroupIndex = (int) i;
+        // An effect the current group does not have leaves the group's first.
+        const auto effectName = state.getValue ("EffectName");
+        const int index = findPrototypeIndex ([&] (Layer& p) { return p.getTypeName() == effectName; });
+        selectEffect (juce::jmax (0, index), false);
+        if (auto* first = layerManager->getFirstEffectLayer())
+        {
+            first->loadState (state, LayerStateOptions());
+            first->rescaleToImage (workingImage, sourceImage);
+        }
+    }
+    layerManager->economy = true;
+    if (auto* base = baseLayerOf (layerManager))
+        base->image = sourceImage;
+    layerManager->markAllDirty();
+    saveImage();
+}
+
+juce::String GenericAppComponent::createHostActionData()
+{
+    SxPropertySet state;
+    auto* first = layerManager != nullptr ? layerManager->getFirstEffectLayer() : nullptr;
+    if (isLayerMode() && layerManager != nullptr)
+        layerManager->saveLayers (state, LayerStateOptions());
+    else if (first != nullptr)
+        first->saveState (state, LayerStateOptions());
+    state.setValue ("EffectName", first != nullptr ? first->getTypeName() : juce::String());
+    const auto root = state.createPlistXml();
+    return root != nullptr ? createPlistDocumentText (*root) : juce::String();
+}
+
+bool GenericAppComponent::saveImageForHost()
+{
+    stopPresetPreviewThread();
+    const bool exchangeHost = isHostMode (2) || isHostMode (9) || isHostMode (10);
+    const bool fileHost = isHostMode (3) || isHostMode (4) || isHostMode (8);
+    if (! exchangeHost && ! fileHost)
+        return false;
+
+    std::unique_ptr<SxImageRgbaBytes> result (renderFullResolution (false));
+    fullResolutionImage = nullptr; // owned here from now on
+    if (result == nullptr)
+    {
+        reportFileProblem ("Save Image", "The picture could not be rendered at full size.");
+        return true;
+    }
+
+    if (exchangeHost)
+    {
+        // The host takes ".BrivData.dat" as the sign that the picture is ready, so it is written only
+        // after the picture was written completely; a failed write leaves the host waiting rather
+        // than reading half a file.
+        const auto pictureFile = exchangeFile (hostImagePath);
+        const auto readyFile = exchangeFile (hostDataPath);
+        readyFile.deleteFile();
+        if (hostMask != nullptr && sourceImage != nullptr)
+        {
+            // What the host protects keeps the photo's own pixels.
+            std::unique_ptr<SxImageAlphaByte> mask (hostMask->clone());
+            if (mask != nullptr)
+            {
+                mask->resize (sourceImage->width, sourceImage->height, 1);
+                applyHostMask (result.get(), sourceImage, mask.get());
+            }
+        }
+        if (! writeHostExchangeImage (*result) ||
+            ! writeHostResultFile (pictureFile, getAppName(), createHostActionData(), hostOutputBlock))
+        {
+            reportFileProblem ("Save Image", "The result could not be handed back to the host application.");
+            return true;
+        }
+        StateFileStream ready;
+        const bool signalled = ready.open (readyFile, "w+b") && (ready.writeInt32 (32), ready.ok());
+        ready.close();
+        if (! signalled)
+        {
+            reportFileProblem ("Save Image", "The host application could not be told that the result is ready.");
+            return true;
+        }
+    }
+    else
+    {
+        // The host hands the photo's own file over and reads it back.
+        juce::String error;
+        if (! writeRenderedImage (imageFile, *result, nullptr, error))
+        {
+            reportFileProblem ("Save Image", error);
+            return true;
+        }
+        lastSavedImageFile = imageFile;
+    }
+    result.reset();
+    // The host waits for the window to go; nothing is left to ask the user.
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
+    return true;
 }

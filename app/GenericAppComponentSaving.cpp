@@ -117,7 +117,8 @@ void GenericAppComponent::saveImage()
 {
     beforeSaveImage();
     lastSavedImageFile = juce::File();
-    // Host branches: this product never runs under a host.
+    if (isHostMode (1) && saveImageForHost())
+        return;
 
     std::unique_ptr<SxImageRgbaBytes> result (renderFullResolution (false));
     fullResolutionImage = nullptr; // owned here from now on
@@ -160,22 +161,40 @@ void GenericAppComponent::saveImage()
     }
 
     juce::String error;
-    bool written = false;
     // An unattended run never replaces a file: it takes the first free numbered name, claimed in
     // the same step as the finished file appears, so parallel runs to one name keep every result.
     juce::File batchName;
     juce::File* const claimed = batchMode ? &batchName : nullptr;
+    const bool written = writeRenderedImage (output, *result, claimed, error);
+
+    if (written)
+        lastSavedImageFile = batchMode ? batchName : output;
+    else
+        reportFileProblem ("Save Image", error);
+}
+
+bool GenericAppComponent::writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result, juce::File* claimed,
+                                              juce::String& error)
+{
+    const bool jpeg = output.hasFileExtension ("jpg") || output.hasFileExtension ("jpeg");
+    const bool tiff = output.hasFileExtension ("tiff") || output.hasFileExtension ("tif");
+    if (! jpeg && ! tiff && ! output.hasFileExtension ("png"))
+    {
+        error = "\"" + output.getFileName() + "\" has no image type that can be written. Use .jpg, .png or .tif.";
+        return false;
+    }
+    bool written = false;
     if (tiff)
     {
-        written = ImageFileWriters::writeTiff (output, *result, imageDpiX, imageDpiY, error, claimed);
+        written = ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, error, claimed);
     }
     else
     {
         if (jpeg)
-            result->flattenOntoColour (0xffffffff);
+            result.flattenOntoColour (0xffffffff);
         // The render is not needed afterwards, so the framework image is made over its own memory
         // instead of a second full-size copy.
-        auto framework = result->convertToJuceImageInPlace();
+        auto framework = result.convertToJuceImageInPlace();
         if (! imageMetadata.isEmpty())
             *framework.getProperties() = imageMetadata;
         framework.getProperties()->set ("resX", (double) imageDpiX);
@@ -192,8 +211,5 @@ void GenericAppComponent::saveImage()
         }
     }
 
-    if (written)
-        lastSavedImageFile = batchMode ? batchName : output;
-    else
-        reportFileProblem ("Save Image", error);
+    return written;
 }

@@ -8,8 +8,10 @@ SECONDS_EACH="${1:-30}"
 shift || true
 BUILD_DIR="${TW_FUZZ_BUILD_DIR:-build-fuzz}"
 JOBS="${TW_JOBS:-$(nproc)}"
+# The generators of an instrumented build are slow; a plain build's (TW_HOST_TOOLS) serve as well.
+HOST_TOOLS="${TW_HOST_TOOLS:-}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTW_FUZZ=ON -DTW_SANITIZE=ON -DTW_WERROR=OFF -DTW_BUILD_TESTS=OFF \
-  -DTW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > "$BUILD_DIR.configure.log" 2>&1 \
+  -DTW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_HOST_TOOLS="$HOST_TOOLS" > "$BUILD_DIR.configure.log" 2>&1 \
   || { cat "$BUILD_DIR.configure.log"; exit 1; }
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
