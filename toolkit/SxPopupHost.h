@@ -56,6 +56,8 @@ public:
     virtual void openProductInfoPage() {}
     // Where files dropped on a wizard go on to (the application's own file drop); null when none.
     virtual juce::FileDragAndDropTarget* getApplicationDropTarget() { return nullptr; }
+    // The image view's current zoom (1: one image pixel per screen pixel); 1 when there is none.
+    virtual float getDocumentZoom() { return 1.0f; }
 
     // Makes the tool the current one (null: no current tool).
     virtual void setActiveTool (SxTool*) {}

@@ -1,0 +1,152 @@
+#include "imagecore/ImageFileLoad.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include <atomic>
+#include <tiffio.h>
+
+namespace sximagefile
+{
+const char* const notFound = "The file could not be found.";
+const char* const tooLarge = "The image is too large to open.";
+const char* const notAnImage = "The file is not an image.";
+const char* const damaged = "The image is damaged and could not be read.";
+
+namespace
+{
+std::atomic<juce::int64> maxFileBytes { defaultMaxFileBytes };
+}
+
+void setMaxFileBytes (juce::int64 bytes) noexcept
+{
+    maxFileBytes.store (bytes > 0 ? bytes : defaultMaxFileBytes);
+}
+
+juce::int64 getMaxFileBytes() noexcept
+{
+    return maxFileBytes.load();
+}
+} // namespace sximagefile
+
+namespace
+{
+std::atomic<SxImageFileLoader> installedLoader { nullptr };
+
+SxImageFileLoad failure (const char* message)
+{
+    SxImageFileLoad result;
+    result.error = message;
+    return result;
+}
+
+bool startsWith (const juce::MemoryBlock& head, const char* magic, size_t length)
+{
+    return head.getSize() >= length && std::memcmp (head.getData(), magic, length) == 0;
+}
+
+// A PNG states its size in its first chunk; a size the decoders would refuse is reported as too
+// large rather than as damage.
+bool pngHeaderTooLarge (const juce::MemoryBlock& head)
+{
+    if (! startsWith (head, "\x89PNG\r\n\x1a\n", 8) || head.getSize() < 24)
+        return false;
+    const auto* b = static_cast<const juce::uint8*> (head.getData());
+    const auto w = (juce::int64) juce::ByteOrder::bigEndianInt (b + 16);
+    const auto h = (juce::int64) juce::ByteOrder::bigEndianInt (b + 20);
+    return w > 0 && h > 0 && ! tw::isAcceptableImageSize (w, h);
+}
+
+// libtiff reports through process-wide handlers; a damaged file must not print or abort.
+void quietTiffHandler (const char*, const char*, va_list) {}
+
+SxImageFileLoad loadTiff (const juce::File& file)
+{
+    TIFFSetErrorHandler (quietTiffHandler);
+    TIFFSetWarningHandler (quietTiffHandler);
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+    if (tif == nullptr)
+        return failure (sximagefile::damaged);
+    uint32_t w = 0, h = 0;
+    TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0)
+    {
+        TIFFClose (tif);
+        return failure (sximagefile::damaged);
+    }
+    if (! tw::isAcceptableImageSize (w, h))
+    {
+        TIFFClose (tif);
+        return failure (sximagefile::tooLarge);
+    }
+    std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create ((int) w, (int) h));
+    if (image == nullptr)
+    {
+        TIFFClose (tif);
+        return failure (sximagefile::tooLarge);
+    }
+    std::vector<uint32_t> raster ((size_t) w * h);
+    const int read = TIFFReadRGBAImageOriented (tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose (tif);
+    if (read == 0)
+        return failure (sximagefile::damaged);
+    // libtiff packs red in the low byte; ours holds alpha, red, green, blue in memory order.
+    for (size_t i = 0; i < raster.size(); ++i)
+    {
+        const auto p = raster[i];
+        const juce::uint32 r = TIFFGetR (p), g = TIFFGetG (p), b = TIFFGetB (p), a = TIFFGetA (p);
+        image->pixels[i] = a | (r << 8) | (g << 16) | (b << 24);
+    }
+    SxImageFileLoad result;
+    result.image = std::move (image);
+    return result;
+}
+} // namespace
+
+SxImageFileLoad loadRgbaImageFileBuiltIn (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return failure (sximagefile::notFound);
+    juce::MemoryBlock head;
+    in.readIntoMemoryBlock (head, 32);
+    in.setPosition (0);
+
+    if (startsWith (head, "II*\0", 4) || startsWith (head, "MM\0*", 4))
+        return loadTiff (file);
+    if (tw::findImageFormatForStream (in) == nullptr)
+        return failure (sximagefile::notAnImage);
+    if (pngHeaderTooLarge (head))
+        return failure (sximagefile::tooLarge);
+    std::unique_ptr<SxImageRgbaBytes> image (decodeRgbaImage (nullptr, 0, &in));
+    if (image == nullptr)
+        return failure (sximagefile::damaged);
+    SxImageFileLoad result;
+    result.image = std::move (image);
+    return result;
+}
+
+SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return failure (sximagefile::notFound);
+    if (file.getSize() > sximagefile::getMaxFileBytes())
+        return failure (sximagefile::tooLarge);
+    if (file.getSize() == 0)
+        return failure (sximagefile::notAnImage);
+    const auto loader = installedLoader.load();
+    auto result = loader != nullptr ? loader (file) : loadRgbaImageFileBuiltIn (file);
+    if (result.image == nullptr && result.error.isEmpty())
+        result.error = sximagefile::damaged;
+    return result;
+}
+
+SxImageRgbaBytes* loadRgbaImageFile (const juce::File& file)
+{
+    return loadRgbaImageFileChecked (file).image.release();
+}
+
+void setImageFileLoader (SxImageFileLoader loader) noexcept
+{
+    installedLoader.store (loader);
+}

@@ -1,0 +1,150 @@
+#include "imagecore/ImageFileLoad.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/SxImage.h"
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+namespace
+{
+struct LoadFiles : public ::testing::Test
+{
+    juce::TemporaryFile folderHolder;
+    juce::File folder = folderHolder.getFile();
+
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override
+    {
+        sximagefile::setMaxFileBytes (0);
+        folder.deleteRecursively();
+    }
+
+    juce::File writePng (const juce::String& name, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        image.clear ({ 0, 0, w, h }, juce::Colour (200, 40, 10));
+        auto file = folder.getChildFile (name);
+        juce::FileOutputStream out (file);
+        tw::PNGImageFormat().writeImageToStream (image, out);
+        return file;
+    }
+
+    juce::File writeBytes (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        auto file = folder.getChildFile (name);
+        if (bytes.isEmpty())
+            file.create(); // replaceWithData would delete the file instead
+        else
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    }
+};
+
+// A PNG whose header declares the given size, followed by nothing the decoder could use.
+juce::MemoryBlock pngHeaderClaiming (juce::uint32 w, juce::uint32 h)
+{
+    juce::MemoryOutputStream out;
+    out.write ("\x89PNG\r\n\x1a\n", 8);
+    out.writeIntBigEndian (13);
+    out.write ("IHDR", 4);
+    out.writeIntBigEndian ((int) w);
+    out.writeIntBigEndian ((int) h);
+    out.writeByte (8);
+    out.writeByte (6);
+    out.writeByte (0);
+    out.writeByte (0);
+    out.writeByte (0);
+    out.writeIntBigEndian (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (LoadFiles, AGoodPngLoadsWithItsSizeAndColour)
+{
+    auto result = loadRgbaImageFileChecked (writePng ("good.png", 7, 5));
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_TRUE (result.error.isEmpty());
+    EXPECT_EQ (result.image->width, 7);
+    EXPECT_EQ (result.image->height, 5);
+    const auto p = result.image->getPixel (3, 2);
+    EXPECT_EQ (p & 0xffu, 0xffu);       // alpha
+    EXPECT_EQ ((p >> 8) & 0xffu, 200u); // red
+    EXPECT_EQ ((p >> 24) & 0xffu, 10u); // blue
+}
+
+TEST_F (LoadFiles, AGoodTiffLoadsUpright)
+{
+    auto file = folder.getChildFile ("good.tif");
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+    ASSERT_NE (tif, nullptr);
+    const int w = 4, h = 3;
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    for (int y = 0; y < h; ++y)
+    {
+        unsigned char row[w * 3];
+        for (int x = 0; x < w; ++x)
+        {
+            row[x * 3] = (unsigned char) (y == 0 ? 255 : 0);
+            row[x * 3 + 1] = 0;
+            row[x * 3 + 2] = (unsigned char) (y == 0 ? 0 : 255);
+        }
+        TIFFWriteScanline (tif, row, (uint32_t) y, 0);
+    }
+    TIFFClose (tif);
+
+    auto result = loadRgbaImageFileChecked (file);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_EQ (result.image->width, 4);
+    EXPECT_EQ (result.image->height, 3);
+    EXPECT_EQ ((result.image->getPixel (0, 0) >> 8) & 0xffu, 255u) << "the first row is red: not flipped";
+    EXPECT_EQ ((result.image->getPixel (0, 2) >> 24) & 0xffu, 255u);
+}
+
+TEST_F (LoadFiles, HostileFilesGiveAClearReasonAndNoImage)
+{
+    juce::MemoryBlock text ("just some words, no picture at all", 34);
+    auto good = writePng ("ok.png", 20, 20);
+    juce::MemoryBlock corrupted;
+    good.loadFileAsData (corrupted);
+    static_cast<char*> (corrupted.getData())[18] ^= 0x5a; // the header chunk fails its checksum
+    juce::MemoryBlock badTiff ("II*\0\x08\0\0\0garbage", 16);
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "missing", folder.getChildFile ("nothing.png"), sximagefile::notFound },
+        { "a folder", folder, sximagefile::notFound },
+        { "text named .jpg", writeBytes ("words.jpg", text), sximagefile::notAnImage },
+        { "empty file", writeBytes ("empty.png", {}), sximagefile::notAnImage },
+        { "PNG with a broken header", writeBytes ("cut.png", corrupted), sximagefile::damaged },
+        { "damaged TIFF", writeBytes ("bad.tif", badTiff), sximagefile::damaged },
+        { "PNG claiming 100000 x 100000", writeBytes ("huge.png", pngHeaderClaiming (100000, 100000)),
+          sximagefile::tooLarge },
+    };
+    for (const auto& c : cases)
+    {
+        auto result = loadRgbaImageFileChecked (c.file);
+        EXPECT_FALSE (result.ok()) << c.what;
+        EXPECT_EQ (result.error, juce::String (c.expected)) << c.what;
+        EXPECT_EQ (loadRgbaImageFile (c.file), nullptr) << c.what;
+    }
+}
+
+TEST_F (LoadFiles, AFileAboveTheByteCapIsRefusedBeforeDecoding)
+{
+    auto file = writePng ("big.png", 64, 64);
+    sximagefile::setMaxFileBytes (file.getSize() - 1);
+    auto refused = loadRgbaImageFileChecked (file);
+    EXPECT_FALSE (refused.ok());
+    EXPECT_EQ (refused.error, juce::String (sximagefile::tooLarge));
+    sximagefile::setMaxFileBytes (file.getSize());
+    EXPECT_TRUE (loadRgbaImageFileChecked (file).ok());
+}
