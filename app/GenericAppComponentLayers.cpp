@@ -1,10 +1,17 @@
 #include "app/GenericAppComponentLayers.h"
+#include "app/GenericAppComponentDrops.h"
+#include "toolkit/SxCallOutBox.h"
 
 GenericAppComponentLayers::GenericAppComponentLayers() = default;
 
 GenericAppComponentLayers::~GenericAppComponentLayers()
 {
-    deleteAllChildren();
+    sendToController.reset(); // waits for its scan to end
+    refusedDragReset.reset();
+    openPopover.reset();
+    savePopover.reset();
+    deleteAllChildren(); // a share call-out still up goes here; it leaves the panel to us
+    sharePanelStorage.reset();
     documentView = nullptr;
     sharePanel = nullptr;
     shareCallOut = nullptr;
@@ -13,12 +20,16 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
 void GenericAppComponentLayers::postInitialise()
 {
     startTimer (AppTimer::postStart, 100);
-    // The send-to search and the share panel are created here once the share panel exists.
+    sendToController = std::make_unique<SxProShareSendToAppController> (this, sendToAppsFolder);
     createSharePanel();
 }
 
 SxProShareController* GenericAppComponentLayers::createSharePanel()
 {
+    sharePanelStorage = std::make_unique<SxProShareController> (this);
+    sharePanel = sharePanelStorage.get();
+    sharePanel->setTopLeftPosition (0, 0);
+    sharePanel->setSize (280, 1640);
     return sharePanel;
 }
 
@@ -72,9 +83,8 @@ void GenericAppComponentLayers::timerCallback (int timerId)
         saveProject (0);
         return;
     case AppTimer::writeProject:
-        // The chosen project file is written here once project files exist; then the id
-        // goes on to the frame like every other.
-        break;
+        writePendingProject();
+        break; // then on to the frame like every other id
     default:
         break;
     }

@@ -103,6 +103,8 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             if (last.getFileExtension() == getProjectFileSuffix())
             {
                 saveProject (0);
+                if (! lastProjectWriteOk)
+                    return; // the changes were not saved: the open document stays
             }
             else
             {

@@ -16,6 +16,9 @@ public:
     juce::String getShareHashtag() override { return "#Tarnishworks"; }
     int presetRefreshVersion() override { return 197120; } // 3.2.0
     juce::String getBundleIdentifier() override { return "com.brivane.tarnishworks"; }
+    // Projects are saved and opened from the interface: the save menu's row, the open and save
+    // pop-overs and the File menu's commands.
+    bool supportsProjects() override { return true; }
     void openProductInfoPage() override;
     void showProductTips() override {}
 };

@@ -24,6 +24,12 @@ juce::File applicationDataFolder (const juce::String& appName, bool createIfMiss
 
 juce::File userPicturesFolder()
 {
+    if (const char* xdg = std::getenv ("XDG_PICTURES_DIR"))
+    {
+        const juce::String path = juce::String::fromUTF8 (xdg);
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+    }
     return juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
 }
 

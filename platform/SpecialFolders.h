@@ -13,7 +13,8 @@ juce::File userApplicationDataFolder();
 // (the product name unless an application renames itself). Created on demand.
 juce::File applicationDataFolder (const juce::String& appName = productName, bool createIfMissing = true);
 
-// The user's Pictures folder and the global applications folder.
+// The user's Pictures folder ($XDG_PICTURES_DIR when it holds an absolute path) and the global
+// applications folder.
 juce::File userPicturesFolder();
 juce::File globalApplicationsFolder();
 } // namespace tw::platform

@@ -16,6 +16,10 @@ class LoopbackHttpsServer
 public:
     LoopbackHttpsServer()
     {
+        // The settings this server puts back when it goes are made first, so that they outlive
+        // it even when the server never starts and a later test makes them.
+        tw::platform::makerWebServer();
+        tw::platform::setTrustedCertificateFile ({});
         folder.get().getChildFile ("files").createDirectory();
         const auto cert = folder.file ("cert.pem"), key = folder.file ("key.pem");
         juce::ChildProcess openssl;
