@@ -562,8 +562,6 @@ public:
     static constexpr int largePresetKiB = 5000;
     // Control dispatch, panel slides, commands and menus, the about box and links
     // (GenericAppComponentCommands.cpp, AppCommands.cpp, GenericAppComponentAbout.cpp).
-    // A control by its component name anywhere below this component; null when there is none.
-    juce::Component* findControl (const juce::String& name);
     // The side panel (ID "effectControlComponent") and the preset bar (ID "presetControlComponent").
     juce::Component* getSidePanel();
     juce::Component* getPresetBarComponent();

@@ -17,17 +17,6 @@ const char* const sidePanelHidden = "parent.width, topBar.height, left + 256, pr
 const char* const hideArrowPlace = "parent.width - 256 - 33, 33, left + 41, top + 30";
 const char* const showArrowPlace = "parent.width - 35, 33, left + 41, top + 30";
 
-juce::Component* findByName (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-        if (child->getName() == name)
-            return child;
-    for (auto* child : parent.getChildren())
-        if (auto* found = findByName (*child, name))
-            return found;
-    return nullptr;
-}
-
 template <typename Type>
 Type* findOfType (juce::Component& parent)
 {
@@ -47,11 +36,6 @@ void setEnabledIfThere (juce::Component* component, bool enabled)
         sxSetEnabled (*component, enabled);
 }
 } // namespace
-
-juce::Component* GenericAppComponent::findControl (const juce::String& name)
-{
-    return name.isEmpty() ? nullptr : findByName (*this, name);
-}
 
 juce::Component* GenericAppComponent::getSidePanel()
 {

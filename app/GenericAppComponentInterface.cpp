@@ -9,6 +9,7 @@
 #include "effects/LayerManager.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/ImageFormats.h"
+#include "panels/PresetManager.h"
 #include "panels/SxPanTool.h"
 #include "toolkit/SxActivityContainer.h"
 #include "toolkit/SxComponent.h"
@@ -187,7 +188,7 @@ void GenericAppComponent::buildInterface()
     sxSetBoundsExpression (*showArrow, leftArrowBounds);
     effectPanelButton = showArrow;
 
-    presetPlace->toFront (false);
+    presetBarPlace->toFront (false);
 
     auto* subBar = colourPanel (packedGrey (0x4d));
     subBar->setComponentID ("subToolBarComp");
@@ -270,6 +271,8 @@ void GenericAppComponent::restorePanelsAtStart()
 
 juce::Component* GenericAppComponent::findControl (const juce::String& nameOrId)
 {
+    if (nameOrId.isEmpty())
+        return nullptr;
     std::function<juce::Component*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
     {
         for (auto* child : c.getChildren())

@@ -56,21 +56,6 @@ void GenericAppComponent::saveSettingsStore()
         settings->saveIfNeeded();
 }
 
-void GenericAppComponent::rebuildPresets()
-{
-    // Writes the factory presets over their own files again; presets the user saved under other
-    // names are left as they are.
-    if (isLayerMode())
-    {
-        installLayerPresets (true);
-        return;
-    }
-    for (auto& group : effectGroups)
-        for (auto* prototype : group.prototypes)
-            if (prototype != nullptr)
-                prototype->registerBuiltInPresets();
-}
-
 juce::File GenericAppComponent::applicationDataFolderToClear() const
 {
     // The product's name becomes one folder below the user folder, never the user folder itself or

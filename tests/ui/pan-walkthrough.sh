@@ -50,6 +50,8 @@ else
   convert -size 1800x1200 plasma:fractal -seed 7 "$PHOTO"
 fi
 
+# The window writes where its named parts are (see app/UiProbe.h); the image view is found there.
+export TW_UI_MAP="$WORK/ui.map"
 "$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 WID="$(timeout 90 xdotool search --sync --onlyvisible --name pan-walkthrough-photo | head -1)" ||
@@ -62,13 +64,24 @@ grab() { xwd -root -silent > "$1"; }
 shot() { convert "xwd:$1" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
-# The content starts below the window's own title bar: the first row of the frame's grey.
-grab "$WORK/frame.xwd"
-shot "$WORK/frame.xwd" "$WORK/frame.png"
-TOP="$(convert "$WORK/frame.png" -crop 1x80+5+0 +repage txt:- | grep -m1 '#787878' | sed 's/^0,\([0-9]*\):.*/\1/' || true)"
-[ -n "$TOP" ] || fail "could not find the window's content"
-# The image view: 30 px in, 34 px down, 300 px narrower and 150 px lower than the content.
-VX=30; VY=$((TOP + 34)); VW=$((WIDTH - 300)); VH=$((HEIGHT - TOP - 150))
+# The image view's place in the window, from the window's own map.
+# The panels slide in after the start, so the place counts once it has stayed put for a second.
+VIEW=""
+STEADY=0
+for _ in $(seq 1 300); do
+  NOW="$(grep -m1 '^control GenericAppDocument ' "$TW_UI_MAP" 2> /dev/null || true)"
+  if [ -n "$NOW" ] && [ "$NOW" = "$VIEW" ] && grep -q '^state .* rendering 0 ' "$TW_UI_MAP"; then
+    STEADY=$((STEADY + 1))
+    [ "$STEADY" -ge 10 ] && break
+  else
+    STEADY=0
+  fi
+  VIEW="$NOW"
+  sleep 0.1
+done
+[ -n "$VIEW" ] || fail "the window did not say where its image view is"
+read -r _ _ _ _ SX SY VW VH _ <<< "$VIEW"
+VX=$((SX - X)); VY=$((SY - Y))
 CX=$((VX + VW / 2)); CY=$((VY + VH / 2))
 
 # Waits until the view has stopped changing (the render shown, a zoom animation ended) and keeps
@@ -132,8 +145,8 @@ read -r ZX ZY < <(find_patch "$WORK/patch.png" $((EX - 8)) $((EY - 8)) $((S + 16
 [ -n "${ZX:-}" ] || fail "the close-up was not found"
 near "$ZX" "$EX" 3 && near "$ZY" "$EY" 3 || fail "the clicked point is at $ZX,$ZY instead of $EX,$EY"
 # Closer in, the picture covers the view's margins, which were grey when fitted.
-[ "$(pixel "$SHOTS/01-fitted.png" $((VX + 3)) "$CY")" = "srgb(120,120,120)" ] || fail "no margin in the fitted view"
-[ "$(pixel "$SHOTS/03-close-up.png" $((VX + 3)) "$CY")" != "srgb(120,120,120)" ] || fail "the close-up left the margin grey"
+[ "$(pixel "$SHOTS/01-fitted.png" "$CX" $((VY + 3)))" = "srgb(120,120,120)" ] || fail "no margin in the fitted view"
+[ "$(pixel "$SHOTS/03-close-up.png" "$CX" $((VY + 3)))" != "srgb(120,120,120)" ] || fail "the close-up left the margin grey"
 echo "double-click: zoomed in about $QX,$QY"
 
 # 3. A second double-click fits the picture again: the view is the one the photo opened with.
