@@ -60,10 +60,11 @@ GenericAppComponent::~GenericAppComponent()
 {
     stopPresetPreviewThread();
     closeCropCallOut();
+    // The overlay sits on the image view, which deletes its children with it.
+    hideActivity();
     releaseDocument();
     hostMask.reset();
     hostMask2.reset();
-    hideActivity();
     removeMouseListener (this);
     deleteAllChildren();
     setApplicationCommandManagerToWatch (nullptr);
@@ -371,7 +372,6 @@ juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}
-
 
 //==============================================================================
 void GenericAppComponent::paint (juce::Graphics& g)

@@ -360,6 +360,7 @@ void GenericAppComponent::selectEffect (int index, bool render)
         effectPageSwitcher->layer = layer;
         rebuildEffectPanel (layer);
     }
+    presetBarFollowEffect (layer);
     takeUpDefaultTool();
 }
 
@@ -387,8 +388,6 @@ void GenericAppComponent::rebuildEffectPanel (Layer* layer)
     effectPageSwitcher->layoutTabs();
     effectPageSwitcher->selectPage (layer->getLayerNumber(), false);
     effectPageSwitcher->layer = layer;
-
-    presetBarFollowEffect (layer);
 
     if (subToolInsideControlComponent != nullptr)
         subToolInsideControlComponent->deleteAllChildren();

@@ -10,6 +10,7 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
     refusedDragReset.reset();
     openPopover.reset();
     savePopover.reset();
+    hideActivity();      // owned here, though it sits on the image view that goes with the children
     deleteAllChildren(); // a share call-out still up goes here; it leaves the panel to us
     sharePanelStorage.reset();
     documentView = nullptr;

@@ -1,4 +1,5 @@
 #include "app/InterfaceFixtures.h"
+#include "panels/PresetManager.h"
 #include "app/SaveFixtures.h"
 #include "app/GenericAppDocument.h"
 #include "app/SxMainLookAndFeel.h"
@@ -313,6 +314,12 @@ TEST_F (InterfaceFixture, RefreshSelectsTheSlotNamesInTheTextureRows)
 TEST_F (InterfaceFixture, PanelsFollowTheirExpressionsAfterAResize)
 {
     app->placeEffectPanelInView();
+    // The preset bar slides in at the start; here it ends its slide at once, then is slid out, so
+    // that the panel and the view reach down to the window's bottom edge.
+    ASSERT_NE (app->presetBar, nullptr);
+    app->presetBar->timerCallback (PresetManager::showTimer);
+    app->presetBar->hideBar();
+    app->presetBar->timerCallback (PresetManager::hideTimer);
     struct Size
     {
         int w, h;

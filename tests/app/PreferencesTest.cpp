@@ -106,6 +106,8 @@ struct PreferencesFixture : ::testing::Test
     {
         app = std::make_unique<SaveTestComponent>();
         app->setSize (1000, 700);
+        // The controls come back after a pop-up only over a photo.
+        app->openPhoto (40, 30);
         app->animator.setClock ([this] { return now; });
     }
     // Runs the frame's animator to the given time.

@@ -37,6 +37,13 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+        // A test may end with an asynchronous alert still open. Left to the framework's shut-down,
+        // it is deleted after the window machinery it unregisters from, so it is closed here.
+        if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+        {
+            modal->cancelAllModalComponents();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
     }
     if (home != juce::File())
         home.deleteRecursively();
