@@ -1,10 +1,7 @@
 #include "platform/DesktopOpener.h"
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-#include <vector>
-
-extern char** environ;
+#include "platform/ProcessLaunch.h"
+#include <cstdlib>
+#include <unistd.h>
 
 namespace tw::platform
 {
@@ -17,38 +14,39 @@ std::function<bool (const juce::StringArray&)>& launcher()
 }
 } // namespace
 
+// The program as the shell would find it, without a shell: a name with a slash as it stands,
+// else the first executable file of that name along PATH.
+juce::File findProgram (const juce::String& name)
+{
+    if (name.containsChar ('/'))
+        return juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    const auto* path = std::getenv ("PATH");
+    for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "/usr/bin:/bin", ":", ""))
+    {
+        if (folder.isEmpty())
+            continue;
+        const auto candidate = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name);
+        if (candidate.existsAsFile() && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
 int startProgram (const juce::StringArray& argv)
 {
     if (argv.isEmpty() || argv[0].isEmpty())
         return -1;
-    std::vector<std::string> storage;
-    storage.reserve ((size_t) argv.size());
-    for (const auto& a : argv)
-        storage.push_back (a.toStdString());
-    std::vector<char*> pointers;
-    for (auto& s : storage)
-        pointers.push_back (s.data());
-    pointers.push_back (nullptr);
-
-    // Its own session, so that a browser it leaves running is not tied to this process's terminal.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int error = posix_spawnp (&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
-    posix_spawnattr_destroy (&attributes);
-    return error == 0 ? (int) pid : -1;
+    const auto program = findProgram (argv[0]);
+    if (program == juce::File())
+        return -1;
+    juce::StringArray arguments (argv);
+    arguments.remove (0);
+    return startProcess (program, arguments);
 }
 
 int waitForProgram (int pid)
 {
-    if (pid <= 0)
-        return -1;
-    int status = 0;
-    while (waitpid ((pid_t) pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return waitForProcessExit (pid);
 }
 
 bool openWithDesktop (const juce::String& target)
@@ -59,13 +57,8 @@ bool openWithDesktop (const juce::String& target)
     const juce::StringArray argv { "xdg-open", target };
     if (launcher())
         return launcher() (argv);
-    const int pid = startProgram (argv);
-    if (pid < 0)
-        return false;
-    // The opener may run as long as the program it starts; its end is collected off the message
-    // thread so that no finished child lingers.
-    std::thread ([pid] { waitForProgram (pid); }).detach();
-    return true;
+    // The opener may run as long as the program it starts; the launcher collects its end.
+    return startProgram (argv) >= 0;
 }
 
 bool revealFolder (const juce::File& folder)

@@ -7,8 +7,9 @@
 // character of a path or an address can change what runs.
 namespace tw::platform
 {
-// Starts the program (argv[0], looked up in PATH) with these arguments; returns its process id,
-// or -1 when it could not be started.
+// Starts the program (argv[0], looked up in PATH) with these arguments through the launcher of
+// ProcessLaunch.h, which collects its end; returns its process id, or -1 when it could not be
+// started.
 int startProgram (const juce::StringArray& argv);
 // Waits for a program started by startProgram and returns its exit status (-1 when it did not
 // exit normally).

@@ -55,10 +55,15 @@ int startProcess (const juce::File& executable, const juce::StringArray& argumen
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Its own session, so that a program it leaves running is not tied to this process's terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     auto& r = reaped();
     std::unique_lock<std::mutex> hold (r.lock); // the watcher must not record before we know the pid
-    const int result = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int result = ::posix_spawn (&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     if (result != 0)
         return -1;
