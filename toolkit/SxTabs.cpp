@@ -376,13 +376,13 @@ SxMainTabComponent::SxMainTabComponent (int fullWidthToUse, int scrollBarsShownT
 SxMainTabComponent::~SxMainTabComponent()
 {
     if (tabButton != nullptr && ! tabButton->ownedByTabRow)
-        delete tabButton;
+        delete tabButton.getComponent();
 }
 
 void SxMainTabComponent::setTabButton (SxTabSegmentButton* button)
 {
     if (tabButton != nullptr && tabButton != button && ! tabButton->ownedByTabRow)
-        delete tabButton;
+        delete tabButton.getComponent();
     tabButton = button;
 }
 

@@ -183,7 +183,9 @@ public:
     void resized() override {}
 
     SxMainTabComponentCallback* ownerCallback = nullptr; // not owned
-    SxTabSegmentButton* tabButton = nullptr;
+    // Watched: a tab row that took the button over deletes it with its tabs, before or after
+    // this page goes.
+    juce::Component::SafePointer<SxTabSegmentButton> tabButton;
     juce::String title;
     juce::Component* ownerApplication = nullptr; // kept for the layers that fill the page; not read
 

@@ -140,7 +140,7 @@ TEST (LayerPages, EveryLookBuildsItsAdjustPageAndReleasesIt)
         EXPECT_EQ (adjust->layoutController->topMargin, 3);
         EXPECT_EQ (adjust->scrollBarsShown, look->hasScrollingTabs());
 
-        auto* tab = adjust->tabButton;
+        auto* tab = adjust->tabButton.getComponent();
         ASSERT_NE (tab, nullptr);
         EXPECT_EQ (tab->getBounds().getWidth(), 24);
         EXPECT_EQ (tab->getHeight(), 24);
