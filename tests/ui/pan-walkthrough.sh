@@ -85,16 +85,22 @@ VX=$((SX - X)); VY=$((SY - Y))
 CX=$((VX + VW / 2)); CY=$((VY + VH / 2))
 
 # Waits until the view has stopped changing (the render shown, a zoom animation ended) and keeps
-# that screenshot.
+# that screenshot. A busy machine can hold the window still for a moment in the middle of a zoom,
+# so the screen must stay the same for 0.6 s with no render in flight.
 settle() {
-  local previous="$WORK/settle-a.xwd" current="$WORK/settle-b.xwd"
+  local previous="$WORK/settle-a.xwd" current="$WORK/settle-b.xwd" same=0
   grab "$previous"
   for _ in $(seq 1 150); do
     sleep 0.1
     grab "$current"
-    if cmp -s "$previous" "$current"; then
-      shot "$current" "$1"
-      [ "$(pixel "$1" "$CX" "$CY")" != "srgb(120,120,120)" ] && return 0
+    if cmp -s "$previous" "$current" && grep -q '^state .* rendering 0 ' "$TW_UI_MAP"; then
+      same=$((same + 1))
+      if [ "$same" -ge 6 ]; then
+        shot "$current" "$1"
+        [ "$(pixel "$1" "$CX" "$CY")" != "srgb(120,120,120)" ] && return 0
+      fi
+    else
+      same=0
     fi
     mv "$current" "$previous"
   done
