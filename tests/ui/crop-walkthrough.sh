@@ -7,8 +7,7 @@
 #   tests/ui/crop-walkthrough.sh <Tarnishworks binary> [folder for the screenshots]
 #
 # Starts a private Xvfb display for itself. Exit code 77 means a tool it needs (X display,
-# xdotool, xwd, ImageMagick) is missing, or the build has no save command yet (the crop itself
-# was then checked and passed).
+# xdotool, xwd, ImageMagick) is missing.
 set -euo pipefail
 
 APP="${1:?usage: crop-walkthrough.sh <application> [screenshot folder]}"
@@ -49,11 +48,44 @@ else
   convert -size "${PW}x${PH}" plasma:fractal -seed 7 "$PHOTO"
 fi
 
+# The window writes where its named parts are (see app/UiProbe.h): the crop button, the view.
+export TW_UI_MAP="$WORK/ui.map"
 "$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 WID="$(timeout 90 xdotool search --sync --onlyvisible --name crop-walkthrough-photo | head -1)" ||
   fail "no window titled with the photo's name within 90 s"
 eval "$(xdotool getwindowgeometry --shell "$WID")" # X, Y, WIDTH, HEIGHT
+
+map() { cat "$TW_UI_MAP" 2> /dev/null || true; }
+# "x y w h" (screen) of the first showing control with that name.
+control() { map | awk -v n="$1" '$1 == "control" && $2 == n { print $5, $6, $7, $8; exit }'; }
+state() { map | awk -v k="$1" '$1 == "state" { for (i = 2; i < NF; i += 2) if ($i == k) print $(i + 1) }'; }
+# Polls a condition every 0.1 s, at most $2 seconds.
+wait_until() { # description seconds command...
+  local what="$1" limit="$2"
+  shift 2
+  for _ in $(seq 1 $((limit * 10))); do
+    if "$@" 2> /dev/null; then return 0; fi
+    sleep 0.1
+  done
+  fail "waited ${limit} s for: $what"
+}
+# The layout has stayed put for a second (the panels slide in after the start) and the first
+# render is shown.
+LAYOUT=""
+STEADY=0
+steady_layout() {
+  local now
+  now="$(map | grep '^control ' | md5sum)"
+  if [ "$now" = "$LAYOUT" ] && [ "$(state rendering)" = 0 ] && [ "$(state image)" != - ]; then
+    STEADY=$((STEADY + 1))
+  else
+    STEADY=0
+  fi
+  LAYOUT="$now"
+  [ "$STEADY" -ge 10 ]
+}
+wait_until "the window to settle into its layout" 60 steady_layout
 
 grab() { xwd -root -silent > "$1"; }
 shot() { convert "xwd:$1" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"; }
@@ -78,15 +110,15 @@ colour_box() {
     sed -n 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\1 \2 \3 \4/p'
 }
 
-sleep 1
 settle "$WORK/frame.png"
-TOP="$(convert "$WORK/frame.png" -crop 1x80+5+0 +repage txt:- | grep -m1 '#787878' | sed 's/^0,\([0-9]*\):.*/\1/' || true)"
-[ -n "$TOP" ] || fail "could not find the window's content"
-CONTENT_H=$((HEIGHT - TOP))
+# The image view, in window coordinates.
+read -r VX VY VW VH < <(control GenericAppDocument) || true
+[ -n "${VX:-}" ] || fail "the window did not say where its image view is"
+VX=$((VX - X)); VY=$((VY - Y))
 
-# The crop button sits in the top bar at "(parent.width - 256 - 130)/2 - 188 + 165, 1, 50 x 30".
-BX=$(((WIDTH - 256 - 130) / 2 - 188 + 165 + 25)); BY=$((TOP + 1 + 15))
-xdotool mousemove --window "$WID" "$BX" "$BY" click 1
+read -r BX BY BW BH < <(control cropButton) || true
+[ -n "${BX:-}" ] || fail "the window shows no crop button"
+xdotool mousemove $((BX + BW / 2)) $((BY + BH / 2)) click 1
 settle "$SHOTS/crop-panel-opened.png"
 
 # The panel is a square of min(W, H) / 1.5 whose title strip is the only (72, 72, 72) area.
@@ -109,8 +141,7 @@ STRIP="$(convert "$SHOTS/cropped.png" -crop "${PD}x20+${PX}+${PY}" +repage -fill
 awk -v m="$STRIP" 'BEGIN { exit !(m < 0.5) }' || fail "the crop panel is still open after Apply"
 
 # The view now shows the cropped photo fitted: the picture is the part that is not the view's
-# grey (120, 120, 120) in the view area (30 px in, 34 px down, 300 px narrower, 150 px lower).
-VX=30; VY=$((TOP + 34)); VW=$((WIDTH - 300)); VH=$((CONTENT_H - 150))
+# grey (120, 120, 120) in the view's area.
 convert "$SHOTS/cropped.png" -crop "${VW}x${VH}+${VX}+${VY}" +repage "$WORK/view.png"
 read -r IW IH _ _ < <(convert "$WORK/view.png" -fuzz 2% -fill black -opaque '#787878' -fill white +opaque black \
   -format "%@" info: | sed -n 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\1 \2 \3 \4/p') || true
@@ -119,31 +150,23 @@ awk -v w="$IW" -v h="$IH" 'BEGIN { r = w / h; exit !(r > 0.97 && r < 1.03) }' ||
   fail "the view shows a ${IW}x${IH} picture after the square crop"
 echo "crop: the view shows a ${IW}x${IH} picture"
 
-# Save Photo... (Ctrl+S), into a file typed into the save chooser.
+# Save Photo... (Ctrl+S), into a file typed into the save chooser's name box.
 OUT="$WORK/square.png"
-xdotool mousemove --window "$WID" $((VX + VW / 2)) $((VY + VH / 2))
-xdotool key --window "$WID" ctrl+s
-DIALOG=""
-for _ in $(seq 1 100); do
-  DIALOG="$(xdotool search --onlyvisible --name 'Save Image Location' 2> /dev/null | head -1 || true)"
-  [ -n "$DIALOG" ] && break
-  sleep 0.2
-done
-if [ -z "$DIALOG" ]; then
-  echo "no save chooser after Ctrl+S: this build has no \"Save Photo...\" command; the save step is skipped"
-  exit 77
-fi
-sleep 0.5
-xdotool windowactivate --sync "$DIALOG" 2> /dev/null || true
-xdotool key --window "$DIALOG" ctrl+a
-xdotool type --window "$DIALOG" --delay 20 "$OUT"
-xdotool key --window "$DIALOG" Return
-for _ in $(seq 1 150); do
-  [ -s "$OUT" ] && break
-  sleep 0.2
-done
-[ -s "$OUT" ] || fail "no saved image at $OUT"
-sleep 0.5
+toplevel_open() { map | grep -q "^toplevel Save_Image_Location "; }
+xdotool mousemove $((X + VX + VW / 2)) $((Y + VY + VH / 2))
+xdotool key ctrl+s
+wait_until "the save chooser after Ctrl+S" 20 toplevel_open
+read -r LX LY LW LH < <(control f) || true
+[ -n "${LX:-}" ] || fail "no name box in the save chooser"
+xdotool mousemove $((LX + LW + 60)) $((LY + LH / 2)) click 1
+xdotool key ctrl+a
+xdotool type --delay 5 "$OUT"
+xdotool key Return
+sleep 0.2
+xdotool key Return
+wait_until "the save chooser to close" 20 bash -c '! grep -q "^toplevel Save_Image_Location " "$TW_UI_MAP"'
+wait_until "the saved image" 60 test -s "$OUT"
+wait_until "the save to end" 60 bash -c 'grep -q "^state .* rendering 0 .* modal 0 " "$TW_UI_MAP"'
 read -r OW OH < <(identify -format '%w %h\n' "$OUT" | head -1)
 EXPECTED=$((PH * 8 / 10))
 awk -v w="$OW" -v h="$OH" -v e="$EXPECTED" 'BEGIN { d = w - h; exit !(d <= w / 100 && -d <= w / 100 && h >= e - e / 100 && h <= e + e / 100) }' ||

@@ -85,16 +85,22 @@ VX=$((SX - X)); VY=$((SY - Y))
 CX=$((VX + VW / 2)); CY=$((VY + VH / 2))
 
 # Waits until the view has stopped changing (the render shown, a zoom animation ended) and keeps
-# that screenshot.
+# that screenshot. A busy machine can hold the window still for a moment in the middle of a zoom,
+# so the screen must stay the same for 0.6 s with no render in flight.
 settle() {
-  local previous="$WORK/settle-a.xwd" current="$WORK/settle-b.xwd"
+  local previous="$WORK/settle-a.xwd" current="$WORK/settle-b.xwd" same=0
   grab "$previous"
   for _ in $(seq 1 150); do
     sleep 0.1
     grab "$current"
-    if cmp -s "$previous" "$current"; then
-      shot "$current" "$1"
-      [ "$(pixel "$1" "$CX" "$CY")" != "srgb(120,120,120)" ] && return 0
+    if cmp -s "$previous" "$current" && grep -q '^state .* rendering 0 ' "$TW_UI_MAP"; then
+      same=$((same + 1))
+      if [ "$same" -ge 6 ]; then
+        shot "$current" "$1"
+        [ "$(pixel "$1" "$CX" "$CY")" != "srgb(120,120,120)" ] && return 0
+      fi
+    else
+      same=0
     fi
     mv "$current" "$previous"
   done
@@ -110,6 +116,12 @@ find_patch() { # patch region-x region-y region-w region-h screenshot
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
 calc() { awk "BEGIN { v = $1; printf \"%d\", (v < 0 ? v - 0.5 : v + 0.5) }"; }
 
+# The pointer rests on the view, away from the preset strip whose hover preview would cover it.
+xdotool mousemove --window "$WID" "$CX" "$CY"
+# The opening fit may come while the preset bar is still sliding in, and the view keeps its zoom
+# when it is resized; Ctrl+0 fits the picture to the view as it now is, the zoom that the
+# double-click below starts from.
+xdotool key ctrl+0
 settle "$SHOTS/01-fitted.png"
 
 # 1. Drag from the view's centre 70 px right and 45 px down: the picture follows the pointer.
@@ -144,9 +156,17 @@ EY=$(calc "$VY + int($VH / 2) + $RATIO / 2 * ($QY - $VY - int($VH / 2)) - $S / 2
 read -r ZX ZY < <(find_patch "$WORK/patch.png" $((EX - 8)) $((EY - 8)) $((S + 16)) $((S + 16)) "$SHOTS/03-close-up.png")
 [ -n "${ZX:-}" ] || fail "the close-up was not found"
 near "$ZX" "$EX" 3 && near "$ZY" "$EY" 3 || fail "the clicked point is at $ZX,$ZY instead of $EX,$EY"
-# Closer in, the picture covers the view's margins, which were grey when fitted.
-[ "$(pixel "$SHOTS/01-fitted.png" "$CX" $((VY + 3)))" = "srgb(120,120,120)" ] || fail "no margin in the fitted view"
-[ "$(pixel "$SHOTS/03-close-up.png" "$CX" $((VY + 3)))" != "srgb(120,120,120)" ] || fail "the close-up left the margin grey"
+# Closer in, the picture covers part of the view's left margin, which was grey when fitted. The
+# top and bottom margins are too thin to test now that the picture casts a shadow; the left one
+# is tested halfway between where the picture's left edge was (fitted, less its shadow) and where
+# the close-up puts it.
+FIT=$(awk -v w="$VW" -v h="$VH" 'BEGIN { a = w / 1800; b = h / 1200; printf "%.6f", 0.95 * (a < b ? a : b) }')
+FL=$(calc "int($VW / 2) - 1800 * $FIT / 2")
+CL=$(calc "int($VW / 2) + $RATIO * ($FL + $DX - int($VW / 2)) + $RATIO / 2 * (int($VW / 2) - ($QX - $VX))")
+[ $((FL - 8 - CL)) -ge 8 ] || fail "the walk no longer zooms over the left margin (edge $FL fitted, $CL closer in)"
+MX=$((VX + (CL + FL - 8) / 2))
+[ "$(pixel "$SHOTS/01-fitted.png" "$MX" "$CY")" = "srgb(120,120,120)" ] || fail "no margin in the fitted view at $MX,$CY"
+[ "$(pixel "$SHOTS/03-close-up.png" "$MX" "$CY")" != "srgb(120,120,120)" ] || fail "the close-up left the margin at $MX,$CY grey"
 echo "double-click: zoomed in about $QX,$QY"
 
 # 3. A second double-click fits the picture again: the view is the one the photo opened with.
