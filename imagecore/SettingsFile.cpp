@@ -98,7 +98,7 @@ bool SettingsFile::loadFromFile()
         return false;
 
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
         return false;
 
     // Checked as bytes: the conversion to text would quietly replace a malformed sequence.
