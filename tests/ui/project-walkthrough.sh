@@ -210,9 +210,9 @@ step "Open Project from the open button's pop-over and the file dialog"
 if has_control getPhotoButton; then
   for _ in 1 2 3; do
     click_control getPhotoButton
-    try_until 5 has_button_in openProjectImageComboBox 1 && break
+    try_until 5 has_button_in SxPopoverComponentScroller 1 && break
   done
-  click_button_in openProjectImageComboBox 1 || fail "no \"Open Project\" row in the open pop-over"
+  click_button_in SxPopoverComponentScroller 1 || fail "no \"Open Project\" row in the open pop-over"
 else
   fail "no open button in the top bar"
 fi
