@@ -134,8 +134,14 @@ void BrivMainWindow::handleCommandLine (const juce::String& parameters)
         return;
     }
 
+    // A project opened from a file manager starts the program with its path: it is read as a
+    // project, not decoded as a photo.
     const auto file = resolve (CommandLine::stripQuotes (parameters));
-    if (file.existsAsFile())
+    if (! file.existsAsFile())
+        return;
+    if (CommandLine::isProjectPath (file.getFullPathName(), appComponent->getProjectExtension()))
+        appComponent->readProjectFile (file);
+    else
         appComponent->loadImage (file, true);
 }
 

@@ -184,6 +184,37 @@ TEST_F (StartupFixture, CommandLineAndHandOverReachTheComponent)
     }
 }
 
+TEST_F (StartupFixture, AProjectOnTheCommandLineIsReadAsAProject)
+{
+    tw::test::TempFolder files;
+    const auto project = files.file ("saved look.kvp");
+    project.replaceWithText ("not really a project");
+    const auto photo = files.file ("photo.png");
+    photo.replaceWithText ("not really a png");
+
+    for (const auto& form : { "\"" + project.getFullPathName() + "\"", project.getFullPathName() })
+    {
+        TestApplication app;
+        app.initialise (form);
+        auto* c = app.component();
+        EXPECT_EQ (c->projects, juce::StringArray (project.getFullPathName())) << form;
+        EXPECT_TRUE (c->loads.isEmpty()) << form;
+    }
+    {
+        // Neither a missing project nor a photo goes the project's way.
+        TestApplication app;
+        app.initialise (files.file ("missing.kvp").getFullPathName());
+        EXPECT_TRUE (app.component()->projects.isEmpty());
+        EXPECT_TRUE (app.component()->loads.isEmpty());
+    }
+    {
+        TestApplication app;
+        app.initialise (photo.getFullPathName());
+        EXPECT_TRUE (app.component()->projects.isEmpty());
+        EXPECT_EQ (app.component()->loads, juce::StringArray (photo.getFullPathName() + " fit"));
+    }
+}
+
 TEST_F (StartupFixture, QuitIsRefusedWhileTheComponentSaysNo)
 {
     struct Stubborn : public RecordingComponent
