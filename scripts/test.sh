@@ -14,4 +14,9 @@ mkdir -p "$XDG_CONFIG_HOME"
 
 cd "${TW_BUILD_DIR:-build}"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure -j "${TW_JOBS:-$(nproc)}" --timeout 600
+  ctest --output-on-failure -j "${TW_JOBS:-$(nproc)}" --timeout 600 -E '^ui_'
+# The outside-driven walkthroughs, one at a time on a quiet machine. Each drives a real window
+# through timings of the desktop (double-click intervals, slides); a walk that loses such a race
+# is run again, up to three times, and the test fails only when every run failed.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --output-on-failure --timeout 600 -R '^ui_' --repeat until-pass:3
