@@ -87,13 +87,13 @@ struct ChipHolder
     std::vector<ColourChip*> chips;
 
     // The chips, 24 pixels square and 28 apart, end rightMargin pixels before the right edge.
-    void addChips (juce::Component& owner, const LookColourRowSpec& spec, int count, int rightMargin, int top)
+    void addChips (juce::Component& owner, const LookColourRowRecipe& recipe, int count, int rightMargin, int top)
     {
-        juce::uint32* colours[] = { spec.colour, spec.secondColour };
+        juce::uint32* colours[] = { recipe.colour, recipe.secondColour };
         for (int i = 0; i < count; ++i)
         {
-            auto* chip = new ColourChip (colours[i], spec.colourChanged, &owner);
-            chip->setTooltip (spec.chipTooltip);
+            auto* chip = new ColourChip (colours[i], recipe.colourChanged, &owner);
+            chip->setTooltip (recipe.chipTooltip);
             owner.addAndMakeVisible (chip);
             const int right = rightMargin + (count - 1 - i) * 28;
             sxSetBoundsExpression (*chip, "parent.width - " + juce::String (right + 24) + ", " + juce::String (top) +
@@ -107,11 +107,11 @@ struct ChipHolder
 class ChipSliderRow : public SxLabelSlider, public ChipHolder
 {
 public:
-    ChipSliderRow (const LookColourRowSpec& spec, int chipCount)
-        : SxLabelSlider (spec.name, spec.popupParent, spec.label, false)
+    ChipSliderRow (const LookColourRowRecipe& recipe, int chipCount)
+        : SxLabelSlider (recipe.name, recipe.popupParent, recipe.label, false)
     {
         // The chips end the slider's line.
-        addChips (*this, spec, chipCount, 5, 10);
+        addChips (*this, recipe, chipCount, 5, 10);
         sxSetBoundsExpression (*slider,
                                "5, 10, left + parent.width - " + juce::String (10 + chipCount * 28) + ", top + 34");
     }
@@ -121,44 +121,44 @@ public:
 class ChipImageListRow : public SxLabelImageListSlider, public ChipHolder
 {
 public:
-    explicit ChipImageListRow (const LookColourRowSpec& spec)
-        : SxLabelImageListSlider (spec.name, spec.popupParent, spec.label, spec.listName, spec.listTitle, false, false,
-                                  juce::String(), true, true, false)
+    explicit ChipImageListRow (const LookColourRowRecipe& recipe)
+        : SxLabelImageListSlider (recipe.name, recipe.popupParent, recipe.label, recipe.listName, recipe.listTitle,
+                                  false, false, juce::String(), true, true, false)
     {
         // The chip sits between the slider and the opener.
-        addChips (*this, spec, 1, 57, 14);
+        addChips (*this, recipe, 1, 57, 14);
         sxSetBoundsExpression (*slider, "5, 18, left + parent.width - 90, top + 34");
     }
 };
 } // namespace
 
-SxSlider* createLookColourRow (const LookColourRowSpec& spec)
+SxSlider* createLookColourRow (const LookColourRowRecipe& recipe)
 {
     SxSlider* row = nullptr;
-    switch (spec.kind)
+    switch (recipe.kind)
     {
-    case LookColourRowSpec::Kind::chipSlider:
-        row = new ChipSliderRow (spec, 1);
+    case LookColourRowRecipe::Kind::chipSlider:
+        row = new ChipSliderRow (recipe, 1);
         break;
-    case LookColourRowSpec::Kind::twoChipSlider:
-        row = new ChipSliderRow (spec, 2);
+    case LookColourRowRecipe::Kind::twoChipSlider:
+        row = new ChipSliderRow (recipe, 2);
         break;
-    case LookColourRowSpec::Kind::chipImageList:
+    case LookColourRowRecipe::Kind::chipImageList:
     {
-        auto* listRow = new ChipImageListRow (spec);
+        auto* listRow = new ChipImageListRow (recipe);
         if (listRow->imageList != nullptr)
         {
-            listRow->imageList->callback = spec.listCallback;
+            listRow->imageList->callback = recipe.listCallback;
             if (listRow->imageList->openerButton != nullptr)
-                listRow->imageList->openerButton->setTooltip (spec.listTooltip);
+                listRow->imageList->openerButton->setTooltip (recipe.listTooltip);
         }
         row = listRow;
         break;
     }
     }
-    row->setValuePointer (spec.strength);
-    row->slider->setTooltip (spec.sliderTooltip);
-    row->addListener (spec.sliderListener);
+    row->setValuePointer (recipe.strength);
+    row->slider->setTooltip (recipe.sliderTooltip);
+    row->addListener (recipe.sliderListener);
     return row;
 }
 

@@ -9,7 +9,7 @@ class SxControlChangedCallback;
 // settings it is bound to and who hears of its changes. The looks describe their rows with it and
 // createLookColourRow makes the row; that function is the one place that decides which control
 // class draws such a row.
-struct LookColourRowSpec
+struct LookColourRowRecipe
 {
     enum class Kind
     {
@@ -34,10 +34,10 @@ struct LookColourRowSpec
     SxControlChangedCallback* colourChanged = nullptr;
 };
 
-// A new row for the spec, owned by the caller (the page it is added to). The row's slider is bound
-// to spec.strength and listened to by spec.sliderListener, each chip to its colour; a chipImageList
+// A new row made to the recipe, owned by the caller (the page it is added to). The row's slider is bound
+// to recipe.strength and listened to by recipe.sliderListener, each chip to its colour; a chipImageList
 // row holds its GenericImageList as a descendant.
-SxSlider* createLookColourRow (const LookColourRowSpec& spec);
+SxSlider* createLookColourRow (const LookColourRowRecipe& recipe);
 
 // Chooses a colour on chip index (0 or 1) of a row made by createLookColourRow as the user would:
 // the bound colour takes it and the row reports. False when the row has no such chip.

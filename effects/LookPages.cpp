@@ -8,7 +8,7 @@
 
 namespace
 {
-using Kind = LookColourRowSpec::Kind;
+using Kind = LookColourRowRecipe::Kind;
 
 // The texture list of a row (the row's own list, or one held anywhere inside it).
 GenericImageList* listOf (juce::Component* row)
@@ -54,41 +54,41 @@ struct PageRows
                          juce::uint32* second, float& strength, const juce::String& sliderTip,
                          const juce::String& chipTip)
     {
-        LookColourRowSpec spec;
-        spec.kind = kind;
-        spec.name = name;
-        spec.label = label;
-        spec.popupParent = pageIsPopupParent ? &page : nullptr;
-        spec.colour = &colour;
-        spec.secondColour = second;
-        spec.strength = &strength;
-        spec.sliderTooltip = sliderTip;
-        spec.chipTooltip = chipTip;
-        spec.sliderListener = &look;
-        spec.listCallback = &look;
-        spec.colourChanged = &look;
-        return add (createLookColourRow (spec));
+        LookColourRowRecipe recipe;
+        recipe.kind = kind;
+        recipe.name = name;
+        recipe.label = label;
+        recipe.popupParent = pageIsPopupParent ? &page : nullptr;
+        recipe.colour = &colour;
+        recipe.secondColour = second;
+        recipe.strength = &strength;
+        recipe.sliderTooltip = sliderTip;
+        recipe.chipTooltip = chipTip;
+        recipe.sliderListener = &look;
+        recipe.listCallback = &look;
+        recipe.colourChanged = &look;
+        return add (createLookColourRow (recipe));
     }
 
     SxSlider* textureColourRow (const char* name, const char* label, juce::uint32& colour, float& strength,
                                 const char* thumbnails, const char* title, const char* sliderTip, const char* listTip,
                                 const juce::String& selected)
     {
-        LookColourRowSpec spec;
-        spec.kind = Kind::chipImageList;
-        spec.name = name;
-        spec.label = label;
-        spec.popupParent = &page;
-        spec.colour = &colour;
-        spec.strength = &strength;
-        spec.sliderTooltip = sliderTip;
-        spec.listName = thumbnails;
-        spec.listTitle = title;
-        spec.listTooltip = listTip;
-        spec.sliderListener = &look;
-        spec.listCallback = &look;
-        spec.colourChanged = &look;
-        auto* row = add (createLookColourRow (spec));
+        LookColourRowRecipe recipe;
+        recipe.kind = Kind::chipImageList;
+        recipe.name = name;
+        recipe.label = label;
+        recipe.popupParent = &page;
+        recipe.colour = &colour;
+        recipe.strength = &strength;
+        recipe.sliderTooltip = sliderTip;
+        recipe.listName = thumbnails;
+        recipe.listTitle = title;
+        recipe.listTooltip = listTip;
+        recipe.sliderListener = &look;
+        recipe.listCallback = &look;
+        recipe.colourChanged = &look;
+        auto* row = add (createLookColourRow (recipe));
         selectName (row, selected);
         return row;
     }
