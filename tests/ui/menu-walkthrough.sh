@@ -8,96 +8,23 @@
 #
 # The window tells the script where its controls are and what state it is in through the map
 # that TW_UI_MAP asks it to write; every wait polls that map or the window list, with a bound.
-# Steps whose controls the window does not have are reported as skipped. Exit code 77 means a
-# tool it needs (X display, xdotool, xwd, ImageMagick) is missing.
+# Exit code 77 means a tool it needs (X display, xdotool, xwd, ImageMagick) is missing.
 set -euo pipefail
 
 APP="${1:?usage: menu-walkthrough.sh <application> [screenshot folder]}"
-if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-  export TW_UI_OWN_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
-for t in xdotool xwd convert identify; do
-  command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
-done
-
-WORK="$(mktemp -d)"
-SHOTS="${2:-$WORK/shots}"
-mkdir -p "$SHOTS"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export TW_UI_MAP="$WORK/ui.map"
-APP_PID=""
-cleanup() {
-  local status=$?
-  if [ -n "$APP_PID" ]; then
-    kill "$APP_PID" 2> /dev/null || true
-    wait "$APP_PID" 2> /dev/null || true
-  fi
-  [ "$status" -eq 0 ] || { echo "--- window map ---"; cat "$TW_UI_MAP" 2> /dev/null || true; echo "--- log ---"; cat "$WORK/app.log" 2> /dev/null || true; }
-  rm -rf "$WORK"
-  exit "$status"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-step() { echo "== $*"; }
+WALK_TOOLS="xdotool xwd convert identify"
+. "$(dirname "$0")/walkthrough-lib.sh" "$@"
 
 # A photograph with a known size and resolution.
 PHOTO_NAME="walkthrough-photo.jpg"
 PHOTO="$WORK/photos/$PHOTO_NAME"
 mkdir -p "$WORK/photos"
-SAMPLE=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
-if [ -f "$SAMPLE" ]; then
-  convert "$SAMPLE" -scale '1200x800!' -units PixelsPerInch -density 180 -quality 92 "$PHOTO"
-else
-  convert -size 1200x800 plasma:fractal -seed 7 -units PixelsPerInch -density 180 -quality 92 "$PHOTO"
-fi
+make_photo "$PHOTO" 1200x800 -units PixelsPerInch -density 180 -quality 92
 SAVED="$WORK/photos/walkthrough-saved.tif"
 
-# --- Reading the window's map --------------------------------------------------------------
-# Polls a condition (a shell command) every 0.1 s, at most $2 seconds.
-wait_until() { # description seconds command...
-  local what="$1" limit="$2"
-  shift 2
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" 2> /dev/null; then return 0; fi
-    sleep 0.1
-  done
-  fail "waited ${limit} s for: $what"
-}
-map() { cat "$TW_UI_MAP" 2> /dev/null || true; }
-# "x y w h enabled alpha [value]" of the first showing control with that name.
-control() { map | awk -v n="$1" '$1 == "control" && $2 == n { print $5, $6, $7, $8, $9, $10, $11; exit }'; }
-has_control() { [ -n "$(control "$1")" ]; }
-# A word of the state line: state controlsEnabled 1 showingOriginal 0 ... image 1200x800 ...
-state() { map | awk -v k="$1" '$1 == "state" { for (i = 2; i < NF; i += 2) if ($i == k) print $(i + 1) }'; }
-state_is() { [ "$(state "$1")" = "$2" ]; }
-state_not() { [ -n "$(state "$1")" ] && [ "$(state "$1")" != "$2" ]; }
-toplevel_named() { map | grep -q "^toplevel $1 "; }
-# Clicks the middle of a control found in the map.
-click_control() {
-  local x y w h
-  read -r x y w h _ < <(control "$1")
-  [ -n "${x:-}" ] || fail "no control $1"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-}
-# The window is idle: a photo shown, no render in flight, the controls enabled, no pop-up.
-idle() { state_not image - && state_is rendering 0 && state_is modal 0 && state_is controlsEnabled 1; }
-grab() { # file: the window's area of the screen
-  local wx wy ww wh
-  read -r _ _ wx wy ww wh < <(map | awk '$1 == "window"')
-  xwd -root -silent | convert xwd:- -crop "${ww}x${wh}+${wx}+${wy}" +repage "$1"
-}
-# The pixels of the image view, to tell renders apart.
-view_sum() {
-  local x y w h
-  read -r x y w h _ < <(control GenericAppDocument)
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -scale 64x64! -depth 8 rgb:- | md5sum | cut -c1-32
-}
+# --- Menus ------------------------------------------------------------------------------------
 # "x y w h" of a menu bar title.
-menu_title() { map | awk -v n="$1" '$1 == "menu" && $2 == n { print $3, $4, $5, $6; exit }'; }
+menu_title() { map | awk -v n="$1" '!found && $1 == "menu" && $2 == n { print $3, $4, $5, $6; found = 1 }'; }
 # Opens a menu of the menu bar with a click on its title.
 open_menu() {
   local x y w h
@@ -110,135 +37,112 @@ open_menu() {
   done
   fail "the $1 menu did not open"
 }
-# Opens a menu and picks its n-th item that can be chosen (0 = first) with the keys: Down
-# highlights the first item, each further Down the next one that can be chosen.
-pick_menu_item() { # menu index
+# Opens a menu and clicks its first item, whose row starts just below the menu's top edge.
+pick_first_menu_item() { # menu
+  local mx my
   open_menu "$1"
-  for _ in $(seq 0 "$2"); do xdotool key Down; done
-  xdotool key Return
+  read -r mx my _ < <(map | awk '!found && $1 == "toplevel" && $2 == "menu" { print $3, $4; found = 1 }')
+  [ -n "${mx:-}" ] || fail "the $1 menu is not in the map"
+  click_at $((mx + 60)) $((my + 12))
 }
-popup_open() { map | grep -q '^toplevel '; }
-no_popup() { ! popup_open; }
 window_named() { xdotool search --onlyvisible --name "$1" > /dev/null; }
-# Types a full path into the file dialog that is open and confirms it (the dialog's name box
-# takes the path; a second Return presses the dialog's button).
-answer_file_dialog() { # title path
-  wait_until "the \"$1\" dialog" 20 toplevel_named "$(echo "$1" | tr ' ' _)"
-  local x y w h
-  read -r x y w h < <(map | awk -v n="$(echo "$1" | tr ' ' _)" '$1 == "toplevel" && $2 == n { print $3, $4, $5, $6; exit }')
-  # A click into the name box (right of its label "file:"), which takes the keys from then on.
-  local lx ly lw lh
-  read -r lx ly lw lh _ < <(control f)
-  [ -n "${lx:-}" ] || fail "no name box in the \"$1\" dialog"
-  xdotool mousemove $((lx + lw + 60)) $((ly + lh / 2)) click 1
-  xdotool key ctrl+a
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-  sleep 0.2
-  xdotool key Return
-  wait_until "the \"$1\" dialog to close" 20 bash -c "! grep -q '^toplevel $(echo "$1" | tr ' ' _) ' '$TW_UI_MAP'"
+# The side panel's slide has ended: its place holds for 0.3 s.
+panel_still() {
+  local a
+  a="$(field effectControlComponent 1)"
+  sleep 0.3
+  [ "$(field effectControlComponent 1)" = "$a" ]
 }
-
-# Like wait_until, but a time-out only makes it return false.
-try_until() { # seconds command...
-  local limit="$1"
-  shift
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" 2> /dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-field() { control "$1" | awk -v i="$2" '{ print $i }'; } # field 1 x, 2 y, 3 w, 4 h, 5 enabled, 6 alpha, 7 value
-field_is() { [ "$(field "$1" "$2")" = "$3" ]; }
-field_not() { [ "$(field "$1" "$2")" != "$3" ]; }
-view_not() { [ "$(view_sum)" != "$1" ]; }
-window_box() { map | awk '$1 == "window" { print $3, $4, $5, $6 }'; }
 panel_in_view() {
   local px wx ww
   px="$(field effectControlComponent 1)"
   read -r wx _ ww _ < <(window_box)
   [ -n "$px" ] && [ "$px" -lt $((wx + ww)) ]
 }
-# The view has stopped changing: two grabs 0.2 s apart are the same.
-view_still() {
-  local a
-  a="$(view_sum)"
-  sleep 0.2
-  [ "$(view_sum)" = "$a" ]
-}
-settled() { idle && view_still; }
-
 # --- The walk -------------------------------------------------------------------------------
-"$APP" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
+start_app
 wait_until "the window and its menu bar" 90 has_control menuBar
 wait_until "the window to be drawn" 30 window_named Tarnishworks
-grab "$SHOTS/01-started.png"
+window_shot "$SHOTS/01-started.png"
 
 step "File > Get Photo... and the file dialog"
-pick_menu_item File 0
+pick_first_menu_item File
 answer_file_dialog "Image Selection" "$PHOTO"
 wait_until "the photo in the window's title" 60 window_named "$PHOTO_NAME"
 wait_until "the photo's first render" 90 settled
-grab "$SHOTS/02-opened.png"
+# The closed dialog took the keyboard with it (Xvfb runs no window manager to hand it back): a
+# click on the picture, which changes nothing, gives it to the window again, as a user would.
+read -r GX GY GW GH < <(view_box)
+click_at $((GX + GW / 2)) $((GY + GH / 2))
+window_shot "$SHOTS/02-opened.png"
 echo "opened: preview $(state image)"
 
-# Panels, looks and sliders come with the interface; each step below needs its own controls.
 step "Tab hides and shows the panels"
-if has_control effectControlComponent; then
-  PX="$(field effectControlComponent 1)"
-  xdotool key Tab
-  wait_until "the side panel to move" 10 field_not effectControlComponent 1 "$PX"
-  wait_until "the slide to end" 20 settled
-  PX2="$(field effectControlComponent 1)"
-  grab "$SHOTS/03-panels-toggled.png"
-  xdotool key Tab
-  wait_until "the side panel to come back" 10 field_is effectControlComponent 1 "$PX"
-  wait_until "the slide to end" 20 settled
-  echo "side panel at x=$PX, after Tab x=$PX2, after a second Tab x=$PX"
-else
-  echo "SKIP: the window has no side panel yet"
-fi
-if has_control effectControlComponent && ! panel_in_view; then
-  xdotool key Tab
-  wait_until "the side panel in view" 10 panel_in_view
-  wait_until "the slide to end" 20 settled
-fi
+wait_until "the side panel" 20 has_control effectControlComponent
+PX="$(field effectControlComponent 1)"
+xdotool key Tab
+wait_until "the side panel to move" 10 field_not effectControlComponent 1 "$PX"
+wait_until "the slide to end" 20 panel_still
+wait_until "the window to settle" 20 settled
+PX2="$(field effectControlComponent 1)"
+window_shot "$SHOTS/03-panels-toggled.png"
+xdotool key Tab
+wait_until "the side panel to come back" 10 field_is effectControlComponent 1 "$PX"
+wait_until "the slide to end" 20 panel_still
+wait_until "the window to settle" 20 settled
+panel_in_view || fail "the side panel is not in the window after the second Tab"
+echo "side panel at x=$PX, after Tab x=$PX2, after a second Tab x=$PX"
 
 RENDER_A="$(view_sum)"
-step "Pick another look"
+step "Pick another look from the style row"
 EFFECT_A="$(state effect)"
+wait_until "the style row" 20 has_control presetSegmentController
 LOOK=""
-for name in Classic Pop Bleached Distressed Gritty Worn Worn_Pop; do
-  has_control "$name" && field_is "$name" 5 1 || continue
-  click_control "$name"
+# The style row's segments are buttons named by their place, "0" to "6".
+for i in 0 1 2 3 4 5 6; do
+  has_button_in presetSegmentController "$i" || continue
+  click_button_in presetSegmentController "$i"
   if try_until 10 state_not effect "$EFFECT_A"; then
-    LOOK="$name"
+    LOOK="$i"
     break
   fi
 done
-if [ -n "$LOOK" ]; then
-  wait_until "the new look's render" 90 settled
-  echo "look: $EFFECT_A -> $(state effect) (clicked $LOOK)"
-  grab "$SHOTS/04-other-look.png"
-else
-  echo "SKIP: the window offers no look to pick yet (the look is $EFFECT_A)"
-fi
+[ -n "$LOOK" ] || fail "no segment of the style row picks another look (the look is $EFFECT_A)"
+wait_until "the new look's render" 90 settled
+echo "look: $EFFECT_A -> $(state effect) (segment $LOOK)"
+window_shot "$SHOTS/04-other-look.png"
 RENDER_B="$(view_sum)"
 
-step "Move a slider"
-SLIDER="$(map | awk '$1 == "control" && $4 == "slider" && $9 == 1 { print $2; exit }')"
-if [ -n "$SLIDER" ]; then
-  read -r sx sy sw sh _ _ before < <(control "$SLIDER")
-  xdotool mousemove $((sx + sw / 4)) $((sy + sh / 2)) click 1
-  wait_until "the slider's value to change" 10 field_not "$SLIDER" 7 "$before"
-  wait_until "the slider's render" 90 settled
-  echo "slider $SLIDER: $before -> $(field "$SLIDER" 7)"
-  grab "$SHOTS/05-slider-moved.png"
-else
-  echo "SKIP: the window shows no slider yet"
-fi
+step "Drag a slider"
+# The first slider of the look's page that can be moved, dragged from its thumb a quarter of
+# its track towards the middle (values run from 0 to 1 along the track).
+SLIDER="$(main_map | awk '!found && $1 == "control" && $4 == "slider" && $9 == 1 && $7 >= 60 { print $2; found = 1 }')"
+[ -n "$SLIDER" ] || fail "the look's page shows no slider"
+# A row and its slider can share a name: the slider is the line of that kind.
+slider() { main_map | awk -v n="$1" '!found && $1 == "control" && $2 == n && $4 == "slider" { print $5, $6, $7, $8, $9, $10, $11; found = 1 }'; }
+slider_value() { slider "$1" | awk '{ print $7 }'; }
+slider_value_not() { [ "$(slider_value "$1")" != "$2" ]; }
+drag_slider() { # name
+  local sx sy sw sh v x0 y0 dx
+  read -r sx sy sw sh _ _ v < <(slider "$1")
+  x0=$(awk -v x="$sx" -v w="$sw" -v v="$v" 'BEGIN { if (v < 0) v = 0; if (v > 1) v = 1; printf "%d", x + v * w }')
+  y0=$((sy + sh / 2))
+  if [ "$x0" -lt $((sx + sw / 2)) ]; then dx=$((sw / 4)); else dx=$((-sw / 4)); fi
+  xdotool mousemove "$x0" "$y0"
+  sleep 0.15
+  xdotool mousedown 1
+  for k in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((x0 + dx * k / 8)) "$y0"
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+BEFORE="$(slider_value "$SLIDER")"
+drag_slider "$SLIDER"
+wait_until "the slider's value to change" 10 slider_value_not "$SLIDER" "$BEFORE"
+wait_until "the slider's render" 90 settled
+echo "slider $SLIDER: $BEFORE -> $(slider_value "$SLIDER")"
+window_shot "$SHOTS/05-slider-moved.png"
 RENDER_C="$(view_sum)"
 
 step "Undo and redo with the keys"
@@ -263,7 +167,7 @@ else
   xdotool key ctrl+shift+z
   wait_until "Ctrl+Shift+Z to be handled" 10 settled
   [ "$(state undo)" = "$UNDO_C" ] || fail "undo and redo moved the undo index ($UNDO_C -> $(state undo)) with nothing to undo"
-  [ "$(view_sum)" = "$RENDER_P" ] || { grab "$SHOTS/undo-changed.png"; fail "undo and redo changed the picture with nothing to undo"; }
+  [ "$(view_sum)" = "$RENDER_P" ] || { window_shot "$SHOTS/undo-changed.png"; fail "undo and redo changed the picture with nothing to undo"; }
   echo "undo and redo with nothing changed before: the picture stayed as it was"
 fi
 
@@ -272,7 +176,7 @@ ZOOM_A="$(view_sum)"
 xdotool key ctrl+equal
 wait_until "Ctrl+= to zoom in" 10 view_not "$ZOOM_A"
 wait_until "the zoom to end" 20 settled
-grab "$SHOTS/06-zoomed.png"
+window_shot "$SHOTS/06-zoomed.png"
 ZOOM_B="$(view_sum)"
 xdotool key ctrl+0
 wait_until "Ctrl+0 to fit the picture again" 10 view_not "$ZOOM_B"
@@ -293,14 +197,14 @@ RES_OK=$(awk -v x="$RX" -v y="$RY" -v u="$UNITS" 'BEGIN { if (u == "PixelsPerCen
 
 step "The menu bar open, and Help > About"
 open_menu File
-grab "$SHOTS/07-file-menu.png"
+window_shot "$SHOTS/07-file-menu.png"
 xdotool key Escape
 wait_until "the menu to close" 10 no_popup
-pick_menu_item Help 0
+pick_first_menu_item Help
 wait_until "the about box" 10 has_control aboutBox
 wait_until "the menu to close" 10 no_popup
 wait_until "the about box drawn" 10 view_still
-grab "$SHOTS/08-about-box.png"
+window_shot "$SHOTS/08-about-box.png"
 state_is controlsEnabled 0 || fail "the controls stayed enabled under the about box"
 echo "about box: $(control AboutBoxNameLabel >/dev/null; map | awk '$1 == "control" && $2 ~ /^AboutBox/ { print $2 }' | tr '\n' ' ')"
 # A click outside the box closes it and gives the controls back.

@@ -10,50 +10,15 @@
 set -euo pipefail
 
 APP="${1:?usage: pan-walkthrough.sh <application> [screenshot folder]}"
-# A display of its own, so that no other test's window lies over the one it photographs.
-if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-  export TW_UI_OWN_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
-for t in xdotool xwd convert compare; do
-  command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
-done
-
-WORK="$(mktemp -d)"
-SHOTS="${2:-$WORK/shots}"
-mkdir -p "$SHOTS"
-# A home and a runtime folder of its own: settings stay here, and no other running copy of the
-# application (another test) takes the photo over as a second instance would.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-APP_PID=""
-cleanup() {
-  local status=$?
-  if [ -n "$APP_PID" ]; then
-    kill "$APP_PID" 2> /dev/null || true
-    wait "$APP_PID" 2> /dev/null || true
-  fi
-  rm -rf "$WORK"
-  exit "$status"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+WALK_TOOLS="xdotool xwd convert compare"
+. "$(dirname "$0")/walkthrough-lib.sh" "$@"
 
 # A photo larger than the view, so that the fitted zoom is below 1 and a double-click zooms in.
 PHOTO="$WORK/pan-walkthrough-photo.png"
-SAMPLE=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
-if [ -f "$SAMPLE" ]; then
-  convert "$SAMPLE" -scale '1800x1200!' "$PHOTO"
-else
-  convert -size 1800x1200 plasma:fractal -seed 7 "$PHOTO"
-fi
+make_photo "$PHOTO" 1800x1200
 
 # The window writes where its named parts are (see app/UiProbe.h); the image view is found there.
-export TW_UI_MAP="$WORK/ui.map"
-"$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
+start_app "$PHOTO"
 WID="$(timeout 90 xdotool search --sync --onlyvisible --name pan-walkthrough-photo | head -1)" ||
   fail "no window titled with the photo's name within 90 s"
 eval "$(xdotool getwindowgeometry --shell "$WID")" # X, Y, WIDTH, HEIGHT

@@ -13,79 +13,19 @@
 set -euo pipefail
 
 APP="${1:?usage: preset-walkthrough.sh <application> [screenshot folder]}"
-if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-  export TW_UI_OWN_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-[ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
-for t in xdotool xwd convert compare python3; do
-  command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
-done
-
-WORK="$(mktemp -d)"
-SHOTS="${2:-$WORK/shots}"
-mkdir -p "$SHOTS"
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export TW_UI_MAP="$WORK/ui.map"
+WALK_TOOLS="xdotool xwd convert compare python3"
+. "$(dirname "$0")/walkthrough-lib.sh" "$@"
 PRESETS="$XDG_CONFIG_HOME/Tarnishworks/EffectPresets/Worn"
-APP_PID=""
-cleanup() {
-  local status=$?
-  if [ -n "$APP_PID" ]; then
-    kill "$APP_PID" 2> /dev/null || true
-    wait "$APP_PID" 2> /dev/null || true
-  fi
-  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || { echo "--- window map ---"; cat "$TW_UI_MAP" 2> /dev/null || true; echo "--- log ---"; tail -40 "$WORK/app.log" 2> /dev/null || true; }
-  rm -rf "$WORK"
-  exit "$status"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-step() { echo "== $*"; }
+# A view that holds still this long has finished its render.
+VIEW_STILL_GAP=0.3
+# After each click the pointer leaves for the window's corner, so that no hover preview covers
+# the view.
+WALK_PARK_POINTER=1
 
 PHOTO="$WORK/preset-walkthrough-photo.png"
-SAMPLE=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
-if [ -f "$SAMPLE" ]; then
-  convert "$SAMPLE" -scale '900x600!' "$PHOTO"
-else
-  convert -size 900x600 plasma:fractal -seed 7 "$PHOTO"
-fi
+make_photo "$PHOTO" 900x600
 
 # --- Reading the window's map --------------------------------------------------------------
-wait_until() { # description seconds command...
-  local what="$1" limit="$2"
-  shift 2
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" 2> /dev/null; then return 0; fi
-    sleep 0.1
-  done
-  fail "waited ${limit} s for: $what"
-}
-try_until() { # seconds command...
-  local limit="$1"
-  shift
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" 2> /dev/null; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-map() { cat "$TW_UI_MAP" 2> /dev/null || true; }
-main_map() { map | awk '$1 == "toplevel" { exit } { print }'; }
-any_control() { map | awk -v n="$1" '($1 == "control" && ($2 == n || $3 == n)) { print $5, $6, $7, $8; exit }'; }
-control() { main_map | awk -v n="$1" '($1 == "control" && ($2 == n || $3 == n)) { print $5, $6, $7, $8, $9, $10, $11; exit }'; }
-has_control() { [ -n "$(control "$1")" ]; }
-# A button named $2 that lies inside the box of control $1 (the style row's segments and the
-# strip's thumbnails are named by their index).
-button_in() { # container name
-  local bx by bw bh
-  read -r bx by bw bh _ < <(control "$1")
-  [ -n "${bx:-}" ] || return 0
-  main_map | awk -v n="$2" -v bx="$bx" -v by="$by" -v bw="$bw" -v bh="$bh" \
-    '$1 == "control" && $2 == n && $4 == "button" && $5 >= bx && $6 >= by && $5 + $7 <= bx + bw && $6 + $8 <= by + bh { print $5, $6, $7, $8; exit }'
-}
 count_buttons_in() { # container
   local bx by bw bh
   read -r bx by bw bh _ < <(control "$1")
@@ -93,55 +33,13 @@ count_buttons_in() { # container
   main_map | awk -v bx="$bx" -v by="$by" -v bw="$bw" -v bh="$bh" \
     '$1 == "control" && $2 ~ /^[0-9]+$/ && $4 == "button" && $7 >= 50 && $6 >= by && $6 + $8 <= by + bh && !seen[$2]++ { n++ } END { print n + 0 }'
 }
-state() { map | awk -v k="$1" '$1 == "state" { for (i = 2; i < NF; i += 2) if ($i == k) print $(i + 1) }'; }
-state_is() { [ "$(state "$1")" = "$2" ]; }
-state_not() { [ -n "$(state "$1")" ] && [ "$(state "$1")" != "$2" ]; }
-window_box() { map | awk '$1 == "window" { print $3, $4, $5, $6 }'; }
-# A click, then the pointer goes to the window's top left corner, so that no hover preview
-# covers the view.
-click_box() { # x y w h
-  local wx wy
-  # The pointer comes to rest before the press: a press in the same instant as the move can be lost.
-  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2))
-  sleep 0.15
-  xdotool click 1
-  sleep 0.2
-  read -r wx wy _ < <(window_box)
-  xdotool mousemove $((wx + 3)) $((wy + 3))
-}
-click_control() {
-  local x y w h
-  read -r x y w h _ < <(control "$1")
-  [ -n "${x:-}" ] || fail "no control $1"
-  click_box "$x" "$y" "$w" "$h"
-}
-idle() { state_not image - && state_is rendering 0 && state_is modal 0 && state_is controlsEnabled 1; }
-view_box() { control GenericAppDocument | awk '{ print $1, $2, $3, $4 }'; }
-view_shot() {
-  local x y w h
-  read -r x y w h < <(view_box)
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$1"
-}
-view_sum() {
-  local x y w h
-  read -r x y w h < <(view_box)
-  xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage -scale 64x64! -depth 8 rgb:- | md5sum | cut -c1-32
-}
-view_still() {
-  local a
-  a="$(view_sum)"
-  sleep 0.3
-  [ "$(view_sum)" = "$a" ]
-}
-settled() { idle && view_still; }
 settle() { # screenshot of the view once the window is idle and the view holds still
   wait_until "the window to settle" 120 settled
   view_shot "$1"
 }
 
 # --- The walk -------------------------------------------------------------------------------
-"$APP" "$PHOTO" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
+start_app "$PHOTO"
 wait_until "the window and its menu bar" 90 has_control menuBar
 read -r WX WY _ < <(window_box)
 xdotool mousemove $((WX + 3)) $((WY + 3))
@@ -174,7 +72,7 @@ thumb() { # index
   local by bh
   read -r _ by _ bh _ < <(control "$STRIP")
   main_map | awk -v n="$1" -v by="$by" -v bh="$bh" \
-    '$1 == "control" && $2 == n && $4 == "button" && $7 >= 50 && $6 >= by && $6 + $8 <= by + bh { print $5, $6, $7, $8; exit }'
+    '!found && $1 == "control" && $2 == n && $4 == "button" && $7 >= 50 && $6 >= by && $6 + $8 <= by + bh { print $5, $6, $7, $8; found = 1 }'
 }
 thumb_in_sight() { [ -n "$(button_in "$STRIP" "$1")" ]; }
 pick() { # preset file name
@@ -199,7 +97,6 @@ pick() { # preset file name
   [ -n "${x:-}" ] || fail "thumbnail $i for $1 could not be scrolled into sight"
   click_box "$x" "$y" "$w" "$h"
 }
-view_not() { [ "$(view_sum)" != "$1" ]; }
 # Picks a preset and waits for its picture: the view changes (a preset that looks like the one
 # before may not change it: then the wait only ends with the time bound) and settles.
 pick_and_settle() { # preset file name, screenshot
@@ -227,7 +124,7 @@ save_as() {
   done
   wait_until "the naming dialog" 1 bash -c 'grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"'
   local x y w h
-  read -r x y w h < <(any_control presetNameBox)
+  read -r x y w h _ < <(any_control presetNameBox)
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
   xdotool type --delay 20 "$1"
   xdotool key Return
