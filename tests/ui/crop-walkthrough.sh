@@ -66,7 +66,18 @@ panel_open || fail "the crop panel did not open"
 wait_until "the Square segment" 10 has_square
 window_shot "$SHOTS/02-crop-panel.png"
 read -r QX QY QW QH < <(segment 1)
-click_box "$QX" "$QY" "$QW" "$QH"
+# A chosen segment is drawn in the accent colour (green well above red). Under load a press
+# that comes as the call-out settles can go unseen: the click is repeated until it shows.
+segment_chosen() { # x y
+  local p
+  p="$(xwd -root -silent | convert xwd:- -format "%[pixel:p{$1,$2}]" info:)"
+  echo "$p" | awk -F'[(),]' '{ exit !($3 > $2 + 60) }'
+}
+for _ in 1 2 3; do
+  click_box "$QX" "$QY" "$QW" "$QH"
+  try_until 5 segment_chosen $((QX + 10)) $((QY + QH / 2)) && break
+done
+segment_chosen $((QX + 10)) $((QY + QH / 2)) || fail "the Square segment was not chosen"
 window_shot "$SHOTS/03-square-picked.png"
 read -r AX AY AW AH _ < <(any_control applyButton)
 click_box "$AX" "$AY" "$AW" "$AH"

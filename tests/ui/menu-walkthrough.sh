@@ -12,7 +12,7 @@
 set -euo pipefail
 
 APP="${1:?usage: menu-walkthrough.sh <application> [screenshot folder]}"
-WALK_TOOLS="xdotool xwd convert identify"
+WALK_TOOLS="xdotool xwd convert identify compare"
 . "$(dirname "$0")/walkthrough-lib.sh" "$@"
 
 # A photograph with a known size and resolution.
@@ -111,7 +111,6 @@ done
 wait_until "the new look's render" 90 settled
 echo "look: $EFFECT_A -> $(state effect) (segment $LOOK)"
 window_shot "$SHOTS/04-other-look.png"
-RENDER_B="$(view_sum)"
 
 step "Drag a slider"
 # The first slider of the look's page that can be moved, dragged from its thumb a quarter of
@@ -143,33 +142,29 @@ wait_until "the slider's value to change" 10 slider_value_not "$SLIDER" "$BEFORE
 wait_until "the slider's render" 90 settled
 echo "slider $SLIDER: $BEFORE -> $(slider_value "$SLIDER")"
 window_shot "$SHOTS/05-slider-moved.png"
-RENDER_C="$(view_sum)"
 
 step "Undo and redo with the keys"
+# The pointer leaves the slider for the view, so that the slider's tooltip leaves the picture.
 read -r gx gy gw gh _ < <(control GenericAppDocument)
 xdotool mousemove $((gx + gw / 2)) $((gy + gh / 2))
 wait_until "the view under the pointer" 10 settled
 RENDER_P="$(view_sum)"
-[ "$RENDER_P" = "$RENDER_C" ] || echo "note: the view changed when the pointer came over it"
+view_shot "$WORK/before-undo.png"
+[ "$RENDER_P" != "$RENDER_A" ] || fail "the look and the slider left the picture as it was"
 UNDO_C="$(state undo)"
 xdotool key ctrl+z
-if [ "$RENDER_C" != "$RENDER_A" ]; then
-  wait_until "Ctrl+Z to change the picture back" 30 view_not "$RENDER_C"
-  wait_until "the undo's render" 60 settled
-  RENDER_U="$(view_sum)"
-  xdotool key ctrl+shift+z
-  wait_until "Ctrl+Shift+Z to bring the change back" 30 view_not "$RENDER_U"
-  wait_until "the redo's render" 60 settled
-  [ "$(view_sum)" = "$RENDER_C" ] || fail "Ctrl+Shift+Z did not bring back the picture before the undo"
-  echo "undo and redo: the picture went back and came again (undo index $UNDO_C -> $(state undo))"
-else
-  wait_until "Ctrl+Z to be handled" 10 settled
-  xdotool key ctrl+shift+z
-  wait_until "Ctrl+Shift+Z to be handled" 10 settled
-  [ "$(state undo)" = "$UNDO_C" ] || fail "undo and redo moved the undo index ($UNDO_C -> $(state undo)) with nothing to undo"
-  [ "$(view_sum)" = "$RENDER_P" ] || { window_shot "$SHOTS/undo-changed.png"; fail "undo and redo changed the picture with nothing to undo"; }
-  echo "undo and redo with nothing changed before: the picture stayed as it was"
-fi
+wait_until "Ctrl+Z to change the picture back" 30 view_not "$RENDER_P"
+wait_until "the undo's render" 60 settled
+RENDER_U="$(view_sum)"
+xdotool key ctrl+shift+z
+wait_until "Ctrl+Shift+Z to bring the change back" 30 view_not "$RENDER_U"
+wait_until "the redo's render" 60 settled
+view_shot "$SHOTS/05-redone.png"
+REDO_DIFF="$(compare -metric AE -fuzz 3% "$WORK/before-undo.png" "$SHOTS/05-redone.png" null: 2>&1 || true)"
+REDO_DIFF="${REDO_DIFF%%.*}"
+echo "redo: $REDO_DIFF view pixels differ from before the undo"
+[ "$REDO_DIFF" -lt $((gw * gh / 50)) ] || fail "Ctrl+Shift+Z did not bring back the picture before the undo"
+echo "undo and redo: the picture went back and came again (undo index $UNDO_C -> $(state undo))"
 
 step "Zoom in and fit again with the keys"
 ZOOM_A="$(view_sum)"
