@@ -263,7 +263,7 @@ void GenericImageList::buildPanel (bool frameOnly)
                     content->addAndMakeVisible (s);
                 }
                 juce::ImageButton* button =
-                    hoverPreviews ? new ImageListButton (juce::String (i)) : new juce::ImageButton (juce::String (i));
+                    hoverPreviews ? new ImageListButton (juce::String (i)) : new ThumbnailButton (juce::String (i));
                 button->setImages (true, true, true, image, 1.0f, {}, image, 1.0f, {}, image, 0.7f, {}, 0.0f);
                 button->setBufferedToImage (true);
                 if (centreOnShadows)

@@ -33,12 +33,22 @@ void ImageListModalContainer::dismiss()
         owner->closePanel();
 }
 
+ThumbnailButton::ThumbnailButton (const juce::String& name)
+    : juce::ImageButton (name)
+{
+}
+
+ThumbnailButton::~ThumbnailButton()
+{
+    deleteAllChildren();
+}
+
 //==============================================================================
 SxCallOutBox* ImageListButton::currentHoverCallOut = nullptr;
 ImageListButton* ImageListButton::currentHoverOwner = nullptr;
 
 ImageListButton::ImageListButton (const juce::String& name)
-    : juce::ImageButton (name)
+    : ThumbnailButton (name)
 {
     currentHoverCallOut = nullptr;
     currentHoverOwner = nullptr;
@@ -293,7 +303,7 @@ void GenericImageList::buildCloseControls()
     if (! hasOpener && ! framed)
         return;
 
-    cancelButton = new juce::ImageButton ("ImageListCancel");
+    cancelButton = new ThumbnailButton ("ImageListCancel");
     const auto normal = sxUiImage ("butn_iphone-dialog"), down = sxUiImage ("butn_iphone-dialog-down");
     cancelButton->setImages (true, true, true, normal, 1.0f, {}, normal, 1.0f, {}, down, 1.0f, {}, 0.0f);
     cancelButton->addListener (this);

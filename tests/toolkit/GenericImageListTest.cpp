@@ -446,3 +446,113 @@ TEST (SxHorizontalMobileImageList, LaysOneRowOfPreRenderedThumbnails)
     EXPECT_EQ (first->getNormalImage().getWidth(), 216);
     EXPECT_EQ (first->getNormalImage().getPixelAt (20, 20).getRed(), 255);
 }
+
+//==============================================================================
+namespace
+{
+// Every component below root (root itself not included), watched so that its deletion shows.
+std::vector<juce::Component::SafePointer<juce::Component>> watchDescendants (juce::Component& root)
+{
+    std::vector<juce::Component::SafePointer<juce::Component>> watched;
+    for (auto* child : root.getChildren())
+    {
+        watched.emplace_back (child);
+        for (auto& below : watchDescendants (*child))
+            watched.push_back (below);
+    }
+    return watched;
+}
+
+size_t countAlive (const std::vector<juce::Component::SafePointer<juce::Component>>& watched)
+{
+    size_t alive = 0;
+    for (const auto& c : watched)
+        alive += c != nullptr ? 1 : 0;
+    return alive;
+}
+
+// The list's own children and, for a list with an opener, its panel (a child of nobody while
+// closed) with everything on it.
+std::vector<juce::Component::SafePointer<juce::Component>> watchWholeList (GenericImageList& list)
+{
+    auto watched = watchDescendants (list);
+    if (list.panel != nullptr)
+    {
+        watched.emplace_back (list.panel);
+        for (auto& below : watchDescendants (*list.panel))
+            watched.push_back (below);
+    }
+    return watched;
+}
+} // namespace
+
+// The number badges sit on the thumbnail buttons and the close text on the close button; a
+// released or rebuilt list must take them with it (each left about 5 MB behind per look page).
+TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasOpener;
+        bool framed;
+        bool hoverPreviews;
+        bool showNumbers;
+    } cases[] = {
+        { "inline grid with numbers", false, false, false, true },
+        { "framed grid with close button", false, true, false, true },
+        { "grid with hover previews", false, false, true, true },
+        { "opener with sliding panel", true, false, false, true },
+        { "opener without numbers", true, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        for (bool rebuild : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (rebuild ? ", rebuilt" : ", released"));
+            auto list = std::make_unique<GenericImageList> (false, false, juce::String(), c.framed);
+            list->setSize (c.hasOpener ? 50 : 254, c.hasOpener ? 50 : 300);
+            list->imageCount = 7;
+            list->columns = 3;
+            list->hasOpener = c.hasOpener;
+            list->framed = c.framed;
+            list->hoverPreviews = c.hoverPreviews;
+            list->showNumbers = c.showNumbers;
+            list->rebuild();
+            ASSERT_EQ (list->buttons.size(), 7u);
+            if (c.showNumbers)
+            {
+                ASSERT_EQ (list->buttons.front()->getNumChildComponents(), 2) << "badge and number";
+            }
+
+            std::vector<juce::Component::SafePointer<juce::Component>> grid;
+            for (auto* b : list->buttons)
+            {
+                grid.emplace_back (b);
+                for (auto& below : watchDescendants (*b))
+                    grid.push_back (below);
+            }
+            std::vector<juce::Component::SafePointer<juce::Component>> closeText;
+            if (list->cancelButton != nullptr)
+                closeText = watchDescendants (*list->cancelButton);
+            if (c.hasOpener || c.framed)
+            {
+                ASSERT_EQ (closeText.size(), 1u);
+            }
+            const auto whole = watchWholeList (*list);
+
+            if (rebuild)
+            {
+                list->setColumnCount (2);
+                EXPECT_EQ (list->buttons.size(), 7u);
+                EXPECT_EQ (countAlive (grid), 0u) << "the old grid outlived the rebuild";
+            }
+            else
+            {
+                list.reset();
+                EXPECT_EQ (countAlive (whole), 0u);
+                EXPECT_EQ (countAlive (grid), 0u);
+                EXPECT_EQ (countAlive (closeText), 0u);
+            }
+        }
+    }
+}
