@@ -1,8 +1,7 @@
 // Opening the sliding panel of the grunge texture row: the row builds its grid of the pack's 95
 // overlay thumbnails, the opener is clicked, the slide is run to its end and the panel is painted
 // once. "Cold" decodes every thumbnail (the first panel of a session), "Warm" finds them in the
-// named image cache (every later one). The decoding alone, one by one, is measured beside them:
-// the list decodes the missing thumbnails on a few threads at once.
+// named image cache (every later one). The decoding alone, one by one, is measured beside them.
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include "imagecore/SxNamedImageCache.h"

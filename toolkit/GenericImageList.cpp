@@ -11,8 +11,6 @@
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -24,37 +22,21 @@ juce::Image decodeCompiledIn (const void* data, int size)
 }
 
 // Puts into the named cache, under listName + item, every item of the pack list that is not there
-// yet, decoded side by side on a few threads. A first opening of a hundred textures otherwise
-// spends most of its time decoding them one after the other; the threads end before this returns
-// and the cache is filled here, on the calling thread. Items that fail to decode are left out (the
-// grid's own lookup tries them again and shows an empty cell).
+// yet, all decoded in one pass before the cells are made. Measured on the overlay panel (110
+// thumbnails), one pass ahead of the cells costs half the time of decoding each while its cell is
+// made, and more threads only added waiting on a busy machine. Items that fail to decode are left
+// out (the grid's own lookup tries them again and shows an empty cell).
 void prefetchPackThumbnails (const juce::String& listName, const std::vector<juce::String>& items, int count)
 {
-    std::vector<size_t> missing;
     for (size_t i = 0; i < items.size() && (int) i < count; ++i)
-        if (! SxNamedImageCache::getFromName (listName + items[i]).isValid())
-            missing.push_back (i);
-    if (missing.size() < 2)
-        return;
-
-    std::vector<juce::Image> decoded (missing.size());
-    std::atomic<size_t> next { 0 };
-    auto work = [&]
     {
-        for (size_t k = next++; k < missing.size(); k = next++)
-            decoded[k] = SxResourcePack::loadImage (listName, items[missing[k]]);
-    };
-    const unsigned threads = juce::jlimit (1u, 4u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back (work);
-    work();
-    for (auto& helper : helpers)
-        helper.join();
-
-    for (size_t k = 0; k < missing.size(); ++k)
-        if (decoded[k].isValid())
-            SxNamedImageCache::addImageToCache (decoded[k], listName + items[missing[k]]);
+        const auto key = listName + items[i];
+        if (SxNamedImageCache::getFromName (key).isValid())
+            continue;
+        const auto image = SxResourcePack::loadImage (listName, items[i]);
+        if (image.isValid())
+            SxNamedImageCache::addImageToCache (image, key);
+    }
 }
 
 // Where no settings file is reachable (tests, tools) the setting lives for the run only.

@@ -255,9 +255,8 @@ TEST_F (ImageListFixture, ShowsThePacksThumbnailsAndAnEmptyCellForOneThatDoesNot
     EXPECT_TRUE (SxNamedImageCache::getFromName ("ThumbsOverlay_02").isValid());
 }
 
-// A long list decoded on several threads at once: every cell still shows its own item, the items
-// that do not decode (here every seventh) are empty cells, and one already in the cache is used
-// as it is.
+// A long list decoded ahead of its cells: every cell shows its own item, the items that do not
+// decode (here every seventh) are empty cells, and one already in the cache is used as it is.
 TEST (GenericImageList, EveryCellOfALongListShowsItsOwnThumbnail)
 {
     tw::test::TempFolder temp;
