@@ -508,6 +508,8 @@ public:
     void setUseImageLocation (bool use) override { useImageLocation = use; }
     void repaintApplication() override { repaint(); }
     juce::FileDragAndDropTarget* getApplicationDropTarget() override { return this; }
+    // SxPopupHost: the colour pickers put the colours the user picks into this component's history.
+    SxColourHistoryStore* getColourHistory() override { return this; }
     // The interface (GenericAppComponentInterface.cpp): the controls buildInterface makes, the
     // effect groups and the side panel that selectEffect fills.
     // Appends a group with no prototypes and makes it current.

@@ -255,6 +255,55 @@ TEST_F (ImageListFixture, ShowsThePacksThumbnailsAndAnEmptyCellForOneThatDoesNot
     EXPECT_TRUE (SxNamedImageCache::getFromName ("ThumbsOverlay_02").isValid());
 }
 
+// A long list decoded ahead of its cells: every cell shows its own item, the items that do not
+// decode (here every seventh) are empty cells, and one already in the cache is used as it is.
+TEST (GenericImageList, EveryCellOfALongListShowsItsOwnThumbnail)
+{
+    tw::test::TempFolder temp;
+    constexpr int count = 60;
+    auto colourOf = [] (int i) { return juce::Colour ((juce::uint8) (i * 4), (juce::uint8) (255 - i * 3), 77); };
+    twpack::Entry longList { "LongThumbs", {}, {}, false };
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::String name = "Item_" + juce::String (i) + ".png";
+        if (i % 7 == 3)
+            longList.items.push_back ({ name.toStdString(), { 'b', 'r', 'o', 'k', 'e', 'n', '!' } });
+        else
+            longList.items.push_back ({ name.toStdString(), pngOf (6, 6, colourOf (i)) });
+    }
+    ASSERT_TRUE (twpack::writePackFile (temp.file ("long.bin"), { longList }, 0));
+    SxResourcePack::setPackFileOverride (temp.file ("long.bin"));
+    SxResourcePack::forgetIndex();
+    for (int i = 0; i < count; ++i)
+        SxNamedImageCache::removeImagesNamed ("LongThumbsItem_" + juce::String (i));
+    // Item 11 is already known, in a colour of its own.
+    juce::Image known (juce::Image::ARGB, 6, 6, true);
+    known.clear (known.getBounds(), juce::Colours::orange);
+    SxNamedImageCache::addImageToCache (known, "LongThumbsItem_11");
+
+    GenericImageList list (false, false, juce::String(), false);
+    list.setSize (254, 300);
+    list.setImageSource ("LongThumbs", {});
+    list.columns = 3;
+    list.rebuild();
+    ASSERT_EQ (list.buttons.size(), (size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* button = dynamic_cast<juce::ImageButton*> (list.buttons[(size_t) i]);
+        ASSERT_NE (button, nullptr);
+        if (i % 7 == 3)
+        {
+            EXPECT_FALSE (button->getNormalImage().isValid()) << i;
+            continue;
+        }
+        ASSERT_TRUE (button->getNormalImage().isValid()) << i;
+        const auto expected = i == 11 ? juce::Colours::orange : colourOf (i);
+        EXPECT_EQ (button->getNormalImage().getPixelAt (3, 3).getARGB(), expected.getARGB()) << i;
+    }
+    SxResourcePack::setPackFileOverride ({});
+    SxResourcePack::forgetIndex();
+}
+
 TEST_F (ImageListFixture, AMissingPackOrEntryGivesAnEmptyGrid)
 {
     for (const bool packExists : { true, false })
