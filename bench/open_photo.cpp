@@ -238,6 +238,7 @@ BENCHMARK (BM_OpenToFirstPreview)->Unit (benchmark::kMillisecond)->Iterations (r
 
 int main (int argc, char** argv)
 {
+    sxConfigurePixelAllocator(); // as the application's main does
     // Settings and the swap file go to a private folder, never to the user's.
     const auto config = workFolder().getChildFile ("config");
     config.createDirectory();
