@@ -258,42 +258,7 @@ std::unique_ptr<SxImageRgbaBytes> createUpright (const SxImageRgbaBytes& stored,
 
 SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation)
 {
-    SxImageRgbaBytes* out = nullptr;
-    switch (orientation)
-    {
-    case 2:
-        out = stored.clone();
-        if (out)
-            out->flip (true);
-        break;
-    case 3:
-        out = stored.rotate180();
-        break;
-    case 4:
-        out = stored.clone();
-        if (out)
-            out->flip (false);
-        break;
-    case 5:
-        out = stored.rotateClockwise90();
-        if (out)
-            out->flip (true);
-        break;
-    case 6:
-        out = stored.rotateClockwise90();
-        break;
-    case 7:
-        out = stored.rotateCounterClockwise90();
-        if (out)
-            out->flip (true);
-        break;
-    case 8:
-        out = stored.rotateCounterClockwise90();
-        break;
-    default:
-        break;
-    }
-    return out;
+    return stored.createUpright (orientation);
 }
 
 FloatBox fitImageBox (int width, int height, const FloatBox& target)

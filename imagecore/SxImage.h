@@ -314,6 +314,10 @@ public:
     SxImageRgbaBytes* rotateClockwise90() const;
     SxImageRgbaBytes* rotateCounterClockwise90() const;
     SxImageRgbaBytes* rotate180() const;
+    // The pixels turned upright for the Exif orientation 2 to 8 (mirrors and quarter turns) in
+    // one pass; null for any other value. Throws std::bad_alloc when memory runs out, as do the
+    // turns above.
+    SxImageRgbaBytes* createUpright (int orientation) const;
     // Row copies of the box to the point; clipped to both images.
     void copyRegionUnclipped (const SxImageRgbaBytes& source, const FloatBox& box, const SxPoint& destination);
     // Each byte v of the box becomes the pixel (v, v, v, v); clipped to both images.
