@@ -13,6 +13,7 @@
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxPopupHost.h"
+#include "panels/LayerController.h"
 #include "panels/SxAdvertisementClass.h"
 #include <functional>
 #include <memory>
@@ -94,7 +95,8 @@ class GenericAppComponent : public juce::ImageComponent,
                             public EffectHost,
                             public ColorHistoryAddon,
                             public SxPopupHost,
-                            public SxAdvertisementCallback
+                            public SxAdvertisementCallback,
+                            public LayerControllerDelegate
 {
 public:
     GenericAppComponent();
@@ -508,6 +510,8 @@ public:
     void setUseImageLocation (bool use) override { useImageLocation = use; }
     void repaintApplication() override { repaint(); }
     juce::FileDragAndDropTarget* getApplicationDropTarget() override { return this; }
+    // SxPopupHost: the colour pickers put the colours the user picks into this component's history.
+    SxColourHistoryStore* getColourHistory() override { return this; }
     // The interface (GenericAppComponentInterface.cpp): the controls buildInterface makes, the
     // effect groups and the side panel that selectEffect fills.
     // Appends a group with no prototypes and makes it current.
@@ -528,6 +532,32 @@ public:
     juce::Component* presetBarPlace = nullptr;
     juce::Component* effectTitleStrip = nullptr;
     juce::Label* effectTitleLabel = nullptr;
+
+    //==============================================================================
+    // Layer mode (GenericAppComponentLayerMode.cpp; off in this product): the layer panel in the
+    // upper part of the side panel, the selected layer's settings below a splitter bar.
+    void buildLayerModePanel (juce::Component* panel);
+    void resized() override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    // Lays out layer list, splitter bar and settings area; storeSizes writes the two settings.
+    void layoutLayerSplitter (bool storeSizes);
+    // The layer stack of a fresh project: one layer of the first effect, or the stored defaults.
+    void startFreshLayerStack();
+    Layer* createLayer (Layer* prototype) override;
+    void layersChanged (Layer* selected) override;
+    void fillEffectMenu (SxPopoverComboBox* menu) override;
+    void addSubLayer (SxPopoverComboBox* menu, int index) override;
+    void saveSelectedLayersAsPreset() override;
+    // EffectHost: what the layer panel asks of the document.
+    LayerCallback* getDocumentCallback() override { return this; }
+    void quietenNextRender() override { quietNextRender = true; }
+    bool offersDefaultLayerSettings() override { return supportsDefaultSettings(); }
+    void resetLayersToDefaults() override { startFreshProject (true); }
+    void storeLayersAsDefaults() override { defineCurrentSettingsAsDefault(); }
+    LayerController* layerController = nullptr;
+    juce::Component* layerSettingsArea = nullptr;
+    juce::Component* layerSplitterBar = nullptr;
+    juce::StretchableLayoutManager layerSplitterLayout;
     SxTabSegmentController* effectTabRow = nullptr;
     SxMainTabController* effectPageSwitcher = nullptr;
     juce::Component* arrowRightButton = nullptr;

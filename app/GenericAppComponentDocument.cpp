@@ -119,7 +119,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         if (auto* props = getUserSettings())
             props->setValue ("freshProject", true);
 
-    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize());
+    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize()).release();
     if (newWorking == nullptr)
     {
         showLoadFailure (imageFile, "there is not enough memory for its preview");
@@ -138,27 +138,26 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     setDisplayedImage (workingImage);
 
     if (isLayerMode())
-    {
-        // Products with a layer stack of their own rebuild it here (not used by this product).
-        jassertfalse;
-    }
-
-    auto* base = baseLayerOf (layerManager);
-    if (base == nullptr)
-    {
-        base = new StaticImageLayer();
-        base->manager = layerManager;
-        layerManager->insertLayerAfterIndex (base, -1);
-    }
-    base->image = workingImage;
-    base->setDirty (true);
-
-    handWorkingImageToPrototypes (markFresh);
-
-    if (auto* first = layerManager->getFirstEffectLayer())
-        first->setDirty (true);
+        startFreshLayerStack();
     else
-        selectEffect (0, false);
+    {
+        auto* base = baseLayerOf (layerManager);
+        if (base == nullptr)
+        {
+            base = new StaticImageLayer();
+            base->manager = layerManager;
+            layerManager->insertLayerAfterIndex (base, -1);
+        }
+        base->image = workingImage;
+        base->setDirty (true);
+
+        handWorkingImageToPrototypes (markFresh);
+
+        if (auto* first = layerManager->getFirstEffectLayer())
+            first->setDirty (true);
+        else
+            selectEffect (0, false);
+    }
 
     if (documentView != nullptr)
         documentView->fitInWindow (false);

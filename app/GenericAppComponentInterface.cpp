@@ -172,6 +172,8 @@ void GenericAppComponent::buildInterface()
         tabs->pageController = pages;
         effectPageSwitcher = pages;
     }
+    else
+        buildLayerModePanel (panel);
 
     auto* hideArrow = arrowButton ("arrowRightButton", "ui_arrow-right", "Click to hide the Adjust Tab.");
     hideArrow->setAlpha (0.0f);

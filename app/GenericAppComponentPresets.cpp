@@ -16,6 +16,7 @@
 #include "imagecore/SxImage.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetManager.h"
+#include "panels/PresetManagerCategory.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
 #include <map>
@@ -49,6 +50,12 @@ public:
     Layer* getCurrentEffect() override { return app.currentEffectLayer(); }
     juce::Component* getArrowParent() override { return &app; }
     bool isLayerMode() override { return app.isLayerMode(); }
+    bool keepsProjectsInCategories() override { return app.presetCategoriesShowProjects(); }
+    juce::String getProjectExtension() override { return app.getProjectExtension(); }
+    void writeProjectFile (const juce::File& file) override { app.writeProjectFile (file); }
+    void readProjectFile (const juce::File& file) override { app.readProjectFile (file); }
+    void showBarActivity (const juce::String& text) override { app.showActivity (text, true, true); }
+    void hideBarActivity() override { app.hideActivity(); }
 
     // PresetManagerCallback
     bool isPresetLoadBlocked() override { return app.rendering; }
@@ -134,7 +141,14 @@ PresetManager* GenericAppComponent::createPresetBar()
         return presetBar;
     if (presetBarLink == nullptr)
         presetBarLink = std::make_shared<PresetBarLink> (*this);
-    presetBar = new PresetManager();
+    if (usesPresetCategories())
+    {
+        auto* categories = new PresetManagerCategory();
+        categories->setShowProjects (presetCategoriesShowProjects());
+        presetBar = categories;
+    }
+    else
+        presetBar = new PresetManager();
     addAndMakeVisible (presetBar);
     presetBar->setComponentID ("presetControlComponent");
     presetBar->owner = presetBarLink.get();
@@ -239,6 +253,14 @@ void GenericAppComponent::showSavePresetDialog()
     presetDialogId = "PresetSaveDialog";
     // The dialog shows itself and deletes itself when it closes.
     new SxNamingDialog ("PresetSaveDialog", presetBarLink.get(), "Save Preset");
+}
+
+void GenericAppComponent::saveSelectedLayersAsPreset()
+{
+    if (presetBarLink == nullptr)
+        presetBarLink = std::make_shared<PresetBarLink> (*this);
+    presetDialogId = "PresetLayersSaveDialog";
+    new SxNamingDialog ("PresetLayersSaveDialog", presetBarLink.get(), "Save selected Layer(s) as Preset");
 }
 
 bool GenericAppComponent::askToReplacePreset (const juce::String& name)

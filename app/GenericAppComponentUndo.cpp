@@ -4,6 +4,33 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 
+namespace
+{
+// Whether every layer other than the snapshot's edited one ("ActiveUndoLayer") saves exactly what
+// the snapshot holds for it; true as well when the shapes differ (the stack then reloads anyway).
+bool onlyEditedLayerDiffers (LayerManager& stack, const SxPropertySet& snapshot, const LayerSaveOptions& options)
+{
+    const auto layers = stack.getLayers();
+    if ((juce::int64) layers.size() != (juce::int64) snapshot.getIntValue ("LayerCount", 0) + 1)
+        return true;
+    const int active = snapshot.getIntValue ("ActiveUndoLayer", -1);
+    for (size_t i = 1; i < layers.size(); ++i)
+    {
+        const auto index = juce::String ((int) i);
+        if (snapshot.getValue ("ClassName" + index, {}) != layers[i]->getClassName())
+            return true;
+        if ((int) i == active)
+            continue;
+        SxPropertySet current;
+        layers[i]->saveState (current, options);
+        const auto stored = snapshot.getChildSet ("EffectDictionary" + index);
+        if (current.createPlistXml()->toString() != stored.createPlistXml()->toString())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void GenericAppComponent::pushUndoState()
 {
     if (workingImage == nullptr || layerManager == nullptr)
@@ -45,9 +72,18 @@ void GenericAppComponent::restoreUndoSnapshot (SxPropertySet& snapshot)
         const auto layers = layerManager->getLayers();
         for (size_t i = 1; i < layers.size(); ++i)
             layers[i]->releaseUserInterface();
+        // The stack reloads only the edited layer when the snapshot has its shape; after a
+        // reorder, or a layer hidden that was not the edited one, every layer is read back.
+        if (! onlyEditedLayerDiffers (*layerManager, snapshot, options))
+            layerManager->clearLayers (false, true);
         layerManager->loadLayers (snapshot, this, options, true);
-        // The layer panel re-reads its model and the side panel follows the selection here once
-        // the layer panel exists.
+        if (layerController != nullptr)
+        {
+            layerController->updateFromModel();
+            layerController->scrollToSelectedLayer();
+        }
+        if (auto* selected = layerManager->getSelectedLayer())
+            layersChanged (selected);
         return;
     }
     const auto name = snapshot.getValue ("currentEffectName", juce::String());

@@ -129,13 +129,13 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation != 1)
     {
-        auto* upright = PhotoFile::createUpright (*image, photo.orientation);
+        auto upright = PhotoFile::createUpright (*image, photo.orientation);
         if (upright == nullptr)
         {
             photo.error = "there is not enough memory to turn its picture upright";
             return;
         }
-        image.reset (upright);
+        image = std::move (upright);
     }
     photo.image = std::move (image);
 }
@@ -222,13 +222,13 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation == 1)
         return;
-    auto* upright = createUpright (*photo.image, photo.orientation);
+    auto upright = createUpright (*photo.image, photo.orientation);
     if (upright == nullptr)
     {
         photo.error = "there is not enough memory to turn its picture upright";
         return;
     }
-    photo.image.reset (upright);
+    photo.image = std::move (upright);
     // The pixels are upright now: the Exif block that travels with them must say so.
     juce::Image carrier (juce::Image::ARGB, 1, 1, false);
     *carrier.getProperties() = photo.metadata;
@@ -244,11 +244,11 @@ DecodedPhoto decode (const juce::File& file)
     return photo;
 }
 
-SxImageRgbaBytes* createUpright (const SxImageRgbaBytes& stored, int orientation)
+std::unique_ptr<SxImageRgbaBytes> createUpright (const SxImageRgbaBytes& stored, int orientation)
 {
     try
     {
-        return createUprightOrThrow (stored, orientation);
+        return std::unique_ptr<SxImageRgbaBytes> (createUprightOrThrow (stored, orientation));
     }
     catch (const std::bad_alloc&)
     {
@@ -258,42 +258,7 @@ SxImageRgbaBytes* createUpright (const SxImageRgbaBytes& stored, int orientation
 
 SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation)
 {
-    SxImageRgbaBytes* out = nullptr;
-    switch (orientation)
-    {
-    case 2:
-        out = stored.clone();
-        if (out)
-            out->flip (true);
-        break;
-    case 3:
-        out = stored.rotate180();
-        break;
-    case 4:
-        out = stored.clone();
-        if (out)
-            out->flip (false);
-        break;
-    case 5:
-        out = stored.rotateClockwise90();
-        if (out)
-            out->flip (true);
-        break;
-    case 6:
-        out = stored.rotateClockwise90();
-        break;
-    case 7:
-        out = stored.rotateCounterClockwise90();
-        if (out)
-            out->flip (true);
-        break;
-    case 8:
-        out = stored.rotateCounterClockwise90();
-        break;
-    default:
-        break;
-    }
-    return out;
+    return stored.createUpright (orientation);
 }
 
 FloatBox fitImageBox (int width, int height, const FloatBox& target)
@@ -312,11 +277,12 @@ FloatBox fitImageBox (int width, int height, const FloatBox& target)
     return FloatBox ((float) left, (float) top, (float) (left + b), (float) (top + a));
 }
 
-SxImageRgbaBytes* createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox, bool areaAverage)
+std::unique_ptr<SxImageRgbaBytes> createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox,
+                                                      bool areaAverage)
 {
     const auto fitted = fitImageBox (source.width, source.height, previewBox);
     const int w = (int) (fitted.right - fitted.left) + 1, h = (int) (fitted.bottom - fitted.top) + 1;
-    auto* working = SxImageRgbaBytes::create (w, h);
+    std::unique_ptr<SxImageRgbaBytes> working (SxImageRgbaBytes::create (w, h));
     if (working == nullptr)
         return nullptr;
     working->resampleFrom (source, FloatBox (0.0f, 0.0f, (float) (source.width - 1), (float) (source.height - 1)),

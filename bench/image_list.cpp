@@ -1,7 +1,7 @@
 // Opening the sliding panel of the grunge texture row: the row builds its grid of the pack's 95
 // overlay thumbnails, the opener is clicked, the slide is run to its end and the panel is painted
 // once. "Cold" decodes every thumbnail (the first panel of a session), "Warm" finds them in the
-// named image cache (every later one).
+// named image cache (every later one). The decoding alone, one by one, is measured beside them.
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include "imagecore/SxNamedImageCache.h"
@@ -83,6 +83,21 @@ void openPanel (benchmark::State& state, bool cold)
     state.counters["thumbnails"] = count;
 }
 
+// The decoding alone, one thumbnail after the other: what a cold opening adds to a warm one.
+void BM_DecodeOverlayThumbnailsOneByOne (benchmark::State& state)
+{
+    const auto names = SxResourcePack::getItemNames (overlayList, false);
+    if (names.empty())
+    {
+        state.SkipWithError ("no pack beside the benchmark");
+        return;
+    }
+    for (auto _ : state)
+        for (const auto& name : names)
+            benchmark::DoNotOptimize (SxResourcePack::loadImage (overlayList, name).getWidth());
+    state.counters["thumbnails"] = (double) names.size();
+}
+
 void BM_OpenOverlayPanelCold (benchmark::State& state)
 {
     openPanel (state, true);
@@ -91,6 +106,7 @@ void BM_OpenOverlayPanelWarm (benchmark::State& state)
 {
     openPanel (state, false);
 }
+BENCHMARK (BM_DecodeOverlayThumbnailsOneByOne)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenOverlayPanelCold)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_OpenOverlayPanelWarm)->Unit (benchmark::kMillisecond);
 } // namespace

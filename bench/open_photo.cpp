@@ -1,7 +1,8 @@
 // Opening a 12-megapixel JPEG (4000 x 3000, stored sideways with Exif orientation 6) up to the
-// first preview shown, whole and step by step: decode, Exif orientation, working-image
-// resampling and the render of the current look on the working image. OpenCV's decode, rotation
-// and bilinear resize of the same file are measured in the same run (through /usr/bin/python3).
+// first preview shown, whole and step by step: decode, Exif orientation (and the quarter turn
+// alone), working-image resampling and the render of the current look on the working image.
+// OpenCV's decode, rotation and bilinear resize of the same file are measured in the same run
+// (through /usr/bin/python3).
 //
 //   build/bench/bench_open_photo
 #include <benchmark/benchmark.h>
@@ -131,6 +132,20 @@ void BM_Orientation (benchmark::State& state)
     }
 }
 
+// The quarter turn alone, the stored 4000 x 3000 pixels to a new upright image (its allocation
+// included, as OpenCV's rotate allocates its own).
+void BM_UprightTurn (benchmark::State& state)
+{
+    const auto stored = PhotoFile::decodePixels (photoFile());
+    for (auto _ : state)
+    {
+        std::unique_ptr<SxImageRgbaBytes> upright (stored.image->createUpright (6));
+        if (upright == nullptr || upright->width != photoHeight)
+            state.SkipWithError ("not turned");
+        benchmark::DoNotOptimize (upright->pixels);
+    }
+}
+
 void BM_WorkingImage (benchmark::State& state)
 {
     auto photo = PhotoFile::decode (photoFile());
@@ -214,6 +229,7 @@ BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)-
 BENCHMARK (BM_OpenCV_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_UprightTurn)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_WorkingImage)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_WorkingImage)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_OpenCV_DecodeOrientResample)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
@@ -222,6 +238,7 @@ BENCHMARK (BM_OpenToFirstPreview)->Unit (benchmark::kMillisecond)->Iterations (r
 
 int main (int argc, char** argv)
 {
+    sxConfigurePixelAllocator(); // as the application's main does
     // Settings and the swap file go to a private folder, never to the user's.
     const auto config = workFolder().getChildFile ("config");
     config.createDirectory();

@@ -53,3 +53,8 @@ SxPanTool* EffectHost::getPanTool() const
 {
     return nullptr;
 }
+
+LayerCallback* EffectHost::getDocumentCallback()
+{
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 class Layer;
 class SxTool;
 class SxPanTool;
+class LayerCallback;
 
 // What the layers need of the application component, which lives above them. The application
 // component implements this interface and registers itself at start-up; until one registers
@@ -43,4 +44,17 @@ public:
     virtual void forgetTool (SxTool* tool);
     // The document's pan tool, or null.
     virtual SxPanTool* getPanTool() const;
+
+    // What the layer panel asks of the document. The default has no document: no image, no undo,
+    // no default settings.
+    // The document as its layers see it (preview image, undo snapshots); null without one.
+    virtual LayerCallback* getDocumentCallback();
+    // The next preview render runs without its "Rendering..." display.
+    virtual void quietenNextRender() {}
+    // Whether the current layers can be stored as the start-up layers.
+    virtual bool offersDefaultLayerSettings() { return false; }
+    // Puts the stack back to the default layers (a fresh project on the same photo).
+    virtual void resetLayersToDefaults() {}
+    // Stores the current layers as the start-up layers.
+    virtual void storeLayersAsDefaults() {}
 };

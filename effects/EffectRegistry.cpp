@@ -55,3 +55,8 @@ Layer* EffectRegistry::createSubLayerByClassName (const juce::String& className)
         return nullptr;
     return createFrom (subLayerPrototypes(), className);
 }
+
+std::vector<Layer*> EffectRegistry::getSubLayerPrototypes()
+{
+    return subLayerPrototypes();
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <vector>
 
 class Layer;
 
@@ -18,6 +19,8 @@ public:
     // Appends a sub-layer prototype.
     static void registerSubLayerPrototype (Layer* prototype);
 
+    // The sub-layer prototypes in registration order (the layer panel's sub-layer menu).
+    static std::vector<Layer*> getSubLayerPrototypes();
     // A new layer of the named class, owned by the caller, from the effect prototypes and then
     // the sub-layer prototypes in registration order; null for an empty or unknown name.
     static Layer* createByClassName (const juce::String& className);

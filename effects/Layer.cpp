@@ -56,6 +56,26 @@ const bool pageWriterInstalled = []
     return true;
 }();
 
+namespace
+{
+Layer::LayerItemMaker& layerItemMaker()
+{
+    static Layer::LayerItemMaker maker = nullptr;
+    return maker;
+}
+} // namespace
+
+void Layer::setLayerItemMaker (LayerItemMaker maker)
+{
+    layerItemMaker() = maker;
+}
+
+LayerItem* Layer::createLayerItem()
+{
+    auto maker = layerItemMaker();
+    return maker != nullptr ? maker (this) : nullptr;
+}
+
 void Layer::setToolAccess (ToolAccess access)
 {
     toolAccess() = access;
@@ -478,6 +498,14 @@ void Layer::insertSubLayerAfter (Layer* layer, int index)
 
     const auto position = (size_t) juce::jlimit (0, (int) subLayers.size(), index + 1);
     subLayers.insert (subLayers.begin() + (std::ptrdiff_t) position, layer);
+}
+
+void Layer::insertSubLayerBefore (Layer* layer, Layer* before)
+{
+    if (layer == nullptr)
+        return;
+    auto it = std::find (subLayers.begin(), subLayers.end(), before);
+    subLayers.insert (it, layer);
 }
 
 void Layer::removeSubLayer (Layer* layer)

@@ -53,8 +53,9 @@ public:
     virtual Layer* createInstance();
     // Makes this layer a copy of the other (normally of the same class), sub-layers included.
     virtual void copyFrom (Layer* other);
-    // The layer panel's row for this layer; built with the layer panel (null until then).
-    virtual LayerItem* createLayerItem() { return nullptr; }
+    // The layer panel's row for this layer, owned by the caller; null while no layer panel can
+    // make rows (the panel lives above this library and installs its row maker).
+    virtual LayerItem* createLayerItem();
     virtual void releaseUserInterface();
     virtual bool hasOpacitySlider() { return showsOpacitySlider; }
     virtual void resetToDefaults() {}
@@ -158,6 +159,8 @@ public:
     // Sub-layers. A layer owns its sub-layers and deletes those still listed when it dies.
     virtual void addSubLayer (Layer* layer);
     virtual void insertSubLayerAfter (Layer* layer, int index);
+    // Inserts in front of the other layer, or at the end when that one is not in the list.
+    virtual void insertSubLayerBefore (Layer* layer, Layer* before);
     // Takes the first occurrence out of the list without deleting it.
     virtual void removeSubLayer (Layer* layer);
     virtual void rescaleSubLayers (SxImageRgbaBytes* from, SxImageRgbaBytes* to);
@@ -221,6 +224,11 @@ public:
         void (*destroy) (SxTool*) = nullptr;
     };
     static void setToolAccess (ToolAccess access);
+
+    // The layer panel's row maker: builds the row of a layer (hiding the visibility button of an
+    // always-rendered one). Installed by the layer panel; until then layers make no rows.
+    using LayerItemMaker = LayerItem* (*) (Layer*);
+    static void setLayerItemMaker (LayerItemMaker maker);
 
 private:
     static void ensureImage (SxImageRgbaBytes*& image, const RenderContext* context);

@@ -34,11 +34,13 @@ struct LookColourRowRecipe
     SxControlChangedCallback* colourChanged = nullptr;
 };
 
-// A new row made to the recipe, owned by the caller (the page it is added to). The row's slider is bound
-// to recipe.strength and listened to by recipe.sliderListener, each chip to its colour; a chipImageList
-// row holds its GenericImageList as a descendant.
+// A new row made to the recipe, owned by the caller (the page it is added to): one of the toolkit's
+// chip rows (SxColorChipSelectionSlider, SxTwoColorChipSelectionSlider, SxColorChipImageListSlider).
+// The row's slider is bound to recipe.strength and listened to by recipe.sliderListener, each chip to
+// its colour (picked colours are opaque); a chipImageList row holds its GenericImageList as a child.
 SxSlider* createLookColourRow (const LookColourRowRecipe& recipe);
 
-// Chooses a colour on chip index (0 or 1) of a row made by createLookColourRow as the user would:
-// the bound colour takes it and the row reports. False when the row has no such chip.
+// Chooses a colour on chip index (0 or 1) of a row made by createLookColourRow as the chip's selector
+// does while the user drags in it: the bound colour takes it and the row reports. False when the
+// row has no such chip.
 bool chooseLookRowColour (juce::Component* row, int chip, juce::uint32 colour);

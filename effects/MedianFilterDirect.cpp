@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
 // The small-radius median: for every output row the window's columns are sorted once (each
@@ -269,89 +270,236 @@ Level levelFor (size_t count) noexcept
 }
 
 template <int K>
+void sortColumnsAt (Level level, const uint8_t* const* rows, uint8_t* const* rank, size_t count)
+{
+    switch (level)
+    {
+    case Level::avx512:
+        sortColumnsAvx512<K> (rows, rank, count);
+        break;
+    case Level::avx2:
+        sortColumnsAvx2<K> (rows, rank, count);
+        break;
+    case Level::sse2:
+        sortColumnsSse2<K> (rows, rank, count);
+        break;
+    case Level::scalar:
+        sortColumnsScalar<K> (rows, rank, count);
+        break;
+    }
+}
+
+template <int K>
+void selectRowAt (Level level, uint8_t* const* rank, size_t count, size_t step, uint8_t* out)
+{
+    switch (level)
+    {
+    case Level::avx512:
+        selectRowAvx512<K> (rank, count, step, out);
+        break;
+    case Level::avx2:
+        selectRowAvx2<K> (rank, count, step, out);
+        break;
+    case Level::sse2:
+        selectRowSse2<K> (rank, count, step, out);
+        break;
+    case Level::scalar:
+        selectRowScalar<K> (rank, count, step, out);
+        break;
+    }
+}
+
+// 3 x 3 over four-byte pixels in 64-byte vectors: each block's three rows are sorted once, in
+// registers, and the columns beside its pixels come from the neighbouring blocks' sorted columns
+// by a one-pixel shift across the two vectors, so nothing is stored between the sort and the
+// selection. Only for rows of at least two blocks.
+struct SortedColumns512
+{
+    __m512i lo, mid, hi;
+};
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE SortedColumns512 sort3 (__m512i a, __m512i b, __m512i c)
+{
+    const __m512i lo1 = _mm512_min_epu8 (a, c), hi1 = _mm512_max_epu8 (a, c);
+    const __m512i t = _mm512_max_epu8 (lo1, b);
+    return { _mm512_min_epu8 (lo1, b), _mm512_min_epu8 (t, hi1), _mm512_max_epu8 (t, hi1) };
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE SortedColumns512 sortBlock (const uint8_t* const* rows, size_t x)
+{
+    return sort3 (_mm512_loadu_si512 (rows[0] + x), _mm512_loadu_si512 (rows[1] + x), _mm512_loadu_si512 (rows[2] + x));
+}
+
+// The sorted column of the one pixel at byte x, in every lane.
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE SortedColumns512 sortPixel (const uint8_t* const* rows, size_t x)
+{
+    uint32_t p[3];
+    for (int l = 0; l < 3; ++l)
+        std::memcpy (&p[l], rows[l] + x, 4);
+    return sort3 (_mm512_set1_epi32 ((int) p[0]), _mm512_set1_epi32 ((int) p[1]), _mm512_set1_epi32 ((int) p[2]));
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i firstPixelEverywhere (__m512i v)
+{
+    return _mm512_maskz_permutexvar_epi32 (0xffff, _mm512_setzero_si512(), v);
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i lastPixelEverywhere (__m512i v)
+{
+    return _mm512_maskz_permutexvar_epi32 (0xffff, _mm512_set1_epi32 (15), v);
+}
+
+// Column x - 1 of every pixel: the previous block's last pixel, then this block's first 15.
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i left (__m512i before, __m512i here)
+{
+    return _mm512_maskz_alignr_epi32 (0xffff, here, before, 15);
+}
+
+// Column x + 1: this block's last 15 pixels, then the next block's first.
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i right (__m512i here, __m512i after)
+{
+    return _mm512_maskz_alignr_epi32 (0xffff, after, here, 1);
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE SortedColumns512 firsts (const SortedColumns512& s)
+{
+    return { firstPixelEverywhere (s.lo), firstPixelEverywhere (s.mid), firstPixelEverywhere (s.hi) };
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE SortedColumns512 lasts (const SortedColumns512& s)
+{
+    return { lastPixelEverywhere (s.lo), lastPixelEverywhere (s.mid), lastPixelEverywhere (s.hi) };
+}
+
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i median3x3 (const SortedColumns512& p,
+                                                                          const SortedColumns512& c,
+                                                                          const SortedColumns512& n)
+{
+    const __m512i lo = _mm512_max_epu8 (_mm512_max_epu8 (left (p.lo, c.lo), c.lo), right (c.lo, n.lo));
+    const __m512i hi = _mm512_min_epu8 (_mm512_min_epu8 (left (p.hi, c.hi), c.hi), right (c.hi, n.hi));
+    const __m512i m0 = left (p.mid, c.mid), m2 = right (c.mid, n.mid);
+    const __m512i mid =
+        _mm512_max_epu8 (_mm512_min_epu8 (m0, c.mid), _mm512_min_epu8 (_mm512_max_epu8 (m0, c.mid), m2));
+    return _mm512_max_epu8 (_mm512_min_epu8 (lo, mid), _mm512_min_epu8 (_mm512_max_epu8 (lo, mid), hi));
+}
+
+__attribute__ ((target ("avx512bw"))) void rowRgba3Avx512 (const uint8_t* const* rows, size_t n, uint8_t* out)
+{
+    const size_t blocks = n / 64;
+    SortedColumns512 current = sortBlock (rows, 0);
+    SortedColumns512 previous = firsts (current); // the left edge repeats
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x = k * 64;
+        SortedColumns512 next;
+        if (x + 128 <= n)
+            next = sortBlock (rows, x + 64);
+        else if (x + 64 < n)
+            next = sortPixel (rows, x + 64); // only its first pixel is read
+        else
+            next = lasts (current); // the right edge repeats
+        _mm512_storeu_si512 (out + x, median3x3 (previous, current, next));
+        previous = current;
+        current = next;
+    }
+    if (n % 64 != 0)
+    {
+        // The row's last 64 bytes once more, from their own start.
+        const size_t x = n - 64;
+        const SortedColumns512 last = sortBlock (rows, x);
+        _mm512_storeu_si512 (out + x, median3x3 (sortBlock (rows, x - 64), last, lasts (last)));
+    }
+}
+
+// Bytes of an output row taken at a time: the K source rows, the K sorted columns and the output
+// of one piece stay within a first-level data cache (about 24 KB of the 32 KB), where whole rows of
+// a large photograph would spill to the next level between the sort and the selection.
+template <int K>
+constexpr size_t pieceBytes()
+{
+    return (24576 / (2 * K + 1)) & ~(size_t) 63;
+}
+
+template <int K>
 void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels)
 {
     constexpr int r = K / 2;
     const size_t rowBytes = (size_t) width * (size_t) channels;
-    const size_t pad = (size_t) r * (size_t) channels;
-    const size_t paddedBytes = rowBytes + 2 * pad;
+    const size_t step = (size_t) channels;
+    const size_t pad = (size_t) r * step;
     const bool inPlace = src == dst;
 
-    // Sorted columns of the current output row, with r repeated edge columns on each side.
-    std::vector<uint8_t> rankStore ((size_t) K * paddedBytes);
+    // The row is cut into pieces of nearly equal size, whole pixels each.
+    const size_t pieces = (rowBytes + pieceBytes<K>() - 1) / pieceBytes<K>();
+    const size_t piecePixels = ((size_t) width + pieces - 1) / pieces;
+
+    // Sorted columns of one piece of the current output row, with r columns on each side (the
+    // neighbouring pieces' columns, or repeated edge columns at the row's ends).
+    const size_t rankBytes = piecePixels * step + 2 * pad;
+    std::vector<uint8_t> rankStore ((size_t) K * rankBytes);
     uint8_t* rank[K];
-    uint8_t* rankInside[K];
     for (int l = 0; l < K; ++l)
-    {
-        rank[l] = rankStore.data() + (size_t) l * paddedBytes;
-        rankInside[l] = rank[l] + pad;
-    }
+        rank[l] = rankStore.data() + (size_t) l * rankBytes;
 
-    // Filtering in place overwrites rows the next r output rows still read: their source bytes
-    // are kept in a ring of r + 1 rows.
+    // Filtering in place overwrites rows that the later pieces of the same row and the next r
+    // rows still read: their source bytes are kept in a ring of r + 1 rows.
     std::vector<uint8_t> ring (inPlace ? (size_t) (r + 1) * rowBytes : 0);
-    auto sourceRow = [&] (int y) -> const uint8_t*
-    {
-        y = std::clamp (y, 0, height - 1);
-        return src + (size_t) y * (size_t) srcStep;
-    };
-
-    const Level sortLevel = levelFor (rowBytes);
-    const Level selectLevel = levelFor (rowBytes);
-    const size_t step = (size_t) channels;
 
     for (int i = 0; i < height; ++i)
     {
+        if (inPlace)
+            std::memcpy (ring.data() + (size_t) (i % (r + 1)) * rowBytes, src + (size_t) i * (size_t) srcStep,
+                         rowBytes);
         const uint8_t* rows[K];
         for (int l = 0; l < K; ++l)
         {
             const int y = std::clamp (i - r + l, 0, height - 1);
-            rows[l] = inPlace && y < i ? ring.data() + (size_t) (y % (r + 1)) * rowBytes : sourceRow (y);
+            rows[l] = inPlace && y <= i ? ring.data() + (size_t) (y % (r + 1)) * rowBytes
+                                        : src + (size_t) y * (size_t) srcStep;
         }
+        uint8_t* const out = dst + (size_t) i * (size_t) dstStep;
+        // The one source row the next output row reads first: fetched from memory while this row
+        // is filtered, a piece ahead.
+        const uint8_t* const coming = src + (size_t) std::min (i + r + 1, height - 1) * (size_t) srcStep;
 
-        switch (sortLevel)
-        {
-        case Level::avx512:
-            sortColumnsAvx512<K> (rows, rankInside, rowBytes);
-            break;
-        case Level::avx2:
-            sortColumnsAvx2<K> (rows, rankInside, rowBytes);
-            break;
-        case Level::sse2:
-            sortColumnsSse2<K> (rows, rankInside, rowBytes);
-            break;
-        case Level::scalar:
-            sortColumnsScalar<K> (rows, rankInside, rowBytes);
-            break;
-        }
-
-        // The edge columns repeat: their sorted columns are those of the first and last pixel.
-        for (int l = 0; l < K; ++l)
-            for (int e = 0; e < r; ++e)
+        if constexpr (K == 3)
+            if (channels == 4 && rowBytes >= 128 && levelFor (rowBytes) == Level::avx512)
             {
-                std::memcpy (rank[l] + (size_t) e * step, rankInside[l], step);
-                std::memcpy (rankInside[l] + rowBytes + (size_t) e * step, rankInside[l] + rowBytes - step, step);
+                rowRgba3Avx512 (rows, rowBytes, out);
+                continue;
             }
 
-        if (inPlace)
-            std::memcpy (ring.data() + (size_t) (i % (r + 1)) * rowBytes, src + (size_t) i * (size_t) srcStep,
-                         rowBytes);
-
-        uint8_t* const out = dst + (size_t) i * (size_t) dstStep;
-        switch (selectLevel)
+        for (size_t start = 0; start < rowBytes; start += piecePixels * step)
         {
-        case Level::avx512:
-            selectRowAvx512<K> (rank, rowBytes, step, out);
-            break;
-        case Level::avx2:
-            selectRowAvx2<K> (rank, rowBytes, step, out);
-            break;
-        case Level::sse2:
-            selectRowSse2<K> (rank, rowBytes, step, out);
-            break;
-        case Level::scalar:
-            selectRowScalar<K> (rank, rowBytes, step, out);
-            break;
+            const size_t end = std::min (start + piecePixels * step, rowBytes);
+            // Source columns [from, to) sorted into rank[l] + (from + pad - start).
+            const size_t from = start >= pad ? start - pad : 0;
+            const size_t to = std::min (end + pad, rowBytes);
+            const uint8_t* pieceRows[K];
+            uint8_t* pieceRank[K];
+            for (int l = 0; l < K; ++l)
+            {
+                pieceRows[l] = rows[l] + from;
+                pieceRank[l] = rank[l] + (from + pad - start);
+            }
+            for (size_t line = from; line < to; line += 64)
+                __builtin_prefetch (coming + line);
+            sortColumnsAt<K> (levelFor (to - from), pieceRows, pieceRank, to - from);
+
+            // The edge columns repeat: their sorted columns are those of the first and last pixel.
+            if (start == 0)
+                for (int l = 0; l < K; ++l)
+                    for (int e = 0; e < r; ++e)
+                        std::memcpy (rank[l] + (size_t) e * step, rank[l] + pad, step);
+            if (end == rowBytes)
+                for (int l = 0; l < K; ++l)
+                {
+                    uint8_t* const last = rank[l] + pad + (end - start) - step;
+                    for (int e = 1; e <= r; ++e)
+                        std::memcpy (last + (size_t) e * step, last, step);
+                }
+
+            selectRowAt<K> (levelFor (end - start), rank, end - start, step, out + start);
         }
     }
 }

@@ -79,6 +79,20 @@ def project_ver3():
     return b"VER3" + struct.pack("<ii", offset, len(thumb)) + body + thumb
 
 
+def host_exchange(w, h, mode, planes, mask, action=b""):
+    """An exchange file: effect name, action data, picture record, picture rows, mask rows."""
+    sample = 2 if mode in (10, 11) else 1
+    row_bytes = w * planes * sample
+    name = b"Grunge\0"
+    record = [planes - 1, 0, 0, 0, w, h, mode, row_bytes, 1 if mask else 0, 0, 0, w, h, w if mask else 0]
+    out = struct.pack("<i", len(name)) + name + struct.pack("<i", len(action)) + action
+    out += struct.pack("<14i", *record)
+    picture = bytes((i * 37) & 0xFF for i in range(row_bytes * h))
+    out += struct.pack("<i", len(picture)) + picture
+    masks = bytes((i * 91) & 0xFF for i in range(w * h)) if mask else b""
+    return out + struct.pack("<i", len(masks)) + masks
+
+
 def targets():
     pairs = [("imageFadeOut", "0.0101884492"), ("grungeFileName", "Overlay_06")]
     return {
@@ -89,6 +103,8 @@ def targets():
         "ImageDecoders": {"png": png(3, 2), "rgb": png(2, 2, False), "jpeg": jpeg_with_exif()},
         "ProjectFileReader": {"ver3": project_ver3(), "ver2": b"VER2" + set_stream(pairs),
                               "xml": b"\0\0\0\0" + plist(pairs) + b"\0"},
+        "HostExchangeReader": {"rgb8": host_exchange(3, 2, 3, 3, True), "grey16": host_exchange(2, 3, 10, 1, False),
+                               "rgba-action": host_exchange(2, 2, 3, 4, True, plist(pairs))},
         "TiffPhotoDecode": {"rgb": tiff(3, 2), "rgba": tiff(2, 2, 4), "grey16be": tiff(2, 3, 1, 16, False),
                             "grey": tiff(4, 1, 1)},
     }

@@ -2,6 +2,7 @@
 // photo's own segments.
 #include "imagecore/ImageFormats.h"
 #include "imagecore/ImageFormatsInternal.h"
+#include "imagecore/SxLargePages.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -159,6 +160,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     // The image must be the 3-byte software kind the rows are decoded into.
     if (bitmap->pixelStride != 3)
         jpegErrorExit ((j_common_ptr) &cinfo);
+    sxAdviseLargePages (bitmap->data, (size_t) bitmap->lineStride * (size_t) height);
 
     if (isCmyk)
     {

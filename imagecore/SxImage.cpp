@@ -1,12 +1,16 @@
 #include "imagecore/SxImage.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageRGBAPixelData.h"
+#include "imagecore/SxLargePages.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 //==============================================================================
@@ -21,6 +25,21 @@ bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept
     return width * height <= sxMaxImagePixels;
 }
 
+void sxAdviseLargePages (void* start, size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t largePage = (uintptr_t) 2 << 20;
+    if (start == nullptr || bytes < 2 * largePage)
+        return;
+    const uintptr_t from = ((uintptr_t) start + largePage - 1) & ~(largePage - 1);
+    const uintptr_t to = ((uintptr_t) start + bytes) & ~(largePage - 1);
+    if (to > from)
+        madvise ((void*) from, to - from, MADV_HUGEPAGE); // a hint: a refusal changes nothing
+#else
+    juce::ignoreUnused (start, bytes);
+#endif
+}
+
 void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel)
 {
     if (! sxImageSizeIsAllowed (width, height))
@@ -32,6 +51,7 @@ void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPi
     void* p = std::calloc (count, bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
+    sxAdviseLargePages (p, count * bytesPerPixel);
     return p;
 }
 
@@ -45,6 +65,7 @@ void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size
     void* p = std::malloc (count * bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
+    sxAdviseLargePages (p, count * bytesPerPixel);
     return p;
 }
 

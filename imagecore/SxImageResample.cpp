@@ -2,10 +2,12 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/SxRowOps.h"
+#include "imagecore/SxImageTurns.h"
 #include "imagecore/FxServices.h"
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -336,18 +338,17 @@ void takePixels (SxImageAlphaByte& target, SxImageAlphaByte* fresh)
 template <bool clockwise, typename Image>
 void turnQuarter (const Image& image, Image& out)
 {
-    const size_t h = (size_t) image.height;
-    for (int y = 0; y < image.height; ++y)
-    {
-        const auto* s = image.getLinePointer (y);
-        for (int x = 0; x < image.width; ++x)
-        {
-            if (clockwise)
-                out.pixels[(size_t) x * h + (h - 1 - (size_t) y)] = s[x];
-            else
-                out.pixels[(size_t) (image.width - 1 - x) * h + (size_t) y] = s[x];
-        }
-    }
+    sxturns::transpose (image.pixels, (size_t) image.width, out.pixels, (size_t) out.width, image.width, image.height,
+                        ! clockwise, clockwise);
+}
+
+// A new image of the given size whose every pixel the caller writes; throws when memory runs out.
+SxImageRgbaBytes* createForOverwrite (int width, int height)
+{
+    auto* image = SxImageRgbaBytes::createUninitialised (width, height);
+    if (image == nullptr)
+        throw std::bad_alloc();
+    return image;
 }
 } // namespace
 
@@ -477,24 +478,54 @@ void SxImageRgbaBytes::resizeToFill (const FloatBox& box, int type)
 
 SxImageRgbaBytes* SxImageRgbaBytes::rotateClockwise90() const
 {
-    auto* out = new SxImageRgbaBytes (height, width);
+    auto* out = createForOverwrite (height, width);
     turnQuarter<true> (*this, *out);
     return out;
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::rotateCounterClockwise90() const
 {
-    auto* out = new SxImageRgbaBytes (height, width);
+    auto* out = createForOverwrite (height, width);
     turnQuarter<false> (*this, *out);
     return out;
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::rotate180() const
 {
-    auto* out = new SxImageRgbaBytes (width, height);
-    const size_t n = (size_t) width * (size_t) height;
-    for (size_t i = 0; i < n; ++i)
-        out->pixels[n - 1 - i] = pixels[i];
+    auto* out = createForOverwrite (width, height);
+    for (int y = 0; y < height; ++y)
+        sxturns::reverseRow (getLinePointer (height - 1 - y), out->getLinePointer (y), (size_t) width);
+    return out;
+}
+
+SxImageRgbaBytes* SxImageRgbaBytes::createUpright (int orientation) const
+{
+    if (orientation < 2 || orientation > 8)
+        return nullptr;
+    const bool turned = orientation >= 5;
+    auto* out = turned ? createForOverwrite (height, width) : createForOverwrite (width, height);
+    switch (orientation)
+    {
+    case 2: // mirrored left to right
+        for (int y = 0; y < height; ++y)
+            sxturns::reverseRow (getLinePointer (y), out->getLinePointer (y), (size_t) width);
+        break;
+    case 3:
+        for (int y = 0; y < height; ++y)
+            sxturns::reverseRow (getLinePointer (height - 1 - y), out->getLinePointer (y), (size_t) width);
+        break;
+    case 4: // mirrored top to bottom
+        for (int y = 0; y < height; ++y)
+            std::memcpy (out->getLinePointer (y), getLinePointer (height - 1 - y), (size_t) width * sizeof (*pixels));
+        break;
+    default:
+        // 5: a quarter clockwise, then mirrored (the main diagonal); 6: a quarter clockwise;
+        // 7: a quarter counter-clockwise, then mirrored (the other diagonal); 8: a quarter
+        // counter-clockwise.
+        sxturns::transpose (pixels, (size_t) width, out->pixels, (size_t) out->width, width, height,
+                            orientation == 7 || orientation == 8, orientation == 6 || orientation == 7);
+        break;
+    }
     return out;
 }
 

@@ -28,6 +28,16 @@ public:
     virtual juce::Component* getArrowParent() = 0;
     virtual bool isLayerMode() { return false; }
 
+    // Projects kept in the category bar's "Projects" folder (products with preset categories).
+    virtual bool keepsProjectsInCategories() { return false; }
+    virtual juce::String getProjectExtension() { return "kvp"; }
+    virtual void writeProjectFile (const juce::File&) {}
+    virtual void readProjectFile (const juce::File&) {}
+    // The application's activity display over the image, shown modally while a project is
+    // written or read.
+    virtual void showBarActivity (const juce::String&) {}
+    virtual void hideBarActivity() {}
+
     // The registered host (the application component, or a test's stand-in); null when none.
     static PresetBarHost* getInstance() noexcept { return instance; }
     static void registerInstance (PresetBarHost* host) noexcept { instance = host; }

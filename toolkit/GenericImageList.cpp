@@ -21,6 +21,24 @@ juce::Image decodeCompiledIn (const void* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
+// Puts into the named cache, under listName + item, every item of the pack list that is not there
+// yet, all decoded in one pass before the cells are made. Measured on the overlay panel (110
+// thumbnails), one pass ahead of the cells costs half the time of decoding each while its cell is
+// made, and more threads only added waiting on a busy machine. Items that fail to decode are left
+// out (the grid's own lookup tries them again and shows an empty cell).
+void prefetchPackThumbnails (const juce::String& listName, const std::vector<juce::String>& items, int count)
+{
+    for (size_t i = 0; i < items.size() && (int) i < count; ++i)
+    {
+        const auto key = listName + items[i];
+        if (SxNamedImageCache::getFromName (key).isValid())
+            continue;
+        const auto image = SxResourcePack::loadImage (listName, items[i]);
+        if (image.isValid())
+            SxNamedImageCache::addImageToCache (image, key);
+    }
+}
+
 // Where no settings file is reachable (tests, tools) the setting lives for the run only.
 bool& runOnlyShouldClose()
 {
@@ -249,6 +267,8 @@ void GenericImageList::buildPanel (bool frameOnly)
 
         if (! frameOnly)
         {
+            if (listName.isNotEmpty() && storeName.isEmpty())
+                prefetchPackThumbnails (listName, names, imageCount);
             const auto shadow = sxUiImage ("shadow-preset");
             const auto badge = sxUiImage ("Thumbnail_Number-Circle");
             for (int i = 0; i < imageCount; ++i)
@@ -256,14 +276,16 @@ void GenericImageList::buildPanel (bool frameOnly)
                 const auto image = gridImage (i);
                 if (showShadows)
                 {
-                    auto* s = new juce::ImageComponent();
+                    // A soft shadow loses nothing to the cheapest resampling.
+                    auto* s = new SxImageComponent ({});
+                    s->setResamplingQuality (juce::Graphics::lowResamplingQuality);
                     s->setImage (shadow, juce::RectanglePlacement::fillDestination);
                     s->setInterceptsMouseClicks (false, false);
                     s->setBounds (x, y, thumbSize + 8, thumbSize + 8);
                     content->addAndMakeVisible (s);
                 }
                 juce::ImageButton* button =
-                    hoverPreviews ? new ImageListButton (juce::String (i)) : new juce::ImageButton (juce::String (i));
+                    hoverPreviews ? new ImageListButton (juce::String (i)) : new ThumbnailButton (juce::String (i));
                 button->setImages (true, true, true, image, 1.0f, {}, image, 1.0f, {}, image, 0.7f, {}, 0.0f);
                 button->setBufferedToImage (true);
                 if (centreOnShadows)

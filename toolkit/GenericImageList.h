@@ -8,6 +8,7 @@
 #include <vector>
 
 class SxScroller;
+class SxCheckbox;
 class SxCallOutBox;
 class SxPanelComponent;
 
@@ -103,7 +104,7 @@ public:
     juce::ImageButton* cancelButton = nullptr;
     juce::ImageComponent* selectionFrame = nullptr;
     juce::ImageButton* openerButton = nullptr;
-    juce::ToggleButton* autoCloseCheckbox = nullptr;
+    SxCheckbox* autoCloseCheckbox = nullptr;
     SxCallOutBox* callOut = nullptr;
     SxPanelComponent* callOutContent = nullptr;
     juce::Point<int> savedViewPosition;

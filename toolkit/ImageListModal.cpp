@@ -1,6 +1,7 @@
 #include "toolkit/ImageListModal.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxCheckbox.h"
 #include "toolkit/SxDecorative.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxScroller.h"
@@ -33,12 +34,22 @@ void ImageListModalContainer::dismiss()
         owner->closePanel();
 }
 
+ThumbnailButton::ThumbnailButton (const juce::String& name)
+    : juce::ImageButton (name)
+{
+}
+
+ThumbnailButton::~ThumbnailButton()
+{
+    deleteAllChildren();
+}
+
 //==============================================================================
 SxCallOutBox* ImageListButton::currentHoverCallOut = nullptr;
 ImageListButton* ImageListButton::currentHoverOwner = nullptr;
 
 ImageListButton::ImageListButton (const juce::String& name)
-    : juce::ImageButton (name)
+    : ThumbnailButton (name)
 {
     currentHoverCallOut = nullptr;
     currentHoverOwner = nullptr;
@@ -293,7 +304,7 @@ void GenericImageList::buildCloseControls()
     if (! hasOpener && ! framed)
         return;
 
-    cancelButton = new juce::ImageButton ("ImageListCancel");
+    cancelButton = new ThumbnailButton ("ImageListCancel");
     const auto normal = sxUiImage ("butn_iphone-dialog"), down = sxUiImage ("butn_iphone-dialog-down");
     cancelButton->setImages (true, true, true, normal, 1.0f, {}, normal, 1.0f, {}, down, 1.0f, {}, 0.0f);
     cancelButton->addListener (this);
@@ -321,15 +332,10 @@ void GenericImageList::buildCloseControls()
     closeLabel->setSize (190, 23);
     closeLabel->setCentrePosition (cancelButton->getWidth() / 2, cancelButton->getHeight() / 2);
 
-    // The toolkit's own check box belongs to the small-controls work; a framework toggle stands
-    // in with the same name, text and colours.
-    autoCloseCheckbox = new juce::ToggleButton ("Check to Auto-Close");
-    autoCloseCheckbox->setName ("shouldCloseImageListCheckbox");
-    autoCloseCheckbox->setColour (juce::ToggleButton::textColourId, juce::Colour (154, 155, 157));
-    autoCloseCheckbox->setColour (juce::ToggleButton::tickColourId, juce::Colour (250, 250, 250));
-    autoCloseCheckbox->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (154, 155, 157));
-    autoCloseCheckbox->setToggleState (shouldCloseAfterChoice(), juce::dontSendNotification);
-    autoCloseCheckbox->onClick = [this] { controlChanged (autoCloseCheckbox); };
+    autoCloseCheckbox = new SxCheckbox ("shouldCloseImageListCheckbox", "Check to Auto-Close", this);
+    if (autoCloseCheckbox->label != nullptr)
+        autoCloseCheckbox->label->setColour (juce::Label::textColourId, juce::Colour (154, 155, 157));
+    autoCloseCheckbox->setChecked (shouldCloseAfterChoice());
     if (host != nullptr && ! fullWidth)
     {
         host->addAndMakeVisible (autoCloseCheckbox);
@@ -399,7 +405,7 @@ void GenericImageList::openPanel()
     if (! fullWidth && host != nullptr)
         host->showModalPopup (panel, 0);
     if (autoCloseCheckbox != nullptr)
-        autoCloseCheckbox->setToggleState (shouldCloseAfterChoice(), juce::dontSendNotification);
+        autoCloseCheckbox->setChecked (shouldCloseAfterChoice());
     opened = true;
 }
 
@@ -497,5 +503,5 @@ bool GenericImageList::keyPressed (const juce::KeyPress& key, juce::Component*)
 void GenericImageList::controlChanged (juce::Component* sender)
 {
     if (sender != nullptr && sender == autoCloseCheckbox)
-        setShouldCloseAfterChoice (autoCloseCheckbox->getToggleState());
+        setShouldCloseAfterChoice (autoCloseCheckbox->isChecked());
 }

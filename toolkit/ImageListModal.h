@@ -29,9 +29,18 @@ public:
     GenericImageList* owner = nullptr; // not owned
 };
 
+// A framework image button that owns what is laid on it (a thumbnail's number badge, the close
+// button's text) and deletes it with itself; the framework's button would leave it behind.
+class ThumbnailButton : public juce::ImageButton
+{
+public:
+    explicit ThumbnailButton (const juce::String& name);
+    ~ThumbnailButton() override;
+};
+
 // A thumbnail button that shows an enlarged copy of its picture in a call-out while the pointer
 // rests on it; one preview at a time in the whole program, closed after 10 seconds at the latest.
-class ImageListButton : public juce::ImageButton, public SxClockedTimers
+class ImageListButton : public ThumbnailButton, public SxClockedTimers
 {
 public:
     explicit ImageListButton (const juce::String& name);

@@ -1,5 +1,6 @@
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSlider.h"
@@ -179,6 +180,22 @@ juce::Rectangle<int> SxColorPicker::chipAreaIn (juce::Component* target) const
     return target->getLocalArea (this, getLocalBounds());
 }
 
+void SxColorPicker::rememberPicked (juce::uint32 packed)
+{
+    if (auto* host = SxPopupHost::getInstance())
+        if (auto* history = host->getColourHistory())
+            history->addColor (&packed);
+}
+
+void SxColorPicker::rememberIfPicked()
+{
+    // The drags in between are steps towards the pick, not picks: only where the selector ended
+    // up counts, and only when it moved.
+    const auto picked = packForReport (selector->getCurrentColour());
+    if (picked != colourAtOpen)
+        rememberPicked (picked);
+}
+
 void SxColorPicker::buttonClicked (juce::Button* button)
 {
     if (doneButton != nullptr)
@@ -206,6 +223,7 @@ void SxColorPicker::openSelector()
         selector->addChangeListener (this);
         listening = true;
     }
+    notePickStart();
 
     if (useDialog && app != nullptr)
     {
@@ -228,6 +246,7 @@ void SxColorPicker::openSelector()
         view->setMouseIntercept (nullptr);
     delete callOutBox;
     callOutBox = nullptr;
+    rememberIfPicked();
     if (notifyOnClose && callback != nullptr)
         callback->colorChanged (this, packForReport (color));
 }
@@ -332,6 +351,7 @@ void SxColorPicker::closeDialog (bool fromCallOut)
     }
     dialogPanel = nullptr;
     doneButton = nullptr;
+    rememberIfPicked();
     if (callback != nullptr && (! fromCallOut || notifyOnClose))
         callback->colorChanged (this, packForReport (selector->getCurrentColour()));
 }
@@ -383,6 +403,8 @@ void SxColorPicker::interceptMouseUp (const juce::MouseEvent& e)
     if ((c & 0xffu) == 0)
         return;
     selector->setCurrentColour (sxUnpackColour (c), true);
+    // Each release over the picture is a pick of its own.
+    rememberPicked (packForReport (selector->getCurrentColour()));
 }
 
 //==============================================================================

@@ -113,12 +113,18 @@ protected:
     juce::Rectangle<int> chipAreaIn (juce::Component* target) const;
     // Runs the open call-out's modal loop; false when the picker went away meanwhile.
     bool runCallOutLoop();
+    // Puts a colour the user picked into the host's colour history (when there is one).
+    static void rememberPicked (juce::uint32 packed);
+    // The selector's colour when it opened: closing it on another colour counts as a pick.
+    void notePickStart() { colourAtOpen = packForReport (selector->getCurrentColour()); }
+    void rememberIfPicked();
     // Replaces the selector (subclasses with other sections); the old one must not be showing.
     void replaceSelector (int sectionFlags);
 
     std::unique_ptr<SxColorSelector> selector;
     bool listening = false;
     bool inModalLoop = false;
+    juce::uint32 colourAtOpen = 0;
 };
 
 // A row of a right-aligned text and a chip, bound to one packed colour of a model.

@@ -1,4 +1,5 @@
 #include "toolkit/SxImageListVariants.h"
+#include "toolkit/SxCheckbox.h"
 #include <algorithm>
 
 MultiSelectionImageList::MultiSelectionImageList (const juce::String&, bool isFullWidth, bool isInCallOut,

@@ -5,6 +5,7 @@
 
 class SxTool;
 class LayerManager;
+class SxColourHistoryStore;
 #include "imagecore/SettingsFile.h"
 
 // The application component as the toolkit sees it: what makes a pop-up modal (and disables the
@@ -56,6 +57,9 @@ public:
     virtual void openProductInfoPage() {}
     // Where files dropped on a wizard go on to (the application's own file drop); null when none.
     virtual juce::FileDragAndDropTarget* getApplicationDropTarget() { return nullptr; }
+    // The application's colour history, where the colour pickers put the colours the user picked;
+    // null when there is none.
+    virtual SxColourHistoryStore* getColourHistory() { return nullptr; }
     // The image view's current zoom (1: one image pixel per screen pixel); 1 when there is none.
     virtual float getDocumentZoom() { return 1.0f; }
 

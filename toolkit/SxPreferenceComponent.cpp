@@ -1,7 +1,6 @@
 #include "toolkit/SxPreferenceComponent.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCheckbox.h"
-#include "toolkit/SxColourChipSeam.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
@@ -70,16 +69,15 @@ SxPreferenceComponent::SxPreferenceComponent()
 
     backgroundColour = storedBackgroundColour();
 
-    SxColourChipRequest chip;
-    chip.name = "backgroundColorChip";
-    chip.text = "Background Color";
-    chip.colour = &backgroundColour;
-    chip.editAlpha = true;
-    chip.owner = this;
-    backgroundColorChip = sxMakeColourChip (chip);
+    backgroundColorChip =
+        new SxLabelColorPicker ("backgroundColorChip", "Background Color", &backgroundColour, false, false);
+    backgroundColorChip->picker->setAlphaEditing (true);
+    backgroundColorChip->controlCallback = this;
     addAndMakeVisible (backgroundColorChip);
     sxSetBoundsExpression (*backgroundColorChip, {});
-    backgroundColorChip->setBounds (170, 52, 120, 35);
+    // The chip ends where a 120-wide row at x 170 would end it; the row starts 20 pixels further left
+    // so that the right-aligned "Background Color" fits inside it instead of losing its first letter.
+    backgroundColorChip->setBounds (150, 52, 140, 35);
     backgroundColorChip->updateFromModel();
 
     const auto rebuildImage = sxUiImage ("butn_blk-dialog-long");

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxColorPicker.h"
 #include "toolkit/SxColourChipSeam.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>
@@ -9,7 +10,10 @@ class SxCheckbox;
 // tips on or off, the colour behind the image, and rebuilding the default presets. Every change is
 // written to the user settings at once and saved; the application reads the same keys. The owner
 // names it, places it and removes it when its "Done" button reaches the application.
-class SxPreferenceComponent : public SxComponent, public juce::Button::Listener, public SxControlChangedCallback
+class SxPreferenceComponent : public SxComponent,
+                              public juce::Button::Listener,
+                              public SxControlChangedCallback,
+                              public SxColorPickerCallback
 {
 public:
     SxPreferenceComponent();
@@ -17,13 +21,15 @@ public:
 
     void buttonClicked (juce::Button* button) override;
     void controlChanged (juce::Component* sender) override;
+    // The chip's row reports through controlChanged; nothing to do here.
+    void colorChanged (juce::Component*, juce::uint32) override {}
 
     // The colour bound to the colour chip (packed); loaded from the settings at construction.
     juce::uint32 backgroundColour = 0;
     SxCheckbox* useImageLocationCheckbox = nullptr;
     SxCheckbox* useSaveLocationCheckbox = nullptr;
     SxCheckbox* showTooltipsCheckbox = nullptr;
-    SxComponent* backgroundColorChip = nullptr;
+    SxLabelColorPicker* backgroundColorChip = nullptr;
     juce::ImageButton* rebuildButton = nullptr;
     juce::Button* doneButton = nullptr;
 

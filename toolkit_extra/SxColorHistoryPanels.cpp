@@ -5,8 +5,6 @@
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit_extra/SxColourSwatches.h"
-#include "toolkit_extra/SxProSliderSeam.h"
 
 namespace
 {
@@ -58,6 +56,13 @@ SxPopoverComboBox* makePaletteMenu (SxPopoverComboBoxCallback* callback)
     box->addItem ("Save Palette");
     return box;
 }
+
+void setSwatch (SxColorButton& swatch, juce::Colour fill, juce::Colour frame)
+{
+    swatch.fillColour = fill;
+    swatch.frameColour = frame;
+    swatch.repaint();
+}
 } // namespace
 
 juce::Colour sxHistorySwatchFrame (juce::uint32 entry)
@@ -105,8 +110,8 @@ SxLabelColorPickerWithColorHistory::SxLabelColorPickerWithColorHistory (const ju
     {
         const int x = 10 + 24 * (i % 9), y = 90 + 28 * (i / 9);
         const auto entry = history->entry (i);
-        auto* swatch = sxMakeColourSwatch ("colorButton" + juce::String (i), sxUnpackColour (entry),
-                                           sxHistorySwatchFrame (entry), true);
+        auto* swatch = new SxColorButton ("colorButton" + juce::String (i), sxUnpackColour (entry),
+                                          sxHistorySwatchFrame (entry), true);
         buttonContainer->addAndMakeVisible (swatch);
         sxSetBoundsExpression (*swatch, juce::String (x) + ", " + juce::String (y) + ", left + 20, top + 20");
         swatch->addListener (this);
@@ -166,7 +171,7 @@ void SxLabelColorPickerWithColorHistory::updateFromModel()
     for (int i = 0; i < colorButtons.size(); ++i)
     {
         const auto entry = history->entry (i);
-        sxSetColourSwatch (*colorButtons[i], sxUnpackColour (entry), sxHistorySwatchFrame (entry));
+        setSwatch (*colorButtons[i], sxUnpackColour (entry), sxHistorySwatchFrame (entry));
         anyColour = anyColour || ! isEmptyEntry (entry);
     }
     paletteLabel->setVisible (anyColour);
@@ -340,7 +345,7 @@ SxColorSelectorPro::SxColorSelectorPro (const juce::String& name, SxColourHistor
         const int x = 10 + 26 * (i % 7), y = 160 + 28 * (i / 7);
         const auto entry = history->entry (i);
         auto* swatch =
-            sxMakeColourSwatch ("colorButton" + juce::String (i), sxUnpackColour (entry), juce::Colours::black, true);
+            new SxColorButton ("colorButton" + juce::String (i), sxUnpackColour (entry), juce::Colours::black, true);
         addAndMakeVisible (swatch);
         sxSetBoundsExpression (*swatch, juce::String (x) + ", " + juce::String (y) + ", left + 23, top + 23");
         swatch->addListener (this);
@@ -349,7 +354,7 @@ SxColorSelectorPro::SxColorSelectorPro (const juce::String& name, SxColourHistor
 
     struct Row
     {
-        SxSlider*& row;
+        SxLabelSliderPro*& row;
         const char* name;
         const char* label;
         float* value;
@@ -360,13 +365,13 @@ SxColorSelectorPro::SxColorSelectorPro (const juce::String& name, SxColourHistor
                    { blueSlider, "blueSlider", "Blue", &blue, "0, 276, parent.width, top + 23" } };
     for (auto& r : rows)
     {
-        r.row = sxMakeProSliderRow (r.name, r.label);
+        r.row = new SxLabelSliderPro (r.name, nullptr, r.label, false);
         r.row->setValuePointer (r.value);
         r.row->addListener (this);
         r.row->slider->setTooltip ({});
         addAndMakeVisible (r.row);
         sxSetBoundsExpression (*r.row, r.bounds);
-        sxSetProSliderRange (*r.row, 0.0, 255.0, 0.0);
+        r.row->setSliderRange (0.0, 255.0, 0.0);
     }
 
     makeImageButton (*this, this, "addColorButton", "tool_M_add", "parent.width - 50, 149, left + 35, top + 44", {});
@@ -400,7 +405,7 @@ void SxColorSelectorPro::updateFromModel()
         if (row != nullptr)
             row->updateFromModel();
     for (int i = 0; i < colorButtons.size(); ++i)
-        sxSetColourSwatch (*colorButtons[i], sxUnpackColour (history->entry (i)), juce::Colours::black);
+        setSwatch (*colorButtons[i], sxUnpackColour (history->entry (i)), juce::Colours::black);
     repaint();
 }
 
@@ -487,7 +492,7 @@ ColorHistoryComponent::ColorHistoryComponent (const juce::String& name, SxColour
         const int x = 26 * (i % 7), y = 28 * (i / 7);
         const auto entry = history->entry (i);
         auto* swatch =
-            sxMakeColourSwatch ("colorButton" + juce::String (i), sxUnpackColour (entry), juce::Colours::black, true);
+            new SxColorButton ("colorButton" + juce::String (i), sxUnpackColour (entry), juce::Colours::black, true);
         addAndMakeVisible (swatch);
         sxSetBoundsExpression (*swatch, juce::String (x) + ", " + juce::String (y) + ", left + 23, top + 23");
         swatch->addListener (this);
@@ -524,7 +529,7 @@ void ColorHistoryComponent::openPaletteList()
 void ColorHistoryComponent::updateFromModel()
 {
     for (int i = 0; i < colorButtons.size(); ++i)
-        sxSetColourSwatch (*colorButtons[i], sxUnpackColour (history->entry (i)), juce::Colours::black);
+        setSwatch (*colorButtons[i], sxUnpackColour (history->entry (i)), juce::Colours::black);
     repaint();
 }
 

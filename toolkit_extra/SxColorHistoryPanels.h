@@ -1,8 +1,10 @@
 #pragma once
 #include "toolkit/EaseComponentAnimator.h"
+#include "toolkit/SxButtonVariants.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxLabelSliderPro.h"
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxSlider.h"
@@ -51,7 +53,7 @@ public:
     SxControlChangedCallback* owner = nullptr;
     EaseComponentAnimator animator;
     SxColourHistoryStore* history;
-    juce::Array<juce::Button*> colorButtons;
+    juce::Array<SxColorButton*> colorButtons;
     juce::ImageButton* removeButton = nullptr;
     SxImageComponent* selectionFrame = nullptr;
     SxComponent* buttonContainer = nullptr;
@@ -108,10 +110,10 @@ public:
     SxColourSelectorBase* selector = nullptr;
     SxControlChangedCallback* owner;
     juce::uint32* color;
-    juce::Array<juce::Button*> colorButtons;
-    SxSlider* redSlider = nullptr;
-    SxSlider* greenSlider = nullptr;
-    SxSlider* blueSlider = nullptr;
+    juce::Array<SxColorButton*> colorButtons;
+    SxLabelSliderPro* redSlider = nullptr;
+    SxLabelSliderPro* greenSlider = nullptr;
+    SxLabelSliderPro* blueSlider = nullptr;
     juce::ImageButton* loadButton = nullptr;
     juce::ImageButton* removeButton = nullptr;
     float red = 0.0f, green = 0.0f, blue = 0.0f;
@@ -149,7 +151,7 @@ public:
 
     SxColourHistoryStore* history;
     ColorHistoryComponentOwner* owner;
-    juce::Array<juce::Button*> colorButtons;
+    juce::Array<SxColorButton*> colorButtons;
     juce::ImageButton* loadButton = nullptr;
     juce::ImageButton* removeButton = nullptr;
     std::unique_ptr<SxPopoverComboBox> popover;

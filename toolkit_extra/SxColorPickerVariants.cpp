@@ -3,7 +3,6 @@
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit_extra/SxColourSwatches.h"
 
 namespace
 {
@@ -298,9 +297,9 @@ SxLabelSevenColorButton::SxLabelSevenColorButton (const juce::String& name, cons
     makeRowLabel (*this, "SxLabelSevenColorButtonsLabel", labelText);
     for (int k = 0; k < 7; ++k)
     {
-        auto* swatch = sxMakeColourSwatch (name + juce::String (k),
-                                           sxUnpackColour (colours[(size_t) k]).withAlpha ((juce::uint8) 255),
-                                           juce::Colours::black, true);
+        auto* swatch = new SxColorButton (name + juce::String (k),
+                                          sxUnpackColour (colours[(size_t) k]).withAlpha ((juce::uint8) 255),
+                                          juce::Colours::black, true);
         addAndMakeVisible (swatch);
         swatch->addListener (this);
         swatches[(size_t) k] = swatch;

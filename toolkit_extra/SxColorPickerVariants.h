@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxButtonVariants.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>
@@ -102,7 +103,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void updateFromModel() override {}
 
-    std::array<juce::Button*, 7> swatches {};
+    std::array<SxColorButton*, 7> swatches {};
     SxControlChangedCallback* owner = nullptr;
     std::array<const juce::uint32*, 7> entries {};
 };

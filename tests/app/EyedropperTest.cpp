@@ -1,3 +1,4 @@
+#include "app/ColorHistoryAddon.h"
 #include "app/GenericAppDocument.h"
 #include "imagecore/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
@@ -44,6 +45,7 @@ struct Frame : SxPopupHost
         view.offsetY = 50.0f;
         window.addToDesktop (0);
         window.setVisible (true);
+        history.init();
         SxPopupHost::registerInstance (this);
     }
     ~Frame() override
@@ -60,6 +62,7 @@ struct Frame : SxPopupHost
     }
     juce::Component* getPopupParent() override { return &window; }
     juce::Component* getImageView() override { return &view; }
+    SxColourHistoryStore* getColourHistory() override { return &history; }
 
     // A release of the pointer at a point of the picture (in picture pixels), delivered by the view.
     void releaseOverPicture (float px, float py)
@@ -73,6 +76,7 @@ struct Frame : SxPopupHost
     std::unique_ptr<SxImageRgbaBytes> picture;
     juce::Component window;
     GenericAppDocument view;
+    ColorHistoryAddon history;
 };
 
 struct Owner : SxColorPickerCallback
@@ -158,6 +162,10 @@ TEST (Eyedropper, ReleasesOverTheImageViewPickItsPixels)
         const std::vector<juce::uint32> expected { red, teal | 0xffu, expectedTranslucent };
         EXPECT_EQ (owner.colours, expected);
         EXPECT_EQ (chip.getColor(), expectedTranslucent);
+        // Each pick went into the colour history, most recent first; closing on the last added
+        // nothing more.
+        const std::vector<juce::uint32> remembered { expectedTranslucent, teal | 0xffu, red };
+        EXPECT_EQ (frame.history.getColors(), remembered);
     }
 }
 

@@ -195,6 +195,40 @@ TEST_F (PreferencesFixture, ChoicesPersistInTheSettingsFileAcrossARestart)
     app->endPreferences();
 }
 
+// The colour behind the image is chosen with the toolkit's colour picker, alpha included: a colour
+// taken in its selector reaches the settings file as all four bytes.
+TEST_F (PreferencesFixture, BackgroundChipIsAColourPickerThatWritesAllFourBytes)
+{
+    app->showPreferences();
+    auto* panel = app->preferencePanel;
+    ASSERT_NE (panel, nullptr);
+    auto* chip = panel->backgroundColorChip;
+    ASSERT_NE (chip, nullptr);
+    EXPECT_EQ (chip->getName(), "backgroundColorChip");
+    EXPECT_EQ (chip->getBounds(), juce::Rectangle<int> (150, 52, 140, 35));
+    EXPECT_EQ (chip->label->getText(), "Background Color");
+    // The whole caption fits inside the row, left of the chip.
+    const auto caption = chip->label->getBoundsInParent();
+    const int textWidth = chip->label->getFont().getStringWidth (chip->label->getText());
+    EXPECT_GE (caption.getRight() - textWidth, 0);
+    EXPECT_LE (caption.getRight(), chip->picker->getX());
+    ASSERT_NE (chip->picker, nullptr);
+    EXPECT_TRUE (chip->picker->alphaEditing);
+    // A fresh settings file: transparent white on the chip.
+    EXPECT_EQ (chip->picker->getColor(), sxPackColour (255, 255, 255, 0));
+
+    // What the chip's open selector does as the user drags its alpha down to 200.
+    chip->picker->getSelector()->setCurrentColour (juce::Colour ((juce::uint8) 10, 20, 30, (juce::uint8) 200), false);
+    chip->picker->changeListenerCallback (nullptr);
+    EXPECT_EQ (panel->backgroundColour, sxPackColour (10, 20, 30, 200));
+    SettingsFile reread (settingsFile(), false);
+    EXPECT_EQ (reread.getIntValue ("backgroundColor.red"), 10);
+    EXPECT_EQ (reread.getIntValue ("backgroundColor.green"), 20);
+    EXPECT_EQ (reread.getIntValue ("backgroundColor.blue"), 30);
+    EXPECT_EQ (reread.getIntValue ("backgroundColor.alpha"), 200);
+    app->endPreferences();
+}
+
 TEST_F (PreferencesFixture, NextJpegSaveUsesTheChosenImageQuality)
 {
     app->openPhoto (160, 120);

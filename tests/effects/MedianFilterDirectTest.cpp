@@ -89,6 +89,38 @@ TEST (MedianFilterDirect, LargeRandomImagesMatchAtEveryLevel)
     }
 }
 
+TEST (MedianFilterDirect, LongRowsCutIntoCacheSizedPiecesMatch)
+{
+    // Rows are filtered a piece of about 1.5 to 3.5 KB at a time: these widths cut them into two
+    // to twelve pieces of every channel count, with pixels of several bytes crossing the cuts
+    // and the row's last piece shorter than a vector for some of them.
+    LevelGuard guard;
+    const int widths[] = { 401, 545, 877, 1733, 3001 };
+    unsigned seed = 500;
+    for (int level = 0; level <= 2; ++level)
+    {
+        medianinternal::limitInstructionSets (level);
+        for (int r = 1; r <= kMedianDirectMaxRadius; ++r)
+            for (int channels = 1; channels <= 4; ++channels)
+                for (int w : widths)
+                {
+                    const int h = 2 * r + 3;
+                    const auto src = randomBytes ((size_t) w * h * channels, seed++, r == 2 ? 4 : 256);
+                    const auto expected = histogramFilter (src, w, h, r, channels);
+                    std::vector<uint8_t> out (src.size(), 0xA5);
+                    ASSERT_TRUE (
+                        medianFilterDirect (src.data(), out.data(), w, h, w * channels, w * channels, r, channels));
+                    ASSERT_EQ (out, expected)
+                        << "level " << level << " r " << r << " channels " << channels << " width " << w;
+                    auto inPlace = src;
+                    ASSERT_TRUE (medianFilterDirect (inPlace.data(), inPlace.data(), w, h, w * channels, w * channels,
+                                                     r, channels));
+                    ASSERT_EQ (inPlace, expected)
+                        << "in place, level " << level << " r " << r << " channels " << channels << " width " << w;
+                }
+    }
+}
+
 TEST (MedianFilterDirect, RowStepsWiderThanTheRowsAreHonoured)
 {
     // Padding bytes after each row are neither read into the window nor written.

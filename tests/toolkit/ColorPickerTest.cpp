@@ -246,6 +246,8 @@ TEST (SxColorPicker, DraggingInTheOpenSelectorReportsEveryColourPassed)
         EXPECT_EQ (owner.colours[i], seen[i]) << i;
     EXPECT_EQ (model, seen[2]);
     EXPECT_EQ (chip.getColor(), seen[2]);
+    // The history takes where the drag ended once, not the colours passed on the way.
+    EXPECT_EQ (host.history.added, std::vector<juce::uint32> { seen[2] });
     ASSERT_FALSE (host.shown.empty());
     EXPECT_EQ (host.shown[0], box);
 }
@@ -296,6 +298,8 @@ TEST (SxColorPicker, DialogCoversANarrowApplicationAndClosesWithDoneOrEscape)
         ASSERT_EQ (owner.colours.size(), 1u);
         EXPECT_EQ (owner.colours[0], 0x030201ffu);
     }
+    // The first dialog picked the colour; the second closed on the colour it opened with.
+    EXPECT_EQ (host.history.added, std::vector<juce::uint32> { 0x030201ffu });
     EXPECT_FALSE (chip.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), &chip));
 }
 
@@ -341,5 +345,7 @@ TEST (SxColorPicker, DialogOpensInACallOutBesideAWideApplication)
         {
             EXPECT_EQ (owner.colours[0], 0x070809ffu);
         }
+        // Picked once, whether the owner hears of the close or not.
+        EXPECT_EQ (host.history.added, std::vector<juce::uint32> { 0x070809ffu });
     }
 }

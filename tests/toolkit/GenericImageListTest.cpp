@@ -255,6 +255,55 @@ TEST_F (ImageListFixture, ShowsThePacksThumbnailsAndAnEmptyCellForOneThatDoesNot
     EXPECT_TRUE (SxNamedImageCache::getFromName ("ThumbsOverlay_02").isValid());
 }
 
+// A long list decoded ahead of its cells: every cell shows its own item, the items that do not
+// decode (here every seventh) are empty cells, and one already in the cache is used as it is.
+TEST (GenericImageList, EveryCellOfALongListShowsItsOwnThumbnail)
+{
+    tw::test::TempFolder temp;
+    constexpr int count = 60;
+    auto colourOf = [] (int i) { return juce::Colour ((juce::uint8) (i * 4), (juce::uint8) (255 - i * 3), 77); };
+    twpack::Entry longList { "LongThumbs", {}, {}, false };
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::String name = "Item_" + juce::String (i) + ".png";
+        if (i % 7 == 3)
+            longList.items.push_back ({ name.toStdString(), { 'b', 'r', 'o', 'k', 'e', 'n', '!' } });
+        else
+            longList.items.push_back ({ name.toStdString(), pngOf (6, 6, colourOf (i)) });
+    }
+    ASSERT_TRUE (twpack::writePackFile (temp.file ("long.bin"), { longList }, 0));
+    SxResourcePack::setPackFileOverride (temp.file ("long.bin"));
+    SxResourcePack::forgetIndex();
+    for (int i = 0; i < count; ++i)
+        SxNamedImageCache::removeImagesNamed ("LongThumbsItem_" + juce::String (i));
+    // Item 11 is already known, in a colour of its own.
+    juce::Image known (juce::Image::ARGB, 6, 6, true);
+    known.clear (known.getBounds(), juce::Colours::orange);
+    SxNamedImageCache::addImageToCache (known, "LongThumbsItem_11");
+
+    GenericImageList list (false, false, juce::String(), false);
+    list.setSize (254, 300);
+    list.setImageSource ("LongThumbs", {});
+    list.columns = 3;
+    list.rebuild();
+    ASSERT_EQ (list.buttons.size(), (size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* button = dynamic_cast<juce::ImageButton*> (list.buttons[(size_t) i]);
+        ASSERT_NE (button, nullptr);
+        if (i % 7 == 3)
+        {
+            EXPECT_FALSE (button->getNormalImage().isValid()) << i;
+            continue;
+        }
+        ASSERT_TRUE (button->getNormalImage().isValid()) << i;
+        const auto expected = i == 11 ? juce::Colours::orange : colourOf (i);
+        EXPECT_EQ (button->getNormalImage().getPixelAt (3, 3).getARGB(), expected.getARGB()) << i;
+    }
+    SxResourcePack::setPackFileOverride ({});
+    SxResourcePack::forgetIndex();
+}
+
 TEST_F (ImageListFixture, AMissingPackOrEntryGivesAnEmptyGrid)
 {
     for (const bool packExists : { true, false })
@@ -445,4 +494,114 @@ TEST (SxHorizontalMobileImageList, LaysOneRowOfPreRenderedThumbnails)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getNormalImage().getWidth(), 216);
     EXPECT_EQ (first->getNormalImage().getPixelAt (20, 20).getRed(), 255);
+}
+
+//==============================================================================
+namespace
+{
+// Every component below root (root itself not included), watched so that its deletion shows.
+std::vector<juce::Component::SafePointer<juce::Component>> watchDescendants (juce::Component& root)
+{
+    std::vector<juce::Component::SafePointer<juce::Component>> watched;
+    for (auto* child : root.getChildren())
+    {
+        watched.emplace_back (child);
+        for (auto& below : watchDescendants (*child))
+            watched.push_back (below);
+    }
+    return watched;
+}
+
+size_t countAlive (const std::vector<juce::Component::SafePointer<juce::Component>>& watched)
+{
+    size_t alive = 0;
+    for (const auto& c : watched)
+        alive += c != nullptr ? 1 : 0;
+    return alive;
+}
+
+// The list's own children and, for a list with an opener, its panel (a child of nobody while
+// closed) with everything on it.
+std::vector<juce::Component::SafePointer<juce::Component>> watchWholeList (GenericImageList& list)
+{
+    auto watched = watchDescendants (list);
+    if (list.panel != nullptr)
+    {
+        watched.emplace_back (list.panel);
+        for (auto& below : watchDescendants (*list.panel))
+            watched.push_back (below);
+    }
+    return watched;
+}
+} // namespace
+
+// The number badges sit on the thumbnail buttons and the close text on the close button; a
+// released or rebuilt list must take them with it (each left about 5 MB behind per look page).
+TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasOpener;
+        bool framed;
+        bool hoverPreviews;
+        bool showNumbers;
+    } cases[] = {
+        { "inline grid with numbers", false, false, false, true },
+        { "framed grid with close button", false, true, false, true },
+        { "grid with hover previews", false, false, true, true },
+        { "opener with sliding panel", true, false, false, true },
+        { "opener without numbers", true, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        for (bool rebuild : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (rebuild ? ", rebuilt" : ", released"));
+            auto list = std::make_unique<GenericImageList> (false, false, juce::String(), c.framed);
+            list->setSize (c.hasOpener ? 50 : 254, c.hasOpener ? 50 : 300);
+            list->imageCount = 7;
+            list->columns = 3;
+            list->hasOpener = c.hasOpener;
+            list->framed = c.framed;
+            list->hoverPreviews = c.hoverPreviews;
+            list->showNumbers = c.showNumbers;
+            list->rebuild();
+            ASSERT_EQ (list->buttons.size(), 7u);
+            if (c.showNumbers)
+            {
+                ASSERT_EQ (list->buttons.front()->getNumChildComponents(), 2) << "badge and number";
+            }
+
+            std::vector<juce::Component::SafePointer<juce::Component>> grid;
+            for (auto* b : list->buttons)
+            {
+                grid.emplace_back (b);
+                for (auto& below : watchDescendants (*b))
+                    grid.push_back (below);
+            }
+            std::vector<juce::Component::SafePointer<juce::Component>> closeText;
+            if (list->cancelButton != nullptr)
+                closeText = watchDescendants (*list->cancelButton);
+            if (c.hasOpener || c.framed)
+            {
+                ASSERT_EQ (closeText.size(), 1u);
+            }
+            const auto whole = watchWholeList (*list);
+
+            if (rebuild)
+            {
+                list->setColumnCount (2);
+                EXPECT_EQ (list->buttons.size(), 7u);
+                EXPECT_EQ (countAlive (grid), 0u) << "the old grid outlived the rebuild";
+            }
+            else
+            {
+                list.reset();
+                EXPECT_EQ (countAlive (whole), 0u);
+                EXPECT_EQ (countAlive (grid), 0u);
+                EXPECT_EQ (countAlive (closeText), 0u);
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "resources/gen/PackWriter.h"
 #include "support/TestSupport.h"
 #include "toolkit/GenericImageList.h"
+#include "toolkit/SxCheckbox.h"
 #include "toolkit/ImageListModal.h"
 #include "toolkit/SxClock.h"
 #include "toolkit/SxImageListRows.h"
@@ -169,9 +170,14 @@ TEST_F (SlidingPanel, TheAutoCloseSettingIsRememberedAndAChoiceThenReportsAtOnce
     auto* box = list->autoCloseCheckbox;
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE (list->panel->isParentOf (box));
-    EXPECT_TRUE (box->getToggleState());
-    box->setToggleState (false, juce::dontSendNotification);
-    box->onClick();
+    // The toolkit's check box, its text in the panel's grey.
+    EXPECT_EQ (box->getName(), "shouldCloseImageListCheckbox");
+    ASSERT_NE (box->label, nullptr);
+    EXPECT_EQ (box->label->getText(), "Check to Auto-Close");
+    EXPECT_EQ (box->label->findColour (juce::Label::textColourId), juce::Colour (154, 155, 157));
+    EXPECT_TRUE (box->isChecked());
+    box->buttonClicked (box->button); // a click turns it off and tells the list
+    EXPECT_FALSE (box->isChecked());
     EXPECT_FALSE (host->settings->getBoolValue ("shouldCloseImageList", true));
     // Saved at once: a fresh reader of the file sees it.
     SettingsFile reread (temp.file ("settings.xml"), false);
@@ -188,7 +194,7 @@ TEST_F (SlidingPanel, TheAutoCloseSettingIsRememberedAndAChoiceThenReportsAtOnce
     advance (300);
     EXPECT_EQ (list->panel->getParentComponent(), nullptr);
     list->clickOpener();
-    EXPECT_FALSE (list->autoCloseCheckbox->getToggleState());
+    EXPECT_FALSE (list->autoCloseCheckbox->isChecked());
     advance (300);
 }
 

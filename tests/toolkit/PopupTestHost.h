@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxPopupHost.h"
 #include <JuceHeader.h>
 #include <cstdlib>
@@ -24,6 +25,21 @@ struct ReportRecorder : public SxControlChangedCallback
     }
     std::vector<juce::Component*> senders;
     juce::StringArray names;
+};
+
+// A colour history that keeps every colour added to it, in order, duplicates included.
+struct HistoryRecorder : public SxColourHistoryStore
+{
+    const std::vector<juce::uint32>& getColors() const noexcept override { return colours; }
+    void setChangeCallback (ColorHistoryChangedCallback*) override {}
+    ColorHistoryChangedCallback* getChangeCallback() const noexcept override { return nullptr; }
+    void addColor (const juce::uint32* colour) override { added.push_back (*colour); }
+    void removeColor (const juce::uint32*) override {}
+    void setColors (std::vector<juce::uint32> list) override { colours = std::move (list); }
+    void reset() override { colours.clear(); }
+    void writePaletteSet (SxPropertySet&) override {}
+
+    std::vector<juce::uint32> colours, added;
 };
 
 // Stands in for the application component: a 1000 x 700 window (on the desktop when asked, so that
@@ -74,6 +90,7 @@ public:
     bool isClosing() override { return closing; }
     juce::Component* getImageView() override { return &imageView; }
     SxControlChangedCallback* getAppControlReceiver() override { return appReceiver; }
+    SxColourHistoryStore* getColourHistory() override { return &history; }
 
     // A mouse event through the window's peer at a point in window coordinates.
     void mouse (juce::Point<float> at, bool buttonDown)
@@ -106,6 +123,7 @@ public:
     MouseProbe behind;
     MouseProbe imageView;
     ReportRecorder appReports;
+    HistoryRecorder history;
     SxControlChangedCallback* appReceiver = &appReports;
     std::vector<juce::Component*> shown, hidden;
     std::vector<int> modes;

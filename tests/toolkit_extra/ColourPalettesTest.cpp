@@ -5,7 +5,6 @@
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit_extra/SxColorHistoryPanels.h"
 #include "toolkit_extra/SxColorPalettes.h"
-#include "toolkit_extra/SxColourSwatches.h"
 #include <gtest/gtest.h>
 
 using tw::test::PopupTestHost;
@@ -304,7 +303,7 @@ TEST (SxLabelColorPickerWithColorHistory, SwatchesAddRemoveAndReset)
     // A fresh history: 27 empty, unframed swatches; no palette label; clicks ignored.
     ASSERT_EQ (row.colorButtons.size(), 27);
     for (auto* b : row.colorButtons)
-        EXPECT_EQ (sxColourSwatchFrame (*b).getAlpha(), 0);
+        EXPECT_EQ (b->frameColour.getAlpha(), 0);
     EXPECT_EQ (row.colorButtons[10]->getBounds(), juce::Rectangle<int> (10 + 24, 90 + 28, 20, 20));
     EXPECT_FALSE (row.paletteLabel->isVisible());
     row.buttonClicked (row.colorButtons[3]);
@@ -319,8 +318,8 @@ TEST (SxLabelColorPickerWithColorHistory, SwatchesAddRemoveAndReset)
     EXPECT_EQ (owner.senders.size(), 1u);
     row.buttonClicked (childButton (row, "addColorButton"));
     EXPECT_EQ (history.colours[0], 0x204080ffu);
-    EXPECT_EQ (sxColourSwatchFill (*row.colorButtons[0]), sxUnpackColour (0x204080ffu));
-    EXPECT_EQ (sxColourSwatchFrame (*row.colorButtons[0]), juce::Colours::black);
+    EXPECT_EQ (row.colorButtons[0]->fillColour, sxUnpackColour (0x204080ffu));
+    EXPECT_EQ (row.colorButtons[0]->frameColour, juce::Colours::black);
     EXPECT_TRUE (row.removeButton->isEnabled());
     EXPECT_EQ (row.selectionFrame->getAlpha(), 1.0f);
     EXPECT_EQ (row.selectionFrame->getPosition(), row.colorButtons[0]->getPosition() - juce::Point<int> (1, 1));
@@ -348,7 +347,7 @@ TEST (SxLabelColorPickerWithColorHistory, SwatchesAddRemoveAndReset)
     row.resetAnswer = true;
     row.buttonClicked (childButton (row, "resetToolButton"));
     for (auto* b : row.colorButtons)
-        EXPECT_EQ (sxColourSwatchFrame (*b).getAlpha(), 0);
+        EXPECT_EQ (b->frameColour.getAlpha(), 0);
     EXPECT_FALSE (row.paletteLabel->isVisible());
 }
 
@@ -362,9 +361,9 @@ TEST (SxLabelColorPickerWithColorHistory, AChosenPaletteReplacesTheHistory)
     row.paletteChosen ("Sea", { 0x102030ffu, 0x405060ffu, 0x708090ffu });
     EXPECT_EQ (history.colours.size(), 3u);
     EXPECT_EQ (row.paletteLabel->getText(), "Color Palette : Sea");
-    EXPECT_EQ (sxColourSwatchFill (*row.colorButtons[2]), sxUnpackColour (0x708090ffu));
+    EXPECT_EQ (row.colorButtons[2]->fillColour, sxUnpackColour (0x708090ffu));
     for (int i = 3; i < 27; ++i)
-        EXPECT_EQ (sxColourSwatchFrame (*row.colorButtons[i]).getAlpha(), 0) << i;
+        EXPECT_EQ (row.colorButtons[i]->frameColour.getAlpha(), 0) << i;
     EXPECT_EQ (owner.senders.size(), 1u);
     EXPECT_TRUE (row.animator.isAnimating (row.buttonContainer));
     // A click beyond the shorter history is ignored.

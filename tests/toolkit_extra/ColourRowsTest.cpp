@@ -2,7 +2,6 @@
 #include "toolkit/PopupTestHost.h"
 #include "toolkit_extra/SxColorHistoryPanels.h"
 #include "toolkit_extra/SxColorPickerVariants.h"
-#include "toolkit_extra/SxColourSwatches.h"
 #include <gtest/gtest.h>
 
 using tw::test::PopupTestHost;
@@ -82,7 +81,7 @@ TEST (MultiColourRows, ChipAndSwatchPositionsAtTheirWidths)
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ (row.swatches[(size_t) k]->getBounds(), juce::Rectangle<int> (xs[k], 25, 23, 23)) << k;
         // Swatches are opaque whatever the list's alpha says.
-        EXPECT_EQ (sxColourSwatchFill (*row.swatches[6]), juce::Colour (0x56, 0x34, 0x12));
+        EXPECT_EQ (row.swatches[6]->fillColour, juce::Colour (0x56, 0x34, 0x12));
 
         ReportRecorder owner;
         row.owner = &owner;
@@ -228,13 +227,42 @@ TEST (SxColorSelectorPro, RowsSwatchesAndPalettes)
     // A palette of three colours replaces the history; swatches 3 to 13 show empty.
     pro.paletteChosen ("Three", { 0x111111ffu, 0x222222ffu, 0x333333ffu });
     EXPECT_EQ (history.colours.size(), 3u);
-    EXPECT_EQ (sxColourSwatchFill (*pro.colorButtons[2]), sxUnpackColour (0x333333ffu));
-    EXPECT_EQ (sxColourSwatchFill (*pro.colorButtons[3]).getAlpha(), 0);
+    EXPECT_EQ (pro.colorButtons[2]->fillColour, sxUnpackColour (0x333333ffu));
+    EXPECT_EQ (pro.colorButtons[3]->fillColour.getAlpha(), 0);
 
     // The add button puts the current colour first.
     colour = 0x445566ffu;
     pro.buttonClicked (childButton (pro, "addColorButton"));
     EXPECT_EQ (history.colours.front(), 0x445566ffu);
+}
+
+// The red, green and blue rows are the toolkit's number rows (0 to 255, whole numbers shown): a
+// drag that ends and a number typed in a row each set that channel of the colour, the others kept.
+TEST (SxColorSelectorPro, ChannelRowsSetTheirChannelWhenAGestureEnds)
+{
+    SmallHistory history;
+    ReportRecorder owner;
+    juce::uint32 colour = sxPackColour (juce::Colour (10, 20, 30));
+    Parent parent (260);
+    SxColorSelectorPro pro ("pro", &history, &owner, &colour, 2 | 8, 4, 7);
+    parent.addAndMakeVisible (pro);
+    ASSERT_NE (pro.greenSlider, nullptr);
+    EXPECT_FALSE (pro.greenSlider->percentMode);
+    EXPECT_EQ (pro.greenSlider->slider->getMaximum(), 255.0);
+    EXPECT_EQ (pro.greenSlider->numberField->label->getText(), "20");
+
+    // A drag: the row tells the selector only when it ends.
+    pro.greenSlider->slider->setValue (128.0, juce::sendNotificationSync);
+    EXPECT_EQ (colour, sxPackColour (juce::Colour (10, 20, 30)));
+    pro.greenSlider->sliderDragEnded (pro.greenSlider->slider);
+    EXPECT_EQ (colour, sxPackColour (juce::Colour (10, 128, 30)));
+    EXPECT_EQ (pro.greenSlider->numberField->label->getText(), "128");
+
+    // A typed number, committed when the field loses the focus.
+    pro.blueSlider->numberFocusLost ("64", 64);
+    EXPECT_EQ (colour, sxPackColour (juce::Colour (10, 128, 64)));
+    pro.selector->dispatchPendingMessages();
+    EXPECT_EQ (pro.selector->getCurrentColour(), juce::Colour (10, 128, 64));
 }
 
 TEST (ColorHistoryComponent, ReportsEverySwatchAndButtonToItsOwner)

@@ -1,0 +1,156 @@
+#include "panels/RecommendedAppsLoader.h"
+#include "imagecore/AppUtilities.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/PlistText.h"
+#include "imagecore/SxPropertySet.h"
+#include "panels/SxAdvertisementClass.h"
+#include "panels/SxProShareController.h"
+#include "platform/HttpsFetch.h"
+#include <memory>
+
+RecommendedAppsSource RecommendedAppsSource::onMakerServer (const juce::String& bundleIdentifier,
+                                                            const juce::File& appFolder)
+{
+    RecommendedAppsSource source;
+    source.feedUrl = tw::platform::makerUrl ("/recommendedApps/apps.plist");
+    source.recordUrl = tw::platform::makerUrl ("/recommendedApps/app%d.plist");
+    source.bundleIdentifier = bundleIdentifier;
+    source.iconCacheFolder = appFolder.getChildFile ("RecommendedApps");
+    return source;
+}
+
+RecommendedAppsLoader::RecommendedAppsLoader (SxProShareController& panelIn, RecommendedAppsSource sourceIn)
+    : juce::Thread ("RecommendedAppsLoader")
+    , panel (&panelIn)
+    , source (std::move (sourceIn))
+{
+}
+
+RecommendedAppsLoader::~RecommendedAppsLoader()
+{
+    stopThread (-1); // it polls threadShouldExit; never killed
+}
+
+juce::String RecommendedAppsLoader::fetchText (const juce::String& url, juce::int64 cap)
+{
+    tw::platform::HttpsRequest request;
+    request.url = url;
+    request.maxResponseBytes = cap;
+    request.timeoutMs = fetchTimeoutMs;
+    const auto result = tw::platform::fetchNow (request, [this] { return threadShouldExit(); });
+    return result.succeeded() ? result.bodyAsText() : juce::String();
+}
+
+bool RecommendedAppsLoader::isBlacklisted (const SxBrivProRecommendedApp& app) const
+{
+    const auto id = source.bundleIdentifier.trim();
+    for (const auto& entry : app.blacklist)
+        if (entry.isNotEmpty() && entry.contains (id))
+            return true;
+    return false;
+}
+
+juce::File RecommendedAppsLoader::cacheFileFor (const SxBrivProRecommendedApp& app) const
+{
+    // The bundle id names the cache file only when it is one plain file name.
+    const auto name = app.bundleID + ".png";
+    if (source.iconCacheFolder == juce::File() || ! isPlainFileName (name))
+        return {};
+    return source.iconCacheFolder.getChildFile (name);
+}
+
+void RecommendedAppsLoader::loadIcon (SxBrivProRecommendedApp& app)
+{
+    if (isBlacklisted (app))
+        return;
+    const auto cached = cacheFileFor (app);
+    if (app.icon.isNull() && app.iconURL.isNotEmpty() && cached.existsAsFile() && cached.getSize() <= maxIconBytes)
+    {
+        juce::MemoryBlock bytes;
+        if (cached.loadFileAsData (bytes))
+        {
+            auto image = sxnotify::decodeBoundedPicture (bytes.getData(), bytes.getSize());
+            if (image.getWidth() > 0 && image.getHeight() > 0)
+            {
+                app.icon = image;
+                app.iconFromCache = true;
+                return;
+            }
+        }
+    }
+    if (app.iconURL.isEmpty())
+        return;
+    tw::platform::HttpsRequest request;
+    request.url = app.iconURL;
+    request.maxResponseBytes = maxIconBytes;
+    request.timeoutMs = fetchTimeoutMs;
+    const auto result = tw::platform::fetchNow (request, [this] { return threadShouldExit(); });
+    if (result.succeeded())
+        app.icon = sxnotify::decodeBoundedPicture (result.body.getData(), result.body.getSize());
+}
+
+void RecommendedAppsLoader::run()
+{
+    auto kept = std::make_shared<std::vector<std::unique_ptr<SxBrivProRecommendedApp>>>();
+    loadRecords (*kept);
+    if (threadShouldExit())
+        return;
+
+    // The list goes over on the message thread (empty when nothing could be read, so that the
+    // panel still collects this thread); the panel may be gone by then.
+    auto target = panel;
+    juce::MessageManager::callAsync (
+        [target, kept]
+        {
+            auto* share = dynamic_cast<SxProShareController*> (target.getComponent());
+            if (share == nullptr)
+                return;
+            for (auto& app : *kept)
+                share->recommendedApps.push_back (app.release());
+            share->triggerAsyncUpdate();
+        });
+}
+
+void RecommendedAppsLoader::loadRecords (std::vector<std::unique_ptr<SxBrivProRecommendedApp>>& kept)
+{
+    auto xml = parsePlistText (fetchText (source.feedUrl, maxFeedBytes));
+    if (xml == nullptr)
+        return;
+    SxPropertySet feed;
+    feed.loadFromPlist (*xml);
+    const int count = juce::jlimit (0, maxRecords, feed.getIntValue ("amountOfRecommendedApps", 0));
+
+    for (int i = 0; i < count && ! threadShouldExit(); ++i)
+    {
+        auto recordXml = parsePlistText (fetchText (source.recordUrl.replace ("%d", juce::String (i)), maxRecordBytes));
+        if (recordXml == nullptr)
+            continue;
+        SxPropertySet record;
+        record.loadFromPlist (*recordXml);
+        juce::StringPairArray values;
+        for (const char* key : { "bundleID", "productName", "IconURL", "itunesURL", "DROIDURL", "blacklistString" })
+            values.set (key, record.getValue (key, {}));
+        auto app = std::make_unique<SxBrivProRecommendedApp>();
+        app->readRecord (values);
+        loadIcon (*app);
+        if (! app->iconFromCache && app->icon.getWidth() > 0 && app->icon.getHeight() > 0)
+        {
+            const auto cached = cacheFileFor (*app);
+            if (cached != juce::File() && cached.getParentDirectory().createDirectory())
+            {
+                // Written beside and renamed into place, so a reader never sees half a file.
+                juce::TemporaryFile temp (cached);
+                if (auto out = temp.getFile().createOutputStream (16384))
+                {
+                    tw::PNGImageFormat png;
+                    const bool written = png.writeImageToStream (app->icon, *out);
+                    out.reset();
+                    if (written)
+                        temp.overwriteTargetFileWithTemporary();
+                }
+            }
+        }
+        if (! isBlacklisted (*app))
+            kept.push_back (std::move (app));
+    }
+}
