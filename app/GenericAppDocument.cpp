@@ -129,6 +129,7 @@ void GenericAppDocument::setDocumentImage (SxImageRgbaBytes* newImage)
         delete emptyViewImage;
         emptyViewImage = nullptr;
     }
+    ++pictureGeneration;
     if (newImage == nullptr)
     {
         image = nullptr;
@@ -147,6 +148,7 @@ void GenericAppDocument::setDisplayImage (SxImageRgbaBytes* newImage)
     ViewLock lock;
     if (! lock.gained())
         return;
+    ++pictureGeneration;
     if (newImage == nullptr)
     {
         if (displayImage == nullptr)
@@ -255,6 +257,7 @@ void GenericAppDocument::repaintImageArea (const FloatBox& area)
         return;
     FloatBox box = areaInImage (&area, image->width, image->height);
     refreshCopy (*image, imageCopy, &box);
+    ++pictureGeneration;
 
     const float x = std::floor (box.left) * zoom + offsetX;
     const float y = std::floor (box.top) * zoom + offsetY;
@@ -721,6 +724,49 @@ void fillBackdrop (juce::Graphics& g, const juce::Rectangle<int>& rect)
 }
 } // namespace
 
+const juce::Image& GenericAppDocument::reducedPicture (const juce::Rectangle<int>& rect)
+{
+    static const juce::Image none;
+    const bool temporary = displayCopy.isValid() && displayImage != nullptr;
+    const SxImageRgbaBytes* source = temporary ? displayImage : image;
+    const juce::Image& copy = temporary ? displayCopy : imageCopy;
+    // Only a reduction of the whole picture into the view is kept: the framework resamples it
+    // anew on every paint, which costs more than the look's render on a large view. Enlarged or
+    // partly shown pictures are drawn as before.
+    if (source == nullptr || ! copy.isValid() || source->width != copy.getWidth() ||
+        source->height != copy.getHeight() || rect.getWidth() <= 0 || rect.getHeight() <= 0 ||
+        rect.getWidth() >= source->width || rect.getHeight() >= source->height || rect.getX() < -1 ||
+        rect.getY() < -1 || rect.getRight() > getWidth() + 1 || rect.getBottom() > getHeight() + 1)
+    {
+        reduced = {};
+        return none;
+    }
+    if (reduced.image.isValid() && reduced.generation == pictureGeneration && reduced.source == source &&
+        reduced.rect.getWidth() == rect.getWidth() && reduced.rect.getHeight() == rect.getHeight())
+        return reduced.image;
+
+    const int w = rect.getWidth(), h = rect.getHeight();
+    if (reduced.pixels == nullptr || reduced.pixels->width != w || reduced.pixels->height != h)
+        reduced.pixels.reset (SxImageRgbaBytes::create (w, h));
+    if (reduced.pixels == nullptr)
+    {
+        reduced = {};
+        return none;
+    }
+    // Area average: every source pixel counts, as a reduction should.
+    reduced.pixels->resampleFrom (*source,
+                                  FloatBox (0.0f, 0.0f, (float) (source->width - 1), (float) (source->height - 1)),
+                                  FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)), 3);
+    if (! reduced.image.isValid() || reduced.image.getWidth() != w || reduced.image.getHeight() != h)
+        reduced.image = juce::Image (juce::Image::ARGB, w, h, false);
+    FloatBox all = wholeBox (w, h);
+    reduced.pixels->copyToJuceImage (reduced.image, all, false);
+    reduced.generation = pictureGeneration;
+    reduced.source = source;
+    reduced.rect = rect;
+    return reduced.image;
+}
+
 void GenericAppDocument::paint (juce::Graphics& g)
 {
     if (image == nullptr || ! imageCopy.isValid())
@@ -794,7 +840,10 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     const auto target = rect.toFloat();
-    g.drawImage (displayCopy.isValid() ? displayCopy : imageCopy, target);
+    if (const auto& small = reducedPicture (rect); small.isValid())
+        g.drawImageAt (small, rect.getX(), rect.getY());
+    else
+        g.drawImage (displayCopy.isValid() ? displayCopy : imageCopy, target);
     if (overlayCopy.isValid())
         g.drawImage (overlayCopy, target);
     if (maskCopy.isValid())

@@ -1,6 +1,7 @@
 #pragma once
 #include "imagecore/FloatBox.h"
 #include "imagecore/SxPoint.h"
+#include <memory>
 #include "toolkit/SxEyedropperView.h"
 #include "toolkit/SxViewTool.h"
 #include <JuceHeader.h>
@@ -128,6 +129,20 @@ private:
     // Replaces copy by image's framework snapshot, or copies the box into it when its size matches.
     static void refreshCopy (SxImageRgbaBytes& image, juce::Image& copy, const FloatBox* box);
     FloatBox imageRectangleInView();
+    // The shown picture reduced to the rectangle it fills on screen, made again only when the picture
+    // or the rectangle changed; invalid when the picture is not reduced or does not fit the view.
+    const juce::Image& reducedPicture (const juce::Rectangle<int>& rect);
+
+    // Counts the changes of the shown picture's pixels (the document's and the temporary image's).
+    juce::uint32 pictureGeneration = 0;
+    struct ReducedPicture
+    {
+        juce::Image image;
+        std::unique_ptr<SxImageRgbaBytes> pixels; // the reduction, before it becomes framework pixels
+        juce::uint32 generation = 0;
+        const SxImageRgbaBytes* source = nullptr;
+        juce::Rectangle<int> rect;
+    } reduced;
 
     float previousWidth = 0.0f, previousHeight = 0.0f;
 

@@ -581,13 +581,46 @@ void PresetManager::buttonClicked (juce::Button* button)
     }
 }
 
+juce::String PresetManager::placeExpression (bool shown) const
+{
+    // The owner's width term is kept (a docked side panel narrows the bar).
+    const auto parts = juce::StringArray::fromTokens (sxGetBoundsExpression (*this), ",", {});
+    const juce::String width = parts.size() == 4 ? parts[2].trim() : juce::String ("left + parent.width");
+    const auto h = num (getHeight());
+    return "0, parent.height" + (shown ? " - " + h : juce::String()) + ", " + width + ", top + " + h;
+}
+
+void PresetManager::slideTo (bool shown)
+{
+    const auto from = getBounds();
+    auto to = from.withY (shown ? from.getY() - from.getHeight() - 1 : from.getY() + from.getHeight() + 1);
+    if (getParentComponent() != nullptr)
+    {
+        // The final place is known from the start, so a resize during the slide can land the bar
+        // where the new size puts it; the slide itself starts from where the bar is now.
+        sxSetBoundsExpression (*this, placeExpression (shown));
+        to = getBounds();
+        setBounds (from);
+    }
+    animator.animateComponent (this, to, 1.0f, slideMs, false, 0.5, 0.5, shown ? 1 : 0);
+}
+
+void PresetManager::parentSizeChanged()
+{
+    // A slide under way would carry the bar towards a place worked out for the old size (and the
+    // animator has taken the layout off the bar): the slide ends here, at the new final place.
+    if (! animator.isAnimating (this))
+        return;
+    animator.cancelAnimation (this, false);
+    sxSetBoundsExpression (*this, sxGetBoundsExpression (*this));
+}
+
 void PresetManager::showBar()
 {
     if (animator.isAnimating (this))
         return;
     setBufferedToImage (false);
-    const auto b = getBounds();
-    animator.animateComponent (this, b.withY (b.getY() - b.getHeight() - 1), 1.0f, slideMs, false, 0.5, 0.5, 1);
+    slideTo (true);
     startTimer (showTimer, slideMs);
     if (showButton != nullptr)
     {
@@ -604,8 +637,7 @@ void PresetManager::hideBar()
     if (animator.isAnimating (this))
         return;
     setBufferedToImage (false);
-    const auto b = getBounds();
-    animator.animateComponent (this, b.withY (b.getY() + b.getHeight() + 1), 1.0f, slideMs, false, 0.5, 0.5, 0);
+    slideTo (false);
     startTimer (hideTimer, slideMs);
     if (variant == Variant::host)
         if (auto* popupHost = SxPopupHost::getInstance())
@@ -634,7 +666,7 @@ void PresetManager::timerCallback (int timerId)
     {
     case hideTimer:
         animator.cancelAnimation (this, true);
-        sxSetBoundsExpression (*this, "0, parent.height, left + parent.width, top + " + num (getHeight()));
+        sxSetBoundsExpression (*this, placeExpression (false));
         writeOpened (false);
         if (showButton != nullptr)
         {
@@ -644,8 +676,7 @@ void PresetManager::timerCallback (int timerId)
         break;
     case showTimer:
         animator.cancelAnimation (this, true);
-        sxSetBoundsExpression (*this, "0, parent.height - " + num (getHeight()) + ", left + parent.width, top + " +
-                                          num (getHeight()));
+        sxSetBoundsExpression (*this, placeExpression (true));
         writeOpened (true);
         break;
     case styleTimer:

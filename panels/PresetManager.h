@@ -49,6 +49,7 @@ public:
 
     void setEnabled (bool enabled) override;
     void resized() override;
+    void parentSizeChanged() override;
     virtual void dismiss() { hideBar(); }
 
     virtual void selectAppCategory (int index);
@@ -128,6 +129,9 @@ private:
     Variant variant = Variant::standard;
     void build();
     void buildStyleRow();
+    // The bar's place in its parent, shown or hidden below the bottom edge.
+    juce::String placeExpression (bool shown) const;
+    void slideTo (bool shown);
     void placeStyleScroller();
     void placeShowButton();
     juce::String styleNameAt (int index);

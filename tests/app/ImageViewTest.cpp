@@ -3,6 +3,7 @@
 #include "toolkit/SxViewTool.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -439,6 +440,81 @@ TEST (ImageView, BackdropIsTheCheckerboardAnchoredAtThePicture)
     for (int y = 0; y < 27; ++y)
         for (int x = 0; x < 41; ++x)
             ASSERT_EQ (canvas.getPixelAt (13 + x, 21 + y).getARGB(), ref.getPixelAt (x, y).getARGB()) << x << "," << y;
+}
+
+// A picture reduced into the view is kept between paints; any change of the picture (a new
+// document image, a changed area, a temporary image) shows at the next paint, with the colours of
+// the picture, never those of the previous one.
+TEST (ImageView, ReducedPictureFollowsEveryChange)
+{
+    View v (100, 80, 200, 100, 0x0000ffffu); // red, shown at half size
+    v.view.fitInWindow (false);
+    ASSERT_LT (v.view.zoom, 1.0f);
+    auto centre = [&v]
+    {
+        juce::Image canvas (juce::Image::ARGB, 100, 80, true);
+        juce::Graphics g (canvas);
+        v.view.paint (g);
+        return canvas.getPixelAt (50, 40);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::uint8 red, green, blue;
+    };
+    auto blue = solid (200, 100, 0xff0000ffu);
+    auto green = solid (200, 100, 0x00ff00ffu);
+    auto* temporary = solid (200, 100, 0x0000ffffu).release(); // counted: the view takes a count
+    const Step steps[] = {
+        { "first paint", [] {}, 255, 0, 0 },
+        { "paint again", [] {}, 255, 0, 0 },
+        { "new document image", [&] { v.view.setDocumentImage (blue.get()); }, 0, 0, 255 },
+        { "area changed in place",
+          [&]
+          {
+              blue->fill (0x00ff00ffu);
+              v.view.repaintImageArea (FloatBox (0.0f, 0.0f, 199.0f, 99.0f));
+          },
+          0, 255, 0 },
+        { "temporary image", [&] { v.view.setDisplayImage (temporary); }, 255, 0, 0 },
+        { "temporary image gone", [&] { v.view.setDisplayImage (nullptr); }, 0, 255, 0 },
+        { "same size, other buffer", [&] { v.view.setDocumentImage (green.get()); }, 0, 255, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto c = centre();
+        EXPECT_NEAR (c.getRed(), step.red, 1);
+        EXPECT_NEAR (c.getGreen(), step.green, 1);
+        EXPECT_NEAR (c.getBlue(), step.blue, 1);
+    }
+    v.view.setDocumentImage (nullptr);
+    temporary->decReferenceCount();
+}
+
+// A reduction averages the picture: one-pixel stripes of black and white become even grey.
+TEST (ImageView, ReducedPictureAveragesEveryPixel)
+{
+    auto stripes = solid (200, 100, 0x000000ffu);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 1; x < 200; x += 2)
+            stripes->setPixel (0xffffffffu, x, y);
+    GenericAppDocument view;
+    view.setSize (100, 80);
+    view.setDocumentImage (stripes.get());
+    view.zoom = 0.5f; // two picture pixels to each view pixel
+    view.offsetX = 0.0f;
+    view.offsetY = 10.0f;
+    juce::Image canvas (juce::Image::ARGB, 100, 80, true);
+    {
+        juce::Graphics g (canvas);
+        view.paint (g);
+    }
+    for (int x = 30; x < 70; x += 7)
+        EXPECT_NEAR (canvas.getPixelAt (x, 40).getRed(), 127, 3) << x;
+    view.setDocumentImage (nullptr);
 }
 
 TEST (ImageView, PaintsViewsAndPicturesAsLargeAsBigScreens)

@@ -254,21 +254,30 @@ TEST_F (InterfaceFixture, EveryRowOfEveryLookIsBound)
 }
 
 // Switching looks and back keeps each look's own settings and fills the tabs with that look's page.
-// Off for now: in about one run in five the kept values come back moved by up to 0.005 (something
-// between the look changes still writes the settings); it runs again once that writer is found.
-TEST_F (InterfaceFixture, DISABLED_ReturningToALookKeepsItsSettings)
+TEST_F (InterfaceFixture, ReturningToALookKeepsItsSettings)
 {
+    // A row reports changes only. The looks draw their starting values at random, off the rows'
+    // 0.01 steps, and a row shows the nearest step: moved straight to the step it already shows
+    // (0.21 for a drawn 0.2129), it reports nothing and the look keeps its drawn value. Each row is
+    // therefore first moved elsewhere, so that the second move is a real one.
+    auto move = [this] (const char* name, int nth, double value)
+    {
+        auto* r = row (name, nth);
+        ASSERT_NE (r, nullptr) << name;
+        r->slider->setValue (value < 0.5 ? 0.9 : 0.1, juce::sendNotificationSync);
+        r->slider->setValue (value, juce::sendNotificationSync);
+    };
     const int worn = app->lookIndex ("Worn"), pop = app->lookIndex ("Pop Grunge");
     app->selectEffect (worn, false);
-    row ("toneStrengthSlider", 0)->slider->setValue (0.21, juce::sendNotificationSync);
-    row ("grungeStrengthImageSlider", 1)->slider->setValue (0.64, juce::sendNotificationSync);
+    move ("toneStrengthSlider", 0, 0.21);
+    move ("grungeStrengthImageSlider", 1, 0.64);
     EXPECT_EQ (app->effectTitleLabel->getText(), "Worn");
 
     app->selectEffect (pop, false);
     EXPECT_EQ (app->effectTitleLabel->getText(), "Pop Grunge");
     ASSERT_EQ (app->effectPageSwitcher->pages.size(), 1u);
     EXPECT_EQ (app->effectPageSwitcher->pages[0], current()->getTabs().front());
-    row ("toneStrengthSlider", 0)->slider->setValue (0.87, juce::sendNotificationSync);
+    move ("toneStrengthSlider", 0, 0.87);
 
     app->selectEffect (worn, false);
     EXPECT_EQ (app->effectTitleLabel->getText(), "Worn");
@@ -343,6 +352,39 @@ TEST_F (InterfaceFixture, PanelsFollowTheirExpressionsAfterAResize)
         EXPECT_EQ (app->findControl ("arrowRightButton")->getX(), size.w - 256 - 33);
         // The page fills the panel below its title strip.
         EXPECT_EQ (app->effectPageSwitcher->getBounds(), juce::Rectangle<int> (0, 30, 256, size.h - 33 - 30));
+    }
+}
+
+// The preset bar starts its slide while the interface is built; a resize during a slide (in or
+// out) puts it where the new size wants it at once, and the slide's end keeps it there.
+TEST_F (InterfaceFixture, PresetBarFollowsAResizeDuringItsSlide)
+{
+    auto* bar = app->presetBar;
+    ASSERT_NE (bar, nullptr);
+    // The fixture's setSize came while the bar was sliding in.
+    EXPECT_TRUE (bar->isTimerRunning (PresetManager::showTimer));
+    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (0, 800 - 140, 1280, 140));
+    struct Step
+    {
+        bool show;
+        int w, h;
+    };
+    for (auto step : { Step { true, 1600, 1000 }, Step { false, 1024, 768 }, Step { true, 1100, 700 } })
+    {
+        SCOPED_TRACE (juce::String (step.w) + (step.show ? " shown" : " hidden"));
+        if (! bar->isTimerRunning (step.show ? PresetManager::showTimer : PresetManager::hideTimer))
+        {
+            if (step.show)
+                bar->showBar();
+            else
+                bar->hideBar();
+        }
+        app->setSize (step.w, step.h);
+        const juce::Rectangle<int> place (0, step.show ? step.h - 140 : step.h, step.w, 140);
+        EXPECT_EQ (bar->getBounds(), place);
+        bar->timerCallback (step.show ? PresetManager::showTimer : PresetManager::hideTimer);
+        EXPECT_EQ (bar->getBounds(), place);
+        EXPECT_FALSE (bar->animator.isAnimating (bar));
     }
 }
 
