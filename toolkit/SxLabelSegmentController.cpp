@@ -22,6 +22,7 @@ SxLabelSegmentController::SxLabelSegmentController (const juce::String& name, co
     segments->setName ("presetSegmentController");
     sxSetBoundsExpression (*segments, "8, 20, left + parent.width - 8, top + " + juce::String (height));
     segments->callback = this;
+    segments->addComponentListener (this);
 
     if (labelBeside)
     {
@@ -34,7 +35,23 @@ SxLabelSegmentController::SxLabelSegmentController (const juce::String& name, co
 
 SxLabelSegmentController::~SxLabelSegmentController()
 {
+    segments->removeComponentListener (this);
     deleteAllChildren();
+}
+
+void SxLabelSegmentController::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (! wasResized || segments->buttons.empty())
+        return;
+    const int chosen = segments->getSelectedSegment();
+    const auto titles = segments->titles;
+    const auto tooltips = segments->tooltips;
+    segments->clearSegments();
+    segments->titles = titles;
+    segments->tooltips = tooltips;
+    segments->buildSegments();
+    if (chosen >= 0)
+        segments->setSelectedSegment (chosen);
 }
 
 void SxLabelSegmentController::addSegment (const juce::String& title, int count)

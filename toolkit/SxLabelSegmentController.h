@@ -9,7 +9,7 @@ class SxLabel;
 // A caption over (or beside) a row of segments, bound to the index of the chosen one. A click
 // writes the index to the bound int and then tells the owner with this row as sender; showing a
 // segment from code or from the model tells nobody.
-class SxLabelSegmentController : public SxComponent, public SegmentControllerCallback
+class SxLabelSegmentController : public SxComponent, public SegmentControllerCallback, private juce::ComponentListener
 {
 public:
     SxLabelSegmentController (const juce::String& name, const juce::String& labelText, int* valuePointer,
@@ -37,6 +37,12 @@ public:
     void segmentChanged (int index, juce::Component* sender) override;
     void updateFromModel() override;
 
+private:
+    // The segment buttons are laid out when built; a row built before its owner sized it (or
+    // resized later) builds them again at the new width, keeping the chosen one.
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+public:
     SegmentController* segments;
     SxControlChangedCallback* controlChangedCallback = nullptr; // set directly by the owner
     bool labelBeside;

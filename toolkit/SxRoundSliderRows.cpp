@@ -50,6 +50,9 @@ SxLabelRoundSlider::SxLabelRoundSlider (const juce::String& name, juce::Componen
     setBounds (juce::String ("0, 0, left + parent.width - 5, top + 37"));
     sxMakeRowCaption (*this, "SxLabelSliderLabel", labelText, 0, 0, 190, 23);
     slider->setSliderStyle (juce::Slider::Rotary);
+    // The track's two colours, as on the toolkit's straight sliders.
+    slider->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (79, 195, 212));
+    slider->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (168, 173, 176));
     sxSetBoundsExpression (*slider, "5, 0, left + parent.width - 5, top + 40");
 }
 

@@ -7,10 +7,10 @@
 
 namespace
 {
-// Bytes alpha, red, green, blue in memory, as the round button reads them.
+// Bytes alpha, red, green, blue in memory (from the lowest), as the round button reads them.
 int packedOpaque (int r, int g, int b)
 {
-    return (int) (((juce::uint32) r << 24) | ((juce::uint32) g << 16) | ((juce::uint32) b << 8) | 0xffu);
+    return (int) (((juce::uint32) b << 24) | ((juce::uint32) g << 16) | ((juce::uint32) r << 8) | 0xffu);
 }
 } // namespace
 

@@ -151,3 +151,21 @@ TEST (LabelSegmentController, CaptionAboveOrBeside)
         }
     }
 }
+
+TEST (LabelSegmentController, SegmentsBuiltBeforeSizingSpreadOverTheRowOnceSized)
+{
+    // The settings panels make the row, build its segments and only then place it.
+    Parent parent;
+    int model = 2;
+    SxLabelSegmentController row ("qualityRow", "Image Quality", &model, false, false);
+    row.setSegmentTitles ("Low,Medium,High");
+    row.updateFromModel();
+    parent.addAndMakeVisible (row);
+    row.setBounds (10, 35, 280, 50);
+    ASSERT_EQ (row.segments->buttons.size(), 3u);
+    EXPECT_EQ (row.segments->buttons[0]->getX(), 0);
+    EXPECT_EQ (row.segments->buttons[2]->getRight(), row.segments->getWidth());
+    EXPECT_GT (row.segments->buttons[1]->getWidth(), 80);
+    EXPECT_EQ (row.segments->getSelectedSegment(), 2) << "the choice survives the new layout";
+    EXPECT_EQ (row.getSegmentTitles(), "Low,Medium,High");
+}

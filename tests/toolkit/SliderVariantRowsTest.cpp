@@ -81,6 +81,9 @@ TEST (SliderVariantRows, GeometryAtSeveralWidths)
         EXPECT_EQ (withButton.slider->getBounds(), juce::Rectangle<int> (80, 2, w - 60 - 80, 23));
         EXPECT_EQ (withButton.button->getBounds(), juce::Rectangle<int> (w - 55, 2, 50, 21));
         EXPECT_EQ (withButton.button->getName(), "radiusButton");
+        EXPECT_EQ (sxColourFromPacked (withButton.button->fillColor), juce::Colour (79, 195, 212));
+        EXPECT_EQ (sxColourFromPacked (withButton.button->fillDownColor), juce::Colour (59, 59, 59));
+        EXPECT_EQ (sxColourFromPacked (withButton.button->outlineColor), juce::Colour (69, 69, 69));
 
         SxHueSelectionSlider hue ("hue", nullptr, "Hue");
         parent.addAndMakeVisible (hue);
