@@ -119,7 +119,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         if (auto* props = getUserSettings())
             props->setValue ("freshProject", true);
 
-    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize());
+    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize()).release();
     if (newWorking == nullptr)
     {
         showLoadFailure (imageFile, "there is not enough memory for its preview");

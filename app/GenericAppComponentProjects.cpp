@@ -27,7 +27,7 @@ void GenericAppComponent::writeProjectDocument (SxPropertySet& document)
 
 void GenericAppComponent::readProjectDocument (SxPropertySet& document)
 {
-    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false);
+    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false).release();
     imageDpiX = (float) (double) document.getValue ("doc_WidthDPI", "72").getDoubleValue();
     imageDpiY = (float) (double) document.getValue ("doc_HeightDPI", "72").getDoubleValue();
 }
@@ -123,7 +123,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     {
         if (contents.form == ProjectFile::Form::xml)
         {
-            newSource.reset (contents.xmlSourceImage);
+            newSource = std::move (contents.xmlSourceImage);
         }
         else
         {
@@ -139,7 +139,6 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             imageDpiX = keptX;
             imageDpiY = keptY;
         }
-        contents.xmlSourceImage = nullptr;
         if (newSource == nullptr)
             contents.error = "the project holds no photo";
         else if (! (newDpiX > 0.0f && newDpiY > 0.0f && newDpiX < 1.0e6f && newDpiY < 1.0e6f))
@@ -148,13 +147,12 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     std::unique_ptr<SxImageRgbaBytes> newWorking;
     if (contents.error.isEmpty())
     {
-        newWorking.reset (PhotoFile::createWorkingImage (*newSource, getPreviewRect(), previewAtFullSize()));
+        newWorking = PhotoFile::createWorkingImage (*newSource, getPreviewRect(), previewAtFullSize());
         if (newWorking == nullptr)
             contents.error = "there is not enough memory for its preview";
     }
     if (contents.error.isNotEmpty())
     {
-        delete contents.xmlSourceImage;
         reportFileProblem ("Open Project", "\"" + file.getFileName() + "\" could not be opened: " + contents.error +
                                                ". The current document was left as it was.");
         return;

@@ -130,13 +130,13 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation != 1)
     {
-        auto* upright = PhotoFile::createUpright (*image, photo.orientation);
+        auto upright = PhotoFile::createUpright (*image, photo.orientation);
         if (upright == nullptr)
         {
             photo.error = "there is not enough memory to turn its picture upright";
             return;
         }
-        image.reset (upright);
+        image = std::move (upright);
     }
     photo.image = std::move (image);
 }
@@ -223,13 +223,13 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation == 1)
         return;
-    auto* upright = createUpright (*photo.image, photo.orientation);
+    auto upright = createUpright (*photo.image, photo.orientation);
     if (upright == nullptr)
     {
         photo.error = "there is not enough memory to turn its picture upright";
         return;
     }
-    photo.image.reset (upright);
+    photo.image = std::move (upright);
     // The pixels are upright now: the Exif block that travels with them must say so.
     juce::Image carrier (juce::Image::ARGB, 1, 1, false);
     *carrier.getProperties() = photo.metadata;
@@ -260,11 +260,11 @@ DecodedPhoto decode (const juce::File& file)
     return photo;
 }
 
-SxImageRgbaBytes* createUpright (const SxImageRgbaBytes& stored, int orientation)
+std::unique_ptr<SxImageRgbaBytes> createUpright (const SxImageRgbaBytes& stored, int orientation)
 {
     try
     {
-        return createUprightOrThrow (stored, orientation);
+        return std::unique_ptr<SxImageRgbaBytes> (createUprightOrThrow (stored, orientation));
     }
     catch (const std::bad_alloc&)
     {
@@ -328,11 +328,12 @@ FloatBox fitImageBox (int width, int height, const FloatBox& target)
     return FloatBox ((float) left, (float) top, (float) (left + b), (float) (top + a));
 }
 
-SxImageRgbaBytes* createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox, bool areaAverage)
+std::unique_ptr<SxImageRgbaBytes> createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox,
+                                                      bool areaAverage)
 {
     const auto fitted = fitImageBox (source.width, source.height, previewBox);
     const int w = (int) (fitted.right - fitted.left) + 1, h = (int) (fitted.bottom - fitted.top) + 1;
-    auto* working = SxImageRgbaBytes::create (w, h);
+    std::unique_ptr<SxImageRgbaBytes> working (SxImageRgbaBytes::create (w, h));
     if (working == nullptr)
         return nullptr;
     working->resampleFrom (source, FloatBox (0.0f, 0.0f, (float) (source.width - 1), (float) (source.height - 1)),

@@ -40,7 +40,7 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo);
 
 // A new upright image for the Exif orientation 2..8 (mirrors and quarter turns); null for 1 or
 // any value outside 1..8, which leave the image as it is.
-SxImageRgbaBytes* createUpright (const SxImageRgbaBytes& stored, int orientation);
+std::unique_ptr<SxImageRgbaBytes> createUpright (const SxImageRgbaBytes& stored, int orientation);
 
 // The box of a w x h image (inclusive edges (0, 0, w - 1, h - 1)) fitted into the target box
 // (0, 0, W, H) with the aspect ratio kept and centred, in integer arithmetic; a source one pixel
@@ -50,5 +50,6 @@ FloatBox fitImageBox (int width, int height, const FloatBox& target);
 
 // The working image: the whole source resampled into the fitted size of the preview box
 // (bilinear, or area average when areaAverage is set). Null when it cannot be allocated.
-SxImageRgbaBytes* createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox, bool areaAverage);
+std::unique_ptr<SxImageRgbaBytes> createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox,
+                                                      bool areaAverage);
 } // namespace PhotoFile

@@ -116,7 +116,7 @@ Contents decode (const juce::MemoryBlock& bytes)
     return c;
 }
 
-SxImageRgbaBytes* makeThumbnail (const SxImageRgbaBytes* preview)
+std::unique_ptr<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* preview)
 {
     std::unique_ptr<SxImageRgbaBytes> square (SxImageRgbaBytes::create (400, 400));
     std::unique_ptr<SxImageRgbaBytes> grey (SxImageRgbaBytes::create (400, 400));
@@ -132,7 +132,7 @@ SxImageRgbaBytes* makeThumbnail (const SxImageRgbaBytes* preview)
     }
     grey->fill (0x7f7f7fffu); // opaque grey 127
     grey->compositeOver (*square, nullptr);
-    return grey.release();
+    return grey;
 }
 
 bool writeVer3 (juce::OutputStream& out, const SxPropertySet& set, const SxImageRgbaBytes* preview)
@@ -142,7 +142,7 @@ bool writeVer3 (juce::OutputStream& out, const SxPropertySet& set, const SxImage
     set.writeToStream (out);
     const auto thumbnailStart = out.getPosition();
 
-    std::unique_ptr<SxImageRgbaBytes> thumbnail (makeThumbnail (preview));
+    const auto thumbnail = makeThumbnail (preview);
     if (thumbnail == nullptr)
         return false;
     {

@@ -1,6 +1,7 @@
 #pragma once
 #include "imagecore/SxPropertySet.h"
 #include <JuceHeader.h>
+#include <memory>
 
 class SxImageRgbaBytes;
 
@@ -30,8 +31,8 @@ struct Contents
 {
     Form form = Form::ver3;
     SxPropertySet set;
-    // Only the XML form carries the image outside the set (owned by the caller after decode).
-    SxImageRgbaBytes* xmlSourceImage = nullptr;
+    // Only the XML form carries the image outside the set.
+    std::unique_ptr<SxImageRgbaBytes> xmlSourceImage;
     juce::String error; // empty when the file could be used
 };
 
@@ -48,5 +49,5 @@ bool isCompleteSetBlock (const void* data, size_t size, bool mustFillBlock, size
 bool writeVer3 (juce::OutputStream& out, const SxPropertySet& set, const SxImageRgbaBytes* preview);
 
 // The 400 x 400 thumbnail: the middle square of the preview over opaque grey (127).
-SxImageRgbaBytes* makeThumbnail (const SxImageRgbaBytes* preview);
+std::unique_ptr<SxImageRgbaBytes> makeThumbnail (const SxImageRgbaBytes* preview);
 } // namespace ProjectFile

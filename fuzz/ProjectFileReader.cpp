@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const juce::MemoryBlock bytes (data, size);
     auto contents = ProjectFile::decode (bytes);
-    std::unique_ptr<SxImageRgbaBytes> image (contents.xmlSourceImage);
+    const auto image = std::move (contents.xmlSourceImage);
     // A file that decodes without an error holds a set that writes out again.
     if (contents.error.isEmpty())
     {

@@ -74,11 +74,10 @@ void loadBoth (const SxPropertySet& set)
 {
     for (bool raw : { false, true })
     {
-        if (auto* image = Image::loadFromPropertySet (set, "k", raw))
+        if (auto image = Image::loadFromPropertySet (set, "k", raw))
         {
             check (image->width >= 0 && image->height >= 0);
             check ((image->pixels != nullptr) == (image->width > 0 && image->height > 0));
-            delete image;
         }
     }
 }
@@ -139,11 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     {
         juce::MemoryInputStream in (data, size, false);
 
-        if (auto* image = SxImageRgbaBytes::readFromStream (in))
-        {
+        if (auto image = SxImageRgbaBytes::readFromStream (in))
             check (image->width >= 0 && image->height >= 0);
-            delete image;
-        }
 
         break;
     }

@@ -73,18 +73,22 @@ bool EmbeddedResourceBundle::findBundleResource (const juce::String& name, const
     return findNamed (name, count > 0 ? (size_t) count : 0, names, sizes, data, dataOut, sizeOut);
 }
 
-SxImageRgbaBytes* EmbeddedResourceBundle::loadBundleRgbaImage (const juce::String& name) const
+std::unique_ptr<SxImageRgbaBytes> EmbeddedResourceBundle::loadBundleRgbaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return findBundleResource (name, bytes, size) ? decodeRgbaImage (bytes, size, nullptr) : nullptr;
+    if (! findBundleResource (name, bytes, size))
+        return nullptr;
+    return decodeRgbaImage (bytes, size, nullptr);
 }
 
-SxImageAlphaByte* EmbeddedResourceBundle::loadBundleAlphaImage (const juce::String& name) const
+std::unique_ptr<SxImageAlphaByte> EmbeddedResourceBundle::loadBundleAlphaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return findBundleResource (name, bytes, size) ? decodeAlphaImage (bytes, size, nullptr) : nullptr;
+    if (! findBundleResource (name, bytes, size))
+        return nullptr;
+    return decodeAlphaImage (bytes, size, nullptr);
 }
 
 namespace EmbeddedResources
@@ -104,18 +108,22 @@ bool ResourceRegistry::find (const juce::String& name, const char*& dataOut, int
     return findNamed (name, names.size(), names, sizes, data, dataOut, sizeOut);
 }
 
-SxImageRgbaBytes* ResourceRegistry::loadRgbaImage (const juce::String& name) const
+std::unique_ptr<SxImageRgbaBytes> ResourceRegistry::loadRgbaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return find (name, bytes, size) ? decodeRgbaImage (bytes, size, nullptr) : nullptr;
+    if (! find (name, bytes, size))
+        return nullptr;
+    return decodeRgbaImage (bytes, size, nullptr);
 }
 
-SxImageAlphaByte* ResourceRegistry::loadAlphaImage (const juce::String& name) const
+std::unique_ptr<SxImageAlphaByte> ResourceRegistry::loadAlphaImage (const juce::String& name) const
 {
     const char* bytes = nullptr;
     int size = 0;
-    return find (name, bytes, size) ? decodeAlphaImage (bytes, size, nullptr) : nullptr;
+    if (! find (name, bytes, size))
+        return nullptr;
+    return decodeAlphaImage (bytes, size, nullptr);
 }
 
 ResourceRegistry& getResourceRegistry()

@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <memory>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -27,8 +28,8 @@ struct EmbeddedResourceBundle
     // (and null, 0) when there is none.
     bool findBundleResource (const juce::String& name, const char*& dataOut, int& sizeOut) const;
     // New images owned by the caller; null when there is no entry, it is empty or does not decode.
-    SxImageRgbaBytes* loadBundleRgbaImage (const juce::String& name) const;
-    SxImageAlphaByte* loadBundleAlphaImage (const juce::String& name) const;
+    std::unique_ptr<SxImageRgbaBytes> loadBundleRgbaImage (const juce::String& name) const;
+    std::unique_ptr<SxImageAlphaByte> loadBundleAlphaImage (const juce::String& name) const;
 };
 
 // The factory presets of one look: entry 2k is "<type> NN.jpg" (thumbnail), 2k + 1 "<type> NN.pre".
@@ -53,8 +54,8 @@ public:
 
     // New images owned by the caller: the first entry whose name equals name ignoring ASCII case,
     // decoded by the project's image formats; null when missing, empty or undecodable.
-    SxImageRgbaBytes* loadRgbaImage (const juce::String& name) const;
-    SxImageAlphaByte* loadAlphaImage (const juce::String& name) const;
+    std::unique_ptr<SxImageRgbaBytes> loadRgbaImage (const juce::String& name) const;
+    std::unique_ptr<SxImageAlphaByte> loadAlphaImage (const juce::String& name) const;
     // Pointer and size of the first match, or false.
     bool find (const juce::String& name, const char*& dataOut, int& sizeOut) const;
 };

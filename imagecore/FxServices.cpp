@@ -65,22 +65,22 @@ void setImageDecodeFunction (SxImageDecodeFunction function) noexcept
     decodeFunction.store (function != nullptr ? function : &decodeWithFormatList);
 }
 
-SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream* stream)
+std::unique_ptr<SxImageRgbaBytes> decodeRgbaImage (const void* data, int size, juce::InputStream* stream)
 {
     const juce::Image image = decode (data, size, stream);
     if (! image.isValid())
         return nullptr;
-    return SxImageRgbaBytes::createFromJuceImage (image);
+    return std::unique_ptr<SxImageRgbaBytes> (SxImageRgbaBytes::createFromJuceImage (image));
 }
 
-SxImageAlphaByte* decodeAlphaImage (const void* data, int size, juce::InputStream* stream)
+std::unique_ptr<SxImageAlphaByte> decodeAlphaImage (const void* data, int size, juce::InputStream* stream)
 {
-    std::unique_ptr<SxImageRgbaBytes> colour (decodeRgbaImage (data, size, stream));
+    const auto colour = decodeRgbaImage (data, size, stream);
     if (colour == nullptr)
         return nullptr;
     try
     {
-        return new SxImageAlphaByte (*colour);
+        return std::make_unique<SxImageAlphaByte> (*colour);
     }
     catch (const std::bad_alloc&)
     {

@@ -18,9 +18,9 @@ FloatBox& fitRectInside (FloatBox& result, FloatBox& box, const FloatBox& bounds
 // Decoding image bytes. The stream wins when given; otherwise the memory block is decoded. The result
 // is a new image owned by the caller, or null when there is nothing to decode, the bytes do not
 // decode, or the picture is too large to hold.
-SxImageRgbaBytes* decodeRgbaImage (const void* data, int size, juce::InputStream* stream);
+std::unique_ptr<SxImageRgbaBytes> decodeRgbaImage (const void* data, int size, juce::InputStream* stream);
 // The same decoding, turned into grey (red + green + blue) / 3.
-SxImageAlphaByte* decodeAlphaImage (const void* data, int size, juce::InputStream* stream);
+std::unique_ptr<SxImageAlphaByte> decodeAlphaImage (const void* data, int size, juce::InputStream* stream);
 
 // The function that turns bytes into a framework image for the two decoders above. The default is the
 // project's own format list (ImageFormats.h); tests may install another. Passing null restores the

@@ -275,14 +275,14 @@ SxGrayImageCache& greyCache()
 // The cached image of that item, decoded by load on the first request.
 template <typename ImageType>
 ImageType* loadCached (SxImageListCache<ImageType>& cache, const juce::String& entryName, const juce::String& itemName,
-                       ImageType* (*load) (const juce::String&, const juce::String&) )
+                       std::unique_ptr<ImageType> (*load) (const juce::String&, const juce::String&))
 {
     getEntries();
     const std::lock_guard<std::mutex> guard (cacheLock());
     const juce::String key = entryName + itemName;
     if (auto* hit = cache.find (key))
         return hit;
-    auto* image = load (entryName, itemName);
+    auto* image = load (entryName, itemName).release();
     if (image == nullptr)
         return nullptr;
     cache.add (image, key);

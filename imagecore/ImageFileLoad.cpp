@@ -118,7 +118,7 @@ SxImageFileLoad loadRgbaImageFileBuiltIn (const juce::File& file)
         return failure (sximagefile::notAnImage);
     if (pngHeaderTooLarge (head))
         return failure (sximagefile::tooLarge);
-    std::unique_ptr<SxImageRgbaBytes> image (decodeRgbaImage (nullptr, 0, &in));
+    auto image = decodeRgbaImage (nullptr, 0, &in);
     if (image == nullptr)
         return failure (sximagefile::damaged);
     SxImageFileLoad result;
@@ -141,9 +141,9 @@ SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file)
     return result;
 }
 
-SxImageRgbaBytes* loadRgbaImageFile (const juce::File& file)
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImageFile (const juce::File& file)
 {
-    return loadRgbaImageFileChecked (file).image.release();
+    return std::move (loadRgbaImageFileChecked (file).image);
 }
 
 void setImageFileLoader (SxImageFileLoader loader) noexcept

@@ -35,7 +35,7 @@ juce::int64 getMaxFileBytes() noexcept;
 // checks on existence and file size run before it either way.
 SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file);
 // The same without the reason; the caller owns the image, null when it cannot be read.
-SxImageRgbaBytes* loadRgbaImageFile (const juce::File& file);
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImageFile (const juce::File& file);
 
 // The loader behind the checks; null restores the built-in one.
 using SxImageFileLoader = SxImageFileLoad (*) (const juce::File& file);

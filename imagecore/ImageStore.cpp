@@ -217,21 +217,24 @@ juce::Image loadImage (const juce::String& key, const juce::String& table, const
     return decode (block);
 }
 
-SxImageRgbaBytes* loadRgbaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName)
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImage (const juce::String& key, const juce::String& table,
+                                                 const juce::String& databaseName)
 {
     const auto image = loadImage (key, table, databaseName);
-    return image.isValid() ? SxImageRgbaBytes::createFromJuceImage (image) : nullptr;
+    return std::unique_ptr<SxImageRgbaBytes> (image.isValid() ? SxImageRgbaBytes::createFromJuceImage (image)
+                                                              : nullptr);
 }
 
-SxImageAlphaByte* loadAlphaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName)
+std::unique_ptr<SxImageAlphaByte> loadAlphaImage (const juce::String& key, const juce::String& table,
+                                                  const juce::String& databaseName)
 {
-    std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (key, table, databaseName));
+    const auto rgba = loadRgbaImage (key, table, databaseName);
     if (rgba == nullptr)
         return nullptr;
     // Made straight from the colour image: one array, written once.
     try
     {
-        return new SxImageAlphaByte (*rgba);
+        return std::make_unique<SxImageAlphaByte> (*rgba);
     }
     catch (const std::bad_alloc&)
     {

@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <memory>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -30,8 +31,10 @@ int countKeys (const juce::String& table, const juce::String& databaseName);
 void readValue (juce::MemoryBlock& block, const juce::String& key, const juce::String& table,
                 const juce::String& databaseName);
 juce::Image loadImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
-SxImageRgbaBytes* loadRgbaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
-SxImageAlphaByte* loadAlphaImage (const juce::String& key, const juce::String& table, const juce::String& databaseName);
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImage (const juce::String& key, const juce::String& table,
+                                                 const juce::String& databaseName);
+std::unique_ptr<SxImageAlphaByte> loadAlphaImage (const juce::String& key, const juce::String& table,
+                                                  const juce::String& databaseName);
 
 void storeRgbaImage (const SxImageRgbaBytes& image, const juce::String& key, const juce::String& table,
                      const juce::String& databaseName);

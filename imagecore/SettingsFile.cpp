@@ -52,7 +52,7 @@ juce::File SettingsFile::nextDamagedBackupName (const juce::File& f)
     }
 }
 
-bool SettingsFile::reload()
+juce::Result SettingsFile::reload()
 {
     const juce::ScopedLock sl (getLock());
     const juce::ScopedValueSetter<bool> quiet (loading, true);
@@ -61,7 +61,7 @@ bool SettingsFile::reload()
     needsWriting = false;
 
     if (! file.exists() || loadFromFile())
-        return true;
+        return juce::Result::ok();
 
     clear();
     // Keep what the user had: the damaged file goes aside under a new name, so that the defaults
@@ -81,7 +81,7 @@ bool SettingsFile::reload()
         if (claim == tw::platform::ClaimResult::failed || ! file.exists())
             break; // cannot be moved, or another start moved it first
     }
-    return false;
+    return juce::Result::fail ("the settings file " + file.getFullPathName() + " could not be read");
 }
 
 juce::Array<juce::File> SettingsFile::takeDamagedBackups()
@@ -128,12 +128,12 @@ bool SettingsFile::loadFromFile()
     return true;
 }
 
-bool SettingsFile::save()
+juce::Result SettingsFile::save()
 {
     const juce::ScopedLock sl (getLock());
 
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
-        return false;
+        return juce::Result::fail ("no folder for the settings file " + file.getFullPathName());
 
     // Built back to front: prepending is constant time, appending walks the whole child list.
     juce::XmlElement doc (fileTag);
@@ -153,16 +153,16 @@ bool SettingsFile::save()
 
     // writeTo goes through a temporary file beside the target and a rename.
     if (! doc.writeTo (file, {}))
-        return false;
+        return juce::Result::fail ("could not write the settings file " + file.getFullPathName());
 
     needsWriting = false;
-    return true;
+    return juce::Result::ok();
 }
 
-bool SettingsFile::saveIfNeeded()
+juce::Result SettingsFile::saveIfNeeded()
 {
     const juce::ScopedLock sl (getLock());
-    return ! needsWriting || save();
+    return needsWriting ? save() : juce::Result::ok();
 }
 
 bool SettingsFile::needsToBeSaved() const

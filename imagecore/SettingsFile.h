@@ -20,12 +20,12 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    // Re-reads the file, replacing the values held. False when the file exists but cannot be
+    // Re-reads the file, replacing the values held. Fails when the file exists but cannot be
     // read; the values are then empty and the file has been moved to damagedFileBackup().
-    bool reload();
+    juce::Result reload();
 
-    bool save();
-    bool saveIfNeeded();
+    juce::Result save();
+    juce::Result saveIfNeeded();
     bool needsToBeSaved() const;
     void setNeedsToBeSaved (bool needsToBeSaved);
 

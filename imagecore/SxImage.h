@@ -357,11 +357,12 @@ public:
     // Writes the raw or packed form of the image under key.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
     // A new image owned by the caller, or null.
-    static SxImageRgbaBytes* loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw);
-    // Writes the "IMAG" chunk.
-    static bool writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out);
+    static std::unique_ptr<SxImageRgbaBytes> loadFromPropertySet (const SxPropertySet& set, const juce::String& key,
+                                                                  bool raw);
+    // Writes the "IMAG" chunk; fails for an image too large for the packed form's sizes.
+    static juce::Result writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out);
     // Reads an "IMAG" chunk (or a bare packed stream); a new image owned by the caller, or null.
-    static SxImageRgbaBytes* readFromStream (juce::InputStream& in);
+    static std::unique_ptr<SxImageRgbaBytes> readFromStream (juce::InputStream& in);
     // For pixels held as alpha followed by premultiplied blue, green, red: straight alpha, red,
     // green, blue (min(255, c * 255 / alpha)); alpha 0 gives the word 0.
     void unpremultiplyReversedColours() noexcept;
@@ -369,12 +370,12 @@ public:
     //==========================================================================
     // Swap and page files (SxSwapFiles.cpp): int16 width, int16 height, then the pixel words as
     // stored, in a file of the application data folder. deleteSwapFile is in SxSwapFiles.h.
-    // Writes the named swap file; false when a write failed, the name is not a plain file name,
+    // Writes the named swap file; fails when a write failed, the name is not a plain file name,
     // or a side exceeds 32767 pixels (the 16-bit size fields would corrupt it).
-    bool writeSwapFile (const juce::String& fileName);
-    // Replaces the contents with the named swap file; true when pixel bytes were read. A file
-    // whose sizes are not positive or too large leaves the image empty and gives false.
-    bool readSwapFile (const juce::String& fileName, bool deleteAfterRead);
+    juce::Result writeSwapFile (const juce::String& fileName);
+    // Replaces the contents with the named swap file; succeeds when pixel bytes were read. A file
+    // whose sizes are not positive or too large leaves the image empty and fails.
+    juce::Result readSwapFile (const juce::String& fileName, bool deleteAfterRead);
     // Writes the page file (name + ".tmp"); true when this call wrote it.
     bool pageOut (bool force, bool releaseAfter);
     // Frees the pixel array while a page file holds it.
@@ -475,7 +476,8 @@ public:
     //==========================================================================
     // Storage inside property sets (implemented with the property sets).
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
-    static SxImageAlphaByte* loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw);
+    static std::unique_ptr<SxImageAlphaByte> loadFromPropertySet (const SxPropertySet& set, const juce::String& key,
+                                                                  bool raw);
     // Stores value at (x, y) when marker is not 255 and (x, y) is inside; nothing otherwise.
     void setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept;
 

@@ -241,13 +241,14 @@ void SxImageRgbaBytes::saveToPropertySet (SxPropertySet& set, const juce::String
     saveToSet (*this, set, key, raw, 4);
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw)
+std::unique_ptr<SxImageRgbaBytes> SxImageRgbaBytes::loadFromPropertySet (const SxPropertySet& set,
+                                                                         const juce::String& key, bool raw)
 {
     if (raw)
-        return loadRaw<SxImageRgbaBytes> (set, key, 4);
+        return std::unique_ptr<SxImageRgbaBytes> (loadRaw<SxImageRgbaBytes> (set, key, 4));
 
     int swapFlag = 0;
-    auto* image = loadPacked<SxImageRgbaBytes> (set.getValue (key + "_data"), 4, swapFlag);
+    std::unique_ptr<SxImageRgbaBytes> image (loadPacked<SxImageRgbaBytes> (set.getValue (key + "_data"), 4, swapFlag));
 
     if (image != nullptr && swapFlag != 0)
         reverseWordBytes (*image);
@@ -260,33 +261,34 @@ void SxImageAlphaByte::saveToPropertySet (SxPropertySet& set, const juce::String
     saveToSet (*this, set, key, raw, 1);
 }
 
-SxImageAlphaByte* SxImageAlphaByte::loadFromPropertySet (const SxPropertySet& set, const juce::String& key, bool raw)
+std::unique_ptr<SxImageAlphaByte> SxImageAlphaByte::loadFromPropertySet (const SxPropertySet& set,
+                                                                         const juce::String& key, bool raw)
 {
     if (raw)
-        return loadRaw<SxImageAlphaByte> (set, key, 1);
+        return std::unique_ptr<SxImageAlphaByte> (loadRaw<SxImageAlphaByte> (set, key, 1));
 
     int swapFlag = 0; // one-byte pixels have no byte order to undo
-    return loadPacked<SxImageAlphaByte> (set.getValue (key + "_data"), 1, swapFlag);
+    return std::unique_ptr<SxImageAlphaByte> (loadPacked<SxImageAlphaByte> (set.getValue (key + "_data"), 1, swapFlag));
 }
 
 //==============================================================================
-bool SxImageRgbaBytes::writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out)
+juce::Result SxImageRgbaBytes::writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out)
 {
     if (! fitsPackedSizes (image.width, image.height))
-        return false;
+        return juce::Result::fail ("the image is too large for its packed form");
 
     juce::MemoryBlock compressed;
 
     if (! compressPacked (image.pixels, image.width, image.height, 4, 1, compressed))
-        return false;
+        return juce::Result::fail ("the image could not be compressed");
 
     out.writeInt (kChunkTag);
     out.writeInt ((int) compressed.getSize());
     out.write (compressed.getData(), compressed.getSize());
-    return true;
+    return juce::Result::ok();
 }
 
-SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
+std::unique_ptr<SxImageRgbaBytes> SxImageRgbaBytes::readFromStream (juce::InputStream& in)
 {
     const auto start = in.getPosition();
     const auto tag = in.readInt();
@@ -300,14 +302,14 @@ SxImageRgbaBytes* SxImageRgbaBytes::readFromStream (juce::InputStream& in)
             return nullptr;
 
         juce::MemoryInputStream source (compressed, false);
-        return inflatePacked<SxImageRgbaBytes> (source, 4, false, swapFlag);
+        return std::unique_ptr<SxImageRgbaBytes> (inflatePacked<SxImageRgbaBytes> (source, 4, false, swapFlag));
     }
 
     // No chunk: a bare zlib stream of the packed block from where we started.
     if (! in.setPosition (start))
         return nullptr;
 
-    return inflatePacked<SxImageRgbaBytes> (in, 4, true, swapFlag);
+    return std::unique_ptr<SxImageRgbaBytes> (inflatePacked<SxImageRgbaBytes> (in, 4, true, swapFlag));
 }
 
 //==============================================================================

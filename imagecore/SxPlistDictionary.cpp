@@ -27,12 +27,12 @@ SxPlistDictionary::SxPlistDictionary()
 
 SxPlistDictionary::~SxPlistDictionary() = default;
 
-bool SxPlistDictionary::loadFromText (const juce::String& text)
+juce::Result SxPlistDictionary::loadFromText (const juce::String& text)
 {
     const auto document = parsePlistText (text);
 
     if (document == nullptr)
-        return false;
+        return juce::Result::fail ("the text is not a property list");
 
     const juce::XmlElement* dict = document.get();
 
@@ -51,25 +51,29 @@ bool SxPlistDictionary::loadFromText (const juce::String& text)
     }
 
     if (dict == nullptr)
-        return false;
+        return juce::Result::fail ("the property list holds no dictionary");
 
     root = std::make_unique<juce::XmlElement> (*dict);
-    return true;
+    return juce::Result::ok();
 }
 
-bool SxPlistDictionary::loadFromFile (const juce::File& fileToLoad)
+juce::Result SxPlistDictionary::loadFromFile (const juce::File& fileToLoad)
 {
     file = fileToLoad;
 
     if (! file.existsAsFile())
-        return false;
+        return juce::Result::fail ("no such file: " + file.getFullPathName());
 
     return loadFromText (file.loadFileAsString());
 }
 
-bool SxPlistDictionary::saveToFile (const juce::File& target) const
+juce::Result SxPlistDictionary::saveToFile (const juce::File& target) const
 {
-    return root != nullptr && writePlistDocumentFile (*root, target, docTypeLine);
+    if (root == nullptr)
+        return juce::Result::fail ("there is no dictionary to write");
+    if (! writePlistDocumentFile (*root, target, docTypeLine))
+        return juce::Result::fail ("could not write " + target.getFullPathName());
+    return juce::Result::ok();
 }
 
 void SxPlistDictionary::add (const juce::String& key, const char* valueTag, const juce::String& value)

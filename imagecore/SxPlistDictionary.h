@@ -11,13 +11,14 @@ public:
     ~SxPlistDictionary();
 
     // Takes the document element when it is "dict" (any case), else its first "dict" child.
-    // False, keeping the current root, when the text does not parse or holds no "dict".
-    bool loadFromText (const juce::String& text);
-    // Remembers the file; false, keeping the current root, when it is missing or unusable.
-    bool loadFromFile (const juce::File& file);
+    // Fails, keeping the current root, when the text does not parse or holds no "dict".
+    juce::Result loadFromText (const juce::String& text);
+    // Remembers the file; fails, keeping the current root, when it is missing or unusable.
+    juce::Result loadFromFile (const juce::File& file);
     // Declaration, an empty line, the property-list document type line, then the "dict" element
-    // in the document layout; written through a temporary file. False when writing failed.
-    bool saveToFile (const juce::File& file) const;
+    // in the document layout; written through a temporary file. Fails when there is nothing to
+    // write or writing failed.
+    juce::Result saveToFile (const juce::File& file) const;
     bool isValid() const noexcept { return root != nullptr; }
 
     void addString (const juce::String& key, const juce::String& value);

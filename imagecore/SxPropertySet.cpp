@@ -91,11 +91,11 @@ void loadImageEntries (SxPropertySet& set, const juce::String& countKey, const j
         const auto key = imageKey + juce::String (i);
         const auto pathName = pathKey + juce::String (i);
 
-        if (auto* image = Image::loadFromPropertySet (set, key, false))
+        if (auto image = Image::loadFromPropertySet (set, key, false))
         {
             const auto path = set.getValue (pathName);
-            (set.*add) (image, path);   // the set takes its own reference...
-            image->decReferenceCount(); // ...and ours goes, so the set's is the only one
+            (set.*add) (image.get(), path);       // the set takes its own reference...
+            image.release()->decReferenceCount(); // ...and ours goes, so the set's is the only one
         }
 
         // The packed data lives under key + "_data"; the bare key is cleared as well.

@@ -81,9 +81,9 @@ public:
     void readFromStream (juce::InputStream& in);
 
     // File form: the tag "PROP" and the stream form, or "CPRP" and the stream form as a zlib
-    // stream. Written to a temporary file that then replaces the target; false on failure, with
-    // the target untouched.
-    bool saveToFile (const juce::File& file, bool compressed) const;
+    // stream. Written to a temporary file that then replaces the target; a failure leaves the
+    // target untouched.
+    juce::Result saveToFile (const juce::File& file, bool compressed) const;
     // A new set with the pairs that could be read (possibly none).
     static SxPropertySet loadFromFile (const juce::File& file);
 

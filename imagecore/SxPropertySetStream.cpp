@@ -135,7 +135,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
     }
 }
 
-bool SxPropertySet::saveToFile (const juce::File& file, bool compressed) const
+juce::Result SxPropertySet::saveToFile (const juce::File& file, bool compressed) const
 {
     juce::TemporaryFile temp (file);
 
@@ -143,7 +143,7 @@ bool SxPropertySet::saveToFile (const juce::File& file, bool compressed) const
         juce::FileOutputStream out (temp.getFile(), 32768);
 
         if (! out.openedOk())
-            return false;
+            return juce::Result::fail ("could not write " + file.getFullPathName());
 
         if (compressed)
         {
@@ -163,10 +163,12 @@ bool SxPropertySet::saveToFile (const juce::File& file, bool compressed) const
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return out.getStatus();
     }
 
-    return temp.overwriteTargetFileWithTemporary();
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("could not replace " + file.getFullPathName());
+    return juce::Result::ok();
 }
 
 SxPropertySet SxPropertySet::loadFromFile (const juce::File& file)

@@ -334,41 +334,34 @@ std::vector<juce::String> getItemNames (const juce::String& entryName, bool with
     return names;
 }
 
-void readItem (const juce::String& entryName, const juce::String& itemName, char*& data, int& size)
+std::unique_ptr<char[]> readItem (const juce::String& entryName, const juce::String& itemName, int& size)
 {
     int length = 0;
-    if (auto bytes = readPlainItem (entryName, itemName, length))
-    {
-        data = bytes.release();
+    auto bytes = readPlainItem (entryName, itemName, length);
+    if (bytes != nullptr)
         size = length;
-    }
+    return bytes;
 }
 
 void loadData (const juce::String& entryName, const juce::String& itemName, juce::MemoryBlock& block)
 {
-    char* data = nullptr;
     int size = 0;
-    readItem (entryName, itemName, data, size);
+    const auto data = readItem (entryName, itemName, size);
     if (data == nullptr)
         return;
-    block.replaceAll (data, (size_t) size);
-    delete[] data;
+    block.replaceAll (data.get(), (size_t) size);
 }
 
 juce::Image loadImage (const juce::String& entryName, const juce::String& itemName)
 {
-    char* data = nullptr;
     int size = 0;
-    readItem (entryName, itemName, data, size);
-    if (data == nullptr)
+    const auto data = readItem (entryName, itemName, size);
+    if (data == nullptr || size <= 4)
         return {};
-    std::unique_ptr<char[]> owner (data);
-    if (size <= 4)
-        return {};
-    return tw::loadImageFrom (data, (size_t) size);
+    return tw::loadImageFrom (data.get(), (size_t) size);
 }
 
-SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::String& itemName)
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImage (const juce::String& entryName, const juce::String& itemName)
 {
     // Colour JPEGs (the papers) go straight into the pixel words; everything else through the
     // image formats.
@@ -379,15 +372,15 @@ SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::Stri
             return nullptr;
         if (size > 4)
             if (auto* colour = decodeColourJpeg ((const unsigned char*) data.get(), size))
-                return colour;
+                return std::unique_ptr<SxImageRgbaBytes> (colour);
     }
     const juce::Image image = loadImage (entryName, itemName);
     if (! image.isValid())
         return nullptr;
-    return SxImageRgbaBytes::createFromJuceImage (image);
+    return std::unique_ptr<SxImageRgbaBytes> (SxImageRgbaBytes::createFromJuceImage (image));
 }
 
-SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::String& itemName)
+std::unique_ptr<SxImageAlphaByte> loadAlphaImage (const juce::String& entryName, const juce::String& itemName)
 {
     // The pack's masks are one-channel JPEGs, decoded on every render of a look: those go
     // straight into the mask (the same bytes as the general path, without its two conversions).
@@ -398,12 +391,12 @@ SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::Str
             return nullptr;
         if (size > 4)
             if (auto* grey = decodeGreyJpeg ((const unsigned char*) data.get(), size))
-                return grey;
+                return std::unique_ptr<SxImageAlphaByte> (grey);
     }
-    std::unique_ptr<SxImageRgbaBytes> rgba (loadRgbaImage (entryName, itemName));
+    const auto rgba = loadRgbaImage (entryName, itemName);
     if (rgba == nullptr)
         return nullptr;
-    auto* grey = SxImageAlphaByte::create (rgba->width, rgba->height);
+    std::unique_ptr<SxImageAlphaByte> grey (SxImageAlphaByte::create (rgba->width, rgba->height));
     if (grey != nullptr)
         grey->copyGreyFrom (*rgba);
     return grey;

@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include "imagecore/SxScramble.h"
+#include <memory>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -46,16 +47,16 @@ int getBinaryFileVersion();
 int getItemCount (const juce::String& entryName);
 std::vector<juce::String> getItemNames (const juce::String& entryName, bool withExtension);
 
-// On success data is a new array of size bytes (delete[] by the caller), already unscrambled;
-// when the item is not found (or cannot be read whole), data and size are left as they were.
-void readItem (const juce::String& entryName, const juce::String& itemName, char*& data, int& size);
+// The item's bytes, already unscrambled, with their count in size; null when the item is not found
+// (or cannot be read whole), and size is then left as it was.
+std::unique_ptr<char[]> readItem (const juce::String& entryName, const juce::String& itemName, int& size);
 
 // The item decoded by the project's image formats; null for a missing item, one of 4 bytes or
 // fewer, or bytes that do not decode.
 juce::Image loadImage (const juce::String& entryName, const juce::String& itemName);
 // New images owned by the caller, or null. The grey one is (red + green + blue) / 3.
-SxImageRgbaBytes* loadRgbaImage (const juce::String& entryName, const juce::String& itemName);
-SxImageAlphaByte* loadAlphaImage (const juce::String& entryName, const juce::String& itemName);
+std::unique_ptr<SxImageRgbaBytes> loadRgbaImage (const juce::String& entryName, const juce::String& itemName);
+std::unique_ptr<SxImageAlphaByte> loadAlphaImage (const juce::String& entryName, const juce::String& itemName);
 
 // Replaces the block's contents with the item's bytes; leaves it alone when there is no item.
 void loadData (const juce::String& entryName, const juce::String& itemName, juce::MemoryBlock& block);

@@ -74,12 +74,14 @@ void deleteSwapFile (const juce::String& fileName)
         file.deleteFile();
 }
 
-bool SxImageRgbaBytes::writeSwapFile (const juce::String& fileName)
+juce::Result SxImageRgbaBytes::writeSwapFile (const juce::String& fileName)
 {
-    return writePixelFile (getSwapFile (fileName), width, height, pixels);
+    if (! writePixelFile (getSwapFile (fileName), width, height, pixels))
+        return juce::Result::fail ("the swap file \"" + fileName + "\" could not be written");
+    return juce::Result::ok();
 }
 
-bool SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAfterRead)
+juce::Result SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAfterRead)
 {
     if (ownsPixels)
         sxFreePixels (pixels);
@@ -91,10 +93,10 @@ bool SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAf
 
     const auto file = getSwapFile (fileName);
     if (! adoptPixelFile (file, width, height, pixels))
-        return false;
+        return juce::Result::fail ("the swap file \"" + fileName + "\" could not be read");
     if (deleteAfterRead)
         file.deleteFile();
-    return true;
+    return juce::Result::ok();
 }
 
 bool SxImageRgbaBytes::pageOut (bool force, bool releaseAfter)

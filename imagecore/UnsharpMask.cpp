@@ -1,12 +1,13 @@
 #include "imagecore/UnsharpMask.h"
 #include "imagecore/FxServices.h"
+#include "imagecore/UnsharpMaskInternal.h"
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
-#include <emmintrin.h>
-#include <immintrin.h>
+
+using namespace unsharpkernels;
 
 namespace
 {
@@ -14,25 +15,33 @@ namespace
 std::atomic<int> instructionLevel { 2 };
 // Cleared only by the tests, to show that the single-precision estimates need their recheck.
 std::atomic<bool> recheckNearSteps { true };
+} // namespace
 
-bool hasAvx() noexcept
+bool unsharpkernels::hasAvx() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx");
     return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
 }
 
-bool hasAvx2() noexcept
+bool unsharpkernels::hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
     return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
 }
 
-bool hasAvx512() noexcept
+bool unsharpkernels::hasAvx512() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx512f");
     return available && instructionLevel.load (std::memory_order_relaxed) >= 2;
 }
 
+bool unsharpkernels::recheckingNearSteps() noexcept
+{
+    return recheckNearSteps.load (std::memory_order_relaxed);
+}
+
+namespace
+{
 inline juce::uint8 sharpened (int o, int b, double amount) noexcept
 {
     const double v = (double) (o - b) * amount + (double) o;
@@ -41,24 +50,6 @@ inline juce::uint8 sharpened (int o, int b, double amount) noexcept
     if (v >= 255.0)
         return 255;
     return (juce::uint8) (int) v;
-}
-
-// count bytes widened to floats, sixteen at a time.
-void bytesToFloats (const juce::uint8* bytes, float* floats, size_t count) noexcept
-{
-    const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-    {
-        const __m128i v = _mm_loadu_si128 ((const __m128i*) (bytes + i));
-        const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-        _mm_storeu_ps (floats + i, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (lo, zero)));
-        _mm_storeu_ps (floats + i + 4, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (lo, zero)));
-        _mm_storeu_ps (floats + i + 8, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (hi, zero)));
-        _mm_storeu_ps (floats + i + 12, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (hi, zero)));
-    }
-    for (; i < count; ++i)
-        floats[i] = (float) bytes[i];
 }
 
 // The sharpened byte is clamp(trunc(x + o)) with x = (o - b) * amount in double. Whenever
@@ -94,166 +85,9 @@ CombineForm combineFormFor (double amount)
     return singleOk ? CombineForm::single : CombineForm::twoDoubles;
 }
 
-// o + floor(float(o - b) * amount) for four bytes widened to 32-bit lanes.
-inline __m128i sharpenSingle (__m128i o, __m128i b, __m128 amount) noexcept
-{
-    const __m128 x = _mm_mul_ps (_mm_cvtepi32_ps (_mm_sub_epi32 (o, b)), amount);
-    __m128i t = _mm_cvttps_epi32 (x);
-    // Truncation rounds negative values up; step those back down to the floor.
-    t = _mm_add_epi32 (t, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (t), x)));
-    return _mm_add_epi32 (o, t);
-}
-
-// The same with the products in double precision, two lanes at a time.
-inline __m128i floorTwo (__m128i d, __m128d amount) noexcept
-{
-    const __m128d x = _mm_mul_pd (_mm_cvtepi32_pd (d), amount);
-    __m128i t = _mm_cvttpd_epi32 (x);
-    const __m128d back = _mm_cvtepi32_pd (t);
-    const __m128i stepDown = _mm_shuffle_epi32 (_mm_castpd_si128 (_mm_cmpgt_pd (back, x)), _MM_SHUFFLE (3, 3, 2, 0));
-    return _mm_add_epi32 (t, stepDown);
-}
-
-inline __m128i sharpenDouble (__m128i o, __m128i b, __m128d amount) noexcept
-{
-    const __m128i d = _mm_sub_epi32 (o, b);
-    const __m128i lo = floorTwo (d, amount);
-    const __m128i hi = floorTwo (_mm_shuffle_epi32 (d, _MM_SHUFFLE (1, 0, 3, 2)), amount);
-    return _mm_add_epi32 (o, _mm_unpacklo_epi64 (lo, hi));
-}
-
-template <typename Lanes>
-size_t combineSimd (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n, Lanes&& lanes)
-{
-    const __m128i zero = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
-        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
-        const __m128i oLo = _mm_unpacklo_epi8 (ov, zero), oHi = _mm_unpackhi_epi8 (ov, zero);
-        const __m128i bLo = _mm_unpacklo_epi8 (bv, zero), bHi = _mm_unpackhi_epi8 (bv, zero);
-        const __m128i r0 = lanes (_mm_unpacklo_epi16 (oLo, zero), _mm_unpacklo_epi16 (bLo, zero));
-        const __m128i r1 = lanes (_mm_unpackhi_epi16 (oLo, zero), _mm_unpackhi_epi16 (bLo, zero));
-        const __m128i r2 = lanes (_mm_unpacklo_epi16 (oHi, zero), _mm_unpacklo_epi16 (bHi, zero));
-        const __m128i r3 = lanes (_mm_unpackhi_epi16 (oHi, zero), _mm_unpackhi_epi16 (bHi, zero));
-        // Signed saturation to 16 bits, then unsigned saturation to bytes: the clamp to 0..255.
-        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
-    }
-    return i;
-}
-
-// The plain form sixteen bytes at a time on processors with AVX: the same double product and sum
-// per byte, and the same clamp (max against 0 also turns a NaN into 0, as the test v > 0 does).
-__attribute__ ((target ("avx"))) inline __m128i sharpenDoublesAvx (__m128i o, __m128i b, __m256d amount) noexcept
-{
-    const __m256d x = _mm256_mul_pd (_mm256_cvtepi32_pd (_mm_sub_epi32 (o, b)), amount);
-    const __m256d v = _mm256_add_pd (x, _mm256_cvtepi32_pd (o));
-    return _mm256_cvttpd_epi32 (_mm256_min_pd (_mm256_max_pd (v, _mm256_setzero_pd()), _mm256_set1_pd (255.0)));
-}
-
-__attribute__ ((target ("avx"))) size_t combineDoublesAvx (const juce::uint8* o, const juce::uint8* b, juce::uint8* out,
-                                                           size_t n, double amount)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m256d a = _mm256_set1_pd (amount);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
-        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
-        const __m128i oLo = _mm_unpacklo_epi8 (ov, zero), oHi = _mm_unpackhi_epi8 (ov, zero);
-        const __m128i bLo = _mm_unpacklo_epi8 (bv, zero), bHi = _mm_unpackhi_epi8 (bv, zero);
-        const __m128i r0 = sharpenDoublesAvx (_mm_unpacklo_epi16 (oLo, zero), _mm_unpacklo_epi16 (bLo, zero), a);
-        const __m128i r1 = sharpenDoublesAvx (_mm_unpackhi_epi16 (oLo, zero), _mm_unpackhi_epi16 (bLo, zero), a);
-        const __m128i r2 = sharpenDoublesAvx (_mm_unpacklo_epi16 (oHi, zero), _mm_unpacklo_epi16 (bHi, zero), a);
-        const __m128i r3 = sharpenDoublesAvx (_mm_unpackhi_epi16 (oHi, zero), _mm_unpackhi_epi16 (bHi, zero), a);
-        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (_mm_packs_epi32 (r0, r1), _mm_packs_epi32 (r2, r3)));
-    }
-    return i;
-}
-
-// The same sixteen bytes a step with AVX-512, eight doubles a register. (GCC 12 warns about the
-// "undefined" pass-through operands inside its own AVX-512 intrinsics; the warning is silenced
-// for these functions only.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__ ((target ("avx512f"))) inline __m256i sharpenDoublesAvx512 (__m256i o, __m256i d, __m512d amount) noexcept
-{
-    const __m512d v = _mm512_add_pd (_mm512_mul_pd (_mm512_cvtepi32_pd (d), amount), _mm512_cvtepi32_pd (o));
-    return _mm512_cvttpd_epi32 (_mm512_min_pd (_mm512_max_pd (v, _mm512_setzero_pd()), _mm512_set1_pd (255.0)));
-}
-
-__attribute__ ((target ("avx512f"))) size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b,
-                                                                  juce::uint8* out, size_t n, double amount)
-{
-    const __m512d a = _mm512_set1_pd (amount);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
-        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
-        const __m256i lo = sharpenDoublesAvx512 (_mm512_castsi512_si256 (ov), _mm512_castsi512_si256 (d), a);
-        const __m256i hi =
-            sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
-        _mm_storeu_si128 ((__m128i*) (out + i),
-                          _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
-    }
-    return i;
-}
-#pragma GCC diagnostic pop
-
-// The single-precision form sixteen bytes a step with AVX-512 and AVX2: o + floor(float(o - b) *
-// amount), clamped, the floor taken directly.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__ ((target ("avx512f"))) size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b,
-                                                                 juce::uint8* out, size_t n, float amount)
-{
-    const __m512 a = _mm512_set1_ps (amount);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
-        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
-        const __m512 x =
-            _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512i v = _mm512_max_epi32 (_mm512_add_epi32 (ov, _mm512_cvttps_epi32 (x)), _mm512_setzero_si512());
-        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
-    }
-    return i;
-}
-#pragma GCC diagnostic pop
-
-__attribute__ ((target ("avx2"))) inline __m256i sharpenSingleAvx2 (__m256i o, __m256i b, __m256 amount) noexcept
-{
-    const __m256 x = _mm256_floor_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (o, b)), amount));
-    return _mm256_add_epi32 (o, _mm256_cvttps_epi32 (x));
-}
-
-__attribute__ ((target ("avx2"))) size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8* b,
-                                                            juce::uint8* out, size_t n, float amount)
-{
-    const __m256 a = _mm256_set1_ps (amount);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-    {
-        const __m128i ov = _mm_loadu_si128 ((const __m128i*) (o + i));
-        const __m128i bv = _mm_loadu_si128 ((const __m128i*) (b + i));
-        const __m256i r0 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (ov), _mm256_cvtepu8_epi32 (bv), a);
-        const __m256i r1 = sharpenSingleAvx2 (_mm256_cvtepu8_epi32 (_mm_srli_si128 (ov, 8)),
-                                              _mm256_cvtepu8_epi32 (_mm_srli_si128 (bv, 8)), a);
-        // Signed saturation to 16 bits, then unsigned to bytes: the clamp to 0..255. The packs work
-        // within 128-bit halves, so the two results are first split into their halves.
-        const __m128i w0 = _mm_packs_epi32 (_mm256_castsi256_si128 (r0), _mm256_extracti128_si256 (r0, 1));
-        const __m128i w1 = _mm_packs_epi32 (_mm256_castsi256_si128 (r1), _mm256_extracti128_si256 (r1, 1));
-        _mm_storeu_si128 ((__m128i*) (out + i), _mm_packus_epi16 (w0, w1));
-    }
-    return i;
-}
-
 // The sharpening step for one amount, on runs of bytes: out = sharpened (o, b). The form is
-// chosen once per image; out may be b.
+// chosen once per image; out may be b. Each form's widest registers do the runs of sixteen bytes,
+// the plain rule the rest.
 class Sharpener
 {
 public:
@@ -269,37 +103,21 @@ public:
         switch (form)
         {
         case CombineForm::single:
-        {
             if (hasAvx512())
-            {
                 i = combineSingleAvx512 (o, b, out, n, (float) amount);
-                break;
-            }
-            if (hasAvx2())
-            {
+            else if (hasAvx2())
                 i = combineSingleAvx2 (o, b, out, n, (float) amount);
-                break;
-            }
-            const __m128 a = _mm_set1_ps ((float) amount);
-            i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenSingle (ov, bv, a); });
+            else
+                i = combineSingleSse2 (o, b, out, n, (float) amount);
             break;
-        }
         case CombineForm::twoDoubles:
-        {
             if (hasAvx512())
-            {
                 i = combineDoublesAvx512 (o, b, out, n, amount);
-                break;
-            }
-            if (hasAvx())
-            {
+            else if (hasAvx())
                 i = combineDoublesAvx (o, b, out, n, amount);
-                break;
-            }
-            const __m128d a = _mm_set1_pd (amount);
-            i = combineSimd (o, b, out, n, [a] (__m128i ov, __m128i bv) { return sharpenDouble (ov, bv, a); });
+            else
+                i = combineDoublesSse2 (o, b, out, n, amount);
             break;
-        }
         case CombineForm::plain:
             if (hasAvx512())
                 i = combineDoublesAvx512 (o, b, out, n, amount);
@@ -328,231 +146,6 @@ void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, dou
 {
     combine (destination, source, Sharpener (amount));
 }
-
-// Four channel sums (two per register) rounded to bytes: (int) (sum + 0.5), saturated to 0..255.
-inline void storeRoundedPixel (__m128d lo, __m128d hi, juce::uint8* destination) noexcept
-{
-    const __m128d half05 = _mm_set1_pd (0.5);
-    const __m128i a = _mm_cvttpd_epi32 (_mm_add_pd (lo, half05));
-    const __m128i b = _mm_cvttpd_epi32 (_mm_add_pd (hi, half05));
-    __m128i q = _mm_unpacklo_epi64 (a, b);
-    q = _mm_packs_epi32 (q, q);
-    q = _mm_packus_epi16 (q, q);
-    const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-    std::memcpy (destination, &word, 4);
-}
-
-// Gaussian sums of four channels a register on processors with AVX: every channel is still
-// summed from 0.0 in tap order with one product and one addition per tap, so the bytes are
-// those of the two-lane form. Pixel x of the result takes tap j from taps[j] + 4 x.
-
-__attribute__ ((target ("avx"))) inline void storeRoundedPixelAvx (__m256d sum, juce::uint8* destination) noexcept
-{
-    __m128i q = _mm256_cvttpd_epi32 (_mm256_add_pd (sum, _mm256_set1_pd (0.5)));
-    q = _mm_packs_epi32 (q, q);
-    q = _mm_packus_epi16 (q, q);
-    const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-    std::memcpy (destination, &word, 4);
-}
-
-__attribute__ ((target ("avx"))) void gaussianPixelsAvx (const double* kernel, int n, const double* const* taps,
-                                                         int count, juce::uint8* destination)
-{
-    int x = 0;
-    for (; x + 3 < count; x += 4)
-    {
-        __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
-        const size_t o = (size_t) x * 4;
-        for (int j = 0; j < n; ++j)
-        {
-            const __m256d k = _mm256_set1_pd (kernel[j]);
-            const double* q = taps[j] + o;
-            s0 = _mm256_add_pd (s0, _mm256_mul_pd (k, _mm256_loadu_pd (q)));
-            s1 = _mm256_add_pd (s1, _mm256_mul_pd (k, _mm256_loadu_pd (q + 4)));
-            s2 = _mm256_add_pd (s2, _mm256_mul_pd (k, _mm256_loadu_pd (q + 8)));
-            s3 = _mm256_add_pd (s3, _mm256_mul_pd (k, _mm256_loadu_pd (q + 12)));
-        }
-        storeRoundedPixelAvx (s0, destination + o);
-        storeRoundedPixelAvx (s1, destination + o + 4);
-        storeRoundedPixelAvx (s2, destination + o + 8);
-        storeRoundedPixelAvx (s3, destination + o + 12);
-    }
-    for (; x < count; ++x)
-    {
-        __m256d s = _mm256_setzero_pd();
-        const size_t o = (size_t) x * 4;
-        for (int j = 0; j < n; ++j)
-            s = _mm256_add_pd (s, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_loadu_pd (taps[j] + o)));
-        storeRoundedPixelAvx (s, destination + o);
-    }
-}
-
-// The Gaussian sums of the AVX form again, in single precision, eight channels a register and
-// with the symmetric taps paired (kernel[j] = kernel[n - 1 - j] exactly). Rounding the kernel to
-// float moves a sum (at most 255.5) by at most 256 * 2^-24, so do the rounded products together,
-// and so does each of the at most 22 accumulating additions and the addition of 0.5: for kernels
-// up to 45 taps the float value of sum + 0.5 is within 25 * 2^-16 < 2^-10 of the double one
-// (whose own error is some 2^-40). Where its fraction lies farther than 2^-10
-// from a whole number both truncate alike; the rare pixels with a channel closer are summed again
-// in double in tap order. So the bytes are always those of gaussianPixelsAvx.
-constexpr int longestSingleKernel = 45;
-
-// One pixel of gaussianPixelsSingleAvx summed in double in tap order, as gaussianPixelsAvx does.
-__attribute__ ((target ("avx"))) inline void exactPixelAvx (const double* kernel, int n, const float* const* taps,
-                                                            size_t o, juce::uint8* destination) noexcept
-{
-    __m256d sum = _mm256_setzero_pd();
-    for (int j = 0; j < n; ++j)
-        sum = _mm256_add_pd (sum,
-                             _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + o))));
-    storeRoundedPixelAvx (sum, destination + o);
-}
-
-// The lanes of t whose fraction lies below low or above high, as a bit mask.
-__attribute__ ((target ("avx"))) inline int nearWholeAvx (__m256 t, __m256 low, __m256 high) noexcept
-{
-    const __m256 fraction = _mm256_sub_ps (t, _mm256_floor_ps (t));
-    return _mm256_movemask_ps (
-        _mm256_or_ps (_mm256_cmp_ps (fraction, low, _CMP_LT_OQ), _mm256_cmp_ps (fraction, high, _CMP_GT_OQ)));
-}
-
-// The eight lanes truncated and saturated to 16 bits.
-__attribute__ ((target ("avx"))) inline __m128i truncatedWordsAvx (__m256 t) noexcept
-{
-    const __m256i q = _mm256_cvttps_epi32 (t);
-    return _mm_packs_epi32 (_mm256_castsi256_si128 (q), _mm256_extractf128_si256 (q, 1));
-}
-
-__attribute__ ((target ("avx"))) void gaussianPixelsSingleAvx (const double* kernel, const float* kernelSingle, int n,
-                                                               const float* const* taps, int first, int count,
-                                                               juce::uint8* destination)
-{
-    const int half = n / 2;
-    const __m256 low = _mm256_set1_ps (1.0f / 1024.0f), high = _mm256_set1_ps (1.0f - 1.0f / 1024.0f);
-    const __m256 half05 = _mm256_set1_ps (0.5f);
-    int x = first;
-    // Eight pixels a step: four independent chains of additions keep the adders busy.
-    for (; x + 8 <= count; x += 8)
-    {
-        const size_t o = (size_t) x * 4;
-        const __m256 centre = _mm256_set1_ps (kernelSingle[half]);
-        const float* c = taps[half] + o;
-        __m256 s0 = _mm256_mul_ps (centre, _mm256_loadu_ps (c));
-        __m256 s1 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 8));
-        __m256 s2 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 16));
-        __m256 s3 = _mm256_mul_ps (centre, _mm256_loadu_ps (c + 24));
-        for (int j = 0; j < half; ++j)
-        {
-            const __m256 k = _mm256_set1_ps (kernelSingle[j]);
-            const float* a = taps[j] + o;
-            const float* b = taps[n - 1 - j] + o;
-            s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
-            s1 =
-                _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
-            s2 = _mm256_add_ps (s2,
-                                _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 16), _mm256_loadu_ps (b + 16))));
-            s3 = _mm256_add_ps (s3,
-                                _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 24), _mm256_loadu_ps (b + 24))));
-        }
-        const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
-        const __m256 t2 = _mm256_add_ps (s2, half05), t3 = _mm256_add_ps (s3, half05);
-        _mm_storeu_si128 ((__m128i*) (destination + o),
-                          _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 16),
-                          _mm_packus_epi16 (truncatedWordsAvx (t2), truncatedWordsAvx (t3)));
-        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8) |
-                             (nearWholeAvx (t2, low, high) << 16) | (nearWholeAvx (t3, low, high) << 24);
-        if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
-            for (int p = 0; p < 8; ++p)
-                if ((doubtful >> (4 * p)) & 15)
-                    exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
-    }
-    for (; x + 4 <= count; x += 4)
-    {
-        const size_t o = (size_t) x * 4;
-        const __m256 centre = _mm256_set1_ps (kernelSingle[half]);
-        __m256 s0 = _mm256_mul_ps (centre, _mm256_loadu_ps (taps[half] + o));
-        __m256 s1 = _mm256_mul_ps (centre, _mm256_loadu_ps (taps[half] + o + 8));
-        for (int j = 0; j < half; ++j)
-        {
-            const __m256 k = _mm256_set1_ps (kernelSingle[j]);
-            const float* a = taps[j] + o;
-            const float* b = taps[n - 1 - j] + o;
-            s0 = _mm256_add_ps (s0, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a), _mm256_loadu_ps (b))));
-            s1 =
-                _mm256_add_ps (s1, _mm256_mul_ps (k, _mm256_add_ps (_mm256_loadu_ps (a + 8), _mm256_loadu_ps (b + 8))));
-        }
-        const __m256 t0 = _mm256_add_ps (s0, half05), t1 = _mm256_add_ps (s1, half05);
-        _mm_storeu_si128 ((__m128i*) (destination + o),
-                          _mm_packus_epi16 (truncatedWordsAvx (t0), truncatedWordsAvx (t1)));
-        const int doubtful = nearWholeAvx (t0, low, high) | (nearWholeAvx (t1, low, high) << 8);
-        if (doubtful != 0 && recheckNearSteps.load (std::memory_order_relaxed))
-            for (int p = 0; p < 4; ++p)
-                if ((doubtful >> (4 * p)) & 15)
-                    exactPixelAvx (kernel, n, taps, o + (size_t) p * 4, destination);
-    }
-    for (; x < count; ++x)
-        exactPixelAvx (kernel, n, taps, (size_t) x * 4, destination);
-}
-
-// The same sixteen pixels a step with AVX-512 (four pixels a register, same pairing, same check);
-// returns how many pixels it did, a multiple of sixteen. The products are fused into the sums:
-// one rounding instead of two per tap only tightens the bound above, and these sums are only
-// estimates; the bytes that depend on the rounding come from the double sums.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__ ((target ("avx512f"))) inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
-{
-    const __m512 fraction = _mm512_sub_ps (t, _mm512_roundscale_ps (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) |
-                        _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
-}
-
-__attribute__ ((target ("avx512f"))) int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle,
-                                                                     int n, const float* const* taps, int count,
-                                                                     juce::uint8* destination)
-{
-    const int half = n / 2;
-    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
-    const __m512 half05 = _mm512_set1_ps (0.5f);
-    int x = 0;
-    for (; x + 16 <= count; x += 16)
-    {
-        const size_t o = (size_t) x * 4;
-        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
-        const float* c = taps[half] + o;
-        __m512 s0 = _mm512_mul_ps (centre, _mm512_loadu_ps (c));
-        __m512 s1 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 16));
-        __m512 s2 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 32));
-        __m512 s3 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 48));
-        for (int j = 0; j < half; ++j)
-        {
-            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
-            const float* a = taps[j] + o;
-            const float* b = taps[n - 1 - j] + o;
-            s0 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b)), s0);
-            s1 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16)), s1);
-            s2 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32)), s2);
-            s3 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48)), s3);
-        }
-        const __m512 t[4] = { _mm512_add_ps (s0, half05), _mm512_add_ps (s1, half05), _mm512_add_ps (s2, half05),
-                              _mm512_add_ps (s3, half05) };
-        _mm_storeu_si128 ((__m128i*) (destination + o), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[0])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[1])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 32), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[2])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
-        const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
-                                       nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
-        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 &&
-            recheckNearSteps.load (std::memory_order_relaxed))
-            for (int r = 0; r < 4; ++r)
-                for (int p = 0; p < 4; ++p)
-                    if ((doubtful[r] >> (4 * p)) & 15)
-                        exactPixelAvx (kernel, n, taps, o + 16 * (size_t) r + 4 * (size_t) p, destination);
-    }
-    return x;
-}
-#pragma GCC diagnostic pop
 
 // The single-precision Gaussian sums with the widest registers the processor has (AVX at least).
 void gaussianPixelsSingle (const double* kernel, const float* kernelSingle, int n, const float* const* taps, int count,
@@ -644,73 +237,15 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
             taps[(size_t) j] = rowOf (y - half + j);
         auto* dest = reinterpret_cast<juce::uint8*> (out.getLinePointer (y)) + firstByte;
         if (avx)
-        {
             gaussianPixelsAvx (kernel, n, taps.data(), w, dest);
-            sharpenRow (y);
-            continue;
-        }
-        int x = 0;
-        for (; x + 1 < w; x += 2)
-        {
-            __m128d lo0 = _mm_setzero_pd(), hi0 = _mm_setzero_pd(), lo1 = _mm_setzero_pd(), hi1 = _mm_setzero_pd();
-            const size_t o = (size_t) x * 4;
-            for (int j = 0; j < n; ++j)
-            {
-                const __m128d k = _mm_set1_pd (kernel[j]);
-                const double* q = taps[(size_t) j] + o;
-                lo0 = _mm_add_pd (lo0, _mm_mul_pd (k, _mm_loadu_pd (q)));
-                hi0 = _mm_add_pd (hi0, _mm_mul_pd (k, _mm_loadu_pd (q + 2)));
-                lo1 = _mm_add_pd (lo1, _mm_mul_pd (k, _mm_loadu_pd (q + 4)));
-                hi1 = _mm_add_pd (hi1, _mm_mul_pd (k, _mm_loadu_pd (q + 6)));
-            }
-            storeRoundedPixel (lo0, hi0, dest + o);
-            storeRoundedPixel (lo1, hi1, dest + o + 4);
-        }
-        for (; x < w; ++x)
-        {
-            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            const size_t o = (size_t) x * 4;
-            for (int j = 0; j < n; ++j)
-            {
-                const __m128d k = _mm_set1_pd (kernel[j]);
-                lo = _mm_add_pd (lo, _mm_mul_pd (k, _mm_loadu_pd (taps[(size_t) j] + o)));
-                hi = _mm_add_pd (hi, _mm_mul_pd (k, _mm_loadu_pd (taps[(size_t) j] + o + 2)));
-            }
-            storeRoundedPixel (lo, hi, dest + o);
-        }
+        else
+            gaussianPixelsSse2 (kernel, n, taps.data(), w, dest);
         sharpenRow (y);
     }
     for (int y = std::max (half, h - half); y < h; ++y)
     {
         edgeRow (y);
         sharpenRow (y);
-    }
-}
-
-// The Gaussian rows of a picture whose taps reach past the top or bottom, renormalised over the
-// taps inside, from rows already converted to float (byte values, so exact in double). Every
-// channel sums kernel[j] * pixel over the inside taps in tap order and divides by the sum of
-// those weights, as the one-column form does.
-__attribute__ ((target ("avx"))) void gaussianEdgeRowAvx (const double* kernel, int n, const float* const* taps,
-                                                          size_t channels, juce::uint8* destination)
-{
-    double weight = 0.0;
-    for (int j = 0; j < n; ++j)
-        if (taps[j] != nullptr)
-            weight += kernel[j];
-    const __m256d w = _mm256_set1_pd (weight), half05 = _mm256_set1_pd (0.5);
-    for (size_t i = 0; i < channels; i += 4)
-    {
-        __m256d sum = _mm256_setzero_pd();
-        for (int j = 0; j < n; ++j)
-            if (taps[j] != nullptr)
-                sum = _mm256_add_pd (
-                    sum, _mm256_mul_pd (_mm256_set1_pd (kernel[j]), _mm256_cvtps_pd (_mm_loadu_ps (taps[j] + i))));
-        __m128i q = _mm256_cvttpd_epi32 (_mm256_add_pd (_mm256_div_pd (sum, w), half05));
-        q = _mm_packs_epi32 (q, q);
-        q = _mm_packus_epi16 (q, q);
-        const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-        std::memcpy (destination + i, &word, 4);
     }
 }
 
@@ -873,68 +408,21 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
         std::unique_ptr<double[]> line (new double[count]);
         for (size_t i = 0; i < count; ++i)
             line[i] = (double) source[i];
-        int k = half;
+        std::vector<const double*> taps ((size_t) n);
+        for (int j = 0; j < n; ++j)
+            taps[(size_t) j] = line.get() + (size_t) j * 4;
         if (hasAvx())
-        {
-            std::vector<const double*> taps ((size_t) n);
-            for (int j = 0; j < n; ++j)
-                taps[(size_t) j] = line.get() + (size_t) j * 4;
             gaussianPixelsAvx (kernel, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
-            k = length - half;
-        }
-        // Two pixels per step: four independent chains of additions keep the adder busy.
-        for (; k + 1 < length - half; k += 2)
-        {
-            __m128d lo0 = _mm_setzero_pd(), hi0 = _mm_setzero_pd(), lo1 = _mm_setzero_pd(), hi1 = _mm_setzero_pd();
-            const double* p = line.get() + (size_t) (k - half) * 4;
-            for (int j = 0; j < n; ++j)
-            {
-                const __m128d w = _mm_set1_pd (kernel[j]);
-                const double* q = p + (size_t) j * 4;
-                lo0 = _mm_add_pd (lo0, _mm_mul_pd (w, _mm_loadu_pd (q)));
-                hi0 = _mm_add_pd (hi0, _mm_mul_pd (w, _mm_loadu_pd (q + 2)));
-                lo1 = _mm_add_pd (lo1, _mm_mul_pd (w, _mm_loadu_pd (q + 4)));
-                hi1 = _mm_add_pd (hi1, _mm_mul_pd (w, _mm_loadu_pd (q + 6)));
-            }
-            storeRoundedPixel (lo0, hi0, destination + (size_t) k * 4);
-            storeRoundedPixel (lo1, hi1, destination + (size_t) (k + 1) * 4);
-        }
-        for (; k < length - half; ++k)
-        {
-            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            const double* p = line.get() + (size_t) (k - half) * 4;
-            for (int j = 0; j < n; ++j)
-            {
-                const __m128d w = _mm_set1_pd (kernel[j]);
-                lo = _mm_add_pd (lo, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4)));
-                hi = _mm_add_pd (hi, _mm_mul_pd (w, _mm_loadu_pd (p + (size_t) j * 4 + 2)));
-            }
-            storeRoundedPixel (lo, hi, destination + (size_t) k * 4);
-        }
+        else
+            gaussianPixelsSse2 (kernel, n, taps.data(), length - 2 * half, destination + (size_t) half * 4);
     }
     if (bpp == 4)
     {
         // The ends, four channels at a time: sums and weights over the inside taps in tap order.
-        auto endPixel = [&] (int k)
-        {
-            const int first = std::max (0, half - k), end = std::min (n, length - k + half);
-            double weight = 0.0;
-            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            for (int j = first; j < end; ++j)
-            {
-                weight += kernel[j];
-                const juce::uint8* q = source + (size_t) (k - half + j) * 4;
-                const __m128d w = _mm_set1_pd (kernel[j]);
-                lo = _mm_add_pd (lo, _mm_mul_pd (w, _mm_set_pd ((double) q[1], (double) q[0])));
-                hi = _mm_add_pd (hi, _mm_mul_pd (w, _mm_set_pd ((double) q[3], (double) q[2])));
-            }
-            const __m128d total = _mm_set1_pd (weight);
-            storeRoundedPixel (_mm_div_pd (lo, total), _mm_div_pd (hi, total), destination + (size_t) k * 4);
-        };
         for (int k = 0; k < half; ++k)
-            endPixel (k);
+            gaussianEndPixelSse2 (kernel, n, source, length, k, destination);
         for (int k = length - half; k < length; ++k)
-            endPixel (k);
+            gaussianEndPixelSse2 (kernel, n, source, length, k, destination);
         return;
     }
     for (int k = 0; k < length; ++k)
@@ -959,204 +447,6 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
 
 namespace
 {
-inline __m128i loadPixelLanes (const juce::uint8* p) noexcept
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i v = _mm_cvtsi32_si128 ((int) ((juce::uint32) p[0] | ((juce::uint32) p[1] << 8) |
-                                          ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24)));
-    v = _mm_unpacklo_epi8 (v, zero);
-    return _mm_unpacklo_epi16 (v, zero);
-}
-
-// The four-byte box pass with the four sums in one register. (acc + coverage / 2) / coverage
-// is taken as a float division: the numerator stays below 2^24 and the quotient below 256, so
-// the truncated float quotient is the integer quotient.
-void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8* destination, int length)
-{
-    int lead = 0, trail = -W;
-    __m128i acc = _mm_setzero_si128();
-    while (output < length)
-    {
-        const int coverage = std::min (lead, length - 1) - std::max (trail, -1);
-        if (lead < length)
-            acc = _mm_add_epi32 (acc, loadPixelLanes (source + (size_t) lead * 4));
-        if (trail >= 0)
-            acc = _mm_sub_epi32 (acc, loadPixelLanes (source + (size_t) trail * 4));
-        if (output >= 0)
-        {
-            const __m128 num = _mm_cvtepi32_ps (_mm_add_epi32 (acc, _mm_set1_epi32 (coverage / 2)));
-            __m128i q = _mm_cvttps_epi32 (_mm_div_ps (num, _mm_set1_ps ((float) coverage)));
-            q = _mm_packs_epi32 (q, q);
-            q = _mm_packus_epi16 (q, q);
-            const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-            std::memcpy (destination + (size_t) output * 4, &word, 4);
-        }
-        ++lead;
-        ++output;
-        ++trail;
-    }
-}
-} // namespace
-
-namespace
-{
-// (sum + count / 2) / count for four sums in integer division, with count >= 1 and
-// 0 <= sum <= 255 * count. Below count 16384 it is a product with the single-precision
-// reciprocal: n + 0.5, with n = sum + count / 2 < 2^22, is exact in float, and the two roundings
-// (of 1 / count and of the product) move (n + 0.5) / count < 256 by less than 256 * 2^-23 =
-// 2^-15, while its distance to the nearest whole number is at least 0.5 / count > 2^-15; so the
-// truncated product is the integer quotient. Larger counts keep the float division, which is
-// exact there for the same reason as in boxBlurLineFour.
-struct BoxDivisor
-{
-    static constexpr int reciprocalLimit = 16384;
-
-    explicit BoxDivisor (int count) noexcept
-        : halfCount (_mm_set1_epi32 (count / 2))
-        , halfCountAndHalf (_mm_set1_ps ((float) (count / 2) + 0.5f))
-        , reciprocal (_mm_set1_ps (1.0f / (float) count))
-        , divisor (_mm_set1_ps ((float) count))
-        , useReciprocal (count < reciprocalLimit)
-    {
-    }
-
-    __m128i quotients (__m128i sums) const noexcept
-    {
-        if (useReciprocal)
-            return _mm_cvttps_epi32 (_mm_mul_ps (_mm_add_ps (_mm_cvtepi32_ps (sums), halfCountAndHalf), reciprocal));
-        return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (sums, halfCount)), divisor));
-    }
-
-    __m128i halfCount;
-    __m128 halfCountAndHalf, reciprocal, divisor;
-    bool useReciprocal;
-};
-
-// One running box pass down every column at once (whole rows, four pixels a step), with the sums
-// of boxBlurLineFour and the same integer quotients, so each column gets exactly that line's bytes.
-// W odd, or even with evenOffset -1 / +1; in and out have the same size and differ.
-void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
-{
-    const int w = in.width, h = in.height;
-    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
-    int lead = 0, trail = -W;
-    const size_t bytes = (size_t) w * 4;
-    const size_t wide = bytes / 16 * 16;
-    std::vector<juce::int32> sums ((size_t) w * 4, 0);
-    const __m128i zero = _mm_setzero_si128();
-    auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
-    { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
-    while (output < h)
-    {
-        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
-        const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
-        auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
-        const BoxDivisor divisor (coverage);
-        auto quotient = [&] (__m128i a) { return divisor.quotients (a); };
-        size_t i = 0;
-        for (; i < wide; i += 16)
-        {
-            __m128i a[4];
-            for (int k = 0; k < 4; ++k)
-                a[k] = _mm_loadu_si128 ((const __m128i*) (sums.data() + i) + k);
-            if (add != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
-                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-                a[0] = _mm_add_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
-                a[1] = _mm_add_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
-                a[2] = _mm_add_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
-                a[3] = _mm_add_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
-            }
-            if (sub != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
-                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-                a[0] = _mm_sub_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
-                a[1] = _mm_sub_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
-                a[2] = _mm_sub_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
-                a[3] = _mm_sub_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
-            }
-            for (int k = 0; k < 4; ++k)
-                _mm_storeu_si128 ((__m128i*) (sums.data() + i) + k, a[k]);
-            if (dest != nullptr)
-            {
-                const __m128i q01 = _mm_packs_epi32 (quotient (a[0]), quotient (a[1]));
-                const __m128i q23 = _mm_packs_epi32 (quotient (a[2]), quotient (a[3]));
-                _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (q01, q23));
-            }
-        }
-        for (; i < bytes; i += 4)
-        {
-            __m128i a = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
-            if (add != nullptr)
-                a = _mm_add_epi32 (a, loadPixelLanes (add + i));
-            if (sub != nullptr)
-                a = _mm_sub_epi32 (a, loadPixelLanes (sub + i));
-            _mm_storeu_si128 ((__m128i*) (sums.data() + i), a);
-            if (dest != nullptr)
-            {
-                __m128i q = quotient (a);
-                q = _mm_packs_epi32 (q, q);
-                q = _mm_packus_epi16 (q, q);
-                const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-                std::memcpy (dest + i, &word, 4);
-            }
-        }
-        ++lead;
-        ++output;
-        ++trail;
-    }
-}
-
-// Box passes up to this width keep their sums in 16 bits (at most 255 * 256) and divide by a
-// multiply-high, n = sum + count / 2 < 2^16 by count, with L = ceil(log2 count):
-// - count <= 128 (n < 2^15): m = ceil(2^(15 + L) / count) < 2^16 leaves e = m * count - 2^(15 + L)
-//   below count <= 2^L, so n * e < 2^(15 + L) and ((n * m) >> 16) >> (L - 1) is floor(n / count);
-// - larger counts: m = floor(2^16 * (2^L - count) / count) + 1 < 2^16, t = (n * m) >> 16 and
-//   (t + ((n - t) >> 1)) >> (L - 1) is floor(n / count) (the round-up method for unsigned division
-//   by a constant; every step stays within 16 bits).
-// Count 1 divides by nothing.
-constexpr int widestWordBox = 256;
-
-struct WordDivisor
-{
-    explicit WordDivisor (int count) noexcept
-    {
-        int bits = 0;
-        while ((1 << bits) < count)
-            ++bits;
-        small = count <= 128;
-        multiplier = small ? (int) (((1 << (15 + bits)) + count - 1) / count)
-                           : (int) ((65536LL * ((1LL << bits) - count)) / count + 1);
-        shift = std::max (0, bits - 1);
-        half = count / 2;
-        one = count == 1;
-    }
-
-    // Eight sums at once.
-    __m128i quotients (__m128i sums) const noexcept
-    {
-        const __m128i n = _mm_add_epi16 (sums, _mm_set1_epi16 ((short) half));
-        if (one)
-            return n;
-        const __m128i t = _mm_mulhi_epu16 (n, _mm_set1_epi16 ((short) multiplier));
-        if (small)
-            return _mm_srl_epi16 (t, _mm_cvtsi32_si128 (shift));
-        return _mm_srl_epi16 (_mm_add_epi16 (t, _mm_srli_epi16 (_mm_sub_epi16 (n, t), 1)), _mm_cvtsi32_si128 (shift));
-    }
-
-    int multiplier, shift, half;
-    bool one, small;
-};
-
-// Sixteen bytes widened to 16-bit lanes.
-__attribute__ ((target ("avx2"))) inline __m256i widenedAvx2 (const juce::uint8* p) noexcept
-{
-    return _mm256_cvtepu8_epi16 (_mm_loadu_si128 ((const __m128i*) p));
-}
-
 // One running box pass down the rows of a picture of height h and rowBytes bytes a row, one step
 // at a time, for box widths up to widestWordBox, eight 16-bit sums a register. Step by step it
 // does what boxBlurLine does along every column at once: add the lead row, subtract the trail row,
@@ -1180,43 +470,21 @@ public:
     // output >= 0 (else null).
     void step (const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest) noexcept
     {
-        const __m128i zero = _mm_setzero_si128();
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
         const WordDivisor divisor (coverage);
         const size_t wide = bytes / 16 * 16;
-        size_t i = avx2 ? stepAvx2 (add, sub, dest, divisor) : 0;
-        for (; i < wide; i += 16)
+        const size_t i = avx2 ? boxWordStepAvx2 (sums.data(), bytes, add, sub, dest, divisor) : 0;
+        boxWordStepSse2 (sums.data(), i, wide, add, sub, dest, divisor);
+        for (size_t k = std::max (i, wide); k < bytes; ++k)
         {
-            __m128i s0 = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
-            __m128i s1 = _mm_loadu_si128 ((const __m128i*) (sums.data() + i + 8));
+            int sum = sums[k];
             if (add != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
-                s0 = _mm_add_epi16 (s0, _mm_unpacklo_epi8 (v, zero));
-                s1 = _mm_add_epi16 (s1, _mm_unpackhi_epi8 (v, zero));
-            }
+                sum += add[k];
             if (sub != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
-                s0 = _mm_sub_epi16 (s0, _mm_unpacklo_epi8 (v, zero));
-                s1 = _mm_sub_epi16 (s1, _mm_unpackhi_epi8 (v, zero));
-            }
-            _mm_storeu_si128 ((__m128i*) (sums.data() + i), s0);
-            _mm_storeu_si128 ((__m128i*) (sums.data() + i + 8), s1);
+                sum -= sub[k];
+            sums[k] = (juce::uint16) sum;
             if (dest != nullptr)
-                _mm_storeu_si128 ((__m128i*) (dest + i),
-                                  _mm_packus_epi16 (divisor.quotients (s0), divisor.quotients (s1)));
-        }
-        for (; i < bytes; ++i)
-        {
-            int sum = sums[i];
-            if (add != nullptr)
-                sum += add[i];
-            if (sub != nullptr)
-                sum -= sub[i];
-            sums[i] = (juce::uint16) sum;
-            if (dest != nullptr)
-                dest[i] = (juce::uint8) ((sum + coverage / 2) / coverage);
+                dest[k] = (juce::uint8) ((sum + coverage / 2) / coverage);
         }
         ++lead;
         ++output;
@@ -1228,54 +496,6 @@ public:
     int lead = 0, trail = 0, output = 0;
 
 private:
-    // The same for 32 bytes a step; returns how many bytes it did.
-    __attribute__ ((target ("avx2"))) size_t stepAvx2 (const juce::uint8* add, const juce::uint8* sub,
-                                                       juce::uint8* dest, const WordDivisor& divisor) noexcept
-    {
-        const __m256i half = _mm256_set1_epi16 ((short) divisor.half);
-        const __m256i multiplier = _mm256_set1_epi16 ((short) divisor.multiplier);
-        const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
-        size_t i = 0;
-        for (; i + 32 <= bytes; i += 32)
-        {
-            __m256i s0 = _mm256_loadu_si256 ((const __m256i*) (sums.data() + i));
-            __m256i s1 = _mm256_loadu_si256 ((const __m256i*) (sums.data() + i + 16));
-            if (add != nullptr)
-            {
-                s0 = _mm256_add_epi16 (s0, widenedAvx2 (add + i));
-                s1 = _mm256_add_epi16 (s1, widenedAvx2 (add + i + 16));
-            }
-            if (sub != nullptr)
-            {
-                s0 = _mm256_sub_epi16 (s0, widenedAvx2 (sub + i));
-                s1 = _mm256_sub_epi16 (s1, widenedAvx2 (sub + i + 16));
-            }
-            _mm256_storeu_si256 ((__m256i*) (sums.data() + i), s0);
-            _mm256_storeu_si256 ((__m256i*) (sums.data() + i + 16), s1);
-            if (dest != nullptr)
-            {
-                __m256i q0 = _mm256_add_epi16 (s0, half), q1 = _mm256_add_epi16 (s1, half);
-                if (divisor.small && ! divisor.one)
-                {
-                    q0 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q0, multiplier), shift);
-                    q1 = _mm256_srl_epi16 (_mm256_mulhi_epu16 (q1, multiplier), shift);
-                }
-                else if (! divisor.one)
-                {
-                    const __m256i t0 = _mm256_mulhi_epu16 (q0, multiplier), t1 = _mm256_mulhi_epu16 (q1, multiplier);
-                    q0 = _mm256_srl_epi16 (_mm256_add_epi16 (t0, _mm256_srli_epi16 (_mm256_sub_epi16 (q0, t0), 1)),
-                                           shift);
-                    q1 = _mm256_srl_epi16 (_mm256_add_epi16 (t1, _mm256_srli_epi16 (_mm256_sub_epi16 (q1, t1), 1)),
-                                           shift);
-                }
-                // The pack works within 128-bit halves; the permute puts the quarters in order.
-                _mm256_storeu_si256 ((__m256i*) (dest + i),
-                                     _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
-            }
-        }
-        return i;
-    }
-
     const bool avx2 = hasAvx2();
     std::vector<juce::uint16> sums;
 };
@@ -1333,40 +553,6 @@ void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
         else
             done (y, blurred.data());
     }
-}
-
-// destination[c * destinationStride + r] = source[r * sourceStride + c] for r < rows, c < columns,
-// four by four pixels through registers.
-void transposePixels (const juce::uint32* source, size_t sourceStride, juce::uint32* destination,
-                      size_t destinationStride, int rows, int columns)
-{
-    int r = 0;
-    for (; r + 4 <= rows; r += 4)
-    {
-        const juce::uint32* s = source + (size_t) r * sourceStride;
-        int c = 0;
-        for (; c + 4 <= columns; c += 4)
-        {
-            const __m128i r0 = _mm_loadu_si128 ((const __m128i*) (s + c));
-            const __m128i r1 = _mm_loadu_si128 ((const __m128i*) (s + sourceStride + c));
-            const __m128i r2 = _mm_loadu_si128 ((const __m128i*) (s + 2 * sourceStride + c));
-            const __m128i r3 = _mm_loadu_si128 ((const __m128i*) (s + 3 * sourceStride + c));
-            const __m128i t0 = _mm_unpacklo_epi32 (r0, r1), t1 = _mm_unpackhi_epi32 (r0, r1);
-            const __m128i t2 = _mm_unpacklo_epi32 (r2, r3), t3 = _mm_unpackhi_epi32 (r2, r3);
-            juce::uint32* d = destination + (size_t) c * destinationStride + (size_t) r;
-            _mm_storeu_si128 ((__m128i*) d, _mm_unpacklo_epi64 (t0, t2));
-            _mm_storeu_si128 ((__m128i*) (d + destinationStride), _mm_unpackhi_epi64 (t0, t2));
-            _mm_storeu_si128 ((__m128i*) (d + 2 * destinationStride), _mm_unpacklo_epi64 (t1, t3));
-            _mm_storeu_si128 ((__m128i*) (d + 3 * destinationStride), _mm_unpackhi_epi64 (t1, t3));
-        }
-        for (; c < columns; ++c)
-            for (int k = 0; k < 4; ++k)
-                destination[(size_t) c * destinationStride + (size_t) (r + k)] =
-                    s[(size_t) k * sourceStride + (size_t) c];
-    }
-    for (; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            destination[(size_t) c * destinationStride + (size_t) r] = source[(size_t) r * sourceStride + (size_t) c];
 }
 
 // tripleBoxLine down every column: the result lands in b, a is used as scratch.

@@ -15,14 +15,8 @@ namespace
 {
 using Bytes = std::vector<juce::uint8>;
 
-template <typename Image>
-struct Deleter
-{
-    void operator() (Image* image) const { delete image; }
-};
-
-using RgbaPtr = std::unique_ptr<SxImageRgbaBytes, Deleter<SxImageRgbaBytes>>;
-using AlphaPtr = std::unique_ptr<SxImageAlphaByte, Deleter<SxImageAlphaByte>>;
+using RgbaPtr = std::unique_ptr<SxImageRgbaBytes>;
+using AlphaPtr = std::unique_ptr<SxImageAlphaByte>;
 
 Bytes zlibOf (const Bytes& raw)
 {
@@ -84,7 +78,7 @@ Bytes chunk (juce::int32 tag, juce::int32 length, const Bytes& data)
     return b;
 }
 
-SxImageRgbaBytes* readStream (const Bytes& bytes)
+RgbaPtr readStream (const Bytes& bytes)
 {
     juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
     return SxImageRgbaBytes::readFromStream (in);

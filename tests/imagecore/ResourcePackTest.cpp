@@ -212,16 +212,13 @@ TEST_F (PackFixture, NamesWithoutExtensionAndExactLookups)
     EXPECT_EQ (SxResourcePack::getItemNames ("Textures", false), expected);
     EXPECT_EQ (SxResourcePack::getItemNames ("Textures", true)[2], "b.tar.gz");
 
-    char* data = nullptr;
     int size = 0;
-    SxResourcePack::readItem ("Textures", "grain07.jpg", data, size); // full names must match exactly
-    EXPECT_EQ (data, nullptr);
-    SxResourcePack::readItem ("textures", "a", data, size); // entry names are case-sensitive
-    EXPECT_EQ (data, nullptr);
-    SxResourcePack::readItem ("Textures", "b.tar", data, size);
+    EXPECT_EQ (SxResourcePack::readItem ("Textures", "grain07.jpg", size), nullptr); // full names must match exactly
+    EXPECT_EQ (SxResourcePack::readItem ("textures", "a", size), nullptr);           // entry names are case-sensitive
+    EXPECT_EQ (size, 0);
+    const auto data = SxResourcePack::readItem ("Textures", "b.tar", size);
     ASSERT_NE (data, nullptr);
     EXPECT_EQ (size, 5);
-    delete[] data;
 }
 
 TEST_F (PackFixture, FourByteItemIsDataButNoImage)
@@ -351,11 +348,8 @@ TEST_F (PackFixture, IndexThatLiesAboutLocationsAndSizesGivesNoItem)
             temp.file ("lie.bin"),
             plistOf ({ { "Count", "1" }, { "Name0", "x" }, { "Location0", c.location }, { "Size0", c.size } })));
         EXPECT_EQ (SxResourcePack::getItemCount ("Liars"), 1) << c.what;
-        char* data = nullptr;
         int size = 0;
-        SxResourcePack::readItem ("Liars", "x", data, size);
-        EXPECT_EQ (data, nullptr) << c.what;
-        delete[] data;
+        EXPECT_EQ (SxResourcePack::readItem ("Liars", "x", size), nullptr) << c.what;
     }
 
     // A valid item in the same kind of pack is read.

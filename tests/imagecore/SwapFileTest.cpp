@@ -91,7 +91,7 @@ TEST_F (SwapFiles, ImpossibleSizesFailCleanly)
         file ("odd.tmp").replaceWithData (out.getData(), out.getDataSize());
 
         SxImageRgbaBytes image (1, 1);
-        EXPECT_EQ (image.readSwapFile ("odd.tmp", false), c.ok) << c.what;
+        EXPECT_EQ (image.readSwapFile ("odd.tmp", false).wasOk(), c.ok) << c.what;
         if (c.ok)
         {
             EXPECT_EQ (image.width, c.w);

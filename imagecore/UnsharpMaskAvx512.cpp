@@ -1,0 +1,112 @@
+#include "imagecore/UnsharpMaskInternal.h"
+#include <immintrin.h>
+
+// GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics; the
+// warning is silenced for this file's functions only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace
+{
+// The plain sharpening rule on eight lanes: the same double product and sum, the same clamp.
+TW_TARGET_AVX512 inline __m256i sharpenDoublesAvx512 (__m256i o, __m256i d, __m512d amount) noexcept
+{
+    const __m512d v = _mm512_add_pd (_mm512_mul_pd (_mm512_cvtepi32_pd (d), amount), _mm512_cvtepi32_pd (o));
+    return _mm512_cvttpd_epi32 (_mm512_min_pd (_mm512_max_pd (v, _mm512_setzero_pd()), _mm512_set1_pd (255.0)));
+}
+
+TW_TARGET_AVX512 inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
+{
+    const __m512 fraction = _mm512_sub_ps (t, _mm512_roundscale_ps (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) |
+                        _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
+}
+} // namespace
+
+namespace unsharpkernels
+{
+TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
+                                              double amount)
+{
+    const __m512d a = _mm512_set1_pd (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m256i lo = sharpenDoublesAvx512 (_mm512_castsi512_si256 (ov), _mm512_castsi512_si256 (d), a);
+        const __m256i hi =
+            sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
+        _mm_storeu_si128 ((__m128i*) (out + i),
+                          _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
+    }
+    return i;
+}
+
+// o + floor(float(o - b) * amount), clamped, the floor taken directly.
+TW_TARGET_AVX512 size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
+                                             float amount)
+{
+    const __m512 a = _mm512_set1_ps (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m512 x =
+            _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i v = _mm512_max_epi32 (_mm512_add_epi32 (ov, _mm512_cvttps_epi32 (x)), _mm512_setzero_si512());
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
+}
+
+// Four pixels a register, the taps paired and checked as in gaussianPixelsSingleAvx. The products
+// are fused into the sums: one rounding instead of two per tap only tightens that bound, and these
+// sums are only estimates; the bytes that depend on the rounding come from the double sums.
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
+                                                 const float* const* taps, int count, juce::uint8* destination)
+{
+    const int half = n / 2;
+    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
+    const __m512 half05 = _mm512_set1_ps (0.5f);
+    const bool recheck = recheckingNearSteps();
+    int x = 0;
+    for (; x + 16 <= count; x += 16)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
+        const float* c = taps[half] + o;
+        __m512 s0 = _mm512_mul_ps (centre, _mm512_loadu_ps (c));
+        __m512 s1 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 16));
+        __m512 s2 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 32));
+        __m512 s3 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 48));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
+            const float* a = taps[j] + o;
+            const float* b = taps[n - 1 - j] + o;
+            s0 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b)), s0);
+            s1 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16)), s1);
+            s2 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32)), s2);
+            s3 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48)), s3);
+        }
+        const __m512 t[4] = { _mm512_add_ps (s0, half05), _mm512_add_ps (s1, half05), _mm512_add_ps (s2, half05),
+                              _mm512_add_ps (s3, half05) };
+        _mm_storeu_si128 ((__m128i*) (destination + o), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[0])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[1])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 32), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[2])));
+        _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
+        const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
+                                       nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
+        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheck)
+            for (int r = 0; r < 4; ++r)
+                for (int p = 0; p < 4; ++p)
+                    if ((doubtful[r] >> (4 * p)) & 15)
+                        exactPixelAvx (kernel, n, taps, o + 16 * (size_t) r + 4 * (size_t) p, destination);
+    }
+    return x;
+}
+} // namespace unsharpkernels
+
+#pragma GCC diagnostic pop
