@@ -2,6 +2,7 @@
 #include "imagecore/PlistText.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppDocument.h"
+#include "app/PhotoFile.h"
 #include "app/SxMainLookAndFeel.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
@@ -40,6 +41,7 @@ GenericAppComponent::GenericAppComponent()
     GenericAppServices::registerInstance (this);
     EffectHost::registerInstance (this);
     SxPopupHost::registerInstance (this);
+    PhotoFile::installAsImageFileLoader();
     // Layers hold tools they cannot see; these two answer for them.
     Layer::setToolAccess ({ [] (SxTool* tool) { return tool->isActive(); }, [] (SxTool* tool) { delete tool; } });
 

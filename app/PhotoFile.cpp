@@ -1,4 +1,5 @@
 #include "app/PhotoFile.h"
+#include "imagecore/ImageFileLoad.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/JpegExifReader.h"
 #include "imagecore/SxImage.h"
@@ -234,6 +235,21 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
     *carrier.getProperties() = photo.metadata;
     tw::setCarriedExifOrientationNormal (carrier);
     photo.metadata = *carrier.getProperties();
+}
+
+void installAsImageFileLoader()
+{
+    setImageFileLoader (
+        [] (const juce::File& file)
+        {
+            auto photo = decode (file);
+            SxImageFileLoad result;
+            if (photo.ok())
+                result.image = std::move (photo.image);
+            else
+                result.error = "The image could not be opened: " + photo.error + ".";
+            return result;
+        });
 }
 
 DecodedPhoto decode (const juce::File& file)

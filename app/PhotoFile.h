@@ -29,6 +29,11 @@ bool isTiffName (const juce::File& file);
 // held locked while it is read and used.
 DecodedPhoto decode (const juce::File& file);
 
+// Makes decode the loader behind every checked image-file load of the lower libraries (the custom
+// image chooser's among them), so that a picture chosen there is read as an opened photo is:
+// upright, TIFF included. The application does it once at start-up.
+void installAsImageFileLoader();
+
 // The decode steps on their own (the benchmark times them one by one).
 DecodedPhoto decodePixels (const juce::File& file);
 void applyJpegExif (const juce::File& file, DecodedPhoto& photo);

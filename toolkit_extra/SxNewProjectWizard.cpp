@@ -2,6 +2,7 @@
 #include "imagecore/SxResourcePack.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxButtons.h"
+#include "toolkit/SxLabelSegmentController.h"
 #include "toolkit/SxColourChipSeam.h"
 #include "toolkit/SxColourChipSeam.h"
 #include "toolkit/SxPopupHost.h"
@@ -216,6 +217,12 @@ void SxNewProjectWizard::buildInterface()
     segments.segments = { "Image", "Color", "Paper" };
     segments.owner = this;
     backgroundSegments = sxMakeSegmentRow (segments);
+    if (auto* row = dynamic_cast<SxLabelSegmentController*> (backgroundSegments))
+    {
+        // The wizard's captions are larger than a settings panel's.
+        row->label->setFont (juce::Font (14.0f, juce::Font::plain));
+        row->label->setTopLeftPosition (0, -4);
+    }
     addAndMakeVisible (backgroundSegments);
     backgroundSegments->setBounds (521, 140, 225, 53);
     backgroundSegments->updateFromModel();

@@ -1,171 +1,82 @@
 #include "toolkit_extra/SxWizardSeams.h"
-#include "imagecore/ImageFormats.h"
+#include "toolkit/SxButtons.h"
+#include "toolkit/SxCustomImageComponent.h"
+#include "toolkit/SxLabelSegmentController.h"
 
 namespace
 {
-SxSegmentRowFactory& segmentFactory()
-{
-    static SxSegmentRowFactory f;
-    return f;
-}
-SxImageChooserFactory& chooserFactory()
-{
-    static SxImageChooserFactory f;
-    return f;
-}
 SxImageFileAsker& fileAsker()
 {
     static SxImageFileAsker f;
     return f;
 }
 
-class SegmentRowStandIn : public SxComponent, private juce::Button::Listener
+// The custom image chooser inside the square a panel gives it: the picture button fills the
+// square, and the chooser's reports become the request's answers.
+class CustomImageChooserRow : public SxImageChooserRow, private SxCustomImageComponentCallback
 {
 public:
-    explicit SegmentRowStandIn (const SxSegmentRowRequest& r)
-        : SxComponent (r.name)
-        , request (r)
-    {
-        caption.setText (r.caption, juce::dontSendNotification);
-        caption.setFont (juce::Font (14.0f));
-        caption.setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
-        caption.setBorderSize ({ 0, 0, 0, 0 });
-        addAndMakeVisible (caption);
-        for (int i = 0; i < r.segments.size(); ++i)
-        {
-            auto* b = buttons.add (new juce::TextButton (r.segments[i]));
-            b->setName (r.segments[i]);
-            b->setClickingTogglesState (false);
-            b->setColour (juce::TextButton::buttonColourId, juce::Colour (45, 45, 45));
-            b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (81, 196, 212));
-            b->setColour (juce::TextButton::textColourOffId, juce::Colour (230, 230, 230));
-            b->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
-            const int edges = (i > 0 ? juce::Button::ConnectedOnLeft : 0) |
-                              (i < r.segments.size() - 1 ? juce::Button::ConnectedOnRight : 0);
-            b->setConnectedEdges (edges);
-            b->addListener (this);
-            addAndMakeVisible (b);
-        }
-        updateFromModel();
-    }
-    ~SegmentRowStandIn() override { removeAllChildren(); }
-
-    void updateFromModel() override
-    {
-        const int chosen = request.selected != nullptr ? *request.selected : -1;
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->setToggleState (i == chosen, juce::dontSendNotification);
-    }
-
-    void resized() override
-    {
-        caption.setBounds (0, 0, getWidth(), 18);
-        const int n = juce::jmax (1, buttons.size());
-        const int top = 20, h = juce::jmin (26, getHeight() - top);
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->setBounds (i * getWidth() / n, top, (i + 1) * getWidth() / n - i * getWidth() / n, h);
-    }
-
-private:
-    void buttonClicked (juce::Button* b) override
-    {
-        const int index = buttons.indexOf (dynamic_cast<juce::TextButton*> (b));
-        if (index < 0 || request.selected == nullptr)
-            return;
-        *request.selected = index;
-        updateFromModel();
-        if (request.owner != nullptr)
-            request.owner->controlChanged (this);
-    }
-
-    SxSegmentRowRequest request;
-    juce::Label caption;
-    juce::OwnedArray<juce::TextButton> buttons;
-};
-
-class ImageChooserStandIn : public SxImageChooserRow
-{
-public:
-    explicit ImageChooserStandIn (const SxImageChooserRequest& r)
+    explicit CustomImageChooserRow (const SxImageChooserRequest& r)
         : SxImageChooserRow (r.name)
         , request (r)
     {
+        chooser = new SxCustomImageComponent (r.name + "Chooser", {});
+        addAndMakeVisible (chooser);
+        sxSetBoundsExpression (*chooser, "0, 0, left + parent.width, top + parent.height");
+        chooser->label->setVisible (false);
+        sxSetBoundsExpression (*chooser->chooseButton, "0, 0, left + parent.width, top + parent.height");
+        chooser->callbacks.push_back (this);
     }
+    ~CustomImageChooserRow() override { deleteAllChildren(); }
 
-    bool hasImage() const override { return image.isValid(); }
+    bool hasImage() const override { return chooser->hasImage; }
 
     void openChooser() override
     {
-        const auto file = sxAskForImageFile();
-        auto loaded = file.existsAsFile() ? tw::loadImageFrom (file) : juce::Image();
-        if (! loaded.isValid())
+        if (fileAsker())
+            chooser->chooserFinished (fileAsker()());
+        else
+            chooser->openImageChooser();
+    }
+
+private:
+    void customImageChosen (SxImageRgbaBytes* image, juce::File file) override
+    {
+        // The chooser says "chosen" with no image when its choice is taken back.
+        if (image == nullptr)
         {
             if (request.onCleared)
                 request.onCleared();
             return;
         }
-        image = loaded;
-        repaint();
         if (request.onChosen)
-            request.onChosen (image, file);
+            request.onChosen (chooser->thumbnail, file);
     }
-
-    void mouseUp (const juce::MouseEvent& e) override
+    void customImageCleared() override
     {
-        if (e.mouseWasClicked())
-            openChooser();
+        if (request.onCleared)
+            request.onCleared();
     }
 
-    void paint (juce::Graphics& g) override
-    {
-        const auto r = getLocalBounds().reduced (2).toFloat();
-        g.setColour (juce::Colour (45, 45, 45));
-        g.fillRoundedRectangle (r, 4.0f);
-        if (image.isValid())
-            g.drawImageWithin (image, (int) r.getX(), (int) r.getY(), (int) r.getWidth(), (int) r.getHeight(),
-                               juce::RectanglePlacement::centred);
-        else
-        {
-            g.setColour (juce::Colour (250, 250, 250));
-            g.setFont (juce::Font (11.0f));
-            g.drawFittedText ("Choose...", r.toNearestInt(), juce::Justification::centred, 2);
-        }
-        g.setColour (juce::Colours::white);
-        g.drawRoundedRectangle (r, 4.0f, 2.0f);
-    }
-
-private:
     SxImageChooserRequest request;
-    juce::Image image;
+    SxCustomImageComponent* chooser;
 };
 } // namespace
 
-void sxSetSegmentRowFactory (SxSegmentRowFactory factory)
-{
-    segmentFactory() = std::move (factory);
-}
-
 SxComponent* sxMakeSegmentRow (const SxSegmentRowRequest& request)
 {
-    SxComponent* row = segmentFactory() ? segmentFactory() (request) : nullptr;
-    if (row == nullptr)
-        row = new SegmentRowStandIn (request);
-    row->setName (request.name);
+    auto* row = new SxLabelSegmentController (request.name, request.caption, request.selected, false, false);
     row->setComponentID (request.name);
+    for (const auto& title : request.segments)
+        row->addSegment (title, 1);
+    row->buildSegments();
+    row->controlChangedCallback = request.owner;
     return row;
-}
-
-void sxSetImageChooserFactory (SxImageChooserFactory factory)
-{
-    chooserFactory() = std::move (factory);
 }
 
 SxImageChooserRow* sxMakeImageChooser (const SxImageChooserRequest& request)
 {
-    SxImageChooserRow* row = chooserFactory() ? chooserFactory() (request) : nullptr;
-    if (row == nullptr)
-        row = new ImageChooserStandIn (request);
-    row->setName (request.name);
+    auto* row = new CustomImageChooserRow (request);
     row->setComponentID (request.name);
     return row;
 }

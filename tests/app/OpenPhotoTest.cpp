@@ -7,6 +7,7 @@
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
 #include "imagecore/ExifFixtures.h"
+#include "imagecore/ImageFileLoad.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "support/TestSupport.h"
@@ -697,4 +698,27 @@ TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
         SCOPED_TRACE (c.name);
         expectUpright (*photo.image, c.orientation, c.tolerance);
     }
+}
+
+TEST_F (OpenFixture, TheFrameMakesEveryCheckedImageLoadReadPhotosAsItDoes)
+{
+    // A picture stored on its side: the plain loader keeps it so, the photo decoder turns it.
+    const auto file = write ("sideways.jpg", blockJpeg (6));
+    setImageFileLoader (nullptr);
+    {
+        auto plain = loadRgbaImageFileChecked (file);
+        ASSERT_TRUE (plain.ok()) << plain.error;
+        EXPECT_EQ (plain.image->width, storedW);
+    }
+
+    OpenFrame frame (&effect);
+    auto loaded = loadRgbaImageFileChecked (file);
+    ASSERT_TRUE (loaded.ok()) << loaded.error;
+    expectUpright (*loaded.image, 6, 40);
+
+    // A file that is no picture still gives a message and no image.
+    const auto text = write ("notes.jpg", Bytes { 'h', 'e', 'l', 'l', 'o' });
+    auto refused = loadRgbaImageFileChecked (text);
+    EXPECT_FALSE (refused.ok());
+    EXPECT_TRUE (refused.error.startsWith ("The image could not be opened: ")) << refused.error;
 }

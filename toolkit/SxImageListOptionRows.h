@@ -1,0 +1,113 @@
+#pragma once
+#include "toolkit/SxColorPicker.h"
+#include "toolkit/SxComponent.h"
+#include "toolkit/SxRowParts.h"
+#include "toolkit/SxSlider.h"
+#include <JuceHeader.h>
+
+class GenericImageList;
+class MultiSelectionImageList;
+class SxLabel;
+
+// Rows that put 50 x 50 thumbnail openers beside a caption or a slider; each opener slides out a
+// panel of thumbnails (65-pixel cells, 3 columns) to choose a texture or pattern from. A choice goes
+// to the image list's own callback, not to the row. The thumbnails come from the program or from
+// a resource-pack list (SxRowThumbnails).
+
+// A caption, right-aligned, beside one opener at the right end; 60 pixels high.
+class SxLabelImageList : public SxComponent
+{
+public:
+    SxLabelImageList (const juce::String& name, const juce::String& labelText, const SxRowThumbnails& thumbnails,
+                      const juce::String& panelTitle, bool fullWidth, bool inCallOut, const juce::String& panelBounds,
+                      bool showNumbers, bool showSelectionFrame);
+    ~SxLabelImageList() override;
+
+    virtual void selectImageIndex (int index);
+    virtual void selectImageNamed (const juce::String& name);
+
+    GenericImageList* imageList;
+    juce::Label* label;
+};
+
+// Two captions and two openers: the first just after the first caption's text, the second at the
+// right end; 60 pixels high.
+class SxLabelDualImageList : public SxComponent
+{
+public:
+    SxLabelDualImageList (const juce::String& name, const juce::String& labelText, const SxRowThumbnails& thumbnails,
+                          const juce::String& panelTitle, const juce::String& secondLabelText,
+                          const SxRowThumbnails& secondThumbnails, const juce::String& secondPanelTitle, bool fullWidth,
+                          bool inCallOut, const juce::String& panelBounds);
+    ~SxLabelDualImageList() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    virtual void selectSecondImageNamed (const juce::String& name);
+
+    GenericImageList* imageList;
+    GenericImageList* secondImageList;
+    SxLabel* label;
+    SxLabel* secondLabel;
+};
+
+// Caption, slider and two openers at the right end (the second 5 pixels from the edge, the first
+// 60 further left); 60 pixels high.
+class SxLabelDualImageListSlider : public SxSlider, public SxColorPickerCallback
+{
+public:
+    SxLabelDualImageListSlider (const juce::String& name, juce::Component* popupParent, const juce::String& labelText,
+                                const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
+                                const SxRowThumbnails& secondThumbnails, const juce::String& secondPanelTitle,
+                                bool fullWidth);
+    ~SxLabelDualImageListSlider() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    virtual void selectSecondImageNamed (const juce::String& name);
+    void addLayerAsListener (juce::Slider::Listener* layer);
+    void colorChanged (juce::Component*, juce::uint32) override {}
+
+    GenericImageList* imageList;
+    GenericImageList* secondImageList;
+    juce::Label* label;
+};
+
+// Caption, slider and an opener whose panel lets several thumbnails be chosen; 60 pixels high. An
+// empty caption builds a bare slider row without a list (selectImageNamed then does nothing).
+class SxLabelMultiSelectionImageListSlider : public SxSlider
+{
+public:
+    SxLabelMultiSelectionImageListSlider (const juce::String& name, juce::Component* popupParent,
+                                          const juce::String& labelText, const SxRowThumbnails& thumbnails,
+                                          const juce::String& panelTitle, bool fullWidth, bool inCallOut,
+                                          const juce::String& panelBounds, bool showNumbers, bool showSelectionFrame);
+    ~SxLabelMultiSelectionImageListSlider() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    void addLayerAsListener (juce::Slider::Listener* layer);
+    // The list first, then the slider.
+    void updateFromModel() override;
+
+    MultiSelectionImageList* imageList = nullptr;
+    juce::Label* label = nullptr;
+};
+
+// Two captions, two sliders and one opener; 60 pixels high, 5 narrower than the parent. An empty
+// caption builds a bare slider row (no list, no second slider).
+class SxLabelImageListTwoSliders : public SxSlider
+{
+public:
+    SxLabelImageListTwoSliders (const juce::String& name, juce::Component* popupParent, const juce::String& labelText,
+                                const juce::String& secondLabelText, const SxRowThumbnails& thumbnails,
+                                const juce::String& panelTitle, bool fullWidth);
+    ~SxLabelImageListTwoSliders() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    void setSecondValuePointer (float* pointer);
+    void addLayerAsListener (juce::Slider::Listener* layer);
+    void setSliderEnabled (bool enabled) override;
+    // Both sliders re-read; the list keeps its choice.
+    void updateFromModel() override;
+
+    GenericImageList* imageList = nullptr;
+    SxSliderBase* secondSlider = nullptr;
+};
