@@ -43,9 +43,22 @@ juce::String RecommendedAppsLoader::fetchText (const juce::String& url, juce::in
 
 bool RecommendedAppsLoader::isBlacklisted (const SxBrivProRecommendedApp& app) const
 {
+    // A record is dropped when our identifier contains one of its entries (entries are prefixes
+    // such as "com.brivane.tarnish" naming a family of products).
     const auto id = source.bundleIdentifier.trim();
     for (const auto& entry : app.blacklist)
-        if (entry.isNotEmpty() && entry.contains (id))
+        if (entry.isNotEmpty() && id.contains (entry))
+            return true;
+    return false;
+}
+
+bool RecommendedAppsLoader::skipsIcon (const SxBrivProRecommendedApp& app) const
+{
+    // The icon rule reads the other way round: an entry naming us in full (or a longer variant of
+    // our identifier) means the icon is not wanted, even where the record itself is kept.
+    const auto id = source.bundleIdentifier.trim();
+    for (const auto& entry : app.blacklist)
+        if (id.isNotEmpty() && entry.contains (id))
             return true;
     return false;
 }
@@ -61,7 +74,7 @@ juce::File RecommendedAppsLoader::cacheFileFor (const SxBrivProRecommendedApp& a
 
 void RecommendedAppsLoader::loadIcon (SxBrivProRecommendedApp& app)
 {
-    if (isBlacklisted (app))
+    if (skipsIcon (app))
         return;
     const auto cached = cacheFileFor (app);
     if (app.icon.isNull() && app.iconURL.isNotEmpty() && cached.existsAsFile() && cached.getSize() <= maxIconBytes)

@@ -45,6 +45,7 @@ public:
     void loadIcon (SxBrivProRecommendedApp& app);
     // True when one of the record's blacklist entries contains the bundle identifier.
     bool isBlacklisted (const SxBrivProRecommendedApp& app) const;
+    bool skipsIcon (const SxBrivProRecommendedApp& app) const;
 
 private:
     juce::Component::SafePointer<juce::Component> panel;

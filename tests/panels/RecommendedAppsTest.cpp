@@ -83,24 +83,31 @@ protected:
 
 TEST_F (RecommendedAppsTest, KeepsRecordsNotBlacklistingUsAndCachesTheirIcons)
 {
+    // Sketch names a prefix of our identifier: dropped, though its icon is still fetched and cached.
+    // Mono names a longer variant of our identifier: kept, but its icon is never fetched.
     server.serve ("icons/a.png", pngOf (64, 64));
     server.serve ("icons/b.png", pngOf (32, 32));
+    server.serve ("icons/c.png", pngOf (16, 16));
     serveRecords ({ { { "com.brivane.inkwell", "Inkwell", "icons/a.png", "" } },
                     { { "com.brivane.sketch", "Sketch Pro", "icons/b.png", "com.brivane.tarnish, other" } },
-                    { { "com.brivane.frames", "Frames", "", "" } } });
+                    { { "com.brivane.frames", "Frames", "", "" } },
+                    { { "com.brivane.mono", "Mono", "icons/c.png", "com.brivane.tarnishworks.lite" } } });
     SxProShareController panel (nullptr);
-    EXPECT_EQ (load (panel, source()), juce::StringArray ({ "Inkwell", "Frames" }));
-    ASSERT_EQ (panel.recommendedApps.size(), 2u);
+    EXPECT_EQ (load (panel, source()), juce::StringArray ({ "Inkwell", "Frames", "Mono" }));
+    ASSERT_EQ (panel.recommendedApps.size(), 3u);
     EXPECT_EQ (panel.recommendedApps[0]->icon.getWidth(), 64);
     EXPECT_TRUE (panel.recommendedApps[1]->icon.isNull());
-    EXPECT_EQ (requestsEndingWith ("/icons/b.png"), 0); // a blacklisting record's icon is never fetched
+    EXPECT_TRUE (panel.recommendedApps[2]->icon.isNull());
+    EXPECT_EQ (requestsEndingWith ("/icons/b.png"), 1);
+    EXPECT_EQ (requestsEndingWith ("/icons/c.png"), 0);
     const auto folder = source().iconCacheFolder;
     EXPECT_TRUE (folder.getChildFile ("com.brivane.inkwell.png").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("com.brivane.sketch.png").exists());
+    EXPECT_TRUE (folder.getChildFile ("com.brivane.sketch.png").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("com.brivane.mono.png").exists());
 
     // The next run takes the icon from the cache and does not fetch it again.
     SxProShareController again (nullptr);
-    EXPECT_EQ (load (again, source()), juce::StringArray ({ "Inkwell", "Frames" }));
+    EXPECT_EQ (load (again, source()), juce::StringArray ({ "Inkwell", "Frames", "Mono" }));
     EXPECT_TRUE (again.recommendedApps[0]->iconFromCache);
     EXPECT_EQ (again.recommendedApps[0]->icon.getWidth(), 64);
     EXPECT_EQ (requestsEndingWith ("/icons/a.png"), 1);
