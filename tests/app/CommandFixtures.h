@@ -59,6 +59,8 @@ public:
     void showOpenImageDialog() override { note ("showOpenImageDialog"); }
     void openProductInfoPage() override { note ("openProductInfoPage"); }
     void openProductsPage() override { note ("openProductsPage"); }
+    // Noted instead of shown: an alert left up would stay modal into the next test.
+    void showCropProblem (const juce::String&) override { note ("showCropProblem"); }
     void showProductTips() override { note ("showProductTips"); }
     void showProductTipsPage() override { note ("showProductTipsPage"); }
     void showAboutBox() override { note ("showAboutBox"); }

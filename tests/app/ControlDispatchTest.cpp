@@ -56,7 +56,7 @@ TEST_F (ControlDispatchTest, ButtonsReachTheirHooksByName)
         { "getPhotoButton", { "showOpenImageDialog" } }, { "savePhotoButton", { "saveImage" } },
         { "randomizeButton", { "randomize" } },          { "undoButton", { "undoLastChange" } },
         { "redoButton", { "redoLastChange" } },          { "infoButton", { "openProductInfoPage" } },
-        { "productsButton", { "openProductsPage" } },    { "cropButton", {} },
+        { "productsButton", { "openProductsPage" } },    { "cropButton", { "showCropProblem" } },
     };
     for (const auto& c : cases)
     {
