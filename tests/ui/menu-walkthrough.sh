@@ -43,7 +43,13 @@ pick_first_menu_item() { # menu
   open_menu "$1"
   read -r mx my _ < <(map | awk '!found && $1 == "toplevel" && $2 == "menu" { print $3, $4; found = 1 }')
   [ -n "${mx:-}" ] || fail "the $1 menu is not in the map"
-  click_at $((mx + 60)) $((my + 12))
+  # The menu highlights the row under the pointer on its own timer and a release on a row that is
+  # not yet highlighted chooses nothing: move onto the row, nudge, and give the timer a moment.
+  xdotool mousemove $((mx + 58)) $((my + 12))
+  sleep 0.2
+  xdotool mousemove $((mx + 60)) $((my + 12))
+  sleep 0.4
+  xdotool click 1
 }
 window_named() { xdotool search --onlyvisible --name "$1" > /dev/null; }
 # The side panel's slide has ended: its place holds for 0.3 s.
