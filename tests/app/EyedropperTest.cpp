@@ -4,11 +4,14 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxPopupHost.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
+
+using tw::test::playLater;
 
 namespace
 {
@@ -85,19 +88,6 @@ struct Owner : SxColorPickerCallback
     std::vector<juce::uint32> colours;
 };
 
-void playLater (std::vector<std::function<void()>> steps)
-{
-    if (steps.empty())
-        return;
-    auto first = steps.front();
-    steps.erase (steps.begin());
-    juce::MessageManager::callAsync (
-        [first, rest = std::move (steps)]() mutable
-        {
-            first();
-            playLater (std::move (rest));
-        });
-}
 } // namespace
 
 TEST (Eyedropper, ReleasesOverTheImageViewPickItsPixels)

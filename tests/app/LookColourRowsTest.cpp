@@ -6,12 +6,16 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorChipRows.h"
 #include "toolkit/SxTabs.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 using tw::test::InterfaceTestComponent;
+
+using tw::test::eventAt;
+using tw::test::playLater;
 
 namespace
 {
@@ -137,29 +141,6 @@ std::vector<SxColorPicker*> chipsOf (SxSlider* r, RowKind kind)
     return {};
 }
 
-juce::MouseEvent eventAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, { x, y }, now, 1, false);
-}
-
-// Runs the steps one after the other, each on its own pass of the message loop (the open
-// call-out's modal loop runs them).
-void playLater (std::vector<std::function<void()>> steps)
-{
-    if (steps.empty())
-        return;
-    auto first = steps.front();
-    steps.erase (steps.begin());
-    juce::MessageManager::callAsync (
-        [first, rest = std::move (steps)]() mutable
-        {
-            first();
-            playLater (std::move (rest));
-        });
-}
 } // namespace
 
 // Each colour row is the toolkit's chip row of its kind; its chips show the look's colours from

@@ -1,5 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
+#include <functional>
+#include <vector>
 
 namespace tw::test
 {
@@ -18,4 +20,12 @@ private:
 
 // The folder of checked-in test fixtures (tests/data).
 juce::File testDataFolder();
+
+// A left-button mouse event at (x, y) in the component's own coordinates, for calling its mouse
+// handlers directly.
+juce::MouseEvent eventAt (juce::Component& c, float x, float y);
+
+// Runs the steps one after the other, each on its own pass of the message loop, so that the
+// messages a step sends are delivered before the next one runs (a modal loop left open runs them).
+void playLater (std::vector<std::function<void()>> steps);
 } // namespace tw::test

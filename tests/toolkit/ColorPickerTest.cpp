@@ -2,12 +2,16 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxPanels.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 using tw::test::PopupTestHost;
+
+using tw::test::eventAt;
+using tw::test::playLater;
 
 namespace
 {
@@ -35,30 +39,6 @@ bool near (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1 &&
            std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
-}
-
-juce::MouseEvent eventAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, { x, y }, now, 1, false);
-}
-
-// Runs the steps one after the other, each on its own pass of the message loop, so that the change
-// messages a step sends are delivered before the next step runs (the open call-out's loop runs them).
-void playLater (std::vector<std::function<void()>> steps)
-{
-    if (steps.empty())
-        return;
-    auto first = steps.front();
-    steps.erase (steps.begin());
-    juce::MessageManager::callAsync (
-        [first, rest = std::move (steps)]() mutable
-        {
-            first();
-            playLater (std::move (rest));
-        });
 }
 
 constexpr juce::uint32 skyBlue = 0xface87ffu; // bytes A 255, R 135, G 206, B 250

@@ -1,6 +1,9 @@
 #include "toolkit/SxColourSelectorBase.h"
 #include <array>
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
+
+using tw::test::eventAt;
 
 namespace
 {
@@ -32,14 +35,6 @@ struct Selector
     SxColourSelectorBase selector;
     ChangeCounter counter;
 };
-
-juce::MouseEvent eventAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, { x, y }, now, 1, false);
-}
 
 struct SwatchSelector : SxColourSelectorBase
 {
