@@ -1,7 +1,11 @@
 #include "PopupTestHost.h"
 #include "toolkit/SxMultiSliderRows.h"
+#include "SliderGestures.h"
 #include <gtest/gtest.h>
 #include <cmath>
+
+using tw::test::CountingListener;
+using tw::test::mouseAt;
 
 namespace
 {
@@ -9,20 +13,6 @@ struct Parent : juce::Component
 {
     explicit Parent (int width) { setSize (width, 200); }
 };
-
-struct CountingListener : public juce::Slider::Listener
-{
-    void sliderValueChanged (juce::Slider*) override { ++calls; }
-    int calls = 0;
-};
-
-juce::MouseEvent mouseAt (juce::Component& c, float x, juce::Point<float> downAt, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, downAt, now, 1, dragged);
-}
 
 // Presses on the slider at its value, drags to another and releases there; returns what the bound
 // variable held just before the release.

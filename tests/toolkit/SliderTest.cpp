@@ -1,8 +1,12 @@
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
+#include "SliderGestures.h"
 #include <gtest/gtest.h>
 #include <vector>
+
+using tw::test::CountingListener;
+using tw::test::mouseAt;
 
 namespace
 {
@@ -18,19 +22,6 @@ struct CountingSliderBase : public SxSliderBase
     int reports = 0;
 };
 
-struct CountingListener : public juce::Slider::Listener
-{
-    void sliderValueChanged (juce::Slider*) override { ++calls; }
-    int calls = 0;
-};
-
-juce::MouseEvent mouseAt (juce::Component& c, float x, juce::Point<float> downAt, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f },
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, downAt, now, 1, dragged);
-}
 } // namespace
 
 TEST (SxSliderText, ValuesShowAsRoundedPercentagesOnlyOnNarrowRanges)
