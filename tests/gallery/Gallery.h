@@ -23,6 +23,17 @@ struct GalleryRegistrar
     }
 };
 
+// A small grey caption over a specimen.
+inline juce::Label* caption (juce::Component& parent, const juce::String& text, int x, int y, int w)
+{
+    auto* l = new juce::Label ({}, text);
+    l->setFont (juce::Font (11.0f));
+    l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a8b0));
+    l->setBounds (x, y, w, 16);
+    parent.addAndMakeVisible (l);
+    return l;
+}
+
 #define TW_GALLERY_CONCAT_INNER(a, b) a##b
 #define TW_GALLERY_CONCAT(a, b) TW_GALLERY_CONCAT_INNER (a, b)
 // TW_GALLERY_SECTION ("Sliders", [] { auto c = std::make_unique<...>(); c->setSize (...); return c; });

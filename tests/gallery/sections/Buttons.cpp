@@ -5,16 +5,6 @@
 
 namespace
 {
-juce::Label* caption (juce::Component& parent, const juce::String& text, int x, int y, int w)
-{
-    auto* l = new juce::Label ({}, text);
-    l->setFont (juce::Font (11.0f));
-    l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a8b0));
-    l->setBounds (x, y, w, 16);
-    parent.addAndMakeVisible (l);
-    return l;
-}
-
 // An image button with a normal and a pressed picture, drawn at half their pixel size.
 SxImageButton* imageButton (const juce::String& name, const juce::String& normal, const juce::String& down)
 {

@@ -12,16 +12,6 @@
 
 namespace
 {
-juce::Label* caption (juce::Component& parent, const juce::String& text, int x, int y, int w)
-{
-    auto* l = new juce::Label ({}, text);
-    l->setFont (juce::Font (11.0f));
-    l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a8b0));
-    l->setBounds (x, y, w, 16);
-    parent.addAndMakeVisible (l);
-    return l;
-}
-
 struct QuietNumbers : public EditableNumberCallback
 {
 };

@@ -10,15 +10,6 @@ float padAngles[2] = { -0.6f, 2.4f };
 float padDistances[2] = { 0.6f, 1.0f };
 float proValues[3] = { 0.42f, 0.8f, 35.0f };
 
-juce::Label* caption (juce::Component& parent, const juce::String& text, int x, int y, int w)
-{
-    auto* l = new juce::Label ({}, text);
-    l->setFont (juce::Font (11.0f));
-    l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a8b0));
-    l->setBounds (x, y, w, 16);
-    parent.addAndMakeVisible (l);
-    return l;
-}
 } // namespace
 
 static std::unique_ptr<juce::Component> makeOffsetPads()

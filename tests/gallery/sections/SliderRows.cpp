@@ -15,16 +15,6 @@ juce::uint32 colours[4] = { 0xe0a040ffu, 0x3060c0ffu, 0x40b070ffu, 0xffffffffu }
 float padAngle = -0.8f, padDistance = 0.7f, padAngle2 = 2.2f, padDistance2 = 0.5f;
 int segmentChoice = 1, besideChoice = 0;
 
-juce::Label* caption (juce::Component& parent, const juce::String& text, int x, int y, int w)
-{
-    auto* l = new juce::Label ({}, text);
-    l->setFont (juce::Font (11.0f));
-    l->setColour (juce::Label::textColourId, juce::Colour (0xffa0a8b0));
-    l->setBounds (x, y, w, 16);
-    parent.addAndMakeVisible (l);
-    return l;
-}
-
 // A column of rows as an effect panel holds them: each row in a holder of the column's width.
 class Column : public SxComponent
 {
