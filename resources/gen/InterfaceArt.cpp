@@ -1350,6 +1350,12 @@ juce::Image drawInterfaceImage (const juce::String& n, int w, int h)
             top = top.withAlpha (0.92f);
             bottom = bottom.withAlpha (0.92f);
         }
+        if (starts ("sublayer_fx"))
+        {
+            // Sub-layer rows carry dark names: a light plate keeps them legible.
+            top = selected ? juce::Colour (0xffe4eef0) : juce::Colour (0xffdcdfe3);
+            bottom = selected ? juce::Colour (0xffc8dde0) : juce::Colour (0xffc6cad0);
+        }
         if (starts ("layer_dim"))
         {
             g.setColour (juce::Colours::black.withAlpha (0.45f));
