@@ -348,6 +348,12 @@ juce::Component* GenericAppComponent::getImageView()
 
 void GenericAppComponent::selectAll()
 {
+    // With layers, "Select All" means the layers, not the pixels under the tool.
+    if (isLayerMode() && layerController != nullptr)
+    {
+        layerController->selectAllItems();
+        return;
+    }
     if (documentView == nullptr || documentView->image == nullptr || activeTool == nullptr ||
         ! activeTool->isActive() || rendering || juce::Component::getCurrentlyModalComponent() != nullptr)
         return;

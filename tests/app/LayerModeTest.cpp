@@ -637,3 +637,17 @@ TEST_F (LayerModeFixture, DraggingAnUnselectedRowMovesOnlyThatRow)
     drag.release();
     EXPECT_EQ (app->stackNames(), juce::StringArray ({ "B", "A", "C", "D" }));
 }
+
+// "Select All" in layer mode selects every layer, whatever the tool, and every row shows it.
+TEST_F (LayerModeFixture, SelectAllSelectsEveryLayer)
+{
+    fourLayers();
+    clickRow (*app, *app->rowNamed ("B"));
+    ASSERT_EQ (app->selectedNames(), juce::StringArray ({ "B" }));
+    app->selectAll();
+    auto selected = app->selectedNames();
+    selected.sort (false);
+    EXPECT_EQ (selected, juce::StringArray ({ "A", "B", "C", "D" }));
+    for (auto* row : app->rows())
+        EXPECT_TRUE (row->layer->isSelected()) << row->layer->getDisplayName();
+}
