@@ -5,6 +5,7 @@
 #include "platform/WebLinks.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxSmallComponents.h"
+#include "platform/HttpsFetch.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -149,7 +150,11 @@ TEST_F (MenuFixture, AChoiceClosesTheMenuFirst)
     EXPECT_EQ (app->actions,
                juce::StringArray ({ "save image (closed)", "save project 0 (closed)", "save preset (closed)" }));
 
-    // Links and the support mail go out through the link handler, each after the menu closed.
+    // Links and the support mail go out through the link handler, each after the menu closed. The
+    // support address follows the maker's configured server, which the network tests point
+    // elsewhere while their server runs.
+    const auto makerBefore = tw::platform::makerWebServer();
+    tw::platform::setMakerWebServer ("https://www.brivane.example");
     for (int id : { 8, 9, 10, 77, 150 })
     {
         app->showShareMenu (&anchor);
@@ -162,8 +167,10 @@ TEST_F (MenuFixture, AChoiceClosesTheMenuFirst)
     EXPECT_TRUE (links[1].startsWith ("https://"));
     EXPECT_NE (links[0], links[1]);
     EXPECT_TRUE (
-        links[2].startsWith ("mailto:support@brivane.example?Subject=Request%20For%20Service%20%3A%20Tarnishworks"));
+        links[2].startsWith ("mailto:support@brivane.example?Subject=Request%20For%20Service%20%3A%20Tarnishworks"))
+        << links[2];
     EXPECT_TRUE (links[2].contains (juce::URL::addEscapeChars (juce::SystemStats::getOperatingSystemName(), true)));
+    tw::platform::setMakerWebServer (makerBefore);
 
     // Escape on the panel and a dismissal of the box by the user close it as well.
     app->showShareMenu (&anchor);
