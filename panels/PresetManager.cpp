@@ -3,6 +3,7 @@
 #include "effects/Layer.h"
 #include "imagecore/AppUtilities.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
@@ -55,7 +56,17 @@ PresetManager::~PresetManager()
     if (styleScroller != nullptr)
         styleScroller->callback = nullptr;
     if (appSelectionScroller != nullptr)
+    {
         appSelectionScroller->callback = nullptr;
+        // The row is the scroller's viewed component itself, whose children the scroller would
+        // delete on its way out under the row's feet: the row goes first, through the scroller.
+        appSelectionScroller->setViewedComponent (nullptr, false);
+        appSelectionRow = nullptr;
+    }
+    // The arrows are deleted here whether or not a variant showed them.
+    for (auto* arrow : { leftArrowButton, rightArrowButton })
+        if (arrow != nullptr && arrow->getParentComponent() != nullptr)
+            arrow->getParentComponent()->removeChildComponent (arrow);
     deleteAllChildren();
     delete leftArrowButton;
     delete rightArrowButton;
@@ -95,15 +106,16 @@ void PresetManager::build()
     const bool appRow = variant == Variant::appRow;
 
     auto* back = new SxColorComponent();
-    const juce::uint32 level = variant == Variant::host ? 52u : 77u;
-    back->color = 0xff000000u | (level << 16) | (level << 8) | level;
+    // Packed colours keep alpha in the lowest byte: opaque greys.
+    const int level = variant == Variant::host ? 52 : 77;
+    back->color = sxpixel::makeWord (255, level, level, level);
     addAndMakeVisible (back);
     sxSetBoundsExpression (*back, "0, 0, left + parent.width, top + parent.height");
     background = back;
     if (appRow)
     {
         auto* band = new SxColorComponent();
-        band->color = 0xff414141u;
+        band->color = sxpixel::makeWord (255, 65, 65, 65);
         back->addAndMakeVisible (band);
         sxSetBoundsExpression (*band, "0, 0, left + parent.width, top + 30");
     }
@@ -121,9 +133,7 @@ void PresetManager::build()
     scrollerParent = frame;
     scrollerParent->setComponentID ("scrollerParent");
     mainInside->addAndMakeVisible (scrollerParent);
-    sxSetBoundsExpression (*scrollerParent, appRow
-                                                ? "0, 0, left + parent.width, top + " + num (styleRowHeight)
-                                                : "60, 0, left + parent.width-60-110, top + " + num (styleRowHeight));
+    sxSetBoundsExpression (*scrollerParent, scrollerParentBounds (appRow));
 
     styleScroller = new SxScroller ("PresetScroller");
     styleScroller->setComponentID ("PresetScrollerComponent");
@@ -147,12 +157,27 @@ void PresetManager::build()
     mainInside->addAndMakeVisible (band);
     sxSetBoundsExpression (*band, "0, 0, left + parent.width, top + " + num (styleRowHeight));
 
-    // The scroll arrows are made and kept up to date but not shown: beside the style frame they
-    // would lie under the save button, and the row scrolls by dragging.
+    // The plain bar makes its scroll arrows and keeps them up to date but does not show them:
+    // beside its style frame they would lie under the save button, and the row scrolls by
+    // dragging. A variant with room for them shows them on either side of the frame.
     leftArrowButton = makeButton ("leftArrowButton", "tool_arrowL", "tool_arrowL-down", true);
     rightArrowButton = makeButton ("rightArrowButton", "tool_arrowR", "tool_arrowR-down", true);
-    leftArrowButton->setVisible (false);
-    rightArrowButton->setVisible (false);
+    for (auto* arrow : { leftArrowButton, rightArrowButton })
+    {
+        const bool left = arrow == leftArrowButton;
+        // Every layout draws the arrows the same way (unlike the save and delete buttons).
+        arrow->setImages (false, true, true, sxUiImage (left ? "tool_arrowL" : "tool_arrowR"), 1.0f, {},
+                          sxUiImage (arrowOverImage (left)), 1.0f, {},
+                          sxUiImage (left ? "tool_arrowL-down" : "tool_arrowR-down"), 1.0f, {});
+        arrow->setVisible (! left);
+        if (showsScrollArrows())
+        {
+            mainInside->addChildComponent (arrow);
+            sxSetBoundsExpression (*arrow, (left ? "scrollerParent.left - 30" : juce::String ("scrollerParent.right")) +
+                                               ", 0, left + 30, top + " + num (styleRowHeight));
+            arrow->setAlwaysOnTop (true);
+        }
+    }
 
     presetStrip = createPresetStrip();
     mainInside->addAndMakeVisible (presetStrip);
@@ -175,6 +200,21 @@ void PresetManager::build()
     styleScroller->setScrollBarThickness (0);
     styleScrollerContent->addMouseListener (styleScroller, true);
 
+    auto* layerHost = PresetBarHost::getInstance();
+    if (titlesLayerMode() && layerHost != nullptr && layerHost->isLayerMode())
+    {
+        // Layer mode has no looks to choose between: a title stands where the style row was.
+        scrollerParent->setVisible (false);
+        auto* title = new SxLabel ({}, "PRESETS");
+        title->setFont (juce::Font (15.0f));
+        title->setJustificationType (juce::Justification::centred);
+        title->setColour (juce::Label::textColourId, juce::Colour (67, 67, 67));
+        title->setInterceptsMouseClicks (false, false);
+        mainInside->addAndMakeVisible (title);
+        sxSetBoundsExpression (*title, "parent.width / 2 - 40, 0, left + 80, 30");
+        layerModeTitle = title;
+    }
+
     auto* hideArrow = makeButton ("presetArrowDownButton", appRow ? "ui_arrow-down" : "ui_arrow_down_grey",
                                   appRow ? "ui_arrow-down" : "ui_arrow_down_grey", true);
     const auto hideImage = sxUiImage (appRow ? "ui_arrow-down" : "ui_arrow_down_grey");
@@ -184,40 +224,7 @@ void PresetManager::build()
     hideArrow->setTooltip ("Click to hide the Style Browser.");
 
     if (appRow && owner != nullptr)
-    {
-        appSelectionScrollerParent = new SxColorComponent();
-        appSelectionScrollerParent->color = 0xff4d4d4du;
-        appSelectionScrollerParent->setComponentID ("appSelectionScrollerParent");
-        back->addAndMakeVisible (appSelectionScrollerParent);
-        sxSetBoundsExpression (*appSelectionScrollerParent, "60, 0, left + parent.width-60-110, top + 30");
-        appSelectionScroller = new SxScroller ("appSelectionScroller");
-        appSelectionScroller->setComponentID ("appSelectionScroller");
-        appSelectionScrollerParent->addAndMakeVisible (appSelectionScroller);
-        sxSetBoundsExpression (*appSelectionScroller, "0, 0, left + parent.width, top + 30");
-        appSelectionScroller->setScrollBarsShown (false, true, false, true);
-        appSelectionScroller->callback = this;
-        const auto names = owner->getCategoryNames();
-        appSelectionRow = new PresetSegmentController (true);
-        appSelectionRow->setName ("appSelectionSegmentController");
-        appSelectionRow->normalTextColour = juce::Colours::white;
-        appSelectionRow->selectedTextColour = juce::Colour (72, 72, 72);
-        appSelectionRow->setSize (89 * (int) names.size(), 30);
-        appSelectionRow->callback = this;
-        for (size_t i = 0; i < names.size(); ++i)
-        {
-            const bool last = i + 1 == names.size();
-            const auto normal = sxUiImage (last ? "tab-app-name-r" : "tab-app-name-l");
-            const auto active = sxUiImage (last ? "tab-app-name-r-active" : "tab-app-name-l-active");
-            appSelectionRow->addSegment (normal, normal, active, names[i]);
-        }
-        appSelectionRow->layoutSegments();
-        appSelectionRow->setAlwaysOnTop (true);
-        appSelectionScroller->setViewedComponent (appSelectionRow, true);
-        appSelectionScroller->setAlwaysOnTop (true);
-        appSelectionScrollerParent->setAlwaysOnTop (true);
-        appSelectionScroller->setScrollBarThickness (0);
-        appSelectionRow->addMouseListener (appSelectionScroller, true);
-    }
+        buildAppSelection (*back);
 
     showButton = makeButton ("upArrowButton", "ui_arrow-up", "ui_arrow-up", true);
     const auto upImage = sxUiImage ("ui_arrow-up");
@@ -248,6 +255,49 @@ void PresetManager::build()
         "Randomizes the settings. This feature keeps the chosen 'Style' and varies the adjust settings.");
     randomizeButton->setAlwaysOnTop (true);
     randomizeButton->setVisible (false);
+}
+
+juce::String PresetManager::scrollerParentBounds (bool appRowLayout)
+{
+    // 110 pixels on the right leave room for the save and delete buttons.
+    return (appRowLayout ? "0, 0, left + parent.width, top + " : "60, 0, left + parent.width-60-110, top + ") +
+           num (styleRowHeight);
+}
+
+void PresetManager::buildAppSelection (juce::Component& back)
+{
+    appSelectionScrollerParent = new SxColorComponent();
+    appSelectionScrollerParent->color = sxpixel::makeWord (255, 77, 77, 77);
+    appSelectionScrollerParent->setComponentID ("appSelectionScrollerParent");
+    back.addAndMakeVisible (appSelectionScrollerParent);
+    sxSetBoundsExpression (*appSelectionScrollerParent, "60, 0, left + parent.width-60-110, top + 30");
+    appSelectionScroller = new SxScroller ("appSelectionScroller");
+    appSelectionScroller->setComponentID ("appSelectionScroller");
+    appSelectionScrollerParent->addAndMakeVisible (appSelectionScroller);
+    sxSetBoundsExpression (*appSelectionScroller, "0, 0, left + parent.width, top + 30");
+    appSelectionScroller->setScrollBarsShown (false, true, false, true);
+    appSelectionScroller->callback = this;
+    const auto names = owner->getCategoryNames();
+    appSelectionRow = new PresetSegmentController (true);
+    appSelectionRow->setName ("appSelectionSegmentController");
+    appSelectionRow->normalTextColour = juce::Colours::white;
+    appSelectionRow->selectedTextColour = juce::Colour (72, 72, 72);
+    appSelectionRow->setSize (89 * (int) names.size(), 30);
+    appSelectionRow->callback = this;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const bool last = i + 1 == names.size();
+        const auto normal = sxUiImage (last ? "tab-app-name-r" : "tab-app-name-l");
+        const auto active = sxUiImage (last ? "tab-app-name-r-active" : "tab-app-name-l-active");
+        appSelectionRow->addSegment (normal, normal, active, names[i]);
+    }
+    appSelectionRow->layoutSegments();
+    appSelectionRow->setAlwaysOnTop (true);
+    appSelectionScroller->setViewedComponent (appSelectionRow, true);
+    appSelectionScroller->setAlwaysOnTop (true);
+    appSelectionScrollerParent->setAlwaysOnTop (true);
+    appSelectionScroller->setScrollBarThickness (0);
+    appSelectionRow->addMouseListener (appSelectionScroller, true);
 }
 
 void PresetManager::placeShowButton()
@@ -534,16 +584,16 @@ void PresetManager::buttonClicked (juce::Button* button)
     {
         if (owner == nullptr)
             return;
-        juce::PopupMenu menu;
-        const auto names = owner->getCategoryNames();
-        for (size_t i = 0; i < names.size(); ++i)
-            menu.addItem ((int) i + 1, names[i]);
         juce::Component::SafePointer<PresetManager> self (this);
+        auto menu = makeChangeAppMenu();
+        // Drawn as the main window's menus are.
+        menu.setLookAndFeel (&getTopLevelComponent()->getLookAndFeel());
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button),
                             [self] (int result)
                             {
-                                if (self != nullptr && result > 0 && self->owner != nullptr)
-                                    self->owner->setCategoryIndex (result - 1, 0, true);
+                                // The bar may be gone by the time the menu closes.
+                                if (self != nullptr)
+                                    self->changeAppChosen (result);
                             });
     }
     else if (name == "presetArrowDownButton")
@@ -579,6 +629,23 @@ void PresetManager::buttonClicked (juce::Button* button)
             styleScroller->scrollToAnimated ({ styleScrollerContent->getWidth(), styleScroller->getViewPositionY() },
                                              false, true);
     }
+}
+
+juce::PopupMenu PresetManager::makeChangeAppMenu()
+{
+    juce::PopupMenu menu;
+    if (owner == nullptr)
+        return menu;
+    const auto names = owner->getCategoryNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        menu.addItem ((int) i + 1, names[i]);
+    return menu;
+}
+
+void PresetManager::changeAppChosen (int itemId)
+{
+    if (itemId > 0 && owner != nullptr)
+        owner->setCategoryIndex (itemId - 1, 0, true);
 }
 
 juce::String PresetManager::placeExpression (bool shown) const

@@ -80,6 +80,10 @@ public:
     void hideSelectionFrame();
     void setControlsAndStripEnabled (bool enabled);
     void toggleStripEditMode();
+    // The "Change App" menu: one entry per name of the owner's getCategoryNames, ids from 1; a
+    // chosen id k makes application k - 1 current (0, a dismissed menu, does nothing).
+    juce::PopupMenu makeChangeAppMenu();
+    void changeAppChosen (int itemId);
     // Makes the thumbnail strip when the bar is built; a variant with its own folders (the
     // category bar) returns its own strip.
     virtual PresetImageList* createPresetStrip() { return new PresetImageList ("presetImageList", 0); }
@@ -104,6 +108,8 @@ public:
     juce::ImageButton* randomizeButton = nullptr;
     EaseComponentAnimator animator;
     bool controlsEnabled = true;
+    // The "PRESETS" title that stands in for the style row in layer mode (null otherwise).
+    juce::Label* layerModeTitle = nullptr;
 
     // Pending delayed notifications of the two rows (one bar per process).
     static inline int pendingStyleIndex = 0;
@@ -118,6 +124,21 @@ public:
     static constexpr int barHeight = 140;
     static constexpr int styleRowHeight = 28;
     static constexpr int stripHeight = 113;
+
+protected:
+    // What a variant of the bar lays out differently; the answers here are the plain bar's.
+    // Bounds of the style row's frame in mainInsideComponent; appRowLayout: the bar has the
+    // application row's layout (a 30-pixel band along its top).
+    virtual juce::String scrollerParentBounds (bool appRowLayout);
+    // The scroll arrows' image under the mouse (the plain bar keeps its normal image).
+    virtual juce::String arrowOverImage (bool left) { return left ? "tool_arrowL" : "tool_arrowR"; }
+    // Whether the scroll arrows are shown beside the style row's frame.
+    virtual bool showsScrollArrows() { return false; }
+    // Whether layer mode shows the "PRESETS" title in place of the style row.
+    virtual bool titlesLayerMode() { return true; }
+    // Builds what the band of the application row's layout holds (the plain bar: the row of
+    // applications, on background).
+    virtual void buildAppSelection (juce::Component& back);
 
 private:
     enum class Variant

@@ -1,7 +1,9 @@
 #include "panels/PresetManagerCategory.h"
 #include "imagecore/AppUtilities.h"
+#include "imagecore/SxPixelOps.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetSegmentController.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxScroller.h"
 #include <algorithm>
 
@@ -80,6 +82,28 @@ juce::Array<juce::File> PresetManagerCategory::listCategories()
         folders.insert (0, projects);
     }
     return folders;
+}
+
+juce::String PresetManagerCategory::scrollerParentBounds (bool appRowLayout)
+{
+    // 30 pixels on either side for the arrows; without the band on top the save and delete
+    // buttons share the row, so 150 pixels stay free on the right.
+    return (appRowLayout ? "30, 0, left + parent.width-60, top + " : "60, 0, left + parent.width-60-150, top + ") +
+           juce::String (styleRowHeight);
+}
+
+void PresetManagerCategory::buildAppSelection (juce::Component&)
+{
+    auto packed = [] (int r, int g, int b) { return (int) sxpixel::makeWord (255, r, g, b); };
+    auto* button = new SxRoundRectangleButton (
+        "changeAppButton", "Change App", "Choose which application you would like to use.", 0, packed (79, 195, 212),
+        packed (129, 129, 129), packed (49, 49, 49), packed (59, 59, 59));
+    addAndMakeVisible (button);
+    sxSetBoundsExpression (*button, "50, 3, left + 120, top + 22");
+    button->addListener (this);
+    // Off until the frame enables the bar (around its modal pop-ups and at start-up).
+    sxSetEnabled (*button, false);
+    changeAppButton = button;
 }
 
 std::vector<juce::String> PresetManagerCategory::categoryNames()

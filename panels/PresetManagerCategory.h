@@ -57,6 +57,16 @@ public:
     // The project waiting for its timer (one bar per process).
     static inline juce::File pendingProject;
 
+protected:
+    // The category row keeps room for its scroll arrows (shown, with their own hover images), has
+    // no "PRESETS" title in layer mode, and puts a "Change App" button where the plain bar puts
+    // its row of applications.
+    juce::String scrollerParentBounds (bool appRowLayout) override;
+    juce::String arrowOverImage (bool left) override { return left ? "tool_arrowL-hover" : "tool_arrowR-hover"; }
+    bool showsScrollArrows() override { return true; }
+    bool titlesLayerMode() override { return false; }
+    void buildAppSelection (juce::Component& back) override;
+
 private:
     std::vector<juce::String> categoryNames();
     void centreOnSegment (juce::Button* segment);

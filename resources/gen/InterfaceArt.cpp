@@ -1444,6 +1444,23 @@ juce::Image drawInterfaceImage (const juce::String& n, int w, int h)
         return img;
     }
 
+    if (starts ("tool_arrowL") || starts ("tool_arrowR"))
+    {
+        // Scroll arrows beside a row: a bare chevron, lit on a round plate under the mouse so the
+        // hover reads against the row's dark band, turquoise while pressed.
+        const auto bounds = Rectangle<float> (fw, fh);
+        if (st.hover || st.active)
+        {
+            g.setColour (st.active ? panelLo : panelHi.brighter (0.25f));
+            g.fillEllipse (bounds.reduced (fw * 0.1f));
+            g.setColour (st.active ? accent.withAlpha (0.7f) : rim.brighter (0.4f));
+            g.drawEllipse (bounds.reduced (fw * 0.1f), juce::jmax (1.0f, fw * 0.03f));
+        }
+        drawGlyph (g, starts ("tool_arrowL") ? Glyph::arrowLeft : Glyph::arrowRight, bounds.reduced (fw * 0.18f),
+                   glyphFor (st));
+        return img;
+    }
+
     // Everything else is an icon: buttons get a panel behind the glyph, tab and tool icons do not.
     const bool background = starts ("butn") || starts ("tool_button") || starts ("tool_main_button") ||
                             starts ("tool_pan") || starts ("FunStuff") || starts ("share_") || starts ("buttonArrow") ||
