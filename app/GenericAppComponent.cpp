@@ -148,8 +148,6 @@ void GenericAppComponent::randomize()
     startTimer (AppTimer::presetPreviews, 2000);
 }
 
-void GenericAppComponent::applyRandomPreset() {}
-
 void GenericAppComponent::runBatch()
 {
     previewsDisabled = true;

@@ -14,8 +14,11 @@
 #include "imagecore/AppUtilities.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxPixelOps.h"
+#include "imagecore/SxResourcePack.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetManager.h"
+#include "panels/LayerController.h"
 #include "panels/PresetManagerCategory.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxNamingDialog.h"
@@ -243,6 +246,83 @@ bool GenericAppComponent::applyPendingPreset()
     pushUndoState();
     rerender();
     return true;
+}
+
+namespace
+{
+// The settings of preset bytes (a pack item): the tagged container forms, else property-list text.
+SxPropertySet readPresetBytes (const juce::MemoryBlock& bytes)
+{
+    SxPropertySet set;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    if (bytes.getSize() >= 4 && (std::memcmp (data, "VER3", 4) == 0 || std::memcmp (data, "VER2", 4) == 0))
+    {
+        auto contents = ProjectFile::decode (bytes);
+        if (contents.error.isEmpty())
+            set = contents.set;
+        return set;
+    }
+    if (auto xml = parsePlistText (bytes.toString()))
+        set.loadFromPlist (*xml);
+    return set;
+}
+} // namespace
+
+void GenericAppComponent::applyRandomPreset()
+{
+    if (! isLayerMode() || layerManager == nullptr)
+        return;
+    const auto folders = getRandomPresetFolders();
+    if (folders.empty())
+        return;
+    auto pick = [] (size_t count) { return juce::jmin (count - 1, (size_t) (randomFloat() * (float) count)); };
+    const auto folder = folders[pick (folders.size())];
+    std::vector<juce::String> presets;
+    for (const auto& item : SxResourcePack::getItemNames (folder, true))
+        if (item.endsWith (".pre"))
+            presets.push_back (item);
+    if (presets.empty())
+        return;
+    const auto item = presets[pick (presets.size())];
+    juce::MemoryBlock bytes;
+    SxResourcePack::loadData (folder, item, bytes);
+    // The item has no file of its own: the pending preset names it beside the pack (only its name
+    // is ever read).
+    pendingPresetFile = SxResourcePack::getPackFile().getSiblingFile (juce::File::createLegalFileName (item));
+    if (bytes.isEmpty())
+        return;
+    stopTimer (AppTimer::applyPendingPreset);
+    if (isPreviewRenderRunning() || rendering)
+        return;
+
+    if (usesPresetCategories())
+        if (auto* categories = dynamic_cast<PresetManagerCategory*> (presetBar))
+            categories->selectCategoryNamed (folder);
+    setActiveTool (nullptr);
+    const auto layers = layerManager->getLayers();
+    for (size_t i = 1; i < layers.size(); ++i)
+        layers[i]->releaseUserInterface();
+    auto set = readPresetBytes (bytes);
+    if (set.getAllProperties().size() > 0)
+    {
+        layerManager->loadLayers (set, this, LayerStateOptions(), false);
+        if (randomPresetUsesLayers())
+            layerManager->randomizeLayersForRandomPreset();
+        layerManager->markAllDirty();
+        if (layerController != nullptr)
+        {
+            layerController->updateFromModel();
+            layerController->scrollToSelectedLayer();
+        }
+        auto* selected = layerManager->getSelectedLayer();
+        if (selected != nullptr && selected != layerManager->getLayers().front())
+            layersChanged (selected);
+        pushUndoState();
+        rerender();
+    }
+    // The stack may now hold a different number of layers than the add button was set for.
+    if (layerController != nullptr)
+        layerController->updateAddLayerButton();
 }
 
 //==============================================================================
