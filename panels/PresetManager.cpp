@@ -208,7 +208,9 @@ void PresetManager::build()
         auto* title = new SxLabel ({}, "PRESETS");
         title->setFont (juce::Font (15.0f));
         title->setJustificationType (juce::Justification::centred);
-        title->setColour (juce::Label::textColourId, juce::Colour (67, 67, 67));
+        // Light grey: the title sits on the style band, which our artwork draws dark (a dark grey
+        // title would vanish there).
+        title->setColour (juce::Label::textColourId, juce::Colour (200, 200, 200));
         title->setInterceptsMouseClicks (false, false);
         mainInside->addAndMakeVisible (title);
         sxSetBoundsExpression (*title, "parent.width / 2 - 40, 0, left + 80, 30");

@@ -167,7 +167,7 @@ TEST_F (LayoutFixture, EachBarLaysOutItsRowInBothModes)
             EXPECT_EQ (bar->layerModeTitle->getText(), "PRESETS");
             EXPECT_EQ (bar->layerModeTitle->getParentComponent(), inside);
             EXPECT_EQ (bar->layerModeTitle->getBounds(), Box (600 - 40, 0, 80, 30));
-            EXPECT_EQ (bar->layerModeTitle->findColour (juce::Label::textColourId), juce::Colour (67, 67, 67));
+            EXPECT_EQ (bar->layerModeTitle->findColour (juce::Label::textColourId), juce::Colour (200, 200, 200));
         }
 
         // The category bar shows its arrows in the 30 pixels on either side of the frame.
