@@ -993,10 +993,17 @@ void drawSegment (juce::Graphics& g, const juce::String& n, int w, int h, const 
         part = (leftSegment && leftHalf) ? 0 : (rightSegment && ! leftHalf) ? 2 : 1;
     }
     Colour top = st.active ? accent : panelHi, bottom = st.active ? accent.darker (0.3f) : panel;
+    // The preset bar's style names are written in dark grey, so its unchosen plates are light.
+    const bool lightPlate = n.startsWith ("butn-style-bar") && ! has (n, "stretch") && ! st.active;
+    if (lightPlate)
+    {
+        top = Colour (0xffdfe2e6);
+        bottom = Colour (0xffc3c8ce);
+    }
     drawSlice (g, w, h, part, (float) h * 0.3f, top, bottom, true);
     if (part == 1 && ! has (n, "Button_"))
     {
-        g.setColour (rim);
+        g.setColour (lightPlate ? Colour (0xff9aa1a9) : rim);
         g.fillRect ((float) w - 1.0f, (float) h * 0.2f, 1.0f, (float) h * 0.6f);
     }
 }
