@@ -1,9 +1,7 @@
 #include "Gallery.h"
+#include "PresetStage.h"
 #include "effects/BuiltInPresets.h"
-#include "effects/Layer.h"
-#include "panels/PresetBarHost.h"
 #include "panels/PresetManagerCategory.h"
-#include "toolkit/SxPopupHost.h"
 #include <memory>
 
 namespace
@@ -63,7 +61,7 @@ struct GalleryConfig
 // with one application (the standard layout) or several (a band on top with "Change App"), in
 // effect or layer mode. The row is scrolled a little so both arrows show, and the pointer rests on
 // the right arrow.
-class CategoryStage : public juce::Component, public SxPopupHost, public PresetBarHost, public PresetManagerCallback
+class CategoryStage : public PresetStageBase
 {
 public:
     CategoryStage (int w, int apps, bool layerModeIn, bool plainBar)
@@ -74,10 +72,7 @@ public:
         const int h = apps > 1 ? 170 : 140;
         setSize (w, h + 40);
         GalleryConfig config;
-        auto* previousPopups = SxPopupHost::getInstance();
-        auto* previousBar = PresetBarHost::getInstance();
-        SxPopupHost::registerInstance (this);
-        PresetBarHost::registerInstance (this);
+        HostScope hosts (*this);
         settings.setValue ("LastPresetCategory", 1);
 
         if (plainBar)
@@ -98,45 +93,18 @@ public:
             bar->styleScroller->setViewPosition (60, 0);
             // The pointer rests on the right arrow (the button's own entry, reached as a component's).
             if (juce::Component* arrow = bar->rightArrowButton; arrow != nullptr && arrow->isVisible())
-                arrow->mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
-                                                     {}, 1.0f, 0, 0, 0, 0, arrow, arrow, juce::Time(), { 5.0f, 5.0f },
-                                                     juce::Time(), 0, false));
+                hover (*arrow);
         }
-
-        SxPopupHost::unregisterInstance (this);
-        PresetBarHost::unregisterInstance (this);
-        if (previousPopups != nullptr)
-            SxPopupHost::registerInstance (previousPopups);
-        if (previousBar != nullptr)
-            PresetBarHost::registerInstance (previousBar);
     }
-    ~CategoryStage() override
-    {
-        PresetImageListButton::closeHoverCallOut();
-        bar.reset();
-        deleteAllChildren();
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (120, 120, 120)); }
 
-    void showModalPopup (juce::Component*, int) override {}
-    void hideModalPopup (juce::Component*) override {}
-    juce::Component* getPopupParent() override { return this; }
-
-    bool hasPreviewImage() override { return true; }
-    juce::PropertySet* getPresetSettings() override { return &settings; }
-    void savePresetSettings() override {}
-    void showSavePresetDialog() override {}
     std::vector<Layer*> getStylePrototypes() override { return {}; }
     Layer* getCurrentEffect() override { return nullptr; }
-    juce::Component* getArrowParent() override { return this; }
     bool isLayerMode() override { return layerMode; }
 
     std::vector<juce::String> getCategoryNames() override { return appNames; }
 
     bool layerMode;
     std::vector<juce::String> appNames;
-    juce::PropertySet settings;
-    std::unique_ptr<PresetManager> bar;
 };
 } // namespace
 

@@ -1,10 +1,9 @@
 #include "Gallery.h"
+#include "PresetStage.h"
 #include "effects/BuiltInPresets.h"
 #include "effects/Layer.h"
-#include "panels/PresetBarHost.h"
 #include "panels/PresetManager.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
 #include "toolkit/SxUiImages.h"
 #include <memory>
 
@@ -65,10 +64,10 @@ public:
 };
 
 // A stand-in for the main window's bottom edge: the bar docked there, shown, with a photo loaded.
-class PresetStage : public juce::Component, public SxPopupHost, public PresetBarHost, public PresetManagerCallback
+class PresetStage : public PresetStageBase
 {
 public:
-    PresetStage (int w, int h, const juce::String& style, bool editMode, bool hover)
+    PresetStage (int w, int h, const juce::String& style, bool editMode, bool hoverThumbnail)
     {
         setSize (w, h);
         const char* names[][2] = { { "Grunge", "Classic" },        { "Pop Grunge", "Pop" }, { "Bleached", "Bleached" },
@@ -77,11 +76,7 @@ public:
         for (auto& n : names)
             looks.push_back (std::make_unique<NamedLook> (n[0], n[1]));
 
-        auto* previousPopups = SxPopupHost::getInstance();
-        auto* previousBar = PresetBarHost::getInstance();
-        SxPopupHost::registerInstance (this);
-        PresetBarHost::registerInstance (this);
-
+        HostScope hosts (*this);
         bar = std::make_unique<GalleryBar>();
         addAndMakeVisible (*bar);
         bar->owner = this;
@@ -96,37 +91,14 @@ public:
             strip->toggleEditMode();
             strip->animator.cancelAllAnimations (true);
         }
-        if (hover && strip->buttons.size() > 2)
+        if (hoverThumbnail && strip->buttons.size() > 2)
         {
             auto* button = strip->buttons[2];
-            button->mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {},
-                                                  1.0f, 0, 0, 0, 0, button, button, juce::Time(), { 5.0f, 5.0f },
-                                                  juce::Time(), 0, false));
+            hover (*button);
             button->stopTimer (PresetImageListButton::hoverTimer);
         }
-        SxPopupHost::unregisterInstance (this);
-        PresetBarHost::unregisterInstance (this);
-        if (previousPopups != nullptr)
-            SxPopupHost::registerInstance (previousPopups);
-        if (previousBar != nullptr)
-            PresetBarHost::registerInstance (previousBar);
     }
-    ~PresetStage() override
-    {
-        PresetImageListButton::closeHoverCallOut();
-        bar.reset();
-        deleteAllChildren();
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (120, 120, 120)); }
 
-    void showModalPopup (juce::Component*, int) override {}
-    void hideModalPopup (juce::Component*) override {}
-    juce::Component* getPopupParent() override { return this; }
-
-    bool hasPreviewImage() override { return true; }
-    juce::PropertySet* getPresetSettings() override { return &settings; }
-    void savePresetSettings() override {}
-    void showSavePresetDialog() override {}
     std::vector<Layer*> getStylePrototypes() override
     {
         std::vector<Layer*> result;
@@ -135,11 +107,8 @@ public:
         return result;
     }
     Layer* getCurrentEffect() override { return looks.front().get(); }
-    juce::Component* getArrowParent() override { return this; }
 
     std::vector<std::unique_ptr<NamedLook>> looks;
-    juce::PropertySet settings;
-    std::unique_ptr<GalleryBar> bar;
 };
 } // namespace
 
