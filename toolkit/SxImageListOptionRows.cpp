@@ -1,5 +1,6 @@
 #include "toolkit/SxImageListOptionRows.h"
 #include "toolkit/GenericImageList.h"
+#include "toolkit/SxColorPicker.h"
 #include "toolkit/SxImageListVariants.h"
 #include "toolkit/SxSmallComponents.h"
 
@@ -65,6 +66,44 @@ void SxLabelImageList::selectImageNamed (const juce::String& name)
 }
 
 //==============================================================================
+SxLabelImageListWithColorPickerInImageList::SxLabelImageListWithColorPickerInImageList (
+    const juce::String& name, const juce::String& labelText, const juce::String& pickerLabel, int* colour,
+    const SxRowThumbnails& thumbnails, const juce::String& panelTitle, bool fullWidth, bool inCallOut,
+    const juce::String& panelBounds)
+{
+    setBounds (juce::String ("0, 0, left + parent.width, top + 60"));
+    label = sxMakeRowCaption (*this, "SxLabelSliderLabel", labelText, 0, 0, 150, 23, juce::Justification::right);
+    sxSetBoundsExpression (*label, "parent.width - 50 - 20 - 150, (parent.height / 2) - 5, left + 150, top + 23");
+
+    imageList = new SxColorPickerImageList (name, pickerLabel, colour, fullWidth, inCallOut, panelBounds);
+    imageList->setName (name);
+    addAndMakeVisible (imageList);
+    sxConfigureRowImageList (*imageList, thumbnails, panelTitle);
+    sxSetBoundsExpression (*imageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+SxLabelImageListWithColorPickerInImageList::~SxLabelImageListWithColorPickerInImageList()
+{
+    deleteAllChildren();
+}
+
+void SxLabelImageListWithColorPickerInImageList::setAlphaEditing (bool on)
+{
+    if (imageList->colorPicker != nullptr)
+        imageList->colorPicker->picker->setAlphaEditing (on);
+}
+
+void SxLabelImageListWithColorPickerInImageList::selectImageIndex (int index)
+{
+    imageList->selectImageIndex (index);
+}
+
+void SxLabelImageListWithColorPickerInImageList::selectImageNamed (const juce::String& name)
+{
+    imageList->selectImageNamed (name);
+}
+
+//==============================================================================
 SxLabelDualImageList::SxLabelDualImageList (const juce::String& name, const juce::String& labelText,
                                             const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
                                             const juce::String& secondLabelText,
@@ -100,6 +139,51 @@ void SxLabelDualImageList::selectImageNamed (const juce::String& name)
 void SxLabelDualImageList::selectSecondImageNamed (const juce::String& name)
 {
     secondImageList->selectImageNamed (name);
+}
+
+//==============================================================================
+SxMobileLabelDualImageListColorPicker::SxMobileLabelDualImageListColorPicker (
+    const juce::String& name, const juce::String& labelText, const SxRowThumbnails& thumbnails,
+    const juce::String& panelTitle, const juce::String& secondLabelText, const SxRowThumbnails& secondThumbnails,
+    const juce::String& secondPanelTitle, const juce::String& pickerLabel, int* colour, bool fullWidth, bool inCallOut,
+    const juce::String& panelBounds)
+{
+    setBounds (juce::String ("0, 0, left + parent.width, top + 60"));
+    label = makeSxCaption (*this, labelText, juce::Justification::left);
+    sxSetBoundsExpression (*label, "2, (parent.height / 2) - 5, left + 190, top + 23");
+    secondLabel = makeSxCaption (*this, secondLabelText, juce::Justification::right);
+    sxSetBoundsExpression (*secondLabel, "parent.width - 50 - 80, (parent.height / 2) - 5, left + 68, top + 23");
+
+    imageList = makeList (*this, thumbnails, panelTitle, fullWidth, inCallOut, panelBounds);
+    imageList->setName (name);
+    sxSetBoundsExpression (*imageList, juce::String (label->getTextWidth()) + " + 20, 10, left + 50, top + 50");
+
+    secondImageList =
+        new SxColorPickerImageList (secondPanelTitle, pickerLabel, colour, fullWidth, inCallOut, panelBounds);
+    secondImageList->setName (secondPanelTitle);
+    addAndMakeVisible (secondImageList);
+    sxConfigureRowImageList (*secondImageList, secondThumbnails, secondPanelTitle);
+    sxSetBoundsExpression (*secondImageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+}
+
+SxMobileLabelDualImageListColorPicker::~SxMobileLabelDualImageListColorPicker()
+{
+    deleteAllChildren();
+}
+
+void SxMobileLabelDualImageListColorPicker::selectImageNamed (const juce::String& name)
+{
+    imageList->selectImageNamed (name);
+}
+
+void SxMobileLabelDualImageListColorPicker::selectSecondImageNamed (const juce::String& name)
+{
+    secondImageList->selectImageNamed (name);
+}
+
+void SxMobileLabelDualImageListColorPicker::updateFromModel()
+{
+    secondImageList->updateFromModel();
 }
 
 //==============================================================================
@@ -179,6 +263,49 @@ void SxLabelMultiSelectionImageListSlider::addLayerAsListener (juce::Slider::Lis
 }
 
 void SxLabelMultiSelectionImageListSlider::updateFromModel()
+{
+    if (imageList != nullptr)
+        imageList->updateFromModel();
+    slider->updateFromModel();
+}
+
+//==============================================================================
+SxLabelImageListSliderWithColorPickerInImageList::SxLabelImageListSliderWithColorPickerInImageList (
+    const juce::String& name, juce::Component* popupParent, const juce::String& labelText,
+    const juce::String& pickerLabel, int* colour, const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
+    bool fullWidth, bool inCallOut, const juce::String& panelBounds)
+    : SxSlider (name, popupParent)
+{
+    if (labelText.isEmpty())
+        return;
+    setBounds (juce::String ("0, 0, left + parent.width-5, top + 60"));
+    label = sxMakeRowCaption (*this, "SxLabelImageListSliderWithColorPickerInImageListLabel", labelText, 0, 5, 190, 23);
+
+    imageList = new SxColorPickerImageList (panelTitle, pickerLabel, colour, fullWidth, inCallOut, panelBounds);
+    imageList->setName (name);
+    addAndMakeVisible (imageList);
+    sxConfigureRowImageList (*imageList, thumbnails, panelTitle);
+    sxSetBoundsExpression (*imageList, "parent.width - 50 - 5, 10, left + 50, top + 50");
+    sxSetBoundsExpression (*slider, "5, 18, left + parent.width - 50 - 15, top + 34");
+}
+
+SxLabelImageListSliderWithColorPickerInImageList::~SxLabelImageListSliderWithColorPickerInImageList()
+{
+    deleteAllChildren();
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::selectImageNamed (const juce::String& name)
+{
+    if (imageList != nullptr)
+        imageList->selectImageNamed (name);
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::addLayerAsListener (juce::Slider::Listener* layer)
+{
+    addListener (layer);
+}
+
+void SxLabelImageListSliderWithColorPickerInImageList::updateFromModel()
 {
     if (imageList != nullptr)
         imageList->updateFromModel();

@@ -7,6 +7,7 @@
 
 class GenericImageList;
 class MultiSelectionImageList;
+class SxColorPickerImageList;
 class SxLabel;
 
 // Rows that put 50 x 50 thumbnail openers beside a caption or a slider; each opener slides out a
@@ -30,6 +31,26 @@ public:
     juce::Label* label;
 };
 
+// As SxLabelImageList, but the opener's panel also holds a colour chip bound to a packed colour of
+// the model (colour must outlive the row). The chip exists only while the panel is built.
+class SxLabelImageListWithColorPickerInImageList : public SxComponent
+{
+public:
+    SxLabelImageListWithColorPickerInImageList (const juce::String& name, const juce::String& labelText,
+                                                const juce::String& pickerLabel, int* colour,
+                                                const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
+                                                bool fullWidth, bool inCallOut, const juce::String& panelBounds);
+    ~SxLabelImageListWithColorPickerInImageList() override;
+
+    // The panel's chip; nothing while the list has no built panel. A rebuilt panel starts without.
+    virtual void setAlphaEditing (bool on);
+    virtual void selectImageIndex (int index);
+    virtual void selectImageNamed (const juce::String& name);
+
+    SxColorPickerImageList* imageList;
+    juce::Label* label;
+};
+
 // Two captions and two openers: the first just after the first caption's text, the second at the
 // right end; 60 pixels high.
 class SxLabelDualImageList : public SxComponent
@@ -46,6 +67,29 @@ public:
 
     GenericImageList* imageList;
     GenericImageList* secondImageList;
+    SxLabel* label;
+    SxLabel* secondLabel;
+};
+
+// As SxLabelDualImageList, but the second opener (5 pixels from the right edge) has a colour chip
+// bound to a packed colour of the model in its panel; refreshing the row refreshes that chip.
+class SxMobileLabelDualImageListColorPicker : public SxComponent
+{
+public:
+    SxMobileLabelDualImageListColorPicker (const juce::String& name, const juce::String& labelText,
+                                           const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
+                                           const juce::String& secondLabelText, const SxRowThumbnails& secondThumbnails,
+                                           const juce::String& secondPanelTitle, const juce::String& pickerLabel,
+                                           int* colour, bool fullWidth, bool inCallOut,
+                                           const juce::String& panelBounds);
+    ~SxMobileLabelDualImageListColorPicker() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    virtual void selectSecondImageNamed (const juce::String& name);
+    void updateFromModel() override;
+
+    GenericImageList* imageList;
+    SxColorPickerImageList* secondImageList;
     SxLabel* label;
     SxLabel* secondLabel;
 };
@@ -88,6 +132,28 @@ public:
     void updateFromModel() override;
 
     MultiSelectionImageList* imageList = nullptr;
+    juce::Label* label = nullptr;
+};
+
+// Caption, slider and an opener whose panel also holds a colour chip bound to a packed colour of
+// the model; 60 pixels high, 5 narrower than the parent. An empty caption builds a bare slider
+// row without a list (selectImageNamed then does nothing).
+class SxLabelImageListSliderWithColorPickerInImageList : public SxSlider
+{
+public:
+    SxLabelImageListSliderWithColorPickerInImageList (const juce::String& name, juce::Component* popupParent,
+                                                      const juce::String& labelText, const juce::String& pickerLabel,
+                                                      int* colour, const SxRowThumbnails& thumbnails,
+                                                      const juce::String& panelTitle, bool fullWidth, bool inCallOut,
+                                                      const juce::String& panelBounds);
+    ~SxLabelImageListSliderWithColorPickerInImageList() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    void addLayerAsListener (juce::Slider::Listener* layer);
+    // The list's chip from the colour first, then the slider.
+    void updateFromModel() override;
+
+    SxColorPickerImageList* imageList = nullptr;
     juce::Label* label = nullptr;
 };
 

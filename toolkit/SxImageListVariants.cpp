@@ -1,5 +1,8 @@
 #include "toolkit/SxImageListVariants.h"
+#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxCheckbox.h"
+#include "toolkit/SxColorPicker.h"
+#include "toolkit/SxPanels.h"
 #include <algorithm>
 
 MultiSelectionImageList::MultiSelectionImageList (const juce::String&, bool isFullWidth, bool isInCallOut,
@@ -246,4 +249,118 @@ void SxHorizontalMobileImageList::buildPanel (bool)
         if (auto* parent = panel->getParentComponent())
             parent->removeChildComponent (panel);
     }
+}
+
+//==============================================================================
+
+SxColorPickerImageList::SxColorPickerImageList (const juce::String&, const juce::String& caption, int* colour,
+                                                bool isFullWidth, bool isInCallOut, juce::String boundsOfCallOut)
+    : GenericImageList (isFullWidth, isInCallOut, std::move (boundsOfCallOut), false)
+    , boundColour (colour)
+    , pickerLabel (caption)
+{
+    autoCloseCheckbox = nullptr;
+}
+
+SxColorPickerImageList::~SxColorPickerImageList()
+{
+    // Before the base takes the panel down: the chip may sit on the list itself (no opener).
+    deletePicker();
+}
+
+void SxColorPickerImageList::deletePicker()
+{
+    if (colorPicker == nullptr)
+        return;
+    if (auto* parent = colorPicker->getParentComponent())
+        parent->removeChildComponent (colorPicker);
+    delete colorPicker;
+    colorPicker = nullptr;
+}
+
+void SxColorPickerImageList::buildPanel (bool)
+{
+    // The chip lives on the panel, so the panel must stay built while the list is closed.
+    buildOnOpen = false;
+    // A build from nothing makes a new panel; a chip still alive would be left on the old one.
+    if (scroller == nullptr && buttons.empty())
+        deletePicker();
+    GenericImageList::buildPanel (false);
+    if (colorPicker != nullptr || scroller == nullptr)
+        return;
+
+    // The grid moves down to make room for the chip's row above it.
+    auto* holder = scroller->getParentComponent();
+    sxSetBoundsExpression (*scroller, {});
+    juce::String pickerBounds ("10, 35, left + parent.width-25, top + 35");
+    if (inCallOut)
+    {
+        sxSetBoundsExpression (*scroller, "0, 62, left + parent.width, top + parent.height - 76");
+    }
+    else if (fullWidth)
+    {
+        sxSetBoundsExpression (*scroller, "2, 70, left + parent.width - 0, parent.height - 71");
+    }
+    else
+    {
+        // The panel reaches 50 pixels beyond the window's edge; the chip stays in the visible part.
+        sxSetBoundsExpression (*scroller, "2, 70, left + parent.width - 52, parent.height - 71");
+        pickerBounds = "10, 35, left + parent.width-25 - 50, top + 35";
+    }
+    if (boundColour == nullptr || holder == nullptr)
+        return;
+
+    // The colour is a packed int of the model; the chip reads and writes the same 32 bits unsigned.
+    colorPicker = new SxLabelColorPicker ("colorPicker", pickerLabel, reinterpret_cast<juce::uint32*> (boundColour),
+                                          false, false);
+    holder->addAndMakeVisible (colorPicker);
+    sxSetBoundsExpression (*colorPicker, pickerBounds);
+    if (inCallOut && callOut != nullptr)
+        callOut->ownerCallback = this;
+    colorPicker->updateFromModel();
+}
+
+void SxColorPickerImageList::clearPanel()
+{
+    deletePicker();
+    GenericImageList::clearPanel();
+}
+
+void SxColorPickerImageList::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+    // The model may have changed while the panel was closed.
+    if (name == "ImageButtonClosed" && colorPicker != nullptr)
+        colorPicker->updateFromModel();
+    GenericImageList::buttonClicked (button);
+    // Cancelling still reports the choice: the colour may have been edited.
+    if (name == "ImageListCancel")
+        triggerAsyncUpdate();
+}
+
+void SxColorPickerImageList::closePanel()
+{
+    // Reported once the panel has gone, and only when this call closed it: a close during the
+    // slide-in is ignored by the slide, and a closed panel has nothing to report.
+    const bool wasOpen = opened;
+    slidePanelOut();
+    if (wasOpen && ! opened)
+        startTimer (102, reportAfterCloseMs);
+}
+
+void SxColorPickerImageList::controlChanged (juce::Component* sender)
+{
+    // The call-out tells its owner that it was dismissed: the colour may have been edited in it.
+    if (sender != nullptr && sender == callOut)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    GenericImageList::controlChanged (sender);
+}
+
+void SxColorPickerImageList::updateFromModel()
+{
+    if (colorPicker != nullptr)
+        colorPicker->updateFromModel();
 }

@@ -12,6 +12,7 @@ namespace
 float values[24] = { 0.2f,  0.7f,  0.3f,  0.5f,  0.9f, 0.25f, 0.6f, 0.8f, 0.4f, 0.5f,  0.35f, 0.65f,
                      0.55f, 0.15f, 0.85f, 0.45f, 0.5f, 0.3f,  0.7f, 0.6f, 0.2f, 0.75f, 0.5f,  0.4f };
 juce::uint32 colours[4] = { 0xe0a040ffu, 0x3060c0ffu, 0x40b070ffu, 0xffffffffu };
+int listColours[3] = { (int) 0x40b0e0ffu, (int) 0x3030c0ffu, (int) 0x60d090ffu };
 float padAngle = -0.8f, padDistance = 0.7f, padAngle2 = 2.2f, padDistance2 = 0.5f;
 int segmentChoice = 1, besideChoice = 0;
 
@@ -154,8 +155,21 @@ static std::unique_ptr<juce::Component> makeImageListRows()
     twoSliders->setValuePointer (&values[18]);
     twoSliders->setSecondValuePointer (&values[19]);
     c->add ("two sliders with an image list", twoSliders, 60);
-    for (SxUpdateComponent* u :
-         { (SxUpdateComponent*) dual, (SxUpdateComponent*) multi, (SxUpdateComponent*) twoSliders })
+    c->add ("image list with a colour chip in its panel",
+            new SxLabelImageListWithColorPickerInImageList ("frameList", "Frame", "Frame Color", &listColours[0],
+                                                            borders, "Frames", false, false, whole),
+            60);
+    c->add ("two image lists, a colour chip in the second's panel",
+            new SxMobileLabelDualImageListColorPicker ("textureList", "Texture", overlays, "Textures", "Frame", borders,
+                                                       "Frames", "Frame Color", &listColours[1], false, false, whole),
+            60);
+    auto* chipSlider =
+        new SxLabelImageListSliderWithColorPickerInImageList ("frameWidthList", nullptr, "Frame Width", "Frame Color",
+                                                              &listColours[2], borders, "Frames", false, false, whole);
+    chipSlider->setValuePointer (&values[20]);
+    c->add ("slider with a colour chip in its list's panel", chipSlider, 60);
+    for (SxUpdateComponent* u : { (SxUpdateComponent*) dual, (SxUpdateComponent*) multi,
+                                  (SxUpdateComponent*) twoSliders, (SxUpdateComponent*) chipSlider })
         u->updateFromModel();
     return c;
 }
