@@ -1,6 +1,7 @@
 // Opening a 12-megapixel JPEG (4000 x 3000, stored sideways with Exif orientation 6) up to the
-// first preview shown, whole and step by step: decode, Exif orientation (and the quarter turn
-// alone), working-image resampling and the render of the current look on the working image.
+// first preview shown, whole and step by step: the general road's decode and Exif orientation (and
+// the quarter turn alone), the straight upright decode that opening uses, working-image resampling
+// and the render of the current look on the working image.
 // OpenCV's decode, rotation and bilinear resize of the same file are measured in the same run
 // (through /usr/bin/python3).
 //
@@ -110,6 +111,19 @@ void BM_Decode (benchmark::State& state)
     {
         auto photo = PhotoFile::decodePixels (file);
         if (! photo.ok() || photo.image->width != photoWidth)
+            state.SkipWithError ("decode failed");
+        benchmark::DoNotOptimize (photo.image.get());
+    }
+}
+
+// What opening does: the colour JPEG decoded straight into the upright picture, Exif included.
+void BM_DecodeUpright (benchmark::State& state)
+{
+    const auto file = photoFile();
+    for (auto _ : state)
+    {
+        auto photo = PhotoFile::decode (file);
+        if (! photo.ok() || photo.image->width != photoHeight)
             state.SkipWithError ("decode failed");
         benchmark::DoNotOptimize (photo.image.get());
     }
@@ -227,6 +241,7 @@ void BM_OpenCV_DecodeOrientResample (benchmark::State& state)
 
 BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_DecodeUpright)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_UprightTurn)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
