@@ -204,8 +204,9 @@ void BM_RenderFirstPreview (benchmark::State& state)
     state.SetLabel (stack.layers.back()->getClassName().toStdString());
 }
 
-// The whole road through the main component: decode, orientation, swap file, working image,
-// fresh project and the first preview render collected into the image view.
+// The whole road through the main component: decode, orientation, working image, fresh project
+// and the first preview render collected into the image view (the copy of the opened photo is
+// written on a worker meanwhile).
 void BM_OpenToFirstPreview (benchmark::State& state)
 {
     TarnishworksAppComponent app;
@@ -218,6 +219,11 @@ void BM_OpenToFirstPreview (benchmark::State& state)
         app.finishPreviewRenderNow();
         if (app.shownPreview == nullptr)
             state.SkipWithError ("no preview");
+        // The previous photo's copy is written behind the preview; a person opens the next photo
+        // long after it is done, so its end is not counted against the next opening.
+        state.PauseTiming();
+        app.finishOriginalCopy();
+        state.ResumeTiming();
     }
 }
 
