@@ -290,6 +290,7 @@ void GenericAppComponent::runPostStartWork()
         runBatch();
         // The run ends here rather than through the close request, which would remove the copy
         // of the opened photo.
+        finishOriginalCopy();
         deleteSwapFile (originalSwapFileName);
         juce::JUCEApplicationBase::quit();
         return;
@@ -301,6 +302,7 @@ bool GenericAppComponent::closeRequested()
     closing = true;
     if (isHostMode (0))
     {
+        finishOriginalCopy();
         deleteSwapFile (originalSwapFileName);
         return true;
     }

@@ -17,6 +17,7 @@
 #include "panels/SxAdvertisementClass.h"
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class AppSettings;
@@ -370,6 +371,14 @@ public:
     SxUndo undoStack;
     // The swap file (in the application folder) that keeps the photo as it was opened.
     static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
+    // Opening a photo writes that copy on a worker, off the road to the first preview; the worker
+    // reads sourceImage's pixels. Everything that deletes or replaces sourceImage, reads the copy
+    // or deletes it calls finishOriginalCopy first, which waits for the worker (and logs a
+    // failed write). Message thread only.
+    void startOriginalCopy();
+    void finishOriginalCopy();
+    std::thread originalCopyWriter;
+    juce::Result originalCopyResult = juce::Result::ok();
 
     //==============================================================================
     // Cropping (GenericAppComponentCrop.cpp). The crop always starts from the photo as it was

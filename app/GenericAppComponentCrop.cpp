@@ -49,6 +49,7 @@ void GenericAppComponent::openCropCallOut()
 {
     if (cropCallOut != nullptr)
         return; // one crop at a time
+    finishOriginalCopy();
     cropSourceImage = std::make_unique<SxImageRgbaBytes>();
     if (sourceImage == nullptr || ! cropSourceImage->readSwapFile (originalSwapFileName, false) ||
         cropSourceImage->width <= 0 || cropSourceImage->height <= 0)
@@ -149,6 +150,7 @@ void GenericAppComponent::applyCrop()
     // The history of the uncropped photo does not count against the new project.
     if (auto* props = getUserSettings())
         props->removeValue ("freshProjectUndoCount");
+    finishOriginalCopy();
     auto* oldSource = sourceImage;
     sourceImage = cropped.release();
     startFreshProject (true);

@@ -10,6 +10,7 @@
 #include "effects/StaticImageLayer.h"
 #include "imagecore/AppUtilities.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxSwapFiles.h"
 #include "imagecore/UnsharpMask.h"
 #include "toolkit/SxComponent.h"
 #include <iostream>
@@ -68,8 +69,10 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
     }
 
     stopPresetPreviewThread();
-    // A preview still rendering the previous photo ends before its images go.
+    // A preview still rendering the previous photo ends before its images go, and so does the
+    // copy of the previous photo (the new one replaces it).
     finishPreviewRenderNow();
+    finishOriginalCopy();
 
     if (auto* props = getUserSettings())
     {
@@ -97,18 +100,36 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
         }
     }
 
-    // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
-    // simply not copied.
-    if (! newSource->writeSwapFile (originalSwapFileName))
-        juce::Logger::writeToLog ("The copy of the opened photo could not be written");
-
     auto* oldSource = sourceImage;
     sourceImage = newSource.release();
+    startOriginalCopy();
     startFreshProject (false);
     delete oldSource;
 
     if (fitViewLater)
         startTimer (AppTimer::fitViewLater, 1500);
+}
+
+void GenericAppComponent::startOriginalCopy()
+{
+    finishOriginalCopy();
+    if (sourceImage == nullptr)
+        return;
+    // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
+    // simply not copied.
+    const SxImageRgbaBytes* photo = sourceImage;
+    const auto file = getSwapFile (originalSwapFileName);
+    originalCopyWriter = std::thread ([this, photo, file] { originalCopyResult = photo->writeSwapFileTo (file); });
+}
+
+void GenericAppComponent::finishOriginalCopy()
+{
+    if (! originalCopyWriter.joinable())
+        return;
+    originalCopyWriter.join();
+    if (originalCopyResult.failed())
+        juce::Logger::writeToLog ("The copy of the opened photo could not be written");
+    originalCopyResult = juce::Result::ok();
 }
 
 void GenericAppComponent::startFreshProject (bool markFresh)
@@ -214,6 +235,7 @@ int GenericAppComponent::findPrototypeIndex (const std::function<bool (Layer&)>&
 void GenericAppComponent::releaseDocument()
 {
     discardPreviewRender();
+    finishOriginalCopy();
     if (documentView != nullptr)
         documentView->setDocumentImage (nullptr);
     if (layerManager != nullptr)

@@ -40,6 +40,7 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
 
     stopPresetPreviewThread();
     finishPreviewRenderNow();
+    finishOriginalCopy();
     hostImageRecord = in.record;
     hostMask = std::move (mask);
     hostMask2.reset();

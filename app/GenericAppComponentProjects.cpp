@@ -173,6 +173,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     imageDpiY = newDpiY;
     sourceImage = newSource.release();
     workingImage = newWorking.release();
+    finishOriginalCopy(); // nothing else writes the copy at the same time
     if (! sourceImage->writeSwapFile (originalSwapFileName))
         juce::Logger::writeToLog ("The copy of the project's photo could not be written");
     projectLoaded();

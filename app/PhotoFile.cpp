@@ -2,6 +2,7 @@
 #include "imagecore/ImageFileLoad.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/JpegExifReader.h"
+#include "imagecore/JpegUprightDecode.h"
 #include "imagecore/SxImage.h"
 #include <tiffio.h>
 #include <cstdarg>
@@ -146,6 +147,72 @@ bool startsLikeJpeg (const juce::File& file)
     juce::FileInputStream in (file);
     return in.openedOk() && in.readByte() == (char) 0xff && in.readByte() == (char) 0xd8;
 }
+
+// Exif orientation and resolution, read under the process-wide record's lock.
+struct JpegExif
+{
+    int orientation = 1;
+    float dpiX = 0.0f, dpiY = 0.0f; // 0 when the file states none
+};
+
+JpegExif readJpegExif (const juce::File& file)
+{
+    JpegExif exif;
+    const auto exifRecord = JpegExifReader::lockRecord();
+    JpegExifReader::readImageInfo (file.getFullPathName().toRawUTF8(),
+                                   JpegExifReader::readMetadata | JpegExifReader::failureCountsAsSuccess);
+    const auto& info = JpegExifReader::imageInfo();
+    // Resolution per centimetre is turned into dots per inch.
+    const float unitScale = info.resolutionUnit == 3 ? 2.54f : 1.0f;
+    if (info.xResolution > 0.0f)
+        exif.dpiX = info.xResolution * unitScale;
+    if (info.yResolution > 0.0f)
+        exif.dpiY = info.yResolution * unitScale;
+    exif.orientation = info.orientation >= 1 && info.orientation <= 8 ? info.orientation : 1;
+    JpegExifReader::discardSections();
+    return exif;
+}
+
+void setExifOrientationNormal (juce::NamedValueSet& metadata)
+{
+    // The pixels are upright now: the Exif block that travels with them must say so.
+    juce::Image carrier (juce::Image::ARGB, 1, 1, false);
+    *carrier.getProperties() = metadata;
+    tw::setCarriedExifOrientationNormal (carrier);
+    metadata = *carrier.getProperties();
+}
+
+// The usual case, a colour JPEG, decoded straight into the upright picture: one full-size
+// buffer instead of three, and no separate conversion or turning pass. False when the file is
+// not such a JPEG or the fast decoder stops: the general road then gives its usual answer.
+bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return false;
+    {
+        juce::MemoryInputStream in (data, false);
+        if (dynamic_cast<tw::JPEGImageFormat*> (tw::findImageFormatForStream (in)) == nullptr)
+            return false;
+    }
+    const auto exif = readJpegExif (file);
+    tw::JpegUprightDecode decoded;
+    if (! tw::decodeJpegUpright (data.getData(), data.getSize(), exif.orientation, decoded))
+        return false;
+
+    photo.image = std::move (decoded.image);
+    photo.metadata = std::move (decoded.properties);
+    photo.dpiX = (float) (double) photo.metadata.getWithDefault ("resX", 72);
+    photo.dpiY = (float) (double) photo.metadata.getWithDefault ("resY", 72);
+    if (exif.dpiX > 0.0f)
+        photo.dpiX = exif.dpiX;
+    if (exif.dpiY > 0.0f)
+        photo.dpiY = exif.dpiY;
+    photo.orientation = exif.orientation;
+    if (photo.orientation != 1)
+        setExifOrientationNormal (photo.metadata);
+    return true;
+}
 } // namespace
 
 namespace PhotoFile
@@ -207,20 +274,12 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
 {
     if (photo.image == nullptr || ! startsLikeJpeg (file))
         return;
-    const auto exifRecord = JpegExifReader::lockRecord();
-    JpegExifReader::readImageInfo (file.getFullPathName().toRawUTF8(),
-                                   JpegExifReader::readMetadata | JpegExifReader::failureCountsAsSuccess);
-    const auto& info = JpegExifReader::imageInfo();
-    const int orientation = info.orientation;
-    // Resolution per centimetre is turned into dots per inch.
-    const float unitScale = info.resolutionUnit == 3 ? 2.54f : 1.0f;
-    if (info.xResolution > 0.0f)
-        photo.dpiX = info.xResolution * unitScale;
-    if (info.yResolution > 0.0f)
-        photo.dpiY = info.yResolution * unitScale;
-    JpegExifReader::discardSections();
-
-    photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    const auto exif = readJpegExif (file);
+    if (exif.dpiX > 0.0f)
+        photo.dpiX = exif.dpiX;
+    if (exif.dpiY > 0.0f)
+        photo.dpiY = exif.dpiY;
+    photo.orientation = exif.orientation;
     if (photo.orientation == 1)
         return;
     auto upright = createUpright (*photo.image, photo.orientation);
@@ -230,11 +289,7 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
         return;
     }
     photo.image = std::move (upright);
-    // The pixels are upright now: the Exif block that travels with them must say so.
-    juce::Image carrier (juce::Image::ARGB, 1, 1, false);
-    *carrier.getProperties() = photo.metadata;
-    tw::setCarriedExifOrientationNormal (carrier);
-    photo.metadata = *carrier.getProperties();
+    setExifOrientationNormal (photo.metadata);
 }
 
 void installAsImageFileLoader()
@@ -254,6 +309,12 @@ void installAsImageFileLoader()
 
 DecodedPhoto decode (const juce::File& file)
 {
+    if (! isTiffName (file) && file.existsAsFile())
+    {
+        DecodedPhoto straight;
+        if (decodeStraightJpeg (file, straight))
+            return straight;
+    }
     auto photo = decodePixels (file);
     if (photo.ok() && ! isTiffName (file))
         applyJpegExif (file, photo);

@@ -24,9 +24,10 @@ namespace PhotoFile
 // Names ending with "tif" or "tiff", ignoring case.
 bool isTiffName (const juce::File& file);
 
-// Decodes the file: TIFF through libtiff, everything else through the project's own format list;
-// JPEG Exif orientation and resolution are applied. Any thread: the process-wide Exif record is
-// held locked while it is read and used.
+// Decodes the file: TIFF through libtiff, colour and grey JPEGs straight into the upright picture
+// (tw::decodeJpegUpright), everything else through the project's own format list; JPEG Exif
+// orientation and resolution are applied. Any thread: the process-wide Exif record is held locked
+// while it is read and used.
 DecodedPhoto decode (const juce::File& file);
 
 // Makes decode the loader behind every checked image-file load of the lower libraries (the custom
@@ -34,7 +35,8 @@ DecodedPhoto decode (const juce::File& file);
 // upright, TIFF included. The application does it once at start-up.
 void installAsImageFileLoader();
 
-// The decode steps on their own (the benchmark times them one by one).
+// The general road's steps on their own, which decode takes for every file the straight JPEG
+// decoder leaves (the benchmark times them one by one; tests compare the two roads).
 DecodedPhoto decodePixels (const juce::File& file);
 void applyJpegExif (const juce::File& file, DecodedPhoto& photo);
 

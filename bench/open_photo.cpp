@@ -1,6 +1,7 @@
 // Opening a 12-megapixel JPEG (4000 x 3000, stored sideways with Exif orientation 6) up to the
-// first preview shown, whole and step by step: decode, Exif orientation (and the quarter turn
-// alone), working-image resampling and the render of the current look on the working image.
+// first preview shown, whole and step by step: the general road's decode and Exif orientation (and
+// the quarter turn alone), the straight upright decode that opening uses, working-image resampling
+// and the render of the current look on the working image.
 // OpenCV's decode, rotation and bilinear resize of the same file are measured in the same run
 // (through /usr/bin/python3).
 //
@@ -115,6 +116,19 @@ void BM_Decode (benchmark::State& state)
     }
 }
 
+// What opening does: the colour JPEG decoded straight into the upright picture, Exif included.
+void BM_DecodeUpright (benchmark::State& state)
+{
+    const auto file = photoFile();
+    for (auto _ : state)
+    {
+        auto photo = PhotoFile::decode (file);
+        if (! photo.ok() || photo.image->width != photoHeight)
+            state.SkipWithError ("decode failed");
+        benchmark::DoNotOptimize (photo.image.get());
+    }
+}
+
 void BM_Orientation (benchmark::State& state)
 {
     const auto file = photoFile();
@@ -190,8 +204,9 @@ void BM_RenderFirstPreview (benchmark::State& state)
     state.SetLabel (stack.layers.back()->getClassName().toStdString());
 }
 
-// The whole road through the main component: decode, orientation, swap file, working image,
-// fresh project and the first preview render collected into the image view.
+// The whole road through the main component: decode, orientation, working image, fresh project
+// and the first preview render collected into the image view (the copy of the opened photo is
+// written on a worker meanwhile).
 void BM_OpenToFirstPreview (benchmark::State& state)
 {
     TarnishworksAppComponent app;
@@ -204,6 +219,11 @@ void BM_OpenToFirstPreview (benchmark::State& state)
         app.finishPreviewRenderNow();
         if (app.shownPreview == nullptr)
             state.SkipWithError ("no preview");
+        // The previous photo's copy is written behind the preview; a person opens the next photo
+        // long after it is done, so its end is not counted against the next opening.
+        state.PauseTiming();
+        app.finishOriginalCopy();
+        state.ResumeTiming();
     }
 }
 
@@ -227,6 +247,7 @@ void BM_OpenCV_DecodeOrientResample (benchmark::State& state)
 
 BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
+BENCHMARK (BM_DecodeUpright)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_UprightTurn)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();

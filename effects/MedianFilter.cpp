@@ -1,10 +1,15 @@
 #include "effects/MedianFilter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -451,7 +456,72 @@ void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int wid
         channels > 4)
         return;
 
-    for (const auto& s : medianStripeLayout (width, radius, budgetBytes))
-        medianFilterStripe (source + (size_t) s.start * channels, destination + (size_t) s.start * channels, s.width,
-                            height, sourceRowStep, destinationRowStep, radius, channels, s.padLeft, s.padRight);
+    const auto stripes = medianStripeLayout (width, radius, budgetBytes);
+    // Each taker filters the next stripe nobody has taken yet, until none is left.
+    std::atomic<int> nextStripe { 0 };
+    auto filterStripes = [&]
+    {
+        for (int i = nextStripe++; i < stripes.size(); i = nextStripe++)
+        {
+            const auto& s = stripes.getReference (i);
+            medianFilterStripe (source + (size_t) s.start * channels, destination + (size_t) s.start * channels,
+                                s.width, height, sourceRowStep, destinationRowStep, radius, channels, s.padLeft,
+                                s.padRight);
+        }
+    };
+
+    // Stripes read overlapping columns but write columns of their own, so they can be filtered
+    // at the same time with the very same bytes. A preview's large radius is most of a look's
+    // render; small pictures are not worth a thread.
+    constexpr long long minimumPixelsForThreads = 512 * 512;
+    const int spareCores = (int) std::thread::hardware_concurrency() - 1;
+    const int helpers = std::min ({ stripes.size() - 1, spareCores, 3 });
+    if (helpers <= 0 || (long long) width * height < minimumPixelsForThreads)
+    {
+        filterStripes();
+        return;
+    }
+
+    // A helper that runs out of memory hands its exception to the caller, as the plain loop
+    // would; a helper that cannot be started leaves its stripes to the others.
+    std::vector<std::exception_ptr> failures ((size_t) helpers + 1);
+    std::vector<std::thread> threads;
+    threads.reserve ((size_t) helpers);
+    for (int t = 1; t <= helpers; ++t)
+    {
+        try
+        {
+            threads.emplace_back (
+                [&, t]
+                {
+                    try
+                    {
+                        filterStripes();
+                    }
+                    catch (...)
+                    {
+                        failures[(size_t) t] = std::current_exception();
+                        nextStripe = stripes.size(); // the others stop taking stripes
+                    }
+                });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    try
+    {
+        filterStripes();
+    }
+    catch (...)
+    {
+        failures[0] = std::current_exception();
+        nextStripe = stripes.size();
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& failure : failures)
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
 }

@@ -2,6 +2,8 @@
 // photo's own segments.
 #include "imagecore/ImageFormats.h"
 #include "imagecore/ImageFormatsInternal.h"
+#include "imagecore/JpegUprightDecode.h"
+#include "imagecore/SxImageTurns.h"
 #include "imagecore/SxLargePages.h"
 
 #include <csetjmp>
@@ -84,6 +86,35 @@ struct JpegDecodeResult
     size_t bytesConsumed = 0;
 };
 
+// The properties a decoded JPEG carries before its rows arrive (a damaged file keeps them).
+void setBasicJpegProperties (juce::NamedValueSet& props)
+{
+    props.set ("originalImageHadAlpha", false);
+    props.set ("resX", 72);
+    props.set ("resY", 72);
+}
+
+// The saved segments in file order, then the JFIF resolution when it is stated in dots per inch.
+void setJpegSegmentProperties (const jpeg_decompress_struct& cinfo, juce::NamedValueSet& props)
+{
+    int count = 0;
+    for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
+    {
+        props.set ("Marker" + juce::String (count), (int) m->marker);
+        juce::MemoryBlock payload (m->data, m->data_length);
+        props.set ("MarkerData" + juce::String (count), payload.toBase64Encoding());
+        ++count;
+    }
+    if (count > 0)
+        props.set ("markerCount", count);
+
+    if (cinfo.saw_JFIF_marker && cinfo.density_unit == 1 && cinfo.X_density != 1 && cinfo.Y_density != 1)
+    {
+        props.set ("resX", (int) cinfo.X_density);
+        props.set ("resY", (int) cinfo.Y_density);
+    }
+}
+
 // Decodes the whole file held in memory; the null image when the headers are bad.
 void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& result)
 {
@@ -152,9 +183,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
 
     result.image = juce::Image (juce::Image::RGB, width, height, false);
     auto* props = result.image.getProperties();
-    props->set ("originalImageHadAlpha", false);
-    props->set ("resX", 72);
-    props->set ("resY", 72);
+    setBasicJpegProperties (*props);
 
     bitmap = std::make_unique<juce::Image::BitmapData> (result.image, juce::Image::BitmapData::writeOnly);
     // The image must be the 3-byte software kind the rows are decoded into.
@@ -193,22 +222,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     for (int y = rowsDone; y < height; ++y)
         std::memset (bitmap->getLinePointer (y), 0, (size_t) bitmap->lineStride);
 
-    int count = 0;
-    for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
-    {
-        props->set ("Marker" + juce::String (count), (int) m->marker);
-        juce::MemoryBlock payload (m->data, m->data_length);
-        props->set ("MarkerData" + juce::String (count), payload.toBase64Encoding());
-        ++count;
-    }
-    if (count > 0)
-        props->set ("markerCount", count);
-
-    if (cinfo.saw_JFIF_marker && cinfo.density_unit == 1 && cinfo.X_density != 1 && cinfo.Y_density != 1)
-    {
-        props->set ("resX", (int) cinfo.X_density);
-        props->set ("resY", (int) cinfo.Y_density);
-    }
+    setJpegSegmentProperties (cinfo, *props);
 
     jpeg_finish_decompress (&cinfo);
     result.bytesConsumed = size - cinfo.src->bytes_in_buffer;
@@ -455,6 +469,151 @@ bool JPEGImageFormat::writeImageToStream (const juce::Image& image, juce::Output
         return false;
 
     return encodeJpeg (image, out, jpegQualityFrom (q), markers);
+}
+
+//==============================================================================
+namespace
+{
+// Rows decoded before a band is turned into place: a multiple of every row group libjpeg hands
+// out (1, 2 or 4 rows) and of the turn's 4 x 4 blocks; 32 rows of a 4000-pixel photograph are
+// 512 KB, which stay in the second-level cache until they are turned.
+constexpr int uprightBandRows = 32;
+
+// Where a band of stored rows [y0, y0 + n) lands in the upright picture.
+void placeBand (const juce::uint32* band, int n, int y0, int orientation, SxImageRgbaBytes& upright, int storedWidth,
+                int storedHeight)
+{
+    switch (orientation)
+    {
+    case 2: // mirrored left to right
+        for (int i = 0; i < n; ++i)
+            sxturns::reverseRow (band + (size_t) i * (size_t) storedWidth, upright.getLinePointer (y0 + i),
+                                 (size_t) storedWidth);
+        break;
+    case 3: // half a turn
+        for (int i = 0; i < n; ++i)
+            sxturns::reverseRow (band + (size_t) i * (size_t) storedWidth,
+                                 upright.getLinePointer (storedHeight - 1 - (y0 + i)), (size_t) storedWidth);
+        break;
+    default:
+    {
+        // 5 to 8: the band's rows become n neighbouring columns of the upright picture, counted
+        // from the right edge when the columns run backwards.
+        const bool reverseRows = orientation == 7 || orientation == 8;
+        const bool reverseColumns = orientation == 6 || orientation == 7;
+        const int firstColumn = reverseColumns ? storedHeight - y0 - n : y0;
+        sxturns::transpose (band, (size_t) storedWidth, upright.pixels + firstColumn, (size_t) upright.width,
+                            storedWidth, n, reverseRows, reverseColumns);
+        break;
+    }
+    }
+}
+
+bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, JpegUprightDecode& result)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    jpeg_progress_mgr progress;
+    std::unique_ptr<SxImageRgbaBytes> image;
+    juce::HeapBlock<juce::uint32> band;
+    JSAMPROW rows[uprightBandRows];
+
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = jpegProgress;
+
+    volatile bool created = false;
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_decompress (&cinfo);
+        return false;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    cinfo.progress = &progress;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+    for (int i = 0; i < 16; ++i)
+        jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
+
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK ||
+        ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height) ||
+        ! ((cinfo.num_components == 3 && (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB)) ||
+           (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE)))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return false;
+    }
+
+    // Alpha, red, green, blue bytes: our pixel words, opaque, as the framework image's
+    // blue-green-red rows become when converted.
+    cinfo.out_color_space = JCS_EXT_ARGB;
+    jpeg_start_decompress (&cinfo);
+
+    const int width = (int) cinfo.output_width;
+    const int height = (int) cinfo.output_height;
+    if (! isAcceptableImageSize (width, height) || cinfo.output_components != 4)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+
+    const bool turned = orientation >= 5 && orientation <= 8;
+    // Every pixel is written below before the image is handed out.
+    image.reset (turned ? SxImageRgbaBytes::createUninitialised (height, width)
+                        : SxImageRgbaBytes::createUninitialised (width, height));
+    if (image == nullptr)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+
+    // Upright already, or mirrored top to bottom: the rows go straight to their place.
+    const bool direct = orientation < 2 || orientation == 4 || orientation > 8;
+    if (! direct)
+        band.malloc ((size_t) width * (size_t) uprightBandRows);
+
+    while ((int) cinfo.output_scanline < height)
+    {
+        const int y0 = (int) cinfo.output_scanline;
+        const int n = juce::jmin (uprightBandRows, height - y0);
+        for (int i = 0; i < n; ++i)
+        {
+            if (direct)
+                rows[i] = reinterpret_cast<JSAMPROW> (
+                    image->getLinePointer (orientation == 4 ? height - 1 - (y0 + i) : y0 + i));
+            else
+                rows[i] = reinterpret_cast<JSAMPROW> (band.get() + (size_t) i * (size_t) width);
+        }
+        int got = 0;
+        while (got < n)
+        {
+            const auto lines = (int) jpeg_read_scanlines (&cinfo, rows + got, (JDIMENSION) (n - got));
+            if (lines == 0) // the source ran dry: the general decoder decides what such a file gives
+                jpegErrorExit ((j_common_ptr) &cinfo);
+            got += lines;
+        }
+        if (! direct)
+            placeBand (band.get(), n, y0, orientation, *image, width, height);
+    }
+
+    setBasicJpegProperties (result.properties);
+    setJpegSegmentProperties (cinfo, result.properties);
+    jpeg_finish_decompress (&cinfo);
+    jpeg_destroy_decompress (&cinfo);
+    result.image = std::move (image);
+    return true;
+}
+} // namespace
+
+bool decodeJpegUpright (const void* data, size_t size, int orientation, JpegUprightDecode& result)
+{
+    result.image.reset();
+    result.properties.clear();
+    if (data == nullptr || size <= 16)
+        return false;
+    JpegUprightDecode decoded;
+    if (! decodeUprightInto (static_cast<const juce::uint8*> (data), size, orientation, decoded))
+        return false;
+    result = std::move (decoded);
+    return true;
 }
 
 } // namespace tw

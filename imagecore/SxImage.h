@@ -377,6 +377,9 @@ public:
     // Writes the named swap file; fails when a write failed, the name is not a plain file name,
     // or a side exceeds 32767 pixels (the 16-bit size fields would corrupt it).
     juce::Result writeSwapFile (const juce::String& fileName);
+    // The same into a file found beforehand (getSwapFile), so that a worker thread can write it
+    // without asking the application for its folder. Only reads the image.
+    juce::Result writeSwapFileTo (const juce::File& file) const;
     // Replaces the contents with the named swap file; succeeds when pixel bytes were read. A file
     // whose sizes are not positive or too large leaves the image empty and fails.
     juce::Result readSwapFile (const juce::String& fileName, bool deleteAfterRead);

@@ -81,6 +81,13 @@ juce::Result SxImageRgbaBytes::writeSwapFile (const juce::String& fileName)
     return juce::Result::ok();
 }
 
+juce::Result SxImageRgbaBytes::writeSwapFileTo (const juce::File& file) const
+{
+    if (! writePixelFile (file, width, height, pixels))
+        return juce::Result::fail ("the swap file \"" + file.getFileName() + "\" could not be written");
+    return juce::Result::ok();
+}
+
 juce::Result SxImageRgbaBytes::readSwapFile (const juce::String& fileName, bool deleteAfterRead)
 {
     if (ownsPixels)

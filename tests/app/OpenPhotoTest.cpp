@@ -391,7 +391,12 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     EXPECT_EQ (frame.imageFile, file);
     EXPECT_EQ (frame.getUserSettings()->getValue ("ImagePath"), file.getFullPathName());
     EXPECT_TRUE (frame.getUserSettings()->getBoolValue ("freshProject", false));
-    EXPECT_TRUE (frame.getApplicationDataFolder().getChildFile ("origBeforeEdit.tmp").existsAsFile());
+    // The copy of the photo as opened is written off the road to the preview; once finished it
+    // holds the upright pixels.
+    frame.finishOriginalCopy();
+    SxImageRgbaBytes copy;
+    ASSERT_TRUE (copy.readSwapFile ("origBeforeEdit.tmp", false).wasOk());
+    EXPECT_TRUE (copy.hasSamePixels (*frame.sourceImage));
 
     // The stack: base layer on the working image, then the current look.
     ASSERT_NE (frame.base(), nullptr);
@@ -432,6 +437,32 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     EXPECT_EQ (frame.shownPreview->width, 1301);
     EXPECT_TRUE (frame.isTimerRunning (AppTimer::fitViewLater));
     EXPECT_EQ (effect.renders.load(), 2);
+}
+
+TEST_F (OpenFixture, TheCopyOfTheOpenedPhotoIsAlwaysTheLatestPhotosAndIsFinishedBeforeItsSourceGoes)
+{
+    const auto sideways = write ("sideways.jpg", blockJpeg (6));
+    const auto plain = write ("plain.jpg", blockJpeg (1));
+    {
+        OpenFrame frame (&effect);
+        // One photo after the other without waiting: the second copy replaces the first only
+        // after the first is written, and never from a deleted source.
+        frame.loadImage (sideways, false);
+        frame.loadImage (plain, false);
+        frame.finishPreviewRenderNow();
+        frame.finishOriginalCopy();
+        SxImageRgbaBytes copy;
+        ASSERT_TRUE (copy.readSwapFile ("origBeforeEdit.tmp", false).wasOk());
+        EXPECT_TRUE (copy.hasSamePixels (*frame.sourceImage));
+        expectUpright (copy, 1, 40);
+
+        // Closing right after opening waits for the copy before removing it.
+        frame.loadImage (sideways, false);
+        EXPECT_TRUE (frame.closeRequested());
+        EXPECT_FALSE (frame.getApplicationDataFolder().getChildFile ("origBeforeEdit.tmp").existsAsFile());
+        // The frame goes while a copy may still be written: its destructor waits for it.
+        frame.loadImage (plain, false);
+    }
 }
 
 TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)

@@ -122,6 +122,21 @@ TEST (MedianFilter, WideImageInStripesEqualsOneStripe)
     EXPECT_EQ (filtered (src, 7, kMedianHistogramBytes * 100).bytes, oneStripe.bytes);
 }
 
+TEST (MedianFilter, StripesFilteredOnSeveralThreadsGiveTheOneStripeResult)
+{
+    // Large enough for the helper threads, with many narrow stripes for them to share.
+    const auto src = randomImage (720, 400, 4, 13);
+    for (int r : { 4, 11 })
+    {
+        ByteImage oneStripe (src.width, src.height, 4);
+        medianFilterStripe (src.bytes.data(), oneStripe.bytes.data(), src.width, src.height, src.step(),
+                            oneStripe.step(), r, 4, true, true);
+        EXPECT_GT (medianStripeLayout (src.width, r, kMedianHistogramBytes * 60).size(), 8);
+        EXPECT_EQ (filtered (src, r, kMedianHistogramBytes * 60).bytes, oneStripe.bytes) << r;
+        EXPECT_EQ (filtered (src, r).bytes, oneStripe.bytes) << r;
+    }
+}
+
 TEST (MedianFilter, ImageSmallerThanTheWindow)
 {
     const auto src = randomImage (3, 3, 4, 5);

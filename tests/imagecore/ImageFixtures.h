@@ -35,6 +35,7 @@ struct JpegSpec
     bool writeAdobe = true; // only matters for CMYK
     int densityUnit = 1, xDensity = 72, yDensity = 72;
     int quality = 90;
+    int lumaH = 0, lumaV = 0;        // sampling factors of the first component; 0 keeps the library's
     std::vector<JpegMarker> markers; // written after the JFIF segment
     // Fills one pixel's components (x, y, out).
     std::function<void (int, int, juce::uint8*)> pixel = [] (int x, int y, juce::uint8* p)
@@ -67,6 +68,11 @@ inline Bytes makeJpeg (const JpegSpec& spec)
     cinfo.X_density = (UINT16) spec.xDensity;
     cinfo.Y_density = (UINT16) spec.yDensity;
     jpeg_set_quality (&cinfo, spec.quality, TRUE);
+    if (spec.lumaH > 0 && spec.lumaV > 0)
+    {
+        cinfo.comp_info[0].h_samp_factor = spec.lumaH;
+        cinfo.comp_info[0].v_samp_factor = spec.lumaV;
+    }
     if (spec.progressive)
         jpeg_simple_progression (&cinfo);
     jpeg_start_compress (&cinfo, TRUE);

@@ -1,0 +1,168 @@
+#include "imagecore/ExifFixtures.h"
+#include "imagecore/ImageFixtures.h"
+#include "imagecore/ImageFormats.h"
+#include "imagecore/JpegUprightDecode.h"
+#include "imagecore/SxImage.h"
+#include <gtest/gtest.h>
+
+using tw::test::Bytes;
+
+namespace
+{
+// What the general road makes of the same bytes: the framework image, converted to pixel words,
+// then turned upright.
+struct GeneralDecode
+{
+    std::unique_ptr<SxImageRgbaBytes> image;
+    juce::NamedValueSet properties;
+};
+
+GeneralDecode decodeTheGeneralWay (const Bytes& file, int orientation)
+{
+    GeneralDecode result;
+    const auto decoded = tw::loadImageFrom (file.data(), file.size());
+    if (! decoded.isValid())
+        return result;
+    result.properties = *decoded.getProperties();
+    std::unique_ptr<SxImageRgbaBytes> stored (SxImageRgbaBytes::createFromJuceImage (decoded));
+    if (orientation >= 2 && orientation <= 8)
+        result.image.reset (stored->createUpright (orientation));
+    else
+        result.image = std::move (stored);
+    return result;
+}
+
+// Busy pixels (every channel changes from one pixel to the next), so a misplaced band, a
+// swapped channel or a different colour conversion cannot hide.
+tw::test::JpegSpec busySpec (int width, int height)
+{
+    tw::test::JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixel = [] (int x, int y, juce::uint8* p)
+    {
+        p[0] = (juce::uint8) (x * 7 + y * 3);
+        p[1] = (juce::uint8) ((x ^ y) * 5);
+        p[2] = (juce::uint8) (x * y + 40);
+    };
+    return spec;
+}
+
+void expectSameAsGeneralRoad (const Bytes& file, int orientation, const std::string& what)
+{
+    tw::JpegUprightDecode straight;
+    ASSERT_TRUE (tw::decodeJpegUpright (file.data(), file.size(), orientation, straight)) << what;
+    const auto general = decodeTheGeneralWay (file, orientation);
+    ASSERT_NE (general.image, nullptr) << what;
+    ASSERT_EQ (straight.image->width, general.image->width) << what;
+    ASSERT_EQ (straight.image->height, general.image->height) << what;
+    EXPECT_TRUE (straight.image->hasSamePixels (*general.image)) << what;
+    EXPECT_TRUE (straight.properties == general.properties) << what;
+}
+} // namespace
+
+TEST (JpegUprightDecode, GivesTheGeneralRoadsPixelsForEveryOrientationAndLayout)
+{
+    struct Layout
+    {
+        const char* name;
+        int width, height, lumaH, lumaV;
+        bool progressive;
+        int components;
+    };
+    // Sizes around the 32-row bands and the 4 x 4 turning blocks, every common sampling,
+    // progressive scans and grey pictures.
+    const Layout layouts[] = {
+        { "4:2:0", 67, 101, 2, 2, false, 3 },     { "4:2:2", 64, 96, 2, 1, false, 3 },
+        { "4:4:4", 33, 31, 1, 1, false, 3 },      { "4:4:0", 50, 70, 1, 2, false, 3 },
+        { "progressive", 45, 66, 2, 2, true, 3 }, { "grey", 39, 130, 1, 1, false, 1 },
+        { "one row", 40, 1, 2, 2, false, 3 },     { "one column", 1, 40, 2, 2, false, 3 },
+    };
+    for (const auto& layout : layouts)
+    {
+        auto spec = busySpec (layout.width, layout.height);
+        spec.lumaH = layout.lumaH;
+        spec.lumaV = layout.lumaV;
+        spec.progressive = layout.progressive;
+        if (layout.components == 1)
+        {
+            spec.components = 1;
+            spec.inputSpace = JCS_GRAYSCALE;
+            spec.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
+        }
+        tw::test::ExifBuilder exif (false);
+        exif.addShort (exif.addDirectory(), 0x112, 6);
+        spec.markers.push_back ({ 0xe1, exif.app1Payload() });
+        spec.markers.push_back ({ 0xfe, Bytes { 'h', 'i' } });
+        const auto file = tw::test::makeJpeg (spec);
+        // 0 and 9 stand for files whose orientation is missing or out of range: as stored.
+        for (int orientation = 0; orientation <= 9; ++orientation)
+            expectSameAsGeneralRoad (file, orientation,
+                                     std::string (layout.name) + " orientation " + std::to_string (orientation));
+    }
+}
+
+TEST (JpegUprightDecode, KeepsTheFilesResolutionAndSegments)
+{
+    auto spec = busySpec (20, 10);
+    spec.xDensity = 300;
+    spec.yDensity = 240;
+    spec.markers.push_back ({ 0xe2, Bytes (70000 / 2, 7) });
+    const auto file = tw::test::makeJpeg (spec);
+    tw::JpegUprightDecode straight;
+    ASSERT_TRUE (tw::decodeJpegUpright (file.data(), file.size(), 1, straight));
+    EXPECT_EQ ((int) straight.properties["resX"], 300);
+    EXPECT_EQ ((int) straight.properties["resY"], 240);
+    EXPECT_FALSE ((bool) straight.properties["originalImageHadAlpha"]);
+    EXPECT_EQ ((int) straight.properties["markerCount"], 2); // JFIF and the colour segment
+    EXPECT_TRUE (straight.properties == decodeTheGeneralWay (file, 1).properties);
+}
+
+TEST (JpegUprightDecode, LeavesOtherFilesToTheGeneralRoad)
+{
+    auto cmyk = busySpec (16, 16);
+    cmyk.components = 4;
+    cmyk.inputSpace = JCS_CMYK;
+    cmyk.pixel = [] (int x, int y, juce::uint8* p)
+    {
+        p[0] = (juce::uint8) (x * 9);
+        p[1] = (juce::uint8) (y * 9);
+        p[2] = 30;
+        p[3] = 10;
+    };
+    const auto cmykFile = tw::test::makeJpeg (cmyk);
+
+    // A second frame header after the scan: libjpeg stops with an error once every row is out.
+    // The general road keeps that picture (without segments); its answer is the one to give.
+    auto twoFrames = tw::test::makeJpeg (busySpec (64, 64));
+    {
+        size_t sof = 2;
+        while (sof + 4 < twoFrames.size() && ! (twoFrames[sof] == 0xff && twoFrames[sof + 1] == 0xc0))
+            sof += 2 + (size_t) ((twoFrames[sof + 2] << 8) | twoFrames[sof + 3]);
+        ASSERT_LT (sof + 4, twoFrames.size());
+        const size_t length = 2 + (size_t) ((twoFrames[sof + 2] << 8) | twoFrames[sof + 3]);
+        const Bytes header (twoFrames.begin() + (long) sof, twoFrames.begin() + (long) (sof + length));
+        twoFrames.insert (twoFrames.end() - 2, header.begin(), header.end());
+    }
+    ASSERT_NE (decodeTheGeneralWay (twoFrames, 1).image, nullptr);
+
+    const Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const Bytes tooShort { 0xff, 0xd8, 0xff, 0xe0 };
+    const std::pair<const char*, const Bytes*> cases[] = {
+        { "CMYK", &cmykFile }, { "two frames", &twoFrames }, { "PNG", &png }, { "too short", &tooShort }
+    };
+    for (const auto& c : cases)
+    {
+        tw::JpegUprightDecode result;
+        EXPECT_FALSE (tw::decodeJpegUpright (c.second->data(), c.second->size(), 6, result)) << c.first;
+        EXPECT_EQ (result.image, nullptr) << c.first;
+    }
+}
+
+TEST (JpegUprightDecode, ATruncatedFileGivesWhatTheGeneralRoadGives)
+{
+    auto file = tw::test::makeJpeg (busySpec (80, 120));
+    file.resize (file.size() * 2 / 3);
+    // libjpeg fills the missing rows and warns; both roads give that picture.
+    expectSameAsGeneralRoad (file, 8, "truncated");
+}
