@@ -83,12 +83,17 @@ void GenericAppComponent::collectPreviewRender()
     rendering = false;
     deleteRenderThread();
     renderComplete();
+    // The new preview goes to the screen now, not at the window's next refresh tick (up to a
+    // frame later): this is the end of every slider move.
+    if (documentView != nullptr)
+        if (auto* peer = documentView->getPeer())
+            peer->performAnyPendingRepaintsNow();
 }
 
 void GenericAppComponent::deleteRenderThread()
 {
     auto* thread = previewRenderThread;
-    thread->waitForThreadToExit (-1);
+    thread->waitUntilEnded();
     // Its completion message, if still queued, finds no render in flight and does nothing.
     thread->messageHold = nullptr;
     delete thread;
@@ -104,7 +109,7 @@ void GenericAppComponent::finishPreviewRenderNow()
 {
     if (! isPreviewRenderRunning())
         return;
-    previewRenderThread->waitForThreadToExit (-1);
+    previewRenderThread->waitUntilEnded();
     // The posted completion message finds the render collected and does nothing.
     collectPreviewRender();
 }

@@ -1,6 +1,7 @@
 #include "app/RenderThread.h"
 #include "app/GenericAppComponent.h"
 #include "effects/LayerManager.h"
+#include <thread>
 
 RenderThread* previewRenderThread = nullptr;
 
@@ -22,6 +23,17 @@ void RenderThread::run()
     // Nothing of the owner is touched after this point.
     if (messageHold != nullptr)
         messageHold->post();
+    runEnded.signal();
+}
+
+void RenderThread::waitUntilEnded()
+{
+    // The event wakes this at once; the time-out only guards a thread that never got to run.
+    while (isThreadRunning() && ! runEnded.wait (1))
+    {
+    }
+    while (isThreadRunning())
+        std::this_thread::yield();
 }
 
 void RenderPreviewCompleteMessage::messageCallback()

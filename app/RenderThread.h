@@ -17,6 +17,12 @@ public:
 
     void run() override;
 
+    // Returns once run has ended. The framework's own wait looks at the thread every 2 ms, which
+    // is paid on every slider move (the completion message usually arrives before the thread has
+    // quite ended); this one wakes when run signals its last step and then waits out the
+    // framework's few instructions after run.
+    void waitUntilEnded();
+
     GenericAppComponent* owner = nullptr;
     // Posted at the end of run; the thread holds a reference to it until then.
     RenderPreviewCompleteMessage* completionMessage = nullptr;
@@ -26,6 +32,7 @@ public:
 
 private:
     juce::MessageManager::MessageBase::Ptr messageHold;
+    juce::WaitableEvent runEnded { true };
     friend class GenericAppComponent;
 };
 

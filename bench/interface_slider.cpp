@@ -125,6 +125,20 @@ void ViewPaint (benchmark::State& state)
     }
 }
 
+// The paint after the view was given a new picture (the same pixels again): what a finished
+// render costs the view, its copy of the picture and the paint together.
+void ViewNewPicture (benchmark::State& state)
+{
+    auto& s = scene();
+    auto* view = s.app->documentView;
+    for (auto _ : state)
+    {
+        view->setDocumentImage (view->image);
+        auto painted = view->createComponentSnapshot (view->getLocalBounds());
+        benchmark::DoNotOptimize (painted);
+    }
+}
+
 void LookRenderAlone (benchmark::State& state)
 {
     auto& s = scene();
@@ -144,6 +158,7 @@ BENCHMARK (SliderToPainted)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->
 BENCHMARK (SliderToCollected)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (PreviewRenderThread)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (ViewPaint)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (ViewNewPicture)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (LookRenderAlone)->DenseRange (0, 6)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 
 namespace

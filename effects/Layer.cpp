@@ -317,15 +317,15 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
         return;
 
     // Written beside the target and moved over it, so a failed write never leaves half a preset.
+    // The bytes go out in one unbuffered write whose result is checked, without the framework
+    // stream's flush: that flush forces every file to disk and waits for it, and the first start
+    // installs some three hundred of them before the window shows.
     juce::TemporaryFile temp (target);
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return;
-        if (data != nullptr && size > 0)
-            out.write (data, (size_t) size);
-        out.flush();
-        if (out.getStatus().failed())
+        // A buffer of exactly the data's size makes the write go straight to the file.
+        const size_t bytes = data != nullptr && size > 0 ? (size_t) size : 0;
+        juce::FileOutputStream out (temp.getFile(), bytes);
+        if (! out.openedOk() || (bytes > 0 && ! out.write (data, bytes)))
             return;
     }
     temp.overwriteTargetFileWithTemporary();

@@ -151,8 +151,21 @@ juce::Result SettingsFile::save()
         doc.prependChildElement (e);
     }
 
-    // writeTo goes through a temporary file beside the target and a rename.
-    if (! doc.writeTo (file, {}))
+    // Written beside the target and renamed over it, so the file is always whole. The framework's
+    // own file writer forces the file to disk and waits for it; that wait came with every change
+    // (the file is saved after each one, a slider move included). Without it a crash or a kill of
+    // the program still loses nothing: the written bytes belong to the system once the call
+    // returns.
+    juce::MemoryOutputStream text;
+    doc.writeTo (text, {});
+    juce::TemporaryFile temp (file);
+    {
+        // A buffer of exactly the text's size makes the write go straight to the file.
+        juce::FileOutputStream out (temp.getFile(), text.getDataSize());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return juce::Result::fail ("could not write the settings file " + file.getFullPathName());
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("could not write the settings file " + file.getFullPathName());
 
     needsWriting = false;
