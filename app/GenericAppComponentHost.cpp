@@ -21,10 +21,9 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
         return false;
     const auto file = exchangeFile (path);
     HostExchangeImage in;
-    juce::String error;
-    if (! readHostExchangeFile (file, headerOnly, in, error))
+    if (const auto read = readHostExchangeFile (file, headerOnly, in); read.failed())
     {
-        juce::Logger::writeToLog ("The host's picture could not be read: " + error);
+        juce::Logger::writeToLog ("The host's picture could not be read: " + read.getErrorMessage());
         return false;
     }
     hostEffectName = in.effectName;
@@ -167,10 +166,14 @@ bool GenericAppComponent::saveImageForHost()
                 applyHostMask (result.get(), sourceImage, mask.get());
             }
         }
-        if (! writeHostExchangeImage (*result) ||
-            ! writeHostResultFile (pictureFile, getAppName(), createHostActionData(), hostOutputBlock))
+        const auto handedBack =
+            writeHostExchangeImage (*result)
+                ? writeHostResultFile (pictureFile, getAppName(), createHostActionData(), hostOutputBlock)
+                : juce::Result::fail ("the result does not fit the host's picture");
+        if (handedBack.failed())
         {
-            reportFileProblem ("Save Image", "The result could not be handed back to the host application.");
+            reportFileProblem ("Save Image", "The result could not be handed back to the host application: " +
+                                                 handedBack.getErrorMessage() + ".");
             return true;
         }
         StateFileStream ready;
@@ -185,10 +188,9 @@ bool GenericAppComponent::saveImageForHost()
     else
     {
         // The host hands the photo's own file over and reads it back.
-        juce::String error;
-        if (! writeRenderedImage (imageFile, *result, nullptr, error))
+        if (const auto written = writeRenderedImage (imageFile, *result, nullptr); written.failed())
         {
-            reportFileProblem ("Save Image", error);
+            reportFileProblem ("Save Image", written.getErrorMessage());
             return true;
         }
         lastSavedImageFile = imageFile;

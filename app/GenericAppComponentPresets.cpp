@@ -434,12 +434,12 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
         fail (target.getFullPathName() + " is a folder.");
         return;
     }
-    juce::String error;
     const auto& block = bytes.getMemoryBlock();
-    if (! ImageFileWriters::writeAtomically (
-            target, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); }, error))
+    if (const auto written = ImageFileWriters::writeAtomically (
+            target, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
+        written.failed())
     {
-        fail (error);
+        fail (written.getErrorMessage());
         return;
     }
     // One name once per folder: the other kind and an old separate picture go.

@@ -34,11 +34,9 @@ void GenericAppComponent::readProjectDocument (SxPropertySet& document)
 
 void GenericAppComponent::writeProjectFile (const juce::File& file)
 {
-    lastProjectWriteOk = false;
-    lastProjectWriteError.clear();
     if (layerManager == nullptr || sourceImage == nullptr)
     {
-        lastProjectWriteError = "There is no photo to save in a project.";
+        lastProjectWrite = juce::Result::fail ("There is no photo to save in a project.");
         return;
     }
     SxPropertySet set;
@@ -49,22 +47,22 @@ void GenericAppComponent::writeProjectFile (const juce::File& file)
     if (! set.containsKey ("ORIG_IMAGE_data"))
     {
         // The packed form keeps sizes in 16 bits; a larger photo would come back as another one.
-        lastProjectWriteError = "The photo is too large to be kept in a project (at most 32767 pixels a side).";
+        lastProjectWrite =
+            juce::Result::fail ("The photo is too large to be kept in a project (at most 32767 pixels a side).");
         return;
     }
     // The current preview: the top layer's cached output, rendering only what is dirty.
     auto* preview = layerManager->renderLayers (nullptr, false, false);
     if (preview == nullptr)
         preview = workingImage;
-    juce::String error;
-    lastProjectWriteOk = ImageFileWriters::writeAtomically (
-        file, [&] (juce::OutputStream& out) { return ProjectFile::writeVer3 (out, set, preview); }, error);
-    if (! lastProjectWriteOk)
-        lastProjectWriteError = error;
+    lastProjectWrite = ImageFileWriters::writeAtomically (file, [&] (juce::OutputStream& out)
+                                                          { return ProjectFile::writeVer3 (out, set, preview); });
 }
 
-bool GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& file)
+juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& file)
 {
+    // Stays a failure when the activity ends without writing.
+    lastProjectWrite = juce::Result::fail ("The project could not be written.");
     {
         FullResolutionJob job (*this); // no preview render runs on the stack meanwhile
         SaveProjectActivityWindow window (dynamic_cast<GenericAppComponentLayers*> (this));
@@ -76,11 +74,9 @@ bool GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& fil
             writeProjectFile (file);
         }
     }
-    if (! lastProjectWriteOk)
-        reportFileProblem ("Save Project", lastProjectWriteError.isNotEmpty()
-                                               ? lastProjectWriteError
-                                               : juce::String ("The project could not be written."));
-    return lastProjectWriteOk;
+    if (lastProjectWrite.failed())
+        reportFileProblem ("Save Project", lastProjectWrite.getErrorMessage());
+    return lastProjectWrite;
 }
 
 int GenericAppComponent::askToSaveChanges()
@@ -103,7 +99,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             if (last.getFileExtension() == getProjectFileSuffix())
             {
                 saveProject (0);
-                if (! lastProjectWriteOk)
+                if (lastProjectWrite.failed())
                     return; // the changes were not saved: the open document stays
             }
             else

@@ -193,7 +193,6 @@ void SaveProjectActivityWindow::run()
     }
     catch (const std::bad_alloc&)
     {
-        owner->lastProjectWriteOk = false;
-        owner->lastProjectWriteError = "There was not enough memory to write the project.";
+        owner->lastProjectWrite = juce::Result::fail ("There was not enough memory to write the project.");
     }
 }
