@@ -273,8 +273,8 @@ public:
     void requestPreviewRender (bool showActivity, const FloatBox* area) override;
     void layersChanged (bool flag, const FloatBox* area) override;
     void layerSelected (Layer*) override {}
-    SxImageRgbaBytes* getPreviewImage() override { return workingImage; }
-    SxImageRgbaBytes* getSourceImage() override { return sourceImage; }
+    SxImageRgbaBytes* getPreviewImage() override { return workingImage.get(); }
+    SxImageRgbaBytes* getSourceImage() override { return sourceImage.get(); }
     void repaintDocument() override;
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
@@ -417,8 +417,8 @@ public:
     // by the post-start work: an alert in the window, the error output in an unattended run.
     juce::String startupNotice;
     PresetManager* presetBar = nullptr;
-    SxImageRgbaBytes* sourceImage = nullptr;
-    SxImageRgbaBytes* workingImage = nullptr;
+    std::unique_ptr<SxImageRgbaBytes> sourceImage;
+    std::unique_ptr<SxImageRgbaBytes> workingImage;
     SxImageRgbaBytes* renderedImage = nullptr;
     juce::File imageFile;
     SxImageRgbaBytes* fullResolutionImage = nullptr;

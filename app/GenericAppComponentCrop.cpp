@@ -149,10 +149,10 @@ void GenericAppComponent::applyCrop()
     // The history of the uncropped photo does not count against the new project.
     if (auto* props = getUserSettings())
         props->removeValue ("freshProjectUndoCount");
-    auto* oldSource = sourceImage;
-    sourceImage = cropped.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (cropped);
     startFreshProject (true);
-    delete oldSource;
+    oldSource.reset();
 }
 
 void GenericAppComponent::closeCropCallOut()

@@ -102,10 +102,10 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
     if (! newSource->writeSwapFile (originalSwapFileName))
         juce::Logger::writeToLog ("The copy of the opened photo could not be written");
 
-    auto* oldSource = sourceImage;
-    sourceImage = newSource.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (newSource);
     startFreshProject (false);
-    delete oldSource;
+    oldSource.reset();
 
     if (fitViewLater)
         startTimer (AppTimer::fitViewLater, 1500);
@@ -119,7 +119,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         if (auto* props = getUserSettings())
             props->setValue ("freshProject", true);
 
-    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize()).release();
+    auto newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize());
     if (newWorking == nullptr)
     {
         showLoadFailure (imageFile, "there is not enough memory for its preview");
@@ -132,10 +132,10 @@ void GenericAppComponent::startFreshProject (bool markFresh)
             UnsharpMask::apply (*newWorking, *unsharpened, 0.65, 0.65);
     }
 
-    auto* oldWorking = workingImage;
-    workingImage = newWorking;
+    auto oldWorking = std::move (workingImage);
+    workingImage = std::move (newWorking);
     // The view lets go of every image of the previous document before any is freed.
-    setDisplayedImage (workingImage);
+    setDisplayedImage (workingImage.get());
 
     if (isLayerMode())
         startFreshLayerStack();
@@ -148,7 +148,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
             base->manager = layerManager;
             layerManager->insertLayerAfterIndex (base, -1);
         }
-        base->image = workingImage;
+        base->image = workingImage.get();
         base->setDirty (true);
 
         handWorkingImageToPrototypes (markFresh);
@@ -162,7 +162,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     if (documentView != nullptr)
         documentView->fitInWindow (false);
 
-    delete oldWorking;
+    oldWorking.reset();
 
     undoStack.reset();
     pushUndoState();
@@ -195,7 +195,7 @@ void GenericAppComponent::handWorkingImageToPrototypes (bool fresh)
             if (prototype != nullptr)
             {
                 prototype->owner = this;
-                prototype->sourceImageChanged (workingImage, fresh);
+                prototype->sourceImageChanged (workingImage.get(), fresh);
             }
 }
 
@@ -230,10 +230,8 @@ void GenericAppComponent::releaseDocument()
     renderedImage = nullptr;
     delete shownPreview;
     shownPreview = nullptr;
-    delete workingImage;
-    workingImage = nullptr;
-    delete sourceImage;
-    sourceImage = nullptr;
+    workingImage.reset();
+    sourceImage.reset();
 }
 
 bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files)

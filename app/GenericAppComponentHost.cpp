@@ -42,8 +42,8 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
     hostImageRecord = in.record;
     hostMask = std::move (mask);
     hostMask2.reset();
-    auto* oldSource = sourceImage;
-    sourceImage = picture.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (picture);
     file.deleteFile();
 
     SxPropertySet actionData;
@@ -51,7 +51,7 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
         actionData = loadPropertySetFile (exchangeFile (hostActionDataPath));
     // Starts the fresh project on the new picture; only then may the old one go.
     applyHostActionData (actionData);
-    delete oldSource;
+    oldSource.reset();
     return true;
 }
 
@@ -109,12 +109,12 @@ void GenericAppComponent::applyHostActionData (const SxPropertySet& hostEffectSt
         if (auto* first = layerManager->getFirstEffectLayer())
         {
             first->loadState (state, LayerStateOptions());
-            first->rescaleToImage (workingImage, sourceImage);
+            first->rescaleToImage (workingImage.get(), sourceImage.get());
         }
     }
     layerManager->economy = true;
     if (auto* base = baseLayerOf (layerManager))
-        base->image = sourceImage;
+        base->image = sourceImage.get();
     layerManager->markAllDirty();
     saveImage();
 }
@@ -163,7 +163,7 @@ bool GenericAppComponent::saveImageForHost()
             if (mask != nullptr)
             {
                 mask->resize (sourceImage->width, sourceImage->height, 1);
-                applyHostMask (result.get(), sourceImage, mask.get());
+                applyHostMask (result.get(), sourceImage.get(), mask.get());
             }
         }
         const auto handedBack =

@@ -415,7 +415,7 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
 
     // The whole file is made in memory first: nothing on disk changes until it is complete.
     juce::MemoryOutputStream bytes;
-    const auto* preview = renderedImage != nullptr ? renderedImage : workingImage;
+    const auto* preview = renderedImage != nullptr ? renderedImage : workingImage.get();
     if (! ProjectFile::writeVer3 (bytes, set, preview))
     {
         fail ("its thumbnail could not be made.");

@@ -27,7 +27,7 @@ void GenericAppComponent::writeProjectDocument (SxPropertySet& document)
 
 void GenericAppComponent::readProjectDocument (SxPropertySet& document)
 {
-    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false).release();
+    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false);
     imageDpiX = (float) (double) document.getValue ("doc_WidthDPI", "72").getDoubleValue();
     imageDpiY = (float) (double) document.getValue ("doc_HeightDPI", "72").getDoubleValue();
 }
@@ -54,7 +54,7 @@ void GenericAppComponent::writeProjectFile (const juce::File& file)
     // The current preview: the top layer's cached output, rendering only what is dirty.
     auto* preview = layerManager->renderLayers (nullptr, false, false);
     if (preview == nullptr)
-        preview = workingImage;
+        preview = workingImage.get();
     lastProjectWrite = ImageFileWriters::writeAtomically (file, [&] (juce::OutputStream& out)
                                                           { return ProjectFile::writeVer3 (out, set, preview); });
 }
@@ -124,14 +124,13 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         else
         {
             // The hook fills the component's members; they are put back until the load is sure.
-            auto* keptSource = sourceImage;
+            auto keptSource = std::move (sourceImage);
             const float keptX = imageDpiX, keptY = imageDpiY;
-            sourceImage = nullptr;
             readProjectDocument (contents.set);
-            newSource.reset (sourceImage);
+            newSource = std::move (sourceImage);
             newDpiX = imageDpiX;
             newDpiY = imageDpiY;
-            sourceImage = keptSource;
+            sourceImage = std::move (keptSource);
             imageDpiX = keptX;
             imageDpiY = keptY;
         }
@@ -167,8 +166,8 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         top->setName (imageFile.getFileName());
     imageDpiX = newDpiX;
     imageDpiY = newDpiY;
-    sourceImage = newSource.release();
-    workingImage = newWorking.release();
+    sourceImage = std::move (newSource);
+    workingImage = std::move (newWorking);
     if (! sourceImage->writeSwapFile (originalSwapFileName))
         juce::Logger::writeToLog ("The copy of the project's photo could not be written");
     projectLoaded();
@@ -180,11 +179,11 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     layerManager->clearLayers (true, true);
     auto* base = new StaticImageLayer();
     base->manager = layerManager;
-    base->image = workingImage;
+    base->image = workingImage.get();
     layerManager->appendLayer (base);
     handWorkingImageToPrototypes (false);
 
-    setDisplayedImage (workingImage);
+    setDisplayedImage (workingImage.get());
     if (documentView != nullptr)
         documentView->fitInWindow (false);
     undoStack.reset();

@@ -32,7 +32,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 
     layerManager->economy = true;
     auto* first = layerManager->getFirstEffectLayer();
-    auto* start = first != nullptr ? first->getHiResSourceImage (sourceImage) : sourceImage;
+    auto* start = first != nullptr ? first->getHiResSourceImage (sourceImage.get()) : sourceImage.get();
     auto* base = baseLayerOf (layerManager);
     if (base != nullptr)
     {
@@ -40,7 +40,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         base->setDirty (true);
     }
     layerManager->markAllDirty();
-    layerManager->rescaleLayers (workingImage, start);
+    layerManager->rescaleLayers (workingImage.get(), start);
 
     delete fullResolutionImage;
     fullResolutionImage = nullptr;
@@ -61,12 +61,12 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         {
             // The worker left the stack at full size: back to the working state.
             layerManager->economy = false;
-            layerManager->rescaleLayers (start, workingImage);
+            layerManager->rescaleLayers (start, workingImage.get());
             if (base != nullptr)
-                base->image = workingImage;
+                base->image = workingImage.get();
             layerManager->markAllDirty();
         }
-        if (start != sourceImage)
+        if (start != sourceImage.get())
             delete start;
         renderedImage = nullptr;
         rendering = false;

@@ -56,8 +56,10 @@ struct ProjectFixture : public ::testing::Test
     Snapshot snapshot()
     {
         auto* effect = app->layerManager->getFirstEffectLayer();
-        return { app->sourceImage, app->workingImage, effect, dynamic_cast<tw::test::TintLook*> (effect)->amount,
-                 app->imageDpiX,   app->getColors() };
+        return {
+            app->sourceImage.get(), app->workingImage.get(), effect, dynamic_cast<tw::test::TintLook*> (effect)->amount,
+            app->imageDpiX,         app->getColors()
+        };
     }
 
     tw::test::ScopedUserFolders folders;
@@ -285,7 +287,7 @@ TEST (ProductProjects, EveryLookRoundTrips)
     } app;
     std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (32, 20));
     photo->fill (0xff806040u);
-    app.sourceImage = photo->clone();
+    app.sourceImage.reset (photo->clone());
     app.startFreshProject (false);
     auto& prototypes = app.getEffectGroups()->front().prototypes;
     ASSERT_EQ (prototypes.size(), 7u);

@@ -186,7 +186,7 @@ TEST_F (SaveFixture, FullResolutionKeepsSizeResolutionAndAlphaByFormat)
     EXPECT_EQ (row[100 * 4 + 3], 255);
     TIFFClose (tif);
     // The stack is back at working size afterwards.
-    EXPECT_EQ (dynamic_cast<StaticImageLayer*> (app->layerManager->layers.front())->image, app->workingImage);
+    EXPECT_EQ (dynamic_cast<StaticImageLayer*> (app->layerManager->layers.front())->image, app->workingImage.get());
     EXPECT_FALSE (app->layerManager->economy);
     EXPECT_EQ (app->fullResolutionImage, nullptr);
 }
