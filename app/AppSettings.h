@@ -15,7 +15,7 @@ public:
 
     SettingsFile* getUserSettings() noexcept { return userSettings.get(); }
     const juce::File& getFile() const noexcept { return file; }
-    bool saveIfNeeded() { return userSettings->saveIfNeeded(); }
+    juce::Result saveIfNeeded() { return userSettings->saveIfNeeded(); }
 
     static juce::PropertiesFile::Options makeOptions (const juce::String& appName);
 

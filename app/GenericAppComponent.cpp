@@ -162,9 +162,9 @@ void GenericAppComponent::runBatch()
             // Rendered once, at full size: each layer may drop the output below it when done.
             layerManager->economy = true;
             if (auto* base = baseLayerOf (layerManager))
-                base->image = sourceImage;
+                base->image = sourceImage.get();
             if (auto* first = layerManager->getFirstEffectLayer())
-                first->rescaleToImage (workingImage, sourceImage);
+                first->rescaleToImage (workingImage.get(), sourceImage.get());
         }
     }
     saveImage();

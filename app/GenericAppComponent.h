@@ -274,8 +274,8 @@ public:
     void requestPreviewRender (bool showActivity, const FloatBox* area) override;
     void layersChanged (bool flag, const FloatBox* area) override;
     void layerSelected (Layer*) override {}
-    SxImageRgbaBytes* getPreviewImage() override { return workingImage; }
-    SxImageRgbaBytes* getSourceImage() override { return sourceImage; }
+    SxImageRgbaBytes* getPreviewImage() override { return workingImage.get(); }
+    SxImageRgbaBytes* getSourceImage() override { return sourceImage.get(); }
     void repaintDocument() override;
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
@@ -358,14 +358,13 @@ public:
     // "." + getProjectExtension().
     virtual juce::String getProjectFileSuffix();
     // Writes the project in a "Saving Project..." activity window and reports a failure.
-    bool saveProjectFileInActivityWindow (const juce::File& file);
+    juce::Result saveProjectFileInActivityWindow (const juce::File& file);
     // "Save Image?" before a project replaces an edited document: 1 yes, 2 no, 0 cancel.
     virtual int askToSaveChanges();
     // Restores one undo snapshot (nothing for an empty one).
     void restoreUndoSnapshot (SxPropertySet& snapshot);
     // Outcome of the last writeProjectFile (written on the activity worker, read after it ended).
-    bool lastProjectWriteOk = false;
-    juce::String lastProjectWriteError;
+    juce::Result lastProjectWrite = juce::Result::fail ("The project has not been written.");
     // The file the last saveImage wrote; empty when it wrote none.
     juce::File lastSavedImageFile;
     SxUndo undoStack;
@@ -427,8 +426,8 @@ public:
     // by the post-start work: an alert in the window, the error output in an unattended run.
     juce::String startupNotice;
     PresetManager* presetBar = nullptr;
-    SxImageRgbaBytes* sourceImage = nullptr;
-    SxImageRgbaBytes* workingImage = nullptr;
+    std::unique_ptr<SxImageRgbaBytes> sourceImage;
+    std::unique_ptr<SxImageRgbaBytes> workingImage;
     SxImageRgbaBytes* renderedImage = nullptr;
     juce::File imageFile;
     SxImageRgbaBytes* fullResolutionImage = nullptr;
@@ -492,8 +491,7 @@ public:
     bool saveImageForHost();
     // Writes a full-resolution render as the image type of the file's extension (JPEG flattened
     // onto white), with the opened photo's metadata and resolution. claimed as for the writers.
-    bool writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result, juce::File* claimed,
-                             juce::String& error);
+    juce::Result writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result, juce::File* claimed);
 
     //==============================================================================
     // The notifications banner (AppNotifications.cpp): one invisible child, made once; the

@@ -347,7 +347,7 @@ void GenericAppComponent::showOriginal (bool show)
     {
         if (workingImage == nullptr)
             return;
-        setDisplayedImage (workingImage);
+        setDisplayedImage (workingImage.get());
         showingOriginal = true;
         return;
     }

@@ -151,10 +151,10 @@ void GenericAppComponent::applyCrop()
     if (auto* props = getUserSettings())
         props->removeValue ("freshProjectUndoCount");
     finishOriginalCopy();
-    auto* oldSource = sourceImage;
-    sourceImage = cropped.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (cropped);
     startFreshProject (true);
-    delete oldSource;
+    oldSource.reset();
 }
 
 void GenericAppComponent::closeCropCallOut()

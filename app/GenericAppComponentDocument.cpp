@@ -100,11 +100,11 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
         }
     }
 
-    auto* oldSource = sourceImage;
-    sourceImage = newSource.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (newSource);
     startOriginalCopy();
     startFreshProject (false);
-    delete oldSource;
+    oldSource.reset();
 
     if (fitViewLater)
         startTimer (AppTimer::fitViewLater, 1500);
@@ -117,7 +117,7 @@ void GenericAppComponent::startOriginalCopy()
         return;
     // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
     // simply not copied.
-    const SxImageRgbaBytes* photo = sourceImage;
+    const SxImageRgbaBytes* photo = sourceImage.get();
     const auto file = getSwapFile (originalSwapFileName);
     originalCopyWriter = std::thread ([this, photo, file] { originalCopyResult = photo->writeSwapFileTo (file); });
 }
@@ -140,7 +140,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         if (auto* props = getUserSettings())
             props->setValue ("freshProject", true);
 
-    auto* newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize()).release();
+    auto newWorking = PhotoFile::createWorkingImage (*sourceImage, getPreviewRect(), previewAtFullSize());
     if (newWorking == nullptr)
     {
         showLoadFailure (imageFile, "there is not enough memory for its preview");
@@ -153,10 +153,10 @@ void GenericAppComponent::startFreshProject (bool markFresh)
             UnsharpMask::apply (*newWorking, *unsharpened, 0.65, 0.65);
     }
 
-    auto* oldWorking = workingImage;
-    workingImage = newWorking;
+    auto oldWorking = std::move (workingImage);
+    workingImage = std::move (newWorking);
     // The view lets go of every image of the previous document before any is freed.
-    setDisplayedImage (workingImage);
+    setDisplayedImage (workingImage.get());
 
     if (isLayerMode())
         startFreshLayerStack();
@@ -169,7 +169,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
             base->manager = layerManager;
             layerManager->insertLayerAfterIndex (base, -1);
         }
-        base->image = workingImage;
+        base->image = workingImage.get();
         base->setDirty (true);
 
         handWorkingImageToPrototypes (markFresh);
@@ -183,7 +183,7 @@ void GenericAppComponent::startFreshProject (bool markFresh)
     if (documentView != nullptr)
         documentView->fitInWindow (false);
 
-    delete oldWorking;
+    oldWorking.reset();
 
     undoStack.reset();
     pushUndoState();
@@ -216,7 +216,7 @@ void GenericAppComponent::handWorkingImageToPrototypes (bool fresh)
             if (prototype != nullptr)
             {
                 prototype->owner = this;
-                prototype->sourceImageChanged (workingImage, fresh);
+                prototype->sourceImageChanged (workingImage.get(), fresh);
             }
 }
 
@@ -252,10 +252,8 @@ void GenericAppComponent::releaseDocument()
     renderedImage = nullptr;
     delete shownPreview;
     shownPreview = nullptr;
-    delete workingImage;
-    workingImage = nullptr;
-    delete sourceImage;
-    sourceImage = nullptr;
+    workingImage.reset();
+    sourceImage.reset();
 }
 
 bool GenericAppComponent::isInterestedInFileDrag (const juce::StringArray& files)

@@ -21,10 +21,9 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
         return false;
     const auto file = exchangeFile (path);
     HostExchangeImage in;
-    juce::String error;
-    if (! readHostExchangeFile (file, headerOnly, in, error))
+    if (const auto read = readHostExchangeFile (file, headerOnly, in); read.failed())
     {
-        juce::Logger::writeToLog ("The host's picture could not be read: " + error);
+        juce::Logger::writeToLog ("The host's picture could not be read: " + read.getErrorMessage());
         return false;
     }
     hostEffectName = in.effectName;
@@ -44,8 +43,8 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
     hostImageRecord = in.record;
     hostMask = std::move (mask);
     hostMask2.reset();
-    auto* oldSource = sourceImage;
-    sourceImage = picture.release();
+    auto oldSource = std::move (sourceImage);
+    sourceImage = std::move (picture);
     file.deleteFile();
 
     SxPropertySet actionData;
@@ -53,7 +52,7 @@ bool GenericAppComponent::readHostExchangeImage (const std::string& path, bool h
         actionData = loadPropertySetFile (exchangeFile (hostActionDataPath));
     // Starts the fresh project on the new picture; only then may the old one go.
     applyHostActionData (actionData);
-    delete oldSource;
+    oldSource.reset();
     return true;
 }
 
@@ -111,12 +110,12 @@ void GenericAppComponent::applyHostActionData (const SxPropertySet& hostEffectSt
         if (auto* first = layerManager->getFirstEffectLayer())
         {
             first->loadState (state, LayerStateOptions());
-            first->rescaleToImage (workingImage, sourceImage);
+            first->rescaleToImage (workingImage.get(), sourceImage.get());
         }
     }
     layerManager->economy = true;
     if (auto* base = baseLayerOf (layerManager))
-        base->image = sourceImage;
+        base->image = sourceImage.get();
     layerManager->markAllDirty();
     saveImage();
 }
@@ -165,13 +164,17 @@ bool GenericAppComponent::saveImageForHost()
             if (mask != nullptr)
             {
                 mask->resize (sourceImage->width, sourceImage->height, 1);
-                applyHostMask (result.get(), sourceImage, mask.get());
+                applyHostMask (result.get(), sourceImage.get(), mask.get());
             }
         }
-        if (! writeHostExchangeImage (*result) ||
-            ! writeHostResultFile (pictureFile, getAppName(), createHostActionData(), hostOutputBlock))
+        const auto handedBack =
+            writeHostExchangeImage (*result)
+                ? writeHostResultFile (pictureFile, getAppName(), createHostActionData(), hostOutputBlock)
+                : juce::Result::fail ("the result does not fit the host's picture");
+        if (handedBack.failed())
         {
-            reportFileProblem ("Save Image", "The result could not be handed back to the host application.");
+            reportFileProblem ("Save Image", "The result could not be handed back to the host application: " +
+                                                 handedBack.getErrorMessage() + ".");
             return true;
         }
         StateFileStream ready;
@@ -186,10 +189,9 @@ bool GenericAppComponent::saveImageForHost()
     else
     {
         // The host hands the photo's own file over and reads it back.
-        juce::String error;
-        if (! writeRenderedImage (imageFile, *result, nullptr, error))
+        if (const auto written = writeRenderedImage (imageFile, *result, nullptr); written.failed())
         {
-            reportFileProblem ("Save Image", error);
+            reportFileProblem ("Save Image", written.getErrorMessage());
             return true;
         }
         lastSavedImageFile = imageFile;

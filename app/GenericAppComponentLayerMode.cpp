@@ -147,7 +147,7 @@ Layer* GenericAppComponent::createLayer (Layer* prototype)
     layer->randomize();
     layer->manager = layerManager;
     layer->owner = this;
-    layer->sourceImageChanged (workingImage, false);
+    layer->sourceImageChanged (workingImage.get(), false);
     layer->setDirty (true);
     return layer;
 }
@@ -201,7 +201,7 @@ void GenericAppComponent::startFreshLayerStack()
     layerManager->clearLayers (true, true);
     auto* base = new StaticImageLayer();
     base->manager = layerManager;
-    base->image = workingImage;
+    base->image = workingImage.get();
     base->setDirty (true);
     layerManager->appendLayer (base);
     for (auto& group : effectGroups)

@@ -415,7 +415,7 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
 
     // The whole file is made in memory first: nothing on disk changes until it is complete.
     juce::MemoryOutputStream bytes;
-    const auto* preview = renderedImage != nullptr ? renderedImage : workingImage;
+    const auto* preview = renderedImage != nullptr ? renderedImage : workingImage.get();
     if (! ProjectFile::writeVer3 (bytes, set, preview))
     {
         fail ("its thumbnail could not be made.");
@@ -434,12 +434,12 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
         fail (target.getFullPathName() + " is a folder.");
         return;
     }
-    juce::String error;
     const auto& block = bytes.getMemoryBlock();
-    if (! ImageFileWriters::writeAtomically (
-            target, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); }, error))
+    if (const auto written = ImageFileWriters::writeAtomically (
+            target, [&block] (juce::OutputStream& out) { return out.write (block.getData(), block.getSize()); });
+        written.failed())
     {
-        fail (error);
+        fail (written.getErrorMessage());
         return;
     }
     // One name once per folder: the other kind and an old separate picture go.

@@ -27,18 +27,16 @@ void GenericAppComponent::writeProjectDocument (SxPropertySet& document)
 
 void GenericAppComponent::readProjectDocument (SxPropertySet& document)
 {
-    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false).release();
+    sourceImage = SxImageRgbaBytes::loadFromPropertySet (document, "ORIG_IMAGE", false);
     imageDpiX = (float) (double) document.getValue ("doc_WidthDPI", "72").getDoubleValue();
     imageDpiY = (float) (double) document.getValue ("doc_HeightDPI", "72").getDoubleValue();
 }
 
 void GenericAppComponent::writeProjectFile (const juce::File& file)
 {
-    lastProjectWriteOk = false;
-    lastProjectWriteError.clear();
     if (layerManager == nullptr || sourceImage == nullptr)
     {
-        lastProjectWriteError = "There is no photo to save in a project.";
+        lastProjectWrite = juce::Result::fail ("There is no photo to save in a project.");
         return;
     }
     SxPropertySet set;
@@ -49,22 +47,22 @@ void GenericAppComponent::writeProjectFile (const juce::File& file)
     if (! set.containsKey ("ORIG_IMAGE_data"))
     {
         // The packed form keeps sizes in 16 bits; a larger photo would come back as another one.
-        lastProjectWriteError = "The photo is too large to be kept in a project (at most 32767 pixels a side).";
+        lastProjectWrite =
+            juce::Result::fail ("The photo is too large to be kept in a project (at most 32767 pixels a side).");
         return;
     }
     // The current preview: the top layer's cached output, rendering only what is dirty.
     auto* preview = layerManager->renderLayers (nullptr, false, false);
     if (preview == nullptr)
-        preview = workingImage;
-    juce::String error;
-    lastProjectWriteOk = ImageFileWriters::writeAtomically (
-        file, [&] (juce::OutputStream& out) { return ProjectFile::writeVer3 (out, set, preview); }, error);
-    if (! lastProjectWriteOk)
-        lastProjectWriteError = error;
+        preview = workingImage.get();
+    lastProjectWrite = ImageFileWriters::writeAtomically (file, [&] (juce::OutputStream& out)
+                                                          { return ProjectFile::writeVer3 (out, set, preview); });
 }
 
-bool GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& file)
+juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& file)
 {
+    // Stays a failure when the activity ends without writing.
+    lastProjectWrite = juce::Result::fail ("The project could not be written.");
     {
         FullResolutionJob job (*this); // no preview render runs on the stack meanwhile
         SaveProjectActivityWindow window (dynamic_cast<GenericAppComponentLayers*> (this));
@@ -76,11 +74,9 @@ bool GenericAppComponent::saveProjectFileInActivityWindow (const juce::File& fil
             writeProjectFile (file);
         }
     }
-    if (! lastProjectWriteOk)
-        reportFileProblem ("Save Project", lastProjectWriteError.isNotEmpty()
-                                               ? lastProjectWriteError
-                                               : juce::String ("The project could not be written."));
-    return lastProjectWriteOk;
+    if (lastProjectWrite.failed())
+        reportFileProblem ("Save Project", lastProjectWrite.getErrorMessage());
+    return lastProjectWrite;
 }
 
 int GenericAppComponent::askToSaveChanges()
@@ -103,7 +99,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
             if (last.getFileExtension() == getProjectFileSuffix())
             {
                 saveProject (0);
-                if (! lastProjectWriteOk)
+                if (lastProjectWrite.failed())
                     return; // the changes were not saved: the open document stays
             }
             else
@@ -128,14 +124,13 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         else
         {
             // The hook fills the component's members; they are put back until the load is sure.
-            auto* keptSource = sourceImage;
+            auto keptSource = std::move (sourceImage);
             const float keptX = imageDpiX, keptY = imageDpiY;
-            sourceImage = nullptr;
             readProjectDocument (contents.set);
-            newSource.reset (sourceImage);
+            newSource = std::move (sourceImage);
             newDpiX = imageDpiX;
             newDpiY = imageDpiY;
-            sourceImage = keptSource;
+            sourceImage = std::move (keptSource);
             imageDpiX = keptX;
             imageDpiY = keptY;
         }
@@ -171,9 +166,9 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         top->setName (imageFile.getFileName());
     imageDpiX = newDpiX;
     imageDpiY = newDpiY;
-    sourceImage = newSource.release();
-    workingImage = newWorking.release();
-    finishOriginalCopy(); // nothing else writes the copy at the same time
+    finishOriginalCopy(); // the photo it copies may go now, and nothing else writes the copy
+    sourceImage = std::move (newSource);
+    workingImage = std::move (newWorking);
     if (! sourceImage->writeSwapFile (originalSwapFileName))
         juce::Logger::writeToLog ("The copy of the project's photo could not be written");
     projectLoaded();
@@ -185,11 +180,11 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     layerManager->clearLayers (true, true);
     auto* base = new StaticImageLayer();
     base->manager = layerManager;
-    base->image = workingImage;
+    base->image = workingImage.get();
     layerManager->appendLayer (base);
     handWorkingImageToPrototypes (false);
 
-    setDisplayedImage (workingImage);
+    setDisplayedImage (workingImage.get());
     if (documentView != nullptr)
         documentView->fitInWindow (false);
     undoStack.reset();

@@ -316,7 +316,7 @@ void GenericAppComponentLayers::loadImage (const juce::File& file, bool fitViewL
                 return;
             }
             saveProject (0);
-            if (! lastProjectWriteOk)
+            if (lastProjectWrite.failed())
                 return; // the document keeps its changes; the failure was reported
         }
     }

@@ -32,7 +32,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 
     layerManager->economy = true;
     auto* first = layerManager->getFirstEffectLayer();
-    auto* start = first != nullptr ? first->getHiResSourceImage (sourceImage) : sourceImage;
+    auto* start = first != nullptr ? first->getHiResSourceImage (sourceImage.get()) : sourceImage.get();
     auto* base = baseLayerOf (layerManager);
     if (base != nullptr)
     {
@@ -40,7 +40,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         base->setDirty (true);
     }
     layerManager->markAllDirty();
-    layerManager->rescaleLayers (workingImage, start);
+    layerManager->rescaleLayers (workingImage.get(), start);
 
     delete fullResolutionImage;
     fullResolutionImage = nullptr;
@@ -61,12 +61,12 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         {
             // The worker left the stack at full size: back to the working state.
             layerManager->economy = false;
-            layerManager->rescaleLayers (start, workingImage);
+            layerManager->rescaleLayers (start, workingImage.get());
             if (base != nullptr)
-                base->image = workingImage;
+                base->image = workingImage.get();
             layerManager->markAllDirty();
         }
-        if (start != sourceImage)
+        if (start != sourceImage.get())
             delete start;
         renderedImage = nullptr;
         rendering = false;
@@ -161,60 +161,46 @@ void GenericAppComponent::saveImage()
         return;
     }
 
-    juce::String error;
     // An unattended run never replaces a file: it takes the first free numbered name, claimed in
     // the same step as the finished file appears, so parallel runs to one name keep every result.
     juce::File batchName;
     juce::File* const claimed = batchMode ? &batchName : nullptr;
-    const bool written = writeRenderedImage (output, *result, claimed, error);
+    const auto written = writeRenderedImage (output, *result, claimed);
 
-    if (written)
+    if (written.wasOk())
         lastSavedImageFile = batchMode ? batchName : output;
     else
-        reportFileProblem ("Save Image", error);
+        reportFileProblem ("Save Image", written.getErrorMessage());
 }
 
-bool GenericAppComponent::writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result, juce::File* claimed,
-                                              juce::String& error)
+juce::Result GenericAppComponent::writeRenderedImage (const juce::File& output, SxImageRgbaBytes& result,
+                                                      juce::File* claimed)
 {
     const bool jpeg = output.hasFileExtension ("jpg") || output.hasFileExtension ("jpeg");
     const bool tiff = output.hasFileExtension ("tiff") || output.hasFileExtension ("tif");
     if (! jpeg && ! tiff && ! output.hasFileExtension ("png"))
-    {
-        error = "\"" + output.getFileName() + "\" has no image type that can be written. Use .jpg, .png or .tif.";
-        return false;
-    }
-    bool written = false;
+        return juce::Result::fail ("\"" + output.getFileName() +
+                                   "\" has no image type that can be written. Use .jpg, .png or .tif.");
     if (tiff)
-    {
-        written = ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, error, claimed);
-    }
-    else
-    {
-        if (jpeg)
-            result.flattenOntoColour (0xffffffff);
-        // The render is not needed afterwards, so the framework image is made over its own memory
-        // instead of a second full-size copy.
-        auto framework = result.convertToJuceImageInPlace();
-        if (! imageMetadata.isEmpty())
-            *framework.getProperties() = imageMetadata;
-        framework.getProperties()->set ("resX", (double) imageDpiX);
-        framework.getProperties()->set ("resY", (double) imageDpiY);
-        if (jpeg)
-        {
-            // The pixels were turned upright when the photo was opened.
-            tw::setCarriedExifOrientationNormal (framework);
-            // The quality chosen in the settings panel.
-            auto* props = getUserSettings();
-            const float quality =
-                sxJpegQualityForChoice (props != nullptr ? props->getIntValue (sxImageQualityKey, 2) : 2);
-            written = ImageFileWriters::writeJpeg (output, framework, error, claimed, quality);
-        }
-        else
-        {
-            written = ImageFileWriters::writePng (output, framework, error, claimed);
-        }
-    }
+        return ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, claimed);
 
-    return written;
+    if (jpeg)
+        result.flattenOntoColour (0xffffffff);
+    // The render is not needed afterwards, so the framework image is made over its own memory
+    // instead of a second full-size copy.
+    auto framework = result.convertToJuceImageInPlace();
+    if (! imageMetadata.isEmpty())
+        *framework.getProperties() = imageMetadata;
+    framework.getProperties()->set ("resX", (double) imageDpiX);
+    framework.getProperties()->set ("resY", (double) imageDpiY);
+    if (jpeg)
+    {
+        // The pixels were turned upright when the photo was opened.
+        tw::setCarriedExifOrientationNormal (framework);
+        // The quality chosen in the settings panel.
+        auto* props = getUserSettings();
+        const float quality = sxJpegQualityForChoice (props != nullptr ? props->getIntValue (sxImageQualityKey, 2) : 2);
+        return ImageFileWriters::writeJpeg (output, framework, claimed, quality);
+    }
+    return ImageFileWriters::writePng (output, framework, claimed);
 }

@@ -225,64 +225,56 @@ void StateFileStream::writeHostImageRecord (const HostImageRecord& r)
 }
 
 //==============================================================================
-bool readHostExchangeFile (const juce::File& file, bool headerOnly, HostExchangeImage& out, juce::String& error)
+juce::Result readHostExchangeFile (const juce::File& file, bool headerOnly, HostExchangeImage& out)
 {
     out = HostExchangeImage();
     StateFileStream stream;
     if (! stream.open (file, "rb"))
     {
-        error = "the exchange file cannot be opened";
-        return false;
+        return juce::Result::fail ("the exchange file cannot be opened");
     }
     out.effectName = stream.readString();
     out.imageFlag = stream.readInt32();
     if (! stream.ok() || out.imageFlag < 0)
     {
-        error = "the header is damaged";
-        return false;
+        return juce::Result::fail ("the header is damaged");
     }
     if (headerOnly)
-        return true;
+        return juce::Result::ok();
 
     if (! stream.skip (out.imageFlag))
     {
-        error = "the action data runs past the end of the file";
-        return false;
+        return juce::Result::fail ("the action data runs past the end of the file");
     }
     if (! stream.readHostImageRecord (out.record))
     {
-        error = "the picture record is damaged";
-        return false;
+        return juce::Result::fail ("the picture record is damaged");
     }
     if (auto problem = out.record.problem(); problem.isNotEmpty())
     {
-        error = problem;
-        return false;
+        return juce::Result::fail (problem);
     }
 
     const auto& r = out.record;
     const juce::int64 pictureBytes = (juce::int64) r.rowBytes * r.height();
     if (! stream.readBlock (out.picture, pictureBytes) || (juce::int64) out.picture.getSize() != pictureBytes)
     {
-        error = "the picture block does not match the record";
-        return false;
+        return juce::Result::fail ("the picture block does not match the record");
     }
     // A mask block that is used must hold exactly its rows; an unused one is skipped (within
     // the file).
     const juce::int64 maskBytes = r.maskPresent != 0 ? (juce::int64) r.maskRowBytes * r.height() : stream.remaining();
     if (! stream.readBlock (out.mask, maskBytes))
     {
-        error = "the mask block does not match the record";
-        return false;
+        return juce::Result::fail ("the mask block does not match the record");
     }
     if (r.maskPresent == 0)
         out.mask.reset();
     else if (! out.mask.isEmpty() && (juce::int64) out.mask.getSize() != maskBytes)
     {
-        error = "the mask block does not match the record";
-        return false;
+        return juce::Result::fail ("the mask block does not match the record");
     }
-    return true;
+    return juce::Result::ok();
 }
 
 bool convertHostPicture (const HostExchangeImage& in, std::unique_ptr<SxImageRgbaBytes>& image,
@@ -433,20 +425,23 @@ juce::MemoryBlock convertToHostPicture (const HostImageRecord& r, const SxImageR
     return block;
 }
 
-bool writeHostResultFile (const juce::File& file, const juce::String& appName, const juce::String& actionData,
-                          const juce::MemoryBlock& picture)
+juce::Result writeHostResultFile (const juce::File& file, const juce::String& appName, const juce::String& actionData,
+                                  const juce::MemoryBlock& picture)
 {
     if (picture.getSize() > (size_t) std::numeric_limits<juce::int32>::max())
-        return false;
+        return juce::Result::fail ("the picture is too large for the exchange file");
     StateFileStream stream;
     if (! stream.open (file, "w+b"))
-        return false;
+        return juce::Result::fail ("the exchange file \"" + file.getFullPathName() + "\" cannot be opened for writing");
     stream.writeString (appName);
     stream.writeActionData (actionData);
     stream.writeBlock (picture.getData(), (juce::int32) picture.getSize());
     const bool written = stream.ok();
     stream.close();
-    return written;
+    if (! written)
+        return juce::Result::fail ("the exchange file \"" + file.getFullPathName() +
+                                   "\" could not be written completely (the disk may be full)");
+    return juce::Result::ok();
 }
 
 juce::String resolveRelativePath (const juce::String& base, const juce::String& relative)

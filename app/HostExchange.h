@@ -95,9 +95,9 @@ struct HostExchangeImage
     juce::MemoryBlock mask;    // exactly maskRowBytes x height, or empty
 };
 
-// Reads the file; with headerOnly only the effect name and the flag. False, with a reason, for
-// a file that cannot be opened or whose sizes do not match its blocks.
-bool readHostExchangeFile (const juce::File& file, bool headerOnly, HostExchangeImage& out, juce::String& error);
+// Reads the file; with headerOnly only the effect name and the flag. A failure, with the reason as
+// part of a sentence, for a file that cannot be opened or whose sizes do not match its blocks.
+juce::Result readHostExchangeFile (const juce::File& file, bool headerOnly, HostExchangeImage& out);
 
 // Converts the host's picture into an image of the record's size (alpha, red, green, blue with
 // straight alpha) and a mask of that size; combinations of mode and planes the frame does not
@@ -114,9 +114,10 @@ juce::MemoryBlock convertToHostPicture (const HostImageRecord& record, const SxI
                                         const SxImageAlphaByte* mask);
 
 // ".BrivImg.dat" as the frame writes it back: the application's name, the action data and the
-// picture block. False when the file cannot be written completely.
-bool writeHostResultFile (const juce::File& file, const juce::String& appName, const juce::String& actionData,
-                          const juce::MemoryBlock& picture);
+// picture block. A failure, with the reason as part of a sentence, when the file cannot be written
+// completely.
+juce::Result writeHostResultFile (const juce::File& file, const juce::String& appName, const juce::String& actionData,
+                                  const juce::MemoryBlock& picture);
 
 // Joins a relative path to a base the way the exchange code does: backslashes become slashes,
 // ".." drops the base's last component, a leading "." is skipped, and one slash separates them.

@@ -103,18 +103,17 @@ void setSimulatedDiskSpace (juce::int64 bytes)
     simulatedDiskSpace.store (bytes);
 }
 
-bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                      juce::String& error, juce::File* freeNameWritten)
+juce::Result writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                              juce::File* freeNameWritten)
 {
     if (target.isDirectory())
     {
-        error = "\"" + target.getFullPathName() + "\" is a folder.";
-        return false;
+        return juce::Result::fail ("\"" + target.getFullPathName() + "\" is a folder.");
     }
     if (! target.getParentDirectory().createDirectory())
     {
-        error = "The folder \"" + target.getParentDirectory().getFullPathName() + "\" could not be created.";
-        return false;
+        return juce::Result::fail ("The folder \"" + target.getParentDirectory().getFullPathName() +
+                                   "\" could not be created.");
     }
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
@@ -125,9 +124,9 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
         juce::FileOutputStream file (temp.getFile(), 16384);
         if (file.failedToOpen())
         {
-            error = "\"" + target.getFileName() + "\" could not be written in \"" +
-                    target.getParentDirectory().getFullPathName() + "\": " + file.getStatus().getErrorMessage();
-            return false;
+            return juce::Result::fail ("\"" + target.getFileName() + "\" could not be written in \"" +
+                                       target.getParentDirectory().getFullPathName() +
+                                       "\": " + file.getStatus().getErrorMessage());
         }
         const auto limit = simulatedDiskSpace.load();
         if (limit >= 0)
@@ -144,10 +143,9 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
     }
     if (! ok)
     {
-        error = "\"" + target.getFileName() +
-                "\" could not be written (the disk may be full). "
-                "An existing file of that name was left as it was.";
-        return false;
+        return juce::Result::fail ("\"" + target.getFileName() +
+                                   "\" could not be written (the disk may be full). "
+                                   "An existing file of that name was left as it was.");
     }
     if (freeNameWritten != nullptr)
     {
@@ -158,24 +156,22 @@ bool writeAtomically (const juce::File& target, const std::function<bool (juce::
             if (claim == tw::platform::ClaimResult::claimed)
             {
                 *freeNameWritten = candidate;
-                return true;
+                return juce::Result::ok();
             }
             if (claim == tw::platform::ClaimResult::failed)
                 break;
         }
-        error = "\"" + target.getFileName() + "\" could not be given a free name in \"" +
-                target.getParentDirectory().getFullPathName() + "\".";
-        return false;
+        return juce::Result::fail ("\"" + target.getFileName() + "\" could not be given a free name in \"" +
+                                   target.getParentDirectory().getFullPathName() + "\".");
     }
     if (! temp.overwriteTargetFileWithTemporary())
     {
-        error = "\"" + target.getFileName() + "\" could not be replaced.";
-        return false;
+        return juce::Result::fail ("\"" + target.getFileName() + "\" could not be replaced.");
     }
-    return true;
+    return juce::Result::ok();
 }
 
-bool writePng (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten)
+juce::Result writePng (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten)
 {
     return writeAtomically (
         target,
@@ -184,11 +180,10 @@ bool writePng (const juce::File& target, const juce::Image& image, juce::String&
             tw::PNGImageFormat format;
             return format.writeImageToStream (image, out);
         },
-        error, freeNameWritten);
+        freeNameWritten);
 }
 
-bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error, juce::File* freeNameWritten,
-                float quality)
+juce::Result writeJpeg (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten, float quality)
 {
     return writeAtomically (
         target,
@@ -199,16 +194,15 @@ bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String
                 format.setQuality (juce::jmin (1.0f, quality));
             return format.writeImageToStream (image, out);
         },
-        error, freeNameWritten);
+        freeNameWritten);
 }
 
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error,
-                juce::File* freeNameWritten)
+juce::Result writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
+                        juce::File* freeNameWritten)
 {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
     {
-        error = "There is no image to save.";
-        return false;
+        return juce::Result::fail ("There is no image to save.");
     }
     return writeAtomically (
         target,
@@ -254,7 +248,7 @@ bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double 
             TIFFClose (tif);
             return ok && ! stream.failed;
         },
-        error, freeNameWritten);
+        freeNameWritten);
 }
 
 juce::File numberedOutputFile (const juce::File& output, int n)

@@ -6,32 +6,31 @@ class SxImageRgbaBytes;
 
 // The frame's file writers. Every writer writes a temporary file beside the target and renames it
 // over the target only when everything was written, so a failed save leaves an existing file as it
-// was. Failures come back as a message for the user.
+// was. Each returns a juce::Result whose message, on failure, can be shown to the user as it is.
 namespace ImageFileWriters
 {
 // Opens a temporary file beside the target, hands the writer a buffered stream on it (16384
 // bytes), and renames it over the target when the writer returned true and every byte reached the
-// disk. False with a message otherwise; the temporary file is removed.
+// disk. A failure otherwise, saying why; the temporary file is removed.
 //
 // With freeNameWritten, an existing file is never replaced: the finished file takes the first
 // free name of target, "<name> (1)<ext>", "<name> (2)<ext>" ..., claimed in one step (see
 // tw::platform::renameIfAbsent), so runs writing to one name at once each get their own file;
 // the name taken is stored there.
-bool writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                      juce::String& error, juce::File* freeNameWritten = nullptr);
+juce::Result writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                              juce::File* freeNameWritten = nullptr);
 
 // PNG or JPEG through the project's own formats (resolution from "resX"/"resY", JPEG markers
 // from the image's properties).
-bool writePng (const juce::File& target, const juce::Image& image, juce::String& error,
-               juce::File* freeNameWritten = nullptr);
+juce::Result writePng (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten = nullptr);
 // quality: 0..1, or negative for the format's default (0.85).
-bool writeJpeg (const juce::File& target, const juce::Image& image, juce::String& error,
-                juce::File* freeNameWritten = nullptr, float quality = -1.0f);
+juce::Result writeJpeg (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten = nullptr,
+                        float quality = -1.0f);
 
 // Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
 // resolutions in XResolution / YResolution.
-bool writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY, juce::String& error,
-                juce::File* freeNameWritten = nullptr);
+juce::Result writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
+                        juce::File* freeNameWritten = nullptr);
 
 // The numbered names tried for an unattended run's output: n = 0 is the path itself, then
 // "<name> (n)<ext>" in the same folder.

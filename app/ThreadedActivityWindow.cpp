@@ -157,15 +157,15 @@ void RenderHiResActivityThread::run()
     auto* base = GenericAppComponent::baseLayerOf (layerManager);
     try
     {
-        layerManager->renderLayerAddonMasks (owner->workingImage, base != nullptr ? base->image : nullptr);
+        layerManager->renderLayerAddonMasks (owner->workingImage.get(), base != nullptr ? base->image : nullptr);
         if (! refreshPreview)
             return;
         layerManager->economy = false;
         if (base != nullptr)
         {
             // Size-dependent state goes back to the working size before the preview is rendered.
-            layerManager->rescaleLayers (base->image, owner->workingImage);
-            base->image = owner->workingImage;
+            layerManager->rescaleLayers (base->image, owner->workingImage.get());
+            base->image = owner->workingImage.get();
             base->setDirty (true);
         }
         layerManager->markAllDirty();
@@ -193,7 +193,6 @@ void SaveProjectActivityWindow::run()
     }
     catch (const std::bad_alloc&)
     {
-        owner->lastProjectWriteOk = false;
-        owner->lastProjectWriteError = "There was not enough memory to write the project.";
+        owner->lastProjectWrite = juce::Result::fail ("There was not enough memory to write the project.");
     }
 }

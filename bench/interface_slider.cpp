@@ -32,8 +32,7 @@ struct Scene
         app->setSize (1600, 1000);
         app->placeEffectPanelInView();
         auto photo = benchsupport::stretchedPhotograph (benchsupport::samplePhotoPath, 1301, 975);
-        delete app->sourceImage;
-        app->sourceImage = photo.release();
+        app->sourceImage = std::move (photo);
         app->startFreshProject (false);
         app->finishPreviewRenderNow();
     }

@@ -57,8 +57,7 @@ juce::File inputJpeg (int megapixels)
     auto framework = big->toJuceImage();
     framework.getProperties()->set ("resX", 300.0);
     framework.getProperties()->set ("resY", 300.0);
-    juce::String error;
-    ImageFileWriters::writeJpeg (file, framework, error);
+    ImageFileWriters::writeJpeg (file, framework);
     return file;
 }
 
@@ -186,8 +185,7 @@ void Stages (benchmark::State& state)
         *image.getProperties() = app.imageMetadata;
         image.getProperties()->set ("resX", (double) app.imageDpiX);
         image.getProperties()->set ("resY", (double) app.imageDpiY);
-        juce::String error;
-        ImageFileWriters::writeJpeg (output, image, error);
+        ImageFileWriters::writeJpeg (output, image);
         write += msSince (t);
         state.SetIterationTime (msSince (total) / 1000.0);
     }

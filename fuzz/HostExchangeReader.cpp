@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (bool headerOnly : { true, false })
     {
         HostExchangeImage image;
-        juce::String error;
-        if (! readHostExchangeFile (file, headerOnly, image, error) || headerOnly)
+        if (readHostExchangeFile (file, headerOnly, image).failed() || headerOnly)
             continue;
         std::unique_ptr<SxImageRgbaBytes> picture;
         std::unique_ptr<SxImageAlphaByte> mask;

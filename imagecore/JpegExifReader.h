@@ -107,8 +107,10 @@ public:
     static void parseMakerNote (juce::uint8* value, int byteCount, juce::uint8* base, unsigned length);
 
     //==============================================================================
-    // Section tools and reports. They return false/0 where they report a failure.
-    static bool writeSectionsToFile (const char* path);
+    // Section tools and reports. They return false/0 where they report a failure; the writer of the
+    // whole file returns the reason as well (also kept as lastFatalError()), and leaves an existing
+    // file as it was when it fails.
+    static juce::Result writeSectionsToFile (const char* path);
     static void keepMetadataSectionsOnly();
     static int removeFirstSectionOfType (int type);
     static bool removeUncommonSections();

@@ -17,21 +17,24 @@ bool isCommonSectionType (int type)
            (type >= 0xd8 && type <= 0xdb) || type == 0xdd || type == 0xe0 || type == 0xe1 || type == 0xed ||
            type == 0xfe || type == JpegExifReader::sectionTypeXmp;
 }
+
+// Ends a tool the usual quiet way and hands the same message to the caller, with the file it
+// concerns when there is one.
+juce::Result failWith (const char* message, const juce::File& file = {})
+{
+    fatal (message);
+    const juce::String text (message);
+    return juce::Result::fail (file == juce::File() ? text : text + ": \"" + file.getFullPathName() + "\"");
+}
 } // namespace
 
-bool JpegExifReader::writeSectionsToFile (const char* path)
+juce::Result JpegExifReader::writeSectionsToFile (const char* path)
 {
     auto& s = state();
     if (! s.haveImageData || s.count == 0)
-    {
-        fatal ("Can't write back - didn't read all");
-        return false;
-    }
+        return failWith ("Can't write back - didn't read all");
     if (path == nullptr || *path == 0)
-    {
-        fatal ("Could not open file for write");
-        return false;
-    }
+        return failWith ("Could not open file for write");
 
     // The file is written beside the target and moved over it only when complete.
     const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
@@ -39,10 +42,7 @@ bool JpegExifReader::writeSectionsToFile (const char* path)
     {
         juce::FileOutputStream stream (temp.getFile());
         if (! stream.openedOk())
-        {
-            fatal ("Could not open file for write");
-            return false;
-        }
+            return failWith ("Could not open file for write", target);
         bool ok = stream.writeByte ((char) 0xff) && stream.writeByte ((char) 0xd8);
 
         const int firstType = s.sections[0].type;
@@ -73,17 +73,11 @@ bool JpegExifReader::writeSectionsToFile (const char* path)
             ok = stream.write (s.sections[s.count - 1].data, (size_t) s.sections[s.count - 1].size);
         stream.flush();
         if (! ok || stream.getStatus().failed())
-        {
-            fatal ("Could not open file for write");
-            return false;
-        }
+            return failWith ("Could not open file for write", target);
     }
     if (! temp.overwriteTargetFileWithTemporary())
-    {
-        fatal ("Could not open file for write");
-        return false;
-    }
-    return true;
+        return failWith ("Could not open file for write", target);
+    return juce::Result::ok();
 }
 
 void JpegExifReader::keepMetadataSectionsOnly()

@@ -346,24 +346,34 @@ juce::String createPlistOneLineText (const juce::XmlElement& root)
     return toJuceString (out);
 }
 
-bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& target, const juce::String& docTypeLine)
+juce::Result writePlistDocumentFile (const juce::XmlElement& root, const juce::File& target,
+                                     const juce::String& docTypeLine)
 {
+    const auto failure = [&target] (const juce::String& why)
+    { return juce::Result::fail ("could not write " + target.getFullPathName() + (why.isEmpty() ? "" : ": " + why)); };
+    // The framework's replace would report success over a folder without writing the file.
+    if (target.isDirectory())
+        return failure ("a folder has that name");
+
     const auto bytes = documentBytes (root, docTypeLine);
     juce::TemporaryFile temp (target);
 
     {
         juce::FileOutputStream out (temp.getFile());
 
-        if (! out.openedOk() || ! out.write (bytes.data(), bytes.size()))
-            return false;
+        if (! out.openedOk())
+            return failure (out.getStatus().getErrorMessage());
 
+        const bool written = out.write (bytes.data(), bytes.size());
         out.flush();
 
-        if (out.getStatus().failed())
-            return false;
+        if (! written || out.getStatus().failed())
+            return failure ("the disk may be full");
     }
 
-    return temp.overwriteTargetFileWithTemporary();
+    if (! temp.overwriteTargetFileWithTemporary())
+        return failure ({});
+    return juce::Result::ok();
 }
 
 std::unique_ptr<juce::XmlElement> parsePlistText (const juce::String& text)

@@ -21,10 +21,9 @@ juce::String createPlistDocumentText (const juce::XmlElement& root, const juce::
 juce::String createPlistOneLineText (const juce::XmlElement& root);
 
 // Writes the document layout (optionally with a document type line) to a temporary file beside
-// the target and moves it over the target. Returns false, leaving the target untouched, when
-// anything fails.
-bool writePlistDocumentFile (const juce::XmlElement& root, const juce::File& target,
-                             const juce::String& docTypeLine = {});
+// the target and moves it over the target. A failure names the target, which is left untouched.
+juce::Result writePlistDocumentFile (const juce::XmlElement& root, const juce::File& target,
+                                     const juce::String& docTypeLine = {});
 
 // Parses property-list text with the framework's parser, after refusing text that parser cannot
 // take safely or would quietly accept half-read: element nesting deeper than any property list

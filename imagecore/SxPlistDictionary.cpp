@@ -71,9 +71,7 @@ juce::Result SxPlistDictionary::saveToFile (const juce::File& target) const
 {
     if (root == nullptr)
         return juce::Result::fail ("there is no dictionary to write");
-    if (! writePlistDocumentFile (*root, target, docTypeLine))
-        return juce::Result::fail ("could not write " + target.getFullPathName());
-    return juce::Result::ok();
+    return writePlistDocumentFile (*root, target, docTypeLine);
 }
 
 void SxPlistDictionary::add (const juce::String& key, const char* valueTag, const juce::String& value)

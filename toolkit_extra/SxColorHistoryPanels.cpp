@@ -250,10 +250,9 @@ bool SxLabelColorPickerWithColorHistory::savePalette (juce::String name)
         return false;
     SxPropertySet set;
     history->writePaletteSet (set);
-    juce::String error;
-    if (! sxpalettes::writePalette (stem, set, history->getColors(), error))
+    if (const auto written = sxpalettes::writePalette (stem, set, history->getColors()); written.failed())
     {
-        reportSaveFailure (error);
+        reportSaveFailure (written.getErrorMessage());
         return false;
     }
     return true;

@@ -93,18 +93,15 @@ juce::Image makeThumbnail (const std::vector<juce::uint32>& colours)
     return image;
 }
 
-bool writePalette (const juce::String& stem, const SxPropertySet& set, const std::vector<juce::uint32>& colours,
-                   juce::String& error)
+juce::Result writePalette (const juce::String& stem, const SxPropertySet& set, const std::vector<juce::uint32>& colours)
 {
     if (stem.isEmpty() || stemFor (stem) != stem)
     {
-        error = "The palette needs a name made of letters or digits.";
-        return false;
+        return juce::Result::fail ("The palette needs a name made of letters or digits.");
     }
     if (! folder().createDirectory())
     {
-        error = "The palettes folder " + folder().getFullPathName() + " could not be created.";
-        return false;
+        return juce::Result::fail ("The palettes folder " + folder().getFullPathName() + " could not be created.");
     }
 
     // The picture first: a palette without its picture would not show in the list.
@@ -117,23 +114,22 @@ bool writePalette (const juce::String& stem, const SxPropertySet& set, const std
         out.flush();
         if (! ok || out.getStatus().failed())
         {
-            error = "The palette's picture could not be written to " + thumbnailFile (stem).getFullPathName() + ".";
-            return false;
+            return juce::Result::fail ("The palette's picture could not be written to " +
+                                       thumbnailFile (stem).getFullPathName() + ".");
         }
     }
     if (! picture.overwriteTargetFileWithTemporary())
     {
-        error = "The palette's picture could not be written to " + thumbnailFile (stem).getFullPathName() + ".";
-        return false;
+        return juce::Result::fail ("The palette's picture could not be written to " +
+                                   thumbnailFile (stem).getFullPathName() + ".");
     }
 
     auto xml = set.createPlistXml();
-    if (xml == nullptr || ! writePlistDocumentFile (*xml, paletteFile (stem)))
+    if (xml == nullptr || writePlistDocumentFile (*xml, paletteFile (stem)).failed())
     {
-        error = "The palette could not be written to " + paletteFile (stem).getFullPathName() + ".";
-        return false;
+        return juce::Result::fail ("The palette could not be written to " + paletteFile (stem).getFullPathName() + ".");
     }
-    return true;
+    return juce::Result::ok();
 }
 
 juce::Array<juce::File> listPaletteFiles()

@@ -40,10 +40,11 @@ std::vector<juce::uint32> readPalette (const juce::File& file);
 // The 200 x 200 picture of a palette: the colours in a grid of cells on black.
 juce::Image makeThumbnail (const std::vector<juce::uint32>& colours);
 
-// Writes the set (as its property list) and the picture of the colours under the stem; false
-// with a reason when either file could not be written (whatever was there before stays).
-bool writePalette (const juce::String& stem, const SxPropertySet& set, const std::vector<juce::uint32>& colours,
-                   juce::String& error);
+// Writes the set (as its property list) and the picture of the colours under the stem; a failure
+// with a reason for the user when either file could not be written (whatever was there before
+// stays).
+juce::Result writePalette (const juce::String& stem, const SxPropertySet& set,
+                           const std::vector<juce::uint32>& colours);
 
 // The palette files ("*.kvl", files only, not in sub-folders) in the order the folder lists them.
 juce::Array<juce::File> listPaletteFiles();

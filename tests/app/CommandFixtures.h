@@ -82,12 +82,10 @@ public:
     // A photo in the view and a working image, as after opening one.
     void showPhoto()
     {
-        delete sourceImage;
-        sourceImage = SxImageRgbaBytes::create (60, 40);
+        sourceImage.reset (SxImageRgbaBytes::create (60, 40));
         sourceImage->fill (0xff406080u);
-        delete workingImage;
-        workingImage = sourceImage->clone();
-        documentView->setDocumentImage (workingImage);
+        workingImage.reset (sourceImage->clone());
+        documentView->setDocumentImage (workingImage.get());
     }
 
     // Stand-ins for the controls of the top bar, with the names the frame looks them up by.

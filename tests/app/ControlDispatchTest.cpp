@@ -129,7 +129,7 @@ TEST_F (ControlDispatchTest, OriginalIsShownOnlyWhileTheButtonIsHeld)
     original->setState (juce::Button::buttonDown);
     frame.controlChanged (original);
     EXPECT_TRUE (frame.showingOriginal);
-    EXPECT_EQ (frame.documentView->image, frame.workingImage);
+    EXPECT_EQ (frame.documentView->image, frame.workingImage.get());
 
     original->setState (juce::Button::buttonNormal);
     frame.log.clear();
@@ -139,8 +139,7 @@ TEST_F (ControlDispatchTest, OriginalIsShownOnlyWhileTheButtonIsHeld)
     EXPECT_EQ (frame.log, HookLog { "renderFinished" });
 
     // Without a source photo the button does nothing.
-    delete frame.sourceImage;
-    frame.sourceImage = nullptr;
+    frame.sourceImage.reset();
     original->setState (juce::Button::buttonDown);
     frame.controlChanged (original);
     EXPECT_FALSE (frame.showingOriginal);

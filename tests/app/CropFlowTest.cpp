@@ -194,8 +194,8 @@ TEST_F (CropFlow, AnEmptyOrDegenerateCropIsRefusedAndChangesNothing)
         { 1.2f, 0.1f, 1.5f, 0.9f },           // wholly outside the photo
         { std::nanf (""), 0.1f, 0.5f, 0.9f }, // not a number
     };
-    auto* source = frame->sourceImage;
-    auto* working = frame->workingImage;
+    auto* source = frame->sourceImage.get();
+    auto* working = frame->workingImage.get();
     const auto sourceCopy = std::unique_ptr<SxImageRgbaBytes> (source->clone());
     for (const auto& box : boxes)
     {
@@ -204,8 +204,8 @@ TEST_F (CropFlow, AnEmptyOrDegenerateCropIsRefusedAndChangesNothing)
         frame->setPanelBox (box, 0);
         frame->pressApply();
         EXPECT_EQ (frame->cropProblems.size(), 1) << box.left << "," << box.right;
-        EXPECT_EQ (frame->sourceImage, source);
-        EXPECT_EQ (frame->workingImage, working);
+        EXPECT_EQ (frame->sourceImage.get(), source);
+        EXPECT_EQ (frame->workingImage.get(), working);
         EXPECT_TRUE (frame->sourceImage->hasSamePixels (*sourceCopy));
         EXPECT_TRUE (frame->lastCropBox.isEmpty()) << "no box is kept for the next opening";
         EXPECT_NE (frame->cropPanel, nullptr) << "the panel stays open to be corrected";
@@ -216,7 +216,7 @@ TEST_F (CropFlow, AnEmptyOrDegenerateCropIsRefusedAndChangesNothing)
 TEST_F (CropFlow, EscapeCancelsThroughThePostedMessageAndChangesNothing)
 {
     crop ({ 0.1f, 0.1f, 0.6f, 0.6f }, 0);
-    auto* source = frame->sourceImage;
+    auto* source = frame->sourceImage.get();
     const auto keptBox = frame->lastCropBox;
 
     frame->openCropCallOut();
@@ -232,7 +232,7 @@ TEST_F (CropFlow, EscapeCancelsThroughThePostedMessageAndChangesNothing)
     EXPECT_EQ (frame->cropCallOut, nullptr);
     EXPECT_EQ (panel.getComponent(), nullptr) << "the panel is deleted";
     EXPECT_EQ (frame->cropSourceImage, nullptr);
-    EXPECT_EQ (frame->sourceImage, source);
+    EXPECT_EQ (frame->sourceImage.get(), source);
     EXPECT_EQ (frame->lastCropBox, keptBox);
     EXPECT_EQ (frame->lastCropAspectIndex, 0);
     EXPECT_TRUE (frame->controlsEnabled);
@@ -240,13 +240,13 @@ TEST_F (CropFlow, EscapeCancelsThroughThePostedMessageAndChangesNothing)
 
 TEST_F (CropFlow, TheCallOutClosingOnItsOwnDiscardsTheCrop)
 {
-    auto* source = frame->sourceImage;
+    auto* source = frame->sourceImage.get();
     frame->openCropCallOut();
     frame->setPanelBox ({ 0.3f, 0.3f, 0.4f, 0.4f }, 0);
     ASSERT_TRUE (frame->cropCallOut->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (frame->cropCallOut, nullptr);
     EXPECT_EQ (frame->cropPanel, nullptr);
-    EXPECT_EQ (frame->sourceImage, source);
+    EXPECT_EQ (frame->sourceImage.get(), source);
     EXPECT_TRUE (frame->lastCropBox.isEmpty());
 }
 
@@ -257,11 +257,11 @@ TEST_F (CropFlow, UndoAfterACropKeepsTheCroppedPhoto)
     frame->pushUndoState();
     crop ({ 0.0f, 0.0f, 0.5f, 0.5f }, 0);
     ASSERT_EQ (frame->sourceImage->width, 150);
-    auto* working = frame->workingImage;
+    auto* working = frame->workingImage.get();
     frame->undoLastChange();
     EXPECT_EQ (frame->sourceImage->width, 150);
     EXPECT_EQ (frame->sourceImage->height, 100);
-    EXPECT_EQ (frame->workingImage, working);
+    EXPECT_EQ (frame->workingImage.get(), working);
     EXPECT_EQ (frame->undoStack.currentIndex, 0) << "nothing before the crop to step back to";
 
     // A change after the crop undoes as usual, on the cropped photo.

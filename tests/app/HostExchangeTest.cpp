@@ -74,8 +74,8 @@ protected:
 TEST_F (HostExchangeTest, ReadsAWellFormedFile)
 {
     HostExchangeImage image;
-    juce::String error;
-    ASSERT_TRUE (readHostExchangeFile (write (makeFile ({})), false, image, error)) << error;
+    const auto read = readHostExchangeFile (write (makeFile ({})), false, image);
+    ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
     EXPECT_EQ (image.effectName, "Grunge");
     EXPECT_EQ (image.imageFlag, 3);
     EXPECT_EQ (image.record.width(), 4);
@@ -165,14 +165,15 @@ TEST_F (HostExchangeTest, RefusesEverySizeThatDoesNotMatchItsBlock)
         FileSpec spec;
         c.change (spec);
         HostExchangeImage image;
-        juce::String error;
-        EXPECT_FALSE (readHostExchangeFile (write (makeFile (spec)), false, image, error)) << c.name;
-        EXPECT_TRUE (error.isNotEmpty()) << c.name;
+        const auto read = readHostExchangeFile (write (makeFile (spec)), false, image);
+        EXPECT_TRUE (read.failed()) << c.name;
+        EXPECT_TRUE (read.getErrorMessage().isNotEmpty()) << c.name;
     }
 
     HostExchangeImage image;
-    juce::String error;
-    EXPECT_FALSE (readHostExchangeFile (temp.file ("missing.dat"), false, image, error));
+    const auto missing = readHostExchangeFile (temp.file ("missing.dat"), false, image);
+    EXPECT_TRUE (missing.failed());
+    EXPECT_TRUE (missing.getErrorMessage().isNotEmpty());
 }
 
 TEST_F (HostExchangeTest, TheHeaderAloneIgnoresWhatFollowsButAMaskThatFitsIsRead)
@@ -180,18 +181,46 @@ TEST_F (HostExchangeTest, TheHeaderAloneIgnoresWhatFollowsButAMaskThatFitsIsRead
     FileSpec broken;
     broken.record[4] = 40000;
     HostExchangeImage image;
-    juce::String error;
-    EXPECT_TRUE (readHostExchangeFile (write (makeFile (broken)), true, image, error)) << error;
+    const auto header = readHostExchangeFile (write (makeFile (broken)), true, image);
+    EXPECT_TRUE (header.wasOk()) << header.getErrorMessage();
     EXPECT_EQ (image.effectName, "Grunge");
 
     FileSpec withMask;
     withMask.record[8] = 1;
     withMask.maskLength = 8;
     withMask.maskBytes = 8;
-    ASSERT_TRUE (readHostExchangeFile (write (makeFile (withMask)), false, image, error)) << error;
+    const auto masked = readHostExchangeFile (write (makeFile (withMask)), false, image);
+    ASSERT_TRUE (masked.wasOk()) << masked.getErrorMessage();
     EXPECT_EQ (image.mask.getSize(), 8u);
 }
 
+TEST_F (HostExchangeTest, AResultThatCannotBeWrittenBackSaysWhere)
+{
+    temp.file ("taken").getChildFile (".BrivImg.dat").createDirectory(); // a folder where the file goes
+    const juce::MemoryBlock picture (24, true);
+    struct Case
+    {
+        juce::File file;
+        bool ok;
+    };
+    const Case cases[] = {
+        { temp.file ("absent").getChildFile (".BrivImg.dat"), false },
+        { temp.file ("taken").getChildFile (".BrivImg.dat"), false },
+        { temp.file (".BrivImg.dat"), true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto written = writeHostResultFile (c.file, "Tarnishworks", "<a/>", picture);
+        EXPECT_EQ (written.wasOk(), c.ok) << c.file.getFullPathName() << ": " << written.getErrorMessage();
+        if (! c.ok)
+        {
+            EXPECT_TRUE (written.getErrorMessage().contains (c.file.getFullPathName())) << written.getErrorMessage();
+        }
+    }
+    HostExchangeImage back;
+    ASSERT_TRUE (readHostExchangeFile (temp.file (".BrivImg.dat"), true, back).wasOk());
+    EXPECT_EQ (back.effectName, "Tarnishworks");
+}
 namespace
 {
 HostExchangeImage onePixel (int mode, int planes, std::vector<juce::uint8> pixel)

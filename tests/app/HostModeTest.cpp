@@ -89,7 +89,7 @@ struct RepeatRun
         SxPropertySet state;
         state.setFloat ("amount", 1.0f);
         state.setValue ("EffectName", "Worn");
-        EXPECT_TRUE (writePlistDocumentFile (*state.createPlistXml(), actionData));
+        EXPECT_TRUE (writePlistDocumentFile (*state.createPlistXml(), actionData).wasOk());
         const auto bytes = exchangeFileBytes (5);
         EXPECT_TRUE (picture.replaceWithData (bytes.getData(), bytes.getSize()));
     }

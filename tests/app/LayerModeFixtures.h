@@ -120,8 +120,7 @@ public:
     {
         std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (40, 30));
         photo->fill (0xff406080u);
-        delete sourceImage;
-        sourceImage = photo.release();
+        sourceImage = std::move (photo);
         startFreshProject (false);
         settle();
     }

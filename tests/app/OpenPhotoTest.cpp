@@ -400,7 +400,7 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
 
     // The stack: base layer on the working image, then the current look.
     ASSERT_NE (frame.base(), nullptr);
-    EXPECT_EQ (frame.base()->image, frame.workingImage);
+    EXPECT_EQ (frame.base()->image, frame.workingImage.get());
     EXPECT_EQ (frame.layerManager->getFirstEffectLayer(), &effect);
     EXPECT_FLOAT_EQ (frame.getPreviewScale(), 1301.0f / 1024.0f);
 
@@ -472,8 +472,8 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
     frame.loadImage (good, false);
     frame.finishPreviewRenderNow();
     ASSERT_TRUE (frame.failures.isEmpty());
-    auto* source = frame.sourceImage;
-    auto* working = frame.workingImage;
+    auto* source = frame.sourceImage.get();
+    auto* working = frame.workingImage.get();
     auto* shown = frame.documentView->image;
 
     auto jpeg = blockJpeg (1);
@@ -525,8 +525,8 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
         ++expectedFailures;
         ASSERT_EQ (frame.failures.size(), expectedFailures) << b.name;
         EXPECT_TRUE (frame.failures[expectedFailures - 1].isNotEmpty()) << b.name;
-        EXPECT_EQ (frame.sourceImage, source) << b.name;
-        EXPECT_EQ (frame.workingImage, working) << b.name;
+        EXPECT_EQ (frame.sourceImage.get(), source) << b.name;
+        EXPECT_EQ (frame.workingImage.get(), working) << b.name;
         EXPECT_EQ (frame.documentView->image, shown) << b.name;
         EXPECT_EQ (frame.imageFile, good) << b.name;
         EXPECT_EQ (frame.getUserSettings()->getValue ("ImagePath"), good.getFullPathName()) << b.name;
@@ -534,7 +534,7 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
     }
     frame.loadImage (folder.get().getChildFile ("missing.png"), false);
     EXPECT_EQ (frame.failures.size(), expectedFailures + 1);
-    EXPECT_EQ (frame.sourceImage, source);
+    EXPECT_EQ (frame.sourceImage.get(), source);
 
     // The hand-made TIFF itself is sound when its tags tell the truth.
     auto fine = PhotoFile::decode (write ("fine.tif", tiffGood));
@@ -637,7 +637,7 @@ TEST_F (OpenFixture, PreviewScaleFollowsTheBaseLayersImage)
     std::unique_ptr<SxImageRgbaBytes> big (SxImageRgbaBytes::create (2048, 1024));
     frame.base()->image = big.get();
     EXPECT_EQ (frame.getPreviewScale(), 2.0f);
-    frame.base()->image = frame.workingImage;
+    frame.base()->image = frame.workingImage.get();
 }
 
 TEST_F (OpenFixture, DropTargetAcceptsPhotosAndProjects)

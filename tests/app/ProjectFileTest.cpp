@@ -56,8 +56,10 @@ struct ProjectFixture : public ::testing::Test
     Snapshot snapshot()
     {
         auto* effect = app->layerManager->getFirstEffectLayer();
-        return { app->sourceImage, app->workingImage, effect, dynamic_cast<tw::test::TintLook*> (effect)->amount,
-                 app->imageDpiX,   app->getColors() };
+        return {
+            app->sourceImage.get(), app->workingImage.get(), effect, dynamic_cast<tw::test::TintLook*> (effect)->amount,
+            app->imageDpiX,         app->getColors()
+        };
     }
 
     tw::test::ScopedUserFolders folders;
@@ -70,7 +72,7 @@ TEST_F (ProjectFixture, Ver3LayoutMatchesTheContainer)
 {
     const auto file = tmp.file ("p.kvp");
     app->writeProjectFile (file);
-    ASSERT_TRUE (app->lastProjectWriteOk) << app->lastProjectWriteError;
+    ASSERT_TRUE (app->lastProjectWrite.wasOk()) << app->lastProjectWrite.getErrorMessage();
     const auto m = bytesOf (file);
     ASSERT_GT (m.getSize(), 12u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (m.getData()), 4), "VER3");
@@ -119,7 +121,7 @@ TEST_F (ProjectFixture, RoundTripRestoresPhotoSettingsResolutionAndColours)
     const auto file = tmp.file ("p.kvp");
     std::unique_ptr<SxImageRgbaBytes> photo (app->sourceImage->clone());
     app->writeProjectFile (file);
-    ASSERT_TRUE (app->lastProjectWriteOk);
+    ASSERT_TRUE (app->lastProjectWrite.wasOk()) << app->lastProjectWrite.getErrorMessage();
     changeDocument();
     app->readProjectFile (file);
     EXPECT_TRUE (app->problems.isEmpty()) << app->problems.joinIntoString ("\n");
@@ -252,13 +254,15 @@ TEST_F (ProjectFixture, FailedProjectWriteKeepsTheOldFile)
     const auto file = tmp.file ("keep.kvp");
     file.replaceWithText ("old project");
     ImageFileWriters::setSimulatedDiskSpace (64);
-    const bool ok = app->saveProjectFileInActivityWindow (file);
+    const auto saved = app->saveProjectFileInActivityWindow (file);
     ImageFileWriters::setSimulatedDiskSpace (-1);
-    EXPECT_FALSE (ok);
+    EXPECT_TRUE (saved.failed());
     ASSERT_EQ (app->problems.size(), 1);
     EXPECT_TRUE (app->problems[0].startsWith ("Save Project:"));
+    EXPECT_TRUE (app->problems[0].contains (saved.getErrorMessage())) << app->problems[0];
+    EXPECT_TRUE (saved.getErrorMessage().contains ("keep.kvp")) << saved.getErrorMessage();
     EXPECT_EQ (file.loadFileAsString(), "old project");
-    EXPECT_TRUE (app->saveProjectFileInActivityWindow (file));
+    EXPECT_TRUE (app->saveProjectFileInActivityWindow (file).wasOk());
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytesOf (file).getData()), 4), "VER3");
 }
 
@@ -283,7 +287,7 @@ TEST (ProductProjects, EveryLookRoundTrips)
     } app;
     std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (32, 20));
     photo->fill (0xff806040u);
-    app.sourceImage = photo->clone();
+    app.sourceImage.reset (photo->clone());
     app.startFreshProject (false);
     auto& prototypes = app.getEffectGroups()->front().prototypes;
     ASSERT_EQ (prototypes.size(), 7u);
@@ -298,7 +302,7 @@ TEST (ProductProjects, EveryLookRoundTrips)
         prototypes[i]->saveState (expected, LayerStateOptions());
         const auto file = tmp.file ("look" + juce::String ((int) i) + ".kvp");
         app.writeProjectFile (file);
-        ASSERT_TRUE (app.lastProjectWriteOk) << app.lastProjectWriteError;
+        ASSERT_TRUE (app.lastProjectWrite.wasOk()) << app.lastProjectWrite.getErrorMessage();
 
         // Somewhere else entirely, then back through the file.
         app.selectEffect ((int) ((i + 3) % prototypes.size()), false);

@@ -41,7 +41,7 @@ struct RandomPresetFixture : public ::testing::Test
         SxPropertySet set;
         app->layerManager->saveLayers (set, LayerStateOptions());
         juce::MemoryOutputStream out;
-        EXPECT_TRUE (ProjectFile::writeVer3 (out, set, app->workingImage));
+        EXPECT_TRUE (ProjectFile::writeVer3 (out, set, app->workingImage.get()));
         return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
     }
     // A stack of n layers (the first one and n - 1 added), as preset bytes; the stack is then

@@ -91,8 +91,7 @@ public:
                 photo->setPixel (
                     a | ((juce::uint32) (x * 255 / w) << 8) | ((juce::uint32) (y * 255 / h) << 16) | (90u << 24), x, y);
             }
-        delete sourceImage;
-        sourceImage = photo.release();
+        sourceImage = std::move (photo);
         imageDpiX = imageDpiY = dpi;
         startFreshProject (false);
     }

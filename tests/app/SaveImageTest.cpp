@@ -74,28 +74,28 @@ TEST (ImageFileWriters, FailedWritesKeepTheOldFileAndLeaveNoTemporaryFile)
     struct Case
     {
         const char* name;
-        std::function<bool (juce::String&)> write;
+        std::function<juce::Result()> write;
     };
     const Case cases[] = {
-        { "png", [&] (juce::String& e) { return ImageFileWriters::writePng (target, framework, e); } },
-        { "jpeg", [&] (juce::String& e) { return ImageFileWriters::writeJpeg (target, framework, e); } },
-        { "tiff", [&] (juce::String& e) { return ImageFileWriters::writeTiff (target, *image, 72, 72, e); } },
+        { "png", [&] { return ImageFileWriters::writePng (target, framework); } },
+        { "jpeg", [&] { return ImageFileWriters::writeJpeg (target, framework); } },
+        { "tiff", [&] { return ImageFileWriters::writeTiff (target, *image, 72, 72); } },
     };
     for (const auto& c : cases)
         for (juce::int64 room : { (juce::int64) 0, (juce::int64) 10, (juce::int64) 200 })
         {
             SCOPED_TRACE (juce::String (c.name) + " " + juce::String (room));
             ImageFileWriters::setSimulatedDiskSpace (room);
-            juce::String error;
-            EXPECT_FALSE (c.write (error));
-            EXPECT_TRUE (error.isNotEmpty());
+            const auto written = c.write();
+            EXPECT_TRUE (written.failed());
+            EXPECT_TRUE (written.getErrorMessage().isNotEmpty());
             EXPECT_EQ (target.loadFileAsString(), "the old picture");
             EXPECT_EQ (tmp.get().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
             EXPECT_EQ (tmp.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
         }
     ImageFileWriters::setSimulatedDiskSpace (-1);
-    juce::String error;
-    EXPECT_TRUE (ImageFileWriters::writePng (target, framework, error)) << error;
+    const auto written = ImageFileWriters::writePng (target, framework);
+    EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
     EXPECT_TRUE (tw::loadImageFrom (target).isValid());
 }
 
@@ -116,9 +116,9 @@ TEST (ImageFileWriters, UnwritableFoldersAreReported)
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target.getFullPathName());
-        juce::String error;
-        EXPECT_FALSE (ImageFileWriters::writePng (target, framework, error));
-        EXPECT_TRUE (error.isNotEmpty());
+        const auto written = ImageFileWriters::writePng (target, framework);
+        EXPECT_TRUE (written.failed());
+        EXPECT_TRUE (written.getErrorMessage().isNotEmpty());
     }
     EXPECT_EQ (readOnly.getChildFile ("out.png").loadFileAsString(), "old");
     readOnly.setReadOnly (false, false);
@@ -186,7 +186,7 @@ TEST_F (SaveFixture, FullResolutionKeepsSizeResolutionAndAlphaByFormat)
     EXPECT_EQ (row[100 * 4 + 3], 255);
     TIFFClose (tif);
     // The stack is back at working size afterwards.
-    EXPECT_EQ (dynamic_cast<StaticImageLayer*> (app->layerManager->layers.front())->image, app->workingImage);
+    EXPECT_EQ (dynamic_cast<StaticImageLayer*> (app->layerManager->layers.front())->image, app->workingImage.get());
     EXPECT_FALSE (app->layerManager->economy);
     EXPECT_EQ (app->fullResolutionImage, nullptr);
 }
@@ -254,10 +254,12 @@ TEST (ImageFileWriters, WritersToOneFreeNameEachKeepTheirOwnFile)
             threads.emplace_back (
                 [&, i]
                 {
-                    juce::String error;
-                    ok[(size_t) i] = ImageFileWriters::writeAtomically (
-                        target, [i] (juce::OutputStream& out) { return out.writeString ("run " + juce::String (i)); },
-                        error, &names[(size_t) i]);
+                    ok[(size_t) i] =
+                        ImageFileWriters::writeAtomically (
+                            target,
+                            [i] (juce::OutputStream& out) { return out.writeString ("run " + juce::String (i)); },
+                            &names[(size_t) i])
+                            .wasOk();
                 });
         for (auto& t : threads)
             t.join();

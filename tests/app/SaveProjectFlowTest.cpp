@@ -120,7 +120,7 @@ TEST_F (FlowFixture, OnlyASuccessfulWriteMarksTheProjectSaved)
     const auto waiting = writePhoto ("waiting.png", 0xffff0000);
     props->setValue ("NeedsToLoadImagePath", waiting.getFullPathName());
     app->projectChoice = target;
-    auto* documentBefore = app->sourceImage;
+    auto* documentBefore = app->sourceImage.get();
     app->saveProject (1);
     ImageFileWriters::setSimulatedDiskSpace (64);
     fireWrite();
@@ -129,7 +129,7 @@ TEST_F (FlowFixture, OnlyASuccessfulWriteMarksTheProjectSaved)
     EXPECT_TRUE (app->problems[0].startsWith ("Save Project:"));
     EXPECT_FALSE (fresh());
     EXPECT_EQ (target.loadFileAsString(), "older project");
-    EXPECT_EQ (app->sourceImage, documentBefore);
+    EXPECT_EQ (app->sourceImage.get(), documentBefore);
     EXPECT_NE (app->imageFile, waiting);
     EXPECT_EQ (props->getValue ("NeedsToLoadImagePath"), juce::String());
 }

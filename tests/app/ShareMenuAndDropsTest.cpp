@@ -286,7 +286,7 @@ TEST_F (MenuFixture, DroppedProjectsOpenAfterTheQuestion)
     app->pop.amount = 0.8f;
     app->selectEffect (1, false);
     app->writeProjectFile (project);
-    ASSERT_TRUE (app->lastProjectWriteOk);
+    ASSERT_TRUE (app->lastProjectWrite.wasOk()) << app->lastProjectWrite.getErrorMessage();
     app->pop.amount = 0.2f;
     auto* props = app->getUserSettings();
 

@@ -127,12 +127,10 @@ TEST (Timers, PresetPreviewTimerRetriesUntilItCanStart)
         { true, true, true, false },
         { true, true, false, true },
     };
-    SxImageRgbaBytes working (4, 4);
-    SxImageRgbaBytes* const someImage = &working;
     for (const auto& k : cases)
     {
         app.previewStarts = 0;
-        app.workingImage = k.haveImage ? someImage : nullptr;
+        app.workingImage.reset (k.haveImage ? SxImageRgbaBytes::create (4, 4) : nullptr);
         app.controlsEnabled = k.controlsEnabled;
         app.rendering = k.rendering;
         app.startTimer (AppTimer::presetPreviews, 100);
@@ -141,7 +139,7 @@ TEST (Timers, PresetPreviewTimerRetriesUntilItCanStart)
         EXPECT_EQ (app.isTimerRunning (AppTimer::presetPreviews), ! k.starts) << "re-armed while it cannot start";
         app.stopTimer (AppTimer::presetPreviews);
     }
-    app.workingImage = nullptr;
+    app.workingImage.reset();
 }
 
 TEST (Timers, RandomizeAndDefaultSettingsArmTheirTimers)

@@ -216,7 +216,7 @@ TEST_F (ExiftoolOracleTest, MinimalExifIsReadableByExiftool)
     JpegExifReader::formatFileTime (expected);
     JpegExifReader::buildMinimalExif();
     const auto out = temp.file ("minimal.jpg");
-    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (out.getFullPathName().toRawUTF8()));
+    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (out.getFullPathName().toRawUTF8()).wasOk());
 
     const auto text =
         run ({ tool.getFullPathName(), "-s3", "-DateTimeOriginal", "-ModifyDate", out.getFullPathName() });

@@ -61,7 +61,9 @@ TEST_F (JpegExifToolsTest, WriteBackKeepsSectionsAndImage)
     const auto source = writeJpeg ("in.jpg", { { 0xfe, toBytes ("note") }, { 0xe2, toBytes ("ICC") } });
     JpegExifReader::resetSectionList();
     ASSERT_EQ (JpegExifReader::readImageInfo (path (source).c_str(), 1), 1);
-    EXPECT_FALSE (JpegExifReader::writeSectionsToFile (path (temp.file ("out.jpg")).c_str()));
+    const auto notAll = JpegExifReader::writeSectionsToFile (path (temp.file ("out.jpg")).c_str());
+    EXPECT_TRUE (notAll.failed());
+    EXPECT_EQ (notAll.getErrorMessage(), "Can't write back - didn't read all");
     EXPECT_STREQ (JpegExifReader::lastFatalError(), "Can't write back - didn't read all");
     EXPECT_FALSE (temp.file ("out.jpg").exists());
 
@@ -69,7 +71,13 @@ TEST_F (JpegExifToolsTest, WriteBackKeepsSectionsAndImage)
     ASSERT_EQ (JpegExifReader::readImageInfo (path (source).c_str(), 3), 1);
     EXPECT_TRUE (JpegExifReader::hasImageData());
     EXPECT_EQ (sectionTypes().back(), JpegExifReader::sectionTypeImageData);
-    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("out.jpg")).c_str()));
+    // A folder that is not there: the reason names the file, and nothing is left behind.
+    const auto nowhere = temp.file ("absent").getChildFile ("out.jpg");
+    const auto refused = JpegExifReader::writeSectionsToFile (path (nowhere).c_str());
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains (nowhere.getFullPathName())) << refused.getErrorMessage();
+    EXPECT_FALSE (temp.file ("absent").exists());
+    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("out.jpg")).c_str()).wasOk());
 
     // The first kept section is a comment, so a JFIF header (from the record: 72 dpi) comes first.
     juce::MemoryBlock written;
@@ -157,7 +165,7 @@ TEST_F (JpegExifToolsTest, MinimalExifLayoutAndParse)
     EXPECT_EQ (std::memcmp (d + 46, d + 84, 20), 0);
     EXPECT_EQ (std::strlen (info().dateTime), 19u);
 
-    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("m2.jpg")).c_str()));
+    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("m2.jpg")).c_str()).wasOk());
     JpegExifReader::resetSectionList();
     ASSERT_EQ (JpegExifReader::readImageInfo (path (temp.file ("m2.jpg")).c_str(), 1), 1);
     EXPECT_EQ (info().dateOffsetCount, 2);
@@ -181,7 +189,7 @@ TEST_F (JpegExifToolsTest, ThumbnailOutReplacedAndCutOff)
     const Bytes bigger (300, 0x42);
     ASSERT_TRUE (writeFile (temp.file ("new.jpg"), bigger));
     ASSERT_EQ (JpegExifReader::setThumbnailFromFile (path (temp.file ("new.jpg")).c_str()), 1);
-    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("t2.jpg")).c_str()));
+    ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("t2.jpg")).c_str()).wasOk());
     JpegExifReader::resetSectionList();
     ASSERT_EQ (JpegExifReader::readImageInfo (path (temp.file ("t2.jpg")).c_str(), 3), 1);
     EXPECT_EQ (info().thumbnailSize, 300u);
@@ -223,7 +231,7 @@ TEST_F (JpegExifToolsTest, OrientationSetBackToNormal)
         const char* before = JpegExifReader::setOrientationNormal();
         ASSERT_NE (before, nullptr);
         EXPECT_STREQ (before, "rotate 90");
-        ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("o2.jpg")).c_str()));
+        ASSERT_TRUE (JpegExifReader::writeSectionsToFile (path (temp.file ("o2.jpg")).c_str()).wasOk());
         JpegExifReader::resetSectionList();
         ASSERT_EQ (JpegExifReader::readImageInfo (path (temp.file ("o2.jpg")).c_str(), 1), 1);
         EXPECT_EQ (info().orientation, 1);

@@ -1,5 +1,6 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
+#include "imagecore/PlistText.h"
 #include "imagecore/SettingsFile.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPlistDictionary.h"
@@ -25,6 +26,13 @@ juce::Result saveSmallSet (const juce::File& target, bool compressed)
     SxPropertySet set;
     set.setString ("a", "b");
     return set.saveToFile (target, compressed);
+}
+
+juce::Result writeSmallPlist (const juce::File& target)
+{
+    SxPropertySet set;
+    set.setString ("a", "b");
+    return writePlistDocumentFile (*set.createPlistXml(), target);
 }
 
 TEST (SaveResults, FailuresCarryAMessageAndSuccessesNone)
@@ -85,11 +93,31 @@ TEST (SaveResults, FailuresCarryAMessageAndSuccessesNone)
               return SxImageRgbaBytes::writeToStream (wide, out);
           },
           false, "too large" },
+        { "property-list document into a missing folder",
+          [] (const juce::File& folder)
+          { return writeSmallPlist (folder.getChildFile ("absent").getChildFile ("list.plist")); },
+          false, "list.plist" },
+        { "property-list document over a folder",
+          [] (const juce::File& folder)
+          {
+              folder.getChildFile ("taken.plist").createDirectory();
+              return writeSmallPlist (folder.getChildFile ("taken.plist"));
+          },
+          false, "taken.plist" },
+        { "property-list document",
+          [] (const juce::File& folder) { return writeSmallPlist (folder.getChildFile ("list.plist")); }, true, "" },
     };
     tw::test::TempFolder folder;
+    const auto filesIn = [&folder]
+    { return folder.get().findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no).size(); };
     for (const auto& c : cases)
     {
+        const int filesBefore = filesIn();
         const auto result = c.run (folder.get());
+        if (! c.ok)
+        {
+            EXPECT_EQ (filesIn(), filesBefore) << c.what << ": a failed save leaves nothing behind";
+        }
         EXPECT_EQ (result.wasOk(), c.ok) << c.what << ": " << result.getErrorMessage();
         if (c.ok)
             EXPECT_TRUE (result.getErrorMessage().isEmpty()) << c.what;

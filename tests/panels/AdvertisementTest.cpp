@@ -340,7 +340,7 @@ TEST_F (AdvertisementTest, AReminderRecordIsShownWithoutTheNetworkAndConsumed)
 
     SxAdvertisementClass::reminderFolder().createDirectory();
     const auto recordFile = SxAdvertisementClass::reminderFolder().getChildFile ("kept-for-later.brivNotification");
-    ASSERT_TRUE (writePlistDocumentFile (*record.createPlistXml(), recordFile));
+    ASSERT_TRUE (writePlistDocumentFile (*record.createPlistXml(), recordFile).wasOk());
 
     auto banner = makeBanner();
     banner->checkForNotifications();
