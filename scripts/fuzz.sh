@@ -25,14 +25,28 @@ fi
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 CORPUS="$BUILD_DIR/corpus"
 python3 fuzz/make_seeds.py "$CORPUS"
-for t in "${targets[@]}"; do
+# Each target runs on one core; up to TW_JOBS of them run at once. Every run goes to its end,
+# and the script fails when any of them found a fault.
+run_target() {
+  local t="$1"
+  local log="$BUILD_DIR/findings/$t.log"
   mkdir -p "$CORPUS/$t" "$BUILD_DIR/findings/$t"
-  echo "== fuzz_$t for ${SECONDS_EACH} s"
   if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-    -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$BUILD_DIR/findings/$t.log" 2>&1; then
-    tail -n 40 "$BUILD_DIR/findings/$t.log"
+    -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$log" 2>&1; then
+    tail -n 40 "$log"
     echo "fuzz_$t found a fault; see $BUILD_DIR/findings/$t"
-    exit 1
+    return 1
   fi
-  tail -n 1 "$BUILD_DIR/findings/$t.log"
+  echo "== fuzz_$t for ${SECONDS_EACH} s: $(tail -n 1 "$log")"
+}
+pids=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do sleep 1; done
+  run_target "$t" &
+  pids+=($!)
 done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+exit $status
