@@ -7,10 +7,29 @@ find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(TW_SYS REQUIRED IMPORTED_TARGET libpng libjpeg freetype2 fontconfig)
 
-add_library(tw_juce STATIC)
-target_link_libraries(tw_juce PRIVATE
-  juce::juce_core juce::juce_events juce::juce_graphics juce::juce_data_structures
-  juce::juce_gui_basics juce::juce_gui_extra)
+# An instrumented build (sanitizers, fuzzing) may link the framework as a plain build of the same
+# sources compiled it, instead of compiling it once more with the instrumentation: the framework is
+# by far the longest compile, its code is not ours to check, and the sanitizers' run-time still
+# watches every allocation it makes.  -DTW_JUCE_LIBRARY=<plain build dir>/libtw_juce.a
+set(TW_JUCE_LIBRARY "" CACHE FILEPATH "The framework library of a plain build of these sources, linked instead of compiling it here")
+if(TW_JUCE_LIBRARY)
+  if(NOT EXISTS ${TW_JUCE_LIBRARY})
+    message(FATAL_ERROR "TW_JUCE_LIBRARY: ${TW_JUCE_LIBRARY} is missing; build that tree first")
+  endif()
+  add_library(tw_juce_prebuilt STATIC IMPORTED)
+  set_target_properties(tw_juce_prebuilt PROPERTIES IMPORTED_LOCATION ${TW_JUCE_LIBRARY})
+  add_library(tw_juce INTERFACE)
+  set(_juce_public INTERFACE)
+  # What the framework's module targets would have added to the link (zlib from its core module;
+  # the rest comes in below for both ways).
+  target_link_libraries(tw_juce INTERFACE tw_juce_prebuilt z)
+else()
+  add_library(tw_juce STATIC)
+  set(_juce_public PUBLIC)
+  target_link_libraries(tw_juce PRIVATE
+    juce::juce_core juce::juce_events juce::juce_graphics juce::juce_data_structures
+    juce::juce_gui_basics juce::juce_gui_extra)
+endif()
 
 set(TW_JUCE_DEFS
   JUCE_MODAL_LOOPS_PERMITTED=1
@@ -35,16 +54,20 @@ set(TW_JUCE_DEFS
   JUCE_MODULE_AVAILABLE_juce_data_structures=1
   JUCE_MODULE_AVAILABLE_juce_gui_basics=1
   JUCE_MODULE_AVAILABLE_juce_gui_extra=1)
-target_compile_definitions(tw_juce PUBLIC ${TW_JUCE_DEFS})
-target_compile_options(tw_juce PRIVATE -w)
-if(TW_SANITIZE)
+target_compile_definitions(tw_juce ${_juce_public} ${TW_JUCE_DEFS})
+if(NOT TW_JUCE_LIBRARY)
+  target_compile_options(tw_juce PRIVATE -w)
+endif()
+if(TW_SANITIZE AND NOT TW_JUCE_LIBRARY)
   # The framework's own code trips UndefinedBehaviorSanitizer in places we do not own (its GIF
   # decoder indexes with negative offsets); AddressSanitizer stays on for it.
   target_compile_options(tw_juce PRIVATE -fno-sanitize=undefined)
+endif()
+if(TW_SANITIZE)
   # The framework opens the X libraries with dlopen and closes them at shut-down, which hides
   # where their process-lifetime allocations came from. Linked directly they stay loaded, and
   # the leak checker can attribute (and the suppressions file ignore) them.
-  target_link_libraries(tw_juce PUBLIC -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
+  target_link_libraries(tw_juce ${_juce_public} -Wl,--no-as-needed X11 Xext Xrandr Xinerama Xcursor Xrender -Wl,--as-needed)
 endif()
 
 # The headers of the modules and JuceHeader.h.
@@ -64,8 +87,10 @@ using namespace juce;
 configure_file(${TW_JUCE_HEADER_DIR}/JuceHeader.h.in ${TW_JUCE_HEADER_DIR}/JuceHeader.h COPYONLY)
 
 target_include_directories(tw_juce SYSTEM INTERFACE /usr/share/juce/modules ${TW_JUCE_HEADER_DIR})
-target_include_directories(tw_juce PRIVATE ${TW_JUCE_HEADER_DIR})
-target_link_libraries(tw_juce PUBLIC PkgConfig::TW_SYS CURL::libcurl Threads::Threads ${CMAKE_DL_LIBS} rt)
+if(NOT TW_JUCE_LIBRARY)
+  target_include_directories(tw_juce PRIVATE ${TW_JUCE_HEADER_DIR})
+endif()
+target_link_libraries(tw_juce ${_juce_public} PkgConfig::TW_SYS CURL::libcurl Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 # A precompiled header for the project's own code, shared by every library.
 add_library(tw_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)

@@ -6,6 +6,18 @@ if(TW_WERROR)
   list(APPEND TW_WARNINGS -Werror)
 endif()
 
+# Instrumented builds compile much slower per translation unit, and most of that time goes into
+# the framework's headers and templates that every file of ours instantiates again. Compiled as
+# unity builds, a handful of our files share one translation unit. Names in anonymous namespaces
+# (and file-scope using-directives) must therefore not clash within a library.
+option(TW_UNITY_BUILD "Compile our libraries as unity builds (batches of source files)" OFF)
+set(TW_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per translation unit of a unity build")
+function(tw_unity target)
+  if(TW_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # tw_library(<folder> [DEPS <targets>...] [SYSTEM_LIBS <libs>...])
 # One static library per subsystem folder, named tw_<folder>, built from every .cpp in the
 # folder (recursively). A folder with no sources yet becomes an interface library so that
@@ -20,6 +32,7 @@ function(tw_library folder)
     target_link_libraries(${_name} PUBLIC tw_juce ${ARG_DEPS} ${ARG_SYSTEM_LIBS})
     target_compile_options(${_name} PRIVATE ${TW_WARNINGS})
     target_precompile_headers(${_name} REUSE_FROM tw_pch)
+    tw_unity(${_name})
   else()
     add_library(${_name} INTERFACE)
     target_include_directories(${_name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -41,6 +54,7 @@ function(tw_test_suite folder)
   target_link_libraries(${_name} PRIVATE ${ARG_DEPS} tw_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${_name} PRIVATE ${TW_WARNINGS})
   target_precompile_headers(${_name} REUSE_FROM tw_pch)
+  add_dependencies(tw_tests ${_name})
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endfunction()

@@ -13,7 +13,7 @@ using namespace sxpixel;
 
 namespace
 {
-constexpr juce::uint32 opaqueBlack = 0xffu;
+constexpr juce::uint32 opaqueBlackInk = 0xffu;
 
 // The lists of the worn looks: the paper, then either grain texture.
 void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Component* grunge1Row,
@@ -76,7 +76,7 @@ void PopArtGrunge::render (RenderContext* context)
                     output.copyFrom (input);
                     const auto shadows = shadowMask (output);
                     posterize (output, s);
-                    output.fillColourThroughMask (opaqueBlack, *shadows, nullptr);
+                    output.fillColourThroughMask (opaqueBlackInk, *shadows, nullptr);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     extraRenderStep();
                     compositeTextures (context);

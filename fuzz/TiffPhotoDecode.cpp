@@ -4,12 +4,12 @@
 #include "imagecore/SxImage.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const juce::File file =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("tw-fuzz-tiff-" + juce::String (juce::Process::getCurrentProcessId()) + ".tif");
+    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("tw-fuzz-tiff-" + juce::String ((int) getpid()) + ".tif");
     if (! file.replaceWithData (data, size))
         return 0;
     auto photo = PhotoFile::decodePixels (file);

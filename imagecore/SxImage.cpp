@@ -114,19 +114,19 @@ inline juce::uint32 packArgb (juce::uint32 a, juce::uint32 r, juce::uint32 g, ju
 {
     return a | (r << 8) | (g << 16) | (b << 24);
 }
-inline juce::uint32 alphaOf (juce::uint32 w) noexcept
+inline juce::uint32 wordAlpha (juce::uint32 w) noexcept
 {
     return w & 0xffu;
 }
-inline juce::uint32 redOf (juce::uint32 w) noexcept
+inline juce::uint32 wordRed (juce::uint32 w) noexcept
 {
     return (w >> 8) & 0xffu;
 }
-inline juce::uint32 greenOf (juce::uint32 w) noexcept
+inline juce::uint32 wordGreen (juce::uint32 w) noexcept
 {
     return (w >> 16) & 0xffu;
 }
-inline juce::uint32 blueOf (juce::uint32 w) noexcept
+inline juce::uint32 wordBlue (juce::uint32 w) noexcept
 {
     return w >> 24;
 }
@@ -142,7 +142,7 @@ void greysOf (const juce::uint32* colours, juce::uint8* greys, size_t count) noe
     for (size_t i = 0; i < count; ++i)
     {
         const juce::uint32 w = colours[i];
-        greys[i] = (juce::uint8) ((redOf (w) + greenOf (w) + blueOf (w)) / 3);
+        greys[i] = (juce::uint8) ((wordRed (w) + wordGreen (w) + wordBlue (w)) / 3);
     }
 }
 } // namespace
@@ -312,8 +312,8 @@ bool SxImageRgbaBytes::hasSamePixels (const SxImageRgbaBytes& other) const noexc
 float SxImageRgbaBytes::getChannelAngle (float x, float y) const noexcept
 {
     const juce::uint32 w = getPixel ((int) x, (int) y);
-    float dx = (float) redOf (w) - (float) blueOf (w);
-    float dy = (float) greenOf (w) - (float) alphaOf (w);
+    float dx = (float) wordRed (w) - (float) wordBlue (w);
+    float dy = (float) wordGreen (w) - (float) wordAlpha (w);
     const float length = std::sqrt (dx * dx + dy * dy);
     // A zero vector has no direction; atan2 (0, 0) answers 0 rather than dividing by zero.
     if (length > 0.0f)
@@ -434,10 +434,10 @@ void SxImageRgbaBytes::premultiplyAlpha() noexcept
     for (size_t i = 0; i < n; ++i)
     {
         const juce::uint32 w = pixels[i];
-        const float f = (float) alphaOf (w) / 255.0f;
-        pixels[i] =
-            packArgb (alphaOf (w), (juce::uint32) (int) ((float) redOf (w) * f),
-                      (juce::uint32) (int) ((float) greenOf (w) * f), (juce::uint32) (int) ((float) blueOf (w) * f));
+        const float f = (float) wordAlpha (w) / 255.0f;
+        pixels[i] = packArgb (wordAlpha (w), (juce::uint32) (int) ((float) wordRed (w) * f),
+                              (juce::uint32) (int) ((float) wordGreen (w) * f),
+                              (juce::uint32) (int) ((float) wordBlue (w) * f));
     }
 }
 
@@ -447,14 +447,14 @@ void SxImageRgbaBytes::unpremultiplyAlpha() noexcept
     for (size_t i = 0; i < n; ++i)
     {
         const juce::uint32 w = pixels[i];
-        const juce::uint32 a = alphaOf (w);
+        const juce::uint32 a = wordAlpha (w);
         if (a == 0)
         {
             pixels[i] = 0;
             continue;
         }
-        pixels[i] = packArgb (a, std::min (255u, redOf (w) * 255 / a), std::min (255u, greenOf (w) * 255 / a),
-                              std::min (255u, blueOf (w) * 255 / a));
+        pixels[i] = packArgb (a, std::min (255u, wordRed (w) * 255 / a), std::min (255u, wordGreen (w) * 255 / a),
+                              std::min (255u, wordBlue (w) * 255 / a));
     }
 }
 
@@ -498,7 +498,7 @@ FloatBox SxImageRgbaBytes::getBoundsAboveThreshold (juce::uint8 threshold) const
         const juce::uint32* row = getLinePointer (y);
         for (int x = 0; x < width; ++x)
         {
-            if (alphaOf (row[x]) > threshold)
+            if (wordAlpha (row[x]) > threshold)
             {
                 box.left = std::min (box.left, (float) x);
                 box.right = std::max (box.right, (float) x);
@@ -542,16 +542,16 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
                 for (int x = (int) box.left; x <= lastX; ++x)
                 {
                     const juce::uint32 w = src[x];
-                    const juce::uint32 a = alphaOf (w);
+                    const juce::uint32 a = wordAlpha (w);
                     juce::uint8* p = dst + (size_t) x * (size_t) bitmap.pixelStride;
                     if (a == 0)
                     {
                         p[0] = p[1] = p[2] = p[3] = 0;
                         continue;
                     }
-                    p[0] = (juce::uint8) ((blueOf (w) * a + 127) >> 8);
-                    p[1] = (juce::uint8) ((greenOf (w) * a + 127) >> 8);
-                    p[2] = (juce::uint8) ((redOf (w) * a + 127) >> 8);
+                    p[0] = (juce::uint8) ((wordBlue (w) * a + 127) >> 8);
+                    p[1] = (juce::uint8) ((wordGreen (w) * a + 127) >> 8);
+                    p[2] = (juce::uint8) ((wordRed (w) * a + 127) >> 8);
                     p[3] = (juce::uint8) a;
                 }
             }

@@ -113,10 +113,17 @@ void readPixels (ZlibInflateStream& in, Image& image, size_t bytesPerPixel)
 template <typename Image>
 Image* inflatePacked (juce::InputStream& source, size_t bytesPerPixel, bool allowEmpty, int& swapFlagOut)
 {
+    const auto compressedBytes = source.getTotalLength() >= 0 ? source.getNumBytesRemaining() : (juce::int64) -1;
     ZlibInflateStream in (source, kPackedHeaderBytes);
     const auto header = readPackedHeader (in);
 
     if ((! allowEmpty && (header.width == 0 || header.height == 0)) || ! isAcceptableSize (header))
+        return nullptr;
+
+    // Deflate expands data at most 1032 times (zlib's own bound): a header that promises more
+    // pixels than the compressed bytes could ever hold belongs to a damaged or hostile block, and
+    // is refused before its image is allocated.
+    if (compressedBytes >= 0 && packedBlockBytes (header, (int) bytesPerPixel) > compressedBytes * 1032 + 64)
         return nullptr;
 
     in.setMaxOutputBytes (packedBlockBytes (header, (int) bytesPerPixel));

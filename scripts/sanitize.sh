@@ -2,7 +2,9 @@
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan (or
 # $TW_BUILD_DIR) and runs them under Xvfb. A plain build of the same sources must exist first
 # (TW_HOST_TOOLS, default ./build): its generators make the artwork, textures and preset data,
-# which are the same for every build and many times slower to make instrumented.
+# which are the same for every build and many times slower to make instrumented, and its framework
+# library is linked as it is (the framework is not ours to check, and the longest compile). Only
+# the programs the tests run are built, our libraries as unity builds.
 #   scripts/sanitize.sh [ctest arguments...]
 # The walkthroughs that drive the window from outside measure a real desktop's timings and stay
 # with the plain build; everything else runs instrumented.
@@ -13,8 +15,9 @@ JOBS="${TW_JOBS:-$(nproc)}"
 HOST_TOOLS="${TW_HOST_TOOLS:-$PWD/build}"
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF \
-  -DTW_HOST_TOOLS="$HOST_TOOLS" > "$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log"; exit 1; }
-cmake --build "$BUILD_DIR" -j "$JOBS"
+  -DTW_HOST_TOOLS="$HOST_TOOLS" -DTW_JUCE_LIBRARY="$HOST_TOOLS/libtw_juce.a" -DTW_UNITY_BUILD="${TW_UNITY_BUILD:-ON}" \
+  > "$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log"; exit 1; }
+cmake --build "$BUILD_DIR" -j "$JOBS" --target tw_tests
 
 TMP_HOME="$(mktemp -d)"
 trap 'rm -rf "$TMP_HOME"' EXIT

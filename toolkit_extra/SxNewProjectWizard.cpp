@@ -52,8 +52,8 @@ SxImageComponent* makeBadge (juce::Component& parent, const juce::String& image,
     return badge;
 }
 
-SxImageButton* makeArrow (juce::Component& parent, const juce::String& name, const juce::String& image,
-                          const juce::String& bounds, juce::Button::Listener* listener)
+SxImageButton* makePageArrow (juce::Component& parent, const juce::String& name, const juce::String& image,
+                              const juce::String& bounds, juce::Button::Listener* listener)
 {
     auto* b = new SxImageButton (name);
     const auto down = sxUiImage (image + "_down");
@@ -343,8 +343,9 @@ void SxNewProjectWizard::buildInterface()
     updatePageDots();
 
     rightButton =
-        makeArrow (*this, "rightButton", "ui_arrow-right", "390, parent.height - 65, left + 41, top + 30", this);
-    leftButton = makeArrow (*this, "leftButton", "ui_arrow-left", "60, parent.height - 65, left + 41, top + 30", this);
+        makePageArrow (*this, "rightButton", "ui_arrow-right", "390, parent.height - 65, left + 41, top + 30", this);
+    leftButton =
+        makePageArrow (*this, "leftButton", "ui_arrow-left", "60, parent.height - 65, left + 41, top + 30", this);
     if (tipIndex <= 0)
         sxSetEnabled (*leftButton, false);
     else if (tipIndex >= n - 1)

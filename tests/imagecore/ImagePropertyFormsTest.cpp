@@ -305,6 +305,9 @@ TEST (ImagePropertyForms, BadPackedDataGivesNoImage)
         { "negative height", textOf (zlibOf (packedBlock (0, 3, -2, Bytes (24)))) },
         { "both negative", textOf (zlibOf (packedBlock (0, -3, -2, Bytes (24)))) },
         { "beyond the pixel cap", textOf (zlibOf (packedBlock (0, 32767, 32767, {}))) },
+        // 16000 x 16000 pixels (1 GB) promised by a block of a few bytes, which deflate could
+        // never expand that far: refused before the image is allocated.
+        { "more pixels than its bytes can hold", textOf (zlibOf (packedBlock (0, 16000, 16000, { 1, 2, 3, 4 }))) },
     };
 
     for (const auto& c : cases)
