@@ -229,7 +229,7 @@ SxLabelMultiSelectionImageListSlider::SxLabelMultiSelectionImageListSlider (
     const juce::String& name, juce::Component* popupParent, const juce::String& labelText,
     const SxRowThumbnails& thumbnails, const juce::String& panelTitle, bool fullWidth, bool inCallOut,
     const juce::String& panelBounds, bool showNumbers, bool showSelectionFrame)
-    : SxSlider (name, popupParent)
+    : SxImageListSliderRow (name, popupParent)
 {
     if (labelText.isEmpty())
         return;
@@ -246,35 +246,12 @@ SxLabelMultiSelectionImageListSlider::SxLabelMultiSelectionImageListSlider (
     sxSetBoundsExpression (*slider, "5, 18, left + parent.width - 50 - 10, top + 34");
 }
 
-SxLabelMultiSelectionImageListSlider::~SxLabelMultiSelectionImageListSlider()
-{
-    deleteAllChildren();
-}
-
-void SxLabelMultiSelectionImageListSlider::selectImageNamed (const juce::String& name)
-{
-    if (imageList != nullptr)
-        imageList->selectImageNamed (name);
-}
-
-void SxLabelMultiSelectionImageListSlider::addLayerAsListener (juce::Slider::Listener* layer)
-{
-    addListener (layer);
-}
-
-void SxLabelMultiSelectionImageListSlider::updateFromModel()
-{
-    if (imageList != nullptr)
-        imageList->updateFromModel();
-    slider->updateFromModel();
-}
-
 //==============================================================================
 SxLabelImageListSliderWithColorPickerInImageList::SxLabelImageListSliderWithColorPickerInImageList (
     const juce::String& name, juce::Component* popupParent, const juce::String& labelText,
     const juce::String& pickerLabel, int* colour, const SxRowThumbnails& thumbnails, const juce::String& panelTitle,
     bool fullWidth, bool inCallOut, const juce::String& panelBounds)
-    : SxSlider (name, popupParent)
+    : SxImageListSliderRow (name, popupParent)
 {
     if (labelText.isEmpty())
         return;
@@ -289,28 +266,36 @@ SxLabelImageListSliderWithColorPickerInImageList::SxLabelImageListSliderWithColo
     sxSetBoundsExpression (*slider, "5, 18, left + parent.width - 50 - 15, top + 34");
 }
 
-SxLabelImageListSliderWithColorPickerInImageList::~SxLabelImageListSliderWithColorPickerInImageList()
+//==============================================================================
+template <class List>
+SxImageListSliderRow<List>::~SxImageListSliderRow()
 {
     deleteAllChildren();
 }
 
-void SxLabelImageListSliderWithColorPickerInImageList::selectImageNamed (const juce::String& name)
+template <class List>
+void SxImageListSliderRow<List>::selectImageNamed (const juce::String& name)
 {
     if (imageList != nullptr)
         imageList->selectImageNamed (name);
 }
 
-void SxLabelImageListSliderWithColorPickerInImageList::addLayerAsListener (juce::Slider::Listener* layer)
+template <class List>
+void SxImageListSliderRow<List>::addLayerAsListener (juce::Slider::Listener* layer)
 {
     addListener (layer);
 }
 
-void SxLabelImageListSliderWithColorPickerInImageList::updateFromModel()
+template <class List>
+void SxImageListSliderRow<List>::updateFromModel()
 {
     if (imageList != nullptr)
         imageList->updateFromModel();
     slider->updateFromModel();
 }
+
+template class SxImageListSliderRow<MultiSelectionImageList>;
+template class SxImageListSliderRow<SxColorPickerImageList>;
 
 //==============================================================================
 SxLabelImageListTwoSliders::SxLabelImageListTwoSliders (const juce::String& name, juce::Component* popupParent,

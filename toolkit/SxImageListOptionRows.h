@@ -115,30 +115,41 @@ public:
     juce::Label* label;
 };
 
+// What the slider rows with one opener share: the opener's list (a child; none in a bare row, whose
+// caption was empty), selection by name, the layer as the slider's listener, and the refresh from
+// the model, list first, then the slider.
+template <class List>
+class SxImageListSliderRow : public SxSlider
+{
+public:
+    using SxSlider::SxSlider;
+    ~SxImageListSliderRow() override;
+
+    virtual void selectImageNamed (const juce::String& name);
+    void addLayerAsListener (juce::Slider::Listener* layer);
+    void updateFromModel() override;
+
+    List* imageList = nullptr;
+    juce::Label* label = nullptr;
+};
+extern template class SxImageListSliderRow<MultiSelectionImageList>;
+extern template class SxImageListSliderRow<SxColorPickerImageList>;
+
 // Caption, slider and an opener whose panel lets several thumbnails be chosen; 60 pixels high. An
 // empty caption builds a bare slider row without a list (selectImageNamed then does nothing).
-class SxLabelMultiSelectionImageListSlider : public SxSlider
+class SxLabelMultiSelectionImageListSlider : public SxImageListSliderRow<MultiSelectionImageList>
 {
 public:
     SxLabelMultiSelectionImageListSlider (const juce::String& name, juce::Component* popupParent,
                                           const juce::String& labelText, const SxRowThumbnails& thumbnails,
                                           const juce::String& panelTitle, bool fullWidth, bool inCallOut,
                                           const juce::String& panelBounds, bool showNumbers, bool showSelectionFrame);
-    ~SxLabelMultiSelectionImageListSlider() override;
-
-    virtual void selectImageNamed (const juce::String& name);
-    void addLayerAsListener (juce::Slider::Listener* layer);
-    // The list first, then the slider.
-    void updateFromModel() override;
-
-    MultiSelectionImageList* imageList = nullptr;
-    juce::Label* label = nullptr;
 };
 
 // Caption, slider and an opener whose panel also holds a colour chip bound to a packed colour of
 // the model; 60 pixels high, 5 narrower than the parent. An empty caption builds a bare slider
-// row without a list (selectImageNamed then does nothing).
-class SxLabelImageListSliderWithColorPickerInImageList : public SxSlider
+// row without a list (selectImageNamed then does nothing); the refresh reads the chip's colour.
+class SxLabelImageListSliderWithColorPickerInImageList : public SxImageListSliderRow<SxColorPickerImageList>
 {
 public:
     SxLabelImageListSliderWithColorPickerInImageList (const juce::String& name, juce::Component* popupParent,
@@ -146,15 +157,6 @@ public:
                                                       int* colour, const SxRowThumbnails& thumbnails,
                                                       const juce::String& panelTitle, bool fullWidth, bool inCallOut,
                                                       const juce::String& panelBounds);
-    ~SxLabelImageListSliderWithColorPickerInImageList() override;
-
-    virtual void selectImageNamed (const juce::String& name);
-    void addLayerAsListener (juce::Slider::Listener* layer);
-    // The list's chip from the colour first, then the slider.
-    void updateFromModel() override;
-
-    SxColorPickerImageList* imageList = nullptr;
-    juce::Label* label = nullptr;
 };
 
 // Two captions, two sliders and one opener; 60 pixels high, 5 narrower than the parent. An empty
