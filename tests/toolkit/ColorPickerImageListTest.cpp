@@ -15,6 +15,7 @@
 #include <set>
 
 using tw::test::PopupTestHost;
+using tw::test::SlidingPanelHost;
 
 namespace
 {
@@ -48,27 +49,6 @@ int chipColour (const SxColorPickerImageList& list)
 {
     return list.colorPicker != nullptr ? (int) sxPackColour (list.colorPicker->picker->color) : 0;
 }
-
-// A 1200 x 800 main component with 256 x 600 effect controls on its right and a settings file of
-// its own (auto-close on unless a test turns it off).
-class Host : public PopupTestHost
-{
-public:
-    explicit Host (const tw::test::TempFolder& temp)
-        : PopupTestHost (false)
-    {
-        window.setSize (1200, 800);
-        effectControls.setComponentID ("effectControlComponent");
-        window.addAndMakeVisible (effectControls);
-        effectControls.setBounds (944, 33, 256, 600);
-        settings = std::make_unique<SettingsFile> (temp.file ("settings.xml"), false);
-    }
-    juce::Component* getEffectControlPanel() override { return &effectControls; }
-    SettingsFile* getUserSettingsFile() override { return settings.get(); }
-
-    juce::Component effectControls;
-    std::unique_ptr<SettingsFile> settings;
-};
 
 enum class Kind
 {
@@ -117,7 +97,7 @@ protected:
         thumbnails.data = data;
         thumbnails.names = names;
         thumbnails.sizes = sizes;
-        host = std::make_unique<Host> (temp);
+        host = std::make_unique<SlidingPanelHost> (temp);
         recorder.colour = &colour;
     }
     void TearDown() override { host.reset(); }
@@ -183,7 +163,7 @@ protected:
     SxRowThumbnails thumbnails;
     SxManualClock clock;
     tw::test::TempFolder temp;
-    std::unique_ptr<Host> host;
+    std::unique_ptr<SlidingPanelHost> host;
     Recorder recorder;
     int colour = packed (200, 40, 40);
 };

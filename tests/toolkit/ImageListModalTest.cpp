@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using tw::test::PopupTestHost;
+using tw::test::SlidingPanelHost;
 
 namespace
 {
@@ -29,27 +30,6 @@ struct Recorder : public GenericImageListCallback
 {
     void imageChosen (juce::Component*, int index) override { indices.push_back (index); }
     std::vector<int> indices;
-};
-
-// A 1200-pixel main component with the effect controls on its right, a settings file of its own,
-// and a pack with a thumbnail list of six items.
-class SlidingHost : public PopupTestHost
-{
-public:
-    explicit SlidingHost (const tw::test::TempFolder& temp)
-        : PopupTestHost (false)
-    {
-        window.setSize (1200, 800);
-        effectControls.setComponentID ("effectControlComponent");
-        window.addAndMakeVisible (effectControls);
-        effectControls.setBounds (944, 33, 256, 600);
-        settings = std::make_unique<SettingsFile> (temp.file ("settings.xml"), false);
-    }
-    juce::Component* getEffectControlPanel() override { return &effectControls; }
-    SettingsFile* getUserSettingsFile() override { return settings.get(); }
-
-    juce::Component effectControls;
-    std::unique_ptr<SettingsFile> settings;
 };
 
 class SlidingPanel : public ::testing::Test
@@ -69,7 +49,7 @@ protected:
             SxNamedImageCache::removeImagesNamed ("Panel_ThumbsPaper_" + juce::String (i));
             SxNamedImageCache::removeImagesNamed ("Paper_" + juce::String (i));
         }
-        host = std::make_unique<SlidingHost> (temp);
+        host = std::make_unique<SlidingPanelHost> (temp);
         row = std::make_unique<SxLabelImageListSlider> ("paperStrengthImageSlider", nullptr, "Paper Strength",
                                                         "Panel_Thumbs", "Papers", false, false, juce::String(), true,
                                                         true, false);
@@ -96,7 +76,7 @@ protected:
 
     SxManualClock clock;
     tw::test::TempFolder temp;
-    std::unique_ptr<SlidingHost> host;
+    std::unique_ptr<SlidingPanelHost> host;
     std::unique_ptr<SxLabelImageListSlider> row;
     GenericImageList* list = nullptr;
     Recorder recorder;

@@ -1,8 +1,11 @@
 #pragma once
+#include "imagecore/SettingsFile.h"
+#include "support/TestSupport.h"
 #include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxPopupHost.h"
 #include <JuceHeader.h>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace tw::test
@@ -140,5 +143,25 @@ private:
     }
 
     juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+// A 1200 x 800 main component with 256 x 600 effect controls on its right, where sliding panels
+// go, and a settings file of its own in the test's folder.
+class SlidingPanelHost : public PopupTestHost
+{
+public:
+    explicit SlidingPanelHost (const TempFolder& temp)
+        : PopupTestHost (false)
+    {
+        window.setSize (1200, 800);
+        effectControls.setComponentID ("effectControlComponent");
+        window.addAndMakeVisible (effectControls);
+        effectControls.setBounds (944, 33, 256, 600);
+        settings = std::make_unique<SettingsFile> (temp.file ("settings.xml"), false);
+    }
+    juce::Component* getEffectControlPanel() override { return &effectControls; }
+    SettingsFile* getUserSettingsFile() override { return settings.get(); }
+
+    juce::Component effectControls;
+    std::unique_ptr<SettingsFile> settings;
 };
 } // namespace tw::test
