@@ -1,5 +1,6 @@
 #include "panels/CropController.h"
 #include "imagecore/SxImage.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"
 #include "toolkit/SxSegmentControllers.h"
@@ -363,7 +364,8 @@ void CropController::buildInterface()
     addAndMakeVisible (title);
     sxSetBoundsExpression (*title, "(parent.width / 2) - (width / 2), 3, left + 190, top + 23");
 
-    applyButton = new juce::ImageButton ("applyButton");
+    // The toolkit button deletes the label laid on it; the framework's would leave it behind.
+    applyButton = new SxImageButton ("applyButton");
     applyButton->setName ("applyButton");
     applyButton->setComponentID ("applyButton");
     const auto normal = sxUiImage ("butn_iphone-dialog"), down = sxUiImage ("butn_iphone-dialog-down");

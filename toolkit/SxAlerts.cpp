@@ -62,7 +62,7 @@ juce::ImageButton* addDialogButton (juce::Component& alert, juce::Button::Listen
                                     const char* normal, const char* down, const char* labelName,
                                     const juce::String& caption, const juce::String& bounds)
 {
-    auto* button = new juce::ImageButton (name);
+    auto* button = new SxImageButton (name); // deletes its caption with itself
     button->setComponentID (name);
     const auto normalImage = sxUiImage (normal);
     button->setSize (normalImage.getWidth() / 2, normalImage.getHeight() / 2);

@@ -1,4 +1,5 @@
 #include "toolkit/SxColorPicker.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxPanels.h"
@@ -287,7 +288,7 @@ void SxColorPicker::openDialog (juce::Component* app)
     const auto normal = sxUiImage ("butn_blu-dialog-r");
     const auto down = sxUiImage ("butn_blu-dialog-r-down");
     const int bw = normal.getWidth() / 2, bh = normal.getHeight() / 2;
-    doneButton = new juce::ImageButton (juce::String());
+    doneButton = new SxImageButton (juce::String()); // deletes its label with itself
     dialogPanel->addAndMakeVisible (doneButton);
     doneButton->setSize (bw, bh);
     doneButton->setName ("sxAlertDoneButton");

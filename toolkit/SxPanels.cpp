@@ -44,7 +44,8 @@ SxPanelComponent::~SxPanelComponent()
 
 void SxPanelComponent::buildPanel()
 {
-    auto* mainContainer = new juce::Component ("mainContainer");
+    // A toolkit component, so that the bars and insets laid in it go with it.
+    auto* mainContainer = new SxComponent ("mainContainer");
     mainContainer->setComponentID ("mainContainer");
     addAndMakeVisible (mainContainer);
     sxSetBoundsExpression (*mainContainer, "0,0, left + parent.width, top + parent.height");

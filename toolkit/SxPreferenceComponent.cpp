@@ -81,7 +81,7 @@ SxPreferenceComponent::SxPreferenceComponent()
     backgroundColorChip->updateFromModel();
 
     const auto rebuildImage = sxUiImage ("butn_blk-dialog-long");
-    rebuildButton = new juce::ImageButton ("rebuildButton");
+    rebuildButton = new SxImageButton ("rebuildButton"); // deletes its label with itself
     const int bw = rebuildImage.getWidth() / 2, bh = rebuildImage.getHeight() / 2;
     rebuildButton->setSize (bw, bh);
     rebuildButton->setImages (false, true, true, rebuildImage, 0.9f, {}, rebuildImage, 1.0f, {},

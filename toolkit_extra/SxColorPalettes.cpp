@@ -259,7 +259,8 @@ void SxColorPaletteList::buildGrid()
         shadow->setInterceptsMouseClicks (false, false);
         content->addAndMakeVisible (shadow);
 
-        auto* button = new juce::ImageButton (juce::String (i));
+        // The toolkit button deletes the remove button laid on it.
+        auto* button = new SxImageButton (juce::String (i));
         content->addAndMakeVisible (button);
         button->setImages (false, true, true, thumbnail, 1.0f, juce::Colours::transparentBlack, thumbnail, 0.7f,
                            juce::Colours::transparentBlack, thumbnail, 0.7f, juce::Colours::transparentBlack);

@@ -1,4 +1,5 @@
 #include "toolkit_extra/SxColorPickerVariants.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
@@ -115,7 +116,7 @@ void SxTransparentColorPicker::openFullDialog (juce::Component* app)
 
     const auto normal = sxUiImage ("butn_blu-dialog-r");
     const auto down = sxUiImage ("butn_blu-dialog-r-down");
-    doneButton = new juce::ImageButton (juce::String());
+    doneButton = new SxImageButton (juce::String()); // deletes its label with itself
     dialogPanel->addAndMakeVisible (doneButton);
     doneButton->setSize (normal.getWidth() / 2, normal.getHeight() / 2);
     doneButton->setName ("sxAlertDoneButton");

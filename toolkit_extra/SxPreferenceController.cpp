@@ -1,4 +1,5 @@
 #include "toolkit_extra/SxPreferenceController.h"
+#include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxUiImages.h"
@@ -17,9 +18,9 @@ IgnoreDismiss ignoreDismiss;
 juce::ImageButton* makeDialogButton (SxComponent& parent, const juce::String& name, const juce::String& image,
                                      juce::Button::Listener* listener)
 {
-    auto* b = new juce::ImageButton();
+    // The toolkit button deletes the label laid on it; the framework's would leave it behind.
+    auto* b = new SxImageButton (name);
     parent.addAndMakeVisible (b);
-    b->setName (name);
     const auto normal = sxUiImage (image);
     b->setImages (false, true, true, normal, 0.9f, {}, normal, 1.0f, {}, sxUiImage (image + "-down"), 1.0f, {});
     b->addListener (listener);

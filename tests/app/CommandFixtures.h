@@ -111,7 +111,7 @@ public:
         presetBarStandIn = new FakePresetBar();
         addAndMakeVisible (presetBarStandIn);
         presetBarStandIn->setBounds (0, getHeight(), getWidth(), 140);
-        auto* panel = new juce::Component();
+        auto* panel = new SxComponent(); // deletes its button with itself
         panel->setComponentID ("effectControlComponent");
         addAndMakeVisible (panel);
         sxSetBoundsExpression (*panel, "parent.width, topBar.height, left + 256, presetControlComponent.top");

@@ -120,6 +120,7 @@ public:
     {
         std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (40, 30));
         photo->fill (0xff406080u);
+        finishOriginalCopy(); // the worker may still be copying the photo being replaced
         sourceImage = std::move (photo);
         startFreshProject (false);
         settle();

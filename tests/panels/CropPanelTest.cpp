@@ -4,6 +4,7 @@
 #include "toolkit/SxSegmentControllers.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -496,4 +497,36 @@ TEST (CropPanel, DecliningToClearLayersClosesTheCallOutWithoutApplying)
     panel.buttonClicked (panel.applyButton);
     EXPECT_EQ (panel.asked, 0);
     EXPECT_EQ (owner.senders.size(), 1u);
+}
+
+// The "Apply" text lies on the apply button; a released panel must take it with everything else
+// (each opening of the crop call-out left it behind).
+TEST (CropPanel, ReleasingThePanelDeletesEveryPartOfIt)
+{
+    auto image = std::unique_ptr<SxImageRgbaBytes> (SxImageRgbaBytes::create (600, 400));
+    auto panel = std::make_unique<CropController>();
+    panel->openedImage = image.get();
+    panel->setBounds (0, 0, 400, 400);
+    panel->buildInterface();
+    ASSERT_NE (panel->applyButton, nullptr);
+    ASSERT_EQ (panel->applyButton->getNumChildComponents(), 1) << "the apply text";
+
+    std::vector<juce::Component::SafePointer<juce::Component>> parts;
+    std::function<void (juce::Component&)> watch = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            parts.emplace_back (child);
+            watch (*child);
+        }
+    };
+    watch (*panel);
+    const juce::Component::SafePointer<juce::Component> applyText (panel->applyButton->getChildComponent (0));
+
+    panel.reset();
+    EXPECT_EQ (applyText.getComponent(), nullptr) << "the apply text outlived the panel";
+    size_t alive = 0;
+    for (const auto& p : parts)
+        alive += p != nullptr ? 1 : 0;
+    EXPECT_EQ (alive, 0u) << "of " << parts.size() << " parts";
 }

@@ -1,5 +1,7 @@
 #include "toolkit/SxPanels.h"
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -151,4 +153,32 @@ TEST (SxPanelComponent, PanelIsDrawnFromItsSlices)
     EXPECT_NE (image.getPixelAt (150, 185), juce::Colour (32, 32, 32)) << "bottom bar";
     EXPECT_NE (image.getPixelAt (150, 3), juce::Colour (32, 32, 32)) << "title bar";
     EXPECT_TRUE (image.getPixelAt (150, 185).isOpaque());
+}
+
+// The bars and insets lie in an inner container; a released panel must take them with it, for
+// either kind of top.
+TEST (SxPanelComponent, ReleasingThePanelDeletesEveryPartOfIt)
+{
+    for (bool compact : { false, true })
+    {
+        SCOPED_TRACE (compact ? "compact top" : "title bar");
+        auto panel = std::make_unique<SxPanelComponent> (compact, false);
+        panel->setBounds (0, 0, 300, 200);
+        panel->setTitle ("Title");
+        panel->buildPanel();
+        const auto p = partsOf (*panel, compact);
+        std::vector<juce::Component::SafePointer<juce::Component>> parts {
+            mainContainerOf (*panel), p.body, p.bottomBar, p.topInset, p.centreInset, p.grey
+        };
+        if (! compact)
+            parts.emplace_back (p.titleBar);
+        for (const auto& part : parts)
+            ASSERT_NE (part.getComponent(), nullptr);
+
+        panel.reset();
+        size_t alive = 0;
+        for (const auto& part : parts)
+            alive += part != nullptr ? 1 : 0;
+        EXPECT_EQ (alive, 0u) << "of " << parts.size() << " parts";
+    }
 }
