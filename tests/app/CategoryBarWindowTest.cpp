@@ -64,6 +64,7 @@ public:
                     photo->setPixel (0xffu | ((juce::uint32) (x * 255 / w) << 8) |
                                          ((juce::uint32) (y * 255 / h) << 16) | (90u << 24),
                                      x, y);
+        finishOriginalCopy(); // the worker may still be copying the photo being replaced
         sourceImage = std::move (photo);
         startFreshProject (false);
     }

@@ -82,6 +82,7 @@ public:
     // A photo in the view and a working image, as after opening one.
     void showPhoto()
     {
+        finishOriginalCopy(); // the worker may still be copying the photo being replaced
         sourceImage.reset (SxImageRgbaBytes::create (60, 40));
         sourceImage->fill (0xff406080u);
         workingImage.reset (sourceImage->clone());

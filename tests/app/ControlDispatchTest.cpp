@@ -139,6 +139,7 @@ TEST_F (ControlDispatchTest, OriginalIsShownOnlyWhileTheButtonIsHeld)
     EXPECT_EQ (frame.log, HookLog { "renderFinished" });
 
     // Without a source photo the button does nothing.
+    frame.finishOriginalCopy();
     frame.sourceImage.reset();
     original->setState (juce::Button::buttonDown);
     frame.controlChanged (original);
