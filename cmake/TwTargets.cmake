@@ -15,6 +15,9 @@ set(TW_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per translation unit of a u
 function(tw_unity target)
   if(TW_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_BATCH_SIZE})
+    # A test fixture in one file's anonymous namespace is a base of the tests defined beside it;
+    # in a unity file the compiler sees those as included from elsewhere and warns, needlessly.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -54,6 +57,7 @@ function(tw_test_suite folder)
   target_link_libraries(${_name} PRIVATE ${ARG_DEPS} tw_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${_name} PRIVATE ${TW_WARNINGS})
   target_precompile_headers(${_name} REUSE_FROM tw_pch)
+  tw_unity(${_name})
   add_dependencies(tw_tests ${_name})
   gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")

@@ -100,7 +100,7 @@ struct RepeatRun
     tw::test::SaveTestComponent app;
 };
 
-juce::int32 intAt (const juce::MemoryBlock& m, size_t offset)
+juce::int32 hostIntAt (const juce::MemoryBlock& m, size_t offset)
 {
     return (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (m.getData()) + offset);
 }
@@ -120,15 +120,15 @@ TEST (HostMode, ARepeatRunAppliesTheHostsEffectAndHandsTheResultBackBeforeSignal
     // layout (red from the look, green and blue the photo's grey).
     juce::MemoryBlock result;
     ASSERT_TRUE (run.picture.loadFileAsData (result));
-    ASSERT_EQ (intAt (result, 0), 13);
+    ASSERT_EQ (hostIntAt (result, 0), 13);
     EXPECT_EQ (juce::String (static_cast<const char*> (result.getData()) + 4), "Tarnishworks");
-    const auto xmlLength = (size_t) intAt (result, 17);
+    const auto xmlLength = (size_t) hostIntAt (result, 17);
     const juce::String xml (static_cast<const char*> (result.getData()) + 21);
     EXPECT_EQ (xml.length() + 1, (int) xmlLength);
     EXPECT_TRUE (xml.contains ("<key>EffectName</key>")) << xml;
     EXPECT_TRUE (xml.contains ("<string>Worn</string>")) << xml;
     const size_t block = 21 + xmlLength;
-    ASSERT_EQ (intAt (result, block), 24);
+    ASSERT_EQ (hostIntAt (result, block), 24);
     ASSERT_EQ (result.getSize(), block + 4 + 24);
     const auto* px = static_cast<const juce::uint8*> (result.getData()) + block + 4;
     for (int i = 0; i < 8; ++i)
@@ -142,7 +142,7 @@ TEST (HostMode, ARepeatRunAppliesTheHostsEffectAndHandsTheResultBackBeforeSignal
     juce::MemoryBlock signal;
     ASSERT_TRUE (run.ready.loadFileAsData (signal));
     ASSERT_EQ (signal.getSize(), 4u);
-    EXPECT_EQ (intAt (signal, 0), 32);
+    EXPECT_EQ (hostIntAt (signal, 0), 32);
 }
 
 TEST (HostMode, AResultThatCannotBeWrittenIsReportedAndNeverSignalledAsReady)

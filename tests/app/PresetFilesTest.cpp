@@ -21,14 +21,14 @@ public:
     bool replace = true;
 };
 
-juce::MemoryBlock bytesOf (const juce::File& f)
+juce::MemoryBlock presetBytesOf (const juce::File& f)
 {
     juce::MemoryBlock block;
     f.loadFileAsData (block);
     return block;
 }
 
-juce::int32 intAt (const juce::MemoryBlock& block, size_t offset)
+juce::int32 presetIntAt (const juce::MemoryBlock& block, size_t offset)
 {
     return (juce::int32) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
 }
@@ -73,10 +73,10 @@ TEST_F (PresetFixture, SavingWritesTheProjectFormAndReplacesTheOtherKind)
     ASSERT_TRUE (app->lastPresetWriteOk) << app->problems.joinIntoString ("\n");
     EXPECT_FALSE (folder.getChildFile ("Dusk.prel").exists());
     EXPECT_FALSE (folder.getChildFile ("Dusk.jpg").exists());
-    const auto bytes = bytesOf (file);
+    const auto bytes = presetBytesOf (file);
     ASSERT_GT (bytes.getSize(), 12u);
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), 4), "VER3");
-    const auto offset = intAt (bytes, 4), length = intAt (bytes, 8);
+    const auto offset = presetIntAt (bytes, 4), length = presetIntAt (bytes, 8);
     // The settings run from 12 to the picture, which runs to the end.
     EXPECT_EQ ((size_t) (offset + length), bytes.getSize());
     auto decoded = ProjectFile::decode (file);
@@ -102,7 +102,7 @@ TEST_F (PresetFixture, AFullDiskOrABlockedFolderKeepsTheOldPresetAndTellsTheUser
     const auto file = save ("Dusk", 0.25f);
     ASSERT_TRUE (app->lastPresetWriteOk);
     folder.getChildFile ("Dusk.jpg").replaceWithText ("picture");
-    const auto before = bytesOf (file);
+    const auto before = presetBytesOf (file);
 
     struct Case
     {
@@ -127,7 +127,7 @@ TEST_F (PresetFixture, AFullDiskOrABlockedFolderKeepsTheOldPresetAndTellsTheUser
         EXPECT_FALSE (app->lastPresetWriteOk);
         ASSERT_EQ (app->problems.size(), 1);
         EXPECT_TRUE (app->problems[0].startsWith ("Preset Not Saved:")) << app->problems[0];
-        EXPECT_EQ (bytesOf (file), before);
+        EXPECT_EQ (presetBytesOf (file), before);
         EXPECT_TRUE (folder.getChildFile ("Dusk.jpg").exists());
         // No temporary files are left beside it.
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
@@ -143,17 +143,17 @@ TEST_F (PresetFixture, AFullDiskOrABlockedFolderKeepsTheOldPresetAndTellsTheUser
     EXPECT_EQ (folder.loadFileAsString(), "not a folder");
     folder.deleteFile();
     movedAside.moveFileTo (folder);
-    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_EQ (presetBytesOf (file), before);
 }
 
 TEST_F (PresetFixture, ReplacingAsksFirstAndCancelAsksForANameAgain)
 {
     const auto file = save ("Dusk", 0.25f);
-    const auto before = bytesOf (file);
+    const auto before = presetBytesOf (file);
     app->replace = false;
     save ("Dusk", 0.75f);
     EXPECT_EQ (app->asked, juce::StringArray ({ "Dusk" }));
-    EXPECT_EQ (bytesOf (file), before);
+    EXPECT_EQ (presetBytesOf (file), before);
     EXPECT_TRUE (app->isTimerRunning (AppTimer::askPresetNameAgain));
 
     // A layer preset of the name counts as well.
@@ -164,7 +164,7 @@ TEST_F (PresetFixture, ReplacingAsksFirstAndCancelAsksForANameAgain)
 
     app->replace = true;
     save ("Dusk", 0.75f);
-    EXPECT_NE (bytesOf (file), before);
+    EXPECT_NE (presetBytesOf (file), before);
     EXPECT_FLOAT_EQ ((float) ProjectFile::decode (file).set.getDoubleValue ("amount", -1.0), 0.75f);
 
     // Empty names and names that would leave the folder write nothing.
@@ -259,7 +259,7 @@ TEST_F (PresetFixture, ChoicesDuringARenderOrOfDamagedFilesChangeNothing)
     app->rendering = false;
 
     folder.createDirectory();
-    const juce::MemoryBlock good = bytesOf (file);
+    const juce::MemoryBlock good = presetBytesOf (file);
     struct Case
     {
         const char* name;

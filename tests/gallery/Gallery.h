@@ -38,4 +38,4 @@ inline juce::Label* caption (juce::Component& parent, const juce::String& text, 
 #define TW_GALLERY_CONCAT(a, b) TW_GALLERY_CONCAT_INNER (a, b)
 // TW_GALLERY_SECTION ("Sliders", [] { auto c = std::make_unique<...>(); c->setSize (...); return c; });
 #define TW_GALLERY_SECTION(title, factory)                                                                             \
-    static const GalleryRegistrar TW_GALLERY_CONCAT (galleryRegistrar_, __LINE__) (title, factory)
+    static const GalleryRegistrar TW_GALLERY_CONCAT (galleryRegistrar_, __COUNTER__) (title, factory)

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr juce::uint32 argb (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
+constexpr juce::uint32 argbPixel (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
 {
     return a | (r << 8) | (g << 16) | (b << 24);
 }
@@ -46,7 +46,7 @@ SxImageRgbaBytes makeAllAlphaColourPairs()
     SxImageRgbaBytes image (256, 256);
     for (juce::uint32 a = 0; a < 256; ++a)
         for (juce::uint32 c = 0; c < 256; ++c)
-            image.setPixel (argb (a, c, 255 - c, c), (int) c, (int) a);
+            image.setPixel (argbPixel (a, c, 255 - c, c), (int) c, (int) a);
     return image;
 }
 } // namespace
@@ -60,11 +60,11 @@ TEST (FromJuceImage, ArgbIsUnpremultipliedWithTruncation)
         juce::uint32 expected;
     };
     const Case cases[] = {
-        { { 30, 20, 10, 255 }, argb (255, 10, 20, 30) },
-        { { 9, 99, 200, 0 }, 0u },                       // alpha 0 gives the word 0, whatever the colour
-        { { 0, 0, 200, 128 }, argb (128, 255, 0, 0) },   // 200 * 255 / 128 = 398, clamped
-        { { 50, 1, 100, 200 }, argb (200, 127, 1, 63) }, // 100 * 255 / 200 = 127.5 -> 127, 50 -> 63.75 -> 63
-        { { 1, 1, 1, 1 }, argb (1, 255, 255, 255) },
+        { { 30, 20, 10, 255 }, argbPixel (255, 10, 20, 30) },
+        { { 9, 99, 200, 0 }, 0u },                            // alpha 0 gives the word 0, whatever the colour
+        { { 0, 0, 200, 128 }, argbPixel (128, 255, 0, 0) },   // 200 * 255 / 128 = 398, clamped
+        { { 50, 1, 100, 200 }, argbPixel (200, 127, 1, 63) }, // 100 * 255 / 200 = 127.5 -> 127, 50 -> 63.75 -> 63
+        { { 1, 1, 1, 1 }, argbPixel (1, 255, 255, 255) },
     };
     juce::Image framework (juce::Image::ARGB, 5, 1, true);
     for (int i = 0; i < 5; ++i)
@@ -81,8 +81,8 @@ TEST (FromJuceImage, RgbAndSingleChannelAreOpaque)
     juce::Image rgb (juce::Image::RGB, 2, 2, true);
     rgb.setPixelAt (1, 1, juce::Colour::fromRGB (10, 20, 30));
     SxImageRgbaBytes fromRgb (rgb);
-    EXPECT_EQ (fromRgb.getPixel (1, 1), argb (255, 10, 20, 30));
-    EXPECT_EQ (fromRgb.getPixel (0, 0), argb (255, 0, 0, 0));
+    EXPECT_EQ (fromRgb.getPixel (1, 1), argbPixel (255, 10, 20, 30));
+    EXPECT_EQ (fromRgb.getPixel (0, 0), argbPixel (255, 0, 0, 0));
 
     juce::Image single (juce::Image::SingleChannel, 3, 1, true);
     {
@@ -90,8 +90,8 @@ TEST (FromJuceImage, RgbAndSingleChannelAreOpaque)
         bitmap.getPixelPointer (2, 0)[0] = 77;
     }
     SxImageRgbaBytes fromSingle (single);
-    EXPECT_EQ (fromSingle.getPixel (2, 0), argb (255, 77, 77, 77));
-    EXPECT_EQ (fromSingle.getPixel (0, 0), argb (255, 0, 0, 0));
+    EXPECT_EQ (fromSingle.getPixel (2, 0), argbPixel (255, 77, 77, 77));
+    EXPECT_EQ (fromSingle.getPixel (0, 0), argbPixel (255, 0, 0, 0));
 }
 
 TEST (FromJuceImage, NullImageGivesAnEmptyBuffer)
@@ -124,9 +124,9 @@ TEST (FromJuceImage, AlphaImageAveragesTheStoredBytes)
 TEST (ToJuceImage, PremultipliesWithTheFloatRule)
 {
     SxImageRgbaBytes image (3, 1);
-    image.setPixel (argb (255, 10, 20, 30), 0, 0);
-    image.setPixel (argb (0, 10, 20, 30), 1, 0);
-    image.setPixel (argb (128, 255, 0, 0), 2, 0);
+    image.setPixel (argbPixel (255, 10, 20, 30), 0, 0);
+    image.setPixel (argbPixel (0, 10, 20, 30), 1, 0);
+    image.setPixel (argbPixel (128, 255, 0, 0), 2, 0);
     const juce::Image framework = image.toJuceImage();
     EXPECT_EQ (framework.getFormat(), juce::Image::ARGB);
     EXPECT_EQ (framework.getWidth(), 3);
@@ -195,7 +195,7 @@ TEST (ToJuceImage, RoundTripIsExactForOpaqueAndClearForTransparent)
 TEST (ToJuceImage, DrawingIntoTheSnapshotLeavesTheBufferAlone)
 {
     SxImageRgbaBytes source (10, 6);
-    source.fill (argb (255, 0, 0, 255));
+    source.fill (argbPixel (255, 0, 0, 255));
     juce::Image framework = source.toJuceImage();
     {
         juce::Graphics g (framework);
@@ -204,10 +204,10 @@ TEST (ToJuceImage, DrawingIntoTheSnapshotLeavesTheBufferAlone)
     }
     EXPECT_EQ (framework.getPixelAt (3, 3), juce::Colours::red);
     for (int i = 0; i < 60; ++i)
-        ASSERT_EQ (source.pixels[i], argb (255, 0, 0, 255));
+        ASSERT_EQ (source.pixels[i], argbPixel (255, 0, 0, 255));
 
     // A copy re-reads the buffer: it shows the buffer's new pixels, not what was drawn.
-    source.fill (argb (255, 0, 255, 0));
+    source.fill (argbPixel (255, 0, 255, 0));
     const juce::Image copy = framework.createCopy();
     EXPECT_EQ (copy.getPixelAt (3, 3), juce::Colour::fromRGB (0, 255, 0));
     EXPECT_EQ (framework.getPixelAt (3, 3), juce::Colours::red);
@@ -218,7 +218,7 @@ TEST (ToJuceImage, TheFrameworkDrawsTheBufferIntoAnotherImage)
     SxImageRgbaBytes source (8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            source.setPixel (x < 4 ? argb (255, 200, 100, 50) : argb (0, 255, 255, 255), x, y);
+            source.setPixel (x < 4 ? argbPixel (255, 200, 100, 50) : argbPixel (0, 255, 255, 255), x, y);
 
     juce::Image target (juce::Image::ARGB, 12, 12, true);
     {
@@ -248,7 +248,7 @@ TEST (ToJuceImage, TheFrameworkDrawsTheBufferIntoAnotherImage)
 TEST (ToJuceImage, InPlaceViewSharesTheBuffer)
 {
     SxImageRgbaBytes image (4, 4);
-    image.fill (argb (255, 1, 2, 3));
+    image.fill (argbPixel (255, 1, 2, 3));
     juce::Image view = image.convertToJuceImageInPlace();
     {
         juce::Graphics g (view);
@@ -256,10 +256,10 @@ TEST (ToJuceImage, InPlaceViewSharesTheBuffer)
         g.fillRect (0, 0, 1, 1);
     }
     // The buffer now holds framework words: blue, green, red, alpha in memory.
-    EXPECT_EQ (image.pixels[0], argb (60, 50, 40, 255));
+    EXPECT_EQ (image.pixels[0], argbPixel (60, 50, 40, 255));
     // A copy made by the framework is a view of the same memory.
     const juce::Image copy = view.createCopy();
-    image.pixels[1] = argb (7, 8, 9, 255);
+    image.pixels[1] = argbPixel (7, 8, 9, 255);
     EXPECT_EQ (copy.getPixelAt (1, 0), juce::Colour::fromRGB (9, 8, 7));
 }
 
@@ -316,10 +316,10 @@ struct ChangeCounter : juce::ImagePixelData::Listener
 TEST (CopyToJuceImage, RoundsByDividingBy256)
 {
     SxImageRgbaBytes image (4, 1);
-    image.setPixel (argb (255, 255, 255, 255), 0, 0); // white -> 254, not 255
-    image.setPixel (argb (0, 255, 255, 255), 1, 0);
-    image.setPixel (argb (128, 255, 100, 1), 2, 0); // (255 * 128 + 127) >> 8 = 127
-    image.setPixel (argb (255, 10, 20, 30), 3, 0);
+    image.setPixel (argbPixel (255, 255, 255, 255), 0, 0); // white -> 254, not 255
+    image.setPixel (argbPixel (0, 255, 255, 255), 1, 0);
+    image.setPixel (argbPixel (128, 255, 100, 1), 2, 0); // (255 * 128 + 127) >> 8 = 127
+    image.setPixel (argbPixel (255, 10, 20, 30), 3, 0);
     juce::Image framework (juce::Image::ARGB, 4, 1, false);
     for (int x = 0; x < 4; ++x)
         setStored (framework, x, 0, { 9, 9, 9, 9 });
@@ -335,7 +335,7 @@ TEST (CopyToJuceImage, RoundsByDividingBy256)
 TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
 {
     SxImageRgbaBytes image (6, 4);
-    image.fill (argb (255, 100, 100, 100));
+    image.fill (argbPixel (255, 100, 100, 100));
     juce::Image framework (juce::Image::ARGB, 6, 4, true);
     ChangeCounter counter;
     framework.getPixelData()->listeners.add (&counter);
@@ -381,17 +381,18 @@ TEST (CopyFromJuceImage, UnpremultipliesTheBoxOfAnImageOfTheSameSize)
         for (int x = 0; x < 4; ++x)
             setStored (framework, x, y, { 0, 0, 64, 128 });
     SxImageRgbaBytes image (4, 3);
-    image.fill (argb (1, 1, 1, 1));
+    image.fill (argbPixel (1, 1, 1, 1));
     image.copyFromJuceImage (framework, FloatBox (1, 1, 2, 1));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ (image.getPixel (x, y), (y == 1 && x >= 1 && x <= 2) ? argb (128, 127, 0, 0) : argb (1, 1, 1, 1));
+            EXPECT_EQ (image.getPixel (x, y),
+                       (y == 1 && x >= 1 && x <= 2) ? argbPixel (128, 127, 0, 0) : argbPixel (1, 1, 1, 1));
 
     // A framework image of another size is refused rather than overrunning the buffer.
     juce::Image larger (juce::Image::ARGB, 8, 8, true);
     image.copyFromJuceImage (larger, FloatBox());
     EXPECT_EQ (image.width, 4);
-    EXPECT_EQ (image.getPixel (0, 0), argb (1, 1, 1, 1));
+    EXPECT_EQ (image.getPixel (0, 0), argbPixel (1, 1, 1, 1));
 }
 
 //==============================================================================
@@ -403,7 +404,7 @@ TEST (PixelConversion, BulkAndSinglePixelPathsFollowTheRulesForEveryAlphaAndColo
     for (juce::uint32 a = 0; a < 256; ++a)
         for (juce::uint32 c = 0; c < 256; ++c)
         {
-            ours.push_back (argb (a, c, 255 - c, (c * 7) & 255));
+            ours.push_back (argbPixel (a, c, 255 - c, (c * 7) & 255));
             framework.push_back (((c * 7) & 255) | ((255 - c) << 8) | (c << 16) | (a << 24)); // b, g, r, a
         }
     const size_t n = ours.size();
@@ -427,7 +428,7 @@ TEST (PixelConversion, BulkAndSinglePixelPathsFollowTheRulesForEveryAlphaAndColo
         const juce::uint32 expectedThere =
             a == 0 ? 0u : premultiplied (a, b) | (premultiplied (a, g) << 8) | (premultiplied (a, r) << 16) | (a << 24);
         const juce::uint32 expectedBack =
-            a == 0 ? 0u : argb (a, unpremultiplied (a, r), unpremultiplied (a, g), unpremultiplied (a, b));
+            a == 0 ? 0u : argbPixel (a, unpremultiplied (a, r), unpremultiplied (a, g), unpremultiplied (a, b));
         if (bulk[i] != expectedThere || single[i] != expectedThere || bulkBack[i] != expectedBack ||
             singleBack[i] != expectedBack)
         {
@@ -446,7 +447,7 @@ TEST (PixelConversion, InPlaceConversionOfOddCounts)
     {
         std::vector<juce::uint32> words, expected (count);
         for (size_t i = 0; i < count; ++i)
-            words.push_back (argb ((juce::uint32) (i * 60) & 255, 200, 100, 50));
+            words.push_back (argbPixel ((juce::uint32) (i * 60) & 255, 200, 100, 50));
         for (size_t i = 0; i < count; ++i)
             sxpixels::premultiplyToFramework (&words[i], &expected[i], 1);
         sxpixels::premultiplyToFramework (words.data(), words.data(), count);

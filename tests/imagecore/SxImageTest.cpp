@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr juce::uint32 argb (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
+constexpr juce::uint32 argbWord (juce::uint32 a, juce::uint32 r, juce::uint32 g, juce::uint32 b)
 {
     return a | (r << 8) | (g << 16) | (b << 24);
 }
@@ -25,8 +25,8 @@ void fillPattern (SxImageRgbaBytes& image)
 {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            image.setPixel (argb ((juce::uint32) (x * 7 + y) & 255, (juce::uint32) x & 255, (juce::uint32) y & 255,
-                                  (juce::uint32) (x + y) & 255),
+            image.setPixel (argbWord ((juce::uint32) (x * 7 + y) & 255, (juce::uint32) x & 255, (juce::uint32) y & 255,
+                                      (juce::uint32) (x + y) & 255),
                             x, y);
 }
 } // namespace
@@ -35,7 +35,7 @@ void fillPattern (SxImageRgbaBytes& image)
 TEST (SxImageRgbaBytes, PixelWordHasAlphaInTheLowestByte)
 {
     SxImageRgbaBytes image (1, 1);
-    image.setPixel (argb (0x11, 0x22, 0x33, 0x44), 0, 0);
+    image.setPixel (argbWord (0x11, 0x22, 0x33, 0x44), 0, 0);
     const auto b = bytesOf (image.pixels[0]);
     EXPECT_EQ (b[0], 0x11); // alpha
     EXPECT_EQ (b[1], 0x22); // red
@@ -231,7 +231,7 @@ TEST (SxImageSizes, ConstructorsThrowBadAllocInsteadOfWrapping)
 TEST (SxImageRgbaBytes, PixelAccessOutsideTheImage)
 {
     SxImageRgbaBytes image (4, 3);
-    image.fill (argb (255, 1, 2, 3));
+    image.fill (argbWord (255, 1, 2, 3));
     const int outside[][2] = { { -1, 0 }, { 0, -1 }, { 4, 0 }, { 0, 3 }, { 100000, 100000 } };
     for (const auto& p : outside)
     {
@@ -242,7 +242,7 @@ TEST (SxImageRgbaBytes, PixelAccessOutsideTheImage)
     }
     juce::uint32 out = 77;
     image.getPixelIfInside (out, 3, 2);
-    EXPECT_EQ (out, argb (255, 1, 2, 3));
+    EXPECT_EQ (out, argbWord (255, 1, 2, 3));
     EXPECT_EQ (image.getLinePointer (2), image.pixels + 8);
     EXPECT_EQ (image.getLineStride(), 16);
 }
@@ -271,8 +271,8 @@ TEST (SxImageRgbaBytes, HasSamePixels)
 TEST (SxImageRgbaBytes, ChannelAngle)
 {
     SxImageRgbaBytes image (2, 1);
-    image.setPixel (argb (0, 10, 0, 0), 0, 0);  // (red - blue, green - alpha) = (10, 0)
-    image.setPixel (argb (0, 0, 30, 30), 1, 0); // (-30, 30)
+    image.setPixel (argbWord (0, 10, 0, 0), 0, 0);  // (red - blue, green - alpha) = (10, 0)
+    image.setPixel (argbWord (0, 0, 30, 30), 1, 0); // (-30, 30)
     EXPECT_FLOAT_EQ (image.getChannelAngle (0.9f, 0.2f), 0.0f);
     EXPECT_NEAR (image.getChannelAngle (1.5f, 0.0f), 3.0f * juce::MathConstants<float>::pi / 4.0f, 1e-6f);
     EXPECT_FALSE (std::isnan (image.getChannelAngle (5.0f, 5.0f))); // outside: a zero vector
@@ -300,13 +300,13 @@ TEST (SxImageRgbaBytes, CopiesMakeIndependentPixels)
 TEST (SxImageRgbaBytes, CopyFromASmallerImageKeepsTheRest)
 {
     SxImageRgbaBytes small (2, 3);
-    small.fill (argb (255, 9, 9, 9));
+    small.fill (argbWord (255, 9, 9, 9));
     SxImageRgbaBytes big (5, 4);
-    big.fill (argb (1, 1, 1, 1));
+    big.fill (argbWord (1, 1, 1, 1));
     big.copyFrom (small);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ (big.getPixel (x, y), (x < 2 && y < 3) ? argb (255, 9, 9, 9) : argb (1, 1, 1, 1))
+            EXPECT_EQ (big.getPixel (x, y), (x < 2 && y < 3) ? argbWord (255, 9, 9, 9) : argbWord (1, 1, 1, 1))
                 << x << "," << y;
 }
 
@@ -316,21 +316,21 @@ TEST (SxImageRgbaBytes, CopyFromAlphaCoversOnlyTheCommonArea)
     for (int i = 0; i < 16; ++i)
         grey.pixels[i] = (juce::uint8) (10 * i);
     SxImageRgbaBytes wide (8, 2);
-    wide.fill (argb (7, 7, 7, 7));
+    wide.fill (argbWord (7, 7, 7, 7));
     wide.copyFromAlpha (grey);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 8; ++x)
         {
             const juce::uint32 v = (juce::uint32) (10 * (y * 4 + x));
-            EXPECT_EQ (wide.getPixel (x, y), x < 4 ? argb (255, v, v, v) : argb (7, 7, 7, 7)) << x << "," << y;
+            EXPECT_EQ (wide.getPixel (x, y), x < 4 ? argbWord (255, v, v, v) : argbWord (7, 7, 7, 7)) << x << "," << y;
         }
 }
 
 TEST (SxImageRgbaBytes, ChannelTransfersUseTheDocumentedChannelNumbers)
 {
     SxImageRgbaBytes image (2, 1);
-    image.setPixel (argb (1, 2, 3, 4), 0, 0);
-    image.setPixel (argb (5, 6, 7, 8), 1, 0);
+    image.setPixel (argbWord (1, 2, 3, 4), 0, 0);
+    image.setPixel (argbWord (5, 6, 7, 8), 1, 0);
     SxImageAlphaByte out (2, 1);
     const int expected[][2] = { { 1, 5 }, { 2, 6 }, { 3, 7 }, { 4, 8 } }; // alpha, red, green, blue
     for (int channel = 0; channel < 4; ++channel)
@@ -345,19 +345,19 @@ TEST (SxImageRgbaBytes, ChannelTransfersUseTheDocumentedChannelNumbers)
     out.pixels[0] = 200;
     out.pixels[1] = 201;
     image.copyChannelFrom (out, 2);
-    EXPECT_EQ (image.getPixel (0, 0), argb (1, 2, 200, 4));
-    EXPECT_EQ (image.getPixel (1, 0), argb (5, 6, 201, 8));
+    EXPECT_EQ (image.getPixel (0, 0), argbWord (1, 2, 200, 4));
+    EXPECT_EQ (image.getPixel (1, 0), argbWord (5, 6, 201, 8));
 }
 
 //==============================================================================
 TEST (SxImageRgbaBytes, ClearFillAndClearBox)
 {
     SxImageRgbaBytes image (4, 4);
-    image.fill (argb (255, 1, 2, 3));
+    image.fill (argbWord (255, 1, 2, 3));
     image.clearBox (FloatBox (1, 1, 2.5f, 2));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ (image.getPixel (x, y), (x >= 1 && x <= 2 && y >= 1 && y <= 2) ? 0u : argb (255, 1, 2, 3));
+            EXPECT_EQ (image.getPixel (x, y), (x >= 1 && x <= 2 && y >= 1 && y <= 2) ? 0u : argbWord (255, 1, 2, 3));
     image.clear();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (image.pixels[i], 0u);
@@ -366,9 +366,9 @@ TEST (SxImageRgbaBytes, ClearFillAndClearBox)
 TEST (SxImageRgbaBytes, InvertColoursKeepsAlpha)
 {
     SxImageRgbaBytes image (1, 1);
-    image.setPixel (argb (77, 0, 100, 255), 0, 0);
+    image.setPixel (argbWord (77, 0, 100, 255), 0, 0);
     image.invertColours();
-    EXPECT_EQ (image.getPixel (0, 0), argb (77, 255, 155, 0));
+    EXPECT_EQ (image.getPixel (0, 0), argbWord (77, 255, 155, 0));
 }
 
 TEST (SxImageRgbaBytes, PremultiplyAndUnpremultiplyInPlace)
@@ -378,10 +378,10 @@ TEST (SxImageRgbaBytes, PremultiplyAndUnpremultiplyInPlace)
         juce::uint32 in, premultiplied, unpremultiplied;
     };
     const Case cases[] = {
-        { argb (255, 10, 20, 30), argb (255, 10, 20, 30), argb (255, 10, 20, 30) },
-        { argb (0, 10, 20, 30), argb (0, 0, 0, 0), 0u },
-        { argb (128, 255, 100, 1), argb (128, 128, 50, 0), argb (128, 255, 199, 1) },
-        { argb (1, 255, 1, 0), argb (1, 1, 0, 0), argb (1, 255, 255, 0) }, // 1 * 255 / 1 = 255, clamped
+        { argbWord (255, 10, 20, 30), argbWord (255, 10, 20, 30), argbWord (255, 10, 20, 30) },
+        { argbWord (0, 10, 20, 30), argbWord (0, 0, 0, 0), 0u },
+        { argbWord (128, 255, 100, 1), argbWord (128, 128, 50, 0), argbWord (128, 255, 199, 1) },
+        { argbWord (1, 255, 1, 0), argbWord (1, 1, 0, 0), argbWord (1, 255, 255, 0) }, // 1 * 255 / 1 = 255, clamped
     };
     for (const auto& c : cases)
     {
@@ -398,11 +398,11 @@ TEST (SxImageRgbaBytes, PremultiplyAndUnpremultiplyInPlace)
 TEST (SxImageRgbaBytes, MoveAlphaRotatesTheBytes)
 {
     SxImageRgbaBytes image (1, 1);
-    image.setPixel (argb (0xAA, 0x11, 0x22, 0x33), 0, 0);
+    image.setPixel (argbWord (0xAA, 0x11, 0x22, 0x33), 0, 0);
     image.moveAlphaLast();
     EXPECT_EQ (bytesOf (image.pixels[0]), (std::array<juce::uint8, 4> { 0x11, 0x22, 0x33, 0xAA }));
     image.moveAlphaFirst();
-    EXPECT_EQ (image.getPixel (0, 0), argb (0xAA, 0x11, 0x22, 0x33));
+    EXPECT_EQ (image.getPixel (0, 0), argbWord (0xAA, 0x11, 0x22, 0x33));
 }
 
 TEST (SxImageRgbaBytes, FlipInBothDirections)
@@ -428,9 +428,9 @@ TEST (SxImageRgbaBytes, BoundsAboveThreshold)
 {
     SxImageRgbaBytes image (8, 6);
     EXPECT_EQ (image.getBoundsAboveThreshold (0), FloatBox (8, 6, 0, 0));
-    image.setPixel (argb (11, 0, 0, 0), 2, 4);
-    image.setPixel (argb (200, 0, 0, 0), 5, 1);
-    image.setPixel (argb (10, 255, 255, 255), 7, 5); // not above 10
+    image.setPixel (argbWord (11, 0, 0, 0), 2, 4);
+    image.setPixel (argbWord (200, 0, 0, 0), 5, 1);
+    image.setPixel (argbWord (10, 255, 255, 255), 7, 5); // not above 10
     EXPECT_EQ (image.getBoundsAboveThreshold (10), FloatBox (2, 1, 5, 4));
     EXPECT_EQ (image.getBoundsAboveThreshold (11), FloatBox (5, 1, 5, 1));
 }
@@ -439,8 +439,8 @@ TEST (SxImageRgbaBytes, BoundsAboveThreshold)
 TEST (SxImageAlphaByte, GreyFromColourIgnoresAlpha)
 {
     SxImageRgbaBytes colour (2, 1);
-    colour.setPixel (argb (0, 10, 20, 31), 0, 0);
-    colour.setPixel (argb (255, 255, 255, 254), 1, 0);
+    colour.setPixel (argbWord (0, 10, 20, 31), 0, 0);
+    colour.setPixel (argbWord (255, 255, 255, 254), 1, 0);
     SxImageAlphaByte grey (colour);
     EXPECT_EQ (grey.pixels[0], 20);
     EXPECT_EQ (grey.pixels[1], 254); // 764 / 3, truncated

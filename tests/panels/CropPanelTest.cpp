@@ -30,7 +30,7 @@ void expectBox (const FloatBox& got, const FloatBox& want, float tolerance, cons
     EXPECT_NEAR (got.bottom, want.bottom, tolerance) << what;
 }
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> pressedAt)
+juce::MouseEvent cropMouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> pressedAt)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -58,9 +58,9 @@ struct RectangleOverImage
     }
     void drag (juce::Point<float> from, juce::Point<float> to)
     {
-        inside.mouseDown (mouseAt (inside, from, from));
-        inside.mouseDrag (mouseAt (inside, to, from));
-        inside.mouseUp (mouseAt (inside, to, from));
+        inside.mouseDown (cropMouseAt (inside, from, from));
+        inside.mouseDrag (cropMouseAt (inside, to, from));
+        inside.mouseUp (cropMouseAt (inside, to, from));
     }
     std::unique_ptr<SxImageRgbaBytes> image;
     CropController panel;
@@ -208,7 +208,7 @@ TEST (CropRectangle, APressPicksTheFirstCornerInReachElseMovesOrNothing)
     {
         RectangleOverImage r (300, 300, 300, 300);
         r.place ({ 20.0f, 20.0f, 279.0f, 279.0f }, c.box);
-        r.inside.mouseDown (mouseAt (r.inside, c.press, c.press));
+        r.inside.mouseDown (cropMouseAt (r.inside, c.press, c.press));
         EXPECT_EQ (r.inside.dragMode, c.mode) << c.press.x << "," << c.press.y;
     }
 

@@ -10,16 +10,16 @@
 namespace
 {
 // The application component as the call-out sees it: 900 x 600 inside a window component.
-struct FakeHost : public SxPopupHost
+struct AspectHost : public SxPopupHost
 {
-    FakeHost()
+    AspectHost()
     {
         window.setSize (900, 600);
         app.setSize (900, 600);
         window.addAndMakeVisible (app);
         SxPopupHost::registerInstance (this);
     }
-    ~FakeHost() override { SxPopupHost::unregisterInstance (this); }
+    ~AspectHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component* c, int) override { shown.push_back (c); }
     void hideModalPopup (juce::Component* c) override { hidden.push_back (c); }
     juce::Component* getPopupParent() override { return &app; }
@@ -67,7 +67,7 @@ SxImageRgbaBytes* photo (int w, int h)
     return image;
 }
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> pressedAt)
+juce::MouseEvent aspectMouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> pressedAt)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -76,15 +76,15 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point
 
 void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to)
 {
-    c.mouseDown (mouseAt (c, from, from));
-    c.mouseDrag (mouseAt (c, to, from));
-    c.mouseUp (mouseAt (c, to, from));
+    c.mouseDown (aspectMouseAt (c, from, from));
+    c.mouseDrag (aspectMouseAt (c, to, from));
+    c.mouseUp (aspectMouseAt (c, to, from));
 }
 } // namespace
 
 TEST (CropWithAspect, AWholeImageCropShrinksToTheAspectAndAnInnerOneStays)
 {
-    FakeHost host;
+    AspectHost host;
     struct Case
     {
         const char* what;
@@ -137,7 +137,7 @@ TEST (CropWithAspect, AWholeImageCropShrinksToTheAspectAndAnInnerOneStays)
 
 TEST (CropWithAspect, CornerDragsFollowTheAspectImagesOrientation)
 {
-    FakeHost host;
+    AspectHost host;
     struct Case
     {
         int aw, ah;
@@ -176,7 +176,7 @@ TEST (CropWithAspect, ApplyHandsOverACopyClampedToTheSourceAndDeletesTheControll
 {
     for (bool keep : { true, false })
     {
-        FakeHost host;
+        AspectHost host;
         Receiver receiver;
         receiver.keep = keep;
         std::unique_ptr<SxImageRgbaBytes> aspect (SxImageRgbaBytes::create (300, 300));
@@ -206,7 +206,7 @@ TEST (CropWithAspect, ApplyHandsOverACopyClampedToTheSourceAndDeletesTheControll
 
 TEST (CropWithAspect, TheCallOutsOwnDismissalCancelsAndEscapeOnlyLeavesIt)
 {
-    FakeHost host;
+    AspectHost host;
     Receiver receiver;
     auto* controller = new ScriptedController (&receiver);
     controller->script = [&] (ScriptedController& s)

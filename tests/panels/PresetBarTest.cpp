@@ -6,7 +6,7 @@ using namespace tw::test;
 
 namespace
 {
-struct Owner : public PresetManagerCallback
+struct BarOwner : public PresetManagerCallback
 {
     void presetChosen (const juce::File& f) override { chosen.add (f.getFileName()); }
     void presetDeleted (const juce::File& f) override { deleted.add (f.getFileName()); }
@@ -48,7 +48,7 @@ struct BarFixture
     FakePopupHost popups;
     FakeBarHost host;
     StyleFolder classic { "Classic" };
-    Owner owner;
+    BarOwner owner;
     PresetManager* bar = nullptr;
 };
 } // namespace

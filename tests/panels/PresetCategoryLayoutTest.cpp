@@ -28,7 +28,7 @@ struct LayoutHost : public FakeBarHost
     bool layerMode = false;
 };
 
-juce::File root()
+juce::File layoutRoot()
 {
     return PresetImageList::getEffectPresetsRootFolder();
 }
@@ -38,7 +38,7 @@ struct LayoutFixture : public ::testing::Test
 {
     void SetUp() override
     {
-        root().deleteRecursively();
+        layoutRoot().deleteRecursively();
         popups.parent.setSize (1200, 700);
         host.arrowParent = &popups.parent;
     }
@@ -47,12 +47,12 @@ struct LayoutFixture : public ::testing::Test
         juce::PopupMenu::dismissAllActiveMenus();
         PresetImageListButton::closeHoverCallOut();
         delete bar;
-        root().deleteRecursively();
+        layoutRoot().deleteRecursively();
     }
     void categories (int count)
     {
         for (int i = 0; i < count; ++i)
-            root().getChildFile ("Set " + juce::String (i + 1)).createDirectory();
+            layoutRoot().getChildFile ("Set " + juce::String (i + 1)).createDirectory();
     }
     void build (bool categoryBar, bool layerMode, int apps)
     {

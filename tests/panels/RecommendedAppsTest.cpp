@@ -10,7 +10,7 @@
 
 namespace
 {
-juce::MemoryBlock pngOf (int width, int height)
+juce::MemoryBlock recommendedPngOf (int width, int height)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics (image).fillAll (juce::Colours::teal);
@@ -85,9 +85,9 @@ TEST_F (RecommendedAppsTest, KeepsRecordsNotBlacklistingUsAndCachesTheirIcons)
 {
     // Sketch names a prefix of our identifier: dropped, though its icon is still fetched and cached.
     // Mono names a longer variant of our identifier: kept, but its icon is never fetched.
-    server.serve ("icons/a.png", pngOf (64, 64));
-    server.serve ("icons/b.png", pngOf (32, 32));
-    server.serve ("icons/c.png", pngOf (16, 16));
+    server.serve ("icons/a.png", recommendedPngOf (64, 64));
+    server.serve ("icons/b.png", recommendedPngOf (32, 32));
+    server.serve ("icons/c.png", recommendedPngOf (16, 16));
     serveRecords ({ { { "com.brivane.inkwell", "Inkwell", "icons/a.png", "" } },
                     { { "com.brivane.sketch", "Sketch Pro", "icons/b.png", "com.brivane.tarnish, other" } },
                     { { "com.brivane.frames", "Frames", "", "" } },

@@ -27,7 +27,7 @@ juce::File echoOutput (const juce::File& program)
 }
 
 // Renders a small picture and runs the save on the calling thread.
-struct Owner : public SxProShareSendToOwner
+struct SendOwner : public SxProShareSendToOwner
 {
     juce::String getSendToImageName() override { return imageName; }
     SxImageRgbaBytes* renderImageToSend() override
@@ -50,7 +50,7 @@ struct Owner : public SxProShareSendToOwner
 struct SendFixture : public ::testing::Test
 {
     tw::test::TempFolder tmp;
-    Owner owner;
+    SendOwner owner;
     juce::File apps = tmp.get().getChildFile ("Brivane Software");
 };
 } // namespace
@@ -188,7 +188,7 @@ TEST_F (SendFixture, AFailedWriteIsReportedAndStartsNothing)
     EXPECT_FALSE (echoOutput (program).exists());
 
     // Nothing to send: told, nothing written, nothing started.
-    struct Empty : public Owner
+    struct Empty : public SendOwner
     {
         SxImageRgbaBytes* renderImageToSend() override { return nullptr; }
     } empty;

@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Owner : public SxProShareDialogCallback
+struct ShareOwner : public SxProShareDialogCallback
 {
     void shareItemChosen (int id) override { chosen.push_back (id); }
     void closeShareDialog() override { ++closes; }
@@ -46,7 +46,7 @@ std::vector<int> headerYs (SxProShareController& panel)
 
 TEST (ShareController, LayoutOfHeadersAndRows)
 {
-    Owner owner;
+    ShareOwner owner;
     SxProShareController panel (&owner);
     EXPECT_TRUE (panel.isOpaque());
     fill (panel);
@@ -73,7 +73,7 @@ TEST (ShareController, LayoutOfHeadersAndRows)
 
 TEST (ShareController, RowsReportTheirIdsAndEscapeCloses)
 {
-    Owner owner;
+    ShareOwner owner;
     SxProShareController panel (&owner);
     fill (panel);
     panel.addShareItem ("Program", {}, 101);
@@ -93,7 +93,7 @@ TEST (ShareController, RowsReportTheirIdsAndEscapeCloses)
 
 TEST (ShareController, ClearingEmptiesAndAFreshFillHasEachRowOnce)
 {
-    Owner owner;
+    ShareOwner owner;
     SxProShareController panel (&owner);
     panel.clearShareItems(); // never built: nothing happens
     EXPECT_FALSE (panel.scrollerBuilt);
@@ -124,7 +124,7 @@ TEST (ShareController, RecommendedAppsShowAtMostThreeDistinct)
     for (int count : { 0, 2, 5 })
     {
         SCOPED_TRACE (count);
-        Owner owner;
+        ShareOwner owner;
         SxProShareController panel (&owner);
         for (int i = 0; i < count; ++i)
         {

@@ -9,7 +9,7 @@ float angleOf (const ActivityIndicator& i)
     const auto t = i.getTransform();
     return std::atan2 (t.mat10, t.mat00);
 }
-constexpr float step = 0.3926991f;
+constexpr float spokeStep = 0.3926991f;
 } // namespace
 
 TEST (ActivityIndicator, TicksTurnOneSpokeAboutTheCentre)
@@ -25,7 +25,7 @@ TEST (ActivityIndicator, TicksTurnOneSpokeAboutTheCentre)
     EXPECT_NEAR (angleOf (indicator), 0.0f, 1e-5f);
     indicator.timerCallback();
     indicator.timerCallback();
-    EXPECT_NEAR (angleOf (indicator), 2 * step, 1e-5f);
+    EXPECT_NEAR (angleOf (indicator), 2 * spokeStep, 1e-5f);
     // The centre (115, 65) stays where it is.
     const auto centre = juce::Point<float> (115.0f, 65.0f).transformedBy (indicator.getTransform());
     EXPECT_NEAR (centre.x, 115.0f, 1e-3f);
@@ -34,14 +34,14 @@ TEST (ActivityIndicator, TicksTurnOneSpokeAboutTheCentre)
     // Still: ticks change nothing.
     indicator.setStill (true);
     indicator.timerCallback();
-    EXPECT_NEAR (angleOf (indicator), 2 * step, 1e-5f);
+    EXPECT_NEAR (angleOf (indicator), 2 * spokeStep, 1e-5f);
     EXPECT_TRUE (indicator.isTimerRunning());
     indicator.setStill (false);
 
     // Stop keeps the last angle; start snaps back to 0 on the next tick.
     indicator.stop();
     EXPECT_FALSE (indicator.isTimerRunning());
-    EXPECT_NEAR (angleOf (indicator), 2 * step, 1e-5f);
+    EXPECT_NEAR (angleOf (indicator), 2 * spokeStep, 1e-5f);
     indicator.start();
     indicator.timerCallback();
     EXPECT_NEAR (angleOf (indicator), 0.0f, 1e-5f);
@@ -61,7 +61,7 @@ TEST (ActivityIndicator, ArtworkHasSixteenSpokesBrightestAtTwelve)
     EXPECT_EQ (spinner.getPixelAt (65, 65).getAlpha(), 0); // empty middle
     const auto alphaAt = [&] (int spoke)
     {
-        const float a = (float) spoke * step;
+        const float a = (float) spoke * spokeStep;
         return spinner.getPixelAt ((int) (65 + 40 * std::sin (a)), (int) (65 - 40 * std::cos (a))).getAlpha();
     };
     EXPECT_GT (alphaAt (0), alphaAt (15)); // darker counter-clockwise from 12 o'clock

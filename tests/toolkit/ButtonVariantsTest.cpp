@@ -4,7 +4,7 @@
 
 namespace
 {
-juce::Image paintButton (SxColorButton& b, bool over, bool down)
+juce::Image paintColourButton (SxColorButton& b, bool over, bool down)
 {
     juce::Image image (juce::Image::ARGB, b.getWidth(), b.getHeight(), true);
     juce::Graphics g (image);
@@ -19,7 +19,7 @@ juce::Image picture (int w, int h)
     return image;
 }
 
-juce::MouseEvent eventOn (juce::Component& c)
+juce::MouseEvent clickOn (juce::Component& c)
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, juce::Time(), {}, juce::Time(), 1, false);
@@ -52,26 +52,27 @@ TEST (ColorButton, PaintsTintsFramesAndVanishesWithATransparentFrame)
 {
     SxColorButton framed ("swatch", juce::Colour (200, 50, 10), juce::Colours::white, true);
     framed.setSize (10, 10);
-    auto down = paintButton (framed, false, true);
+    auto down = paintColourButton (framed, false, true);
     EXPECT_EQ (down.getPixelAt (5, 5), juce::Colour (110, 140, 100));
     EXPECT_EQ (down.getPixelAt (0, 0), juce::Colours::white);
     EXPECT_EQ (down.getPixelAt (1, 1), juce::Colours::black);
-    auto over = paintButton (framed, true, false);
+    auto over = paintColourButton (framed, true, false);
     EXPECT_EQ (over.getPixelAt (5, 5), juce::Colour (160, 100, 100));
-    auto rest = paintButton (framed, false, false);
+    auto rest = paintColourButton (framed, false, false);
     EXPECT_EQ (rest.getPixelAt (5, 5), juce::Colour (200, 50, 10));
     EXPECT_EQ (rest.getPixelAt (0, 0), juce::Colours::white);
 
     SxColorButton blackFramed ("b", juce::Colour (200, 50, 10), juce::Colours::black, true);
     blackFramed.setSize (10, 10);
-    auto r = paintButton (blackFramed, false, false);
+    auto r = paintColourButton (blackFramed, false, false);
     EXPECT_EQ (r.getPixelAt (0, 0), juce::Colours::black);
     EXPECT_EQ (r.getPixelAt (1, 1), juce::Colour (200, 50, 10)) << "a single black frame";
 
     SxColorButton empty ("e", juce::Colour (200, 50, 10), juce::Colours::transparentBlack, true);
     empty.setSize (10, 10);
-    EXPECT_EQ (paintButton (empty, true, false).getPixelAt (5, 5).getAlpha(), 0);
-    EXPECT_EQ (paintButton (empty, false, false).getPixelAt (0, 0), juce::Colour (200, 50, 10)) << "unframed fill";
+    EXPECT_EQ (paintColourButton (empty, true, false).getPixelAt (5, 5).getAlpha(), 0);
+    EXPECT_EQ (paintColourButton (empty, false, false).getPixelAt (0, 0), juce::Colour (200, 50, 10))
+        << "unframed fill";
 }
 
 TEST (OriginalButton, ReportsPressReleaseAndLeavingWhileHeld)
@@ -80,18 +81,18 @@ TEST (OriginalButton, ReportsPressReleaseAndLeavingWhileHeld)
     SxOriginalButton button ("originalButton");
     button.setSize (30, 30);
     host.window.addAndMakeVisible (button);
-    button.mouseDown (eventOn (button));
+    button.mouseDown (clickOn (button));
     EXPECT_TRUE (button.pressed);
-    button.mouseExit (eventOn (button));
+    button.mouseExit (clickOn (button));
     EXPECT_TRUE (button.pressed) << "leaving keeps it pressed until the release";
-    button.mouseUp (eventOn (button));
+    button.mouseUp (clickOn (button));
     EXPECT_FALSE (button.pressed);
     EXPECT_EQ (host.appReports.names, juce::StringArray ({ "originalButton", "originalButton", "originalButton" }));
-    button.mouseExit (eventOn (button));
+    button.mouseExit (clickOn (button));
     EXPECT_EQ (host.appReports.names.size(), 3) << "leaving after the release reports nothing";
 
     button.setEnabled (false);
-    button.mouseDown (eventOn (button));
+    button.mouseDown (clickOn (button));
     EXPECT_FALSE (button.pressed);
     EXPECT_EQ (host.appReports.names.size(), 3);
     host.window.removeChildComponent (&button);

@@ -7,11 +7,11 @@ using tw::test::ReportRecorder;
 
 namespace
 {
-constexpr juce::uint32 skyBlue = 0xface87ffu;
+constexpr juce::uint32 chipSkyBlue = 0xface87ffu;
 
-struct Parent : juce::Component
+struct ChipRowParent : juce::Component
 {
-    explicit Parent (int width) { setSize (width, 200); }
+    explicit ChipRowParent (int width) { setSize (width, 200); }
 };
 } // namespace
 
@@ -20,7 +20,7 @@ TEST (ColourChipRows, GeometryAtSeveralWidths)
     for (int w : { 250, 300, 420 })
     {
         SCOPED_TRACE (w);
-        Parent parent (w);
+        ChipRowParent parent (w);
         juce::uint32 a = 1, b = 2;
 
         SxColorChipSelectionSlider one ("tone", nullptr, "Tone", &a, false, false);
@@ -71,7 +71,7 @@ TEST (ColourChipRows, ChipsShowSkyBlueUntilTheModelIsRead)
     SxColorChipImageListSlider grunge ("g", nullptr, "G", &b, "Tarnishworks_Thumbnail_Overlays", "T", false);
     for (auto* chip : { one.picker, two.picker, two.picker2, grunge.picker })
     {
-        EXPECT_EQ (chip->getColor(), skyBlue);
+        EXPECT_EQ (chip->getColor(), chipSkyBlue);
         EXPECT_EQ (chip->color, juce::Colour (135, 206, 250));
     }
     one.setValuePointer (&strength);

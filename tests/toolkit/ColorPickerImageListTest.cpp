@@ -19,7 +19,7 @@ using tw::test::SlidingPanelHost;
 
 namespace
 {
-struct Recorder : public GenericImageListCallback
+struct PickerListRecorder : public GenericImageListCallback
 {
     void imageChosen (juce::Component* list, int index) override
     {
@@ -164,7 +164,7 @@ protected:
     SxManualClock clock;
     tw::test::TempFolder temp;
     std::unique_ptr<SlidingPanelHost> host;
-    Recorder recorder;
+    PickerListRecorder recorder;
     int colour = packed (200, 40, 40);
 };
 
@@ -466,11 +466,11 @@ TEST_F (ColorPickerList, WithoutABoundColourThePanelHasNoChipAndStillWorks)
 //==============================================================================
 namespace
 {
-struct Parent : juce::Component
+struct PickerListParent : juce::Component
 {
-    explicit Parent (int width) { setSize (width, 200); }
+    explicit PickerListParent (int width) { setSize (width, 200); }
 };
-const juce::String wholeParent ("0, 0, left + parent.width, top + parent.height");
+const juce::String wholePickerListParent ("0, 0, left + parent.width, top + parent.height");
 } // namespace
 
 TEST_F (ColorPickerList, RowsPlaceTheirCaptionsListsAndSlider)
@@ -478,10 +478,10 @@ TEST_F (ColorPickerList, RowsPlaceTheirCaptionsListsAndSlider)
     for (int w : { 256, 300 })
     {
         SCOPED_TRACE (w);
-        Parent parent (w);
+        PickerListParent parent (w);
 
         SxLabelImageListWithColorPickerInImageList one ("frameList", "Frame", "Frame Color", &colour, thumbnails,
-                                                        "Frames", false, false, wholeParent);
+                                                        "Frames", false, false, wholePickerListParent);
         parent.addAndMakeVisible (one);
         EXPECT_EQ (one.getName(), "");
         EXPECT_EQ (one.getBounds(), juce::Rectangle<int> (0, 0, w, 60));
@@ -496,7 +496,8 @@ TEST_F (ColorPickerList, RowsPlaceTheirCaptionsListsAndSlider)
         EXPECT_EQ (one.imageList->names[5], "Frame_5");
 
         SxMobileLabelDualImageListColorPicker dual ("texture", "Texture", thumbnails, "Textures", "Frame", thumbnails,
-                                                    "Frames", "Frame Color", &colour, false, false, wholeParent);
+                                                    "Frames", "Frame Color", &colour, false, false,
+                                                    wholePickerListParent);
         parent.addAndMakeVisible (dual);
         EXPECT_EQ (dual.getBounds(), juce::Rectangle<int> (0, 0, w, 60));
         EXPECT_EQ (dual.label->getBounds(), juce::Rectangle<int> (2, 25, 190, 23));
@@ -511,7 +512,7 @@ TEST_F (ColorPickerList, RowsPlaceTheirCaptionsListsAndSlider)
 
         SxLabelImageListSliderWithColorPickerInImageList slider ("frameSlider", nullptr, "Frame Width", "Frame Color",
                                                                  &colour, thumbnails, "Frames", false, false,
-                                                                 wholeParent);
+                                                                 wholePickerListParent);
         parent.addAndMakeVisible (slider);
         const int r = w - 5;
         EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (0, 0, r, 60));

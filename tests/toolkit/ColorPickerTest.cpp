@@ -41,19 +41,19 @@ bool near (juce::Colour a, juce::Colour b)
            std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
 }
 
-constexpr juce::uint32 skyBlue = 0xface87ffu; // bytes A 255, R 135, G 206, B 250
+constexpr juce::uint32 pickerSkyBlue = 0xface87ffu; // bytes A 255, R 135, G 206, B 250
 } // namespace
 
 TEST (SxColorPicker, PackedColoursAndTheChipsPainting)
 {
-    EXPECT_EQ (sxUnpackColour (skyBlue), juce::Colour (135, 206, 250));
+    EXPECT_EQ (sxUnpackColour (pickerSkyBlue), juce::Colour (135, 206, 250));
     EXPECT_EQ (sxPackColour (juce::Colour ((juce::uint8) 1, 2, 3, (juce::uint8) 4)), 0x03020104u);
 
     SxColorPicker chip ("chip", juce::Colours::white, juce::Colours::white, false, false);
     chip.setSize (20, 20);
-    chip.setColor (skyBlue);
+    chip.setColor (pickerSkyBlue);
     EXPECT_EQ (chip.color, juce::Colour (135, 206, 250));
-    EXPECT_EQ (chip.getColor(), skyBlue);
+    EXPECT_EQ (chip.getColor(), pickerSkyBlue);
     EXPECT_EQ (paintChip (chip).getPixelAt (10, 10), juce::Colour (135, 206, 250));
 
     // Alpha 0: opaque while alpha editing is off, a black and white checkerboard when it is on.
@@ -68,7 +68,7 @@ TEST (SxColorPicker, PackedColoursAndTheChipsPainting)
     chip.setAlphaEditing (false);
 
     // Frames: a white frame with a black inner frame; an opaque black frame alone.
-    chip.setColor (skyBlue);
+    chip.setColor (pickerSkyBlue);
     auto framed = paintChip (chip);
     EXPECT_EQ (framed.getPixelAt (0, 0), juce::Colours::white);
     EXPECT_EQ (framed.getPixelAt (1, 5), juce::Colours::black);
@@ -174,7 +174,7 @@ TEST (SxColorPicker, DraggingInTheOpenSelectorReportsEveryColourPassed)
     host.behind.addAndMakeVisible (chip);
     chip.setBounds (100, 50, 44, 23);
     ColourRecorder owner;
-    juce::uint32 model = skyBlue;
+    juce::uint32 model = pickerSkyBlue;
     chip.callback = &owner;
     chip.colorPointer = &model;
     chip.setColor (model);

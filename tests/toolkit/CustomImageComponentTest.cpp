@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Recorder : public SxCustomImageComponentCallback
+struct ImageComponentRecorder : public SxCustomImageComponentCallback
 {
     bool accepts = true;
     std::vector<juce::String>* log = nullptr;
@@ -33,7 +33,7 @@ struct Chooser : public ::testing::Test
     juce::Component parent;
     std::unique_ptr<SxCustomImageComponent> chooser;
     std::vector<juce::String> log;
-    Recorder first, second;
+    ImageComponentRecorder first, second;
 
     void SetUp() override
     {

@@ -113,7 +113,7 @@ struct AnimatorFixture : public ::testing::Test
     }
 };
 
-struct ChangeCounter : public juce::ChangeListener
+struct EasingChangeCounter : public juce::ChangeListener
 {
     int count = 0;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -156,7 +156,7 @@ TEST_F (AnimatorFixture, RestartingReusesTheTaskFromTheCurrentPosition)
 {
     EaseComponentAnimator a;
     a.setClock ([this] { return clockMs; });
-    ChangeCounter counter;
+    EasingChangeCounter counter;
     a.addChangeListener (&counter);
 
     a.animateComponent (&child, { 400, 0, 100, 50 }, 1.0f, 100, false, 1.0, 1.0, quadIn);

@@ -27,7 +27,7 @@ std::vector<uint8_t> pngOf (int w, int h, juce::Colour c)
     return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
 }
 
-struct Recorder : public GenericImageListCallback
+struct ListRecorder : public GenericImageListCallback
 {
     void imageChosen (juce::Component* list, int index) override
     {
@@ -206,7 +206,7 @@ TEST_F (ImageListFixture, SelectsByNameWithEitherSeparatorAndAnyCase)
 TEST_F (ImageListFixture, ReportsAChoiceOnlyAfterTheClickHasBeenHandled)
 {
     auto list = inlineList (254, 300);
-    Recorder recorder;
+    ListRecorder recorder;
     list->callback = &recorder;
 
     list->buttonClicked (list->buttons[2]);
@@ -245,7 +245,7 @@ TEST_F (ImageListFixture, ShowsThePacksThumbnailsAndAnEmptyCellForOneThatDoesNot
     EXPECT_FALSE (broken->getNormalImage().isValid());
 
     // The empty cell can still be chosen.
-    Recorder recorder;
+    ListRecorder recorder;
     list->callback = &recorder;
     list->buttonClicked (broken);
     list->handleUpdateNowIfNeeded();
@@ -445,7 +445,7 @@ TEST_F (ImageListFixture, MultiSelectionTogglesNamesAndReportsNothing)
     list.setImageSource ("Thumbs", {});
     list.columns = 3;
     list.rebuild();
-    Recorder recorder;
+    ListRecorder recorder;
     list.callback = &recorder;
     ASSERT_EQ (list.buttons.size(), 4u);
     const auto frameAt = list.selectionFrame->getPosition();

@@ -26,7 +26,7 @@ std::vector<uint8_t> pngOf (juce::Colour c)
     return { (const uint8_t*) out.getData(), (const uint8_t*) out.getData() + out.getDataSize() };
 }
 
-struct Recorder : public GenericImageListCallback
+struct ModalRecorder : public GenericImageListCallback
 {
     void imageChosen (juce::Component*, int index) override { indices.push_back (index); }
     std::vector<int> indices;
@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<SlidingPanelHost> host;
     std::unique_ptr<SxLabelImageListSlider> row;
     GenericImageList* list = nullptr;
-    Recorder recorder;
+    ModalRecorder recorder;
 };
 } // namespace
 
@@ -217,7 +217,7 @@ TEST_F (SlidingPanel, FullWidthOpensAndClosesWithoutAnimationOrCheckBox)
     wide.hasOpener = true;
     wide.setSize (50, 50);
     wide.rebuild();
-    Recorder heard;
+    ModalRecorder heard;
     wide.callback = &heard;
 
     wide.clickOpener();

@@ -7,9 +7,9 @@
 
 namespace
 {
-struct Parent : juce::Component
+struct OptionRowParent : juce::Component
 {
-    explicit Parent (int width) { setSize (width, 200); }
+    explicit OptionRowParent (int width) { setSize (width, 200); }
 };
 
 SxRowThumbnails packList (const char* name)
@@ -19,7 +19,7 @@ SxRowThumbnails packList (const char* name)
     return t;
 }
 
-const juce::String wholeParent ("0, 0, left + parent.width, top + parent.height");
+const juce::String wholeOptionRowParent ("0, 0, left + parent.width, top + parent.height");
 
 void expectRowList (const GenericImageList& list, const juce::String& title)
 {
@@ -38,9 +38,10 @@ TEST (ImageListRows, GeometryAtSeveralWidths)
     for (int w : { 256, 300 })
     {
         SCOPED_TRACE (w);
-        Parent parent (w);
+        OptionRowParent parent (w);
 
-        SxLabelImageList one ("overlayList", "Overlay", overlays, "Overlays", false, false, wholeParent, true, false);
+        SxLabelImageList one ("overlayList", "Overlay", overlays, "Overlays", false, false, wholeOptionRowParent, true,
+                              false);
         parent.addAndMakeVisible (one);
         EXPECT_EQ (one.getBounds(), juce::Rectangle<int> (0, 0, w, 60));
         EXPECT_EQ (one.imageList->getBounds(), juce::Rectangle<int> (w - 55, 10, 50, 50));
@@ -50,7 +51,7 @@ TEST (ImageListRows, GeometryAtSeveralWidths)
         expectRowList (*one.imageList, "Overlays");
 
         SxLabelDualImageList two ("frameList", "Frame", borders, "Frames", "Texture", overlays, "Textures", false,
-                                  false, wholeParent);
+                                  false, wholeOptionRowParent);
         parent.addAndMakeVisible (two);
         EXPECT_EQ (two.label->getBounds(), juce::Rectangle<int> (2, 25, 190, 23));
         EXPECT_EQ (two.secondLabel->getBounds(), juce::Rectangle<int> (w - 130, 25, 68, 23));
@@ -71,7 +72,7 @@ TEST (ImageListRows, GeometryAtSeveralWidths)
         expectRowList (*dual.secondImageList, "Frames");
 
         SxLabelMultiSelectionImageListSlider multi ("multiList", nullptr, "Mix", overlays, "Overlays", false, false,
-                                                    wholeParent, false, true);
+                                                    wholeOptionRowParent, false, true);
         parent.addAndMakeVisible (multi);
         EXPECT_EQ (multi.getBounds(), juce::Rectangle<int> (0, 0, w, 60));
         EXPECT_EQ (multi.label->getBounds(), juce::Rectangle<int> (0, 5, 190, 23));
@@ -95,7 +96,8 @@ TEST (ImageListRows, GeometryAtSeveralWidths)
 TEST (ImageListRows, RowsWithoutCaptionAreBareSliders)
 {
     const auto overlays = packList ("Tarnishworks_Thumbnail_Overlays");
-    SxLabelMultiSelectionImageListSlider multi ("m", nullptr, {}, overlays, "O", false, false, wholeParent, true, true);
+    SxLabelMultiSelectionImageListSlider multi ("m", nullptr, {}, overlays, "O", false, false, wholeOptionRowParent,
+                                                true, true);
     SxLabelImageListTwoSliders two ("t", nullptr, {}, "Scale", overlays, "O", false);
     for (SxSlider* row : { (SxSlider*) &multi, (SxSlider*) &two })
     {
@@ -116,7 +118,7 @@ TEST (ImageListRows, RowsWithoutCaptionAreBareSliders)
 
 TEST (ImageListRows, TheTwoSliderRowRefreshesBothSlidersAndKeepsItsChoice)
 {
-    Parent parent (300);
+    OptionRowParent parent (300);
     SxLabelImageListTwoSliders row ("twoList", nullptr, "Strength", "Scale",
                                     packList ("Tarnishworks_Thumbnail_Overlays"), "Overlays", false);
     parent.addAndMakeVisible (row);
@@ -154,7 +156,7 @@ TEST (ImageListRows, CompiledInThumbnailsAreCopiedIntoTheList)
     t.data = data;
     t.names = names;
     t.sizes = sizes;
-    SxLabelImageList row ("list", "Caption", t, "Title", false, false, wholeParent, true, true);
+    SxLabelImageList row ("list", "Caption", t, "Title", false, false, wholeOptionRowParent, true, true);
     EXPECT_EQ (row.imageList->imageCount, 2);
     ASSERT_EQ (row.imageList->names.size(), 2u);
     EXPECT_EQ (row.imageList->names[1], "Second");

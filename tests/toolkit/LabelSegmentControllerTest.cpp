@@ -8,9 +8,9 @@ using tw::test::ReportRecorder;
 
 namespace
 {
-struct Parent : juce::Component
+struct SegmentRowParent : juce::Component
 {
-    Parent() { setSize (300, 100); }
+    SegmentRowParent() { setSize (300, 100); }
 };
 } // namespace
 
@@ -60,7 +60,7 @@ TEST (LabelSegmentController, TitlesReadBackAsTheyWereWritten)
 
 TEST (LabelSegmentController, APickWritesTheModelBeforeTheOwnerIsTold)
 {
-    Parent parent;
+    SegmentRowParent parent;
     int model = 0;
     SxLabelSegmentController row ("qualityRow", "Image Quality", &model, false, false);
     parent.addAndMakeVisible (row);
@@ -124,7 +124,7 @@ TEST (LabelSegmentController, CaptionAboveOrBeside)
     for (const auto& k : cases)
     {
         SCOPED_TRACE (juce::String (k.caption) + (k.beside ? " beside" : " above") + (k.compact ? " compact" : ""));
-        Parent parent;
+        SegmentRowParent parent;
         SxLabelSegmentController row ("row", k.caption, nullptr, k.beside, k.compact);
         parent.addAndMakeVisible (row);
         row.setBounds (0, 0, 280, 50);
@@ -155,7 +155,7 @@ TEST (LabelSegmentController, CaptionAboveOrBeside)
 TEST (LabelSegmentController, SegmentsBuiltBeforeSizingSpreadOverTheRowOnceSized)
 {
     // The settings panels make the row, build its segments and only then place it.
-    Parent parent;
+    SegmentRowParent parent;
     int model = 2;
     SxLabelSegmentController row ("qualityRow", "Image Quality", &model, false, false);
     row.setSegmentTitles ("Low,Medium,High");

@@ -9,9 +9,9 @@ using tw::test::mouseAt;
 
 namespace
 {
-struct Parent : juce::Component
+struct MultiSliderParent : juce::Component
 {
-    explicit Parent (int width) { setSize (width, 200); }
+    explicit MultiSliderParent (int width) { setSize (width, 200); }
 };
 
 // Presses on the slider at its value, drags to another and releases there; returns what the bound
@@ -42,7 +42,7 @@ TEST (MultiSliderRows, ThreeSlidersShareTheRowInThirdsWithCaptionsAbove)
     for (const auto& k : cases)
     {
         SCOPED_TRACE (k.width);
-        Parent parent (k.width);
+        MultiSliderParent parent (k.width);
         SxLabelThreeSliders row ("outlineSmoothingStrengthAndWidthSlider", nullptr, "Depth", "Crinkle", "Width");
         parent.addAndMakeVisible (row);
         EXPECT_EQ (row.getBounds(), juce::Rectangle<int> (0, 0, k.width, 44));
@@ -66,7 +66,7 @@ TEST (MultiSliderRows, TwoSlidersSplitTheRowAtItsMiddle)
     for (int w : { 300, 401 })
     {
         SCOPED_TRACE (w);
-        Parent parent (w);
+        MultiSliderParent parent (w);
         SxLabelTwoSliders row ("pair", nullptr, "Size", "Softness");
         parent.addAndMakeVisible (row);
         // Bounds are the smallest whole-pixel boxes around the expressions' values.
@@ -83,7 +83,7 @@ TEST (MultiSliderRows, TwoSlidersSplitTheRowAtItsMiddle)
 
 TEST (MultiSliderRows, RgbCaptionsSitBesideOrAboveTheirSliders)
 {
-    Parent parent (300);
+    MultiSliderParent parent (300);
     SxRGBSlider shortRow ("tint", nullptr, "ignored caption", true);
     shortRow.setBounds (0, 0, 300, 40);
     parent.addAndMakeVisible (shortRow);
@@ -143,7 +143,7 @@ TEST (MultiSliderRows, RgbCaptionsSitBesideOrAboveTheirSliders)
 
 TEST (MultiSliderRows, EachSliderWritesItsOwnVariableOnlyOnRelease)
 {
-    Parent parent (300);
+    MultiSliderParent parent (300);
     tw::test::PopupTestHost host (false);
     SxLabelTwoSliders two ("pair", &parent, "A", "B");
     SxLabelThreeSliders three ("trio", &parent, "A", "B", "C");

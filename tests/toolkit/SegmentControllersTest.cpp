@@ -6,7 +6,7 @@
 
 namespace
 {
-struct Recorder : SegmentControllerCallback
+struct SegmentRecorder : SegmentControllerCallback
 {
     void segmentChanged (int index, juce::Component* sender) override { reports.push_back ({ index, sender }); }
     struct Report
@@ -135,7 +135,7 @@ TEST (SegmentController, ClicksSelectAndReportOnlyAChange)
     row.setBounds (10, 10, 300, 30);
     row.addSegment ("A", 3);
     row.buildSegments();
-    Recorder recorder;
+    SegmentRecorder recorder;
     row.callback = &recorder;
 
     window.click (*row.buttons[1], { 40, 15 });
@@ -292,7 +292,7 @@ TEST (SxScrollingSegmentController, EveryClickReportsAndRebuildsReplaceTheSegmen
     strip.addSegment ("Square");
     strip.buildSegments();
     sxSetEnabled (strip, true);
-    Recorder recorder;
+    SegmentRecorder recorder;
     strip.callback = &recorder;
 
     window.click (*strip.buttons[1], { 50, 13 });

@@ -11,11 +11,11 @@ using tw::test::ReportRecorder;
 
 namespace
 {
-constexpr juce::uint32 skyBlue = 0xface87ffu;
+constexpr juce::uint32 sliderSkyBlue = 0xface87ffu;
 
-struct Parent : juce::Component
+struct SliderRowParent : juce::Component
 {
-    explicit Parent (int width) { setSize (width, 200); }
+    explicit SliderRowParent (int width) { setSize (width, 200); }
 };
 
 juce::Component* childNamed (juce::Component& row, const juce::String& name)
@@ -49,7 +49,7 @@ TEST (SliderVariantRows, GeometryAtSeveralWidths)
     for (int w : { 260, 330 })
     {
         SCOPED_TRACE (w);
-        Parent parent (w);
+        SliderRowParent parent (w);
 
         SxNegativeToOneLabelSlider signedRow ("balance", nullptr, "Balance", "Warm");
         parent.addAndMakeVisible (signedRow);
@@ -197,7 +197,7 @@ TEST (SliderVariantRows, ButtonsReachTheOwnerOnlyWhenThereIsOne)
 
 TEST (HueSliderLook, RainbowRunsThroughEveryHueAndSurvivesReEnabling)
 {
-    Parent parent (300);
+    SliderRowParent parent (300);
     SxHueSelectionSlider hue ("hue", nullptr, "Hue");
     parent.addAndMakeVisible (hue);
     auto* s = hue.slider;
@@ -272,7 +272,7 @@ TEST (RoundSliderRows, ChipsShowSkyBlueUntilReadAndRefreshFromTheModel)
     SxLabelSliderDualColorPickerRoundSlider two ("glow", nullptr, "Glow", &a, &b, false);
     SxColorChipDualSelectionSlider dual ("ink", nullptr, "Amount", "Spread", &b, false);
     for (auto* chip : { one.picker, two.picker, two.secondPicker, dual.picker })
-        EXPECT_EQ (chip->getColor(), skyBlue);
+        EXPECT_EQ (chip->getColor(), sliderSkyBlue);
 
     one.setValuePointer (&strength);
     one.offsetPad->setAnglePointer (&angle);
@@ -296,7 +296,7 @@ TEST (RoundSliderRows, ChipsShowSkyBlueUntilReadAndRefreshFromTheModel)
     // Unbound colours: a refresh keeps what the chip shows; a pick stores nothing.
     SxLabelSliderColorPickerRoundSlider unbound ("u", nullptr, "U", nullptr, false);
     unbound.updateFromModel();
-    EXPECT_EQ (unbound.picker->getColor(), skyBlue);
+    EXPECT_EQ (unbound.picker->getColor(), sliderSkyBlue);
     unbound.colorChanged (unbound.picker, 0x010203ffu);
 }
 

@@ -8,14 +8,14 @@
 namespace
 {
 // The application component as the bubble sees it: a 400 x 300 component.
-struct FakeHost : public SxPopupHost
+struct TabsHost : public SxPopupHost
 {
-    FakeHost()
+    TabsHost()
     {
         parent.setSize (400, 300);
         SxPopupHost::registerInstance (this);
     }
-    ~FakeHost() override { SxPopupHost::unregisterInstance (this); }
+    ~TabsHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
     juce::Component* getPopupParent() override { return &parent; }
@@ -23,7 +23,7 @@ struct FakeHost : public SxPopupHost
     SxComponent parent { "application" };
 };
 
-juce::Image solid (int size, juce::Colour colour)
+juce::Image solidTabImage (int size, juce::Colour colour)
 {
     juce::Image image (juce::Image::ARGB, size, size, true);
     image.clear (image.getBounds(), colour);
@@ -34,9 +34,9 @@ juce::Image solid (int size, juce::Colour colour)
 SxTabSegmentButton* makeTab (const juce::String& title)
 {
     auto* tab = new SxTabSegmentButton();
-    tab->normalImage = solid (48, juce::Colours::grey);
-    tab->downImage = solid (48, juce::Colours::darkgrey);
-    tab->selectedImage = solid (48, juce::Colours::white);
+    tab->normalImage = solidTabImage (48, juce::Colours::grey);
+    tab->downImage = solidTabImage (48, juce::Colours::darkgrey);
+    tab->selectedImage = solidTabImage (48, juce::Colours::white);
     tab->title = title;
     tab->setSize (24, 24);
     return tab;
@@ -97,7 +97,7 @@ struct TabsFixture
         SxMainTabController::setLayerPageWriter (nullptr);
     }
 
-    FakeHost host;
+    TabsHost host;
     int layerStandIn = 0;
     Layer* fakeLayer = reinterpret_cast<Layer*> (&layerStandIn); // never dereferenced by the toolkit
     SxTabSegmentController row;
@@ -245,7 +245,7 @@ TEST (SxTabSegmentController, AClickOnAnotherTabShowsItsPageKeepsTheOthersAliveA
 
 TEST (SxTabSegmentController, WithoutAPageSwitcherClicksDoNothing)
 {
-    FakeHost host;
+    TabsHost host;
     SxTabSegmentController row;
     row.setSize (300, 30);
     row.addTab (makeTab ("a"));
@@ -275,7 +275,7 @@ TEST (SxTabTextAnimationComponent, TheBubbleIsCentredAboveTheTabAndKeptInTheWind
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        FakeHost host;
+        TabsHost host;
         SxComponent holder ("holder");
         host.parent.addAndMakeVisible (holder);
         holder.setBounds (0, 50, 400, 200);
@@ -305,7 +305,7 @@ TEST (SxTabTextAnimationComponent, TheBubbleIsCentredAboveTheTabAndKeptInTheWind
 
 TEST (SxTabTextAnimationComponent, FadesInFromItsAlphaStaysASecondFadesOutAndEndsItself)
 {
-    FakeHost host;
+    TabsHost host;
     auto* message = new SxTabTextAnimationComponent();
     juce::Component::SafePointer<SxTabTextAnimationComponent> alive (message);
     auto* bubble = message->bubble.getComponent();
@@ -333,7 +333,7 @@ TEST (SxTabTextAnimationComponent, FadesInFromItsAlphaStaysASecondFadesOutAndEnd
 
 TEST (SxTabTextAnimationComponent, ShowingAgainRestartsTheDisplay)
 {
-    FakeHost host;
+    TabsHost host;
     SxTabTextAnimationComponent message;
     message.showMessage (300);
     message.timerCallback (SxTabTextAnimationComponent::displayEndTimer);
@@ -431,8 +431,8 @@ TEST (SxMainTabComponent, NewTabImagesReplaceTheButtonAndClearTheTitle)
     SxMainTabComponent page (0, 0);
     page.setName ("Borders");
     juce::Component::SafePointer<juce::Component> old (page.tabButton);
-    page.setTabImages (solid (40, juce::Colours::grey), solid (40, juce::Colours::black),
-                       solid (40, juce::Colours::white));
+    page.setTabImages (solidTabImage (40, juce::Colours::grey), solidTabImage (40, juce::Colours::black),
+                       solidTabImage (40, juce::Colours::white));
     EXPECT_EQ (old.getComponent(), nullptr) << "the unused button is not leaked";
     EXPECT_EQ (page.tabButton->getBounds().getWidth(), 20);
     EXPECT_EQ (page.tabButton->getName(), "SxHomeTabButton");

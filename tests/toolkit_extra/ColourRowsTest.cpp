@@ -25,7 +25,7 @@ juce::Image paint (ButtonType& b)
     return image;
 }
 
-juce::Button* childButton (juce::Component& root, const juce::String& name)
+juce::Button* directChildButton (juce::Component& root, const juce::String& name)
 {
     for (auto* c : root.getChildren())
         if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getName() == name)
@@ -232,7 +232,7 @@ TEST (SxColorSelectorPro, RowsSwatchesAndPalettes)
 
     // The add button puts the current colour first.
     colour = 0x445566ffu;
-    pro.buttonClicked (childButton (pro, "addColorButton"));
+    pro.buttonClicked (directChildButton (pro, "addColorButton"));
     EXPECT_EQ (history.colours.front(), 0x445566ffu);
 }
 
@@ -284,8 +284,8 @@ TEST (ColorHistoryComponent, ReportsEverySwatchAndButtonToItsOwner)
         EXPECT_EQ (strip.colorButtons[9]->getPosition(), juce::Point<int> (26 * 2, 28));
         strip.buttonClicked (strip.colorButtons[1]);
         strip.buttonClicked (strip.colorButtons[4]); // an empty entry is passed on too
-        strip.buttonClicked (childButton (strip, "addColorButton"));
-        strip.buttonClicked (childButton (strip, "removeColorButton"));
+        strip.buttonClicked (directChildButton (strip, "addColorButton"));
+        strip.buttonClicked (directChildButton (strip, "removeColorButton"));
         EXPECT_EQ (owner.calls.joinIntoString (","), "123456ff,0,add,remove");
         EXPECT_FALSE (strip.removeButton->isEnabled());
     }

@@ -11,13 +11,13 @@ namespace
 {
 // The gallery's model colours (packed: bytes alpha, red, green, blue from the lowest).
 juce::uint32 toneColour = 0x3060c0ffu, duoA = 0x20a0e0ffu, duoB = 0x1010f0ffu, grungeColour = 0x406080ffu,
-             backgroundColour = 0x333333ffu, compactColour = 0x40c040ffu;
+             pickerBackground = 0x333333ffu, compactColour = 0x40c040ffu;
 float toneAmount = 0.6f, duoAmount = 0.3f, grungeAmount = 0.8f, compactAmount = 0.45f;
 
 // A dark holder like the side panel the rows live in.
-struct Holder : SxComponent
+struct PickerHolder : SxComponent
 {
-    explicit Holder (const juce::String& name)
+    explicit PickerHolder (const juce::String& name)
         : SxComponent (name)
     {
     }
@@ -27,7 +27,7 @@ struct Holder : SxComponent
 
 static std::unique_ptr<juce::Component> makeSelectors()
 {
-    auto c = std::make_unique<Holder> ("selectors");
+    auto c = std::make_unique<PickerHolder> ("selectors");
     c->setSize (600, 310);
 
     auto* base = new SxColourSelectorBase (SxColourSelectorBase::showColourAtTop | SxColourSelectorBase::showSliders |
@@ -90,7 +90,7 @@ TW_GALLERY_SECTION ("Colour picker: chip with its selector call-out", makeCallOu
 
 static std::unique_ptr<juce::Component> makeChipRows()
 {
-    auto c = std::make_unique<Holder> ("chipRows");
+    auto c = std::make_unique<PickerHolder> ("chipRows");
     c->setSize (300, 305);
     auto* rows = new SxComponent ("rows");
     rows->setBounds (0, 0, 300, 305);
@@ -122,7 +122,7 @@ static std::unique_ptr<juce::Component> makeChipRows()
     grunge->updateFromModel();
 
     auto* background =
-        new SxLabelColorPicker ("backgroundColorChip", "Background Color", &backgroundColour, false, false);
+        new SxLabelColorPicker ("backgroundColorChip", "Background Color", &pickerBackground, false, false);
     rows->addAndMakeVisible (background);
     sxSetBoundsExpression (*background, "0, 215, left + parent.width, top + 35");
     background->picker->setAlphaEditing (true);
