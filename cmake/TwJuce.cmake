@@ -96,3 +96,22 @@ target_link_libraries(tw_juce ${_juce_public} PkgConfig::TW_SYS CURL::libcurl Th
 add_library(tw_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
 target_link_libraries(tw_pch PUBLIC tw_juce)
 target_precompile_headers(tw_pch PUBLIC ${TW_JUCE_HEADER_DIR}/JuceHeader.h)
+
+# The instrumented builds check the product's code. The tests' own code (and the gallery's) is
+# compiled plain there: it is most of those builds' compile time, and the sanitizers' runtime,
+# linked into every program, still watches every allocation and every call into our libraries.
+# Plain code needs a precompiled header made without the sanitizers.
+if(TW_SANITIZE)
+  add_library(tw_pch_tests STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(tw_pch_tests PUBLIC tw_juce)
+  target_compile_options(tw_pch_tests PRIVATE -fno-sanitize=all)
+  target_precompile_headers(tw_pch_tests PUBLIC ${TW_JUCE_HEADER_DIR}/JuceHeader.h)
+endif()
+function(tw_test_code target)
+  if(TW_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_precompile_headers(${target} REUSE_FROM tw_pch_tests)
+  else()
+    target_precompile_headers(${target} REUSE_FROM tw_pch)
+  endif()
+endfunction()

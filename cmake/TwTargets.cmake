@@ -56,9 +56,17 @@ function(tw_test_suite folder)
   target_include_directories(${_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${_name} PRIVATE ${ARG_DEPS} tw_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${_name} PRIVATE ${TW_WARNINGS})
-  target_precompile_headers(${_name} REUSE_FROM tw_pch)
+  tw_test_code(${_name})
   tw_unity(${_name})
   add_dependencies(tw_tests ${_name})
-  gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+  set(_env "TW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+  if(TW_SANITIZE)
+    # Instrumented, each program runs its tests in one process: starting an instrumented program
+    # costs about a second, paid a thousand times over when every test has its own process. The
+    # plain builds keep one process per test, so that CTest can pick and report single tests.
+    add_test(NAME ${_name} COMMAND ${_name})
+    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${_env}")
+  else()
+    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+  endif()
 endfunction()
