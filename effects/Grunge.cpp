@@ -3,6 +3,7 @@
 #include "effects/BuiltInPresets.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
 #include "imagecore/SxTextureCache.h"
@@ -377,47 +378,53 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
     const int alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
     const int alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
 
-    // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
-    // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
-    std::vector<juce::uint8> mask ((size_t) width);
-    std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
-    for (int y = 0; y < height; ++y)
+    // Every row is done on its own (the stretches and steps are fixed for the render), so the
+    // rows are shared out over threads, each with buffers of its own.
+    auto rowsOfBand = [&] (int firstRow, int endRow)
     {
-        juce::uint32* row = output.getLinePointer (y);
-        if (anyGrain)
+        // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
+        // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
+        std::vector<juce::uint8> mask ((size_t) width);
+        std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
+        for (int y = firstRow; y < endRow; ++y)
         {
-            if (clearMask)
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-            for (int k = 0; k < 2; ++k)
+            juce::uint32* row = output.getLinePointer (y);
+            if (anyGrain)
             {
-                if (! grainRows[k])
-                    continue;
-                grainRows[k]->row (y, mask.data());
-                if (softLights[k])
-                    softLights[k]->apply (row, mask.data(), row, width);
-                else
-                    fills[k]->apply (mask.data(), row, scratch.data(), width);
+                if (clearMask)
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (! grainRows[k])
+                        continue;
+                    grainRows[k]->row (y, mask.data());
+                    if (softLights[k])
+                        softLights[k]->apply (row, mask.data(), row, width);
+                    else
+                        fills[k]->apply (mask.data(), row, scratch.data(), width);
+                }
             }
+            if (paperRows)
+            {
+                if (! paperRows->writesRows())
+                    std::fill (paper.begin(), paper.end(), 0u);
+                paperRows->row (y, paper.data());
+                paperTint->apply (paper.data(), width);
+                sxrows::fadeAlpha (paper.data(), width, paperKeep);
+                sxrows::overlayOver (paper.data(), row, row, width);
+            }
+            if (edgeRows)
+            {
+                if (! edgeRows->writesRows())
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                edgeRows->row (y, mask.data());
+                sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
+            }
+            if (y < alphaRows)
+                sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
         }
-        if (paperRows)
-        {
-            if (! paperRows->writesRows())
-                std::fill (paper.begin(), paper.end(), 0u);
-            paperRows->row (y, paper.data());
-            paperTint->apply (paper.data(), width);
-            sxrows::fadeAlpha (paper.data(), width, paperKeep);
-            sxrows::overlayOver (paper.data(), row, row, width);
-        }
-        if (edgeRows)
-        {
-            if (! edgeRows->writesRows())
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-            edgeRows->row (y, mask.data());
-            sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
-        }
-        if (y < alphaRows)
-            sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
-    }
+    };
+    sxparallel::forRowBands (height, width, rowsOfBand);
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)

@@ -2,6 +2,7 @@
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageRGBAPixelData.h"
 #include "imagecore/SxLargePages.h"
+#include "imagecore/SxParallelRows.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -621,7 +622,12 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes& source)
 {
     // Every byte is written below.
     allocateUninitialised (source.width, source.height);
-    greysOf (source.pixels, pixels, pixelCount (width, height));
+    const size_t w = (size_t) width;
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow) {
+                                 greysOf (source.pixels + (size_t) firstRow * w, pixels + (size_t) firstRow * w,
+                                          (size_t) (endRow - firstRow) * w);
+                             });
 }
 
 SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)

@@ -2,6 +2,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/SxRowOps.h"
+#include "imagecore/SxParallelRows.h"
 #include <vector>
 #include <cmath>
 
@@ -228,9 +229,15 @@ void SxImageRgbaBytes::fillColourThroughMask (juce::uint32 colour, const SxImage
     if (s.isEmpty())
         return;
     const sxrows::ColourThroughMask fill (colour);
-    std::vector<juce::uint32> colours ((size_t) (s.x1 - s.x0 + 1));
-    for (int y = s.y0; y <= s.y1; ++y)
-        fill.apply (mask.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0, colours.data(), (int) colours.size());
+    const int columns = s.x1 - s.x0 + 1;
+    sxparallel::forRowBands (s.y1 - s.y0 + 1, columns,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint32> colours ((size_t) columns);
+                                 for (int y = s.y0 + firstRow; y < s.y0 + endRow; ++y)
+                                     fill.apply (mask.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0,
+                                                 colours.data(), columns);
+                             });
 }
 
 void SxImageRgbaBytes::fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX,

@@ -1,6 +1,8 @@
 // Tone and shadow steps that the grunge looks run on whole images.
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/SxParallelRows.h"
 #include <vector>
 
 using namespace sxpixel;
@@ -133,13 +135,22 @@ void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)
         shade[v] = y * 255.0f;
     }
 
-    const size_t count = (size_t) width * (size_t) height;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const float r = randomFloat();
-        const float value = (r - 0.5f) * 3.0f + shade[pixels[i]];
-        // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
-        const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
-        pixels[i] = (juce::uint8) clampByte (t);
-    }
+    // Pixel i takes draw i of the effects' generator, in row order, whichever thread does its row.
+    const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 const size_t from = (size_t) firstRow * (size_t) width;
+                                 const size_t to = (size_t) endRow * (size_t) width;
+                                 juce::Random draws (randomStateAfter (firstDraw, (juce::int64) from));
+                                 for (size_t i = from; i < to; ++i)
+                                 {
+                                     const float r = draws.nextFloat();
+                                     const float value = (r - 0.5f) * 3.0f + shade[pixels[i]];
+                                     // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
+                                     const int t =
+                                         value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
+                                     pixels[i] = (juce::uint8) clampByte (t);
+                                 }
+                             });
 }

@@ -1,5 +1,6 @@
 #include "imagecore/UnsharpMask.h"
 #include "imagecore/FxServices.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/UnsharpMaskInternal.h"
 #include <atomic>
 #include <cmath>
@@ -137,9 +138,16 @@ private:
 // Replaces the blur held in destination by the sharpened source, byte by byte.
 void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const Sharpener& sharpener)
 {
-    const size_t n = (size_t) source.width * (size_t) source.height * 4;
+    const size_t rowBytes = (size_t) source.width * 4;
     auto* b = reinterpret_cast<juce::uint8*> (destination.pixels);
-    sharpener.run (reinterpret_cast<const juce::uint8*> (source.pixels), b, b, n);
+    const auto* o = reinterpret_cast<const juce::uint8*> (source.pixels);
+    // Byte by byte on its own: any split of the rows gives the same bytes.
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 const size_t from = (size_t) firstRow * rowBytes;
+                                 sharpener.run (o + from, b + from, b + from, (size_t) (endRow - firstRow) * rowBytes);
+                             });
 }
 
 void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double amount)

@@ -6,6 +6,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
@@ -865,4 +866,31 @@ TEST (GrungeLooks, GoldenRenders)
         EXPECT_EQ (checksum (*first), c.opaqueSmallScale) << c.type;
         EXPECT_EQ (checksum (*second), c.translucentFullScale) << c.type;
     }
+}
+
+TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
+{
+    // Odd sizes, so that bands end mid-texture and mid-blur; bands of one row at the extreme.
+    struct Split
+    {
+        int bands, threads;
+    };
+    auto render = [] (const char* type, int w, int h, float scale, Split split)
+    {
+        const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+        seedGlobalRandom (4242);
+        auto look = createGrungeLook (type);
+        auto input = translucentCard (w, h);
+        auto out = renderOnce (*look, *input, 13, scale);
+        return out != nullptr ? checksum (*out) : 0;
+    };
+    for (const char* type : classNames)
+        for (const auto& [w, h, scale] : { std::tuple { 61, 43, 1.0f }, std::tuple { 33, 71, 0.3f } })
+        {
+            const auto onePass = render (type, w, h, scale, { 1, 1 });
+            for (const Split split : { Split { 3, 3 }, Split { 7, 4 }, Split { 1000, 4 } })
+                EXPECT_EQ (render (type, w, h, scale, split), onePass)
+                    << type << " " << w << "x" << h << ", " << split.bands << " bands on " << split.threads
+                    << " threads";
+        }
 }
