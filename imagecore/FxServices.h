@@ -47,6 +47,26 @@ juce::int64 takeGlobalRandomDraws (juce::int64 count);
 // by one step).
 juce::int64 randomStateAfter (juce::int64 state, juce::int64 draws) noexcept;
 
+// The floats juce::Random (state) gives, the same numbers in the same order, drawn inline for
+// loops that take one per pixel.
+class SxRandomFloats
+{
+public:
+    explicit SxRandomFloats (juce::int64 state) noexcept
+        : seed ((juce::uint64) state)
+    {
+    }
+    float next() noexcept
+    {
+        seed = (seed * 0x5deece66dull + 11) & 0xffffffffffffull;
+        const float result = (float) (juce::uint32) (seed >> 16) / 4294967296.0f;
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+
+private:
+    juce::uint64 seed;
+};
+
 //==============================================================================
 // Box mean blur of a mask over the common area of source and destination, with a (2r + 1)^2 window,
 // r = trunc(radius + 0.5); windows are clipped to the image, so edge pixels average fewer bytes; the

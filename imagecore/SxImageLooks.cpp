@@ -142,10 +142,10 @@ void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)
                              {
                                  const size_t from = (size_t) firstRow * (size_t) width;
                                  const size_t to = (size_t) endRow * (size_t) width;
-                                 juce::Random draws (randomStateAfter (firstDraw, (juce::int64) from));
+                                 SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) from));
                                  for (size_t i = from; i < to; ++i)
                                  {
-                                     const float r = draws.nextFloat();
+                                     const float r = draws.next();
                                      const float value = (r - 0.5f) * 3.0f + shade[pixels[i]];
                                      // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
                                      const int t =

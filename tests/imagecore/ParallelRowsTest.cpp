@@ -90,6 +90,32 @@ TEST (GlobalRandom, HandedOutDrawsAreTheSameAsDrawnOneByOne)
     }
 }
 
+TEST (GlobalRandom, InlineFloatsAreTheFrameworksFloats)
+{
+    // Seeds with bits above the generator's 48, and one whose next draw rounds up to 1.
+    for (const juce::int64 seed :
+         { (juce::int64) 0, (juce::int64) -42, (juce::int64) 987654321, (juce::int64) 0x7fffffffffffffffLL })
+    {
+        juce::Random framework (seed);
+        SxRandomFloats inlineFloats (seed);
+        for (int i = 0; i < 200000; ++i)
+            ASSERT_EQ (inlineFloats.next(), framework.nextFloat()) << "seed " << seed << ", draw " << i;
+    }
+    // The state before one that makes the largest draw (all 32 bits set), whose float rounds to 1
+    // and is pulled back below it: s = (x - 11) / a modulo 2^48 (a is odd, so it has an inverse).
+    const juce::uint64 mask = 0xffffffffffffull, a = 0x5deece66dull;
+    juce::uint64 inverse = a;
+    for (int i = 0; i < 6; ++i)
+        inverse = (inverse * (2 - a * inverse)) & mask;
+    ASSERT_EQ ((a * inverse) & mask, 1u);
+    const juce::uint64 state = ((0xffffffffffffull - 11) * inverse) & mask;
+    juce::Random framework ((juce::int64) state);
+    SxRandomFloats inlineFloats ((juce::int64) state);
+    const float frameworkFloat = framework.nextFloat();
+    EXPECT_EQ (inlineFloats.next(), frameworkFloat);
+    EXPECT_EQ (frameworkFloat, 1.0f - std::numeric_limits<float>::epsilon());
+}
+
 //==============================================================================
 // Whole-image steps split over threads give the bytes of one pass on one thread, whatever the
 // split: odd sizes, bands of one row, more bands than threads, bands thinner than a blur radius.
