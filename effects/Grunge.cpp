@@ -302,24 +302,40 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
-    // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
-    std::shared_ptr<const SxImageAlphaByte> grain1, grain2;
+    // The textures are acquired at the same time: those not in the cache yet are decoded side by
+    // side. Each slot notes its own fallback, so the order they finish in changes nothing.
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2, edge;
     std::shared_ptr<const SxImageRgbaBytes> paper;
+    auto acquire = [&] (int texture)
+    {
+        if (texture == 0 && withGrains)
+            grain1 = acquireMask (grunge1Slot, overlaysEntry);
+        else if (texture == 1 && withGrains)
+            grain2 = acquireMask (grunge2Slot, overlaysEntry);
+        else if (texture == 2 && withPaper)
+            paper = acquireImage (paperSlot, backgroundsEntry);
+        else if (texture == 3)
+            edge = acquireMask (edgeSlot, bordersEntry);
+    };
+    // One band a texture; a decode is worth a thread whatever the picture's size.
+    constexpr int textures = 4;
+    constexpr juce::int64 decodeCost = (juce::int64) 1 << 20;
+    sxparallel::forRowBands (
+        textures, decodeCost,
+        [&] (int first, int end)
+        {
+            for (int texture = first; texture < end; ++texture)
+                acquire (texture);
+        },
+        1);
     if (withGrains)
     {
-        grain1 = acquireMask (grunge1Slot, overlaysEntry);
-        grain2 = acquireMask (grunge2Slot, overlaysEntry);
         steps.grains[0] = grain1.get();
         steps.grains[1] = grain2.get();
         steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
         steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
     }
-    if (withPaper)
-    {
-        paper = acquireImage (paperSlot, backgroundsEntry);
-        steps.paper = paper.get();
-    }
-    auto edge = acquireMask (edgeSlot, bordersEntry);
+    steps.paper = paper.get();
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
