@@ -3,6 +3,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/SxParallelRows.h"
+#include <algorithm>
 #include <vector>
 
 using namespace sxpixel;
@@ -39,16 +40,22 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
         for (int v = 0; v < 256; ++v)
             mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
 
-    const size_t count = (size_t) width * (size_t) height;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const juce::uint32 p = pixels[i];
-        const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
-        juce::uint32 out = 0;
-        for (int k = 0; k < 4; ++k)
-            out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
-        pixels[i] = out;
-    }
+    const size_t w = (size_t) std::max (0, width);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (size_t i = (size_t) firstRow * w; i < (size_t) endRow * w; ++i)
+                                 {
+                                     const juce::uint32 p = pixels[i];
+                                     const juce::uint32 tone =
+                                         tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
+                                     juce::uint32 out = 0;
+                                     for (int k = 0; k < 4; ++k)
+                                         out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))]
+                                                << (8 * k);
+                                     pixels[i] = out;
+                                 }
+                             });
 }
 
 namespace
@@ -96,24 +103,30 @@ void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgba
 
     const bool sameSizes = greySource.width == source.width && greySource.height == source.height &&
                            width == source.width && height == source.height;
-    for (int y = 0; y < source.height; ++y)
-    {
-        if (sameSizes)
-        {
-            const juce::uint32* s = source.getLinePointer (y);
-            const juce::uint32* gr = greySource.getLinePointer (y);
-            juce::uint32* d = getLinePointer (y);
-            for (int x = 0; x < source.width; ++x)
-                d[x] = bleached (s[x], gr[x]);
-            continue;
-        }
-        for (int x = 0; x < source.width; ++x)
-        {
-            const juce::uint32 result = bleached (source.getPixel (x, y), greySource.getPixel (x, y));
-            if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
-                setPixel (result, x, y);
-        }
-    }
+    // Row y reads row y of the two sources alone (one may be this image), so rows go to threads.
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     if (sameSizes)
+                                     {
+                                         const juce::uint32* s = source.getLinePointer (y);
+                                         const juce::uint32* gr = greySource.getLinePointer (y);
+                                         juce::uint32* d = getLinePointer (y);
+                                         for (int x = 0; x < source.width; ++x)
+                                             d[x] = bleached (s[x], gr[x]);
+                                         continue;
+                                     }
+                                     for (int x = 0; x < source.width; ++x)
+                                     {
+                                         const juce::uint32 result =
+                                             bleached (source.getPixel (x, y), greySource.getPixel (x, y));
+                                         if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
+                                             setPixel (result, x, y);
+                                     }
+                                 }
+                             });
 }
 
 void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,9 +42,22 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
         return;
     }
 
+    // Without memory for the bookkeeping the rows are done here in one piece.
+    std::vector<std::exception_ptr> failures;
+    std::vector<std::thread> threads;
+    try
+    {
+        failures.resize ((size_t) helpers + 1);
+        threads.reserve ((size_t) helpers);
+    }
+    catch (const std::bad_alloc&)
+    {
+        work (0, rows);
+        return;
+    }
+
     auto bandStart = [rows, bands] (int band) { return (int) ((juce::int64) rows * band / bands); };
     std::atomic<int> nextBand { 0 };
-    std::vector<std::exception_ptr> failures ((size_t) helpers + 1);
     auto takeBands = [&] (int taker)
     {
         try
@@ -59,8 +73,6 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
     };
 
     // A helper that cannot be started leaves its bands to the others.
-    std::vector<std::thread> threads;
-    threads.reserve ((size_t) helpers);
     for (int t = 1; t <= helpers; ++t)
     {
         try
@@ -68,6 +80,10 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
             threads.emplace_back (takeBands, t);
         }
         catch (const std::system_error&)
+        {
+            break;
+        }
+        catch (const std::bad_alloc&)
         {
             break;
         }

@@ -1,6 +1,7 @@
 #include "imagecore/FxServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxParallelRows.h"
+#include "imagecore/SxPixelOps.h"
 #include "imagecore/UnsharpMask.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
@@ -184,6 +185,63 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                 return pixelsOf (out);
             },
             "fill and tint");
+        const auto other = randomImage (rng, w, h, Fill::any);
+        expectSameForEverySplit (
+            [&]
+            {
+                SxImageRgbaBytes out (w, h);
+                out.copyFrom (*source);
+                out.compositeOver (*other, nullptr);
+                out.mixWith (*source, 0.37f, nullptr);
+                out.multiplyAlphaByImageAlpha (*other, nullptr);
+                out.twoColourTone (argb (255, 90, 40, 20), 0.8f, argb (255, 250, 230, 190));
+                out.bleach (*other, out, 0.55f);
+                return pixelsOf (out);
+            },
+            "composite, mix, alpha, tone and bleach");
+        expectSameForEverySplit (
+            [&]
+            {
+                SxImageAlphaByte out (*mask);
+                out.fade (0.3f, nullptr);
+                out.invert (nullptr);
+                return bytesOf (out);
+            },
+            "fade and invert");
+        // The mask is another width: pixel i still goes with byte i.
+        const auto narrowMask = randomMask (rng, std::max (1, w - 3), h + 2);
+        expectSameForEverySplit (
+            [&]
+            {
+                SxImageRgbaBytes out (w, h);
+                out.copyFrom (*source);
+                multiplyAlphaByMask (out, *narrowMask);
+                return pixelsOf (out);
+            },
+            "alpha by mask");
+        // Stretched up and down from sources of other odd sizes.
+        for (const auto& [sw, sh] : { std::pair { 11, 7 }, std::pair { 70, 45 } })
+        {
+            const auto rgbaSource = randomImage (rng, sw, sh, Fill::any);
+            const auto greySource = randomMask (rng, sw, sh);
+            expectSameForEverySplit (
+                [&]
+                {
+                    SxImageRgbaBytes out (w, h);
+                    out.resampleFrom (*rgbaSource, rgbaSource->getBounds(), out.getBounds(), 1);
+                    return pixelsOf (out);
+                },
+                "colour stretch");
+            expectSameForEverySplit (
+                [&]
+                {
+                    SxImageAlphaByte out (w, h);
+                    FloatBox from (0.0f, 0.0f, (float) sw, (float) sh), to (0.0f, 0.0f, (float) w, (float) h);
+                    out.resampleFrom (*greySource, from, to, 1);
+                    return bytesOf (out);
+                },
+                "grey stretch");
+        }
     }
 }
 
