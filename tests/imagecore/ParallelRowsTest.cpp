@@ -245,6 +245,26 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
     }
 }
 
+TEST (ParallelRows, SplitSharpeningGivesTheBytesOfOnePass)
+{
+    // The Gaussian (small radii; the picture at least as tall as the kernel), the box passes with
+    // their column strips, and boxes too wide for word sums, which go by strips of 256 columns.
+    std::mt19937 rng (79);
+    for (const auto& [w, h] : { std::pair { 61, 47 }, std::pair { 300, 37 } })
+    {
+        const auto source = randomImage (rng, w, h, Fill::any);
+        for (const double radius : { 0.8, 3.0, 12.0, 160.0 })
+            expectSameForEverySplit (
+                [&]
+                {
+                    SxImageRgbaBytes out (w, h);
+                    UnsharpMask::apply (out, *source, radius, 1.3);
+                    return pixelsOf (out);
+                },
+                "sharpening");
+    }
+}
+
 TEST (ParallelRows, SplitBlackThresholdDrawsTheSameNoiseAndLeavesTheGeneratorAsOnePassDoes)
 {
     std::mt19937 rng (78);
