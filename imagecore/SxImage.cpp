@@ -337,9 +337,17 @@ void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes& source) noexcept
         return;
     if (width == source.width && height == source.height)
     {
-        const size_t n = pixelCount (width, height);
-        if (n > 0)
-            std::memcpy (pixels, source.pixels, n * 4);
+        if (pixelCount (width, height) == 0)
+            return;
+        // A full-size copy goes by bands on threads: a fresh block takes its first writes (and
+        // the kernel's page clearing) on several cores.
+        const size_t rowBytes = (size_t) width * 4;
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     std::memcpy (getLinePointer (firstRow), source.getLinePointer (firstRow),
+                                                  (size_t) (endRow - firstRow) * rowBytes);
+                                 });
         return;
     }
     for (int y = 0; y < source.height; ++y)
