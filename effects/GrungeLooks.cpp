@@ -240,20 +240,7 @@ void GrungeWorn::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
                 {
                     extraRenderStep();
-                    output.copyFrom (input);
-
-                    if (auto paper = stretchedPaper (output.width, output.height))
-                    {
-                        paper->tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
-                        output.compositeOver (*paper, nullptr);
-                    }
-
-                    std::unique_ptr<SxImageRgbaBytes> holed (input.clone());
-                    cutWornHoles (*holed);
-                    holed->tintByLuminance (toneColor, toneAmount(), nullptr);
-                    output.compositeOver (*holed, nullptr);
-                    holed.reset();
-
+                    layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount());
                     applyEdge (output);
                 });
 }

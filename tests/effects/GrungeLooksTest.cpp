@@ -894,3 +894,35 @@ TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
                     << " threads";
         }
 }
+
+TEST (GrungeLooks, WornLayersInOneRowPassMatchTheWholeImageSteps)
+{
+    // The paper stretched, tinted and laid over the input, then the input with both grains cutting
+    // its alpha, toned, laid over that: once as whole images, once a row at a time.
+    for (int seed = 1; seed <= 4; ++seed)
+        for (const float grainStrength : { 0.0f, 0.37f, 1.0f })
+        {
+            seedGlobalRandom (seed);
+            auto look = createGrungeLook ("GrungeWorn");
+            ASSERT_NE (look, nullptr);
+            auto& worn = static_cast<GrungeWorn&> (*look);
+            worn.strength = grainStrength;
+            const auto input = translucentCard (61, 43);
+
+            SxImageRgbaBytes wholeImages (61, 43);
+            wholeImages.copyFrom (*input);
+            if (auto paper = worn.stretchedPaper (61, 43))
+            {
+                paper->tintByLuminance (worn.agedPaperColor, worn.paperTintAmount(), nullptr);
+                wholeImages.compositeOver (*paper, nullptr);
+            }
+            std::unique_ptr<SxImageRgbaBytes> holed (input->clone());
+            worn.cutWornHoles (*holed);
+            holed->tintByLuminance (worn.toneColor, worn.toneAmount(), nullptr);
+            wholeImages.compositeOver (*holed, nullptr);
+
+            SxImageRgbaBytes rows (61, 43);
+            worn.layPaperAndWornPicture (*input, rows, worn.agedPaperColor, worn.paperTintAmount());
+            EXPECT_EQ (checksum (rows), checksum (wholeImages)) << "seed " << seed << ", strength " << grainStrength;
+        }
+}
