@@ -1,6 +1,7 @@
 #include "effects/Grunge.h"
 #include "effects/LayerCallback.h"
 #include "effects/BuiltInPresets.h"
+#include "imagecore/FxServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxParallelRows.h"
@@ -260,7 +261,28 @@ std::unique_ptr<SxImageAlphaByte> Grunge::shadowMask (const SxImageRgbaBytes& ou
 
 void Grunge::crushShadows (SxImageRgbaBytes& output)
 {
-    output.fillColourThroughMask (opaqueBlack, *shadowMask (output), nullptr);
+    // shadowMask and the fill through it, a row at a time: each row's greys take their run of
+    // the generator's draws (the mask's bytes in row order), so no full-size mask is made.
+    const int width = output.width, height = output.height;
+    if (width <= 0 || height <= 0)
+        return;
+    const sxrows::BlackThreshold threshold (0, (int) (imageFadeOut * 100.0f));
+    const sxrows::ColourThroughMask fill (opaqueBlack);
+    const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint8> mask ((size_t) width);
+                                 std::vector<juce::uint32> colours ((size_t) width);
+                                 SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) firstRow * width));
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     juce::uint32* row = output.getLinePointer (y);
+                                     sxrows::greysOf (row, mask.data(), width);
+                                     threshold.apply (mask.data(), width, draws);
+                                     fill.apply (mask.data(), row, colours.data(), width);
+                                 }
+                             });
 }
 
 bool Grunge::stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into)

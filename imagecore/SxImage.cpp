@@ -3,6 +3,7 @@
 #include "imagecore/ImageRGBAPixelData.h"
 #include "imagecore/SxLargePages.h"
 #include "imagecore/SxParallelRows.h"
+#include "imagecore/SxRowOps.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -137,14 +138,16 @@ size_t pixelCount (int width, int height) noexcept
     return (width > 0 && height > 0) ? (size_t) width * (size_t) height : 0;
 }
 
-// The grey of each colour pixel: (red + green + blue) / 3.
-void greysOf (const juce::uint32* colours, juce::uint8* greys, size_t count) noexcept
+// The grey of each colour pixel, (red + green + blue) / 3, a band of rows on each thread.
+void greysOf (const SxImageRgbaBytes& source, SxImageAlphaByte& greys) noexcept
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        const juce::uint32 w = colours[i];
-        greys[i] = (juce::uint8) ((wordRed (w) + wordGreen (w) + wordBlue (w)) / 3);
-    }
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     sxrows::greysOf (source.getLinePointer (y), greys.getLinePointer (y),
+                                                      source.width);
+                             });
 }
 } // namespace
 
@@ -630,12 +633,7 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes& source)
 {
     // Every byte is written below.
     allocateUninitialised (source.width, source.height);
-    const size_t w = (size_t) width;
-    sxparallel::forRowBands (height, width,
-                             [&] (int firstRow, int endRow) {
-                                 greysOf (source.pixels + (size_t) firstRow * w, pixels + (size_t) firstRow * w,
-                                          (size_t) (endRow - firstRow) * w);
-                             });
+    greysOf (source, *this);
 }
 
 SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
@@ -722,7 +720,7 @@ void SxImageAlphaByte::copyGreyFrom (const SxImageRgbaBytes& source)
     pixels = fresh;
     width = source.width;
     height = source.height;
-    greysOf (source.pixels, pixels, pixelCount (width, height));
+    greysOf (source, *this);
 }
 
 void SxImageAlphaByte::copyFromFloatPlane (const FloatPlane& plane) noexcept

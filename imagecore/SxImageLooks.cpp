@@ -3,6 +3,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/SxParallelRows.h"
+#include "imagecore/SxRowOps.h"
 #include <algorithm>
 #include <vector>
 
@@ -133,37 +134,15 @@ void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)
 {
     if (pixels == nullptr)
         return;
-
-    // y * 255 for every byte value; 0 / 0 (high == low, v == 0) counts as no shadow.
-    const float range = (float) (high - low);
-    float shade[256];
-    for (int v = 0; v < 256; ++v)
-    {
-        float x = 1.0f - (float) v / range;
-        if (! (x > 0.0f))
-            x = 0.0f;
-        if (x > 1.0f)
-            x = 1.0f;
-        const float y = 1.0f - (1.0f - x) * (1.0f - x);
-        shade[v] = y * 255.0f;
-    }
-
+    const sxrows::BlackThreshold threshold (low, high);
     // Pixel i takes draw i of the effects' generator, in row order, whichever thread does its row.
     const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)
                              {
                                  const size_t from = (size_t) firstRow * (size_t) width;
-                                 const size_t to = (size_t) endRow * (size_t) width;
                                  SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) from));
-                                 for (size_t i = from; i < to; ++i)
-                                 {
-                                     const float r = draws.next();
-                                     const float value = (r - 0.5f) * 3.0f + shade[pixels[i]];
-                                     // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
-                                     const int t =
-                                         value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
-                                     pixels[i] = (juce::uint8) clampByte (t);
-                                 }
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     threshold.apply (getLinePointer (y), width, draws);
                              });
 }
