@@ -44,7 +44,8 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 
     delete fullResolutionImage;
     fullResolutionImage = nullptr;
-    const bool refresh = keepFullResolutionRender() || isLayerMode();
+    // An unattended run ends once the image is written: no preview will be shown again.
+    const bool refresh = ! batchMode && (keepFullResolutionRender() || isLayerMode());
     {
         RenderHiResActivityThread window;
         window.layerManager = layerManager;

@@ -31,6 +31,7 @@ juce::Component* overlayParent (GenericAppComponent& app)
 ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& status, int timeoutMs)
     : juce::Thread ("Activity Window")
     , stopTimeoutMs (timeoutMs)
+    , aliveToken (std::make_shared<ThreadedActivityWindow*> (this))
 {
     TW_ASSERT_MESSAGE_THREAD();
     activityOverlay = std::make_unique<SxActivityContainer>();
@@ -52,6 +53,7 @@ ThreadedActivityWindow::ThreadedActivityWindow (const juce::String& status, int 
 
 ThreadedActivityWindow::~ThreadedActivityWindow()
 {
+    *aliveToken = nullptr;
     stopTimer();
     stopWorker();
     if (activityOverlay != nullptr && activityOverlay->isCurrentlyModal (false))
@@ -133,14 +135,44 @@ void ThreadedActivityWindow::timerCallback()
         activityOverlay->setTitle (statusText);
         return;
     }
+    endWhenWorkerDone();
+}
+
+void ThreadedActivityWindow::endWhenWorkerDone()
+{
+    if (isThreadRunning())
+        return;
+    stopTimer();
+    if (! activityOverlay->isCurrentlyModal (false))
+        return;
     activityOverlay->stopActivity();
     leaveModalState();
     activityOverlay->setVisible (false);
-    stopTimer();
+}
+
+void ThreadedActivityWindow::announceWorkDone()
+{
+    std::shared_ptr<ThreadedActivityWindow*> token = aliveToken;
+    juce::MessageManager::callAsync (
+        [token]
+        {
+            if (auto* window = *token)
+            {
+                // Posted as the job's last step: the worker is returning from run() now.
+                window->waitForThreadToExit (-1);
+                window->endWhenWorkerDone();
+            }
+        });
 }
 
 //==============================================================================
 void RenderHiResActivityThread::run()
+{
+    renderJob();
+    announceWorkDone();
+}
+
+void RenderHiResActivityThread::renderJob()
 {
     if (layerManager == nullptr || owner == nullptr)
         return;

@@ -39,6 +39,9 @@ public:
 protected:
     // Asks the worker to exit and waits however long it takes.
     void stopWorker();
+    // Worker thread, as the job's very last step: the loop ends as soon as the message thread
+    // sees it, instead of at the next tick. A job that does not call it ends at a tick.
+    void announceWorkDone();
 
     std::unique_ptr<SxActivityContainer> activityOverlay;
     juce::String statusText;
@@ -47,6 +50,11 @@ protected:
 
 private:
     void leaveModalState();
+    // Ends the modal loop when the worker has ended (once: a loop already left stays left).
+    void endWhenWorkerDone();
+
+    // Cleared when the window goes, so a message the worker posted late finds no window.
+    std::shared_ptr<ThreadedActivityWindow*> aliveToken;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadedActivityWindow)
 };
@@ -67,6 +75,10 @@ public:
     LayerManager* layerManager = nullptr;
     GenericAppComponent* owner = nullptr;
     bool refreshPreview = false;
+
+private:
+    // The render and, with refreshPreview, the preview after it.
+    void renderJob();
 };
 
 // Writes a preset through the owner's writePresetFile.

@@ -1,8 +1,10 @@
 #include "effects/Grunge.h"
 #include "effects/LayerCallback.h"
 #include "effects/BuiltInPresets.h"
+#include "imagecore/FxServices.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
 #include "imagecore/SxTextureCache.h"
@@ -259,7 +261,28 @@ std::unique_ptr<SxImageAlphaByte> Grunge::shadowMask (const SxImageRgbaBytes& ou
 
 void Grunge::crushShadows (SxImageRgbaBytes& output)
 {
-    output.fillColourThroughMask (opaqueBlack, *shadowMask (output), nullptr);
+    // shadowMask and the fill through it, a row at a time: each row's greys take their run of
+    // the generator's draws (the mask's bytes in row order), so no full-size mask is made.
+    const int width = output.width, height = output.height;
+    if (width <= 0 || height <= 0)
+        return;
+    const sxrows::BlackThreshold threshold (0, (int) (imageFadeOut * 100.0f));
+    const sxrows::ColourThroughMask fill (opaqueBlack);
+    const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint8> mask ((size_t) width);
+                                 std::vector<juce::uint32> colours ((size_t) width);
+                                 SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) firstRow * width));
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     juce::uint32* row = output.getLinePointer (y);
+                                     sxrows::greysOf (row, mask.data(), width);
+                                     threshold.apply (mask.data(), width, draws);
+                                     fill.apply (mask.data(), row, colours.data(), width);
+                                 }
+                             });
 }
 
 bool Grunge::stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into)
@@ -301,24 +324,40 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
-    // Acquired in the order the steps use them (grains, paper, edge), as each fallback is noted.
-    std::shared_ptr<const SxImageAlphaByte> grain1, grain2;
+    // The textures are acquired at the same time: those not in the cache yet are decoded side by
+    // side. Each slot notes its own fallback, so the order they finish in changes nothing.
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2, edge;
     std::shared_ptr<const SxImageRgbaBytes> paper;
+    auto acquire = [&] (int texture)
+    {
+        if (texture == 0 && withGrains)
+            grain1 = acquireMask (grunge1Slot, overlaysEntry);
+        else if (texture == 1 && withGrains)
+            grain2 = acquireMask (grunge2Slot, overlaysEntry);
+        else if (texture == 2 && withPaper)
+            paper = acquireImage (paperSlot, backgroundsEntry);
+        else if (texture == 3)
+            edge = acquireMask (edgeSlot, bordersEntry);
+    };
+    // One band a texture; a decode is worth a thread whatever the picture's size.
+    constexpr int textures = 4;
+    constexpr juce::int64 decodeCost = (juce::int64) 1 << 20;
+    sxparallel::forRowBands (
+        textures, decodeCost,
+        [&] (int first, int end)
+        {
+            for (int texture = first; texture < end; ++texture)
+                acquire (texture);
+        },
+        1);
     if (withGrains)
     {
-        grain1 = acquireMask (grunge1Slot, overlaysEntry);
-        grain2 = acquireMask (grunge2Slot, overlaysEntry);
         steps.grains[0] = grain1.get();
         steps.grains[1] = grain2.get();
         steps.grainColours[0] = withStrengthAlpha (agedColor, strength);
         steps.grainColours[1] = withStrengthAlpha (grunge2Color, grunge2Strength);
     }
-    if (withPaper)
-    {
-        paper = acquireImage (paperSlot, backgroundsEntry);
-        steps.paper = paper.get();
-    }
-    auto edge = acquireMask (edgeSlot, bordersEntry);
+    steps.paper = paper.get();
     steps.edge = edge.get();
     steps.edgeColour = paperColor;
     steps.edgeStrength = borderStrength;
@@ -377,47 +416,53 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
     const int alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
     const int alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
 
-    // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
-    // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
-    std::vector<juce::uint8> mask ((size_t) width);
-    std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
-    for (int y = 0; y < height; ++y)
+    // Every row is done on its own (the stretches and steps are fixed for the render), so the
+    // rows are shared out over threads, each with buffers of its own.
+    auto rowsOfBand = [&] (int firstRow, int endRow)
     {
-        juce::uint32* row = output.getLinePointer (y);
-        if (anyGrain)
+        // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
+        // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
+        std::vector<juce::uint8> mask ((size_t) width);
+        std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
+        for (int y = firstRow; y < endRow; ++y)
         {
-            if (clearMask)
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-            for (int k = 0; k < 2; ++k)
+            juce::uint32* row = output.getLinePointer (y);
+            if (anyGrain)
             {
-                if (! grainRows[k])
-                    continue;
-                grainRows[k]->row (y, mask.data());
-                if (softLights[k])
-                    softLights[k]->apply (row, mask.data(), row, width);
-                else
-                    fills[k]->apply (mask.data(), row, scratch.data(), width);
+                if (clearMask)
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (! grainRows[k])
+                        continue;
+                    grainRows[k]->row (y, mask.data());
+                    if (softLights[k])
+                        softLights[k]->apply (row, mask.data(), row, width);
+                    else
+                        fills[k]->apply (mask.data(), row, scratch.data(), width);
+                }
             }
+            if (paperRows)
+            {
+                if (! paperRows->writesRows())
+                    std::fill (paper.begin(), paper.end(), 0u);
+                paperRows->row (y, paper.data());
+                paperTint->apply (paper.data(), width);
+                sxrows::fadeAlpha (paper.data(), width, paperKeep);
+                sxrows::overlayOver (paper.data(), row, row, width);
+            }
+            if (edgeRows)
+            {
+                if (! edgeRows->writesRows())
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                edgeRows->row (y, mask.data());
+                sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
+            }
+            if (y < alphaRows)
+                sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
         }
-        if (paperRows)
-        {
-            if (! paperRows->writesRows())
-                std::fill (paper.begin(), paper.end(), 0u);
-            paperRows->row (y, paper.data());
-            paperTint->apply (paper.data(), width);
-            sxrows::fadeAlpha (paper.data(), width, paperKeep);
-            sxrows::overlayOver (paper.data(), row, row, width);
-        }
-        if (edgeRows)
-        {
-            if (! edgeRows->writesRows())
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-            edgeRows->row (y, mask.data());
-            sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
-        }
-        if (y < alphaRows)
-            sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
-    }
+    };
+    sxparallel::forRowBands (height, width, rowsOfBand);
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
@@ -428,6 +473,88 @@ std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
     auto stretched = std::make_unique<SxImageRgbaBytes> (width, height);
     stretched->resampleFrom (*paper, paper->getBounds(), stretched->getBounds(), 1);
     return stretched;
+}
+
+void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
+                                     float paperTintAmount)
+{
+    const int width = output.width, height = output.height;
+    if (width <= 0 || height <= 0 || input.width != width || input.height != height)
+        return;
+
+    std::shared_ptr<const SxImageRgbaBytes> paper;
+    std::shared_ptr<const SxImageAlphaByte> grains[2];
+    sxparallel::forRowBands (
+        3, (juce::int64) 1 << 20,
+        [&] (int first, int end)
+        {
+            for (int texture = first; texture < end; ++texture)
+            {
+                if (texture == 0)
+                    paper = acquireImage (paperSlot, backgroundsEntry);
+                else
+                    grains[texture - 1] = acquireMask (texture == 1 ? grunge1Slot : grunge2Slot, overlaysEntry);
+            }
+        },
+        1);
+
+    std::optional<sxrows::RgbaStretch> paperRows;
+    if (paper != nullptr)
+        paperRows.emplace (*paper, width, height);
+    const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
+    std::optional<sxrows::GreyStretch> grainRows[2];
+    float keeps[2] = { 0.0f, 0.0f };
+    const float strengths[2] = { strength, grunge2Strength };
+    for (int k = 0; k < 2; ++k)
+    {
+        if (grains[k] == nullptr)
+            continue;
+        grainRows[k].emplace (*grains[k], width, height);
+        keeps[k] = 1.0f - (1.0f - strengths[k]); // the fade by 1 - strength
+    }
+    const sxrows::LuminanceTint tone (toneColor, toneAmount());
+
+    sxparallel::forRowBands (
+        height, width,
+        [&] (int firstRow, int endRow)
+        {
+            std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
+            std::vector<juce::uint8> mask ((size_t) width);
+            for (int y = firstRow; y < endRow; ++y)
+            {
+                const juce::uint32* in = input.getLinePointer (y);
+                juce::uint32* out = output.getLinePointer (y);
+                std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
+                if (paperRows)
+                {
+                    // As the fresh (zeroed) stretched paper where the stretch writes nothing.
+                    if (! paperRows->writesRows())
+                        std::fill (paperRow.begin(), paperRow.end(), 0u);
+                    paperRows->row (y, paperRow.data());
+                    paperTone.apply (paperRow.data(), width);
+                    sxrows::blendColoursOver (out, paperRow.data(), width);
+                }
+                // One mask for both grains, as fresh (zeroed) at the start: a grain that stretches
+                // nothing cuts with what the mask holds.
+                std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
+                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (! grainRows[k])
+                        continue;
+                    grainRows[k]->row (y, mask.data());
+                    for (int x = 0; x < width; ++x)
+                    {
+                        mask[(size_t) x] = (juce::uint8) (255 - truncToByte ((float) mask[(size_t) x] * keeps[k]));
+                        juce::uint32& p = holed[(size_t) x];
+                        const int alpha = (int) ((float) mask[(size_t) x] / 255.0f * (float) alphaOf (p));
+                        p = (p & 0xffffff00u) | (juce::uint32) alpha;
+                    }
+                }
+                tone.apply (holed.data(), width);
+                sxrows::blendColoursOver (out, holed.data(), width);
+            }
+        });
 }
 
 void Grunge::cutWornHoles (SxImageRgbaBytes& holed)

@@ -197,6 +197,12 @@ public:
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.
     std::unique_ptr<SxImageRgbaBytes> stretchedPaper (int width, int height);
+    // Worn's layers in one row pass, with no full-size temporaries: output becomes the input with
+    // the paper (stretched, tinted by paperTint) laid over it, and over that the input with the
+    // worn holes cut (cutWornHoles) and toned by the look's tone; the bytes of those whole-image
+    // steps one after the other. output and input have the same size.
+    void layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
+                                 float paperTintAmount);
 
     // Installs the 40 entries of the look's preset bundle into its style folder.
     void installPresetBundle (const juce::String& typeName);

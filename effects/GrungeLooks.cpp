@@ -101,8 +101,9 @@ void Bleach::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
                 {
                     extraRenderStep();
-                    output.copyFrom (input);
-                    output.bleach (input, output, bleach * 0.45f + 0.35f);
+                    // The grey source is the input itself (what a copy of it would hold), so the
+                    // bleach writes the output in its one pass.
+                    output.bleach (input, input, bleach * 0.45f + 0.35f);
                     crushShadows (output);
                     output.tintByLuminance (toneColor, toneAmount(), nullptr);
                     compositeTextures (context);
@@ -139,8 +140,7 @@ void GrungeDistressed::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
                 {
                     extraRenderStep();
-                    output.copyFrom (input);
-                    output.bleach (input, output, fade * 0.75f + 0.25f);
+                    output.bleach (input, input, fade * 0.75f + 0.25f);
                     output.tintByLuminance (toneColor, toneAmount(), nullptr);
                     compositeTextures (context);
                 });
@@ -240,20 +240,7 @@ void GrungeWorn::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
                 {
                     extraRenderStep();
-                    output.copyFrom (input);
-
-                    if (auto paper = stretchedPaper (output.width, output.height))
-                    {
-                        paper->tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
-                        output.compositeOver (*paper, nullptr);
-                    }
-
-                    std::unique_ptr<SxImageRgbaBytes> holed (input.clone());
-                    cutWornHoles (*holed);
-                    holed->tintByLuminance (toneColor, toneAmount(), nullptr);
-                    output.compositeOver (*holed, nullptr);
-                    holed.reset();
-
+                    layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount());
                     applyEdge (output);
                 });
 }

@@ -1,4 +1,5 @@
 #include "imagecore/BoxBlurKernel.h"
+#include "imagecore/SxParallelRows.h"
 #include <algorithm>
 #include <vector>
 #include <emmintrin.h>
@@ -62,12 +63,13 @@ struct Block
 };
 } // namespace
 
-void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
-                      int w, int h, int r)
+// Rows firstRow .. endRow - 1 of the result. The column sums the band starts from are summed
+// afresh; being whole numbers below 2^24 (see boxBlurRgbaRows), they equal the running sums of
+// a pass from row 0, and every row's window sums start from zero at its own column -r, so each
+// band writes the very bytes of one pass over the whole area.
+void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
+                  int w, int h, int r, int firstRow, int endRow)
 {
-    if (w <= 0 || h <= 0 || r < 1)
-        return;
-
     std::vector<Sums> running ((size_t) w, Sums {});
     Block block (w, r);
 
@@ -78,16 +80,17 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
 
     auto sourceRow = [&] (int y) { return source + (size_t) y * (size_t) sourceStride; };
 
-    for (int y = 0; y < std::min (r, h); ++y)
+    // The column sums as they stand after row firstRow - 1: rows firstRow - 1 - r .. firstRow - 1 + r.
+    for (int y = std::max (0, firstRow - 1 - r); y < std::min (firstRow + r, h); ++y)
     {
         const std::uint32_t* s = sourceRow (y);
         for (int c = 0; c < w; ++c)
             store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (s + c)));
     }
 
-    for (int y0 = 0; y0 < h; y0 += rowsPerBlock)
+    for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
     {
-        const int rows = std::min (rowsPerBlock, h - y0);
+        const int rows = std::min (rowsPerBlock, endRow - y0);
 
         // Column sums of each row of the block: add the entering row, subtract the leaving one.
         for (int k = 0; k < rows; ++k)
@@ -140,7 +143,7 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
         const Sums* colRow[rowsPerBlock];
         for (int k = 0; k < rowsPerBlock; ++k)
         {
-            const int y = std::min (y0 + k, h - 1);
+            const int y = std::min (y0 + k, endRow - 1);
             window[k] = _mm_setzero_ps();
             rowsIn[k] = _mm_set1_ps ((float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1));
             outRow[k] = destination + (size_t) y * (size_t) destinationStride;
@@ -180,4 +183,25 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
             }
         }
     }
+}
+
+void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
+                      int w, int h, int r)
+{
+    if (w <= 0 || h <= 0 || r < 1)
+        return;
+    // The column sums are exact while the largest, 255 * (2r + 2) before a leaving row is taken
+    // off, stays below 2^24; beyond that only one pass from the top gives their rounding.
+    constexpr int widestExactColumn = 32000;
+    if (r > widestExactColumn)
+    {
+        boxBlurBand (source, sourceStride, destination, destinationStride, w, h, r, 0, h);
+        return;
+    }
+    // One band per thread: each band sums its first column window afresh.
+    sxparallel::forRowBands (
+        h, w,
+        [&] (int firstRow, int endRow)
+        { boxBlurBand (source, sourceStride, destination, destinationStride, w, h, r, firstRow, endRow); },
+        1);
 }

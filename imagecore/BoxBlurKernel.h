@@ -13,6 +13,9 @@
 // r = 127 every one of those sums is a whole number below 2^24, so they are exact; above that the
 // window sums can round, and the result reproduces that rounding bit for bit.
 //
+// A large area is done in bands of rows on several threads (sxparallel), each band starting from
+// column sums of its own; they are whole numbers, so the bytes are those of one pass.
+//
 // source and destination must not overlap. Strides are in pixels. r >= 1.
 void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
                       int w, int h, int r);

@@ -133,6 +133,40 @@ float nextGlobalRandomFloat()
     return r.random.nextFloat();
 }
 
+juce::int64 takeGlobalRandomDraws (juce::int64 count)
+{
+    auto& r = threadRandom();
+    if (! r.seeded)
+    {
+        r.random.setSeedRandomly();
+        r.seeded = true;
+    }
+    const juce::int64 start = r.random.getSeed();
+    r.random.setSeed (randomStateAfter (start, count));
+    return start;
+}
+
+juce::int64 randomStateAfter (juce::int64 state, juce::int64 draws) noexcept
+{
+    // The framework's generator steps s -> (s * a + c) mod 2^48. n steps at once are one such
+    // map too, composed by squaring: (a, c) after (a, c) is (a * a, c * a + c).
+    if (draws <= 0)
+        return state;
+    constexpr juce::uint64 mask = 0xffffffffffffull;
+    juce::uint64 stepA = 0x5deece66dull, stepC = 11, a = 1, c = 0;
+    for (juce::uint64 n = (juce::uint64) draws; n != 0; n >>= 1)
+    {
+        if ((n & 1) != 0)
+        {
+            a = (a * stepA) & mask;
+            c = (c * stepA + stepC) & mask;
+        }
+        stepC = (stepC * stepA + stepC) & mask;
+        stepA = (stepA * stepA) & mask;
+    }
+    return (juce::int64) (((juce::uint64) state * a + c) & mask);
+}
+
 //==============================================================================
 void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius, const FloatBox* area)
 {

@@ -39,6 +39,33 @@ float randomFloatAt (int x, int y);
 void seedGlobalRandom (int seed);
 // The next float in [0, 1) of this thread's generator; seeds it randomly when it was never seeded.
 float nextGlobalRandomFloat();
+// Hands the next count draws of this thread's generator to other threads: returns the state they
+// start from (a juce::Random made with it gives them in order) and moves this thread's generator
+// past them, as count calls of nextGlobalRandomFloat would. Seeds it randomly when it was never seeded.
+juce::int64 takeGlobalRandomDraws (juce::int64 count);
+// The state of a juce::Random that started at state after draws more draws (any draw advances it
+// by one step).
+juce::int64 randomStateAfter (juce::int64 state, juce::int64 draws) noexcept;
+
+// The floats juce::Random (state) gives, the same numbers in the same order, drawn inline for
+// loops that take one per pixel.
+class SxRandomFloats
+{
+public:
+    explicit SxRandomFloats (juce::int64 state) noexcept
+        : seed ((juce::uint64) state)
+    {
+    }
+    float next() noexcept
+    {
+        seed = (seed * 0x5deece66dull + 11) & 0xffffffffffffull;
+        const float result = (float) (juce::uint32) (seed >> 16) / 4294967296.0f;
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+
+private:
+    juce::uint64 seed;
+};
 
 //==============================================================================
 // Box mean blur of a mask over the common area of source and destination, with a (2r + 1)^2 window,

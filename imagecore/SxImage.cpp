@@ -2,6 +2,8 @@
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageRGBAPixelData.h"
 #include "imagecore/SxLargePages.h"
+#include "imagecore/SxParallelRows.h"
+#include "imagecore/SxRowOps.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -136,14 +138,16 @@ size_t pixelCount (int width, int height) noexcept
     return (width > 0 && height > 0) ? (size_t) width * (size_t) height : 0;
 }
 
-// The grey of each colour pixel: (red + green + blue) / 3.
-void greysOf (const juce::uint32* colours, juce::uint8* greys, size_t count) noexcept
+// The grey of each colour pixel, (red + green + blue) / 3, a band of rows on each thread.
+void greysOf (const SxImageRgbaBytes& source, SxImageAlphaByte& greys) noexcept
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        const juce::uint32 w = colours[i];
-        greys[i] = (juce::uint8) ((wordRed (w) + wordGreen (w) + wordBlue (w)) / 3);
-    }
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     sxrows::greysOf (source.getLinePointer (y), greys.getLinePointer (y),
+                                                      source.width);
+                             });
 }
 } // namespace
 
@@ -336,9 +340,17 @@ void SxImageRgbaBytes::copyFrom (const SxImageRgbaBytes& source) noexcept
         return;
     if (width == source.width && height == source.height)
     {
-        const size_t n = pixelCount (width, height);
-        if (n > 0)
-            std::memcpy (pixels, source.pixels, n * 4);
+        if (pixelCount (width, height) == 0)
+            return;
+        // A full-size copy goes by bands on threads: a fresh block takes its first writes (and
+        // the kernel's page clearing) on several cores.
+        const size_t rowBytes = (size_t) width * 4;
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     std::memcpy (getLinePointer (firstRow), source.getLinePointer (firstRow),
+                                                  (size_t) (endRow - firstRow) * rowBytes);
+                                 });
         return;
     }
     for (int y = 0; y < source.height; ++y)
@@ -621,7 +633,7 @@ SxImageAlphaByte::SxImageAlphaByte (const SxImageRgbaBytes& source)
 {
     // Every byte is written below.
     allocateUninitialised (source.width, source.height);
-    greysOf (source.pixels, pixels, pixelCount (width, height));
+    greysOf (source, *this);
 }
 
 SxImageAlphaByte::SxImageAlphaByte (const juce::Image& image)
@@ -708,7 +720,7 @@ void SxImageAlphaByte::copyGreyFrom (const SxImageRgbaBytes& source)
     pixels = fresh;
     width = source.width;
     height = source.height;
-    greysOf (source.pixels, pixels, pixelCount (width, height));
+    greysOf (source, *this);
 }
 
 void SxImageAlphaByte::copyFromFloatPlane (const FloatPlane& plane) noexcept

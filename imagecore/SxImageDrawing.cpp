@@ -2,10 +2,29 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/SxRowOps.h"
+#include "imagecore/SxParallelRows.h"
 #include <vector>
 #include <cmath>
 
 using namespace sxpixel;
+
+namespace
+{
+// Calls row (y) for every row of the span, the rows shared out over threads: for steps in which
+// row y reads and writes row y alone.
+template <typename Row>
+void forEachRow (const PixelSpan& s, Row&& row)
+{
+    if (s.isEmpty())
+        return;
+    sxparallel::forRowBands (s.y1 - s.y0 + 1, s.x1 - s.x0 + 1,
+                             [&] (int first, int end)
+                             {
+                                 for (int y = s.y0 + first; y < s.y0 + end; ++y)
+                                     row (y);
+                             });
+}
+} // namespace
 
 namespace
 {
@@ -173,8 +192,9 @@ void drawRoundedInto (juce::Image& image, const FloatBox& box, juce::Colour fill
 void SxImageRgbaBytes::compositeOver (const SxImageRgbaBytes& source, const FloatBox* area)
 {
     const PixelSpan s = spanInside (area, width, height, source.width, source.height);
-    for (int y = s.y0; y <= s.y1; ++y)
-        sxrows::blendColoursOver (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0, s.x1 - s.x0 + 1);
+    forEachRow (
+        s, [&] (int y)
+        { sxrows::blendColoursOver (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0, s.x1 - s.x0 + 1); });
 }
 
 void SxImageRgbaBytes::compositeOverWithOpacity (const SxImageRgbaBytes& source, float opacity, const FloatBox* area)
@@ -228,9 +248,15 @@ void SxImageRgbaBytes::fillColourThroughMask (juce::uint32 colour, const SxImage
     if (s.isEmpty())
         return;
     const sxrows::ColourThroughMask fill (colour);
-    std::vector<juce::uint32> colours ((size_t) (s.x1 - s.x0 + 1));
-    for (int y = s.y0; y <= s.y1; ++y)
-        fill.apply (mask.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0, colours.data(), (int) colours.size());
+    const int columns = s.x1 - s.x0 + 1;
+    sxparallel::forRowBands (s.y1 - s.y0 + 1, columns,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint32> colours ((size_t) columns);
+                                 for (int y = s.y0 + firstRow; y < s.y0 + endRow; ++y)
+                                     fill.apply (mask.getLinePointer (y) + s.x0, getLinePointer (y) + s.x0,
+                                                 colours.data(), columns);
+                             });
 }
 
 void SxImageRgbaBytes::fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX,
@@ -295,33 +321,45 @@ void multiplyAlphaByMask (SxImageRgbaBytes& image, const SxImageAlphaByte& mask)
 {
     const size_t n =
         std::min ((size_t) image.width * (size_t) image.height, (size_t) mask.width * (size_t) mask.height);
-    for (size_t i = 0; i < n; ++i)
-    {
-        juce::uint32& p = image.pixels[i];
-        const int a = (int) ((float) mask.pixels[i] / 255.0f * (float) alphaOf (p));
-        p = withAlpha (p, a);
-    }
+    if (n == 0)
+        return;
+    // Pixel i goes with mask byte i whatever the two widths, so the run is cut into runs of a row.
+    const size_t run = (size_t) std::max (1, image.width);
+    sxparallel::forRowBands ((int) ((n + run - 1) / run), (juce::int64) run,
+                             [&] (int first, int end)
+                             {
+                                 for (size_t i = (size_t) first * run; i < std::min (n, (size_t) end * run); ++i)
+                                 {
+                                     juce::uint32& p = image.pixels[i];
+                                     const int a = (int) ((float) mask.pixels[i] / 255.0f * (float) alphaOf (p));
+                                     p = withAlpha (p, a);
+                                 }
+                             });
 }
 
 void SxImageRgbaBytes::multiplyAlphaByImageAlpha (const SxImageRgbaBytes& source, const FloatBox* area)
 {
     const FloatBox box = clippedCopy (area, width, height);
     const PixelSpan s = PixelSpan::ofBox (box, std::min (width, source.width), std::min (height, source.height));
-    for (int y = s.y0; y <= s.y1; ++y)
-        sxrows::multiplyAlphaByAlpha (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0, s.x1 - s.x0 + 1);
+    forEachRow (s,
+                [&] (int y) {
+                    sxrows::multiplyAlphaByAlpha (getLinePointer (y) + s.x0, source.getLinePointer (y) + s.x0,
+                                                  s.x1 - s.x0 + 1);
+                });
 }
 
 void SxImageRgbaBytes::mixWith (const SxImageRgbaBytes& source, float amount, const FloatBox* area)
 {
     const FloatBox box = clippedCopy (area, source.width, source.height);
     const PixelSpan s = PixelSpan::ofBox (box, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint32* d = getLinePointer (y);
-        const juce::uint32* src = source.getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            lerpColour (d[x], src[x], amount);
-    }
+    forEachRow (s,
+                [&] (int y)
+                {
+                    juce::uint32* d = getLinePointer (y);
+                    const juce::uint32* src = source.getLinePointer (y);
+                    for (int x = s.x0; x <= s.x1; ++x)
+                        lerpColour (d[x], src[x], amount);
+                });
 }
 
 void SxImageRgbaBytes::mixWithThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float amount)
@@ -448,24 +486,26 @@ void SxImageAlphaByte::fade (float amount, const FloatBox* area)
     const float keep = 1.0f - amount;
     const FloatBox box = clippedCopy (area, width, height);
     const PixelSpan s = PixelSpan::ofBox (box, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint8* d = getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            d[x] = (juce::uint8) truncToByte ((float) d[x] * keep);
-    }
+    forEachRow (s,
+                [&] (int y)
+                {
+                    juce::uint8* d = getLinePointer (y);
+                    for (int x = s.x0; x <= s.x1; ++x)
+                        d[x] = (juce::uint8) truncToByte ((float) d[x] * keep);
+                });
 }
 
 void SxImageAlphaByte::invert (const FloatBox* area)
 {
     const FloatBox box = clippedCopy (area, width, height);
     const PixelSpan s = PixelSpan::ofBox (box, width, height);
-    for (int y = s.y0; y <= s.y1; ++y)
-    {
-        juce::uint8* d = getLinePointer (y);
-        for (int x = s.x0; x <= s.x1; ++x)
-            d[x] = (juce::uint8) (255 - d[x]);
-    }
+    forEachRow (s,
+                [&] (int y)
+                {
+                    juce::uint8* d = getLinePointer (y);
+                    for (int x = s.x0; x <= s.x1; ++x)
+                        d[x] = (juce::uint8) (255 - d[x]);
+                });
 }
 
 void SxImageAlphaByte::fillRect (const FloatBox& box, juce::uint8 value)

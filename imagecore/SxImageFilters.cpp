@@ -2,6 +2,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/SxRowOps.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/BoxBlurKernel.h"
 #include <cmath>
@@ -46,8 +47,13 @@ void SxImageRgbaBytes::tintByLuminance (juce::uint32 colour, float amount, const
     if (s.isEmpty())
         return;
     const sxrows::LuminanceTint tint (colour, amount);
-    for (int y = s.y0; y <= s.y1; ++y)
-        tint.apply (getLinePointer (y) + s.x0, s.x1 - s.x0 + 1);
+    const int columns = s.x1 - s.x0 + 1;
+    sxparallel::forRowBands (s.y1 - s.y0 + 1, columns,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = s.y0 + firstRow; y < s.y0 + endRow; ++y)
+                                     tint.apply (getLinePointer (y) + s.x0, columns);
+                             });
 }
 
 void SxImageRgbaBytes::softLightColourThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,

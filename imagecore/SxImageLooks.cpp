@@ -1,6 +1,10 @@
 // Tone and shadow steps that the grunge looks run on whole images.
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include "imagecore/FxServices.h"
+#include "imagecore/SxParallelRows.h"
+#include "imagecore/SxRowOps.h"
+#include <algorithm>
 #include <vector>
 
 using namespace sxpixel;
@@ -37,16 +41,22 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
         for (int v = 0; v < 256; ++v)
             mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
 
-    const size_t count = (size_t) width * (size_t) height;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const juce::uint32 p = pixels[i];
-        const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
-        juce::uint32 out = 0;
-        for (int k = 0; k < 4; ++k)
-            out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
-        pixels[i] = out;
-    }
+    const size_t w = (size_t) std::max (0, width);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (size_t i = (size_t) firstRow * w; i < (size_t) endRow * w; ++i)
+                                 {
+                                     const juce::uint32 p = pixels[i];
+                                     const juce::uint32 tone =
+                                         tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
+                                     juce::uint32 out = 0;
+                                     for (int k = 0; k < 4; ++k)
+                                         out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))]
+                                                << (8 * k);
+                                     pixels[i] = out;
+                                 }
+                             });
 }
 
 namespace
@@ -94,52 +104,45 @@ void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgba
 
     const bool sameSizes = greySource.width == source.width && greySource.height == source.height &&
                            width == source.width && height == source.height;
-    for (int y = 0; y < source.height; ++y)
-    {
-        if (sameSizes)
-        {
-            const juce::uint32* s = source.getLinePointer (y);
-            const juce::uint32* gr = greySource.getLinePointer (y);
-            juce::uint32* d = getLinePointer (y);
-            for (int x = 0; x < source.width; ++x)
-                d[x] = bleached (s[x], gr[x]);
-            continue;
-        }
-        for (int x = 0; x < source.width; ++x)
-        {
-            const juce::uint32 result = bleached (source.getPixel (x, y), greySource.getPixel (x, y));
-            if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
-                setPixel (result, x, y);
-        }
-    }
+    // Row y reads row y of the two sources alone (one may be this image), so rows go to threads.
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     if (sameSizes)
+                                     {
+                                         const juce::uint32* s = source.getLinePointer (y);
+                                         const juce::uint32* gr = greySource.getLinePointer (y);
+                                         juce::uint32* d = getLinePointer (y);
+                                         for (int x = 0; x < source.width; ++x)
+                                             d[x] = bleached (s[x], gr[x]);
+                                         continue;
+                                     }
+                                     for (int x = 0; x < source.width; ++x)
+                                     {
+                                         const juce::uint32 result =
+                                             bleached (source.getPixel (x, y), greySource.getPixel (x, y));
+                                         if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
+                                             setPixel (result, x, y);
+                                     }
+                                 }
+                             });
 }
 
 void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)
 {
     if (pixels == nullptr)
         return;
-
-    // y * 255 for every byte value; 0 / 0 (high == low, v == 0) counts as no shadow.
-    const float range = (float) (high - low);
-    float shade[256];
-    for (int v = 0; v < 256; ++v)
-    {
-        float x = 1.0f - (float) v / range;
-        if (! (x > 0.0f))
-            x = 0.0f;
-        if (x > 1.0f)
-            x = 1.0f;
-        const float y = 1.0f - (1.0f - x) * (1.0f - x);
-        shade[v] = y * 255.0f;
-    }
-
-    const size_t count = (size_t) width * (size_t) height;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const float r = randomFloat();
-        const float value = (r - 0.5f) * 3.0f + shade[pixels[i]];
-        // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
-        const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
-        pixels[i] = (juce::uint8) clampByte (t);
-    }
+    const sxrows::BlackThreshold threshold (low, high);
+    // Pixel i takes draw i of the effects' generator, in row order, whichever thread does its row.
+    const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 const size_t from = (size_t) firstRow * (size_t) width;
+                                 SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) from));
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     threshold.apply (getLinePointer (y), width, draws);
+                             });
 }

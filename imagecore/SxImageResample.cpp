@@ -2,6 +2,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/PixelSpan.h"
 #include "imagecore/SxRowOps.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/SxImageTurns.h"
 #include "imagecore/FxServices.h"
 #include <cmath>
@@ -415,8 +416,16 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
     else if (type == 1 || type == 2 || type == 5 || (type == 4 && enlarging))
     {
         const sxrows::RgbaStretch rows (source, S, D, span.x0, span.x1);
-        for (int y = span.y0; y <= span.y1; ++y)
-            rows.row (y, getLinePointer (y) + span.x0);
+        auto stretchRows = [&] (int first, int end)
+        {
+            for (int y = span.y0 + first; y < span.y0 + end; ++y)
+                rows.row (y, getLinePointer (y) + span.x0);
+        };
+        // The rows of another image are only read, so the rows can be written in any order.
+        if (&source == this)
+            stretchRows (0, span.y1 - span.y0 + 1);
+        else
+            sxparallel::forRowBands (span.y1 - span.y0 + 1, span.x1 - span.x0 + 1, stretchRows);
     }
     else if (type == 3 || type == 4)
     {
@@ -646,8 +655,16 @@ void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S
         if (sampleType == 1)
         {
             const sxrows::GreyStretch rows (source, S, D, span.x0, span.x1);
-            for (int y = span.y0; y <= span.y1; ++y)
-                rows.row (y, getLinePointer (y) + span.x0);
+            auto stretchRows = [&] (int first, int end)
+            {
+                for (int y = span.y0 + first; y < span.y0 + end; ++y)
+                    rows.row (y, getLinePointer (y) + span.x0);
+            };
+            // The rows of another image are only read, so the rows can be written in any order.
+            if (&source == this)
+                stretchRows (0, span.y1 - span.y0 + 1);
+            else
+                sxparallel::forRowBands (span.y1 - span.y0 + 1, span.x1 - span.x0 + 1, stretchRows);
             return;
         }
         for (int y = span.y0; y <= span.y1; ++y)

@@ -537,4 +537,41 @@ void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8*
                          ((juce::uint32) t[1][(p >> 16) & 0xffu] << 16) | ((juce::uint32) t[2][p >> 24] << 24);
     }
 }
+
+void greysOf (const juce::uint32* colours, juce::uint8* greys, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::uint32 w = colours[i];
+        greys[i] = (juce::uint8) ((((w >> 8) & 0xffu) + ((w >> 16) & 0xffu) + (w >> 24)) / 3);
+    }
+}
+
+BlackThreshold::BlackThreshold (int low, int high) noexcept
+{
+    // 0 / 0 (high == low, v == 0) counts as no shadow.
+    const float range = (float) (high - low);
+    for (int v = 0; v < 256; ++v)
+    {
+        float x = 1.0f - (float) v / range;
+        if (! (x > 0.0f))
+            x = 0.0f;
+        if (x > 1.0f)
+            x = 1.0f;
+        const float y = 1.0f - (1.0f - x) * (1.0f - x);
+        shade[v] = y * 255.0f;
+    }
+}
+
+void BlackThreshold::apply (juce::uint8* greys, int count, SxRandomFloats& draws) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float r = draws.next();
+        const float value = (r - 0.5f) * 3.0f + shade[greys[i]];
+        // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
+        const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
+        greys[i] = (juce::uint8) sxpixel::clampByte (t);
+    }
+}
 } // namespace sxrows

@@ -1,4 +1,5 @@
 #pragma once
+#include "imagecore/FxServices.h"
 #include "imagecore/SxImage.h"
 #include <vector>
 
@@ -30,6 +31,21 @@ void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept;
 
 // Alpha of every pixel = int (float (sourceAlpha) / 255 * float (alpha)); colour bytes kept.
 void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept;
+
+// greys[i] = (red + green + blue) / 3 of colours[i] (the grey mask of a colour image).
+void greysOf (const juce::uint32* colours, juce::uint8* greys, int count) noexcept;
+
+// The black threshold of SxImageAlphaByte::applyBlackThreshold on a row of greys: each byte takes
+// the next float of draws as noise, in order.
+class BlackThreshold
+{
+public:
+    BlackThreshold (int low, int high) noexcept;
+    void apply (juce::uint8* greys, int count, SxRandomFloats& draws) const noexcept;
+
+private:
+    float shade[256]; // y * 255 for every byte value
+};
 
 // The colour with alpha int (colourAlpha / 255 * mask byte) over each pixel (fillColourThroughMask).
 class ColourThroughMask

@@ -1,5 +1,6 @@
 #include "imagecore/UnsharpMask.h"
 #include "imagecore/FxServices.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/UnsharpMaskInternal.h"
 #include <atomic>
 #include <cmath>
@@ -137,9 +138,16 @@ private:
 // Replaces the blur held in destination by the sharpened source, byte by byte.
 void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const Sharpener& sharpener)
 {
-    const size_t n = (size_t) source.width * (size_t) source.height * 4;
+    const size_t rowBytes = (size_t) source.width * 4;
     auto* b = reinterpret_cast<juce::uint8*> (destination.pixels);
-    sharpener.run (reinterpret_cast<const juce::uint8*> (source.pixels), b, b, n);
+    const auto* o = reinterpret_cast<const juce::uint8*> (source.pixels);
+    // Byte by byte on its own: any split of the rows gives the same bytes.
+    sxparallel::forRowBands (source.height, source.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 const size_t from = (size_t) firstRow * rowBytes;
+                                 sharpener.run (o + from, b + from, b + from, (size_t) (endRow - firstRow) * rowBytes);
+                             });
 }
 
 void combine (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double amount)
@@ -252,52 +260,58 @@ void convolveColumnsFour (const double* kernel, int n, const SxImageRgbaBytes& i
 // The whole Gaussian blur and the sharpening on processors with AVX, for pictures at least as
 // tall as the kernel: each row is blurred across and kept, as floats, in a ring of n rows; each
 // row of the result is then summed down the ring and sharpened at once. The horizontal result
-// never goes through the destination, and every pass runs along whole rows.
+// never goes through the destination, and every pass runs along whole rows. Bands of rows go to
+// threads; a band blurs across the rows it reads (half of the kernel beyond either end) itself,
+// and every row is summed from the same floats as in one pass from the top.
 void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& source, SxImageRgbaBytes& destination,
                          const Sharpener& sharpener)
 {
     const int w = source.width, h = source.height, half = n / 2;
     const size_t channels = (size_t) w * 4;
-    std::vector<float> ring ((size_t) n * channels);
-    std::vector<juce::uint8> across (channels);
     float kernelSingle[longestSingleKernel] = {};
     for (int j = 0; j < n; ++j)
         kernelSingle[j] = (float) kernel[j];
-    auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * channels; };
-    auto produce = [&] (int y)
-    {
-        UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)),
-                                   across.data(), w, 4);
-        bytesToFloats (across.data(), rowOf (y), channels);
-    };
     auto bytesOf = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
-    std::vector<const float*> taps ((size_t) n);
-    auto edgeRow = [&] (int y)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const int p = y - half + j;
-            taps[(size_t) j] = p >= 0 && p < h ? rowOf (p) : nullptr;
-        }
-        gaussianEdgeRowAvx (kernel, n, taps.data(), channels, bytesOf (destination, y));
-        sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
-    };
 
-    for (int y = 0; y < n - 1; ++y)
-        produce (y);
-    for (int y = 0; y < half; ++y)
-        edgeRow (y);
-    for (int y = half; y < h - half; ++y)
+    auto band = [&] (int firstRow, int endRow)
     {
-        produce (y + half);
-        for (int j = 0; j < n; ++j)
-            taps[(size_t) j] = rowOf (y - half + j);
-        gaussianPixelsSingle (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
-        sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
-    }
-    for (int y = h - half; y < h; ++y)
-        edgeRow (y);
+        std::vector<float> ring ((size_t) n * channels);
+        std::vector<juce::uint8> across (channels);
+        auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * channels; };
+        auto produce = [&] (int y)
+        {
+            UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)),
+                                       across.data(), w, 4);
+            bytesToFloats (across.data(), rowOf (y), channels);
+        };
+        std::vector<const float*> taps ((size_t) n);
+        // The ring holds rows y - half .. y + half when row y is summed.
+        int nextProduced = std::max (0, firstRow - half);
+        for (int y = firstRow; y < endRow; ++y)
+        {
+            for (; nextProduced <= std::min (h - 1, y + half); ++nextProduced)
+                produce (nextProduced);
+            if (y < half || y >= h - half)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const int p = y - half + j;
+                    taps[(size_t) j] = p >= 0 && p < h ? rowOf (p) : nullptr;
+                }
+                gaussianEdgeRowAvx (kernel, n, taps.data(), channels, bytesOf (destination, y));
+            }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                    taps[(size_t) j] = rowOf (y - half + j);
+                gaussianPixelsSingle (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
+            }
+            sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
+        }
+    };
+    // One band per thread: each blurs n - 1 rows across that its neighbour blurs too.
+    sxparallel::forRowBands (h, w, band, 1);
 }
 
 // Three box passes that approximate a Gaussian of the given box width.
@@ -519,11 +533,12 @@ void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImage
 // The first pass reads image itself, so done may overwrite row y of image: by the time the last
 // pass makes row y, the first one has passed row y for good, as the three reaches add up to more
 // than the box width.
+// Only bytes firstByte .. firstByte + bytes - 1 of each row take part: every byte column is summed
+// on its own, so strips of columns can be blurred apart.
 template <typename RowDone>
-void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
+void tripleBoxRows (int d, const SxImageRgbaBytes& image, size_t firstByte, size_t bytes, RowDone&& done)
 {
     const int h = image.height;
-    const size_t bytes = (size_t) image.width * 4;
     const bool odd = d % 2 == 1;
     BoxWordPass passes[3] = { BoxWordPass (d, odd ? 0 : -1, h, bytes), BoxWordPass (d, odd ? 0 : 1, h, bytes),
                               BoxWordPass (odd ? d : d + 1, 0, h, bytes) };
@@ -533,7 +548,7 @@ void tripleBoxRows (int d, const SxImageRgbaBytes& image, RowDone&& done)
     std::vector<juce::uint8> blurred (bytes);
     int made[2] = { 0, 0 };
     auto imageRow = [&] (const SxImageRgbaBytes& im, int y)
-    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)) + firstByte; };
     auto ringRow = [&] (int k, int y) { return rings[k].data() + (size_t) (y % ringRows) * bytes; };
     auto inputRow = [&] (int k, int y) { return k == 0 ? imageRow (image, y) : ringRow (k - 1, y); };
     while (! passes[2].finished())
@@ -677,47 +692,66 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         // Box passes run down whole columns (independent sums, no dependency from one pixel to
         // the next). The rows are blurred a band at a time as the columns of the transposed band,
         // the columns a strip at a time, so the working images stay small and in the cache.
+        // Every band of rows and every strip of columns is blurred on its own, so they go to
+        // threads (each with working images of its own).
         constexpr int band = 64;
-        {
-            SxImageRgbaBytes across (band, w), blurredAcross (band, w);
-            for (int y0 = 0; y0 < h; y0 += band)
-            {
-                // In a last, shorter band the spare columns hold stale pixels; every column is
-                // blurred on its own, so they touch nothing that is copied back.
-                const int rows = std::min (band, h - y0);
-                transposePixels (src->getLinePointer (y0), (size_t) w, across.pixels, (size_t) band, rows, w);
-                tripleBoxColumns (boxWidth, across, blurredAcross);
-                transposePixels (blurredAcross.pixels, (size_t) band, destination.getLinePointer (y0), (size_t) w, w,
-                                 rows);
-            }
-        }
+        sxparallel::forRowBands ((h + band - 1) / band, (juce::int64) band * w,
+                                 [&] (int firstBand, int endBand)
+                                 {
+                                     SxImageRgbaBytes across (band, w), blurredAcross (band, w);
+                                     for (int y0 = firstBand * band; y0 < std::min (h, endBand * band); y0 += band)
+                                     {
+                                         // In a last, shorter band the spare columns hold stale pixels; every
+                                         // column is blurred on its own, so they touch nothing that is copied back.
+                                         const int rows = std::min (band, h - y0);
+                                         transposePixels (src->getLinePointer (y0), (size_t) w, across.pixels,
+                                                          (size_t) band, rows, w);
+                                         tripleBoxColumns (boxWidth, across, blurredAcross);
+                                         transposePixels (blurredAcross.pixels, (size_t) band,
+                                                          destination.getLinePointer (y0), (size_t) w, w, rows);
+                                     }
+                                 });
         if (boxWidth + 1 <= widestWordBox)
         {
-            tripleBoxRows (boxWidth, destination,
-                           [&] (int y, const juce::uint8* blurred)
-                           {
-                               sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y)), blurred,
-                                              reinterpret_cast<juce::uint8*> (destination.getLinePointer (y)),
-                                              (size_t) w * 4);
-                           });
+            // Strips of whole pixels, one per thread.
+            sxparallel::forRowBands (
+                w, h,
+                [&] (int firstColumn, int endColumn)
+                {
+                    const size_t firstByte = (size_t) firstColumn * 4, bytes = (size_t) (endColumn - firstColumn) * 4;
+                    tripleBoxRows (
+                        boxWidth, destination, firstByte, bytes,
+                        [&] (int y, const juce::uint8* blurred)
+                        {
+                            sharpener.run (
+                                reinterpret_cast<const juce::uint8*> (src->getLinePointer (y)) + firstByte, blurred,
+                                reinterpret_cast<juce::uint8*> (destination.getLinePointer (y)) + firstByte, bytes);
+                        });
+                },
+                1);
             return;
         }
         constexpr int strip = 256;
-        SxImageRgbaBytes down (std::min (strip, w), h), blurredDown (std::min (strip, w), h);
-        for (int x0 = 0; x0 < w; x0 += strip)
-        {
-            const int columns = std::min (strip, w - x0);
-            for (int y = 0; y < h; ++y)
-                std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0,
-                             (size_t) columns * sizeof (juce::uint32));
-            tripleBoxColumns (boxWidth, down, blurredDown);
-            // The sharpening goes with the copy back, while the strip's blur is still in the cache.
-            for (int y = 0; y < h; ++y)
-                sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y) + x0),
-                               reinterpret_cast<const juce::uint8*> (blurredDown.getLinePointer (y)),
-                               reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0),
-                               (size_t) columns * 4);
-        }
+        sxparallel::forRowBands (
+            (w + strip - 1) / strip, (juce::int64) strip * h,
+            [&] (int firstStrip, int endStrip)
+            {
+                SxImageRgbaBytes down (std::min (strip, w), h), blurredDown (std::min (strip, w), h);
+                for (int x0 = firstStrip * strip; x0 < std::min (w, endStrip * strip); x0 += strip)
+                {
+                    const int columns = std::min (strip, w - x0);
+                    for (int y = 0; y < h; ++y)
+                        std::memcpy (down.getLinePointer (y), destination.getLinePointer (y) + x0,
+                                     (size_t) columns * sizeof (juce::uint32));
+                    tripleBoxColumns (boxWidth, down, blurredDown);
+                    // The sharpening goes with the copy back, while the strip's blur is still in the cache.
+                    for (int y = 0; y < h; ++y)
+                        sharpener.run (reinterpret_cast<const juce::uint8*> (src->getLinePointer (y) + x0),
+                                       reinterpret_cast<const juce::uint8*> (blurredDown.getLinePointer (y)),
+                                       reinterpret_cast<juce::uint8*> (destination.getLinePointer (y) + x0),
+                                       (size_t) columns * 4);
+                }
+            });
         return;
     }
     if (kernel != nullptr && h >= n && n <= longestSingleKernel && hasAvx())

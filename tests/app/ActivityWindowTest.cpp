@@ -110,3 +110,47 @@ TEST_F (ActivityFixture, ProjectWindowWithoutOwnerDoesNothing)
     EXPECT_TRUE (window.runModal (5));
     EXPECT_FALSE (window.projectFile.exists());
 }
+
+namespace
+{
+// A job that announces its end, on a window whose ticks never end the loop (unless the
+// announcement is lost: then the ticks end it after a long while, and say so).
+struct AnnouncingJob : public ThreadedActivityWindow
+{
+    AnnouncingJob()
+        : ThreadedActivityWindow ("Working...", 10000)
+    {
+    }
+    ~AnnouncingJob() override { stopWorker(); }
+    void run() override
+    {
+        ran = true;
+        announceWorkDone();
+    }
+    void timerCallback() override
+    {
+        if (! isThreadRunning() && ++ticksAfterTheEnd > 100)
+        {
+            endedByTicks = true;
+            ThreadedActivityWindow::timerCallback();
+        }
+    }
+    std::atomic<bool> ran { false };
+    int ticksAfterTheEnd = 0;
+    bool endedByTicks = false;
+};
+} // namespace
+
+TEST_F (ActivityFixture, AJobThatAnnouncesItsEndEndsTheLoopWithoutWaitingForATick)
+{
+    AnnouncingJob job;
+    EXPECT_TRUE (job.runModal (5));
+    EXPECT_TRUE (job.ran);
+    EXPECT_FALSE (job.endedByTicks);
+    EXPECT_FALSE (job.getOverlay()->isCurrentlyModal (false));
+    EXPECT_FALSE (job.getOverlay()->isVisible());
+    EXPECT_TRUE (app->controlsEnabled);
+    // A second run announces again after the loop of the first has long ended.
+    EXPECT_TRUE (job.runModal (5));
+    EXPECT_FALSE (job.endedByTicks);
+}

@@ -6,6 +6,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
@@ -865,4 +866,63 @@ TEST (GrungeLooks, GoldenRenders)
         EXPECT_EQ (checksum (*first), c.opaqueSmallScale) << c.type;
         EXPECT_EQ (checksum (*second), c.translucentFullScale) << c.type;
     }
+}
+
+TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
+{
+    // Odd sizes, so that bands end mid-texture and mid-blur; bands of one row at the extreme.
+    struct Split
+    {
+        int bands, threads;
+    };
+    auto render = [] (const char* type, int w, int h, float scale, Split split)
+    {
+        const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+        seedGlobalRandom (4242);
+        auto look = createGrungeLook (type);
+        auto input = translucentCard (w, h);
+        auto out = renderOnce (*look, *input, 13, scale);
+        return out != nullptr ? checksum (*out) : 0;
+    };
+    for (const char* type : classNames)
+        for (const auto& [w, h, scale] : { std::tuple { 61, 43, 1.0f }, std::tuple { 33, 71, 0.3f } })
+        {
+            const auto onePass = render (type, w, h, scale, { 1, 1 });
+            for (const Split split : { Split { 3, 3 }, Split { 7, 4 }, Split { 1000, 4 } })
+                EXPECT_EQ (render (type, w, h, scale, split), onePass)
+                    << type << " " << w << "x" << h << ", " << split.bands << " bands on " << split.threads
+                    << " threads";
+        }
+}
+
+TEST (GrungeLooks, WornLayersInOneRowPassMatchTheWholeImageSteps)
+{
+    // The paper stretched, tinted and laid over the input, then the input with both grains cutting
+    // its alpha, toned, laid over that: once as whole images, once a row at a time.
+    for (int seed = 1; seed <= 4; ++seed)
+        for (const float grainStrength : { 0.0f, 0.37f, 1.0f })
+        {
+            seedGlobalRandom (seed);
+            auto look = createGrungeLook ("GrungeWorn");
+            ASSERT_NE (look, nullptr);
+            auto& worn = static_cast<GrungeWorn&> (*look);
+            worn.strength = grainStrength;
+            const auto input = translucentCard (61, 43);
+
+            SxImageRgbaBytes wholeImages (61, 43);
+            wholeImages.copyFrom (*input);
+            if (auto paper = worn.stretchedPaper (61, 43))
+            {
+                paper->tintByLuminance (worn.agedPaperColor, worn.paperTintAmount(), nullptr);
+                wholeImages.compositeOver (*paper, nullptr);
+            }
+            std::unique_ptr<SxImageRgbaBytes> holed (input->clone());
+            worn.cutWornHoles (*holed);
+            holed->tintByLuminance (worn.toneColor, worn.toneAmount(), nullptr);
+            wholeImages.compositeOver (*holed, nullptr);
+
+            SxImageRgbaBytes rows (61, 43);
+            worn.layPaperAndWornPicture (*input, rows, worn.agedPaperColor, worn.paperTintAmount());
+            EXPECT_EQ (checksum (rows), checksum (wholeImages)) << "seed " << seed << ", strength " << grainStrength;
+        }
 }

@@ -1,0 +1,30 @@
+#pragma once
+#include <JuceHeader.h>
+#include <functional>
+
+// Whole-image steps whose rows are worked out independently of one another share the rows out
+// over a few threads. Each row is done by exactly the code that would do it on one thread, so the
+// bytes never depend on how the rows were split; pictures smaller than a quarter megapixel stay
+// on the calling thread, where a thread would cost more than it saves.
+namespace sxparallel
+{
+// Calls work (firstRow, endRow) for bands of rows that together cover 0 .. rows - 1 once each,
+// on this thread and up to three helper threads, and returns when every band is done. rowCost
+// is the pixels of one row (what decides whether threads are worth it); bandsPerThread is how
+// finely the rows are cut (finer bands even out busy cores; a step that pays a set-up per band
+// asks for one band per thread). An exception thrown by work is rethrown here once all threads
+// have ended (the first one, on any thread); the bands not yet taken are then left undone.
+void forRowBands (int rows, juce::int64 rowCost, const std::function<void (int firstRow, int endRow)>& work,
+                  int bandsPerThread = 4);
+
+// For tests: while one exists, every split, whatever the picture's size, cuts the rows into
+// `bands` bands (fewer when there are fewer rows) and runs them on `threads` threads, this one
+// included. Bands 1 keeps every step on the calling thread in one piece.
+class ScopedSplitForTests
+{
+public:
+    ScopedSplitForTests (int bands, int threads);
+    ~ScopedSplitForTests();
+    JUCE_DECLARE_NON_COPYABLE (ScopedSplitForTests)
+};
+} // namespace sxparallel
