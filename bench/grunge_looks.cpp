@@ -78,10 +78,14 @@ void registerAll()
         benchmark::RegisterBenchmark ((juce::String ("working_1301x975/") + cls).toRawUTF8(), renderLook, cls, 1301,
                                       975, 1301.0f / 4000.0f)
             ->Unit (benchmark::kMillisecond)
+            ->MeasureProcessCPUTime() // the steps share their rows with helper threads
+            ->UseRealTime()
             ->MinTime (1.0);
         benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000,
                                       3000, 1.0f)
             ->Unit (benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
             ->MinTime (2.0);
     }
     benchmark::RegisterBenchmark ("decode/grain_grain_edge", decodeTextures, false)->Unit (benchmark::kMillisecond);
