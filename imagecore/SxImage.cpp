@@ -5,6 +5,9 @@
 #include "imagecore/SxParallelRows.h"
 #include "imagecore/SxRowOps.h"
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -536,6 +539,41 @@ juce::Image SxImageRgbaBytes::convertToJuceImageInPlace()
     return juce::Image (juce::ImagePixelData::Ptr (new ImageRGBAPixelDataNoCopy (this)));
 }
 
+namespace
+{
+// Pixels firstX .. lastX of a row to premultiplied framework words, four at a time, with the
+// byte sums of the one-pixel loop ((c * a + 127) >> 8; the alpha lane is multiplied by 256 so
+// that it comes through unchanged). Returns the first pixel left for that loop.
+int premultiplyForFramework (const juce::uint32* src, juce::uint8* dst, int firstX, int lastX) noexcept
+{
+    int x = firstX;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rounding = _mm_set1_epi16 (127);
+    const __m128i alphaLanes = _mm_set_epi16 (0, 0, 0, -1, 0, 0, 0, -1);
+    const __m128i alphaFactor = _mm_and_si128 (_mm_set1_epi16 (256), alphaLanes);
+    auto premultiplyTwo = [&] (__m128i lanes)
+    {
+        // lanes: A, R, G, B of two pixels; colours times their alpha, then B, G, R, A.
+        __m128i alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (lanes, 0x00), 0x00);
+        alpha = _mm_or_si128 (_mm_andnot_si128 (alphaLanes, alpha), alphaFactor);
+        const __m128i product = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (lanes, alpha), rounding), 8);
+        return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (product, 0x1b), 0x1b);
+    };
+    for (; x + 3 <= lastX; x += 4)
+    {
+        const __m128i px = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + x));
+        const __m128i out = _mm_packus_epi16 (premultiplyTwo (_mm_unpacklo_epi8 (px, zero)),
+                                              premultiplyTwo (_mm_unpackhi_epi8 (px, zero)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + (size_t) x * 4), out);
+    }
+#else
+    juce::ignoreUnused (src, dst, lastX);
+#endif
+    return x;
+}
+} // namespace
+
 void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool notify)
 {
     box.clipTo (getClipBox());
@@ -545,28 +583,34 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
         if (bitmap.pixelFormat == juce::Image::ARGB)
         {
             // Writes stop at the framework image's edges as well as this image's.
+            const int firstX = (int) box.left, firstY = (int) box.top;
             const int lastX = std::min ((int) box.right, image.getWidth() - 1);
             const int lastY = std::min ((int) box.bottom, image.getHeight() - 1);
-            for (int y = (int) box.top; y <= lastY; ++y)
-            {
-                const juce::uint32* src = getLinePointer (y);
-                juce::uint8* dst = bitmap.getLinePointer (y);
-                for (int x = (int) box.left; x <= lastX; ++x)
-                {
-                    const juce::uint32 w = src[x];
-                    const juce::uint32 a = wordAlpha (w);
-                    juce::uint8* p = dst + (size_t) x * (size_t) bitmap.pixelStride;
-                    if (a == 0)
-                    {
-                        p[0] = p[1] = p[2] = p[3] = 0;
-                        continue;
-                    }
-                    p[0] = (juce::uint8) ((wordBlue (w) * a + 127) >> 8);
-                    p[1] = (juce::uint8) ((wordGreen (w) * a + 127) >> 8);
-                    p[2] = (juce::uint8) ((wordRed (w) * a + 127) >> 8);
-                    p[3] = (juce::uint8) a;
-                }
-            }
+            // Every new preview passes through here on the message thread: the rows are shared out.
+            if (lastY >= firstY && lastX >= firstX)
+                sxparallel::forRowBands (lastY - firstY + 1, lastX - firstX + 1,
+                                         [&] (int bandFirst, int bandEnd)
+                                         {
+                                             for (int y = firstY + bandFirst; y < firstY + bandEnd; ++y)
+                                             {
+                                                 const juce::uint32* src = getLinePointer (y);
+                                                 juce::uint8* dst = bitmap.getLinePointer (y);
+                                                 int x = firstX;
+                                                 if (bitmap.pixelStride == 4)
+                                                     x = premultiplyForFramework (src, dst, firstX, lastX);
+                                                 for (; x <= lastX; ++x)
+                                                 {
+                                                     const juce::uint32 w = src[x];
+                                                     const juce::uint32 a = wordAlpha (w);
+                                                     juce::uint8* p = dst + (size_t) x * (size_t) bitmap.pixelStride;
+                                                     // Alpha 0 gives 0 in every byte by the same sums.
+                                                     p[0] = (juce::uint8) ((wordBlue (w) * a + 127) >> 8);
+                                                     p[1] = (juce::uint8) ((wordGreen (w) * a + 127) >> 8);
+                                                     p[2] = (juce::uint8) ((wordRed (w) * a + 127) >> 8);
+                                                     p[3] = (juce::uint8) a;
+                                                 }
+                                             }
+                                         });
         }
     }
     if (notify && image.isValid())

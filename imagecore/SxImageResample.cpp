@@ -233,57 +233,66 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
 
     if (maxCols * maxRows * 255 < (juce::int64) (1 << 24))
     {
-        // Column sums of the window's rows, four 32-bit lanes a pixel.
-        std::vector<juce::uint32> colSums ((size_t) std::max (maxCol, 1) * 4);
-        const __m128i zero = _mm_setzero_si128();
-        for (int y = span.y0; y <= span.y1; ++y)
+        // Column sums of the window's rows, four 32-bit lanes a pixel. Each output row is summed
+        // afresh, so bands of rows (each with its own sums) can be worked out side by side.
+        auto reduceRows = [&] (int firstRow, int endRow)
         {
-            const Window& rw = rows[(size_t) (y - span.y0)];
-            std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
-            for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
+            std::vector<juce::uint32> colSums ((size_t) std::max (maxCol, 1) * 4);
+            const __m128i zero = _mm_setzero_si128();
+            for (int y = span.y0 + firstRow; y < span.y0 + endRow; ++y)
             {
-                const juce::uint32* s = src.getLinePointer (sy);
-                juce::uint32* cs = colSums.data();
-                int c = minCol;
-                for (; c + 4 <= maxCol; c += 4)
+                const Window& rw = rows[(size_t) (y - span.y0)];
+                std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
+                for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
                 {
-                    const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
-                    const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
-                    __m128i* out = (__m128i*) (cs + (size_t) c * 4);
-                    _mm_storeu_si128 (out + 0,
-                                      _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
-                    _mm_storeu_si128 (out + 1,
-                                      _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
-                    _mm_storeu_si128 (out + 2,
-                                      _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
-                    _mm_storeu_si128 (out + 3,
-                                      _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
+                    const juce::uint32* s = src.getLinePointer (sy);
+                    juce::uint32* cs = colSums.data();
+                    int c = minCol;
+                    for (; c + 4 <= maxCol; c += 4)
+                    {
+                        const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
+                        const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
+                        __m128i* out = (__m128i*) (cs + (size_t) c * 4);
+                        _mm_storeu_si128 (out + 0,
+                                          _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
+                        _mm_storeu_si128 (out + 1,
+                                          _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
+                        _mm_storeu_si128 (out + 2,
+                                          _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
+                        _mm_storeu_si128 (out + 3,
+                                          _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
+                    }
+                    for (; c < maxCol; ++c)
+                        for (int k = 0; k < 4; ++k)
+                            cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
                 }
-                for (; c < maxCol; ++c)
-                    for (int k = 0; k < 4; ++k)
-                        cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
-            }
-            const int rowCount = rw.end - rw.start;
-            juce::uint32* d = dst.getLinePointer (y);
-            for (int x = span.x0; x <= span.x1; ++x)
-            {
-                const Window& cw = cols[(size_t) (x - span.x0)];
-                const int count = rowCount * (cw.end - cw.start);
-                if (count <= 0)
+                const int rowCount = rw.end - rw.start;
+                juce::uint32* d = dst.getLinePointer (y);
+                for (int x = span.x0; x <= span.x1; ++x)
                 {
-                    d[x] = 0;
-                    continue;
+                    const Window& cw = cols[(size_t) (x - span.x0)];
+                    const int count = rowCount * (cw.end - cw.start);
+                    if (count <= 0)
+                    {
+                        d[x] = 0;
+                        continue;
+                    }
+                    __m128i sum = _mm_setzero_si128();
+                    for (int c = std::max (cw.start, 0); c < cw.end; ++c)
+                        sum = _mm_add_epi32 (sum, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
+                    const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.0f / (float) count), _mm_cvtepi32_ps (sum));
+                    __m128i v = _mm_cvttps_epi32 (scaled);
+                    v = _mm_packs_epi32 (v, v);
+                    v = _mm_packus_epi16 (v, v);
+                    d[x] = (juce::uint32) _mm_cvtsi128_si32 (v);
                 }
-                __m128i sum = _mm_setzero_si128();
-                for (int c = std::max (cw.start, 0); c < cw.end; ++c)
-                    sum = _mm_add_epi32 (sum, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
-                const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.0f / (float) count), _mm_cvtepi32_ps (sum));
-                __m128i v = _mm_cvttps_epi32 (scaled);
-                v = _mm_packs_epi32 (v, v);
-                v = _mm_packus_epi16 (v, v);
-                d[x] = (juce::uint32) _mm_cvtsi128_si32 (v);
             }
-        }
+        };
+        const int outRows = span.y1 - span.y0 + 1;
+        if (&dst == &src)
+            reduceRows (0, outRows);
+        else
+            sxparallel::forRowBands (outRows, (juce::int64) sw * std::max<juce::int64> (1, maxRows), reduceRows);
         return;
     }
 

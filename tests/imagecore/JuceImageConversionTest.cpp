@@ -332,6 +332,41 @@ TEST (CopyToJuceImage, RoundsByDividingBy256)
     EXPECT_EQ (storedAt (framework, 3, 0), (Bgra { 30, 20, 10, 255 }));
 }
 
+// Every alpha with every colour byte, in rows whose length leaves one to three pixels past the
+// last group of four, and from an odd first column: each byte is (c * a + 127) >> 8.
+TEST (CopyToJuceImage, EveryAlphaAndColourFollowsTheRuleWhereverThePixelLies)
+{
+    for (const int w : { 256, 257, 258, 259 })
+    {
+        SxImageRgbaBytes image (w, 256);
+        for (int a = 0; a < 256; ++a)
+            for (int x = 0; x < w; ++x)
+                image.setPixel (argbPixel (a, x & 255, 255 - (x & 255), (x * 7) & 255), x, a);
+        for (const int firstX : { 0, 1 })
+        {
+            juce::Image framework (juce::Image::ARGB, w, 256, true);
+            FloatBox box (firstX, 0, w - 1, 255);
+            image.copyToJuceImage (framework, box, false);
+            for (int a = 0; a < 256; ++a)
+                for (int x = firstX; x < w; ++x)
+                {
+                    auto rule = [a] (int c) { return (juce::uint8) ((c * a + 127) >> 8); };
+                    const Bgra expected { rule ((x * 7) & 255), rule (255 - (x & 255)), rule (x & 255),
+                                          (juce::uint8) a };
+                    if (! (storedAt (framework, x, a) == expected))
+                    {
+                        ADD_FAILURE() << "width " << w << " x " << x << " alpha " << a;
+                        return;
+                    }
+                }
+            if (firstX == 1)
+            {
+                EXPECT_EQ (storedAt (framework, 0, 7), (Bgra { 0, 0, 0, 0 })); // outside the box
+            }
+        }
+    }
+}
+
 TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
 {
     SxImageRgbaBytes image (6, 4);

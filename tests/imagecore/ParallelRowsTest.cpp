@@ -175,6 +175,32 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                 },
                 "fast sharpening");
         expectSameForEverySplit ([&] { return bytesOf (SxImageAlphaByte (*source)); }, "greys");
+        // The area-average reduction the view draws (each output row sums its own window).
+        expectSameForEverySplit (
+            [&]
+            {
+                SxImageRgbaBytes out (std::max (1, w / 3), std::max (1, h / 2));
+                out.resampleFrom (*source, source->getClipBox(), out.getClipBox(), 3);
+                return pixelsOf (out);
+            },
+            "area average");
+        // The framework copy of a preview, whole and of an area inside it (the rest stays as it was).
+        for (const bool whole : { true, false })
+            expectSameForEverySplit (
+                [&]
+                {
+                    juce::Image copy (juce::Image::ARGB, w, h, true);
+                    FloatBox box = whole ? FloatBox { 0.0f, 0.0f, (float) w - 1, (float) h - 1 }
+                                         : FloatBox { 0.0f, 1.0f, (float) w / 2, (float) h - 2 };
+                    source->copyToJuceImage (copy, box, false);
+                    const juce::Image::BitmapData bits (copy, juce::Image::BitmapData::readOnly);
+                    std::vector<juce::uint32> words;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                            words.push_back (reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y))[x]);
+                    return words;
+                },
+                "framework copy");
         expectSameForEverySplit (
             [&]
             {
