@@ -27,7 +27,11 @@ void initialiseCurlOnce()
 struct Transfer
 {
     juce::int64 cap = 0;
+    // The block grows ahead of the body (bodySize bytes of it are the body) and is cut to the
+    // body's size once the transfer ends. Grown by exactly each piece curl hands over (16 kB at
+    // most), a body of a few megabytes was copied over again hundreds of times.
     juce::MemoryBlock body;
+    size_t bodySize = 0;
     bool overCap = false;
     std::function<bool()> shouldCancel;
     bool cancelled = false;
@@ -37,12 +41,21 @@ size_t writeBody (char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*> (user);
     const size_t bytes = size * count;
-    if ((juce::int64) transfer.body.getSize() + (juce::int64) bytes > transfer.cap)
+    if ((juce::int64) transfer.bodySize + (juce::int64) bytes > transfer.cap)
     {
         transfer.overCap = true;
         return 0; // makes curl end the transfer with a write error
     }
-    transfer.body.append (data, bytes);
+    if (bytes == 0)
+        return 0;
+    const size_t needed = transfer.bodySize + bytes;
+    if (needed > transfer.body.getSize())
+    {
+        const auto doubled = juce::jmax (needed, (size_t) 2 * transfer.body.getSize());
+        transfer.body.setSize ((size_t) juce::jmin ((juce::int64) doubled, transfer.cap));
+    }
+    transfer.body.copyFrom (data, (int) transfer.bodySize, bytes);
+    transfer.bodySize = needed;
     return bytes;
 }
 
@@ -269,6 +282,7 @@ HttpsResult fetchNow (const HttpsRequest& request, std::function<bool()> shouldC
 
     if (result.status == HttpsResult::Status::ok)
     {
+        transfer.body.setSize (transfer.bodySize);
         result.body = std::move (transfer.body);
         result.error.clear();
     }

@@ -303,6 +303,12 @@ void GenericImageList::buildCloseControls()
     juce::Component* host = hasOpener ? (inCallOut ? nullptr : panel) : (framed ? this : nullptr);
     if (! hasOpener && ! framed)
         return;
+    // Controls that are not shown still need an owner, and one that goes when the panel is cleared
+    // and built again: the shown panel, or the call-out's content (which has no close controls of
+    // its own, so they stay hidden in it).
+    juce::Component* owner = host != nullptr ? host : callOutContent;
+    if (owner == nullptr)
+        owner = this;
 
     cancelButton = new ThumbnailButton ("ImageListCancel");
     const auto normal = sxUiImage ("butn_iphone-dialog"), down = sxUiImage ("butn_iphone-dialog-down");
@@ -326,6 +332,7 @@ void GenericImageList::buildCloseControls()
     }
     else
     {
+        owner->addChildComponent (cancelButton);
         cancelButton->setSize (92, 31);
     }
     cancelButton->addAndMakeVisible (closeLabel);
@@ -344,8 +351,7 @@ void GenericImageList::buildCloseControls()
     }
     else
     {
-        // Not shown, but owned: it goes with the list.
-        addChildComponent (autoCloseCheckbox);
+        owner->addChildComponent (autoCloseCheckbox);
     }
 }
 

@@ -62,7 +62,7 @@ void SxCircleTabsComponent::setDotCount (int count)
 SxNotifyButton::SxNotifyButton (const juce::String& name, const juce::Image& icon, const juce::String& tooltip)
     : SxMainMenuButton (name, icon, tooltip)
 {
-    badge = new juce::ImageComponent (juce::String());
+    badge = new SxImageComponent (juce::String()); // deletes the count laid on it
     badge->setImage (sxUiImage ("Notify_Number_Circle"), juce::RectanglePlacement::stretchToFit);
     addChildComponent (badge);
     sxSetBoundsExpression (*badge, "parent.width - 16, parent.height - 16, left + 16, top + 16");

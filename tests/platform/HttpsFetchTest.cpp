@@ -53,6 +53,13 @@ TEST_F (HttpsFetchTest, ReadsAWholeBinaryReplyOverVerifiedTls)
     EXPECT_EQ (result.status, Status::ok) << result.error;
     EXPECT_EQ (result.httpStatus, 200);
     EXPECT_TRUE (result.body == bytes);
+
+    // A reply of exactly the cap is whole.
+    auto capped = get (server.url ("/files/blob.bin"));
+    capped.maxResponseBytes = (juce::int64) bytes.getSize();
+    const auto atCap = fetch (capped);
+    EXPECT_EQ (atCap.status, Status::ok) << atCap.error;
+    EXPECT_TRUE (atCap.body == bytes);
 }
 
 TEST_F (HttpsFetchTest, RefusesOrBoundsEveryBadReply)

@@ -4,6 +4,7 @@
 #include "toolkit/SxClock.h"
 #include "toolkit/SxContainers.h"
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -42,13 +43,15 @@ struct Painter : public SxPaintComponentCallback
 
 TEST (Containers, RefreshReachesDirectChildrenOnly)
 {
+    // A plain component does not delete its children: the nested one is the test's to delete,
+    // after the container (and the plain component with it) has gone.
+    auto nested = std::make_unique<Refreshable>();
     SxUIComponent container ("ui");
     auto* direct = new Refreshable();
     auto* plain = new juce::Component();
-    auto* nested = new Refreshable();
     container.addAndMakeVisible (direct);
     container.addAndMakeVisible (plain);
-    plain->addAndMakeVisible (nested);
+    plain->addAndMakeVisible (nested.get());
     container.updateFromModel();
     EXPECT_EQ (direct->refreshed, 1);
     EXPECT_EQ (nested->refreshed, 0);

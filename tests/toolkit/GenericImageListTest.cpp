@@ -9,6 +9,7 @@
 #include "toolkit/GenericImageList.h"
 #include "toolkit/ImageListModal.h"
 #include "toolkit/SxClock.h"
+#include "toolkit/SxCheckbox.h"
 #include "toolkit/SxImageListRows.h"
 #include "toolkit/SxImageListVariants.h"
 #include "toolkit/SxScroller.h"
@@ -546,19 +547,22 @@ TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
         bool framed;
         bool hoverPreviews;
         bool showNumbers;
+        bool inCallOut = false;
     } cases[] = {
         { "inline grid with numbers", false, false, false, true },
         { "framed grid with close button", false, true, false, true },
         { "grid with hover previews", false, false, true, true },
         { "opener with sliding panel", true, false, false, true },
         { "opener without numbers", true, false, false, false },
+        // The call-out shows no close controls of its own; the list still makes them, hidden.
+        { "opener with call-out", true, false, false, true, true },
     };
     for (const auto& c : cases)
     {
         for (bool rebuild : { false, true })
         {
             SCOPED_TRACE (juce::String (c.what) + (rebuild ? ", rebuilt" : ", released"));
-            auto list = std::make_unique<GenericImageList> (false, false, juce::String(), c.framed);
+            auto list = std::make_unique<GenericImageList> (false, c.inCallOut, juce::String(), c.framed);
             list->setSize (c.hasOpener ? 50 : 254, c.hasOpener ? 50 : 300);
             list->imageCount = 7;
             list->columns = 3;
@@ -580,9 +584,13 @@ TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
                 for (auto& below : watchDescendants (*b))
                     grid.push_back (below);
             }
-            std::vector<juce::Component::SafePointer<juce::Component>> closeText;
+            std::vector<juce::Component::SafePointer<juce::Component>> closeText, closeControls;
             if (list->cancelButton != nullptr)
+            {
                 closeText = watchDescendants (*list->cancelButton);
+                closeControls.emplace_back (list->cancelButton);
+                closeControls.emplace_back (list->autoCloseCheckbox);
+            }
             if (c.hasOpener || c.framed)
             {
                 ASSERT_EQ (closeText.size(), 1u);
@@ -594,6 +602,10 @@ TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
                 list->setColumnCount (2);
                 EXPECT_EQ (list->buttons.size(), 7u);
                 EXPECT_EQ (countAlive (grid), 0u) << "the old grid outlived the rebuild";
+                if (c.hasOpener)
+                {
+                    EXPECT_EQ (countAlive (closeControls), 0u) << "the old close controls outlived the rebuild";
+                }
             }
             else
             {
@@ -601,6 +613,7 @@ TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
                 EXPECT_EQ (countAlive (whole), 0u);
                 EXPECT_EQ (countAlive (grid), 0u);
                 EXPECT_EQ (countAlive (closeText), 0u);
+                EXPECT_EQ (countAlive (closeControls), 0u);
             }
         }
     }

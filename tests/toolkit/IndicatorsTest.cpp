@@ -3,6 +3,7 @@
 #include "toolkit/SxIndicators.h"
 #include "toolkit/SxUiImages.h"
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -78,6 +79,17 @@ TEST (NotifyButton, TheBadgeCountIsClampedAndHiddenAtZero)
     }
     EXPECT_EQ (button.badge->getBounds(),
                juce::Rectangle<int> (button.getWidth() - 16, button.getHeight() - 16, 16, 16));
+}
+
+TEST (NotifyButton, TheBadgeAndItsCountGoWithTheButton)
+{
+    auto button = std::make_unique<SxNotifyButton> ("notify", sxUiImage ("butn_close"), "News");
+    button->setCount (4);
+    juce::Component::SafePointer<juce::Component> badge (button->badge), count (button->badgeLabel);
+    EXPECT_EQ (count->getParentComponent(), badge.getComponent());
+    button.reset();
+    EXPECT_EQ (badge.getComponent(), nullptr);
+    EXPECT_EQ (count.getComponent(), nullptr);
 }
 
 TEST (FadeMessage, FadesInStaysFadesOutAndRemovesItselfOnTheClock)
