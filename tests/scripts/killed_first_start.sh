@@ -48,6 +48,8 @@ for k in $(seq 1 "$kills"); do
             status=1
             break
         fi
+        # A short pause: counting without one keeps a core busy that the starting program needs.
+        sleep 0.01
     done
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
