@@ -385,6 +385,25 @@ juce::uint32 SxImageRgbaBytes::sample (float x, float y, int type) const
     return out;
 }
 
+namespace
+{
+// Stretches every row of span from source into target. The rows of another image are only read,
+// so they can be written in any order, by bands on several threads.
+template <typename Image, typename Stretch>
+void stretchEveryRow (Image& target, const Image& source, const Stretch& rows, const PixelSpan& span)
+{
+    auto stretchRows = [&] (int first, int end)
+    {
+        for (int y = span.y0 + first; y < span.y0 + end; ++y)
+            rows.row (y, target.getLinePointer (y) + span.x0);
+    };
+    if (&source == &target)
+        stretchRows (0, span.y1 - span.y0 + 1);
+    else
+        sxparallel::forRowBands (span.y1 - span.y0 + 1, span.x1 - span.x0 + 1, stretchRows);
+}
+} // namespace
+
 void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const FloatBox& S, const FloatBox& D, int type)
 {
     const int sw = coordinate (S.right - S.left), sh = coordinate (S.bottom - S.top);
@@ -424,17 +443,7 @@ void SxImageRgbaBytes::resampleFrom (const SxImageRgbaBytes& source, const Float
     }
     else if (type == 1 || type == 2 || type == 5 || (type == 4 && enlarging))
     {
-        const sxrows::RgbaStretch rows (source, S, D, span.x0, span.x1);
-        auto stretchRows = [&] (int first, int end)
-        {
-            for (int y = span.y0 + first; y < span.y0 + end; ++y)
-                rows.row (y, getLinePointer (y) + span.x0);
-        };
-        // The rows of another image are only read, so the rows can be written in any order.
-        if (&source == this)
-            stretchRows (0, span.y1 - span.y0 + 1);
-        else
-            sxparallel::forRowBands (span.y1 - span.y0 + 1, span.x1 - span.x0 + 1, stretchRows);
+        stretchEveryRow (*this, source, sxrows::RgbaStretch (source, S, D, span.x0, span.x1), span);
     }
     else if (type == 3 || type == 4)
     {
@@ -663,17 +672,7 @@ void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S
         const int sampleType = type == 4 ? 1 : type;
         if (sampleType == 1)
         {
-            const sxrows::GreyStretch rows (source, S, D, span.x0, span.x1);
-            auto stretchRows = [&] (int first, int end)
-            {
-                for (int y = span.y0 + first; y < span.y0 + end; ++y)
-                    rows.row (y, getLinePointer (y) + span.x0);
-            };
-            // The rows of another image are only read, so the rows can be written in any order.
-            if (&source == this)
-                stretchRows (0, span.y1 - span.y0 + 1);
-            else
-                sxparallel::forRowBands (span.y1 - span.y0 + 1, span.x1 - span.x0 + 1, stretchRows);
+            stretchEveryRow (*this, source, sxrows::GreyStretch (source, S, D, span.x0, span.x1), span);
             return;
         }
         for (int y = span.y0; y <= span.y1; ++y)
