@@ -6,6 +6,7 @@
 #include "toolkit/ImageListModal.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
+#include "toolkit/SxCheckbox.h"
 #include "toolkit/SxDecorative.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
@@ -187,6 +188,18 @@ void GenericImageList::rebuild()
         clearPanel();
 }
 
+namespace
+{
+const juce::Identifier framePartKey ("imageListFramePart");
+}
+
+// A part of the frame a framed list lays on itself; clearPanel takes these away again.
+void GenericImageList::addFramePart (juce::Component* part)
+{
+    part->getProperties().set (framePartKey, true);
+    addAndMakeVisible (part);
+}
+
 //==============================================================================
 void GenericImageList::buildPanel (bool frameOnly)
 {
@@ -207,7 +220,7 @@ void GenericImageList::buildPanel (bool frameOnly)
             auto tile = [this] (const char* l, const char* m, const char* r, const juce::String& bounds)
             {
                 auto* t = new HorizontalTileComponent (sxUiImage (l), sxUiImage (m), sxUiImage (r));
-                addAndMakeVisible (t);
+                addFramePart (t);
                 sxSetBoundsExpression (*t, bounds);
             };
             tile ("ui_rpanel-top-left", "ui_rpanel-top-center", "ui_rpanel-top-right",
@@ -222,7 +235,7 @@ void GenericImageList::buildPanel (bool frameOnly)
                 c->setImage (sxUiImage (image), juce::RectanglePlacement::stretchToFit);
                 c->setOpaque (opaque);
                 c->setInterceptsMouseClicks (false, false);
-                addAndMakeVisible (c);
+                addFramePart (c);
                 sxSetBoundsExpression (*c, bounds);
             };
             inset ("topInsetImgComp", "ui_inset-rpanel-top", "3, 30, left+parent.width - 6, top+27", true);
@@ -231,7 +244,7 @@ void GenericImageList::buildPanel (bool frameOnly)
             auto* body = new ColorComponent();
             body->colour = juce::Colour (32, 32, 32);
             body->setOpaque (true);
-            addAndMakeVisible (body);
+            addFramePart (body);
             sxSetBoundsExpression (*body, "4, 27, left+parent.width - 7, parent.height - 27 - 71");
             inset ("bottomInsetImgComp", "ui_inset-rpanel-bottom",
                    "3, parent.height - 27 - 71, left+parent.width - 6, top+27", false);
@@ -239,7 +252,7 @@ void GenericImageList::buildPanel (bool frameOnly)
             label->setFont (juce::Font (14.0f, juce::Font::plain));
             label->setColour (juce::Label::textColourId, juce::Colour (250, 250, 250));
             label->setJustificationType (juce::Justification::centred);
-            addAndMakeVisible (label);
+            addFramePart (label);
             sxSetBoundsExpression (*label, "0, 3, left + parent.width, top + 23");
             addAndMakeVisible (scroller);
             sxSetBoundsExpression (*scroller, "0, 30, left + parent.width-2, parent.height - 73");
@@ -386,9 +399,19 @@ void GenericImageList::clearPanel()
             callOutContent = nullptr;
         }
     }
-    else if (scroller != nullptr)
+    else
     {
         delete scroller;
+        if (framed)
+        {
+            // A framed list lays its frame, title and close controls on itself: they go with the
+            // grid, or every rebuild would lay another set over the last.
+            delete cancelButton;
+            delete autoCloseCheckbox;
+            for (int i = getNumChildComponents(); --i >= 0;)
+                if (auto* part = getChildComponent (i); part->getProperties().contains (framePartKey))
+                    delete part;
+        }
     }
     scroller = nullptr;
     selectionFrame = nullptr;

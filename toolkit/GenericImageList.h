@@ -128,5 +128,6 @@ protected:
 private:
     // Both thumbnail lookups: compiled-in data, else the named cache, else the pack or the store.
     juce::Image cachedImage (int index, bool keyWithListName);
+    void addFramePart (juce::Component* part);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericImageList)
 };

@@ -599,10 +599,12 @@ TEST (GenericImageList, ReleasingOrRebuildingDeletesEveryPartOfTheGrid)
 
             if (rebuild)
             {
+                const int partsBefore = list->getNumChildComponents();
                 list->setColumnCount (2);
                 EXPECT_EQ (list->buttons.size(), 7u);
                 EXPECT_EQ (countAlive (grid), 0u) << "the old grid outlived the rebuild";
-                if (c.hasOpener)
+                EXPECT_EQ (list->getNumChildComponents(), partsBefore) << "the frame or its parts were laid twice";
+                if (c.hasOpener || c.framed)
                 {
                     EXPECT_EQ (countAlive (closeControls), 0u) << "the old close controls outlived the rebuild";
                 }
