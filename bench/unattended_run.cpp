@@ -3,6 +3,8 @@
 //   Program/<MP>   the built program as a child process, start to exit, with its peak resident
 //                  memory (wait4) against the size of the full-size image (width x height x 4).
 //                  The program picks a random look each run, so repetitions spread over the looks.
+//   DecodeEncode/<MP>  decoding the same JPEG and writing the decoded picture as a JPEG: the
+//                  yardstick for the run.
 //   Stages/<MP>/<look>  the same steps in this process, timed one by one for each look: open
 //                  (decode, orientation, working image, fresh project), random settings, the
 //                  full-resolution render in its activity window, writing the JPEG.
@@ -14,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
+#include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 
 #include <benchmark/benchmark.h>
@@ -195,8 +198,36 @@ void Stages (benchmark::State& state)
     state.counters["render_ms"] = render / n;
     state.counters["write_ms"] = write / n;
 }
+// What the run is measured against: decoding the same JPEG and encoding the decoded picture as the
+// run writes it, nothing else.
+void DecodeEncode (benchmark::State& state)
+{
+    const auto input = inputJpeg ((int) state.range (0));
+    const auto output = workFolder().getChildFile ("plain.jpg");
+    double decode = 0, encode = 0;
+    for (auto _ : state)
+    {
+        const auto total = std::chrono::steady_clock::now();
+        auto t = std::chrono::steady_clock::now();
+        auto image = tw::loadImageFrom (input);
+        decode += msSince (t);
+        if (! image.isValid())
+        {
+            state.SkipWithError ("decode failed");
+            return;
+        }
+        t = std::chrono::steady_clock::now();
+        ImageFileWriters::writeJpeg (output, image);
+        encode += msSince (t);
+        state.SetIterationTime (msSince (total) / 1000.0);
+    }
+    const double n = (double) state.iterations();
+    state.counters["decode_ms"] = decode / n;
+    state.counters["encode_ms"] = encode / n;
+}
 } // namespace
 
+BENCHMARK (DecodeEncode)->Arg (12)->Arg (24)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (Program)->Arg (12)->Arg (24)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (Stages)
     ->ArgsProduct ({ { 12, 24 }, { 0, 1, 2, 3, 4, 5, 6 } })
