@@ -533,9 +533,14 @@ juce::Image SxImageRgbaBytes::toJuceImage()
 
 juce::Image SxImageRgbaBytes::convertToJuceImageInPlace()
 {
-    const size_t n = pixelCount (width, height);
-    if (n > 0)
-        sxpixels::premultiplyToFramework (pixels, pixels, n);
+    if (pixelCount (width, height) > 0)
+        sxparallel::forRowBands (height, width,
+                                 [this] (int firstRow, int endRow)
+                                 {
+                                     auto* row = pixels + (size_t) firstRow * (size_t) width;
+                                     sxpixels::premultiplyToFramework (row, row,
+                                                                       (size_t) (endRow - firstRow) * (size_t) width);
+                                 });
     return juce::Image (juce::ImagePixelData::Ptr (new ImageRGBAPixelDataNoCopy (this)));
 }
 

@@ -175,6 +175,21 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                 },
                 "fast sharpening");
         expectSameForEverySplit ([&] { return bytesOf (SxImageAlphaByte (*source)); }, "greys");
+        // What a saved picture goes through: flattened onto white, then turned into framework words.
+        expectSameForEverySplit (
+            [&]
+            {
+                std::unique_ptr<SxImageRgbaBytes> out (source->clone());
+                out->flattenOntoColour (argb (200, 250, 240, 10));
+                auto framework = out->convertToJuceImageInPlace();
+                const juce::Image::BitmapData bits (framework, juce::Image::BitmapData::readOnly);
+                std::vector<juce::uint32> words;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        words.push_back (reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y))[x]);
+                return words;
+            },
+            "flatten and framework words");
         // The area-average reduction the view draws (each output row sums its own window).
         expectSameForEverySplit (
             [&]
