@@ -143,6 +143,17 @@ void expectSameForEverySplit (Run&& run, const char* what)
     }
 }
 
+// The stored words of an ARGB framework image, row by row.
+std::vector<juce::uint32> wordsOf (const juce::Image& image)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    std::vector<juce::uint32> words;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            words.push_back (reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y))[x]);
+    return words;
+}
+
 std::vector<juce::uint8> bytesOf (const SxImageAlphaByte& image)
 {
     return std::vector<juce::uint8> (image.pixels, image.pixels + (size_t) image.width * (size_t) image.height);
@@ -182,12 +193,7 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                 std::unique_ptr<SxImageRgbaBytes> out (source->clone());
                 out->flattenOntoColour (argb (200, 250, 240, 10));
                 auto framework = out->convertToJuceImageInPlace();
-                const juce::Image::BitmapData bits (framework, juce::Image::BitmapData::readOnly);
-                std::vector<juce::uint32> words;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        words.push_back (reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y))[x]);
-                return words;
+                return wordsOf (framework);
             },
             "flatten and framework words");
         // The area-average reduction the view draws (each output row sums its own window).
@@ -208,12 +214,7 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                     FloatBox box = whole ? FloatBox { 0.0f, 0.0f, (float) w - 1, (float) h - 1 }
                                          : FloatBox { 0.0f, 1.0f, (float) w / 2, (float) h - 2 };
                     source->copyToJuceImage (copy, box, false);
-                    const juce::Image::BitmapData bits (copy, juce::Image::BitmapData::readOnly);
-                    std::vector<juce::uint32> words;
-                    for (int y = 0; y < h; ++y)
-                        for (int x = 0; x < w; ++x)
-                            words.push_back (reinterpret_cast<const juce::uint32*> (bits.getLinePointer (y))[x]);
-                    return words;
+                    return wordsOf (copy);
                 },
                 "framework copy");
         expectSameForEverySplit (
