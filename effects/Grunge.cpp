@@ -29,8 +29,6 @@ namespace
 {
 thread_local bool presetPrecision = false;
 
-constexpr juce::uint32 opaqueBlack = 0xffu;
-
 // trunc(v) of a float that may lie far outside the int range, reduced to its low eight bits.
 juce::uint8 lowByteOfTrunc (double v)
 {
@@ -267,7 +265,7 @@ void Grunge::crushShadows (SxImageRgbaBytes& output)
     if (width <= 0 || height <= 0)
         return;
     const sxrows::BlackThreshold threshold (0, (int) (imageFadeOut * 100.0f));
-    const sxrows::ColourThroughMask fill (opaqueBlack);
+    const sxrows::ColourThroughMask fill (shadowInk);
     const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)

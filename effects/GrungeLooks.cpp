@@ -13,8 +13,6 @@ using namespace sxpixel;
 
 namespace
 {
-constexpr juce::uint32 opaqueBlackInk = 0xffu;
-
 // The lists of the worn looks: the paper, then either grain texture.
 void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Component* grunge1Row,
                         juce::Component* grunge2Row, juce::Component* list, int index)
@@ -76,7 +74,7 @@ void PopArtGrunge::render (RenderContext* context)
                     output.copyFrom (input);
                     const auto shadows = shadowMask (output);
                     posterize (output, s);
-                    output.fillColourThroughMask (opaqueBlackInk, *shadows, nullptr);
+                    output.fillColourThroughMask (shadowInk, *shadows, nullptr);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     extraRenderStep();
                     compositeTextures (context);
