@@ -136,6 +136,9 @@ struct Component : public TarnishworksAppComponent
     {
         previewsDisabled = true;
         initialiseApp();
+        // As in "-r", nothing is shown after the full render, so the preview is not rendered again.
+        // Set after start-up, whose post-start work would otherwise run a whole batch.
+        batchMode = true;
     }
     void reportFileProblem (const juce::String&, const juce::String& m) override { problem = m; }
     juce::String problem;
