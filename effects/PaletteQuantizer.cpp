@@ -1,5 +1,6 @@
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
 
 #include <libimagequant.h>
 #include <omp.h>
@@ -28,21 +29,22 @@ int abortProgress (float, void*)
     return 0; // asks the library to stop
 }
 
-// The library parallelises with OpenMP. What it works on here is small (an analysis copy of at
-// most 250 x 250 pixels) or quick to remap, and on a busy machine its threads spin-wait for one
-// another far longer than the work takes. It also sums per-thread partial averages, so one
-// thread makes the palette independent of the number of cores. The setting belongs to the
-// calling thread only and is put back afterwards.
-struct ScopedOneLibraryThread
+// The library parallelises with OpenMP. The palette is learnt from something small (an analysis
+// copy of at most 250 x 250 pixels), where on a busy machine its threads spin-wait for one another
+// far longer than the work takes; it also sums per-thread partial averages there, so one thread
+// makes the palette independent of the number of cores. Remapping a large picture is worth the
+// threads the image steps use. The setting belongs to the calling thread only and is put back
+// afterwards.
+struct ScopedLibraryThreads
 {
-    ScopedOneLibraryThread() noexcept
+    explicit ScopedLibraryThreads (int threads) noexcept
         : previous (omp_get_max_threads())
     {
-        omp_set_num_threads (1);
+        omp_set_num_threads (std::max (1, threads));
     }
-    ~ScopedOneLibraryThread() { omp_set_num_threads (previous); }
-    ScopedOneLibraryThread (const ScopedOneLibraryThread&) = delete;
-    ScopedOneLibraryThread& operator= (const ScopedOneLibraryThread&) = delete;
+    ~ScopedLibraryThreads() { omp_set_num_threads (previous); }
+    ScopedLibraryThreads (const ScopedLibraryThreads&) = delete;
+    ScopedLibraryThreads& operator= (const ScopedLibraryThreads&) = delete;
     const int previous;
 };
 
@@ -184,6 +186,12 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
     const size_t n = pixelCount (image);
     std::unique_ptr<uint8_t[]> remapped (new uint8_t[n]);
     {
+        // Without dithering each pixel takes its nearest palette colour on its own (the search
+        // starts afresh on every row), so the library may share the rows out: the indices are
+        // the same on any number of threads. Dithering refines the palette from per-thread sums
+        // and stays on one. The image is made after the thread count is set: the library sizes
+        // its per-thread row buffers when it makes the image.
+        const ScopedLibraryThreads threads (dither ? 1 : sxparallel::threadsForRows (image.height, image.width));
         LiqImagePtr target (
             liq_image_create_custom (attr, supplyRowInLibraryOrder, &image, image.width, image.height, kGamma));
         if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.get(), n) != LIQ_OK)
@@ -208,8 +216,13 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
     // Each pixel keeps its own alpha (the low byte) and takes its palette colour.
     auto* p = image.pixels;
     const uint8_t* index = remapped.get();
-    for (size_t i = 0; i < n; ++i)
-        p[i] = (p[i] & 0xFFu) | colours[index[i]];
+    const size_t width = (size_t) image.width;
+    sxparallel::forRowBands (image.height, image.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (size_t i = firstRow * width; i < endRow * width; ++i)
+                                     p[i] = (p[i] & 0xFFu) | colours[index[i]];
+                             });
 
     if (indices != nullptr && indices->pixels != nullptr)
     {
@@ -224,7 +237,7 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
 bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
                const SxImageRgbaBytes* paletteSource, SxImageAlphaByte* indices)
 {
-    const ScopedOneLibraryThread oneThread;
+    const ScopedLibraryThreads oneThread (1);
     palette.clear();
     if (! hasPixels (image) || ! hasPixels (paletteSource))
         return false;
@@ -275,7 +288,7 @@ bool posterizeAlpha (SxImageAlphaByte* image, int colours, bool dither)
 bool computePalette (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool sortByBrightness,
                      int speed)
 {
-    const ScopedOneLibraryThread oneThread;
+    const ScopedLibraryThreads oneThread (1);
     palette.clear();
     if (! hasPixels (image))
         return false;

@@ -20,6 +20,17 @@ int helperLimit()
 }
 } // namespace
 
+int sxparallel::threadsForRows (int rows, juce::int64 rowCost)
+{
+    if (rows <= 0)
+        return 1;
+    if (const int forced = testBands.load (std::memory_order_relaxed); forced > 0)
+        return std::clamp (testThreads.load (std::memory_order_relaxed), 1, std::min (forced, rows));
+    if ((juce::int64) rows * rowCost >= minimumPixelsForThreads)
+        return std::min (helperLimit(), rows - 1) + 1;
+    return 1;
+}
+
 void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work,
                               int bandsPerThread)
 {

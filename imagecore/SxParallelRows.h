@@ -17,6 +17,10 @@ namespace sxparallel
 void forRowBands (int rows, juce::int64 rowCost, const std::function<void (int firstRow, int endRow)>& work,
                   int bandsPerThread = 4);
 
+// How many threads (this one included) forRowBands would share such rows out over: for work that
+// shares its rows out by other means but should follow the same policy.
+int threadsForRows (int rows, juce::int64 rowCost);
+
 // For tests: while one exists, every split, whatever the picture's size, cuts the rows into
 // `bands` bands (fewer when there are fewer rows) and runs them on `threads` threads, this one
 // included. Bands 1 keeps every step on the calling thread in one piece.

@@ -1,8 +1,10 @@
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -177,6 +179,41 @@ TEST (PaletteQuantizer, IndexedFormGivesEveryPixelsPaletteIndex)
             ASSERT_LT (index, (int) palette.size());
             EXPECT_EQ (rgbOf (img->getPixel (x, y)), rgbOf (palette[(size_t) index]));
         }
+}
+
+TEST (PaletteQuantizer, RemappingOnSeveralThreadsGivesTheBytesOfOne)
+{
+    // Undithered remaps share their rows out on large pictures; forced splits make a small one do
+    // the same. Each case is quantised on one thread and on four, and must come out identical.
+    struct Case
+    {
+        int width, height, colours;
+        unsigned seed;
+    };
+    for (const auto& c : { Case { 300, 200, 7, 11 }, Case { 61, 143, 3, 12 }, Case { 257, 90, 12, 13 } })
+    {
+        auto one = photoLike (c.width, c.height, c.seed);
+        // Flat runs of one colour give the palette search many equal neighbours to settle on.
+        for (int y = 0; y < c.height; y += 3)
+            for (int x = 0; x < c.width / 2; ++x)
+                one->setPixel (word (255, 128, (y * 7) & 255, 64), x, y);
+        const std::unique_ptr<SxImageRgbaBytes> four (one->clone());
+        SxImageAlphaByte indicesOne (c.width, c.height), indicesFour (c.width, c.height);
+        std::vector<uint32_t> paletteOne, paletteFour;
+        {
+            const sxparallel::ScopedSplitForTests split (1, 1);
+            ASSERT_TRUE (quantizeColoursIndexed (paletteOne, one.get(), c.colours, false, &indicesOne));
+        }
+        {
+            const sxparallel::ScopedSplitForTests split (9, 4);
+            ASSERT_TRUE (quantizeColoursIndexed (paletteFour, four.get(), c.colours, false, &indicesFour));
+        }
+        EXPECT_EQ (paletteOne, paletteFour) << c.width << "x" << c.height;
+        ASSERT_EQ (0, std::memcmp (one->pixels, four->pixels, (size_t) c.width * c.height * 4))
+            << c.width << "x" << c.height;
+        ASSERT_EQ (0, std::memcmp (indicesOne.pixels, indicesFour.pixels, (size_t) c.width * c.height))
+            << c.width << "x" << c.height;
+    }
 }
 
 TEST (PaletteQuantizer, PosterizeAlphaKeepsAtMostTheAskedLevels)
