@@ -149,6 +149,17 @@ double msSince (std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t).count();
 }
 
+// FNV-1a over the pixels' bytes, as hex.
+juce::String pixelChecksum (const SxImageRgbaBytes& image)
+{
+    juce::uint32 h = 2166136261u;
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (image.pixels);
+    const size_t n = (size_t) image.width * (size_t) image.height * 4;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ bytes[i]) * 16777619u;
+    return juce::String::toHexString ((int) h);
+}
+
 void Stages (benchmark::State& state)
 {
     const int mp = (int) state.range (0);
@@ -173,7 +184,7 @@ void Stages (benchmark::State& state)
         app.layerManager->randomizeAllLayers();
         app.layerManager->markAllDirty();
         settings += msSince (t);
-        state.SetLabel (app.layerManager->getFirstEffectLayer()->getTypeName().toStdString());
+        const auto lookName = app.layerManager->getFirstEffectLayer()->getTypeName();
 
         t = std::chrono::steady_clock::now();
         std::unique_ptr<SxImageRgbaBytes> result (app.renderFullResolution (false));
@@ -184,6 +195,11 @@ void Stages (benchmark::State& state)
             state.SkipWithError ("render failed");
             return;
         }
+        // The render's checksum beside the look's name (a speed change must leave it as it was),
+        // taken out of the run's time.
+        t = std::chrono::steady_clock::now();
+        state.SetLabel ((lookName + " " + pixelChecksum (*result)).toStdString());
+        const double checksumMs = msSince (t);
 
         t = std::chrono::steady_clock::now();
         result->flattenOntoColour (0xffffffff);
@@ -193,7 +209,7 @@ void Stages (benchmark::State& state)
         image.getProperties()->set ("resY", (double) app.imageDpiY);
         ImageFileWriters::writeJpeg (output, image);
         write += msSince (t);
-        state.SetIterationTime (msSince (total) / 1000.0);
+        state.SetIterationTime ((msSince (total) - checksumMs) / 1000.0);
     }
     const double n = (double) state.iterations();
     state.counters["open_ms"] = open / n;
