@@ -16,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
+#include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 
@@ -181,6 +182,8 @@ void Stages (benchmark::State& state)
         t = std::chrono::steady_clock::now();
         app.selectEffect (look, false);
         juce::Random::getSystemRandom().setSeed (look);
+        // The looks' grain comes from the worker's own generator: fixed too, so the checksum repeats.
+        setUnseededRandomStartForTesting (look);
         app.layerManager->randomizeAllLayers();
         app.layerManager->markAllDirty();
         settings += msSince (t);

@@ -97,9 +97,26 @@ struct ThreadRandom
     bool seeded = false;
 };
 
+std::atomic<int> unseededStart { -1 };
+
 ThreadRandom& threadRandom()
 {
     thread_local ThreadRandom r;
+    return r;
+}
+
+// A generator nobody seeded starts somewhere new each run, unless a test fixed where.
+ThreadRandom& seededThreadRandom()
+{
+    auto& r = threadRandom();
+    if (! r.seeded)
+    {
+        if (const int start = unseededStart.load (std::memory_order_relaxed); start >= 0)
+            r.random.setSeed (start);
+        else
+            r.random.setSeedRandomly();
+        r.seeded = true;
+    }
     return r;
 }
 } // namespace
@@ -122,25 +139,19 @@ void seedGlobalRandom (int seed)
     r.seeded = true;
 }
 
+void setUnseededRandomStartForTesting (int seed) noexcept
+{
+    unseededStart.store (seed < 0 ? -1 : seed, std::memory_order_relaxed);
+}
+
 float nextGlobalRandomFloat()
 {
-    auto& r = threadRandom();
-    if (! r.seeded)
-    {
-        r.random.setSeedRandomly();
-        r.seeded = true;
-    }
-    return r.random.nextFloat();
+    return seededThreadRandom().random.nextFloat();
 }
 
 juce::int64 takeGlobalRandomDraws (juce::int64 count)
 {
-    auto& r = threadRandom();
-    if (! r.seeded)
-    {
-        r.random.setSeedRandomly();
-        r.seeded = true;
-    }
+    auto& r = seededThreadRandom();
     const juce::int64 start = r.random.getSeed();
     r.random.setSeed (randomStateAfter (start, count));
     return start;

@@ -37,6 +37,9 @@ void setImageDecodeFunction (SxImageDecodeFunction function) noexcept;
 float randomFloatAt (int x, int y);
 // Reseeds this thread's generator; a following run of nextGlobalRandomFloat is repeatable.
 void seedGlobalRandom (int seed);
+// For tests and benchmarks: a generator that was never seeded starts from seed (not negative)
+// rather than from a random one, so a render on a thread made elsewhere repeats; -1 undoes it.
+void setUnseededRandomStartForTesting (int seed) noexcept;
 // The next float in [0, 1) of this thread's generator; seeds it randomly when it was never seeded.
 float nextGlobalRandomFloat();
 // Hands the next count draws of this thread's generator to other threads: returns the state they

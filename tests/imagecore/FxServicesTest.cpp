@@ -180,6 +180,36 @@ TEST (GlobalRandom, EachThreadHasItsOwnGenerator)
     EXPECT_EQ (nextGlobalRandomFloat(), b);
 }
 
+TEST (GlobalRandom, AFixedStartMakesUnseededThreadsRepeat)
+{
+    // Draws of a fresh thread that nobody seeded: each a thread of its own, as a render's worker is.
+    auto drawsOfAFreshThread = []
+    {
+        std::vector<float> draws;
+        std::thread t (
+            [&]
+            {
+                const auto start = takeGlobalRandomDraws (3);
+                SxRandomFloats handedOut (start);
+                for (int i = 0; i < 3; ++i)
+                    draws.push_back (handedOut.next());
+                draws.push_back (nextGlobalRandomFloat());
+            });
+        t.join();
+        return draws;
+    };
+    setUnseededRandomStartForTesting (1234);
+    const auto first = drawsOfAFreshThread();
+    EXPECT_EQ (drawsOfAFreshThread(), first);
+    juce::Random reference (1234);
+    for (float draw : first)
+        EXPECT_EQ (draw, reference.nextFloat());
+
+    // Undone, fresh threads start from random seeds again.
+    setUnseededRandomStartForTesting (-1);
+    EXPECT_NE (drawsOfAFreshThread(), drawsOfAFreshThread());
+}
+
 //==============================================================================
 TEST (BoxBlurAlpha, MatchesTheWindowMeanForSeveralRadii)
 {
