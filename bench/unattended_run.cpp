@@ -181,8 +181,10 @@ void Stages (benchmark::State& state)
 
         t = std::chrono::steady_clock::now();
         app.selectEffect (look, false);
+        // The settings are drawn from this thread's generator and the looks' grain from the
+        // worker's: both fixed, so each look's checksum repeats.
         juce::Random::getSystemRandom().setSeed (look);
-        // The looks' grain comes from the worker's own generator: fixed too, so the checksum repeats.
+        seedGlobalRandom (look);
         setUnseededRandomStartForTesting (look);
         app.layerManager->randomizeAllLayers();
         app.layerManager->markAllDirty();
