@@ -1,20 +1,23 @@
 #include "effects/MedianFilter.h"
 #include "effects/MedianHistogramScan.h"
+#include "imagecore/SxImage.h"
 #include "imagecore/SxParallelRows.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
-// The median of a posterised picture. Each channel holds at most 16 values, so a byte is replaced
-// by its rank among them and a window's counts fit 16 counters: two SSE registers per channel.
+// The median of a posterised picture. Each channel holds at most 16 values, so a byte stands for
+// its rank among them and a window's counts fit 16 counters: two SSE registers per channel.
 // The counters kept are cumulative (counter k holds how many ranks up to k a column's window
 // has), so the window's median rank is simply how many of its totals stay within t: one compare
 // and a bit mask per output byte, no prefix sums in the inner loop. Each column's counters are
 // slid down a row by adding a ready-made difference of two steps (rank entering minus rank
-// leaving), just before the window first needs that column in the row.
+// leaving), just before the window first needs that column in the row. The ranks are looked up
+// as the rows are read, so no rank picture is written; only filtering in place copies the source.
 namespace
 {
 #if defined(__SSE2__)
@@ -116,15 +119,15 @@ inline __m128i load (const uint16_t* p) noexcept
     return _mm_load_si128 (reinterpret_cast<const __m128i*> (p));
 }
 
-// Output rows firstRow .. endRow - 1 from the rank picture. The band builds its own column counts
-// from the rank picture, so its bytes do not depend on where the bands were cut.
+// Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
+// its bytes do not depend on where the bands were cut.
 template <int Channels>
-void filterRankBand (const uint8_t* ranks, int width, int height, uint8_t* dst, int dstStep, int r,
-                     const FewValuesChannel* channels, int firstRow, int endRow)
+void filterBand (const uint8_t* src, int srcStep, int width, int height, uint8_t* dst, int dstStep, int r,
+                 const FewValuesChannel* channels, int firstRow, int endRow)
 {
     constexpr int cn = Channels;
-    const size_t rankStep = (size_t) width * cn;
-    auto store = alignedCounters (rankStep * 16);
+    const size_t rowBytes = (size_t) width * cn;
+    auto store = alignedCounters (rowBytes * 16);
     uint16_t* const counts = store.get();
     auto column = [counts] (int j, int c) noexcept { return counts + 16 * ((size_t) j * cn + (size_t) c); };
 
@@ -140,11 +143,15 @@ void filterRankBand (const uint8_t* ranks, int width, int height, uint8_t* dst, 
                 weight += (unsigned) std::max (0, -top);
             if (y == height - 1)
                 weight += (unsigned) std::max (0, bottom - (height - 1));
-            const uint8_t* row = ranks + (size_t) y * rankStep;
-            for (size_t i = 0; i < rankStep; ++i)
-                counts[16 * i + row[i]] = (uint16_t) (counts[16 * i + row[i]] + weight);
+            const uint8_t* row = src + (size_t) y * (size_t) srcStep;
+            for (size_t j = 0; j < (size_t) width; ++j)
+                for (int c = 0; c < cn; ++c)
+                {
+                    uint16_t& n = counts[16 * (j * cn + (size_t) c) + channels[c].rankOf[row[j * cn + (size_t) c]]];
+                    n = (uint16_t) (n + weight);
+                }
         }
-        for (size_t i = 0; i < rankStep; ++i)
+        for (size_t i = 0; i < rowBytes; ++i)
         {
             __m128i lo, hi;
             medianinternal::runningTotals (counts + 16 * i, 0, lo, hi);
@@ -159,15 +166,16 @@ void filterRankBand (const uint8_t* ranks, int width, int height, uint8_t* dst, 
 
     for (int i = firstRow; i < endRow; ++i)
     {
-        const uint8_t* in = ranks + (size_t) std::min (i + r, height - 1) * rankStep;
-        const uint8_t* out = ranks + (size_t) std::max (i - r - 1, 0) * rankStep;
+        const uint8_t* in = src + (size_t) std::min (i + r, height - 1) * (size_t) srcStep;
+        const uint8_t* out = src + (size_t) std::max (i - r - 1, 0) * (size_t) srcStep;
         const bool slide = in != out;
         auto slideColumn = [&] (int j) noexcept
         {
+#pragma GCC unroll 4
             for (int c = 0; c < cn; ++c)
             {
                 const size_t k = (size_t) j * cn + (size_t) c;
-                const int16_t* s = steps.step[in[k] << 4 | out[k]];
+                const int16_t* s = steps.step[channels[c].rankOf[in[k]] << 4 | channels[c].rankOf[out[k]]];
                 auto* h = reinterpret_cast<__m128i*> (counts + 16 * k);
                 _mm_store_si128 (
                     h, _mm_add_epi16 (_mm_load_si128 (h), _mm_load_si128 (reinterpret_cast<const __m128i*> (s))));
@@ -203,6 +211,7 @@ void filterRankBand (const uint8_t* ranks, int width, int height, uint8_t* dst, 
         uint8_t* const dstRow = dst + (size_t) i * (size_t) dstStep;
         for (int j = 0;; ++j)
         {
+#pragma GCC unroll 4
             for (int c = 0; c < cn; ++c)
             {
                 // The last total is the whole window, which always exceeds t.
@@ -221,6 +230,7 @@ void filterRankBand (const uint8_t* ranks, int width, int height, uint8_t* dst, 
             else
                 add = last;
             const int sub = std::max (j - r, 0);
+#pragma GCC unroll 4
             for (int c = 0; c < cn; ++c)
             {
                 lo[c] = _mm_sub_epi16 (_mm_add_epi16 (lo[c], load (column (add, c))), load (column (sub, c)));
@@ -237,26 +247,31 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
     if (! collectFewValues<Channels> (src, width, height, srcStep, channels))
         return false;
 
-    // The ranks live apart from the source, so filtering in place reads no byte already written.
-    const size_t rankStep = (size_t) width * Channels;
-    std::unique_ptr<uint8_t[]> ranks (new uint8_t[rankStep * (size_t) height]);
-    sxparallel::forRowBands (height, width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 for (int y = firstRow; y < endRow; ++y)
+    // Filtering in place reads from a copy, so that no band reads a row another band (or itself)
+    // has already written.
+    std::unique_ptr<uint8_t, FreeDeleter> copy;
+    const size_t rowBytes = (size_t) width * Channels;
+    const auto* srcEnd = src + (size_t) (height - 1) * (size_t) srcStep + rowBytes;
+    const auto* dstEnd = dst + (size_t) (height - 1) * (size_t) dstStep + rowBytes;
+    if (std::less<const uint8_t*>() (src, dstEnd) && std::less<const uint8_t*>() (dst, srcEnd))
+    {
+        copy.reset (static_cast<uint8_t*> (sxAllocateUninitialisedPixels (width, height, Channels)));
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
                                  {
-                                     const uint8_t* from = src + (size_t) y * (size_t) srcStep;
-                                     uint8_t* to = ranks.get() + (size_t) y * rankStep;
-                                     for (size_t i = 0; i < rankStep; ++i)
-                                         to[i] = channels[i % Channels].rankOf[from[i]];
-                                 }
-                             });
+                                     for (int y = firstRow; y < endRow; ++y)
+                                         std::memcpy (copy.get() + (size_t) y * rowBytes, src + (size_t) y * srcStep,
+                                                      rowBytes);
+                                 });
+        src = copy.get();
+        srcStep = (int) rowBytes;
+    }
 
     // One band per thread: each band pays for its columns' first windows.
     sxparallel::forRowBands (
         height, width,
         [&] (int firstRow, int endRow)
-        { filterRankBand<Channels> (ranks.get(), width, height, dst, dstStep, r, channels, firstRow, endRow); },
+        { filterBand<Channels> (src, srcStep, width, height, dst, dstStep, r, channels, firstRow, endRow); },
         1);
     return true;
 }
