@@ -143,7 +143,9 @@ const SxImageRgbaBytes& popPicture()
 
 // range(0): 0 the histogram filter called directly (the path the look took before), 1 the image
 // form (the direct path up to radius 3, then the few-values path), 2 the few-values path called
-// directly at any radius (where it starts to beat the direct path); range(1): radius. Best process
+// directly at any radius (where it starts to beat the direct path), 3 the image form in place, as
+// the look calls it (the few-values path then reads from a copy), 4 the few-values path kept to
+// SSE2 (beside 2, which uses AVX2 where the processor has it); range(1): radius. Best process
 // CPU time and best wall time.
 void BM_MedianPop (benchmark::State& state)
 {
@@ -153,15 +155,20 @@ void BM_MedianPop (benchmark::State& state)
     auto* to = reinterpret_cast<uint8_t*> (dst.pixels);
     const int step = src.width * 4, r = (int) state.range (1);
     double best = 1e30, bestWall = 1e30;
+    medianinternal::limitInstructionSets (state.range (0) == 4 ? 0 : 2);
     for (auto _ : state)
     {
+        if (state.range (0) == 3)
+            dst.copyFrom (src);
         const auto w0 = std::chrono::steady_clock::now();
         const double t0 = processCpuMs();
-        if (state.range (0) == 0)
+        if (state.range (0) == 3)
+            medianFilterRgba (dst, dst, r);
+        else if (state.range (0) == 0)
             medianFilterInStripes (from, to, src.width, src.height, step, step, r, 4, kMedianStripeBudget);
         else if (state.range (0) == 1)
             medianFilterRgba (src, dst, r);
-        else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4))
+        else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4)) // paths 2 and 4
             state.SkipWithError ("the Pop picture holds more values than the few-values path takes");
         benchmark::DoNotOptimize (dst.pixels);
         const double ms = processCpuMs() - t0;
@@ -170,6 +177,7 @@ void BM_MedianPop (benchmark::State& state)
         best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
     }
+    medianinternal::limitInstructionSets (2);
     state.counters["best_ms"] = best;
     state.counters["best_wall_ms"] = bestWall;
 }
@@ -323,7 +331,9 @@ void registerAll()
         std::vector<int> radii;
     } popCases[] = { { "median_pop_12mp_histogram", 0, { 12 } },
                      { "median_pop_12mp_image_form", 1, { 2, 3, 4, 12 } },
-                     { "median_pop_12mp_few_values", 2, { 2, 3, 4, 12 } } };
+                     { "median_pop_12mp_few_values", 2, { 2, 3, 4, 12 } },
+                     { "median_pop_12mp_image_form_in_place", 3, { 12 } },
+                     { "median_pop_12mp_few_values_sse2", 4, { 12 } } };
     for (const auto& c : popCases)
         for (int r : c.radii)
             benchmark::RegisterBenchmark (c.name, BM_MedianPop)

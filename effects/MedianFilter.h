@@ -65,9 +65,11 @@ bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int wid
 
 namespace medianinternal
 {
-// Keeps the direct path on the forms for older processors: 0 needs no more than SSE2, 1 no more
-// than AVX2; 2 (the default) lets the processor decide.
+// Keeps the direct and few-values paths on the forms for older processors: 0 needs no more than
+// SSE2, 1 no more than AVX2; 2 (the default) lets the processor decide.
 void limitInstructionSets (int level);
+// True when the processor has AVX2 and the level allows it.
+bool avx2Allowed() noexcept;
 } // namespace medianinternal
 
 // Image forms. Radius 0 copies, radii up to kMedianDirectMaxRadius take the direct path, larger
