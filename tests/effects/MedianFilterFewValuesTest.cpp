@@ -13,7 +13,10 @@
 
 // The path for posterised pictures must give exactly the histogram filter's bytes: at every edge,
 // whatever the picture's size against the window, with any number of values up to the limit in
-// each channel, in place or not, however the rows are split between threads.
+// each channel, in place or not, however the rows are split between threads. (A named namespace:
+// the unity build puts several test files into one unit.)
+namespace fewvaluestest
+{
 namespace
 {
 // Rows of w pixels, `step` bytes apart, where channel c holds exactly counts[c] distinct values
@@ -79,10 +82,16 @@ struct Split
 };
 // One piece, and odd band counts that end bands mid-picture, down to bands of one row.
 const Split splits[] = { { 1, 1 }, { 3, 2 }, { 7, 3 }, { 64, 4 } };
+
+struct LevelGuard
+{
+    ~LevelGuard() { medianinternal::limitInstructionSets (2); }
+};
 } // namespace
 
 TEST (MedianFilterFewValues, EqualsTheHistogramFilterForEveryShapeSplitAndPlace)
 {
+    LevelGuard guard;
     unsigned seed = 1;
     for (const auto& c : cases)
         for (bool blocky : { false, true })
@@ -90,24 +99,27 @@ TEST (MedianFilterFewValues, EqualsTheHistogramFilterForEveryShapeSplitAndPlace)
             const int step = c.w * c.channels;
             const auto src = fewValuesPicture (c.w, c.h, c.channels, step, c.counts, blocky, seed++);
             const auto expected = histogramFilter (src, c.w, c.h, step, c.r, c.channels);
-            for (const auto& split : splits)
-            {
-                const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
-                const auto where = ::testing::Message()
-                                   << c.w << " x " << c.h << " r " << c.r << " channels " << c.channels << " bands "
-                                   << split.bands << " blocky " << blocky;
+            // SSE2 alone, and whatever the processor has.
+            for (int level : { 0, 2 })
+                for (const auto& split : splits)
+                {
+                    medianinternal::limitInstructionSets (level);
+                    const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+                    const auto where = ::testing::Message()
+                                       << c.w << " x " << c.h << " r " << c.r << " channels " << c.channels << " bands "
+                                       << split.bands << " blocky " << blocky << " level " << level;
 
-                std::vector<uint8_t> out (src.size(), 0xA5);
-                ASSERT_TRUE (medianFilterFewValues (src.data(), out.data(), c.w, c.h, step, step, c.r, c.channels))
-                    << where;
-                EXPECT_EQ (out, expected) << where;
+                    std::vector<uint8_t> out (src.size(), 0xA5);
+                    ASSERT_TRUE (medianFilterFewValues (src.data(), out.data(), c.w, c.h, step, step, c.r, c.channels))
+                        << where;
+                    EXPECT_EQ (out, expected) << where;
 
-                auto inPlace = src;
-                ASSERT_TRUE (
-                    medianFilterFewValues (inPlace.data(), inPlace.data(), c.w, c.h, step, step, c.r, c.channels))
-                    << where;
-                EXPECT_EQ (inPlace, expected) << "in place, " << where;
-            }
+                    auto inPlace = src;
+                    ASSERT_TRUE (
+                        medianFilterFewValues (inPlace.data(), inPlace.data(), c.w, c.h, step, step, c.r, c.channels))
+                        << where;
+                    EXPECT_EQ (inPlace, expected) << "in place, " << where;
+                }
         }
 }
 
@@ -127,31 +139,47 @@ TEST (MedianFilterFewValues, KeepsToEachRowStepAndLeavesTheGapsAlone)
 
 TEST (MedianFilterFewValues, SeventeenValuesInOneChannelTakeTheHistogramFilter)
 {
-    // Seventeen values in the blue channel, at most sixteen elsewhere; the extra value comes last,
-    // so the check has to read the whole picture to find it.
+    // Seventeen values in the blue channel, at most sixteen elsewhere: sixteen values in the
+    // first row and the extra one in the first row (read before any band starts), in the middle
+    // or in the very last pixel (read by the last band); or one value per row, so that each band
+    // alone sees only a few and only their union passes the limit. Rows in one piece or split.
     const int w = 43, h = 21, r = 5;
-    auto src = fewValuesPicture (w, h, 4, w * 4, { 16, 12, 16, 1 }, true, 5);
+    const auto sixteen = fewValuesPicture (w, h, 4, w * 4, { 16, 12, 16, 1 }, true, 5);
     std::array<bool, 256> blue {};
-    for (size_t i = 2; i < src.size(); i += 4)
-        blue[src[i]] = true;
+    for (size_t i = 2; i < sixteen.size(); i += 4)
+        blue[sixteen[i]] = true;
     ASSERT_EQ (std::count (blue.begin(), blue.end(), true), 16);
-    src[src.size() - 2] = (uint8_t) (std::find (blue.begin(), blue.end(), false) - blue.begin());
-    int blueValues = 0;
-    for (size_t i = 2; i < src.size(); i += 4)
-        blue[src[i]] = true;
-    blueValues = (int) std::count (blue.begin(), blue.end(), true);
-    ASSERT_EQ (blueValues, 17);
+    const auto extra = (uint8_t) (std::find (blue.begin(), blue.end(), false) - blue.begin());
 
-    std::vector<uint8_t> untouched (src.size(), 0xA5);
-    EXPECT_FALSE (medianFilterFewValues (src.data(), untouched.data(), w, h, w * 4, w * 4, r, 4));
-    EXPECT_TRUE (std::all_of (untouched.begin(), untouched.end(), [] (uint8_t b) { return b == 0xA5; }));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t pixel : { (size_t) 30, (size_t) (w * h / 2), (size_t) (w * h - 1) })
+    {
+        pictures.push_back (sixteen);
+        pictures.back()[4 * pixel + 2] = extra;
+    }
+    pictures.push_back (fewValuesPicture (w, h, 4, w * 4, { 3, 2, 1, 1 }, false, 6));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pictures.back()[(size_t) (y * w + x) * 4 + 2] = (uint8_t) (10 * (y % 17));
 
-    const auto expected = histogramFilter (src, w, h, w * 4, r, 4);
-    SxImageRgbaBytes image (w, h);
-    std::memcpy (image.pixels, src.data(), src.size());
-    medianFilterRgba (image, image, r);
-    const auto* bytes = reinterpret_cast<const uint8_t*> (image.pixels);
-    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), bytes));
+    for (size_t p = 0; p < pictures.size(); ++p)
+        for (const auto& split : { Split { 1, 1 }, Split { 5, 3 } })
+        {
+            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+            const auto& src = pictures[p];
+
+            std::vector<uint8_t> untouched (src.size(), 0xA5);
+            EXPECT_FALSE (medianFilterFewValues (src.data(), untouched.data(), w, h, w * 4, w * 4, r, 4))
+                << "picture " << p << " bands " << split.bands;
+            EXPECT_TRUE (std::all_of (untouched.begin(), untouched.end(), [] (uint8_t b) { return b == 0xA5; }));
+
+            const auto expected = histogramFilter (src, w, h, w * 4, r, 4);
+            SxImageRgbaBytes image (w, h);
+            std::memcpy (image.pixels, src.data(), src.size());
+            medianFilterRgba (image, image, r);
+            const auto* bytes = reinterpret_cast<const uint8_t*> (image.pixels);
+            EXPECT_TRUE (std::equal (expected.begin(), expected.end(), bytes)) << "picture " << p;
+        }
 }
 
 TEST (MedianFilterFewValues, RefusesRadiiItsCountersCannotHold)
@@ -190,3 +218,4 @@ TEST (MedianFilterFewValues, ImageFormsGiveTheHistogramFiltersBytes)
         EXPECT_TRUE (std::equal (greyExpected.begin(), greyExpected.end(), alpha.pixels)) << "grey r " << r;
     }
 }
+} // namespace fewvaluestest
