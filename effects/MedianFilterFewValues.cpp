@@ -13,7 +13,8 @@
 #include <new>
 
 // The median of a posterised picture. Each channel holds at most 16 values, so a byte stands for
-// its rank among them and a window's counts fit 16 counters: two SSE registers per channel.
+// its rank among them and a window's counts fit 16 counters: one AVX2 register per channel, or
+// two SSE2 registers.
 // The counters kept are cumulative (counter k holds how many ranks up to k a column's window
 // has), so the window's median rank is simply how many of its totals stay within t: one compare
 // and a bit mask per output byte, no prefix sums in the inner loop. Each column's counters are
