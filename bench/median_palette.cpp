@@ -182,6 +182,31 @@ void BM_MedianPop (benchmark::State& state)
     state.counters["best_wall_ms"] = bestWall;
 }
 
+// What the few-values check costs a photograph, which the image forms hand on to the other paths:
+// range(0) 1 for the working-image-sized corner. Best process CPU and wall time, in microseconds.
+void BM_FewValuesRefusal (benchmark::State& state)
+{
+    const auto& src = medianSource (state.range (0) != 0);
+    SxImageRgbaBytes dst (src.width, src.height);
+    double best = 1e30, bestWall = 1e30;
+    for (auto _ : state)
+    {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = processCpuMs();
+        if (medianFilterFewValues (reinterpret_cast<const uint8_t*> (src.pixels),
+                                   reinterpret_cast<uint8_t*> (dst.pixels), src.width, src.height, src.width * 4,
+                                   src.width * 4, 12, 4))
+            state.SkipWithError ("the photograph was taken for a posterised picture");
+        const double ms = processCpuMs() - t0;
+        bestWall = std::min (bestWall,
+                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["best_us"] = best * 1000.0;
+    state.counters["best_wall_us"] = bestWall * 1000.0;
+}
+
 void BM_OpenCvMedianBlur (benchmark::State& state)
 {
     benchsupport::replayPeer (state, peerTimes(),
@@ -341,6 +366,14 @@ void registerAll()
                 ->Unit (benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations (5);
+    for (int small : { 1, 0 })
+        benchmark::RegisterBenchmark (small ? "median_few_values_refuses_photo_1301x975"
+                                            : "median_few_values_refuses_photo_12mp",
+                                      BM_FewValuesRefusal)
+            ->Arg (small)
+            ->Unit (benchmark::kMicrosecond)
+            ->UseManualTime()
+            ->Iterations (20);
     benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)
         ->Arg (7)
         ->Unit (benchmark::kMillisecond)
