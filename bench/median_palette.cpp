@@ -1,9 +1,11 @@
 // Median filter and palette quantizer, each beside its peer measured in the same run: OpenCV's
 // medianBlur on the same four channels of the 12-megapixel picture and of its 1301 x 975 corner
 // (the working image's size; run once through /usr/bin/python3, one thread, best CPU time of
-// several runs, reported as manual time; ours likewise as the thread's CPU time), and
+// several runs, reported as manual time; ours likewise, as the CPU time of the whole process, so
+// that the helper threads the filter shares its work with on large pictures are counted), and
 // libimagequant called directly with the quantizer's settings on the same pixels already in the
-// library's byte order.
+// library's byte order. A photograph quantised as the Pop look does shows the few-values path
+// beside the histogram filter it replaces there.
 #include "bench/BenchSupport.h"
 #include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
@@ -25,10 +27,11 @@ constexpr int kWidth = 4000, kHeight = 3000;
 constexpr int kSmallWidth = 1301, kSmallHeight = 975;
 const int kRadii[] = { 0, 1, 2, 3, 5, 7, 15, 25, 41 };
 
-double threadCpuMs()
+// CPU time of every thread of the process: the filter hands stripes or bands to helper threads.
+double processCpuMs()
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
@@ -60,24 +63,29 @@ const benchsupport::PeerTimes& peerTimes()
     return times;
 }
 
-// range(0): radius; range(1): 1 for the working-image-sized corner. Reports the best CPU time.
+// range(0): radius; range(1): 1 for the working-image-sized corner. Reports the best CPU time of
+// the process (all threads) and the wall time of that run.
 void BM_MedianRgba (benchmark::State& state)
 {
     const bool small = state.range (1) != 0;
     const auto& src = medianSource (small);
     SxImageRgbaBytes dst (src.width, src.height);
-    double best = 1e30;
+    double best = 1e30, bestWall = 1e30;
     for (auto _ : state)
     {
-        const double t0 = threadCpuMs();
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = processCpuMs();
         medianFilterRgba (src, dst, (int) state.range (0));
         benchmark::DoNotOptimize (dst.pixels);
-        const double ms = threadCpuMs() - t0;
+        const double ms = processCpuMs() - t0;
+        bestWall = std::min (bestWall,
+                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
         best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
     }
     // The peer reports its best of several runs; so does this.
     state.counters["best_ms"] = best;
+    state.counters["best_wall_ms"] = bestWall;
     const juce::String name =
         juce::String (small ? "opencv_median_small_r" : "opencv_median_r") + juce::String (state.range (0));
     const double peer = benchsupport::bestPeerTime (peerTimes(), name);
@@ -96,10 +104,10 @@ void BM_CopyPixels (benchmark::State& state)
     double best = 1e30;
     for (auto _ : state)
     {
-        const double t0 = threadCpuMs();
+        const double t0 = processCpuMs();
         std::memcpy (dst.pixels, src.pixels, (size_t) src.width * (size_t) src.height * 4);
         benchmark::DoNotOptimize (dst.pixels);
-        const double ms = threadCpuMs() - t0;
+        const double ms = processCpuMs() - t0;
         best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
     }
@@ -116,6 +124,87 @@ void BM_MedianThreaded (benchmark::State& state)
         state.ResumeTiming();
         medianFilterThreaded (img, (int) state.range (0));
     }
+}
+
+// The Pop look's picture: the photograph quantised to 7 colours without dither (each channel then
+// holds at most 7 values), filtered at the radius of the unattended 12 MP run.
+const SxImageRgbaBytes& popPicture()
+{
+    static const std::unique_ptr<SxImageRgbaBytes> pop = []
+    {
+        auto p = std::make_unique<SxImageRgbaBytes> (kWidth, kHeight);
+        p->copyFrom (benchsupport::peerPicture());
+        std::vector<uint32_t> palette;
+        quantizeColors (palette, p.get(), 7, false, nullptr);
+        return p;
+    }();
+    return *pop;
+}
+
+// range(0): 0 the histogram filter called directly (the path the look took before), 1 the image
+// form (the direct path up to radius 3, then the few-values path), 2 the few-values path called
+// directly at any radius (where it starts to beat the direct path), 3 the image form in place, as
+// the look calls it (the few-values path then reads from a copy), 4 the few-values path kept to
+// SSE2 (beside 2, which uses AVX2 where the processor has it); range(1): radius. Best process
+// CPU time and best wall time.
+void BM_MedianPop (benchmark::State& state)
+{
+    const auto& src = popPicture();
+    SxImageRgbaBytes dst (src.width, src.height);
+    const auto* from = reinterpret_cast<const uint8_t*> (src.pixels);
+    auto* to = reinterpret_cast<uint8_t*> (dst.pixels);
+    const int step = src.width * 4, r = (int) state.range (1);
+    double best = 1e30, bestWall = 1e30;
+    medianinternal::limitInstructionSets (state.range (0) == 4 ? 0 : 2);
+    for (auto _ : state)
+    {
+        if (state.range (0) == 3)
+            dst.copyFrom (src);
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = processCpuMs();
+        if (state.range (0) == 3)
+            medianFilterRgba (dst, dst, r);
+        else if (state.range (0) == 0)
+            medianFilterInStripes (from, to, src.width, src.height, step, step, r, 4, kMedianStripeBudget);
+        else if (state.range (0) == 1)
+            medianFilterRgba (src, dst, r);
+        else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4)) // paths 2 and 4
+            state.SkipWithError ("the Pop picture holds more values than the few-values path takes");
+        benchmark::DoNotOptimize (dst.pixels);
+        const double ms = processCpuMs() - t0;
+        bestWall = std::min (bestWall,
+                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    medianinternal::limitInstructionSets (2);
+    state.counters["best_ms"] = best;
+    state.counters["best_wall_ms"] = bestWall;
+}
+
+// What the few-values check costs a photograph, which the image forms hand on to the other paths:
+// range(0) 1 for the working-image-sized corner. Best process CPU and wall time, in microseconds.
+void BM_FewValuesRefusal (benchmark::State& state)
+{
+    const auto& src = medianSource (state.range (0) != 0);
+    SxImageRgbaBytes dst (src.width, src.height);
+    double best = 1e30, bestWall = 1e30;
+    for (auto _ : state)
+    {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = processCpuMs();
+        if (medianFilterFewValues (reinterpret_cast<const uint8_t*> (src.pixels),
+                                   reinterpret_cast<uint8_t*> (dst.pixels), src.width, src.height, src.width * 4,
+                                   src.width * 4, 12, 4))
+            state.SkipWithError ("the photograph was taken for a posterised picture");
+        const double ms = processCpuMs() - t0;
+        bestWall = std::min (bestWall,
+                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["best_us"] = best * 1000.0;
+    state.counters["best_wall_us"] = bestWall * 1000.0;
 }
 
 void BM_OpenCvMedianBlur (benchmark::State& state)
@@ -245,8 +334,7 @@ void registerAll()
             ->Iterations (small ? 20 : 5);
         for (int r : kRadii)
         {
-            benchmark::RegisterBenchmark (
-                small ? "median_rgba_single_thread_1301x975" : "median_rgba_single_thread_12mp", BM_MedianRgba)
+            benchmark::RegisterBenchmark (small ? "median_rgba_1301x975" : "median_rgba_12mp", BM_MedianRgba)
                 ->Args ({ r, small })
                 ->Unit (benchmark::kMillisecond)
                 ->UseManualTime()
@@ -259,6 +347,33 @@ void registerAll()
                 ->Iterations (1);
         }
     }
+    // Radius 12 is the unattended 12 MP run's; 2 to 5 show where the few-values path overtakes the
+    // direct path.
+    const struct
+    {
+        const char* name;
+        int path;
+        std::vector<int> radii;
+    } popCases[] = { { "median_pop_12mp_histogram", 0, { 12 } },
+                     { "median_pop_12mp_image_form", 1, { 2, 3, 4, 12 } },
+                     { "median_pop_12mp_few_values", 2, { 2, 3, 4, 12 } },
+                     { "median_pop_12mp_image_form_in_place", 3, { 12 } },
+                     { "median_pop_12mp_few_values_sse2", 4, { 12 } } };
+    for (const auto& c : popCases)
+        for (int r : c.radii)
+            benchmark::RegisterBenchmark (c.name, BM_MedianPop)
+                ->Args ({ c.path, r })
+                ->Unit (benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations (5);
+    for (int small : { 1, 0 })
+        benchmark::RegisterBenchmark (small ? "median_few_values_refuses_photo_1301x975"
+                                            : "median_few_values_refuses_photo_12mp",
+                                      BM_FewValuesRefusal)
+            ->Arg (small)
+            ->Unit (benchmark::kMicrosecond)
+            ->UseManualTime()
+            ->Iterations (20);
     benchmark::RegisterBenchmark ("median_rgba_two_threads", BM_MedianThreaded)
         ->Arg (7)
         ->Unit (benchmark::kMillisecond)

@@ -1,4 +1,5 @@
 #include "effects/MedianFilter.h"
+#include "effects/MedianHistogramScan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -118,36 +119,8 @@ inline void histScaledAdd (unsigned a, const Counter* x, Counter* y) noexcept
 // and finds the index without a branch per counter; totals never exceed the window size, which
 // fits 16 bits on that path.
 #if defined(__SSE2__)
-inline __m128i prefixSum16 (__m128i v) noexcept
-{
-    v = _mm_add_epi16 (v, _mm_slli_si128 (v, 2));
-    v = _mm_add_epi16 (v, _mm_slli_si128 (v, 4));
-    return _mm_add_epi16 (v, _mm_slli_si128 (v, 8));
-}
-
-inline __m128i broadcastLast16 (__m128i v) noexcept
-{
-    v = _mm_shufflehi_epi16 (v, 0xFF);
-    return _mm_unpackhi_epi64 (v, v);
-}
-
-// Running totals of the 16 counters, plus base, in lo (0..7) and hi (8..15).
-inline void runningTotals (const uint16_t* h, unsigned base, __m128i& lo, __m128i& hi) noexcept
-{
-    lo = prefixSum16 (
-        _mm_add_epi16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h)), _mm_cvtsi32_si128 ((int) base)));
-    hi = _mm_add_epi16 (prefixSum16 (_mm_load_si128 (reinterpret_cast<const __m128i*> (h) + 1)), broadcastLast16 (lo));
-}
-
-// Bit i set where the total i exceeds t (unsigned).
-inline unsigned exceedMask (__m128i lo, __m128i hi, unsigned t) noexcept
-{
-    const __m128i tv = _mm_set1_epi16 ((short) t);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i notAboveLo = _mm_cmpeq_epi16 (_mm_subs_epu16 (lo, tv), zero);
-    const __m128i notAboveHi = _mm_cmpeq_epi16 (_mm_subs_epu16 (hi, tv), zero);
-    return ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (notAboveLo, notAboveHi)) & 0xFFFFu;
-}
+using medianinternal::exceedMask;
+using medianinternal::runningTotals;
 #endif
 
 // Index of the segment holding the median, and the total of the counters before it.

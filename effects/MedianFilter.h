@@ -51,15 +51,30 @@ constexpr int kMedianDirectMaxRadius = 3;
 bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                          int destinationRowStep, int radius, int channels);
 
+// Path for posterised pictures, whose every channel holds at most kMedianFewValuesMaxValues
+// distinct bytes: each byte is replaced by its rank among its channel's values, so a window counts
+// 16 ranks instead of 256 bytes. Byte for byte the result of medianFilterInStripes. Source and
+// destination may be the same rows; returns false, doing nothing, when a channel holds more values
+// or the radius is outside 1 .. kMedianFewValuesMaxRadius (its counters are 16 bits wide).
+// The image forms take it from kMedianFewValuesMinRadius on; below, the direct path is faster.
+constexpr int kMedianFewValuesMaxValues = 16;
+constexpr int kMedianFewValuesMaxRadius = 127;
+constexpr int kMedianFewValuesMinRadius = 4;
+bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                            int destinationRowStep, int radius, int channels);
+
 namespace medianinternal
 {
-// Keeps the direct path on the forms for older processors: 0 needs no more than SSE2, 1 no more
-// than AVX2; 2 (the default) lets the processor decide.
+// Keeps the direct and few-values paths on the forms for older processors: 0 needs no more than
+// SSE2, 1 no more than AVX2; 2 (the default) lets the processor decide.
 void limitInstructionSets (int level);
+// True when the processor has AVX2 and the level allows it.
+bool avx2Allowed() noexcept;
 } // namespace medianinternal
 
 // Image forms. Radius 0 copies, radii up to kMedianDirectMaxRadius take the direct path, larger
-// ones the histogram filter. Source and destination may be the same image; destination has the
+// ones the few-values path when the picture allows it (up to kMedianFewValuesMaxRadius), otherwise
+// the histogram filter. Source and destination may be the same image; destination has the
 // source's size.
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius);
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius);

@@ -511,6 +511,11 @@ void limitInstructionSets (int level)
 {
     instructionLevel.store (std::clamp (level, 0, 2), std::memory_order_relaxed);
 }
+
+bool avx2Allowed() noexcept
+{
+    return hasAvx2();
+}
 } // namespace medianinternal
 
 bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,

@@ -114,6 +114,10 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
     if (medianFilterDirect (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
                             4))
         return;
+    // Posterised pictures (the Pop looks) count ranks of their few values instead of all bytes.
+    if (radius >= kMedianFewValuesMinRadius && medianFilterFewValues (sourceBytes, destinationBytes, destination.width,
+                                                                      destination.height, step, step, radius, 4))
+        return;
 
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* from = &source;
@@ -144,6 +148,10 @@ void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
     }
     if (medianFilterDirect (source.pixels, destination.pixels, destination.width, destination.height, step, step,
                             radius, 1))
+        return;
+    if (radius >= kMedianFewValuesMinRadius &&
+        medianFilterFewValues (source.pixels, destination.pixels, destination.width, destination.height, step, step,
+                               radius, 1))
         return;
 
     std::unique_ptr<SxImageAlphaByte> copy;

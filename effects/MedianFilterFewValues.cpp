@@ -1,0 +1,449 @@
+#include "effects/MedianFilter.h"
+#include "effects/MedianHistogramScan.h"
+#include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+
+// The median of a posterised picture. Each channel holds at most 16 values, so a byte stands for
+// its rank among them and a window's counts fit 16 counters: one AVX2 register per channel, or
+// two SSE2 registers.
+// The counters kept are cumulative (counter k holds how many ranks up to k a column's window
+// has), so the window's median rank is simply how many of its totals stay within t: one compare
+// and a bit mask per output byte, no prefix sums in the inner loop. Each column's counters are
+// slid down a row by adding a ready-made difference of two steps (rank entering minus rank
+// leaving), just before the window first needs that column in the row. The ranks are looked up
+// as the rows are read, so no rank picture is written; only filtering in place copies the source.
+namespace
+{
+#if defined(__SSE2__)
+// A channel's distinct values in rising order, and each byte's rank among them.
+struct FewValuesChannel
+{
+    int count = 0;
+    uint8_t value[kMedianFewValuesMaxValues] {};
+    uint8_t rankOf[256] {};
+};
+
+// The values met so far in each channel.
+template <int Channels>
+struct ValueSets
+{
+    bool seen[Channels][256] {};
+    int counts[Channels] {};
+
+    // Adds the values of rows of the picture; false as soon as a channel passes the limit. Runs
+    // of equal pixels, the bulk of a posterised picture, are skipped with a single compare.
+    bool addRows (const uint8_t* src, size_t step, int width, int firstRow, int endRow) noexcept
+    {
+        for (int y = firstRow; y < endRow; ++y)
+        {
+            const uint8_t* p = src + (size_t) y * step;
+            if (! addPixel (p))
+                return false;
+            for (int x = 1; x < width; ++x, p += Channels)
+                if (std::memcmp (p + Channels, p, Channels) != 0 && ! addPixel (p + Channels))
+                    return false;
+        }
+        return true;
+    }
+
+    bool addPixel (const uint8_t* p) noexcept
+    {
+        for (int c = 0; c < Channels; ++c)
+            if (! seen[c][p[c]])
+            {
+                seen[c][p[c]] = true;
+                if (++counts[c] > kMedianFewValuesMaxValues)
+                    return false;
+            }
+        return true;
+    }
+
+    bool merge (const ValueSets& other) noexcept
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            counts[c] = 0;
+            for (int v = 0; v < 256; ++v)
+            {
+                seen[c][v] = seen[c][v] || other.seen[c][v];
+                counts[c] += seen[c][v] ? 1 : 0;
+            }
+            if (counts[c] > kMedianFewValuesMaxValues)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Whether every channel holds at most the path's limit of values, and if so which. The first
+// row is read here, where a photograph gives up without any thread started; the rest are shared
+// out, each band stopping as soon as it, or any other band, finds too many.
+template <int Channels>
+bool collectFewValues (const uint8_t* src, int width, int height, size_t step, FewValuesChannel* channels)
+{
+    ValueSets<Channels> sets;
+    const int firstRows = 1;
+    if (! sets.addRows (src, step, width, 0, firstRows))
+        return false;
+
+    std::atomic<bool> tooMany { false };
+    std::mutex merging;
+    const ValueSets<Channels> known = sets;
+    sxparallel::forRowBands (height - firstRows, width,
+                             [&] (int firstBand, int endBand)
+                             {
+                                 auto band = known;
+                                 for (int y = firstRows + firstBand; y < firstRows + endBand; ++y)
+                                     if (tooMany.load (std::memory_order_relaxed) ||
+                                         ! band.addRows (src, step, width, y, y + 1))
+                                     {
+                                         tooMany = true;
+                                         return;
+                                     }
+                                 const std::lock_guard<std::mutex> lock (merging);
+                                 if (! sets.merge (band))
+                                     tooMany = true;
+                             });
+    if (tooMany)
+        return false;
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        auto& channel = channels[c];
+        for (int v = 0; v < 256; ++v)
+            if (sets.seen[c][v])
+            {
+                channel.value[channel.count] = (uint8_t) v;
+                channel.rankOf[v] = (uint8_t) channel.count++;
+            }
+    }
+    return true;
+}
+
+// Cumulative count steps: entry (in << 4 | out), counter k, is (k >= in) - (k >= out) (modulo
+// 2^16), what a column's cumulative counts change by when rank `in` enters its window and rank
+// `out` leaves.
+struct CumulativeSteps
+{
+    alignas (64) uint16_t step[256][16];
+
+    CumulativeSteps()
+    {
+        for (int in = 0; in < 16; ++in)
+            for (int out = 0; out < 16; ++out)
+                for (int k = 0; k < 16; ++k)
+                    step[in << 4 | out][k] = (uint16_t) ((k >= in ? 1 : 0) - (k >= out ? 1 : 0));
+    }
+};
+
+const CumulativeSteps& cumulativeSteps()
+{
+    static const CumulativeSteps steps;
+    return steps;
+}
+
+struct FreeDeleter
+{
+    void operator() (void* p) const noexcept { std::free (p); }
+};
+
+// Zeroed, 64-byte aligned counters.
+std::unique_ptr<uint16_t[], FreeDeleter> alignedCounters (size_t count)
+{
+    const size_t bytes = std::max<size_t> (64, (count * sizeof (uint16_t) + 63) & ~(size_t) 63);
+    auto* p = static_cast<uint16_t*> (std::aligned_alloc (64, bytes));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    std::memset (p, 0, bytes);
+    return std::unique_ptr<uint16_t[], FreeDeleter> (p);
+}
+
+#define TW_FEW_VALUES_INLINE inline __attribute__ ((always_inline))
+
+// The steps on the 16 counters of one channel of one column, or of a window, in two forms: two
+// SSE2 registers, and one AVX2 register written with the compiler's vector extension (which
+// compiles to AVX2 inside the AVX2 entry point, and needs no AVX2 intrinsics that would keep it
+// out of the shared rows code).
+struct LanesSse2
+{
+    struct Window
+    {
+        __m128i lo, hi;
+    };
+
+    static TW_FEW_VALUES_INLINE __m128i at (const uint16_t* p, int half) noexcept
+    {
+        return _mm_load_si128 (reinterpret_cast<const __m128i*> (p) + half);
+    }
+    static TW_FEW_VALUES_INLINE void addStep (uint16_t* column, const uint16_t* step) noexcept
+    {
+        auto* h = reinterpret_cast<__m128i*> (column);
+        _mm_store_si128 (h, _mm_add_epi16 (_mm_load_si128 (h), at (step, 0)));
+        _mm_store_si128 (h + 1, _mm_add_epi16 (_mm_load_si128 (h + 1), at (step, 1)));
+    }
+    static TW_FEW_VALUES_INLINE void setTimes (Window& w, const uint16_t* column, unsigned times) noexcept
+    {
+        const __m128i k = _mm_set1_epi16 ((short) times);
+        w.lo = _mm_mullo_epi16 (at (column, 0), k);
+        w.hi = _mm_mullo_epi16 (at (column, 1), k);
+    }
+    static TW_FEW_VALUES_INLINE void addTimes (Window& w, const uint16_t* column, unsigned times) noexcept
+    {
+        const __m128i k = _mm_set1_epi16 ((short) times);
+        w.lo = _mm_add_epi16 (w.lo, _mm_mullo_epi16 (at (column, 0), k));
+        w.hi = _mm_add_epi16 (w.hi, _mm_mullo_epi16 (at (column, 1), k));
+    }
+    static TW_FEW_VALUES_INLINE void add (Window& w, const uint16_t* column) noexcept
+    {
+        w.lo = _mm_add_epi16 (w.lo, at (column, 0));
+        w.hi = _mm_add_epi16 (w.hi, at (column, 1));
+    }
+    static TW_FEW_VALUES_INLINE void addSub (Window& w, const uint16_t* add, const uint16_t* sub) noexcept
+    {
+        w.lo = _mm_sub_epi16 (_mm_add_epi16 (w.lo, at (add, 0)), at (sub, 0));
+        w.hi = _mm_sub_epi16 (_mm_add_epi16 (w.hi, at (add, 1)), at (sub, 1));
+    }
+    // The first counter whose total exceeds t (the last one, the whole window, always does).
+    static TW_FEW_VALUES_INLINE unsigned medianRank (const Window& w, unsigned t) noexcept
+    {
+        return (unsigned) __builtin_ctz (medianinternal::exceedMask (w.lo, w.hi, t));
+    }
+};
+
+struct LanesAvx2
+{
+    typedef uint16_t Window __attribute__ ((vector_size (32)));
+
+    static TW_FEW_VALUES_INLINE const Window& at (const uint16_t* p) noexcept
+    {
+        return *reinterpret_cast<const Window*> (p);
+    }
+    static TW_FEW_VALUES_INLINE void addStep (uint16_t* column, const uint16_t* step) noexcept
+    {
+        *reinterpret_cast<Window*> (column) += at (step);
+    }
+    static TW_FEW_VALUES_INLINE void setTimes (Window& w, const uint16_t* column, unsigned times) noexcept
+    {
+        w = at (column) * (uint16_t) times;
+    }
+    static TW_FEW_VALUES_INLINE void addTimes (Window& w, const uint16_t* column, unsigned times) noexcept
+    {
+        w += at (column) * (uint16_t) times;
+    }
+    static TW_FEW_VALUES_INLINE void add (Window& w, const uint16_t* column) noexcept { w += at (column); }
+    static TW_FEW_VALUES_INLINE void addSub (Window& w, const uint16_t* add, const uint16_t* sub) noexcept
+    {
+        w += at (add) - at (sub);
+    }
+    static TW_FEW_VALUES_INLINE unsigned medianRank (const Window& w, unsigned t) noexcept
+    {
+        typedef int8_t Mask8 __attribute__ ((vector_size (16)));
+        const Mask8 above = __builtin_convertvector(w > (Window {} + (uint16_t) t), Mask8);
+        return (unsigned) __builtin_ctz ((unsigned) _mm_movemask_epi8 ((__m128i) above));
+    }
+};
+
+// Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow.
+template <typename Lanes, int Channels>
+TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst,
+                                      size_t dstStep, int r, const FewValuesChannel* channels, uint16_t* counts,
+                                      int firstRow, int endRow)
+{
+    constexpr int cn = Channels;
+    const auto& steps = cumulativeSteps().step;
+    auto column = [counts] (size_t j, int c) noexcept { return counts + 16 * (j * cn + (size_t) c); };
+    const unsigned t = 2u * (unsigned) r * (unsigned) r + 2u * (unsigned) r;
+    const int last = width - 1;
+    // The window of column 0 takes columns -r .. r, those left of the edge being column 0.
+    const int firstColumns = std::min (r, last);
+
+    for (int i = firstRow; i < endRow; ++i)
+    {
+        const uint8_t* in = src + (size_t) std::min (i + r, height - 1) * srcStep;
+        const uint8_t* out = src + (size_t) std::max (i - r - 1, 0) * srcStep;
+        const bool slide = in != out;
+        if (slide)
+            for (size_t k = 0; k < (size_t) (firstColumns + 1) * cn; ++k)
+            {
+                const auto& channel = channels[k % cn];
+                Lanes::addStep (counts + 16 * k, steps[channel.rankOf[in[k]] << 4 | channel.rankOf[out[k]]]);
+            }
+
+        typename Lanes::Window window[cn];
+#pragma GCC unroll 4
+        for (int c = 0; c < cn; ++c)
+        {
+            Lanes::setTimes (window[c], column (0, c), (unsigned) r + 1);
+            for (int j = 1; j <= firstColumns; ++j)
+                Lanes::add (window[c], column ((size_t) j, c));
+            if (r > last)
+                Lanes::addTimes (window[c], column ((size_t) last, c), (unsigned) (r - last));
+        }
+
+        uint8_t* const dstRow = dst + (size_t) i * dstStep;
+        for (int j = 0;; ++j)
+        {
+#pragma GCC unroll 4
+            for (int c = 0; c < cn; ++c)
+                dstRow[(size_t) j * cn + (size_t) c] = channels[c].value[Lanes::medianRank (window[c], t)];
+            if (j == last)
+                break;
+
+            // Slide the window right; the column entering it is first slid down to this row.
+            int add = j + r + 1;
+            if (add > last)
+                add = last;
+            else if (slide)
+            {
+#pragma GCC unroll 4
+                for (int c = 0; c < cn; ++c)
+                {
+                    const size_t k = (size_t) add * cn + (size_t) c;
+                    Lanes::addStep (counts + 16 * k,
+                                    steps[channels[c].rankOf[in[k]] << 4 | channels[c].rankOf[out[k]]]);
+                }
+            }
+            const size_t sub = (size_t) std::max (j - r, 0);
+#pragma GCC unroll 4
+            for (int c = 0; c < cn; ++c)
+                Lanes::addSub (window[c], column ((size_t) add, c), column (sub, c));
+        }
+    }
+}
+
+template <int Channels>
+void filterRowsSse2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                     const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
+{
+    filterRows<LanesSse2, Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+}
+
+template <int Channels>
+__attribute__ ((target ("avx2"))) void
+filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
+{
+    filterRows<LanesAvx2, Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+}
+
+// Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
+// its bytes do not depend on where the bands were cut.
+template <int Channels>
+void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                 const FewValuesChannel* channels, int firstRow, int endRow)
+{
+    constexpr int cn = Channels;
+    const size_t rowBytes = (size_t) width * cn;
+    auto store = alignedCounters (rowBytes * 16);
+    uint16_t* const counts = store.get();
+
+    // Every column's window for the row above the band: plain counts first (rows past an edge
+    // repeat the edge row), then running totals.
+    const int top = firstRow - 1 - r, bottom = firstRow - 1 + r;
+    for (int y = std::max (top, 0); y <= std::min (bottom, height - 1); ++y)
+    {
+        unsigned weight = 1;
+        if (y == 0)
+            weight += (unsigned) std::max (0, -top);
+        if (y == height - 1)
+            weight += (unsigned) std::max (0, bottom - (height - 1));
+        const uint8_t* row = src + (size_t) y * srcStep;
+        for (size_t k = 0; k < rowBytes; ++k)
+        {
+            uint16_t& n = counts[16 * k + channels[k % cn].rankOf[row[k]]];
+            n = (uint16_t) (n + weight);
+        }
+    }
+    for (size_t k = 0; k < rowBytes; ++k)
+    {
+        __m128i lo, hi;
+        medianinternal::runningTotals (counts + 16 * k, 0, lo, hi);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (counts + 16 * k), lo);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (counts + 16 * k) + 1, hi);
+    }
+
+    if (medianinternal::avx2Allowed())
+        filterRowsAvx2<Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+    else
+        filterRowsSse2<Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+}
+
+template <int Channels>
+bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int r)
+{
+    FewValuesChannel channels[Channels];
+    if (! collectFewValues<Channels> (src, width, height, (size_t) srcStep, channels))
+        return false;
+
+    // Filtering in place reads from a copy, so that no band reads a row another band (or itself)
+    // has already written.
+    struct PixelsDeleter
+    {
+        void operator() (uint8_t* p) const noexcept { sxFreePixels (p); }
+    };
+    std::unique_ptr<uint8_t, PixelsDeleter> copy;
+    const size_t rowBytes = (size_t) width * Channels;
+    const auto* srcEnd = src + (size_t) (height - 1) * (size_t) srcStep + rowBytes;
+    const auto* dstEnd = dst + (size_t) (height - 1) * (size_t) dstStep + rowBytes;
+    if (std::less<const uint8_t*>() (src, dstEnd) && std::less<const uint8_t*>() (dst, srcEnd))
+    {
+        copy.reset (static_cast<uint8_t*> (sxAllocateUninitialisedPixels (width, height, Channels)));
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                         std::memcpy (copy.get() + (size_t) y * rowBytes, src + (size_t) y * srcStep,
+                                                      rowBytes);
+                                 });
+        src = copy.get();
+        srcStep = (int) rowBytes;
+    }
+
+    // One band per thread: each band pays for its columns' first windows.
+    sxparallel::forRowBands (
+        height, width,
+        [&] (int firstRow, int endRow) {
+            filterBand<Channels> (src, (size_t) srcStep, width, height, dst, (size_t) dstStep, r, channels, firstRow,
+                                  endRow);
+        },
+        1);
+    return true;
+}
+#endif
+} // namespace
+
+bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                            int destinationRowStep, int radius, int channels)
+{
+#if defined(__SSE2__)
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
+        radius > kMedianFewValuesMaxRadius)
+        return false;
+    switch (channels)
+    {
+    case 1:
+        return filterFewValues<1> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+    case 2:
+        return filterFewValues<2> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+    case 3:
+        return filterFewValues<3> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+    case 4:
+        return filterFewValues<4> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+    default:
+        return false;
+    }
+#else
+    (void) source, (void) destination, (void) width, (void) height, (void) sourceRowStep, (void) destinationRowStep,
+        (void) radius, (void) channels;
+    return false;
+#endif
+}
