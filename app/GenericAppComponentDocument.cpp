@@ -113,7 +113,9 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 void GenericAppComponent::startOriginalCopy()
 {
     finishOriginalCopy();
-    if (sourceImage == nullptr)
+    // An unattended run never goes back to the photo as opened (no crop, no project) and deletes
+    // the copy when it ends: writing 48 MB of a 12 MP photo beside its render is work for nothing.
+    if (sourceImage == nullptr || batchMode)
         return;
     // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
     // simply not copied.

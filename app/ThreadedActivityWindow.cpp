@@ -19,6 +19,38 @@ void settleOuterDispatch()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 
+// The overlay's modal loop, ended as soon as the overlay leaves its modal state. The framework's
+// own loop (Component::runModalLoop) looks at that only between 20 ms slices of message
+// dispatching, so a job that ends just after a slice began (a full-resolution render, a save)
+// waited up to 20 ms more for nothing; this one looks every 2 ms. Keyboard focus goes back where
+// it was, as after the framework's loop. Returns the value the modal state ended with (0 when the
+// overlay was not modal, or the application quits first).
+int runPromptModalLoop (juce::Component& overlay)
+{
+    if (! overlay.isCurrentlyModal (false))
+        return 0; // the framework would never call back
+    juce::Component::SafePointer<juce::Component> lastFocus (juce::Component::getCurrentlyFocusedComponent());
+    // Shared with the callback, which may run after this returns when the application quits.
+    struct Ending
+    {
+        bool done = false;
+        int value = 0;
+    };
+    auto ending = std::make_shared<Ending>();
+    juce::ModalComponentManager::getInstance()->attachCallback (&overlay, juce::ModalCallbackFunction::create (
+                                                                              [ending] (int r)
+                                                                              {
+                                                                                  ending->value = r;
+                                                                                  ending->done = true;
+                                                                              }));
+    while (! ending->done)
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (2))
+            break; // the application is quitting
+    if (lastFocus != nullptr && lastFocus->isShowing() && ! lastFocus->isCurrentlyBlockedByAnotherModalComponent())
+        lastFocus->grabKeyboardFocus();
+    return ending->value;
+}
+
 // The image view when it exists, else the main component itself.
 juce::Component* overlayParent (GenericAppComponent& app)
 {
@@ -96,7 +128,7 @@ bool ThreadedActivityWindow::runModal (int workerPriority)
     }
     if (! activityOverlay->isCurrentlyModal (false))
         activityOverlay->enterModalState (false);
-    const int result = activityOverlay->runModalLoop();
+    const int result = runPromptModalLoop (*activityOverlay);
     settleOuterDispatch();
     stopWorker();
     stopTimer();

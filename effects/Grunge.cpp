@@ -15,7 +15,11 @@
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace sxpixel;
@@ -235,6 +239,74 @@ void Grunge::render (RenderContext* context)
                 });
 }
 
+struct Grunge::TexturePrefetch
+{
+    std::thread thread;
+    std::once_flag joined;
+    std::shared_ptr<const SxImageAlphaByte> masks[numTextureSlots];
+    std::shared_ptr<const SxImageRgbaBytes> images[numTextureSlots];
+
+    void join()
+    {
+        std::call_once (joined,
+                        [this]
+                        {
+                            if (thread.joinable())
+                                thread.join();
+                        });
+    }
+    ~TexturePrefetch() { join(); }
+};
+
+void Grunge::startTexturePrefetch()
+{
+    const auto slots = renderTextureSlots();
+    if (slots.empty())
+        return;
+    prefetch = std::make_unique<TexturePrefetch>();
+    auto* ahead = prefetch.get();
+    auto decode = [this, slots, ahead]
+    {
+        // A texture that fails here (out of memory) is simply taken again by its step.
+        sxparallel::forRowBands (
+            (int) slots.size(), (juce::int64) 1 << 20,
+            [&] (int first, int end)
+            {
+                for (int i = first; i < end; ++i)
+                {
+                    const int slot = slots[(size_t) i];
+                    try
+                    {
+                        if (slot == paperSlot)
+                            ahead->images[slot] =
+                                acquireTexture<SxImageRgbaBytes> (slot, backgroundsEntry, SxTextureCache::rgbaImage);
+                        else
+                            ahead->masks[slot] = acquireTexture<SxImageAlphaByte> (
+                                slot, slot == edgeSlot ? bordersEntry : overlaysEntry, SxTextureCache::alphaImage);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                    }
+                }
+            },
+            1);
+    };
+    try
+    {
+        ahead->thread = std::thread (decode);
+    }
+    catch (const std::system_error&)
+    {
+        prefetch.reset(); // no thread to spare: the steps decode their textures themselves
+    }
+}
+
+void Grunge::finishTexturePrefetch()
+{
+    if (prefetch != nullptr)
+        prefetch->join();
+}
+
 void Grunge::renderLook (RenderContext* context,
                          const std::function<void (SxImageRgbaBytes&, SxImageRgbaBytes&, float)>& steps)
 {
@@ -242,11 +314,20 @@ void Grunge::renderLook (RenderContext* context,
     if (context == nullptr || context->input == nullptr || outputImage == nullptr)
         return;
     beginTextureRender();
+    if ((juce::int64) context->input->width * context->input->height >= texturePrefetchPixels)
+        startTexturePrefetch();
+    // The decode ahead ends, and lets its textures go, however the steps end.
+    struct PrefetchEnd
+    {
+        std::unique_ptr<TexturePrefetch>& ahead;
+        ~PrefetchEnd() { ahead.reset(); }
+    } prefetchEnd { prefetch };
     pendingAlphaSource = context->input;
     steps (*context->input, *outputImage, context->scale);
     if (pendingAlphaSource != nullptr)
         outputImage->multiplyAlphaByImageAlpha (*context->input, nullptr);
     pendingAlphaSource = nullptr;
+    finishTexturePrefetch();
     endTextureRender();
 }
 
@@ -322,6 +403,7 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
+    finishTexturePrefetch();
     // The textures are acquired at the same time: those not in the cache yet are decoded side by
     // side. Each slot notes its own fallback, so the order they finish in changes nothing.
     std::shared_ptr<const SxImageAlphaByte> grain1, grain2, edge;
@@ -480,6 +562,7 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
     if (width <= 0 || height <= 0 || input.width != width || input.height != height)
         return;
 
+    finishTexturePrefetch();
     std::shared_ptr<const SxImageRgbaBytes> paper;
     std::shared_ptr<const SxImageAlphaByte> grains[2];
     sxparallel::forRowBands (
@@ -649,11 +732,13 @@ std::shared_ptr<const Image> Grunge::acquireTexture (int slot, const juce::Strin
 
 std::shared_ptr<const SxImageAlphaByte> Grunge::acquireMask (int slot, const juce::String& entry)
 {
+    finishTexturePrefetch();
     return acquireTexture<SxImageAlphaByte> (slot, entry, SxTextureCache::alphaImage);
 }
 
 std::shared_ptr<const SxImageRgbaBytes> Grunge::acquireImage (int slot, const juce::String& entry)
 {
+    finishTexturePrefetch();
     return acquireTexture<SxImageRgbaBytes> (slot, entry, SxTextureCache::rgbaImage);
 }
 

@@ -3,6 +3,7 @@
 #include "effects/LookSettings.h"
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SxImageAlphaByte;
 class SxImageRgbaBytes;
@@ -210,6 +211,13 @@ public:
     // The tone amount every look gives its one-colour tone.
     float toneAmount() const { return toneColorStrength * 0.875f + 0.125f; }
 
+    // The texture slots the look's render takes, in any order. They are decoded on a thread of
+    // their own from the start of the render, beside the steps that come before the textures.
+    // Renders of at least this many pixels decode their textures ahead; a preview finds them in the
+    // cache. Tests lower it to take the decode ahead on small pictures.
+    static inline juce::int64 texturePrefetchPixels = (juce::int64) 1 << 22;
+    virtual std::vector<int> renderTextureSlots() const { return { grunge1Slot, grunge2Slot, edgeSlot }; }
+
 protected:
     // The frame of every look's render: nothing happens without input and output; the steps get
     // the input, the output and the render scale; afterwards the output takes the input's alpha
@@ -232,6 +240,15 @@ protected:
 private:
     template <typename Image, typename Loader>
     std::shared_ptr<const Image> acquireTexture (int slot, const juce::String& entry, Loader load);
+    // The decode ahead of a render's texture slots (renderTextureSlots): it takes each slot's
+    // texture as the steps will (the same names and fallbacks) and holds it, so the steps find
+    // every texture in the texture cache.
+    struct TexturePrefetch;
+    void startTexturePrefetch();
+    // Waits for the decode ahead (the steps take no texture and no name before it has ended). Safe
+    // from several threads at once; returns at once when there is none.
+    void finishTexturePrefetch();
+    std::unique_ptr<TexturePrefetch> prefetch;
     // Acquires the grains (withGrains), the paper (withPaper) and the edge into steps and runs them;
     // on the render's output the input's alpha goes last in the same pass.
     void runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper);

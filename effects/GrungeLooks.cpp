@@ -8,6 +8,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
 #include "imagecore/UnsharpMask.h"
+#include <new>
 
 using namespace sxpixel;
 
@@ -179,26 +180,42 @@ void GrungeGritty::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
                 {
                     extraRenderStep();
-                    output.copyFrom (input);
+                    const bool sharpen = aceStrength > 0.0f;
+                    const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
+                    if (softenSharpen > 0.0f)
                     {
-                        // The working copy is made when a step needs one: the first sharpening reads the input
-                        // itself, which holds the same pixels as a copy of the output taken here.
+                        // The fine sharpening reads the picture as the first sharpening leaves it: that one
+                        // writes a working image of its own (every pixel), the fine one the output, so
+                        // neither needs a copy of the picture first.
                         std::unique_ptr<SxImageRgbaBytes> work;
-                        if (aceStrength > 0.0f)
-                            UnsharpMask::apply (output, input, (double) (s * 80.0f), (double) (aceStrength * 0.95f));
+                        const SxImageRgbaBytes* sharpened = &input;
+                        if (sharpen)
+                        {
+                            work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
+                            if (work == nullptr)
+                                throw std::bad_alloc();
+                            UnsharpMask::apply (*work, input, sharpenRadius, sharpenAmount);
+                            sharpened = work.get();
+                        }
+                        UnsharpMask::apply (output, *sharpened, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
+                    }
+                    else
+                    {
+                        // The sharpening writes every pixel of the output.
+                        if (sharpen)
+                            UnsharpMask::apply (output, input, sharpenRadius, sharpenAmount);
+                        else
+                            output.copyFrom (input);
                         if (softenSharpen < 0.0f)
                         {
-                            work.reset (input.clone());
+                            std::unique_ptr<SxImageRgbaBytes> work (input.clone());
+                            if (work == nullptr)
+                                throw std::bad_alloc();
                             blurWithFractionalRadius (output, *work, s * 18.0f);
                             output.mixWith (*work, softenSharpen * -0.35f, nullptr);
                         }
-                        else if (softenSharpen > 0.0f)
-                        {
-                            work.reset (output.clone());
-                            UnsharpMask::apply (output, *work, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
-                        }
-                        output.tintByLuminance (toneColor, toneAmount(), nullptr);
                     }
+                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
                     compositeTextures (context);
                 });
 }

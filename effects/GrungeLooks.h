@@ -22,6 +22,9 @@ public:
     juce::String getTypeName() override { return "Pop Grunge"; }
     juce::String getStyleName() override { return "Pop"; }
     const LookSettingTable& settingTable() const override;
+    // None decoded ahead: the poster's palette and median steps share their work out over the
+    // cores in fixed parts, and a decode beside them delays them by more than it saves.
+    std::vector<int> renderTextureSlots() const override { return {}; }
     void render (RenderContext* context) override;
     // The look's "Adjust" page (LookPages.cpp).
     void buildControls() override;
@@ -96,6 +99,7 @@ public:
     juce::String getStyleName() override { return "Distressed"; }
     const LookSettingTable& settingTable() const override;
     int getTabCount() override { return 0; }
+    std::vector<int> renderTextureSlots() const override { return { grunge1Slot, grunge2Slot, paperSlot, edgeSlot }; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
     // The look's "Adjust" page (LookPages.cpp).
@@ -120,6 +124,9 @@ public:
     juce::String getTypeName() override { return "Gritty"; }
     juce::String getStyleName() override { return "Gritty"; }
     const LookSettingTable& settingTable() const override;
+    // None decoded ahead: the sharpenings share their work out over the cores in one part each,
+    // and a decode beside them delays them by more than it saves.
+    std::vector<int> renderTextureSlots() const override { return {}; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
     // The look's "Adjust" page (LookPages.cpp).
@@ -145,6 +152,7 @@ public:
     juce::String getTypeName() override { return "Worn"; }
     juce::String getStyleName() override { return "Worn"; }
     const LookSettingTable& settingTable() const override;
+    std::vector<int> renderTextureSlots() const override { return { grunge1Slot, grunge2Slot, paperSlot, edgeSlot }; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
     // The look's "Adjust" page (LookPages.cpp).

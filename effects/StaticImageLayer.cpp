@@ -23,7 +23,10 @@ SxImageRgbaBytes* StaticImageLayer::getOutput (RenderContext* context)
     }
 
     if (coverageMask == nullptr)
+    {
         coverageMask = SxImageAlphaByte::create (image->width, image->height);
+        coverageMaskClear = coverageMask != nullptr;
+    }
 
     if (context == nullptr)
         return image;
@@ -33,7 +36,10 @@ SxImageRgbaBytes* StaticImageLayer::getOutput (RenderContext* context)
     if (image->width > 0 && image->height > 0)
         context->area.clipTo (image->getClipBox());
 
-    if (coverageMask != nullptr && image->width > 0 && image->height > 0 && ! emptyArea)
+    // A mask still as created needs no clearing; once handed out, layers may mark it.
+    const bool wasClear = coverageMaskClear;
+    coverageMaskClear = false;
+    if (coverageMask != nullptr && ! wasClear && image->width > 0 && image->height > 0 && ! emptyArea)
     {
         const auto& area = context->area;
 

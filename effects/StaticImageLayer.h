@@ -25,4 +25,9 @@ public:
     SxImageRgbaBytes* image = nullptr;
     // One byte per pixel of image, owned; null until the first render.
     SxImageAlphaByte* coverageMask = nullptr;
+
+private:
+    // True from the mask's creation (cleared) until it is first handed out: until then no layer can
+    // have marked it, so the first render does not clear it again (12 MB for a full-size picture).
+    bool coverageMaskClear = false;
 };

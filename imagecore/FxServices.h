@@ -61,12 +61,48 @@ public:
     }
     float next() noexcept
     {
-        seed = (seed * 0x5deece66dull + 11) & 0xffffffffffffull;
-        const float result = (float) (juce::uint32) (seed >> 16) / 4294967296.0f;
-        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+        seed = step (seed);
+        return toFloat (seed);
+    }
+    // The next count floats into out, as count calls of next would give them. Four steps of the
+    // generator are worked out side by side (each four steps ahead of where it last was), so the
+    // multiplications do not wait for one another as in a run of next.
+    void fill (float* out, int count) noexcept
+    {
+        constexpr juce::uint64 a2 = (multiplier * multiplier) & stateMask;
+        constexpr juce::uint64 a3 = (a2 * multiplier) & stateMask;
+        constexpr juce::uint64 a4 = (a3 * multiplier) & stateMask;
+        constexpr juce::uint64 c4 = (increment * ((a3 + a2 + multiplier + 1) & stateMask)) & stateMask;
+        int i = 0;
+        if (count >= 8)
+        {
+            juce::uint64 s0 = step (seed), s1 = step (s0), s2 = step (s1), s3 = step (s2);
+            for (; i + 4 <= count; i += 4)
+            {
+                out[i] = toFloat (s0);
+                out[i + 1] = toFloat (s1);
+                out[i + 2] = toFloat (s2);
+                out[i + 3] = toFloat (s3);
+                seed = s3;
+                s0 = (s0 * a4 + c4) & stateMask;
+                s1 = (s1 * a4 + c4) & stateMask;
+                s2 = (s2 * a4 + c4) & stateMask;
+                s3 = (s3 * a4 + c4) & stateMask;
+            }
+        }
+        for (; i < count; ++i)
+            out[i] = next();
     }
 
 private:
+    static constexpr juce::uint64 multiplier = 0x5deece66dull, increment = 11, stateMask = 0xffffffffffffull;
+    static juce::uint64 step (juce::uint64 s) noexcept { return (s * multiplier + increment) & stateMask; }
+    static float toFloat (juce::uint64 s) noexcept
+    {
+        const float result = (float) (juce::uint32) (s >> 16) / 4294967296.0f;
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    }
+
     juce::uint64 seed;
 };
 

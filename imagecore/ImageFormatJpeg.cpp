@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <tmmintrin.h>
 
 #include <jpeglib.h>
 
@@ -320,6 +321,45 @@ int roundedResolution (const juce::var& value)
     return (int) std::lround (v);
 }
 
+// A framework ARGB row (blue, green, red, alpha bytes) as blue, green, red, when every pixel is
+// opaque: unpremultiplying then changes nothing, so the colour bytes are only taken out of their
+// words. False, with bgr partly written, when a pixel is not opaque. bgr has room for 16 bytes
+// more than the row's.
+__attribute__ ((target ("ssse3"))) bool opaqueRowToBgrSsse3 (const juce::uint8* argb, juce::uint8* bgr, int width)
+{
+    const __m128i pick = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i opaque = _mm_set1_epi8 ((char) -1);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i px = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (argb + (size_t) x * 4));
+        if ((_mm_movemask_epi8 (_mm_cmpeq_epi8 (px, opaque)) & 0x8888) != 0x8888)
+            return false;
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bgr + (size_t) x * 3), _mm_shuffle_epi8 (px, pick));
+    }
+    for (; x < width; ++x)
+    {
+        if (argb[(size_t) x * 4 + 3] != 255)
+            return false;
+        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
+    }
+    return true;
+}
+
+bool opaqueRowToBgr (const juce::uint8* argb, juce::uint8* bgr, int width)
+{
+    static const bool ssse3 = __builtin_cpu_supports ("ssse3");
+    if (ssse3)
+        return opaqueRowToBgrSsse3 (argb, bgr, width);
+    for (int x = 0; x < width; ++x)
+    {
+        if (argb[(size_t) x * 4 + 3] != 255)
+            return false;
+        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
+    }
+    return true;
+}
+
 bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
 {
     jpeg_compress_struct cinfo;
@@ -338,7 +378,7 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
     dest.out = &out;
     dest.buffer.malloc (JpegStreamDest::bufferSize);
     dest.failed = false;
-    rowBuffer.malloc ((size_t) image.getWidth() * 3);
+    rowBuffer.malloc ((size_t) image.getWidth() * 3 + 16); // room for the opaque rows' 16-byte stores
 
     volatile bool created = false;
     if (setjmp (err.jump) != 0)
@@ -392,14 +432,18 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
             auto* d = rowBuffer.get();
             if (image.getFormat() == juce::Image::ARGB && src.pixelStride == 4)
             {
-                const auto* p = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
-                for (int x = 0; x < width; ++x, d += 3)
+                // A picture flattened for the file (every rendered picture) is opaque throughout.
+                if (! opaqueRowToBgr (src.getLinePointer (y), d, width))
                 {
-                    auto px = p[x];
-                    px.unpremultiply();
-                    d[0] = px.getBlue();
-                    d[1] = px.getGreen();
-                    d[2] = px.getRed();
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+                    for (int x = 0; x < width; ++x, d += 3)
+                    {
+                        auto px = p[x];
+                        px.unpremultiply();
+                        d[0] = px.getBlue();
+                        d[1] = px.getGreen();
+                        d[2] = px.getRed();
+                    }
                 }
             }
             else

@@ -565,13 +565,35 @@ BlackThreshold::BlackThreshold (int low, int high) noexcept
 
 void BlackThreshold::apply (juce::uint8* greys, int count, SxRandomFloats& draws) const noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // The draws a run at a time (fill steps the generator four lanes abreast).
+    constexpr int run = 256;
+    float r[run];
+    for (int first = 0; first < count; first += run)
     {
-        const float r = draws.next();
-        const float value = (r - 0.5f) * 3.0f + shade[greys[i]];
-        // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
-        const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
-        greys[i] = (juce::uint8) sxpixel::clampByte (t);
+        const int n = std::min (run, count - first);
+        draws.fill (r, n);
+        juce::uint8* g = greys + first;
+        int i = 0;
+        // Four at a time: a draw moves the shade by less than 1.5, so every value lies in
+        // (-256, 512) and the truncation and clamp below are the conversion's truncation and the
+        // packs' saturation. The same float operations in the same order give the same values.
+        const __m128 half = _mm_set1_ps (0.5f), three = _mm_set1_ps (3.0f);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 shades = _mm_setr_ps (shade[g[i]], shade[g[i + 1]], shade[g[i + 2]], shade[g[i + 3]]);
+            const __m128 value = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (r + i), half), three), shades);
+            const __m128i t = _mm_cvttps_epi32 (value);
+            const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (t, t), _mm_setzero_si128());
+            const int four = _mm_cvtsi128_si32 (bytes);
+            std::memcpy (g + i, &four, 4);
+        }
+        for (; i < n; ++i)
+        {
+            const float value = (r[i] - 0.5f) * 3.0f + shade[g[i]];
+            // Truncation toward zero, then the clamp: -0.9 becomes 0, never -1.
+            const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
+            g[i] = (juce::uint8) sxpixel::clampByte (t);
+        }
     }
 }
 } // namespace sxrows

@@ -10,9 +10,11 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxTextureCache.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <thread>
@@ -866,6 +868,56 @@ TEST (GrungeLooks, GoldenRenders)
         EXPECT_EQ (checksum (*first), c.opaqueSmallScale) << c.type;
         EXPECT_EQ (checksum (*second), c.translucentFullScale) << c.type;
     }
+}
+
+// Textures decoded ahead on a thread of their own, beside the first steps, give every look the
+// bytes and the fallback names of the steps decoding them themselves: on both golden inputs, with
+// the textures in the cache or not, and with names that do not load.
+TEST (GrungeLooks, TexturesDecodedAheadGiveTheSameRendersAndFallbacks)
+{
+    struct Render
+    {
+        juce::uint64 opaque = 0, translucent = 0;
+        juce::StringPairArray settings;
+    };
+    auto render = [] (const char* type, bool ahead, bool missingNames)
+    {
+        const auto previous = Grunge::texturePrefetchPixels;
+        Grunge::texturePrefetchPixels = ahead ? 0 : std::numeric_limits<juce::int64>::max();
+        SxTextureCache::clear();
+        seedGlobalRandom (4242);
+        auto look = createGrungeLook (type);
+        auto* grunge = dynamic_cast<Grunge*> (look.get());
+        if (missingNames)
+        {
+            grunge->grungeFileName = "NoSuchTexture";
+            grunge->borderFileName = {};
+            if (auto* paper = dynamic_cast<GrungePaperSettings*> (grunge))
+                paper->papersFileName = "NoSuchPaper";
+        }
+        auto opaque = testCard (48, 36);
+        auto translucent = translucentCard (40, 30);
+        Render r;
+        auto first = renderOnce (*look, *opaque, 7, 0.1f);
+        auto second = renderOnce (*look, *translucent, 11, 1.0f);
+        Grunge::texturePrefetchPixels = previous;
+        if (first == nullptr || second == nullptr)
+            return r;
+        r.opaque = checksum (*first);
+        r.translucent = checksum (*second);
+        r.settings = savedValues (*look);
+        return r;
+    };
+    for (const char* type : classNames)
+        for (const bool missing : { false, true })
+        {
+            const auto steps = render (type, false, missing);
+            const auto ahead = render (type, true, missing);
+            ASSERT_NE (steps.opaque, 0u) << type;
+            EXPECT_EQ (ahead.opaque, steps.opaque) << type << (missing ? " (missing names)" : "");
+            EXPECT_EQ (ahead.translucent, steps.translucent) << type << (missing ? " (missing names)" : "");
+            EXPECT_EQ (ahead.settings, steps.settings) << type << (missing ? " (missing names)" : "");
+        }
 }
 
 TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)

@@ -89,3 +89,38 @@ TEST (StaticImageLayer, AnEmptyAreaLeavesTheMaskAsItIs)
     layer.getOutput (&area);
     EXPECT_EQ (layer.coverageMask->pixels[5], 0);
 }
+
+// A new mask starts clear, and every later render clears what the layers above marked in its area.
+TEST (StaticImageLayer, ANewMaskIsClearAndLaterRendersClearTheirArea)
+{
+    auto image = patternImage (5, 4);
+    StaticImageLayer layer;
+    layer.image = image.get();
+    RenderContext whole;
+    whole.area = FloatBox (0.0f, 0.0f, 4.0f, 3.0f);
+    layer.getOutput (&whole);
+    ASSERT_NE (layer.coverageMask, nullptr);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (layer.coverageMask->pixels[i], 0) << i;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < 20; ++i)
+            layer.coverageMask->pixels[i] = 3;
+        RenderContext again;
+        again.area = FloatBox (0.0f, 0.0f, 4.0f, 3.0f);
+        layer.getOutput (&again);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ (layer.coverageMask->pixels[i], 0) << round << " " << i;
+    }
+
+    // A new size makes a new, clear mask.
+    auto larger = patternImage (6, 5);
+    layer.image = larger.get();
+    RenderContext largerArea;
+    largerArea.area = FloatBox (0.0f, 0.0f, 5.0f, 4.0f);
+    layer.getOutput (&largerArea);
+    ASSERT_EQ (layer.coverageMask->width, 6);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (layer.coverageMask->pixels[i], 0) << i;
+}

@@ -1,5 +1,7 @@
 #include "imagecore/FxServices.h"
+#include "imagecore/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -155,6 +157,73 @@ TEST (GlobalRandom, SeededSequencesRepeat)
     // The seed is sign-extended, as the generator's own constructor takes it.
     juce::Random reference (-42);
     EXPECT_EQ (first[0], reference.nextFloat());
+}
+
+// A run of draws filled four lanes abreast is the run of one-at-a-time draws, and the generator
+// goes on from where those would leave it: every length around the lanes, several states (the
+// largest state included, and the state juce::Random gives).
+TEST (GlobalRandom, FilledRunsAreTheDrawsOneAtATime)
+{
+    for (const juce::int64 state : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 0xffffffffffff,
+                                     (juce::int64) 0x123456789abcll, randomStateAfter (99, 12345) })
+        for (int count = 0; count <= 41; count += (count < 20 ? 1 : 7))
+        {
+            SxRandomFloats single (state), filled (state);
+            std::vector<float> expected ((size_t) count + 1), got ((size_t) count + 1, -1.0f);
+            for (int i = 0; i < count; ++i)
+                expected[(size_t) i] = single.next();
+            filled.fill (got.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (got[(size_t) i], expected[(size_t) i]) << state << " " << count << " " << i;
+            EXPECT_EQ (got[(size_t) count], -1.0f) << "wrote past the run";
+            EXPECT_EQ (filled.next(), single.next()) << state << " " << count;
+        }
+    // Against juce::Random itself, over a long run.
+    juce::Random reference (777);
+    SxRandomFloats filled (777);
+    std::vector<float> got (1003);
+    filled.fill (got.data(), (int) got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ (got[i], reference.nextFloat()) << i;
+}
+
+// The black threshold's row step (vector steps of four, runs of draws) against its per-pixel rule:
+// each grey takes the next draw, value = (draw - 0.5) * 3 + shade, truncated toward zero, clamped.
+// Row lengths around the steps and runs, thresholds that crush nothing, everything, or in between.
+TEST (BlackThresholdRows, MatchThePerPixelRuleAndTakeOneDrawPerGrey)
+{
+    juce::Random random (5);
+    for (const int high : { 0, 1, 60, 100, 255 })
+    {
+        float shade[256];
+        for (int v = 0; v < 256; ++v)
+        {
+            float x = 1.0f - (float) v / (float) high;
+            if (! (x > 0.0f))
+                x = 0.0f;
+            if (x > 1.0f)
+                x = 1.0f;
+            shade[v] = (1.0f - (1.0f - x) * (1.0f - x)) * 255.0f;
+        }
+        const sxrows::BlackThreshold threshold (0, high);
+        for (const int length : { 0, 1, 3, 4, 5, 9, 255, 256, 257, 700 })
+        {
+            std::vector<juce::uint8> greys ((size_t) length);
+            for (auto& g : greys)
+                g = (juce::uint8) random.nextInt (256);
+            auto expected = greys;
+            SxRandomFloats rowDraws (4321 + length), pixelDraws (4321 + length);
+            threshold.apply (greys.data(), length, rowDraws);
+            for (auto& g : expected)
+            {
+                const float value = (pixelDraws.next() - 0.5f) * 3.0f + shade[g];
+                const int t = value > -256.0f && value < 512.0f ? (int) value : (value < 0.0f ? -1 : 256);
+                g = (juce::uint8) std::clamp (t, 0, 255);
+            }
+            EXPECT_EQ (greys, expected) << "threshold " << high << ", length " << length;
+            EXPECT_EQ (rowDraws.next(), pixelDraws.next()) << "threshold " << high << ", length " << length;
+        }
+    }
 }
 
 TEST (GlobalRandom, EachThreadHasItsOwnGenerator)

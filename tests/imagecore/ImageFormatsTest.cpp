@@ -484,6 +484,40 @@ TEST (JpegFormat, WritesUnpremultipliedColourOfAlphaImages)
     EXPECT_NEAR (back.getPixelAt (8, 8).getGreen(), 0, 3);
 }
 
+// An alpha image is written as the colour image of its unpremultiplied pixels: rows that are
+// opaque throughout (taken out of their words in vector steps, tails of every length) and rows
+// with translucent or clear pixels anywhere, first and last columns included.
+TEST (JpegFormat, AlphaImagesWriteTheBytesOfTheirUnpremultipliedColourImage)
+{
+    for (const int w : { 1, 3, 4, 5, 7, 8, 9, 37 })
+    {
+        const int h = 12;
+        juce::Image argb (juce::Image::ARGB, w, h, true);
+        juce::Image rgb (juce::Image::RGB, w, h, true);
+        juce::Random random (w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                auto alpha = (juce::uint8) 255;
+                if (y == 3 && x == w - 1)
+                    alpha = 200;
+                else if (y == 5 && x == 0)
+                    alpha = 0;
+                else if (y == 7 && x == w / 2)
+                    alpha = 254;
+                else if (y == 9)
+                    alpha = (juce::uint8) random.nextInt (256);
+                const auto c = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                             (juce::uint8) random.nextInt (256), alpha);
+                argb.setPixelAt (x, y, c);
+                // The colour as the file gets it: the stored premultiplied pixel, unpremultiplied.
+                auto stored = argb.getPixelAt (x, y);
+                rgb.setPixelAt (x, y, stored.withAlpha ((juce::uint8) 255));
+            }
+        EXPECT_EQ (writeWith (listJpeg(), argb), writeWith (listJpeg(), rgb)) << "width " << w;
+    }
+}
+
 TEST (JpegFormat, OversizedSegmentFailsWithoutWritingAnything)
 {
     auto image = makeRgb (4, 4, juce::Colours::blue);
