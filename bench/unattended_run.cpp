@@ -19,6 +19,7 @@
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxTextureCache.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -191,6 +192,8 @@ void Stages (benchmark::State& state)
         settings += msSince (t);
         const auto lookName = app.layerManager->getFirstEffectLayer()->getTypeName();
 
+        // A run decodes its look's textures afresh: none kept from the repetition before.
+        SxTextureCache::clear();
         t = std::chrono::steady_clock::now();
         std::unique_ptr<SxImageRgbaBytes> result (app.renderFullResolution (false));
         app.fullResolutionImage = nullptr;
