@@ -35,6 +35,26 @@ double processCpuMs()
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
+// The best process CPU and wall times of a benchmark's iterations; each iteration reports its CPU
+// time as the manual time.
+struct BestTimes
+{
+    double cpuMs = 1e30, wallMs = 1e30;
+
+    template <typename Work>
+    void time (benchmark::State& state, Work&& work)
+    {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double t0 = processCpuMs();
+        work();
+        const double ms = processCpuMs() - t0;
+        wallMs = std::min (wallMs,
+                           std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
+        cpuMs = std::min (cpuMs, ms);
+        state.SetIterationTime (ms / 1000.0);
+    }
+};
+
 // The peer picture, or its top left working-image-sized corner (as the peer cuts it).
 const SxImageRgbaBytes& medianSource (bool small)
 {
@@ -70,29 +90,24 @@ void BM_MedianRgba (benchmark::State& state)
     const bool small = state.range (1) != 0;
     const auto& src = medianSource (small);
     SxImageRgbaBytes dst (src.width, src.height);
-    double best = 1e30, bestWall = 1e30;
+    BestTimes best;
     for (auto _ : state)
-    {
-        const auto w0 = std::chrono::steady_clock::now();
-        const double t0 = processCpuMs();
-        medianFilterRgba (src, dst, (int) state.range (0));
-        benchmark::DoNotOptimize (dst.pixels);
-        const double ms = processCpuMs() - t0;
-        bestWall = std::min (bestWall,
-                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
-        best = std::min (best, ms);
-        state.SetIterationTime (ms / 1000.0);
-    }
+        best.time (state,
+                   [&]
+                   {
+                       medianFilterRgba (src, dst, (int) state.range (0));
+                       benchmark::DoNotOptimize (dst.pixels);
+                   });
     // The peer reports its best of several runs; so does this.
-    state.counters["best_ms"] = best;
-    state.counters["best_wall_ms"] = bestWall;
+    state.counters["best_ms"] = best.cpuMs;
+    state.counters["best_wall_ms"] = best.wallMs;
     const juce::String name =
         juce::String (small ? "opencv_median_small_r" : "opencv_median_r") + juce::String (state.range (0));
     const double peer = benchsupport::bestPeerTime (peerTimes(), name);
     if (peer > 0.0)
     {
         state.counters["opencv_ms"] = peer;
-        state.counters["ratio_to_opencv"] = best / peer;
+        state.counters["ratio_to_opencv"] = best.cpuMs / peer;
     }
 }
 
@@ -154,32 +169,30 @@ void BM_MedianPop (benchmark::State& state)
     const auto* from = reinterpret_cast<const uint8_t*> (src.pixels);
     auto* to = reinterpret_cast<uint8_t*> (dst.pixels);
     const int step = src.width * 4, r = (int) state.range (1);
-    double best = 1e30, bestWall = 1e30;
+    BestTimes best;
     medianinternal::limitInstructionSets (state.range (0) == 4 ? 0 : 2);
     for (auto _ : state)
     {
         if (state.range (0) == 3)
             dst.copyFrom (src);
-        const auto w0 = std::chrono::steady_clock::now();
-        const double t0 = processCpuMs();
-        if (state.range (0) == 3)
-            medianFilterRgba (dst, dst, r);
-        else if (state.range (0) == 0)
-            medianFilterInStripes (from, to, src.width, src.height, step, step, r, 4, kMedianStripeBudget);
-        else if (state.range (0) == 1)
-            medianFilterRgba (src, dst, r);
-        else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4)) // paths 2 and 4
-            state.SkipWithError ("the Pop picture holds more values than the few-values path takes");
-        benchmark::DoNotOptimize (dst.pixels);
-        const double ms = processCpuMs() - t0;
-        bestWall = std::min (bestWall,
-                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
-        best = std::min (best, ms);
-        state.SetIterationTime (ms / 1000.0);
+        best.time (
+            state,
+            [&]
+            {
+                if (state.range (0) == 3)
+                    medianFilterRgba (dst, dst, r);
+                else if (state.range (0) == 0)
+                    medianFilterInStripes (from, to, src.width, src.height, step, step, r, 4, kMedianStripeBudget);
+                else if (state.range (0) == 1)
+                    medianFilterRgba (src, dst, r);
+                else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4)) // paths 2 and 4
+                    state.SkipWithError ("the Pop picture holds more values than the few-values path takes");
+                benchmark::DoNotOptimize (dst.pixels);
+            });
     }
     medianinternal::limitInstructionSets (2);
-    state.counters["best_ms"] = best;
-    state.counters["best_wall_ms"] = bestWall;
+    state.counters["best_ms"] = best.cpuMs;
+    state.counters["best_wall_ms"] = best.wallMs;
 }
 
 // What the few-values check costs a photograph, which the image forms hand on to the other paths:
@@ -188,23 +201,18 @@ void BM_FewValuesRefusal (benchmark::State& state)
 {
     const auto& src = medianSource (state.range (0) != 0);
     SxImageRgbaBytes dst (src.width, src.height);
-    double best = 1e30, bestWall = 1e30;
+    BestTimes best;
     for (auto _ : state)
-    {
-        const auto w0 = std::chrono::steady_clock::now();
-        const double t0 = processCpuMs();
-        if (medianFilterFewValues (reinterpret_cast<const uint8_t*> (src.pixels),
-                                   reinterpret_cast<uint8_t*> (dst.pixels), src.width, src.height, src.width * 4,
-                                   src.width * 4, 12, 4))
-            state.SkipWithError ("the photograph was taken for a posterised picture");
-        const double ms = processCpuMs() - t0;
-        bestWall = std::min (bestWall,
-                             std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - w0).count());
-        best = std::min (best, ms);
-        state.SetIterationTime (ms / 1000.0);
-    }
-    state.counters["best_us"] = best * 1000.0;
-    state.counters["best_wall_us"] = bestWall * 1000.0;
+        best.time (state,
+                   [&]
+                   {
+                       if (medianFilterFewValues (reinterpret_cast<const uint8_t*> (src.pixels),
+                                                  reinterpret_cast<uint8_t*> (dst.pixels), src.width, src.height,
+                                                  src.width * 4, src.width * 4, 12, 4))
+                           state.SkipWithError ("the photograph was taken for a posterised picture");
+                   });
+    state.counters["best_us"] = best.cpuMs * 1000.0;
+    state.counters["best_wall_us"] = best.wallMs * 1000.0;
 }
 
 void BM_OpenCvMedianBlur (benchmark::State& state)
