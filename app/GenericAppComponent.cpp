@@ -289,9 +289,9 @@ void GenericAppComponent::runPostStartWork()
                       << "\" is missing or damaged; the looks are rendered without their textures." << std::endl;
         runBatch();
         // The run ends here rather than through the close request, which would remove the copy
-        // of the opened photo.
+        // of the opened photo. The run wrote no such copy, so it removes none: the one there
+        // belongs to a window open beside it.
         finishOriginalCopy();
-        deleteSwapFile (originalSwapFileName);
         juce::JUCEApplicationBase::quit();
         return;
     }

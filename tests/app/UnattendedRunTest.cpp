@@ -2,6 +2,7 @@
 // fresh configuration folder, then checks its files with tools nobody here wrote.
 #include "imagecore/ExifFixtures.h"
 #include "support/TestSupport.h"
+#include "platform/FileClaims.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -228,4 +229,19 @@ TEST_F (UnattendedRun, LeavesNoTemporaryFilesBehind)
         EXPECT_FALSE (name.endsWith (".tmp") || name.contains ("_temp")) << entry.getFile().getFullPathName();
     }
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // in.jpg, out.png
+}
+
+TEST_F (UnattendedRun, LeavesTheCopyOfAWindowOpenBesideIt)
+{
+    // A window running beside the run (it holds the instance lock) keeps its copy of the photo it
+    // opened, which it needs to crop: the run writes no copy of its own, so it removes none.
+    const auto appFolder = user.file ("config").getChildFile ("Tarnishworks");
+    ASSERT_TRUE (appFolder.createDirectory());
+    const tw::platform::InstanceLock otherWindow (appFolder.getChildFile (".instances.lock"));
+    const auto copy = appFolder.getChildFile ("origBeforeEdit.tmp");
+    ASSERT_TRUE (copy.replaceWithText ("the other window's photo"));
+
+    ASSERT_EQ (run (folder.file ("out.png").getFullPathName()), 0) << errors;
+    EXPECT_TRUE (folder.file ("out.png").existsAsFile());
+    EXPECT_EQ (copy.loadFileAsString(), "the other window's photo");
 }
