@@ -403,7 +403,6 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
 
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
-    finishTexturePrefetch();
     // The textures are acquired at the same time: those not in the cache yet are decoded side by
     // side. Each slot notes its own fallback, so the order they finish in changes nothing.
     std::shared_ptr<const SxImageAlphaByte> grain1, grain2, edge;
@@ -562,7 +561,6 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
     if (width <= 0 || height <= 0 || input.width != width || input.height != height)
         return;
 
-    finishTexturePrefetch();
     std::shared_ptr<const SxImageRgbaBytes> paper;
     std::shared_ptr<const SxImageAlphaByte> grains[2];
     sxparallel::forRowBands (

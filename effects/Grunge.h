@@ -224,9 +224,9 @@ protected:
     // and the texture names that fell back are handed over.
     void renderLook (RenderContext* context,
                      const std::function<void (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale)>& steps);
-    // Shadows below the black threshold painted opaque black.
     // The ink of the crushed shadows: opaque black (alpha in the word's low byte).
     static constexpr juce::uint32 shadowInk = 0xffu;
+    // Shadows below the black threshold painted opaque black.
     void crushShadows (SxImageRgbaBytes& output);
     // Where the black threshold was crossed, as a mask (taken before later steps change the picture).
     std::unique_ptr<SxImageAlphaByte> shadowMask (const SxImageRgbaBytes& output) const;

@@ -114,6 +114,8 @@ inline void histScaledAdd (unsigned a, const Counter* x, Counter* y) noexcept
         y[i] = (Counter) (y[i] + a * x[i]);
 }
 
+using medianinternal::CounterArray;
+
 // Scans of the 16 counters of a histogram or segment: the first index whose running total,
 // started at `base`, exceeds t. The 16-bit form builds the running totals with SIMD prefix sums
 // and finds the index without a branch per counter; totals never exceed the window size, which
@@ -186,28 +188,6 @@ struct alignas (64) KernelHistogram
     Counter coarse[16];
     Counter fine[16][16];
     int lastUpdated[16];
-};
-
-// A 64-byte aligned, zeroed buffer of counters.
-template <typename Counter>
-class CounterArray
-{
-public:
-    explicit CounterArray (size_t count)
-    {
-        const size_t bytes = ((count * sizeof (Counter)) + 63) & ~(size_t) 63;
-        data = static_cast<Counter*> (std::aligned_alloc (64, bytes == 0 ? 64 : bytes));
-        if (data == nullptr)
-            throw std::bad_alloc();
-        std::memset (data, 0, bytes == 0 ? 64 : bytes);
-    }
-    ~CounterArray() { std::free (data); }
-    CounterArray (const CounterArray&) = delete;
-    CounterArray& operator= (const CounterArray&) = delete;
-    Counter* get() const noexcept { return data; }
-
-private:
-    Counter* data = nullptr;
 };
 
 template <typename Counter, int Channels>

@@ -151,22 +151,6 @@ const CumulativeSteps& cumulativeSteps()
     return steps;
 }
 
-struct FreeDeleter
-{
-    void operator() (void* p) const noexcept { std::free (p); }
-};
-
-// Zeroed, 64-byte aligned counters.
-std::unique_ptr<uint16_t[], FreeDeleter> alignedCounters (size_t count)
-{
-    const size_t bytes = std::max<size_t> (64, (count * sizeof (uint16_t) + 63) & ~(size_t) 63);
-    auto* p = static_cast<uint16_t*> (std::aligned_alloc (64, bytes));
-    if (p == nullptr)
-        throw std::bad_alloc();
-    std::memset (p, 0, bytes);
-    return std::unique_ptr<uint16_t[], FreeDeleter> (p);
-}
-
 #define TW_FEW_VALUES_INLINE inline __attribute__ ((always_inline))
 
 // The steps on the 16 counters of one channel of one column, or of a window, in two forms: two
@@ -343,7 +327,7 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
 {
     constexpr int cn = Channels;
     const size_t rowBytes = (size_t) width * cn;
-    auto store = alignedCounters (rowBytes * 16);
+    const medianinternal::CounterArray<uint16_t> store (rowBytes * 16);
     uint16_t* const counts = store.get();
 
     // Every column's window for the row above the band: plain counts first (rows past an edge

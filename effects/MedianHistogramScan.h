@@ -1,8 +1,36 @@
 #pragma once
 // Scans of 16 16-bit counters shared by the median filters: running totals built with SIMD prefix
 // sums, and the counters whose total exceeds a threshold found with one compare and a bit mask
-// instead of a branch per counter.
+// instead of a branch per counter. Also the aligned counter buffers they scan.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace medianinternal
+{
+// A 64-byte aligned, zeroed buffer of counters.
+template <typename Counter>
+class CounterArray
+{
+public:
+    explicit CounterArray (size_t count)
+    {
+        const size_t bytes = ((count * sizeof (Counter)) + 63) & ~(size_t) 63;
+        data = static_cast<Counter*> (std::aligned_alloc (64, bytes == 0 ? 64 : bytes));
+        if (data == nullptr)
+            throw std::bad_alloc();
+        std::memset (data, 0, bytes == 0 ? 64 : bytes);
+    }
+    ~CounterArray() { std::free (data); }
+    CounterArray (const CounterArray&) = delete;
+    CounterArray& operator= (const CounterArray&) = delete;
+    Counter* get() const noexcept { return data; }
+
+private:
+    Counter* data = nullptr;
+};
+} // namespace medianinternal
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -321,10 +321,22 @@ int roundedResolution (const juce::var& value)
     return (int) std::lround (v);
 }
 
-// A framework ARGB row (blue, green, red, alpha bytes) as blue, green, red, when every pixel is
-// opaque: unpremultiplying then changes nothing, so the colour bytes are only taken out of their
-// words. False, with bgr partly written, when a pixel is not opaque. bgr has room for 16 bytes
-// more than the row's.
+// Pixels x .. width - 1 of a framework ARGB row (blue, green, red, alpha bytes) as blue, green,
+// red, one at a time; false when one of them is not opaque.
+bool opaqueRowToBgrFrom (const juce::uint8* argb, juce::uint8* bgr, int x, int width)
+{
+    for (; x < width; ++x)
+    {
+        if (argb[(size_t) x * 4 + 3] != 255)
+            return false;
+        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
+    }
+    return true;
+}
+
+// A framework ARGB row as blue, green, red, when every pixel is opaque: unpremultiplying then
+// changes nothing, so the colour bytes are only taken out of their words. False, with bgr partly
+// written, when a pixel is not opaque. bgr has room for 16 bytes more than the row's.
 __attribute__ ((target ("ssse3"))) bool opaqueRowToBgrSsse3 (const juce::uint8* argb, juce::uint8* bgr, int width)
 {
     const __m128i pick = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -337,27 +349,13 @@ __attribute__ ((target ("ssse3"))) bool opaqueRowToBgrSsse3 (const juce::uint8* 
             return false;
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (bgr + (size_t) x * 3), _mm_shuffle_epi8 (px, pick));
     }
-    for (; x < width; ++x)
-    {
-        if (argb[(size_t) x * 4 + 3] != 255)
-            return false;
-        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
-    }
-    return true;
+    return opaqueRowToBgrFrom (argb, bgr, x, width);
 }
 
 bool opaqueRowToBgr (const juce::uint8* argb, juce::uint8* bgr, int width)
 {
     static const bool ssse3 = __builtin_cpu_supports ("ssse3");
-    if (ssse3)
-        return opaqueRowToBgrSsse3 (argb, bgr, width);
-    for (int x = 0; x < width; ++x)
-    {
-        if (argb[(size_t) x * 4 + 3] != 255)
-            return false;
-        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
-    }
-    return true;
+    return ssse3 ? opaqueRowToBgrSsse3 (argb, bgr, width) : opaqueRowToBgrFrom (argb, bgr, 0, width);
 }
 
 bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
