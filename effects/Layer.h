@@ -132,6 +132,9 @@ public:
     virtual void render (RenderContext* context);
     // The cached output while clean and of the input's size, otherwise a fresh render.
     virtual SxImageRgbaBytes* getOutput (RenderContext* context);
+    // The picture whose size a whole render of a stack with this layer at its base covers: the
+    // output, unless the layer can name it without rendering.
+    virtual SxImageRgbaBytes* getPictureForSize (RenderContext* context) { return getOutput (context); }
     virtual void ensureOutputImage (RenderContext* context);
     virtual void deleteOutputImage();
     // Rendered by the stack even when hidden.

@@ -1,7 +1,6 @@
 #include "effects/LayerManager.h"
 #include "effects/Layer.h"
 #include "effects/LayerManagerCallback.h"
-#include "effects/StaticImageLayer.h"
 #include "imagecore/SxImage.h"
 #include <algorithm>
 
@@ -278,10 +277,7 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
     }
     else
     {
-        // The picture's size, asked of the usual base without handing its coverage mask out: a mask
-        // nobody was given yet is still clear for the render below (not cleared a second time).
-        auto* staticBase = dynamic_cast<StaticImageLayer*> (layers[0]);
-        auto* base = staticBase != nullptr ? staticBase->image : layers[0]->getOutput (&context);
+        auto* base = layers[0]->getPictureForSize (&context);
         if (base == nullptr)
             return nullptr; // a base layer without an image has nothing to render
 

@@ -20,6 +20,9 @@ public:
     // the mask in the context and returns the image itself, which stays the application's. Null
     // while no image is set.
     SxImageRgbaBytes* getOutput (RenderContext* context) override;
+    // The image itself, without handing the coverage mask out: a mask nobody was given yet is
+    // still clear for the render that follows (not cleared a second time).
+    SxImageRgbaBytes* getPictureForSize (RenderContext*) override { return image; }
 
     // The image the layer outputs; set by the application, never deleted by the layer.
     SxImageRgbaBytes* image = nullptr;
