@@ -14,6 +14,16 @@ TW_TARGET_AVX2 inline __m256i widenedAvx2 (const juce::uint8* p) noexcept
 {
     return _mm256_cvtepu8_epi16 (_mm_loadu_si128 ((const __m128i*) p));
 }
+
+// BoxDivisor::quotients, eight lanes a register.
+TW_TARGET_AVX2 inline __m256i boxQuotients256 (bool useReciprocal, __m256i halfCount, __m256 halfCountAndHalf,
+                                               __m256 reciprocal, __m256 divisor, __m256i sums) noexcept
+{
+    if (useReciprocal)
+        return _mm256_cvttps_epi32 (
+            _mm256_mul_ps (_mm256_add_ps (_mm256_cvtepi32_ps (sums), halfCountAndHalf), reciprocal));
+    return _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (sums, halfCount)), divisor));
+}
 } // namespace
 
 namespace unsharpkernels
@@ -79,6 +89,50 @@ TW_TARGET_AVX2 size_t boxWordStepAvx2 (juce::uint16* sums, size_t bytes, const j
             }
             // The pack works within 128-bit halves; the permute puts the quarters in order.
             _mm256_storeu_si256 ((__m256i*) (dest + i), _mm256_permute4x64_epi64 (_mm256_packus_epi16 (q0, q1), 0xd8));
+        }
+    }
+    return i;
+}
+
+// BoxDivisor's arithmetic, lane for lane, so every quotient is the SSE2 form's.
+TW_TARGET_AVX2 size_t boxStepAvx2 (const BoxRowStep& step) noexcept
+{
+    const bool useReciprocal = step.count < BoxDivisor::reciprocalLimit;
+    const __m256i halfCount = _mm256_set1_epi32 (step.count / 2);
+    const __m256 halfCountAndHalf = _mm256_set1_ps ((float) (step.count / 2) + 0.5f);
+    const __m256 reciprocal = _mm256_set1_ps (1.0f / (float) step.count);
+    const __m256 divisor = _mm256_set1_ps ((float) step.count);
+    size_t i = 0;
+    for (; i + 32 <= step.bytes; i += 32)
+    {
+        __m256i a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm256_loadu_si256 ((const __m256i*) (step.sums + i) + k);
+        if (step.add != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm256_add_epi32 (
+                    a[k], _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (step.add + i + 8 * k))));
+        if (step.sub != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm256_sub_epi32 (
+                    a[k], _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (step.sub + i + 8 * k))));
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256 ((__m256i*) (step.sums + i) + k, a[k]);
+        if (step.dest != nullptr)
+        {
+            // The packs work within 128-bit halves; each permute puts the quarters back in order.
+            const __m256i w01 = _mm256_permute4x64_epi64 (
+                _mm256_packs_epi32 (
+                    boxQuotients256 (useReciprocal, halfCount, halfCountAndHalf, reciprocal, divisor, a[0]),
+                    boxQuotients256 (useReciprocal, halfCount, halfCountAndHalf, reciprocal, divisor, a[1])),
+                0xd8);
+            const __m256i w23 = _mm256_permute4x64_epi64 (
+                _mm256_packs_epi32 (
+                    boxQuotients256 (useReciprocal, halfCount, halfCountAndHalf, reciprocal, divisor, a[2]),
+                    boxQuotients256 (useReciprocal, halfCount, halfCountAndHalf, reciprocal, divisor, a[3])),
+                0xd8);
+            _mm256_storeu_si256 ((__m256i*) (step.dest + i),
+                                 _mm256_permute4x64_epi64 (_mm256_packus_epi16 (w01, w23), 0xd8));
         }
     }
     return i;

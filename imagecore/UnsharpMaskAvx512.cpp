@@ -21,10 +21,54 @@ TW_TARGET_AVX512 inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 
     return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) |
                         _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
 }
+
+// BoxDivisor::quotients, sixteen lanes a register.
+TW_TARGET_AVX512 inline __m512i boxQuotients512 (bool useReciprocal, __m512i halfCount, __m512 halfCountAndHalf,
+                                                 __m512 reciprocal, __m512 divisor, __m512i sums) noexcept
+{
+    if (useReciprocal)
+        return _mm512_cvttps_epi32 (
+            _mm512_mul_ps (_mm512_add_ps (_mm512_cvtepi32_ps (sums), halfCountAndHalf), reciprocal));
+    return _mm512_cvttps_epi32 (_mm512_div_ps (_mm512_cvtepi32_ps (_mm512_add_epi32 (sums, halfCount)), divisor));
+}
 } // namespace
 
 namespace unsharpkernels
 {
+// BoxDivisor's arithmetic, lane for lane, so every quotient is the SSE2 form's.
+TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
+{
+    const bool useReciprocal = step.count < BoxDivisor::reciprocalLimit;
+    const __m512i halfCount = _mm512_set1_epi32 (step.count / 2);
+    const __m512 halfCountAndHalf = _mm512_set1_ps ((float) (step.count / 2) + 0.5f);
+    const __m512 reciprocal = _mm512_set1_ps (1.0f / (float) step.count);
+    const __m512 divisor = _mm512_set1_ps ((float) step.count);
+    size_t i = 0;
+    for (; i + 64 <= step.bytes; i += 64)
+    {
+        __m512i a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm512_loadu_si512 ((const __m512i*) (step.sums + i) + k);
+        if (step.add != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm512_add_epi32 (a[k],
+                                         _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (step.add + i) + k)));
+        if (step.sub != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm512_sub_epi32 (a[k],
+                                         _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (step.sub + i) + k)));
+        for (int k = 0; k < 4; ++k)
+            _mm512_storeu_si512 ((__m512i*) (step.sums + i) + k, a[k]);
+        // The quotients are 0..255, so the plain narrowing is the saturating one.
+        if (step.dest != nullptr)
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128 ((__m128i*) (step.dest + i) + k,
+                                  _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                         reciprocal, divisor, a[k])));
+    }
+    return i;
+}
+
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                               double amount)
 {

@@ -61,6 +61,18 @@ struct BoxDivisor
     bool useReciprocal;
 };
 
+// The running sums of a 32-bit box pass and the row being added, the row being dropped (either
+// may be null) and the row the quotients go to (null writes none), from byte 0 of a row of bytes.
+struct BoxRowStep
+{
+    juce::int32* sums;
+    size_t bytes;
+    const juce::uint8* add;
+    const juce::uint8* sub;
+    juce::uint8* dest;
+    int count; // the pixels under the box, the divisor
+};
+
 // Box passes up to widestWordBox keep their sums in 16 bits (at most 255 * 256) and divide by a
 // multiply-high, n = sum + count / 2 < 2^16 by count, with L = ceil(log2 count):
 // - count <= 128 (n < 2^15): m = ceil(2^(15 + L) / count) < 2^16 leaves e = m * count - 2^(15 + L)
@@ -162,6 +174,9 @@ TW_TARGET_AVX2 size_t combineSingleAvx2 (const juce::uint8* o, const juce::uint8
 TW_TARGET_AVX2 size_t boxWordStepAvx2 (juce::uint16* sums, size_t bytes, const juce::uint8* add, const juce::uint8* sub,
                                        juce::uint8* dest, const WordDivisor& divisor) noexcept;
 
+// The BoxRowStep with BoxDivisor's quotients, 32 bytes a step; returns how many bytes it did.
+TW_TARGET_AVX2 size_t boxStepAvx2 (const BoxRowStep& step) noexcept;
+
 // ---- AVX-512 (UnsharpMaskAvx512.cpp) ----
 
 // combineDoublesAvx eight doubles a register.
@@ -170,6 +185,8 @@ TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::
 // combineSingleSse2 sixteen lanes a register.
 TW_TARGET_AVX512 size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                              float amount);
+// The BoxRowStep with BoxDivisor's quotients, 64 bytes a step; returns how many bytes it did.
+TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // gaussianPixelsSingleAvx sixteen pixels a step from pixel 0; returns how many pixels it did, a
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,

@@ -197,6 +197,7 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
     const size_t wide = bytes / 16 * 16;
     std::vector<juce::int32> sums ((size_t) w * 4, 0);
     const __m128i zero = _mm_setzero_si128();
+    const bool avx512 = hasAvx512(), avx2 = hasAvx2();
     auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
     while (output < h)
@@ -207,7 +208,8 @@ void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageR
         auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
         const BoxDivisor divisor (coverage);
         auto quotient = [&] (__m128i a) { return divisor.quotients (a); };
-        size_t i = 0;
+        const BoxRowStep step { sums.data(), bytes, add, sub, dest, coverage };
+        size_t i = avx512 ? boxStepAvx512 (step) : avx2 ? boxStepAvx2 (step) : 0;
         for (; i < wide; i += 16)
         {
             __m128i a[4];
