@@ -154,7 +154,7 @@ void GenericAppComponent::runBatch()
     loadImage (juce::File (batchInputPath), false);
     if (! isLayerMode())
     {
-        startFreshProject (false);
+        // Opening the photo started its fresh project: its working image is made once.
         restoreControls();
         randomize();
         if (layerManager != nullptr)
