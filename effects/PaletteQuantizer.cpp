@@ -1,4 +1,5 @@
 #include "effects/PaletteQuantizer.h"
+#include "effects/PaletteNearest.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxParallelRows.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +25,7 @@ constexpr int kResampleNearest = 0;
 constexpr int kResampleBilinear = 1;
 
 thread_local QuantizerAbortStage abortStage = QuantizerAbortStage::none;
+thread_local bool libraryRemapOnly = false;
 
 int abortProgress (float, void*)
 {
@@ -172,6 +175,150 @@ ResultPtr learnPalette (liq_attr* attr, std::unique_ptr<SxImageRgbaBytes> analys
     return ResultPtr (raw);
 }
 
+// The palette as the library rounds it, entry by entry as red, green, blue, alpha; false when it
+// has none or more than the nearest-colour search takes.
+bool roundedPalette (liq_result* result, uint8_t (&entries)[palettenearest::longestPalette][4], int& count)
+{
+    const liq_palette* palette = liq_get_palette (result);
+    if (palette == nullptr || palette->count == 0 || palette->count > (unsigned) palettenearest::longestPalette)
+        return false;
+    count = (int) palette->count;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = palette->entries[i];
+        entries[i][0] = c.r;
+        entries[i][1] = c.g;
+        entries[i][2] = c.b;
+        entries[i][3] = c.a;
+    }
+    return true;
+}
+
+// A run of pixels of one row that the nearest-colour search left unsettled.
+struct UnsettledRun
+{
+    int row, start, length;
+};
+
+// Runs longer than this have their whole row remapped by the library instead.
+constexpr int longestAskedRun = 63;
+
+// Asks the library about the unsettled runs, each as it would meet it in the row: a short run
+// after the palette entry the pixel before it took (which leaves the library's search where it
+// was), a long one with its whole row. Writes the library's indices into remapped.
+bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
+                        const palettenearest::Searcher& searcher, std::vector<UnsettledRun>& runs, uint8_t* remapped)
+{
+    const size_t width = (size_t) image.width;
+    std::vector<int> wholeRows;
+    for (const auto& run : runs)
+        if (run.length > longestAskedRun && (wholeRows.empty() || wholeRows.back() != run.row))
+            wholeRows.push_back (run.row);
+    std::sort (wholeRows.begin(), wholeRows.end());
+    wholeRows.erase (std::unique (wholeRows.begin(), wholeRows.end()), wholeRows.end());
+    runs.erase (std::remove_if (runs.begin(), runs.end(),
+                                [&] (const UnsettledRun& run)
+                                { return std::binary_search (wholeRows.begin(), wholeRows.end(), run.row); }),
+                runs.end());
+
+    const ScopedLibraryThreads oneThread (1);
+    auto remapPixels = [&] (std::vector<uint32_t>& pixels, int w, int h, std::vector<uint8_t>& out)
+    {
+        rotateToLibraryOrder (pixels.data(), pixels.data(), pixels.size());
+        out.resize (pixels.size());
+        LiqImagePtr asked (liq_image_create_rgba (attr, pixels.data(), w, h, kGamma));
+        return asked != nullptr && liq_write_remapped_image (result, asked.get(), out.data(), out.size()) == LIQ_OK;
+    };
+
+    if (! runs.empty())
+    {
+        int longest = 0;
+        for (const auto& run : runs)
+            longest = std::max (longest, run.length);
+        const int w = longest + 1, h = (int) runs.size();
+        std::vector<uint32_t> pixels ((size_t) w * (size_t) h);
+        for (size_t k = 0; k < runs.size(); ++k)
+        {
+            const auto& run = runs[k];
+            const size_t at = (size_t) run.row * width + (size_t) run.start;
+            // A row starts as if after entry 0.
+            const int before = run.start > 0 ? remapped[at - 1] : 0;
+            uint32_t* row = pixels.data() + k * (size_t) w;
+            row[0] = searcher.entryPixel (before);
+            std::memcpy (row + 1, image.pixels + at, (size_t) run.length * sizeof (uint32_t));
+            std::fill (row + 1 + run.length, row + w, row[run.length]);
+        }
+        std::vector<uint8_t> out;
+        if (! remapPixels (pixels, w, h, out))
+            return false;
+        for (size_t k = 0; k < runs.size(); ++k)
+            std::memcpy (remapped + (size_t) runs[k].row * width + (size_t) runs[k].start,
+                         out.data() + k * (size_t) w + 1, (size_t) runs[k].length);
+    }
+    if (! wholeRows.empty())
+    {
+        std::vector<uint32_t> pixels (width * wholeRows.size());
+        for (size_t k = 0; k < wholeRows.size(); ++k)
+            std::memcpy (pixels.data() + k * width, image.getLinePointer (wholeRows[k]), width * sizeof (uint32_t));
+        std::vector<uint8_t> out;
+        if (! remapPixels (pixels, image.width, (int) wholeRows.size(), out))
+            return false;
+        for (size_t k = 0; k < wholeRows.size(); ++k)
+            std::memcpy (remapped + (size_t) wholeRows[k] * width, out.data() + k * width, width);
+    }
+    return true;
+}
+
+// The undithered remap with a short palette, through the nearest-colour search (PaletteNearest.h):
+// the library's indices, settled here for nearly every pixel and by the library for the rest.
+// False when the palette does not allow it or the library failed; the caller then remaps through
+// the library alone.
+bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, uint8_t* remapped)
+{
+    uint8_t entries[palettenearest::longestPalette][4];
+    int count = 0;
+    palettenearest::Searcher searcher;
+    if (! roundedPalette (result, entries, count) || ! searcher.prepare (entries, count))
+        return false;
+
+    const size_t width = (size_t) image.width;
+    std::vector<UnsettledRun> runs;
+    std::mutex runsLock;
+    sxparallel::forRowBands (image.height, image.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<UnsettledRun> found;
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     uint8_t* out = remapped + (size_t) y * width;
+                                     if (searcher.search (image.getLinePointer (y), out, width) == 0)
+                                         continue;
+                                     for (size_t x = 0; x < width;)
+                                     {
+                                         if (out[x] != palettenearest::unsettled)
+                                         {
+                                             ++x;
+                                             continue;
+                                         }
+                                         const size_t start = x;
+                                         while (x < width && out[x] == palettenearest::unsettled)
+                                             ++x;
+                                         found.push_back ({ y, (int) start, (int) (x - start) });
+                                     }
+                                 }
+                                 const std::lock_guard<std::mutex> guard (runsLock);
+                                 runs.insert (runs.end(), found.begin(), found.end());
+                             });
+    if (! runs.empty() && ! settleWithLibrary (attr, result, image, searcher, runs, remapped))
+        return false;
+
+    // What the caller reads as the palette must be what was searched.
+    uint8_t after[palettenearest::longestPalette][4];
+    int afterCount = 0;
+    return roundedPalette (result, after, afterCount) && afterCount == count &&
+           std::memcmp (after, entries, (size_t) count * 4) == 0;
+}
+
 // Remaps the image with the result's palette and writes it back: every pixel keeps its alpha and
 // takes its palette colour's red, green and blue. Nothing in the image changes unless the library
 // succeeded; indices, when given, receives the palette index of each pixel.
@@ -185,6 +332,9 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
 
     const size_t n = pixelCount (image);
     std::unique_ptr<uint8_t[]> remapped (new uint8_t[n]);
+    const bool searchedHere = ! dither && ! libraryRemapOnly && abortStage != QuantizerAbortStage::remap &&
+                              remapWithNearestSearch (attr, result, image, remapped.get());
+    if (! searchedHere)
     {
         // Without dithering each pixel takes its nearest palette colour on its own (the search
         // starts afresh on every row), so the library may share the rows out: the indices are
@@ -363,4 +513,9 @@ bool remapToPalette (SxImageRgbaBytes* image, const std::vector<uint32_t>& palet
 void setQuantizerAbortStageForTesting (QuantizerAbortStage stage)
 {
     abortStage = stage;
+}
+
+void setLibraryRemapOnlyForTesting (bool libraryOnly)
+{
+    libraryRemapOnly = libraryOnly;
 }

@@ -43,3 +43,7 @@ enum class QuantizerAbortStage
     remap    // while the image is remapped
 };
 void setQuantizerAbortStageForTesting (QuantizerAbortStage stage);
+
+// Testing aid: undithered remaps on this thread go through the library's own search alone (as
+// every remap did before the nearest-colour search), to compare the two.
+void setLibraryRemapOnlyForTesting (bool libraryOnly);

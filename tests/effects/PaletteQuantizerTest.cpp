@@ -1,9 +1,11 @@
+#include "effects/PaletteNearest.h"
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxParallelRows.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -41,6 +43,35 @@ std::set<juce::uint32> distinctColours (const SxImageRgbaBytes& img)
         s.insert (rgbOf (img.pixels[i]));
     return s;
 }
+
+// An opaque picture of smooth colour fields with grain, as a photograph gives the palette.
+std::unique_ptr<SxImageRgbaBytes> opaquePhotoLike (int w, int h, unsigned seed)
+{
+    auto img = std::make_unique<SxImageRgbaBytes> (w, h);
+    std::mt19937 rng (seed);
+    const int fx = 1 + (int) (rng() % 5), fy = 1 + (int) (rng() % 5);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int r = (x * 255 * fx / std::max (1, w - 1) + (int) (rng() % 9)) % 256;
+            const int g = (y * 255 * fy / std::max (1, h - 1) + (int) (rng() % 9)) % 256;
+            const int b = ((x + y) * 3 + (int) (rng() % 9)) % 256;
+            img->setPixel (word (255, r, g, b), x, y);
+        }
+    return img;
+}
+
+struct LibraryRemapOnly
+{
+    LibraryRemapOnly() { setLibraryRemapOnlyForTesting (true); }
+    ~LibraryRemapOnly() { setLibraryRemapOnlyForTesting (false); }
+};
+
+struct NearestLevel
+{
+    explicit NearestLevel (int level) { palettenearest::limitInstructionSets (level); }
+    ~NearestLevel() { palettenearest::limitInstructionSets (1); }
+};
 
 struct AbortStage
 {
@@ -214,6 +245,138 @@ TEST (PaletteQuantizer, RemappingOnSeveralThreadsGivesTheBytesOfOne)
         ASSERT_EQ (0, std::memcmp (indicesOne.pixels, indicesFour.pixels, (size_t) c.width * c.height))
             << c.width << "x" << c.height;
     }
+}
+
+TEST (PaletteQuantizer, NearestColourSearchGivesTheLibrarysRemap)
+{
+    // Each picture is remapped by the library's own search and by the nearest-colour search (in
+    // both its forms): palette, pixels and indices must agree byte for byte. The pictures hold
+    // pixels the search settles, pixels on the border between two entries (a grey ramp, whose
+    // steps fall between entries), translucent pixels alone and in runs (left to the library), and
+    // rows of nothing but translucent pixels (remapped whole by the library).
+    enum class Extra
+    {
+        none,
+        greyRamp,
+        translucentDots,
+        translucentRows
+    };
+    struct Case
+    {
+        int width, height, colours;
+        unsigned seed;
+        Extra extra;
+    };
+    const Case cases[] = { { 300, 200, 7, 21, Extra::none },          { 257, 131, 12, 22, Extra::greyRamp },
+                           { 64, 48, 2, 23, Extra::greyRamp },        { 203, 77, 31, 24, Extra::translucentDots },
+                           { 150, 90, 12, 25, Extra::translucentRows }, { 1, 1, 3, 26, Extra::none },
+                           { 9, 300, 5, 27, Extra::translucentDots },  { 120, 80, 64, 28, Extra::none } };
+    for (const auto& c : cases)
+    {
+        auto picture = opaquePhotoLike (c.width, c.height, c.seed);
+        // The palette comes from the opaque picture, so that it is opaque too (the library gives a
+        // translucent picture translucent entries, which the search leaves to the library).
+        const std::unique_ptr<SxImageRgbaBytes> paletteSource (picture->clone());
+        std::mt19937 rng (c.seed);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                if (c.extra == Extra::greyRamp && y % 4 == 0)
+                    picture->setPixel (word (255, x & 255, x & 255, x & 255), x, y);
+                if (c.extra == Extra::translucentDots && rng() % 23 == 0)
+                    for (int k = 0; k < (int) (rng() % 90) && x + k < c.width; ++k)
+                        picture->setPixel (word (200, (x * 5) & 255, 40, 90), x + k, y);
+                if (c.extra == Extra::translucentRows && y % 7 == 3)
+                    picture->setPixel (word (128, x & 255, 200, 10), x, y);
+            }
+        const auto where = std::to_string (c.width) + "x" + std::to_string (c.height) + " colours " +
+                           std::to_string (c.colours);
+        // Learnt from the picture itself, with the indices.
+        {
+            std::vector<uint32_t> expectedPalette;
+            const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone());
+            SxImageAlphaByte expectedIndices (c.width, c.height);
+            {
+                const LibraryRemapOnly library;
+                ASSERT_TRUE (
+                    quantizeColoursIndexed (expectedPalette, expected.get(), c.colours, false, &expectedIndices));
+            }
+            for (int level : { 1, 0 })
+            {
+                const NearestLevel nearest (level);
+                const std::unique_ptr<SxImageRgbaBytes> got (picture->clone());
+                SxImageAlphaByte indices (c.width, c.height);
+                std::vector<uint32_t> palette;
+                ASSERT_TRUE (quantizeColoursIndexed (palette, got.get(), c.colours, false, &indices));
+                EXPECT_EQ (palette, expectedPalette) << where << " level " << level;
+                ASSERT_EQ (0, std::memcmp (got->pixels, expected->pixels, (size_t) c.width * c.height * 4))
+                    << where << " level " << level;
+                ASSERT_EQ (0, std::memcmp (indices.pixels, expectedIndices.pixels, (size_t) c.width * c.height))
+                    << where << " level " << level;
+            }
+        }
+        // Learnt from the opaque picture.
+        {
+            std::vector<uint32_t> expectedPalette;
+            const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone());
+            {
+                const LibraryRemapOnly library;
+                ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), c.colours, false, paletteSource.get()));
+            }
+            for (int level : { 1, 0 })
+            {
+                const NearestLevel nearest (level);
+                const std::unique_ptr<SxImageRgbaBytes> got (picture->clone());
+                std::vector<uint32_t> palette;
+                ASSERT_TRUE (quantizeColors (palette, got.get(), c.colours, false, paletteSource.get()));
+                EXPECT_EQ (palette, expectedPalette) << where << " level " << level;
+                ASSERT_EQ (0, std::memcmp (got->pixels, expected->pixels, (size_t) c.width * c.height * 4))
+                    << where << " level " << level;
+            }
+        }
+    }
+}
+
+TEST (PaletteQuantizer, NearestColourSearchLeavesTiesAndTranslucentPixelsUnsettled)
+{
+    // Two entries, and pixels exactly between them (in the library's gamma), on them, and beside.
+    const uint8_t entries[2][4] = { { 0, 0, 0, 255 }, { 0, 0, 200, 255 } };
+    palettenearest::Searcher searcher;
+    ASSERT_TRUE (searcher.prepare (entries, 2));
+    // Which side of the midpoint each blue lies on, in double precision.
+    auto gamma = [] (int v) { return std::pow ((double) v / 255.0, 0.5499 / 0.45455); };
+    std::vector<uint32_t> pixels;
+    for (int blue = 100; blue <= 130; ++blue)
+        pixels.push_back (word (255, 0, 0, blue));
+    pixels.push_back (word (255, 0, 0, 0));
+    pixels.push_back (word (255, 0, 0, 200));
+    pixels.push_back (word (254, 0, 0, 200));
+    for (int level : { 1, 0 })
+    {
+        const NearestLevel nearest (level);
+        std::vector<uint8_t> indices (pixels.size(), 77);
+        searcher.search (pixels.data(), indices.data(), pixels.size());
+        const size_t n = pixels.size();
+        EXPECT_EQ (indices[n - 3], 0) << level;
+        EXPECT_EQ (indices[n - 2], 1) << level;
+        EXPECT_EQ (indices[n - 1], palettenearest::unsettled) << level;
+        // Below the midpoint entry 0, above it entry 1, and no pixel both settled and on the wrong side.
+        int unsettled = 0;
+        for (int i = 0; i <= 30; ++i)
+        {
+            if (indices[(size_t) i] == palettenearest::unsettled)
+                ++unsettled;
+            else
+                EXPECT_EQ (indices[(size_t) i], gamma (100 + i) < gamma (200) / 2.0 ? 0 : 1)
+                    << "blue " << 100 + i << " level " << level;
+        }
+        EXPECT_LE (unsettled, 1) << level;
+    }
+    // A palette with one colour twice cannot settle anything, so it is refused.
+    const uint8_t twice[3][4] = { { 10, 20, 30, 255 }, { 90, 90, 90, 255 }, { 10, 20, 30, 255 } };
+    EXPECT_FALSE (searcher.prepare (twice, 3));
+    const uint8_t translucent[2][4] = { { 10, 20, 30, 255 }, { 90, 90, 90, 254 } };
+    EXPECT_FALSE (searcher.prepare (translucent, 2));
 }
 
 TEST (PaletteQuantizer, PosterizeAlphaKeepsAtMostTheAskedLevels)
