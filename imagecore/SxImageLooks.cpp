@@ -45,9 +45,18 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)
                              {
+                                 // The looks tone posterised pictures, whose runs of one colour
+                                 // take the result of the pixel before.
+                                 juce::uint32 last = 0, lastOut = 0;
+                                 bool any = false;
                                  for (size_t i = (size_t) firstRow * w; i < (size_t) endRow * w; ++i)
                                  {
                                      const juce::uint32 p = pixels[i];
+                                     if (any && p == last)
+                                     {
+                                         pixels[i] = lastOut;
+                                         continue;
+                                     }
                                      const juce::uint32 tone =
                                          tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
                                      juce::uint32 out = 0;
@@ -55,6 +64,9 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
                                          out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))]
                                                 << (8 * k);
                                      pixels[i] = out;
+                                     last = p;
+                                     lastOut = out;
+                                     any = true;
                                  }
                              });
 }

@@ -115,6 +115,14 @@ TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
     SxImageRgbaBytes image (61, 23);
     for (int i = 0; i < image.width * image.height; ++i)
         image.pixels[i] = random();
+    // Runs of one colour (a posterised picture's), some across the ends of rows, and colours that
+    // differ from the run before in the alpha byte alone.
+    for (int i = 0; i + 9 < image.width * image.height; i += 2 + (int) (random() % 40))
+    {
+        const int length = 1 + (int) (random() % 9);
+        for (int k = 1; k <= length; ++k)
+            image.pixels[i + k] = image.pixels[i] ^ (k == length && (i % 3) == 0 ? 0x5u : 0u);
+    }
     for (float amount : { 0.125f, 0.5391f, 1.0f })
     {
         const juce::uint32 dark = random(), light = random();
