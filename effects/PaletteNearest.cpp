@@ -9,7 +9,7 @@ namespace palettenearest
 {
 namespace
 {
-std::atomic<int> instructionLevel { 1 };
+std::atomic<int> instructionLevel { 2 };
 
 // The library's gamma table for pictures handed over with gamma 0.45455: each byte's value to the
 // power 0.5499 / 0.45455 (its working gamma over the picture's), in single precision.
@@ -39,6 +39,12 @@ bool hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
     return available && instructionLevel.load (std::memory_order_relaxed) >= 1;
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f");
+    return available && instructionLevel.load (std::memory_order_relaxed) >= 2;
 }
 } // namespace
 
@@ -80,10 +86,16 @@ bool Searcher::prepare (const uint8_t (*rgba)[4], int count)
 size_t Searcher::search (const uint32_t* pixels, uint8_t* indices, size_t count) const noexcept
 {
     size_t done = 0, left = 0;
+    if (hasAvx512())
+    {
+        done = count / 16 * 16;
+        left = searchAvx512 (pixels, indices, done);
+    }
     if (hasAvx2())
     {
-        done = count / 8 * 8;
-        left = searchAvx2 (pixels, indices, done);
+        const size_t wide = done + (count - done) / 8 * 8;
+        left += searchAvx2 (pixels + done, indices + done, wide - done);
+        done = wide;
     }
     return left + searchPlain (pixels + done, indices + done, count - done);
 }
@@ -166,4 +178,48 @@ __attribute__ ((target ("avx2"))) size_t Searcher::searchAvx2 (const uint32_t* p
     }
     return left;
 }
+
+// GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics; the
+// warning is silenced for this function only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The plain form sixteen pixels a register, with the same products and sums per lane.
+__attribute__ ((target ("avx512f"))) size_t Searcher::searchAvx512 (const uint32_t* pixels, uint8_t* indices,
+                                                                    size_t count) const noexcept
+{
+    const float* table = gammaTable();
+    const __m512i byteMask = _mm512_set1_epi32 (0xFF);
+    const __m512 margin = _mm512_set1_ps (relativeMargin), floor = _mm512_set1_ps (marginFloor);
+    const __m512i unsettledLanes = _mm512_set1_epi32 (unsettled);
+    size_t left = 0;
+    for (size_t i = 0; i + 16 <= count; i += 16)
+    {
+        const __m512i w = _mm512_loadu_si512 ((const void*) (pixels + i));
+        const __mmask16 opaque = _mm512_cmpeq_epi32_mask (_mm512_and_si512 (w, byteMask), byteMask);
+        const __m512 r = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 8), byteMask), table, 4);
+        const __m512 g = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 16), byteMask), table, 4);
+        const __m512 b = _mm512_i32gather_ps (_mm512_srli_epi32 (w, 24), table, 4);
+        __m512 best = _mm512_set1_ps (INFINITY), second = best;
+        __m512i at = _mm512_setzero_si512();
+        for (int j = 0; j < colours; ++j)
+        {
+            const __m512 dr = _mm512_sub_ps (r, _mm512_set1_ps (palette[0][j]));
+            const __m512 dg = _mm512_sub_ps (g, _mm512_set1_ps (palette[1][j]));
+            const __m512 db = _mm512_sub_ps (b, _mm512_set1_ps (palette[2][j]));
+            const __m512 d =
+                _mm512_add_ps (_mm512_add_ps (_mm512_mul_ps (dr, dr), _mm512_mul_ps (dg, dg)), _mm512_mul_ps (db, db));
+            const __mmask16 nearer = _mm512_cmp_ps_mask (d, best, _CMP_LT_OQ);
+            second = _mm512_mask_blend_ps (nearer, _mm512_min_ps (second, d), best);
+            best = _mm512_mask_blend_ps (nearer, best, d);
+            at = _mm512_mask_mov_epi32 (at, nearer, _mm512_set1_epi32 (j));
+        }
+        const __mmask16 settled =
+            _mm512_cmp_ps_mask (second, _mm512_add_ps (_mm512_mul_ps (best, margin), floor), _CMP_GT_OQ) & opaque;
+        _mm_storeu_si128 ((__m128i*) (indices + i),
+                          _mm512_cvtepi32_epi8 (_mm512_mask_mov_epi32 (unsettledLanes, settled, at)));
+        left += (size_t) (16 - __builtin_popcount ((unsigned) settled));
+    }
+    return left;
+}
+#pragma GCC diagnostic pop
 } // namespace palettenearest

@@ -36,12 +36,13 @@ public:
 private:
     size_t searchPlain (const uint32_t* pixels, uint8_t* indices, size_t count) const noexcept;
     size_t searchAvx2 (const uint32_t* pixels, uint8_t* indices, size_t count) const noexcept;
+    size_t searchAvx512 (const uint32_t* pixels, uint8_t* indices, size_t count) const noexcept;
 
     int colours = 0;
     float palette[3][longestPalette] = {};
     uint32_t entryPixels[longestPalette] = {};
 };
 
-// For tests: 0 keeps to the plain form, 1 (the default) lets processors with AVX2 use it.
+// For tests: 0 keeps to the plain form, 1 allows AVX2, 2 (the default) AVX-512 as well.
 void limitInstructionSets (int level);
 } // namespace palettenearest

@@ -70,7 +70,7 @@ struct LibraryRemapOnly
 struct NearestLevel
 {
     explicit NearestLevel (int level) { palettenearest::limitInstructionSets (level); }
-    ~NearestLevel() { palettenearest::limitInstructionSets (1); }
+    ~NearestLevel() { palettenearest::limitInstructionSets (2); }
 };
 
 struct AbortStage
@@ -301,7 +301,7 @@ TEST (PaletteQuantizer, NearestColourSearchGivesTheLibrarysRemap)
                 ASSERT_TRUE (
                     quantizeColoursIndexed (expectedPalette, expected.get(), c.colours, false, &expectedIndices));
             }
-            for (int level : { 1, 0 })
+            for (int level : { 2, 1, 0 })
             {
                 const NearestLevel nearest (level);
                 const std::unique_ptr<SxImageRgbaBytes> got (picture->clone());
@@ -323,7 +323,7 @@ TEST (PaletteQuantizer, NearestColourSearchGivesTheLibrarysRemap)
                 const LibraryRemapOnly library;
                 ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), c.colours, false, paletteSource.get()));
             }
-            for (int level : { 1, 0 })
+            for (int level : { 2, 1, 0 })
             {
                 const NearestLevel nearest (level);
                 const std::unique_ptr<SxImageRgbaBytes> got (picture->clone());
@@ -351,7 +351,7 @@ TEST (PaletteQuantizer, NearestColourSearchLeavesTiesAndTranslucentPixelsUnsettl
     pixels.push_back (word (255, 0, 0, 0));
     pixels.push_back (word (255, 0, 0, 200));
     pixels.push_back (word (254, 0, 0, 200));
-    for (int level : { 1, 0 })
+    for (int level : { 2, 1, 0 })
     {
         const NearestLevel nearest (level);
         std::vector<uint8_t> indices (pixels.size(), 77);
