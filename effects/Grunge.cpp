@@ -554,6 +554,65 @@ std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)
     return stretched;
 }
 
+// The textures of the worn looks (the paper and both grains), acquired side by side, and the
+// worn holes a row at a time: the bytes of cutWornHoles.
+struct Grunge::WornTextures
+{
+    std::shared_ptr<const SxImageRgbaBytes> paper;
+    std::shared_ptr<const SxImageAlphaByte> grains[2];
+    std::optional<sxrows::RgbaStretch> paperRows;
+    std::optional<sxrows::GreyStretch> grainRows[2];
+    float keeps[2] = { 0.0f, 0.0f };
+
+    WornTextures (Grunge& look, int width, int height)
+    {
+        sxparallel::forRowBands (
+            3, (juce::int64) 1 << 20,
+            [&] (int first, int end)
+            {
+                for (int texture = first; texture < end; ++texture)
+                {
+                    if (texture == 0)
+                        paper = look.acquireImage (paperSlot, backgroundsEntry);
+                    else
+                        grains[texture - 1] =
+                            look.acquireMask (texture == 1 ? grunge1Slot : grunge2Slot, overlaysEntry);
+                }
+            },
+            1);
+        if (paper != nullptr)
+            paperRows.emplace (*paper, width, height);
+        const float strengths[2] = { look.strength, look.grunge2Strength };
+        for (int k = 0; k < 2; ++k)
+        {
+            if (grains[k] == nullptr)
+                continue;
+            grainRows[k].emplace (*grains[k], width, height);
+            keeps[k] = 1.0f - (1.0f - strengths[k]); // the fade by 1 - strength
+        }
+    }
+
+    // Cuts row y of the holed picture. One mask for both grains, as fresh (zeroed) at the start:
+    // a grain that stretches nothing cuts with what the mask holds.
+    void cutHoles (int y, juce::uint32* holed, juce::uint8* mask, int width) const noexcept
+    {
+        std::fill (mask, mask + width, (juce::uint8) 0);
+        for (int k = 0; k < 2; ++k)
+        {
+            if (! grainRows[k])
+                continue;
+            grainRows[k]->row (y, mask);
+            for (int x = 0; x < width; ++x)
+            {
+                mask[x] = (juce::uint8) (255 - truncToByte ((float) mask[x] * keeps[k]));
+                juce::uint32& p = holed[x];
+                const int alpha = (int) ((float) mask[x] / 255.0f * (float) alphaOf (p));
+                p = (p & 0xffffff00u) | (juce::uint32) alpha;
+            }
+        }
+    }
+};
+
 void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
                                      float paperTintAmount)
 {
@@ -561,36 +620,8 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
     if (width <= 0 || height <= 0 || input.width != width || input.height != height)
         return;
 
-    std::shared_ptr<const SxImageRgbaBytes> paper;
-    std::shared_ptr<const SxImageAlphaByte> grains[2];
-    sxparallel::forRowBands (
-        3, (juce::int64) 1 << 20,
-        [&] (int first, int end)
-        {
-            for (int texture = first; texture < end; ++texture)
-            {
-                if (texture == 0)
-                    paper = acquireImage (paperSlot, backgroundsEntry);
-                else
-                    grains[texture - 1] = acquireMask (texture == 1 ? grunge1Slot : grunge2Slot, overlaysEntry);
-            }
-        },
-        1);
-
-    std::optional<sxrows::RgbaStretch> paperRows;
-    if (paper != nullptr)
-        paperRows.emplace (*paper, width, height);
+    const WornTextures textures (*this, width, height);
     const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
-    std::optional<sxrows::GreyStretch> grainRows[2];
-    float keeps[2] = { 0.0f, 0.0f };
-    const float strengths[2] = { strength, grunge2Strength };
-    for (int k = 0; k < 2; ++k)
-    {
-        if (grains[k] == nullptr)
-            continue;
-        grainRows[k].emplace (*grains[k], width, height);
-        keeps[k] = 1.0f - (1.0f - strengths[k]); // the fade by 1 - strength
-    }
     const sxrows::LuminanceTint tone (toneColor, toneAmount());
 
     sxparallel::forRowBands (
@@ -604,36 +635,52 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                 const juce::uint32* in = input.getLinePointer (y);
                 juce::uint32* out = output.getLinePointer (y);
                 std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
-                if (paperRows)
+                if (textures.paperRows)
                 {
                     // As the fresh (zeroed) stretched paper where the stretch writes nothing.
-                    if (! paperRows->writesRows())
+                    if (! textures.paperRows->writesRows())
                         std::fill (paperRow.begin(), paperRow.end(), 0u);
-                    paperRows->row (y, paperRow.data());
+                    textures.paperRows->row (y, paperRow.data());
                     paperTone.apply (paperRow.data(), width);
                     sxrows::blendColoursOver (out, paperRow.data(), width);
                 }
-                // One mask for both grains, as fresh (zeroed) at the start: a grain that stretches
-                // nothing cuts with what the mask holds.
                 std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
-                std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-                for (int k = 0; k < 2; ++k)
-                {
-                    if (! grainRows[k])
-                        continue;
-                    grainRows[k]->row (y, mask.data());
-                    for (int x = 0; x < width; ++x)
-                    {
-                        mask[(size_t) x] = (juce::uint8) (255 - truncToByte ((float) mask[(size_t) x] * keeps[k]));
-                        juce::uint32& p = holed[(size_t) x];
-                        const int alpha = (int) ((float) mask[(size_t) x] / 255.0f * (float) alphaOf (p));
-                        p = (p & 0xffffff00u) | (juce::uint32) alpha;
-                    }
-                }
+                textures.cutHoles (y, holed.data(), mask.data(), width);
                 tone.apply (holed.data(), width);
                 sxrows::blendColoursOver (out, holed.data(), width);
             }
         });
+}
+
+void Grunge::layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 paperTint, float paperTintAmount)
+{
+    const int width = picture.width, height = picture.height;
+    if (width <= 0 || height <= 0)
+        return;
+
+    const WornTextures textures (*this, width, height);
+    const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
+
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint32> holed ((size_t) width);
+                                 std::vector<juce::uint8> mask ((size_t) width);
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     juce::uint32* row = picture.getLinePointer (y);
+                                     std::memcpy (holed.data(), row, (size_t) width * sizeof (juce::uint32));
+                                     // The paper replaces the picture where it stretches to (everywhere
+                                     // but for an empty paper), and is tinted wherever one loaded.
+                                     if (textures.paper != nullptr)
+                                     {
+                                         textures.paperRows->row (y, row);
+                                         paperTone.apply (row, width);
+                                     }
+                                     textures.cutHoles (y, holed.data(), mask.data(), width);
+                                     sxrows::blendColoursOver (row, holed.data(), width);
+                                 }
+                             });
 }
 
 void Grunge::cutWornHoles (SxImageRgbaBytes& holed)

@@ -204,6 +204,10 @@ public:
     // steps one after the other. output and input have the same size.
     void layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
                                  float paperTintAmount);
+    // Worn Pop's layers in one row pass: the picture becomes the paper (stretched over it, tinted
+    // by paperTint) with the picture itself, its worn holes cut (cutWornHoles), laid over it; the
+    // bytes of those whole-image steps one after the other.
+    void layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 paperTint, float paperTintAmount);
 
     // Installs the 40 entries of the look's preset bundle into its style folder.
     void installPresetBundle (const juce::String& typeName);
@@ -244,6 +248,8 @@ private:
     // texture as the steps will (the same names and fallbacks) and holds it, so the steps find
     // every texture in the texture cache.
     struct TexturePrefetch;
+    // The worn looks' paper and grains for a row pass.
+    struct WornTextures;
     void startTexturePrefetch();
     // Waits for the decode ahead (the steps take no texture and no name before it has ended). Safe
     // from several threads at once; returns at once when there is none.

@@ -293,18 +293,7 @@ void GrungeWornPop::render (RenderContext* context)
                     output.copyFrom (input);
                     posterize (output, s);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
-
-                    std::unique_ptr<SxImageRgbaBytes> holed (output.clone());
-                    if (auto paper = acquireImage (paperSlot, backgroundsEntry))
-                    {
-                        output.resampleFrom (*paper, paper->getBounds(), output.getBounds(), 1);
-                        paper.reset();
-                        output.tintByLuminance (agedPaperColor, paperTintAmount(), nullptr);
-                    }
-                    cutWornHoles (*holed);
-                    output.compositeOver (*holed, nullptr);
-                    holed.reset();
-
+                    layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
                     applyEdge (output);
                 });
 }

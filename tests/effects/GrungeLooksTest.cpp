@@ -947,6 +947,41 @@ TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
         }
 }
 
+TEST (GrungeLooks, WornPopLayersInOneRowPassMatchTheWholeImageSteps)
+{
+    // The paper stretched over the picture and tinted, then the picture with both grains cutting
+    // its alpha laid over that: once as whole images, once a row at a time, on odd splits too.
+    for (int seed = 1; seed <= 4; ++seed)
+        for (const float grainStrength : { 0.0f, 0.37f, 1.0f })
+        {
+            seedGlobalRandom (seed);
+            auto look = createGrungeLook ("GrungeWornPop");
+            ASSERT_NE (look, nullptr);
+            auto& wornPop = static_cast<GrungeWornPop&> (*look);
+            wornPop.grunge2Strength = grainStrength;
+            const auto picture = translucentCard (61, 43);
+
+            std::unique_ptr<SxImageRgbaBytes> wholeImages (picture->clone());
+            std::unique_ptr<SxImageRgbaBytes> holed (picture->clone());
+            if (auto paper = wornPop.stretchedPaper (61, 43))
+            {
+                wholeImages->copyFrom (*paper);
+                wholeImages->tintByLuminance (wornPop.agedPaperColor, wornPop.paperTintAmount(), nullptr);
+            }
+            wornPop.cutWornHoles (*holed);
+            wholeImages->compositeOver (*holed, nullptr);
+
+            for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 4 } })
+            {
+                const sxparallel::ScopedSplitForTests split (bands, threads);
+                std::unique_ptr<SxImageRgbaBytes> rows (picture->clone());
+                wornPop.layPaperUnderWornPicture (*rows, wornPop.agedPaperColor, wornPop.paperTintAmount());
+                EXPECT_EQ (checksum (*rows), checksum (*wholeImages))
+                    << "seed " << seed << ", strength " << grainStrength << ", " << bands << " bands";
+            }
+        }
+}
+
 TEST (GrungeLooks, WornLayersInOneRowPassMatchTheWholeImageSteps)
 {
     // The paper stretched, tinted and laid over the input, then the input with both grains cutting
