@@ -602,13 +602,7 @@ struct Grunge::WornTextures
             if (! grainRows[k])
                 continue;
             grainRows[k]->row (y, mask);
-            for (int x = 0; x < width; ++x)
-            {
-                mask[x] = (juce::uint8) (255 - truncToByte ((float) mask[x] * keeps[k]));
-                juce::uint32& p = holed[x];
-                const int alpha = (int) ((float) mask[x] / 255.0f * (float) alphaOf (p));
-                p = (p & 0xffffff00u) | (juce::uint32) alpha;
-            }
+            sxrows::cutAlphaByFadedMask (mask, holed, width, keeps[k]);
         }
     }
 };

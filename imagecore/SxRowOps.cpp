@@ -365,6 +365,29 @@ void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
              });
 }
 
+void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept
+{
+    // truncToByte as in fadeAlpha; the quotient and the product as the one-pixel rule has them.
+    const __m128 k = _mm_set1_ps (keep), lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
+    const __m128i ff = _mm_set1_epi32 (0xff), zero = _mm_setzero_si128();
+    inFours (count,
+             [&] (int i, int n)
+             {
+                 juce::uint32 bytes = 0;
+                 std::memcpy (&bytes, mask + i, (size_t) n);
+                 const __m128i m = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) bytes), zero), zero);
+                 const __m128 faded = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_cvtepi32_ps (m), k), lowest), highest);
+                 const __m128i cut = _mm_sub_epi32 (ff, _mm_cvttps_epi32 (faded));
+                 const __m128i p = loadSome (pixels + i, n);
+                 const __m128 share = _mm_div_ps (_mm_cvtepi32_ps (cut), highest);
+                 const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (share, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
+                 storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
+                 const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (cut, zero), zero);
+                 bytes = (juce::uint32) _mm_cvtsi128_si32 (packed);
+                 std::memcpy (mask + i, &bytes, (size_t) n);
+             });
+}
+
 void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept
 {
     const __m128i ff = _mm_set1_epi32 (0xff);

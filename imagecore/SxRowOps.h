@@ -29,6 +29,11 @@ void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uin
 // Alpha of every pixel = truncToByte (alpha * keep); colour bytes kept.
 void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept;
 
+// A hole cut through a grain mask: mask[i] becomes 255 - truncToByte (mask[i] * keep) (the mask
+// faded, then inverted), and the alpha of pixels[i] becomes (int) (mask[i] / 255 * alpha) with
+// the new mask byte, in single precision.
+void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept;
+
 // Alpha of every pixel = int (float (sourceAlpha) / 255 * float (alpha)); colour bytes kept.
 void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept;
 

@@ -131,6 +131,32 @@ TEST (RowOps, AlphaRulesEqualTheDefinitions)
     }
 }
 
+TEST (RowOps, HoleCutThroughAFadedMaskEqualsTheSinglePixelRule)
+{
+    std::mt19937 random (6);
+    for (float keep : { 0.0f, 0.37f, 0.5f, 1.0f, 1.7f, -0.5f })
+        for (int count : counts)
+        {
+            const auto pixels = randomWords (random, count);
+            std::vector<juce::uint8> mask ((size_t) count);
+            for (auto& m : mask)
+                m = (juce::uint8) random();
+            mask.push_back (0x5a); // a byte past the row, which must stay
+            auto out = pixels;
+            auto cutMask = mask;
+            sxrows::cutAlphaByFadedMask (cutMask.data(), out.data(), count, keep);
+            for (int i = 0; i < count; ++i)
+            {
+                const int m = 255 - sxpixel::truncToByte ((float) mask[(size_t) i] * keep);
+                ASSERT_EQ (cutMask[(size_t) i], m) << keep << " " << i;
+                const juce::uint32 p = pixels[(size_t) i];
+                const int a = (int) ((float) m / 255.0f * (float) sxpixel::alphaOf (p));
+                ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << keep << " " << i;
+            }
+            EXPECT_EQ (cutMask.back(), 0x5a);
+        }
+}
+
 TEST (RowOps, ColourThroughMaskEqualsTheSinglePixelRule)
 {
     std::mt19937 random (6);
