@@ -236,8 +236,10 @@ struct LanesAvx2
     }
 };
 
-// Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow.
-template <typename Lanes, int Channels>
+// Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow. Channels
+// before First hold one value each (the alpha of an opaque picture), which they keep: they are
+// neither counted nor searched.
+template <typename Lanes, int Channels, int First>
 TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst,
                                       size_t dstStep, int r, const FewValuesChannel* channels, uint16_t* counts,
                                       int firstRow, int endRow)
@@ -256,15 +258,17 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
         const uint8_t* out = src + (size_t) std::max (i - r - 1, 0) * srcStep;
         const bool slide = in != out;
         if (slide)
-            for (size_t k = 0; k < (size_t) (firstColumns + 1) * cn; ++k)
-            {
-                const auto& channel = channels[k % cn];
-                Lanes::addStep (counts + 16 * k, steps[channel.rankOf[in[k]] << 4 | channel.rankOf[out[k]]]);
-            }
+            for (size_t j = 0; j <= (size_t) firstColumns; ++j)
+                for (int c = First; c < cn; ++c)
+                {
+                    const size_t k = j * cn + (size_t) c;
+                    const auto& channel = channels[c];
+                    Lanes::addStep (counts + 16 * k, steps[channel.rankOf[in[k]] << 4 | channel.rankOf[out[k]]]);
+                }
 
-        typename Lanes::Window window[cn];
+        typename Lanes::Window window[cn] {};
 #pragma GCC unroll 4
-        for (int c = 0; c < cn; ++c)
+        for (int c = First; c < cn; ++c)
         {
             Lanes::setTimes (window[c], column (0, c), (unsigned) r + 1);
             for (int j = 1; j <= firstColumns; ++j)
@@ -276,8 +280,10 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
         uint8_t* const dstRow = dst + (size_t) i * dstStep;
         for (int j = 0;; ++j)
         {
+            for (int c = 0; c < First; ++c)
+                dstRow[(size_t) j * cn + (size_t) c] = channels[c].value[0];
 #pragma GCC unroll 4
-            for (int c = 0; c < cn; ++c)
+            for (int c = First; c < cn; ++c)
                 dstRow[(size_t) j * cn + (size_t) c] = channels[c].value[Lanes::medianRank (window[c], t)];
             if (j == last)
                 break;
@@ -289,7 +295,7 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
             else if (slide)
             {
 #pragma GCC unroll 4
-                for (int c = 0; c < cn; ++c)
+                for (int c = First; c < cn; ++c)
                 {
                     const size_t k = (size_t) add * cn + (size_t) c;
                     Lanes::addStep (counts + 16 * k,
@@ -298,25 +304,27 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
             }
             const size_t sub = (size_t) std::max (j - r, 0);
 #pragma GCC unroll 4
-            for (int c = 0; c < cn; ++c)
+            for (int c = First; c < cn; ++c)
                 Lanes::addSub (window[c], column ((size_t) add, c), column (sub, c));
         }
     }
 }
 
-template <int Channels>
+template <int Channels, int First>
 void filterRowsSse2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
                      const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
 {
-    filterRows<LanesSse2, Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+    filterRows<LanesSse2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                            endRow);
 }
 
-template <int Channels>
+template <int Channels, int First>
 __attribute__ ((target ("avx2"))) void
 filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
                 const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
 {
-    filterRows<LanesAvx2, Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+    filterRows<LanesAvx2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                            endRow);
 }
 
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
@@ -355,10 +363,16 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
         _mm_store_si128 (reinterpret_cast<__m128i*> (counts + 16 * k) + 1, hi);
     }
 
+    // Four channels whose first (the alpha) is one value skip it.
+    const bool opaque = Channels == 4 && channels[0].count == 1;
     if (medianinternal::avx2Allowed())
-        filterRowsAvx2<Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+        (opaque                  ? filterRowsAvx2 < Channels,
+         Channels == 4 ? 1 : 0 > : filterRowsAvx2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
+                                                                 counts, firstRow, endRow);
     else
-        filterRowsSse2<Channels> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow, endRow);
+        (opaque                  ? filterRowsSse2 < Channels,
+         Channels == 4 ? 1 : 0 > : filterRowsSse2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
+                                                                 counts, firstRow, endRow);
 }
 
 template <int Channels>
