@@ -57,13 +57,19 @@ void PopArtGrunge::releaseUserInterface()
     twoColorSlider = nullptr;
 }
 
-void PopArtGrunge::posterize (SxImageRgbaBytes& image, float scale)
+std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output)
 {
-    SxImageRgbaBytes* paletteSource = owner != nullptr ? owner->getSourceImage() : nullptr;
-    if (paletteSource == &image)
-        paletteSource = nullptr;
-    std::vector<uint32_t> palette;
-    quantizeColors (palette, &image, getPaletteColourCount(), false, paletteSource);
+    // The owner's source image, or else the picture itself (input holds the bytes output will).
+    const SxImageRgbaBytes* paletteSource = owner != nullptr ? owner->getSourceImage() : nullptr;
+    if (paletteSource == nullptr || paletteSource == &output)
+        paletteSource = &input;
+    return std::make_unique<PaletteLearning> (paletteSource, output.width, output.height, getPaletteColourCount());
+}
+
+void PopArtGrunge::posterize (PaletteLearning& palette, SxImageRgbaBytes& image, float scale)
+{
+    std::vector<uint32_t> colours;
+    palette.remap (colours, &image, false);
     medianFilterRgba (image, image, getMedianRadius (scale));
 }
 
@@ -72,9 +78,11 @@ void PopArtGrunge::render (RenderContext* context)
     renderLook (context,
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
                 {
+                    // The palette is learnt on a thread of its own meanwhile.
+                    const auto palette = startPalette (input, output);
                     output.copyFrom (input);
                     const auto shadows = shadowMask (output);
-                    posterize (output, s);
+                    posterize (*palette, output, s);
                     output.fillColourThroughMask (shadowInk, *shadows, nullptr);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     extraRenderStep();
@@ -290,8 +298,9 @@ void GrungeWornPop::render (RenderContext* context)
                 [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
                 {
                     extraRenderStep();
+                    const auto palette = startPalette (input, output);
                     output.copyFrom (input);
-                    posterize (output, s);
+                    posterize (*palette, output, s);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
                     applyEdge (output);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include "effects/Grunge.h"
+#include "effects/PaletteQuantizer.h"
 #include <functional>
 #include <vector>
 
@@ -37,7 +38,10 @@ public:
     // The steps "Pop" and "Worn Pop" share: the image remapped to trunc(posterize * 9 + 3) colours
     // with the palette of the owner's source photograph (or of the image itself), then the median
     // of radius trunc((1 - colour detail) * 7 * scale).
-    void posterize (SxImageRgbaBytes& image, float scale);
+    void posterize (PaletteLearning& palette, SxImageRgbaBytes& image, float scale);
+    // The palette for posterize, learnt from the owner's source image (or the render's input) on a
+    // thread of its own from now on.
+    std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);
     int getPaletteColourCount() const { return (int) (posterizeColors * 9.0f + 3.0f); }
     int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
 

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,12 +121,12 @@ void supplyRowInLibraryOrder (liq_color rowOut[], int row, int width, void* user
 }
 
 // The image the palette is learnt from: a clone, or a 250 x 250 resample once the image to remap
-// reaches 500 pixels on a side. Returned in the library's byte order.
-std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& paletteSource,
-                                                    const SxImageRgbaBytes& toRemap, int resampleType)
+// (width x height) reaches 500 pixels on a side. Returned in the library's byte order.
+std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& paletteSource, int width, int height,
+                                                    int resampleType)
 {
     std::unique_ptr<SxImageRgbaBytes> copy;
-    if (toRemap.width >= kSmallImageLimit || toRemap.height >= kSmallImageLimit)
+    if (width >= kSmallImageLimit || height >= kSmallImageLimit)
     {
         copy = std::make_unique<SxImageRgbaBytes> (kAnalysisSize, kAnalysisSize);
         copy->resampleFrom (paletteSource, paletteSource.getClipBox(), copy->getClipBox(), resampleType);
@@ -136,8 +139,8 @@ std::unique_ptr<SxImageRgbaBytes> makeAnalysisCopy (const SxImageRgbaBytes& pale
     return copy;
 }
 
-// The library's settings shared by every call.
-AttrPtr makeAttributes (int speed)
+// The library's settings shared by every call; stage is the test setting of the thread that asked.
+AttrPtr makeAttributes (int speed, QuantizerAbortStage stage = abortStage)
 {
     AttrPtr attr (liq_attr_create());
     if (attr == nullptr)
@@ -147,7 +150,7 @@ AttrPtr makeAttributes (int speed)
         || liq_set_min_opacity (attr.get(), 255) != LIQ_OK)
         return {};
     liq_set_last_index_transparent (attr.get(), 0);
-    if (abortStage == QuantizerAbortStage::palette)
+    if (stage == QuantizerAbortStage::palette)
         liq_attr_set_progress_callback (attr.get(), abortProgress, nullptr);
     return attr;
 }
@@ -384,28 +387,48 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
     return true;
 }
 
-bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
-               const SxImageRgbaBytes* paletteSource, SxImageAlphaByte* indices)
+// The library's settings and the palette it learnt, or no result.
+struct LearntPalette
+{
+    AttrPtr attr;
+    ResultPtr result;
+};
+
+// The palette of a picture of width x height, learnt from paletteSource; stage is the test setting
+// of the thread that asked.
+LearntPalette learnFor (const SxImageRgbaBytes& paletteSource, int width, int height, int colours,
+                        QuantizerAbortStage stage)
 {
     const ScopedLibraryThreads oneThread (1);
-    palette.clear();
-    if (! hasPixels (image) || ! hasPixels (paletteSource))
-        return false;
+    LearntPalette learnt;
+    learnt.attr = makeAttributes (kDefaultSpeed, stage);
+    if (learnt.attr == nullptr || liq_set_max_colors (learnt.attr.get(), std::min (colours, 256)) != LIQ_OK)
+        return {};
+    learnt.result = learnPalette (learnt.attr.get(), makeAnalysisCopy (paletteSource, width, height, kResampleBilinear));
+    return learnt;
+}
 
-    auto attr = makeAttributes (kDefaultSpeed);
-    if (attr == nullptr || liq_set_max_colors (attr.get(), std::min (colours, 256)) != LIQ_OK)
-        return false;
-
-    auto result = learnPalette (attr.get(), makeAnalysisCopy (*paletteSource, *image, kResampleBilinear));
-    if (result == nullptr)
-        return false;
-
-    if (! remapAndWriteBack (attr.get(), result.get(), *image, dither, palette, indices))
+bool remapWithLearnt (LearntPalette& learnt, std::vector<uint32_t>& palette, SxImageRgbaBytes& image, bool dither,
+                      SxImageAlphaByte* indices)
+{
+    const ScopedLibraryThreads oneThread (1);
+    if (learnt.result == nullptr ||
+        ! remapAndWriteBack (learnt.attr.get(), learnt.result.get(), image, dither, palette, indices))
     {
         palette.clear();
         return false;
     }
     return true;
+}
+
+bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
+               const SxImageRgbaBytes* paletteSource, SxImageAlphaByte* indices)
+{
+    palette.clear();
+    if (! hasPixels (image) || ! hasPixels (paletteSource))
+        return false;
+    auto learnt = learnFor (*paletteSource, image->width, image->height, colours, abortStage);
+    return remapWithLearnt (learnt, palette, *image, dither, indices);
 }
 } // namespace
 
@@ -413,6 +436,65 @@ bool quantizeColors (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, in
                      SxImageRgbaBytes* paletteSource)
 {
     return quantize (palette, image, colours, dither, paletteSource != nullptr ? paletteSource : image, nullptr);
+}
+
+struct PaletteLearning::State
+{
+    std::thread worker;
+    LearntPalette learnt;
+    const SxImageRgbaBytes* source = nullptr;
+    int width = 0, height = 0, colours = 0;
+    QuantizerAbortStage stage = QuantizerAbortStage::none;
+    bool learning = false;
+
+    void learn() noexcept
+    {
+        try
+        {
+            learnt = learnFor (*source, width, height, colours, stage);
+        }
+        catch (const std::bad_alloc&)
+        {
+            learnt = {};
+        }
+    }
+};
+
+PaletteLearning::PaletteLearning (const SxImageRgbaBytes* paletteSource, int width, int height, int colours)
+    : state (std::make_unique<State>())
+{
+    state->source = paletteSource;
+    state->width = width;
+    state->height = height;
+    state->colours = colours;
+    state->stage = abortStage;
+    if (! hasPixels (paletteSource) || width <= 0 || height <= 0)
+        return;
+    try
+    {
+        state->worker = std::thread ([s = state.get()] { s->learn(); });
+    }
+    catch (const std::system_error&)
+    {
+        state->learn(); // no thread to spare: learnt here and now
+    }
+    state->learning = true;
+}
+
+PaletteLearning::~PaletteLearning()
+{
+    if (state->worker.joinable())
+        state->worker.join();
+}
+
+bool PaletteLearning::remap (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, bool dither)
+{
+    if (state->worker.joinable())
+        state->worker.join();
+    palette.clear();
+    if (! state->learning || ! hasPixels (image) || image->width != state->width || image->height != state->height)
+        return false;
+    return remapWithLearnt (state->learnt, palette, *image, dither, nullptr);
 }
 
 bool quantizeColoursIndexed (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
@@ -447,7 +529,7 @@ bool computePalette (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, in
     if (attr == nullptr || liq_set_max_colors (attr.get(), std::min (colours, 256)) != LIQ_OK)
         return false;
 
-    auto result = learnPalette (attr.get(), makeAnalysisCopy (*image, *image, kResampleNearest));
+    auto result = learnPalette (attr.get(), makeAnalysisCopy (*image, image->width, image->height, kResampleNearest));
     if (result == nullptr)
         return false;
 

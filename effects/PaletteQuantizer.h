@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class SxImageRgbaBytes;
@@ -17,6 +18,25 @@ class SxImageAlphaByte;
 // Palette learnt from paletteSource (the image itself when null), image remapped to it.
 bool quantizeColors (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
                      SxImageRgbaBytes* paletteSource);
+
+// quantizeColors in two steps, the palette learnt on a thread of its own while the caller goes on
+// with other work: the same palette and the same remap. The palette source must stay as it is
+// until remap has returned (or the object is gone).
+class PaletteLearning
+{
+public:
+    // Starts learning from paletteSource the palette for a width x height picture.
+    PaletteLearning (const SxImageRgbaBytes* paletteSource, int width, int height, int colours);
+    ~PaletteLearning();
+    PaletteLearning (const PaletteLearning&) = delete;
+    PaletteLearning& operator= (const PaletteLearning&) = delete;
+    // Waits for the palette, then remaps image (of the size given) as quantizeColors does.
+    bool remap (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, bool dither);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 // Palette learnt from the image itself; when indices is given it receives every pixel's palette
 // index at the same row and column (only where it is large enough).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -194,6 +195,46 @@ TEST (PaletteQuantizer, LibraryFailuresLeaveTheImageAsItWas)
     // Afterwards the same call succeeds.
     std::vector<uint32_t> palette;
     EXPECT_TRUE (quantizeColors (palette, img.get(), 8, false, nullptr));
+}
+
+TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
+{
+    // Small and large (shrunk copy) pictures, learnt from themselves and from another source.
+    for (const auto& [w, h, fromSelf] : { std::tuple { 120, 80, true }, std::tuple { 640, 510, false } })
+    {
+        auto picture = opaquePhotoLike (w, h, 31);
+        auto other = opaquePhotoLike (300, 200, 32);
+        const SxImageRgbaBytes* source = fromSelf ? picture.get() : other.get();
+        const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone()), got (picture->clone());
+        std::vector<uint32_t> expectedPalette, palette { 7 };
+        ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), 9, false, fromSelf ? nullptr : other.get()));
+        PaletteLearning learning (source, w, h, 9);
+        ASSERT_TRUE (learning.remap (palette, got.get(), false));
+        EXPECT_EQ (palette, expectedPalette) << w << "x" << h;
+        EXPECT_TRUE (got->hasSamePixels (*expected)) << w << "x" << h;
+    }
+    // A picture of another size than the palette was learnt for, a failed learning and no source
+    // leave the picture as it was.
+    auto picture = opaquePhotoLike (60, 40, 33);
+    const std::unique_ptr<SxImageRgbaBytes> before (picture->clone());
+    std::vector<uint32_t> palette { 7 };
+    {
+        PaletteLearning learning (picture.get(), 61, 40, 5);
+        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+    }
+    {
+        AbortStage abort (QuantizerAbortStage::palette);
+        PaletteLearning learning (picture.get(), 60, 40, 5);
+        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+    }
+    {
+        PaletteLearning learning (nullptr, 60, 40, 5);
+        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+    }
+    EXPECT_TRUE (palette.empty());
+    EXPECT_TRUE (picture->hasSamePixels (*before));
+    // Learnt but never used: it ends with its thread.
+    PaletteLearning unused (picture.get(), 60, 40, 5);
 }
 
 TEST (PaletteQuantizer, IndexedFormGivesEveryPixelsPaletteIndex)
