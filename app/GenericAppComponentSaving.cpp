@@ -185,11 +185,9 @@ juce::Result GenericAppComponent::writeRenderedImage (const juce::File& output, 
     if (tiff)
         return ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, claimed);
 
-    if (jpeg)
-        result.flattenOntoColour (0xffffffff);
     // The render is not needed afterwards, so the framework image is made over its own memory
-    // instead of a second full-size copy.
-    auto framework = result.convertToJuceImageInPlace();
+    // instead of a second full-size copy (a JPEG's flattened onto white in the same pass).
+    auto framework = jpeg ? result.flattenIntoJuceImageInPlace (0xffffffff) : result.convertToJuceImageInPlace();
     if (! imageMetadata.isEmpty())
         *framework.getProperties() = imageMetadata;
     framework.getProperties()->set ("resX", (double) imageDpiX);

@@ -210,8 +210,7 @@ void Stages (benchmark::State& state)
         const double checksumMs = msSince (t);
 
         t = std::chrono::steady_clock::now();
-        result->flattenOntoColour (0xffffffff);
-        auto image = result->convertToJuceImageInPlace();
+        auto image = result->flattenIntoJuceImageInPlace (0xffffffff);
         *image.getProperties() = app.imageMetadata;
         image.getProperties()->set ("resX", (double) app.imageDpiX);
         image.getProperties()->set ("resY", (double) app.imageDpiY);

@@ -544,6 +544,23 @@ juce::Image SxImageRgbaBytes::convertToJuceImageInPlace()
     return juce::Image (juce::ImagePixelData::Ptr (new ImageRGBAPixelDataNoCopy (this)));
 }
 
+juce::Image SxImageRgbaBytes::flattenIntoJuceImageInPlace (juce::uint32 colour)
+{
+    // Both steps on each row while it is in the cache.
+    if (pixelCount (width, height) > 0)
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                     {
+                                         juce::uint32* row = getLinePointer (y);
+                                         sxrows::flattenOntoColour (row, width, colour);
+                                         sxpixels::premultiplyToFramework (row, row, (size_t) width);
+                                     }
+                                 });
+    return juce::Image (juce::ImagePixelData::Ptr (new ImageRGBAPixelDataNoCopy (this)));
+}
+
 namespace
 {
 // Pixels firstX .. lastX of a row to premultiplied framework words, four at a time, with the

@@ -241,6 +241,8 @@ public:
     // framework image over the same memory. The buffer holds framework pixels from then on, and must
     // not be resized or freed while the returned image exists.
     juce::Image convertToJuceImageInPlace();
+    // flattenOntoColour and convertToJuceImageInPlace in one pass over the pixels.
+    juce::Image flattenIntoJuceImageInPlace (juce::uint32 colour);
     // Clips box in place to this image and writes its pixels, premultiplied with (c * a + 127) >> 8, to
     // the same coordinates of an ARGB framework image (at least as large as the clipped box). Other
     // formats are left alone. With notify, the framework image's listeners are told it changed.

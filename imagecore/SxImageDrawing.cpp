@@ -296,31 +296,13 @@ void SxImageRgbaBytes::fillColourThroughInverseMask (juce::uint32 colour, const 
 
 void SxImageRgbaBytes::flattenOntoColour (juce::uint32 colour)
 {
-    const int cA = alphaOf (colour);
     // Each pixel on its own: the rows are shared out (a saved picture passes through here whole).
-    sxparallel::forRowBands (
-        height, width,
-        [&] (int firstRow, int endRow)
-        {
-            const size_t end = (size_t) endRow * (size_t) width;
-            for (size_t i = (size_t) firstRow * (size_t) width; i < end; ++i)
-            {
-                juce::uint32& p = pixels[i];
-                const int e = alphaOf (p);
-                if (e == 0)
-                    p = colour;
-                else if (e != 255)
-                {
-                    const int w = round255 ((255 - e) * cA);
-                    const int outA = e + w;
-                    const float inv = inverseAlphaTable()[outA];
-                    const int r = (int) ((float) (byteOf (colour, 1) * w + byteOf (p, 1) * e) * inv);
-                    const int g = (int) ((float) (byteOf (colour, 2) * w + byteOf (p, 2) * e) * inv);
-                    const int b = (int) ((float) (byteOf (colour, 3) * w + byteOf (p, 3) * e) * inv);
-                    p = makeWord (outA, r, g, b);
-                }
-            }
-        });
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     sxrows::flattenOntoColour (getLinePointer (y), width, colour);
+                             });
 }
 
 void multiplyAlphaByMask (SxImageRgbaBytes& image, const SxImageAlphaByte& mask)

@@ -365,6 +365,28 @@ void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
              });
 }
 
+void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexcept
+{
+    const int cA = alphaOf (colour);
+    for (int i = 0; i < count; ++i)
+    {
+        juce::uint32& p = row[i];
+        const int e = alphaOf (p);
+        if (e == 0)
+            p = colour;
+        else if (e != 255)
+        {
+            const int w = round255 ((255 - e) * cA);
+            const int outA = e + w;
+            const float inv = inverseAlphaTable()[outA];
+            const int r = (int) ((float) (byteOf (colour, 1) * w + byteOf (p, 1) * e) * inv);
+            const int g = (int) ((float) (byteOf (colour, 2) * w + byteOf (p, 2) * e) * inv);
+            const int b = (int) ((float) (byteOf (colour, 3) * w + byteOf (p, 3) * e) * inv);
+            p = makeWord (outA, r, g, b);
+        }
+    }
+}
+
 void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept
 {
     // truncToByte as in fadeAlpha; the quotient and the product as the one-pixel rule has them.

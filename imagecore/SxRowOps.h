@@ -29,6 +29,10 @@ void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uin
 // Alpha of every pixel = truncToByte (alpha * keep); colour bytes kept.
 void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept;
 
+// Each pixel laid over the colour (the rule of SxImageRgbaBytes::flattenOntoColour): alpha 0
+// takes the colour, 255 stays, the rest blend with integer weights and a single-precision quotient.
+void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexcept;
+
 // A hole cut through a grain mask: mask[i] becomes 255 - truncToByte (mask[i] * keep) (the mask
 // faded, then inverted), and the alpha of pixels[i] becomes (int) (mask[i] / 255 * alpha) with
 // the new mask byte, in single precision.

@@ -196,6 +196,20 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
                 return wordsOf (framework);
             },
             "flatten and framework words");
+        // The same two steps in one pass give the same words.
+        {
+            std::unique_ptr<SxImageRgbaBytes> twoPasses (source->clone()), onePass (source->clone());
+            twoPasses->flattenOntoColour (argb (200, 250, 240, 10));
+            const auto expected = wordsOf (twoPasses->convertToJuceImageInPlace());
+            expectSameForEverySplit (
+                [&]
+                {
+                    std::unique_ptr<SxImageRgbaBytes> out (source->clone());
+                    return wordsOf (out->flattenIntoJuceImageInPlace (argb (200, 250, 240, 10)));
+                },
+                "flatten into framework words");
+            EXPECT_EQ (wordsOf (onePass->flattenIntoJuceImageInPlace (argb (200, 250, 240, 10))), expected);
+        }
         // The area-average reduction the view draws (each output row sums its own window).
         expectSameForEverySplit (
             [&]
