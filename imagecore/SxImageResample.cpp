@@ -796,6 +796,44 @@ __attribute__ ((target ("avx2"))) int rgbaRowAvx2 (const juce::uint32* r0, const
     }
     return i;
 }
+// GreyStretch's sums eight pixels a step in AVX2, each pair of source bytes fetched by one gather
+// (four bytes from the pair's first, so no pair may start within three bytes of the row's end);
+// the same products, sums and shifts per lane as the eight-lane SSE2 form. Returns how many
+// pixels it did.
+// (a * wl + b * wr + 127) >> 8 for the byte pairs a, b in the low half of each lane.
+__attribute__ ((target ("avx2"))) inline __m256i greyPairsAcross (__m256i pairs, __m256i wl, __m256i wr) noexcept
+{
+    const __m256i low = _mm256_set1_epi32 (0xff);
+    const __m256i a = _mm256_and_si256 (pairs, low), b = _mm256_and_si256 (_mm256_srli_epi32 (pairs, 8), low);
+    return _mm256_srli_epi32 (
+        _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (a, wl), _mm256_mullo_epi32 (b, wr)),
+                          _mm256_set1_epi32 (127)),
+        8);
+}
+
+__attribute__ ((target ("avx2"))) int greyRowAvx2 (const juce::uint8* r0, const juce::uint8* r1, const int* pairAt,
+                                                   const juce::uint16* rightWeight, int count, int lastSafePair, int fy,
+                                                   juce::uint8* out) noexcept
+{
+    const __m256i round = _mm256_set1_epi32 (127), full = _mm256_set1_epi32 (256);
+    const __m256i wy1 = _mm256_set1_epi32 (fy), wy0 = _mm256_set1_epi32 (256 - fy);
+    int i = 0;
+    for (; i + 8 <= count && pairAt[i + 7] <= lastSafePair; i += 8)
+    {
+        const __m256i at = _mm256_loadu_si256 ((const __m256i*) (pairAt + i));
+        const __m256i p0 = _mm256_i32gather_epi32 ((const int*) r0, at, 1);
+        const __m256i p1 = _mm256_i32gather_epi32 ((const int*) r1, at, 1);
+        const __m256i wr = _mm256_cvtepu16_epi32 (_mm_loadu_si128 ((const __m128i*) (rightWeight + i)));
+        const __m256i wl = _mm256_sub_epi32 (full, wr);
+        const __m256i top = greyPairsAcross (p0, wl, wr), bottom = greyPairsAcross (p1, wl, wr);
+        const __m256i v = _mm256_srli_epi32 (
+            _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (top, wy0), _mm256_mullo_epi32 (bottom, wy1)), round),
+            8);
+        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (v), _mm256_extracti128_si256 (v, 1));
+        _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (words, words));
+    }
+    return i;
+}
 } // namespace
 
 GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, int width, int height)
@@ -874,7 +912,7 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
     // (a * (256 - f) + b * f + 127) >> 8 never passes 65407, so eight pixels go in 16-bit lanes.
     const __m128i round = _mm_set1_epi16 (127), low = _mm_set1_epi16 (0xff);
     const __m128i wy1 = _mm_set1_epi16 ((short) fy), wy0 = _mm_set1_epi16 ((short) (256 - fy));
-    int i = 0;
+    int i = hasAvx2() ? greyRowAvx2 (r0, r1, pairAt.data(), rightWeight.data(), count, source.width - 4, fy, out) : 0;
     for (; i + 8 <= count; i += 8)
     {
         const int* at = pairAt.data() + i;

@@ -305,6 +305,30 @@ TEST (RowOps, StretchRowsInAnyOrderGiveTheSameBytes)
     }
 }
 
+TEST (RowOps, GreyStretchGivesTheSameRowsOnEveryProcessorForm)
+{
+    // Enlarging and shrinking, widths where the eight-pixel gathers reach the last safe pair and
+    // where the tail is done by the narrower forms.
+    std::mt19937 random (11);
+    for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 37, 23, 103, 11 }, { 203, 19, 61, 7 }, { 5, 4, 64, 5 },
+                                   { 400, 9, 1301, 3 } })
+    {
+        SxImageAlphaByte grey (sw, sh);
+        for (int i = 0; i < sw * sh; ++i)
+            grey.pixels[i] = (juce::uint8) random();
+        const sxrows::GreyStretch rows (grey, dw, dh);
+        for (int y = 0; y < dh; ++y)
+        {
+            std::vector<juce::uint8> wide ((size_t) dw), narrow ((size_t) dw);
+            rows.row (y, wide.data());
+            sxrows::allowAvx2 (false);
+            rows.row (y, narrow.data());
+            sxrows::allowAvx2 (true);
+            ASSERT_EQ (wide, narrow) << sw << "x" << sh << " to " << dw << "x" << dh << " row " << y;
+        }
+    }
+}
+
 TEST (RowOps, FourPixelFormsGiveTheBytesOfTheEightPixelForms)
 {
     // On a processor with AVX2 the tests above check the eight-pixel forms (and the four-pixel
