@@ -1,6 +1,7 @@
 // UnsharpMask::apply on the 1301 x 975 working image at the two radii the "Gritty" look uses
 // there (the contrast boost, box passes, and the fine sharpen, Gaussian taps), and at the
-// radii of a full-size render; the amounts are single-precision products as the look makes them.
+// radii of a full-size render (as given, and as the look scales them); the amounts are
+// single-precision products as the look makes them.
 //
 //   build-x/bench/bench_unsharp --benchmark_repetitions=5
 #include "bench/BenchSupport.h"
@@ -32,6 +33,12 @@ void registerAll()
     benchmark::RegisterBenchmark ("photo_4000x3000/box_r80", applyAt, 4000, 3000, 80.0, (double) (0.8f * 0.95f))
         ->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("photo_4000x3000/gauss_r4", applyAt, 4000, 3000, 4.0, (double) (0.6f * 0.7f))
+        ->Unit (benchmark::kMillisecond);
+    // What the look asks of a 4000 x 3000 render of a photo previewed at 1301 x 975: its radii scaled
+    // by 4000 / 1301 (box passes both).
+    benchmark::RegisterBenchmark ("photo_4000x3000/box_r246", applyAt, 4000, 3000, 80.0 / s, (double) (0.8f * 0.95f))
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("photo_4000x3000/box_r12", applyAt, 4000, 3000, 4.0 / s, (double) (0.6f * 0.7f))
         ->Unit (benchmark::kMillisecond);
 }
 } // namespace

@@ -57,7 +57,8 @@ void PopArtGrunge::releaseUserInterface()
     twoColorSlider = nullptr;
 }
 
-std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output)
+std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBytes& input,
+                                                             const SxImageRgbaBytes& output)
 {
     // The owner's source image, or else the picture itself (input holds the bytes output will).
     const SxImageRgbaBytes* paletteSource = owner != nullptr ? owner->getSourceImage() : nullptr;
@@ -66,11 +67,14 @@ std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBy
     return std::make_unique<PaletteLearning> (paletteSource, output.width, output.height, getPaletteColourCount());
 }
 
-void PopArtGrunge::posterize (PaletteLearning& palette, SxImageRgbaBytes& image, float scale)
+void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
+                              float scale)
 {
+    // The remap writes the output; if it fails, the output is the picture as it came.
     std::vector<uint32_t> colours;
-    palette.remap (colours, &image, false);
-    medianFilterRgba (image, image, getMedianRadius (scale));
+    if (! palette.remapInto (colours, input, output, false))
+        output.copyFrom (input);
+    medianFilterRgba (output, output, getMedianRadius (scale));
 }
 
 void PopArtGrunge::render (RenderContext* context)
@@ -80,9 +84,8 @@ void PopArtGrunge::render (RenderContext* context)
                 {
                     // The palette is learnt on a thread of its own meanwhile.
                     const auto palette = startPalette (input, output);
-                    output.copyFrom (input);
-                    const auto shadows = shadowMask (output);
-                    posterize (*palette, output, s);
+                    const auto shadows = shadowMask (input);
+                    posterize (*palette, input, output, s);
                     output.fillColourThroughMask (shadowInk, *shadows, nullptr);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     extraRenderStep();
@@ -299,8 +302,7 @@ void GrungeWornPop::render (RenderContext* context)
                 {
                     extraRenderStep();
                     const auto palette = startPalette (input, output);
-                    output.copyFrom (input);
-                    posterize (*palette, output, s);
+                    posterize (*palette, input, output, s);
                     output.twoColourTone (toneColor, toneAmount(), toneLightColor);
                     layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
                     applyEdge (output);

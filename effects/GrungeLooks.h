@@ -35,10 +35,10 @@ public:
     juce::uint32 toneLightColor = 0;
     juce::Component* twoColorSlider = nullptr; // the "Color" row while the page exists
 
-    // The steps "Pop" and "Worn Pop" share: the image remapped to trunc(posterize * 9 + 3) colours
-    // with the palette of the owner's source photograph (or of the image itself), then the median
-    // of radius trunc((1 - colour detail) * 7 * scale).
-    void posterize (PaletteLearning& palette, SxImageRgbaBytes& image, float scale);
+    // The steps "Pop" and "Worn Pop" share: the input remapped into the output with
+    // trunc(posterize * 9 + 3) colours of the palette of the owner's source photograph (or of the
+    // input itself), then the median of radius trunc((1 - colour detail) * 7 * scale).
+    void posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale);
     // The palette for posterize, learnt from the owner's source image (or the render's input) on a
     // thread of its own from now on.
     std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);

@@ -322,11 +322,13 @@ bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRg
            std::memcmp (after, entries, (size_t) count * 4) == 0;
 }
 
-// Remaps the image with the result's palette and writes it back: every pixel keeps its alpha and
-// takes its palette colour's red, green and blue. Nothing in the image changes unless the library
-// succeeded; indices, when given, receives the palette index of each pixel.
-bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& image, bool dither,
-                        std::vector<uint32_t>& palette, SxImageAlphaByte* indices)
+// Remaps the image with the result's palette and writes it to destination (of the same size, or
+// the image itself): every pixel keeps its alpha and takes its palette colour's red, green and
+// blue. Nothing in the destination changes unless the library succeeded; indices, when given,
+// receives the palette index of each pixel.
+bool remapAndWriteBack (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
+                        SxImageRgbaBytes& destination, bool dither, std::vector<uint32_t>& palette,
+                        SxImageAlphaByte* indices)
 {
     if (liq_set_dithering_level (result, dither ? 1.0f : 0.0f) != LIQ_OK)
         return false;
@@ -345,8 +347,8 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
         // and stays on one. The image is made after the thread count is set: the library sizes
         // its per-thread row buffers when it makes the image.
         const ScopedLibraryThreads threads (dither ? 1 : sxparallel::threadsForRows (image.height, image.width));
-        LiqImagePtr target (
-            liq_image_create_custom (attr, supplyRowInLibraryOrder, &image, image.width, image.height, kGamma));
+        LiqImagePtr target (liq_image_create_custom (
+            attr, supplyRowInLibraryOrder, const_cast<SxImageRgbaBytes*> (&image), image.width, image.height, kGamma));
         if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.get(), n) != LIQ_OK)
             return false;
     }
@@ -367,14 +369,15 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, SxImageRgbaBytes& im
     }
 
     // Each pixel keeps its own alpha (the low byte) and takes its palette colour.
-    auto* p = image.pixels;
+    const auto* p = image.pixels;
+    auto* q = destination.pixels;
     const uint8_t* index = remapped.get();
     const size_t width = (size_t) image.width;
     sxparallel::forRowBands (image.height, image.width,
                              [&] (int firstRow, int endRow)
                              {
                                  for (size_t i = firstRow * width; i < endRow * width; ++i)
-                                     p[i] = (p[i] & 0xFFu) | colours[index[i]];
+                                     q[i] = (p[i] & 0xFFu) | colours[index[i]];
                              });
 
     if (indices != nullptr && indices->pixels != nullptr)
@@ -404,16 +407,17 @@ LearntPalette learnFor (const SxImageRgbaBytes& paletteSource, int width, int he
     learnt.attr = makeAttributes (kDefaultSpeed, stage);
     if (learnt.attr == nullptr || liq_set_max_colors (learnt.attr.get(), std::min (colours, 256)) != LIQ_OK)
         return {};
-    learnt.result = learnPalette (learnt.attr.get(), makeAnalysisCopy (paletteSource, width, height, kResampleBilinear));
+    learnt.result =
+        learnPalette (learnt.attr.get(), makeAnalysisCopy (paletteSource, width, height, kResampleBilinear));
     return learnt;
 }
 
-bool remapWithLearnt (LearntPalette& learnt, std::vector<uint32_t>& palette, SxImageRgbaBytes& image, bool dither,
-                      SxImageAlphaByte* indices)
+bool remapWithLearnt (LearntPalette& learnt, std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,
+                      SxImageRgbaBytes& destination, bool dither, SxImageAlphaByte* indices)
 {
     const ScopedLibraryThreads oneThread (1);
     if (learnt.result == nullptr ||
-        ! remapAndWriteBack (learnt.attr.get(), learnt.result.get(), image, dither, palette, indices))
+        ! remapAndWriteBack (learnt.attr.get(), learnt.result.get(), image, destination, dither, palette, indices))
     {
         palette.clear();
         return false;
@@ -428,7 +432,7 @@ bool quantize (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colo
     if (! hasPixels (image) || ! hasPixels (paletteSource))
         return false;
     auto learnt = learnFor (*paletteSource, image->width, image->height, colours, abortStage);
-    return remapWithLearnt (learnt, palette, *image, dither, indices);
+    return remapWithLearnt (learnt, palette, *image, *image, dither, indices);
 }
 } // namespace
 
@@ -489,12 +493,19 @@ PaletteLearning::~PaletteLearning()
 
 bool PaletteLearning::remap (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, bool dither)
 {
+    return image != nullptr && remapInto (palette, *image, *image, dither);
+}
+
+bool PaletteLearning::remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,
+                                 SxImageRgbaBytes& destination, bool dither)
+{
     if (state->worker.joinable())
         state->worker.join();
     palette.clear();
-    if (! state->learning || ! hasPixels (image) || image->width != state->width || image->height != state->height)
+    if (! state->learning || ! hasPixels (&image) || image.width != state->width || image.height != state->height ||
+        destination.pixels == nullptr || destination.width != image.width || destination.height != image.height)
         return false;
-    return remapWithLearnt (state->learnt, palette, *image, dither, nullptr);
+    return remapWithLearnt (state->learnt, palette, image, destination, dither, nullptr);
 }
 
 bool quantizeColoursIndexed (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,
@@ -589,7 +600,7 @@ bool remapToPalette (SxImageRgbaBytes* image, const std::vector<uint32_t>& palet
     }
     ResultPtr result (raw);
     std::vector<uint32_t> used;
-    return remapAndWriteBack (attr.get(), result.get(), *image, dither, used, nullptr);
+    return remapAndWriteBack (attr.get(), result.get(), *image, *image, dither, used, nullptr);
 }
 
 void setQuantizerAbortStageForTesting (QuantizerAbortStage stage)

@@ -212,6 +212,22 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
         ASSERT_TRUE (learning.remap (palette, got.get(), false));
         EXPECT_EQ (palette, expectedPalette) << w << "x" << h;
         EXPECT_TRUE (got->hasSamePixels (*expected)) << w << "x" << h;
+
+        // Into another picture, on the nearest-colour search and on the library's own: the
+        // picture stays as it was.
+        for (const bool libraryOnly : { false, true })
+        {
+            setLibraryRemapOnlyForTesting (libraryOnly);
+            const std::unique_ptr<SxImageRgbaBytes> untouched (picture->clone());
+            SxImageRgbaBytes into (w, h);
+            std::vector<uint32_t> intoPalette;
+            PaletteLearning again (source, w, h, 9);
+            ASSERT_TRUE (again.remapInto (intoPalette, *picture, into, false));
+            setLibraryRemapOnlyForTesting (false);
+            EXPECT_EQ (intoPalette, expectedPalette) << w << "x" << h << " library " << libraryOnly;
+            EXPECT_TRUE (into.hasSamePixels (*expected)) << w << "x" << h << " library " << libraryOnly;
+            EXPECT_TRUE (picture->hasSamePixels (*untouched));
+        }
     }
     // A picture of another size than the palette was learnt for, a failed learning and no source
     // leave the picture as it was.
@@ -230,6 +246,14 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
     {
         PaletteLearning learning (nullptr, 60, 40, 5);
         EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+    }
+    {
+        // A destination of another size is refused and left alone.
+        SxImageRgbaBytes smaller (59, 40);
+        smaller.fill (word (255, 1, 2, 3));
+        PaletteLearning learning (picture.get(), 60, 40, 5);
+        EXPECT_FALSE (learning.remapInto (palette, *picture, smaller, false));
+        EXPECT_EQ (smaller.getPixel (10, 10), word (255, 1, 2, 3));
     }
     EXPECT_TRUE (palette.empty());
     EXPECT_TRUE (picture->hasSamePixels (*before));
