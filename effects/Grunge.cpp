@@ -401,6 +401,20 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
     runTextureSteps (output, steps, true, true);
 }
 
+void Grunge::toneThenSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount,
+                                            float paperStrength)
+{
+    TextureSteps steps;
+    steps.toneFirst = true;
+    steps.toneColour = toneColor;
+    steps.toneAmount = toneAmount();
+    steps.softLightGrains = true;
+    steps.paperTint = tint;
+    steps.paperTintAmount = tintAmount;
+    steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
+    runTextureSteps (output, steps, true, true);
+}
+
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
     // The textures are acquired at the same time: those not in the cache yet are decoded side by
@@ -492,6 +506,10 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
             edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
     }
 
+    std::optional<sxrows::LuminanceTint> tone;
+    if (steps.toneFirst)
+        tone.emplace (steps.toneColour, steps.toneAmount);
+
     const int alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
     const int alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
 
@@ -506,6 +524,8 @@ void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& st
         for (int y = firstRow; y < endRow; ++y)
         {
             juce::uint32* row = output.getLinePointer (y);
+            if (tone)
+                tone->apply (row, width);
             if (anyGrain)
             {
                 if (clearMask)

@@ -170,6 +170,10 @@ public:
     // colour shows, where it is white the picture.
     struct TextureSteps
     {
+        // First, when set: each pixel toned by tintByLuminance (toneColour, toneAmount).
+        bool toneFirst = false;
+        juce::uint32 toneColour = 0;
+        float toneAmount = 0.0f;
         bool softLightGrains = false;
         const SxImageAlphaByte* grains[2] = { nullptr, nullptr };
         juce::uint32 grainColours[2] = { 0, 0 }; // alpha = the grain's strength
@@ -194,6 +198,10 @@ public:
     // Soft light of both grain textures, the paper tinted by tintAmount and faded, by overlay, and
     // the edge (Distressed and Gritty).
     void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength);
+    // The look's tone (tintByLuminance by toneColor and toneAmount()) and then softLightPaperAndEdge,
+    // in the same row pass (Gritty).
+    void toneThenSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount,
+                                        float paperStrength);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.

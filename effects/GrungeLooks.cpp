@@ -226,8 +226,8 @@ void GrungeGritty::render (RenderContext* context)
                             output.mixWith (*work, softenSharpen * -0.35f, nullptr);
                         }
                     }
-                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
-                    compositeTextures (context);
+                    // The tone goes with the texture steps' row pass.
+                    toneThenSoftLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength);
                 });
 }
 
