@@ -638,32 +638,31 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
     const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
     const sxrows::LuminanceTint tone (toneColor, toneAmount());
 
-    sxparallel::forRowBands (
-        height, width,
-        [&] (int firstRow, int endRow)
-        {
-            std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
-            std::vector<juce::uint8> mask ((size_t) width);
-            for (int y = firstRow; y < endRow; ++y)
-            {
-                const juce::uint32* in = input.getLinePointer (y);
-                juce::uint32* out = output.getLinePointer (y);
-                std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
-                if (textures.paperRows)
-                {
-                    // As the fresh (zeroed) stretched paper where the stretch writes nothing.
-                    if (! textures.paperRows->writesRows())
-                        std::fill (paperRow.begin(), paperRow.end(), 0u);
-                    textures.paperRows->row (y, paperRow.data());
-                    paperTone.apply (paperRow.data(), width);
-                    sxrows::blendColoursOver (out, paperRow.data(), width);
-                }
-                std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
-                textures.cutHoles (y, holed.data(), mask.data(), width);
-                tone.apply (holed.data(), width);
-                sxrows::blendColoursOver (out, holed.data(), width);
-            }
-        });
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
+                                 std::vector<juce::uint8> mask ((size_t) width);
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     const juce::uint32* in = input.getLinePointer (y);
+                                     juce::uint32* out = output.getLinePointer (y);
+                                     std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
+                                     if (textures.paperRows)
+                                     {
+                                         // As the fresh (zeroed) stretched paper where the stretch writes nothing.
+                                         if (! textures.paperRows->writesRows())
+                                             std::fill (paperRow.begin(), paperRow.end(), 0u);
+                                         textures.paperRows->row (y, paperRow.data());
+                                         paperTone.apply (paperRow.data(), width);
+                                         sxrows::blendColoursOver (out, paperRow.data(), width);
+                                     }
+                                     std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
+                                     textures.cutHoles (y, holed.data(), mask.data(), width);
+                                     tone.apply (holed.data(), width);
+                                     sxrows::blendColoursOver (out, holed.data(), width);
+                                 }
+                             });
 }
 
 void Grunge::layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 paperTint, float paperTintAmount)

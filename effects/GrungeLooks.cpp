@@ -7,6 +7,8 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include "imagecore/SxRowOps.h"
+#include "imagecore/SxParallelRows.h"
 #include "imagecore/UnsharpMask.h"
 #include <new>
 
@@ -77,6 +79,30 @@ void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& 
     medianFilterRgba (output, output, getMedianRadius (scale));
 }
 
+void PopArtGrunge::inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const
+{
+    if (output.pixels == nullptr || shadows.width != output.width || shadows.height != output.height)
+    {
+        output.fillColourThroughMask (shadowInk, shadows, nullptr);
+        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+        return;
+    }
+    const sxrows::ColourThroughMask ink (shadowInk);
+    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+    const int width = output.width;
+    sxparallel::forRowBands (output.height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 std::vector<juce::uint32> scratch ((size_t) width);
+                                 for (int y = firstRow; y < endRow; ++y)
+                                 {
+                                     juce::uint32* row = output.getLinePointer (y);
+                                     ink.apply (shadows.getLinePointer (y), row, scratch.data(), width);
+                                     tone.apply (row, width);
+                                 }
+                             });
+}
+
 void PopArtGrunge::render (RenderContext* context)
 {
     renderLook (context,
@@ -86,8 +112,7 @@ void PopArtGrunge::render (RenderContext* context)
                     const auto palette = startPalette (input, output);
                     const auto shadows = shadowMask (input);
                     posterize (*palette, input, output, s);
-                    output.fillColourThroughMask (shadowInk, *shadows, nullptr);
-                    output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+                    inkShadowsAndTone (output, *shadows);
                     extraRenderStep();
                     compositeTextures (context);
                 });

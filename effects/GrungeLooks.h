@@ -43,6 +43,9 @@ public:
     // thread of its own from now on.
     std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);
     int getPaletteColourCount() const { return (int) (posterizeColors * 9.0f + 3.0f); }
+    // Pop's shadow ink through the shadow mask and its two-colour tone, in one row pass: the bytes
+    // of fillColourThroughMask and twoColourTone one after the other.
+    void inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const;
     int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
 
     // The settings of "Pop" that "Worn Pop" shares, with the position of the light tone colour in

@@ -13,61 +13,12 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
 {
     if (pixels == nullptr)
         return;
-
-    // The tone depends only on r + g + b (0..765), so it is worked out once per sum.
-    juce::uint32 tones[766];
-    for (int sum = 0; sum <= 765; ++sum)
-    {
-        const float l = (float) sum / 765.0f;
-        juce::uint32 tone;
-        if (l < 0.5f)
-        {
-            tone = makeWord (255, 0, 0, 0);
-            lerpColour (tone, darkColour, 2.0f * l);
-        }
-        else
-        {
-            tone = makeWord (255, 255, 255, 255);
-            lerpColour (tone, lightColour, 1.0f - 2.0f * (l - 0.5f));
-        }
-        tones[sum] = tone & ~0xffu;
-    }
-
-    // lerpColour by the one amount as a table, mix[target * 256 + byte]; the alpha byte moves toward
-    // itself, which the float arithmetic may still lower by one.
-    std::vector<juce::uint8> mix ((size_t) 65536);
-    const float keep = 1.0f - amount;
-    for (int c = 0; c < 256; ++c)
-        for (int v = 0; v < 256; ++v)
-            mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
-
-    const size_t w = (size_t) std::max (0, width);
+    const sxrows::TwoColourTone tone (darkColour, amount, lightColour);
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)
                              {
-                                 // The looks tone posterised pictures, whose runs of one colour
-                                 // take the result of the pixel before.
-                                 juce::uint32 last = 0, lastOut = 0;
-                                 bool any = false;
-                                 for (size_t i = (size_t) firstRow * w; i < (size_t) endRow * w; ++i)
-                                 {
-                                     const juce::uint32 p = pixels[i];
-                                     if (any && p == last)
-                                     {
-                                         pixels[i] = lastOut;
-                                         continue;
-                                     }
-                                     const juce::uint32 tone =
-                                         tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
-                                     juce::uint32 out = 0;
-                                     for (int k = 0; k < 4; ++k)
-                                         out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))]
-                                                << (8 * k);
-                                     pixels[i] = out;
-                                     last = p;
-                                     lastOut = out;
-                                     any = true;
-                                 }
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     tone.apply (getLinePointer (y), width);
                              });
 }
 

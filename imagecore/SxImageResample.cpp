@@ -827,7 +827,8 @@ __attribute__ ((target ("avx2"))) int greyRowAvx2 (const juce::uint8* r0, const 
         const __m256i wl = _mm256_sub_epi32 (full, wr);
         const __m256i top = greyPairsAcross (p0, wl, wr), bottom = greyPairsAcross (p1, wl, wr);
         const __m256i v = _mm256_srli_epi32 (
-            _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (top, wy0), _mm256_mullo_epi32 (bottom, wy1)), round),
+            _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (top, wy0), _mm256_mullo_epi32 (bottom, wy1)),
+                              round),
             8);
         const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (v), _mm256_extracti128_si256 (v, 1));
         _mm_storel_epi64 ((__m128i*) (out + i), _mm_packus_epi16 (words, words));

@@ -387,6 +387,57 @@ void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexc
     }
 }
 
+TwoColourTone::TwoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour)
+    : mix ((size_t) 65536)
+{
+    // The tone depends only on r + g + b (0..765), so it is worked out once per sum.
+    for (int sum = 0; sum <= 765; ++sum)
+    {
+        const float l = (float) sum / 765.0f;
+        juce::uint32 tone;
+        if (l < 0.5f)
+        {
+            tone = makeWord (255, 0, 0, 0);
+            lerpColour (tone, darkColour, 2.0f * l);
+        }
+        else
+        {
+            tone = makeWord (255, 255, 255, 255);
+            lerpColour (tone, lightColour, 1.0f - 2.0f * (l - 0.5f));
+        }
+        tones[sum] = tone & ~0xffu;
+    }
+    // lerpColour by the one amount as a table, mix[target * 256 + byte]; the alpha byte moves toward
+    // itself, which the float arithmetic may still lower by one.
+    const float keep = 1.0f - amount;
+    for (int c = 0; c < 256; ++c)
+        for (int v = 0; v < 256; ++v)
+            mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
+}
+
+void TwoColourTone::apply (juce::uint32* pixels, int count) const noexcept
+{
+    // The looks tone posterised pictures, whose runs of one colour take the result of the pixel
+    // before.
+    juce::uint32 last = 0, lastOut = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::uint32 p = pixels[i];
+        if (i > 0 && p == last)
+        {
+            pixels[i] = lastOut;
+            continue;
+        }
+        const juce::uint32 tone = tones[byteOf (p, 1) + byteOf (p, 2) + byteOf (p, 3)] | (p & 0xffu);
+        juce::uint32 out = 0;
+        for (int k = 0; k < 4; ++k)
+            out |= (juce::uint32) mix[(size_t) (byteOf (tone, k) * 256 + byteOf (p, k))] << (8 * k);
+        pixels[i] = out;
+        last = p;
+        lastOut = out;
+    }
+}
+
 void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept
 {
     // truncToByte as in fadeAlpha; the quotient and the product as the one-pixel rule has them.

@@ -81,6 +81,19 @@ private:
     float amount, keep;
 };
 
+// Each pixel moved by amount toward its tone on black -> dark colour -> white -> light colour (by
+// luminance r + g + b), every byte through the framework's lerp (SxImageRgbaBytes::twoColourTone).
+class TwoColourTone
+{
+public:
+    TwoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour);
+    void apply (juce::uint32* pixels, int count) const noexcept;
+
+private:
+    juce::uint32 tones[766];
+    std::vector<juce::uint8> mix;
+};
+
 // Three soft-light passes of the grey that the colour (its alpha weakened by the mask byte) gives
 // over mid grey, applied to each colour byte of source; alpha kept. destination may be source.
 class SoftLightThroughMask

@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <thread>
 #include <tuple>
 
@@ -945,6 +946,38 @@ TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
                     << type << " " << w << "x" << h << ", " << split.bands << " bands on " << split.threads
                     << " threads";
         }
+}
+
+TEST (GrungeLooks, PopShadowInkAndToneInOneRowPassMatchTheWholeImageSteps)
+{
+    auto look = createGrungeLook ("PopArtGrunge");
+    ASSERT_NE (look, nullptr);
+    auto& pop = static_cast<PopArtGrunge&> (*look);
+    std::mt19937 random (12);
+    for (int seed = 1; seed <= 3; ++seed)
+    {
+        seedGlobalRandom (seed);
+        pop.randomize();
+        const auto picture = translucentCard (61, 43);
+        // Runs of one colour, as a posterised picture has, beside the card's own pixels.
+        for (int i = 0; i < 61 * 43; i += 7)
+            for (int k = 1; k < 5 && i + k < 61 * 43; ++k)
+                picture->pixels[i + k] = picture->pixels[i];
+        SxImageAlphaByte shadows (61, 43);
+        for (int i = 0; i < 61 * 43; ++i)
+            shadows.pixels[i] = (juce::uint8) (random() % 3 == 0 ? random() : 0);
+
+        std::unique_ptr<SxImageRgbaBytes> wholeImages (picture->clone());
+        wholeImages->fillColourThroughMask (0xffu, shadows, nullptr); // opaque black, the shadow ink
+        wholeImages->twoColourTone (pop.toneColor, pop.toneAmount(), pop.toneLightColor);
+        for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 4 } })
+        {
+            const sxparallel::ScopedSplitForTests split (bands, threads);
+            std::unique_ptr<SxImageRgbaBytes> rows (picture->clone());
+            pop.inkShadowsAndTone (*rows, shadows);
+            EXPECT_EQ (checksum (*rows), checksum (*wholeImages)) << "seed " << seed << ", " << bands << " bands";
+        }
+    }
 }
 
 TEST (GrungeLooks, WornPopLayersInOneRowPassMatchTheWholeImageSteps)

@@ -332,10 +332,14 @@ TEST (PaletteQuantizer, NearestColourSearchGivesTheLibrarysRemap)
         unsigned seed;
         Extra extra;
     };
-    const Case cases[] = { { 300, 200, 7, 21, Extra::none },          { 257, 131, 12, 22, Extra::greyRamp },
-                           { 64, 48, 2, 23, Extra::greyRamp },        { 203, 77, 31, 24, Extra::translucentDots },
-                           { 150, 90, 12, 25, Extra::translucentRows }, { 1, 1, 3, 26, Extra::none },
-                           { 9, 300, 5, 27, Extra::translucentDots },  { 120, 80, 64, 28, Extra::none } };
+    const Case cases[] = { { 300, 200, 7, 21, Extra::none },
+                           { 257, 131, 12, 22, Extra::greyRamp },
+                           { 64, 48, 2, 23, Extra::greyRamp },
+                           { 203, 77, 31, 24, Extra::translucentDots },
+                           { 150, 90, 12, 25, Extra::translucentRows },
+                           { 1, 1, 3, 26, Extra::none },
+                           { 9, 300, 5, 27, Extra::translucentDots },
+                           { 120, 80, 64, 28, Extra::none } };
     for (const auto& c : cases)
     {
         auto picture = opaquePhotoLike (c.width, c.height, c.seed);
@@ -354,8 +358,8 @@ TEST (PaletteQuantizer, NearestColourSearchGivesTheLibrarysRemap)
                 if (c.extra == Extra::translucentRows && y % 7 == 3)
                     picture->setPixel (word (128, x & 255, 200, 10), x, y);
             }
-        const auto where = std::to_string (c.width) + "x" + std::to_string (c.height) + " colours " +
-                           std::to_string (c.colours);
+        const auto where =
+            std::to_string (c.width) + "x" + std::to_string (c.height) + " colours " + std::to_string (c.colours);
         // Learnt from the picture itself, with the indices.
         {
             std::vector<uint32_t> expectedPalette;

@@ -310,8 +310,8 @@ TEST (RowOps, GreyStretchGivesTheSameRowsOnEveryProcessorForm)
     // Enlarging and shrinking, widths where the eight-pixel gathers reach the last safe pair and
     // where the tail is done by the narrower forms.
     std::mt19937 random (11);
-    for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 37, 23, 103, 11 }, { 203, 19, 61, 7 }, { 5, 4, 64, 5 },
-                                   { 400, 9, 1301, 3 } })
+    for (auto [sw, sh, dw, dh] :
+         { std::array<int, 4> { 37, 23, 103, 11 }, { 203, 19, 61, 7 }, { 5, 4, 64, 5 }, { 400, 9, 1301, 3 } })
     {
         SxImageAlphaByte grey (sw, sh);
         for (int i = 0; i < sw * sh; ++i)
