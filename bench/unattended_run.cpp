@@ -7,7 +7,9 @@
 //                  yardstick for the run.
 //   Stages/<MP>/<look>  the same steps in this process, timed one by one for each look: open
 //                  (decode, orientation, working image, fresh project), random settings, the
-//                  full-resolution render in its activity window, writing the JPEG.
+//                  full-resolution render in its activity window, writing the JPEG; each
+//                  repetition first times the yardstick (as DecodeEncode) and reports the steps'
+//                  total over it as "ratio", so that the two meet the machine in the same state.
 //
 //   xvfb-run -a build/bench/bench_unattended_run [photo]   (needs a display for the program)
 #include "app/AppSettings.h"
@@ -172,11 +174,21 @@ void Stages (benchmark::State& state)
     setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
     Component app;
     const auto output = workFolder().getChildFile ("stages.jpg");
-    double open = 0, settings = 0, render = 0, write = 0;
+    const auto plain = workFolder().getChildFile ("stages-plain.jpg");
+    double open = 0, settings = 0, render = 0, write = 0, yardstick = 0, ratio = 0;
     for (auto _ : state)
     {
-        const auto total = std::chrono::steady_clock::now();
+        // The yardstick right before the steps, so that both meet the machine in the same state.
         auto t = std::chrono::steady_clock::now();
+        {
+            auto decoded = tw::loadImageFrom (input);
+            ImageFileWriters::writeJpeg (plain, decoded);
+        }
+        const double plainMs = msSince (t);
+        yardstick += plainMs;
+
+        const auto total = std::chrono::steady_clock::now();
+        t = std::chrono::steady_clock::now();
         app.loadImage (input, false);
         open += msSince (t);
 
@@ -216,9 +228,13 @@ void Stages (benchmark::State& state)
         image.getProperties()->set ("resY", (double) app.imageDpiY);
         ImageFileWriters::writeJpeg (output, image);
         write += msSince (t);
-        state.SetIterationTime ((msSince (total) - checksumMs) / 1000.0);
+        const double totalMs = msSince (total) - checksumMs;
+        ratio += totalMs / plainMs;
+        state.SetIterationTime (totalMs / 1000.0);
     }
     const double n = (double) state.iterations();
+    state.counters["yardstick_ms"] = yardstick / n;
+    state.counters["ratio"] = ratio / n;
     state.counters["open_ms"] = open / n;
     state.counters["settings_ms"] = settings / n;
     state.counters["render_ms"] = render / n;
