@@ -86,14 +86,12 @@ echo "opened: preview $(state image)"
 step "Tab hides and shows the panels"
 wait_until "the side panel" 20 has_control effectControlComponent
 PX="$(field effectControlComponent 1)"
-xdotool key Tab
-wait_until "the side panel to move" 10 field_not effectControlComponent 1 "$PX"
+key_until Tab 5 field_not effectControlComponent 1 "$PX" || fail "the side panel did not move after Tab"
 wait_until "the slide to end" 20 panel_still
 wait_until "the window to settle" 20 settled
 PX2="$(field effectControlComponent 1)"
 window_shot "$SHOTS/03-panels-toggled.png"
-xdotool key Tab
-wait_until "the side panel to come back" 10 field_is effectControlComponent 1 "$PX"
+key_until Tab 5 field_is effectControlComponent 1 "$PX" || fail "the side panel did not come back after Tab"
 wait_until "the slide to end" 20 panel_still
 wait_until "the window to settle" 20 settled
 panel_in_view || fail "the side panel is not in the window after the second Tab"

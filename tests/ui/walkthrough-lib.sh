@@ -146,6 +146,26 @@ click_at() {
   fi
 }
 click_box() { click_at $(($1 + $3 / 2)) $(($2 + $4 / 2)); } # x y w h
+# Gives the application's window the keyboard (Xvfb runs no window manager to hand it back when a
+# dialog closes).
+focus_window() {
+  local wid
+  wid="$(xdotool search --onlyvisible --pid "$APP_PID" 2> /dev/null | head -1)" || true
+  [ -n "$wid" ] && xdotool windowfocus --sync "$wid" 2> /dev/null || true
+}
+# Presses the key and waits up to the seconds for the command to hold. A press that changed
+# nothing went to no window: the window is given the keyboard and the key pressed again, twice
+# at the most.
+key_until() { # key seconds command...
+  local key="$1" seconds="$2"
+  shift 2
+  for _ in 1 2 3; do
+    xdotool key "$key"
+    try_until "$seconds" "$@" && return 0
+    focus_window
+  done
+  return 1
+}
 click_control() {
   local x y w h
   read -r x y w h _ < <(control "$1")
