@@ -33,8 +33,17 @@ count_buttons_in() { # container
   main_map | awk -v bx="$bx" -v by="$by" -v bw="$bw" -v bh="$bh" \
     '$1 == "control" && $2 ~ /^[0-9]+$/ && $4 == "button" && $7 >= 50 && $6 >= by && $6 + $8 <= by + bh && !seen[$2]++ { n++ } END { print n + 0 }'
 }
+# A thumbnail's hover preview can still be up over the view after the pointer was parked (it
+# closes by itself at the latest after ten seconds): the pointer is parked again and the shot
+# waits for it to go.
+no_hover_preview() { ! has_control hoverOverComponent; }
 settle() { # screenshot of the view once the window is idle and the view holds still
   wait_until "the window to settle" 120 settled
+  if ! try_until 2 no_hover_preview; then
+    park_pointer
+    wait_until "the hover preview to close" 20 no_hover_preview
+    wait_until "the window to settle" 120 settled
+  fi
   view_shot "$1"
 }
 
@@ -124,10 +133,17 @@ save_as() {
   done
   wait_until "the naming dialog" 1 bash -c 'grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"'
   local x y w h
-  read -r x y w h _ < <(any_control presetNameBox)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  xdotool type --delay 20 "$1"
-  xdotool key Return
+  # Typing that went to no window leaves the naming box open and empty-handed: it is typed again
+  # (the old text selected first), twice at the most.
+  for _ in 1 2 3; do
+    read -r x y w h _ < <(any_control presetNameBox)
+    [ -n "${x:-}" ] || break
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    try_until 7 test -s "$PRESETS/$1.pre" && break
+  done
   wait_until "$1.pre" 20 test -s "$PRESETS/$1.pre"
   wait_until "the naming dialog to close" 10 bash -c '! grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"'
   wait_until "the strip to list $1" 20 strip_lists_all
