@@ -199,7 +199,16 @@ open_menu File
 window_shot "$SHOTS/07-file-menu.png"
 xdotool key Escape
 wait_until "the menu to close" 10 no_popup
-pick_first_menu_item Help
+# A release that chose nothing leaves no about box: the menu is closed and picked again, twice at
+# the most.
+for _ in 1 2 3; do
+  pick_first_menu_item Help
+  try_until 5 has_control aboutBox && break
+  if popup_open; then
+    xdotool key Escape
+    try_until 5 no_popup || true
+  fi
+done
 wait_until "the about box" 10 has_control aboutBox
 wait_until "the menu to close" 10 no_popup
 wait_until "the about box drawn" 10 view_still
