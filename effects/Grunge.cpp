@@ -391,21 +391,11 @@ void Grunge::applyEdge (SxImageRgbaBytes& output)
     runTextureSteps (output, {}, false, false);
 }
 
-void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength)
+void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength,
+                                    bool toneFirst)
 {
     TextureSteps steps;
-    steps.softLightGrains = true;
-    steps.paperTint = tint;
-    steps.paperTintAmount = tintAmount;
-    steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
-    runTextureSteps (output, steps, true, true);
-}
-
-void Grunge::toneThenSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount,
-                                            float paperStrength)
-{
-    TextureSteps steps;
-    steps.toneFirst = true;
+    steps.toneFirst = toneFirst;
     steps.toneColour = toneColor;
     steps.toneAmount = toneAmount();
     steps.softLightGrains = true;

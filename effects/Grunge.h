@@ -196,12 +196,10 @@ public:
     // the render frame does otherwise), in the same row pass.
     void applyEdge (SxImageRgbaBytes& output);
     // Soft light of both grain textures, the paper tinted by tintAmount and faded, by overlay, and
-    // the edge (Distressed and Gritty).
-    void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength);
-    // The look's tone (tintByLuminance by toneColor and toneAmount()) and then softLightPaperAndEdge,
-    // in the same row pass (Gritty).
-    void toneThenSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount,
-                                        float paperStrength);
+    // the edge (Distressed and Gritty); with toneFirst, the look's tone (tintByLuminance by
+    // toneColor and toneAmount()) before them in the same row pass (Gritty).
+    void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength,
+                                bool toneFirst = false);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.

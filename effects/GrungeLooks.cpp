@@ -252,7 +252,7 @@ void GrungeGritty::render (RenderContext* context)
                         }
                     }
                     // The tone goes with the texture steps' row pass.
-                    toneThenSoftLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength);
+                    softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
                 });
 }
 

@@ -491,11 +491,6 @@ PaletteLearning::~PaletteLearning()
         state->worker.join();
 }
 
-bool PaletteLearning::remap (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, bool dither)
-{
-    return image != nullptr && remapInto (palette, *image, *image, dither);
-}
-
 bool PaletteLearning::remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,
                                  SxImageRgbaBytes& destination, bool dither)
 {

@@ -30,10 +30,9 @@ public:
     ~PaletteLearning();
     PaletteLearning (const PaletteLearning&) = delete;
     PaletteLearning& operator= (const PaletteLearning&) = delete;
-    // Waits for the palette, then remaps image (of the size given) as quantizeColors does.
-    bool remap (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, bool dither);
-    // The same with the remapped picture written to destination (of the same size), the picture
-    // left as it is; on failure destination is left as it is too.
+    // Waits for the palette, then remaps image (of the size given) as quantizeColors does, with the
+    // remapped picture written to destination (of the same size, or image itself); on failure
+    // destination is left as it is.
     bool remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image, SxImageRgbaBytes& destination,
                     bool dither);
 

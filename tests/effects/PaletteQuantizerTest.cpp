@@ -209,7 +209,7 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
         std::vector<uint32_t> expectedPalette, palette { 7 };
         ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), 9, false, fromSelf ? nullptr : other.get()));
         PaletteLearning learning (source, w, h, 9);
-        ASSERT_TRUE (learning.remap (palette, got.get(), false));
+        ASSERT_TRUE (learning.remapInto (palette, *got, *got, false));
         EXPECT_EQ (palette, expectedPalette) << w << "x" << h;
         EXPECT_TRUE (got->hasSamePixels (*expected)) << w << "x" << h;
 
@@ -236,16 +236,16 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
     std::vector<uint32_t> palette { 7 };
     {
         PaletteLearning learning (picture.get(), 61, 40, 5);
-        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+        EXPECT_FALSE (learning.remapInto (palette, *picture, *picture, false));
     }
     {
         AbortStage abort (QuantizerAbortStage::palette);
         PaletteLearning learning (picture.get(), 60, 40, 5);
-        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+        EXPECT_FALSE (learning.remapInto (palette, *picture, *picture, false));
     }
     {
         PaletteLearning learning (nullptr, 60, 40, 5);
-        EXPECT_FALSE (learning.remap (palette, picture.get(), false));
+        EXPECT_FALSE (learning.remapInto (palette, *picture, *picture, false));
     }
     {
         // A destination of another size is refused and left alone.
