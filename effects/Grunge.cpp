@@ -338,27 +338,37 @@ std::unique_ptr<SxImageAlphaByte> Grunge::shadowMask (const SxImageRgbaBytes& ou
     return mask;
 }
 
+Grunge::ShadowRows::ShadowRows (const Grunge& look, int pictureWidth, int pictureHeight)
+    : threshold (0, (int) (look.imageFadeOut * 100.0f))
+    , firstDraw (takeGlobalRandomDraws ((juce::int64) pictureWidth * pictureHeight))
+    , width (pictureWidth)
+{
+}
+
+void Grunge::ShadowRows::row (const juce::uint32* pictureRow, int y, juce::uint8* mask) const noexcept
+{
+    SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) y * width));
+    sxrows::greysOf (pictureRow, mask, width);
+    threshold.apply (mask, width, draws);
+}
+
 void Grunge::crushShadows (SxImageRgbaBytes& output)
 {
-    // shadowMask and the fill through it, a row at a time: each row's greys take their run of
-    // the generator's draws (the mask's bytes in row order), so no full-size mask is made.
+    // shadowMask and the fill through it, a row at a time: no full-size mask is made.
     const int width = output.width, height = output.height;
     if (width <= 0 || height <= 0)
         return;
-    const sxrows::BlackThreshold threshold (0, (int) (imageFadeOut * 100.0f));
+    const ShadowRows shadows (*this, width, height);
     const sxrows::ColourThroughMask fill (shadowInk);
-    const juce::int64 firstDraw = takeGlobalRandomDraws ((juce::int64) width * height);
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)
                              {
                                  std::vector<juce::uint8> mask ((size_t) width);
                                  std::vector<juce::uint32> colours ((size_t) width);
-                                 SxRandomFloats draws (randomStateAfter (firstDraw, (juce::int64) firstRow * width));
                                  for (int y = firstRow; y < endRow; ++y)
                                  {
                                      juce::uint32* row = output.getLinePointer (y);
-                                     sxrows::greysOf (row, mask.data(), width);
-                                     threshold.apply (mask.data(), width, draws);
+                                     shadows.row (row, y, mask.data());
                                      fill.apply (mask.data(), row, colours.data(), width);
                                  }
                              });
@@ -405,7 +415,135 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
     runTextureSteps (output, steps, true, true);
 }
 
-void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
+// The texture steps' stretches and blends, fixed for the render: every row is done on its own, so
+// any rows may be done on any thread, each call with buffers of its own.
+struct Grunge::TextureRows
+{
+    // The textures the steps point into, held while the rows run.
+    std::shared_ptr<const SxImageAlphaByte> grain1, grain2, edgeMask;
+    std::shared_ptr<const SxImageRgbaBytes> paperImage;
+
+    SxImageRgbaBytes& output;
+    const TextureSteps steps;
+    const int width, height;
+    std::optional<sxrows::GreyStretch> grainRows[2];
+    std::optional<sxrows::SoftLightThroughMask> softLights[2];
+    std::optional<sxrows::ColourThroughMask> fills[2];
+    bool anyGrain = false, clearMask = false;
+    std::optional<sxrows::RgbaStretch> paperRows;
+    std::optional<sxrows::LuminanceTint> paperTint;
+    float paperKeep = 0.0f;
+    std::optional<sxrows::GreyStretch> edgeRows;
+    // The alpha of the picture over the edge colour, per mask value.
+    juce::uint8 edgeAlpha[256] {};
+    std::optional<sxrows::LuminanceTint> tone;
+    int alphaRows = 0, alphaColumns = 0;
+
+    TextureRows (SxImageRgbaBytes& image, const TextureSteps& s)
+        : output (image)
+        , steps (s)
+        , width (image.width)
+        , height (image.height)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            if (steps.grains[k] == nullptr)
+                continue;
+            grainRows[k].emplace (*steps.grains[k], width, height);
+            if (steps.softLightGrains)
+                softLights[k].emplace (steps.grainColours[k]);
+            else
+                fills[k].emplace (steps.grainColours[k]);
+        }
+        anyGrain = steps.grains[0] != nullptr || steps.grains[1] != nullptr;
+        const auto& firstGrain = grainRows[0] ? grainRows[0] : grainRows[1];
+        clearMask = anyGrain && ! firstGrain->writesRows();
+
+        if (steps.paper != nullptr)
+        {
+            paperRows.emplace (*steps.paper, width, height);
+            paperTint.emplace (steps.paperTint, steps.paperTintAmount);
+        }
+        paperKeep = 1.0f - steps.paperFade;
+
+        if (steps.edge != nullptr)
+        {
+            edgeRows.emplace (*steps.edge, width, height);
+            const float b = steps.edgeStrength;
+            for (int m = 0; m < 256; ++m)
+                edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
+        }
+
+        if (steps.toneFirst)
+            tone.emplace (steps.toneColour, steps.toneAmount);
+
+        alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
+        alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
+    }
+
+    void rows (int firstRow, int endRow) const
+    {
+        if (width <= 0)
+            return;
+        // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
+        // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
+        std::vector<juce::uint8> mask ((size_t) width);
+        std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
+        for (int y = firstRow; y < endRow; ++y)
+        {
+            juce::uint32* row = output.getLinePointer (y);
+            if (tone)
+                tone->apply (row, width);
+            if (anyGrain)
+            {
+                if (clearMask)
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (! grainRows[k])
+                        continue;
+                    grainRows[k]->row (y, mask.data());
+                    if (softLights[k])
+                        softLights[k]->apply (row, mask.data(), row, width);
+                    else
+                        fills[k]->apply (mask.data(), row, scratch.data(), width);
+                }
+            }
+            if (paperRows)
+            {
+                if (! paperRows->writesRows())
+                    std::fill (paper.begin(), paper.end(), 0u);
+                paperRows->row (y, paper.data());
+                paperTint->apply (paper.data(), width);
+                sxrows::fadeAlpha (paper.data(), width, paperKeep);
+                sxrows::overlayOver (paper.data(), row, row, width);
+            }
+            if (edgeRows)
+            {
+                if (! edgeRows->writesRows())
+                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
+                edgeRows->row (y, mask.data());
+                sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
+            }
+            if (y < alphaRows)
+                sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
+        }
+    }
+
+    void allRows() const
+    {
+        if (width > 0 && height > 0)
+            sxparallel::forRowBands (height, width, [this] (int firstRow, int endRow) { rows (firstRow, endRow); });
+    }
+};
+
+void Grunge::TextureRowsDeleter::operator() (TextureRows* rows) const noexcept
+{
+    delete rows;
+}
+
+Grunge::TextureRowsPtr Grunge::prepareTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains,
+                                                    bool withPaper)
 {
     // The textures are acquired at the same time: those not in the cache yet are decoded side by
     // side. Each slot notes its own fallback, so the order they finish in changes nothing.
@@ -450,108 +588,27 @@ void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool
         steps.alphaSource = pendingAlphaSource;
         pendingAlphaSource = nullptr;
     }
-    applyTextureSteps (output, steps);
+    TextureRowsPtr rows (new TextureRows (output, steps));
+    rows->grain1 = std::move (grain1);
+    rows->grain2 = std::move (grain2);
+    rows->edgeMask = std::move (edge);
+    rows->paperImage = std::move (paper);
+    return rows;
+}
+
+void Grunge::runTextureRows (const TextureRows& rows, int firstRow, int endRow)
+{
+    rows.rows (firstRow, endRow);
+}
+
+void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
+{
+    prepareTextureSteps (output, steps, withGrains, withPaper)->allRows();
 }
 
 void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps)
 {
-    const int width = output.width, height = output.height;
-    if (width <= 0 || height <= 0)
-        return;
-
-    std::optional<sxrows::GreyStretch> grainRows[2];
-    std::optional<sxrows::SoftLightThroughMask> softLights[2];
-    std::optional<sxrows::ColourThroughMask> fills[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        if (steps.grains[k] == nullptr)
-            continue;
-        grainRows[k].emplace (*steps.grains[k], width, height);
-        if (steps.softLightGrains)
-            softLights[k].emplace (steps.grainColours[k]);
-        else
-            fills[k].emplace (steps.grainColours[k]);
-    }
-    const bool anyGrain = steps.grains[0] != nullptr || steps.grains[1] != nullptr;
-    const auto& firstGrain = grainRows[0] ? grainRows[0] : grainRows[1];
-    const bool clearMask = anyGrain && ! firstGrain->writesRows();
-
-    std::optional<sxrows::RgbaStretch> paperRows;
-    std::optional<sxrows::LuminanceTint> paperTint;
-    if (steps.paper != nullptr)
-    {
-        paperRows.emplace (*steps.paper, width, height);
-        paperTint.emplace (steps.paperTint, steps.paperTintAmount);
-    }
-    const float paperKeep = 1.0f - steps.paperFade;
-
-    std::optional<sxrows::GreyStretch> edgeRows;
-    // The alpha of the picture over the edge colour, per mask value.
-    juce::uint8 edgeAlpha[256];
-    if (steps.edge != nullptr)
-    {
-        edgeRows.emplace (*steps.edge, width, height);
-        const float b = steps.edgeStrength;
-        for (int m = 0; m < 256; ++m)
-            edgeAlpha[m] = lowByteOfTrunc ((double) ((float) m * b + (1.0f - b) * 255.0f));
-    }
-
-    std::optional<sxrows::LuminanceTint> tone;
-    if (steps.toneFirst)
-        tone.emplace (steps.toneColour, steps.toneAmount);
-
-    const int alphaRows = steps.alphaSource != nullptr ? std::min (height, steps.alphaSource->height) : 0;
-    const int alphaColumns = steps.alphaSource != nullptr ? std::min (width, steps.alphaSource->width) : 0;
-
-    // Every row is done on its own (the stretches and steps are fixed for the render), so the
-    // rows are shared out over threads, each with buffers of its own.
-    auto rowsOfBand = [&] (int firstRow, int endRow)
-    {
-        // Each buffer starts a row as the fresh (zeroed) whole-size image did where a stretch might
-        // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
-        std::vector<juce::uint8> mask ((size_t) width);
-        std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
-        for (int y = firstRow; y < endRow; ++y)
-        {
-            juce::uint32* row = output.getLinePointer (y);
-            if (tone)
-                tone->apply (row, width);
-            if (anyGrain)
-            {
-                if (clearMask)
-                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-                for (int k = 0; k < 2; ++k)
-                {
-                    if (! grainRows[k])
-                        continue;
-                    grainRows[k]->row (y, mask.data());
-                    if (softLights[k])
-                        softLights[k]->apply (row, mask.data(), row, width);
-                    else
-                        fills[k]->apply (mask.data(), row, scratch.data(), width);
-                }
-            }
-            if (paperRows)
-            {
-                if (! paperRows->writesRows())
-                    std::fill (paper.begin(), paper.end(), 0u);
-                paperRows->row (y, paper.data());
-                paperTint->apply (paper.data(), width);
-                sxrows::fadeAlpha (paper.data(), width, paperKeep);
-                sxrows::overlayOver (paper.data(), row, row, width);
-            }
-            if (edgeRows)
-            {
-                if (! edgeRows->writesRows())
-                    std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-                edgeRows->row (y, mask.data());
-                sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
-            }
-            if (y < alphaRows)
-                sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
-        }
-    };
-    sxparallel::forRowBands (height, width, rowsOfBand);
+    TextureRows (output, steps).allRows();
 }
 
 std::unique_ptr<SxImageRgbaBytes> Grunge::stretchedPaper (int width, int height)

@@ -1,6 +1,7 @@
 #pragma once
 #include "effects/Layer.h"
 #include "effects/LookSettings.h"
+#include "imagecore/SxRowOps.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -190,6 +191,17 @@ public:
     // Runs the steps a row at a time (stretched rows in small buffers, every step on the row while
     // it is in the cache): the bytes of the whole-image operations one after the other.
     static void applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps);
+    // The texture steps as runTextureSteps would run them, textures acquired and held, ready to run
+    // on any rows of output: a step before them that works row by row runs them on each row it has
+    // finished, while the row is still in the cache. Rows apart may run on threads side by side.
+    struct TextureRows;
+    struct TextureRowsDeleter
+    {
+        void operator() (TextureRows* rows) const noexcept;
+    };
+    using TextureRowsPtr = std::unique_ptr<TextureRows, TextureRowsDeleter>;
+    TextureRowsPtr prepareTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper);
+    static void runTextureRows (const TextureRows& rows, int firstRow, int endRow);
 
     // The edge step shared by every look. This, compositeTextures and softLightPaperAndEdge are
     // every look's last step: on the render's output they also give it the input's alpha (which
@@ -240,6 +252,20 @@ protected:
     void crushShadows (SxImageRgbaBytes& output);
     // Where the black threshold was crossed, as a mask (taken before later steps change the picture).
     std::unique_ptr<SxImageAlphaByte> shadowMask (const SxImageRgbaBytes& output) const;
+    // shadowMask a row at a time, for a picture of the size given: row y of the mask is the row's
+    // greys thresholded with their run of the generator's draws (the mask's bytes in row order),
+    // which are all taken when this is made. Rows may be asked for in any order, on any thread.
+    class ShadowRows
+    {
+    public:
+        ShadowRows (const Grunge& look, int pictureWidth, int pictureHeight);
+        void row (const juce::uint32* pictureRow, int y, juce::uint8* mask) const noexcept;
+
+    private:
+        const sxrows::BlackThreshold threshold;
+        const juce::int64 firstDraw;
+        const int width;
+    };
     // Starts a render: copies the texture names the render may rewrite.
     void beginTextureRender();
     // Ends a render: hands the names that fell back to the message thread.

@@ -69,38 +69,39 @@ std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBy
     return std::make_unique<PaletteLearning> (paletteSource, output.width, output.height, getPaletteColourCount());
 }
 
-void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
-                              float scale)
+const SxImageRgbaBytes& PopArtGrunge::remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
+                                                      SxImageRgbaBytes& output, int radius,
+                                                      std::unique_ptr<SxImageRgbaBytes>& apart)
 {
-    // The remap writes the output; if it fails, the output is the picture as it came.
+    // Beyond the direct path the median reads a copy of an image it filters in place: the remap
+    // writes that copy itself. If the remap fails, the median takes the picture as it came.
     std::vector<uint32_t> colours;
+    if (radius > kMedianDirectMaxRadius)
+    {
+        apart.reset (SxImageRgbaBytes::createUninitialised (output.width, output.height));
+        if (apart != nullptr && palette.remapInto (colours, input, *apart, false))
+            return *apart;
+        apart.reset();
+        return input;
+    }
     if (! palette.remapInto (colours, input, output, false))
         output.copyFrom (input);
-    medianFilterRgba (output, output, getMedianRadius (scale));
+    return output;
+}
+
+void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
+                              float scale, const MedianRowsDone& rowsDone)
+{
+    const int radius = getMedianRadius (scale);
+    std::unique_ptr<SxImageRgbaBytes> apart;
+    const auto& remapped = remapForMedian (palette, input, output, radius, apart);
+    medianFilterRgba (remapped, output, radius, rowsDone);
 }
 
 void PopArtGrunge::inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const
 {
-    if (output.pixels == nullptr || shadows.width != output.width || shadows.height != output.height)
-    {
-        output.fillColourThroughMask (shadowInk, shadows, nullptr);
-        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
-        return;
-    }
-    const sxrows::ColourThroughMask ink (shadowInk);
-    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
-    const int width = output.width;
-    sxparallel::forRowBands (output.height, width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 std::vector<juce::uint32> scratch ((size_t) width);
-                                 for (int y = firstRow; y < endRow; ++y)
-                                 {
-                                     juce::uint32* row = output.getLinePointer (y);
-                                     ink.apply (shadows.getLinePointer (y), row, scratch.data(), width);
-                                     tone.apply (row, width);
-                                 }
-                             });
+    output.fillColourThroughMask (shadowInk, shadows, nullptr);
+    output.twoColourTone (toneColor, toneAmount(), toneLightColor);
 }
 
 void PopArtGrunge::render (RenderContext* context)
@@ -110,11 +111,44 @@ void PopArtGrunge::render (RenderContext* context)
                 {
                     // The palette is learnt on a thread of its own meanwhile.
                     const auto palette = startPalette (input, output);
-                    const auto shadows = shadowMask (input);
-                    posterize (*palette, input, output, s);
-                    inkShadowsAndTone (output, *shadows);
+                    const int width = output.width;
+                    if (! stepsFollowMedianRows || output.pixels == nullptr || input.width != width ||
+                        input.height != output.height)
+                    {
+                        const auto shadows = shadowMask (input);
+                        posterize (*palette, input, output, s);
+                        inkShadowsAndTone (output, *shadows);
+                        extraRenderStep();
+                        compositeTextures (context);
+                        return;
+                    }
+
+                    // The shadows of the picture as it came, their draws taken here as shadowMask
+                    // would; the mask is made a row at a time as the ink needs it.
+                    const ShadowRows shadows (*this, width, output.height);
                     extraRenderStep();
-                    compositeTextures (context);
+                    const int radius = getMedianRadius (s);
+                    std::unique_ptr<SxImageRgbaBytes> apart;
+                    const auto& remapped = remapForMedian (*palette, input, output, radius, apart);
+                    const auto textures = prepareTextureSteps (output, {}, true, false);
+                    // The shadow ink, the tone and the textures follow the median row by row: the
+                    // bytes of the whole-image steps one after the other.
+                    const sxrows::ColourThroughMask ink (shadowInk);
+                    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+                    medianFilterRgba (remapped, output, radius,
+                                      [&] (int firstRow, int endRow)
+                                      {
+                                          std::vector<juce::uint8> mask ((size_t) width);
+                                          std::vector<juce::uint32> scratch ((size_t) width);
+                                          for (int y = firstRow; y < endRow; ++y)
+                                          {
+                                              juce::uint32* row = output.getLinePointer (y);
+                                              shadows.row (input.getLinePointer (y), y, mask.data());
+                                              ink.apply (mask.data(), row, scratch.data(), width);
+                                              tone.apply (row, width);
+                                          }
+                                          runTextureRows (*textures, firstRow, endRow);
+                                      });
                 });
 }
 

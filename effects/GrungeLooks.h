@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include "effects/Grunge.h"
+#include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include <functional>
 #include <vector>
@@ -23,9 +24,8 @@ public:
     juce::String getTypeName() override { return "Pop Grunge"; }
     juce::String getStyleName() override { return "Pop"; }
     const LookSettingTable& settingTable() const override;
-    // None decoded ahead: the poster's palette and median steps share their work out over the
-    // cores in fixed parts, and a decode beside them delays them by more than it saves.
-    std::vector<int> renderTextureSlots() const override { return {}; }
+    // Its textures (the grains and the edge) are decoded ahead beside the palette and the remap,
+    // and taken before the median, whose work is shared out over the cores in fixed parts.
     void render (RenderContext* context) override;
     // The look's "Adjust" page (LookPages.cpp).
     void buildControls() override;
@@ -38,15 +38,24 @@ public:
     // The steps "Pop" and "Worn Pop" share: the input remapped into the output with
     // trunc(posterize * 9 + 3) colours of the palette of the owner's source photograph (or of the
     // input itself), then the median of radius trunc((1 - colour detail) * 7 * scale).
-    void posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale);
+    // rowsDone runs on each row of the output once it holds its median (see medianFilterRgba).
+    void posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale,
+                    const MedianRowsDone& rowsDone = {});
+    // The remap of posterize, written where the median of that radius reads it best (output, or a
+    // picture of its own kept in apart); returns what the median is to read.
+    const SxImageRgbaBytes& remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
+                                            SxImageRgbaBytes& output, int radius,
+                                            std::unique_ptr<SxImageRgbaBytes>& apart);
     // The palette for posterize, learnt from the owner's source image (or the render's input) on a
     // thread of its own from now on.
     std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);
     int getPaletteColourCount() const { return (int) (posterizeColors * 9.0f + 3.0f); }
-    // Pop's shadow ink through the shadow mask and its two-colour tone, in one row pass: the bytes
-    // of fillColourThroughMask and twoColourTone one after the other.
+    // Pop's shadow ink through the shadow mask and its two-colour tone, as whole-image steps.
     void inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const;
     int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
+    // Off, Pop's render runs its steps after the median as whole-image steps (what the row-by-row
+    // steps are compared with).
+    static inline bool stepsFollowMedianRows = true;
 
     // The settings of "Pop" that "Worn Pop" shares, with the position of the light tone colour in
     // the old positional list.

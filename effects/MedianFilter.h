@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class SxImageRgbaBytes;
 class SxImageAlphaByte;
@@ -60,8 +61,12 @@ bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width,
 constexpr int kMedianFewValuesMaxValues = 16;
 constexpr int kMedianFewValuesMaxRadius = 127;
 constexpr int kMedianFewValuesMinRadius = 4;
+// rowsDone, when given, is called with each run of destination rows once they hold their median,
+// on the thread that wrote them (runs never overlap and cover every row once); it may change
+// those rows, which the filter reads no more.
+using MedianRowsDone = std::function<void (int firstRow, int endRow)>;
 bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
-                            int destinationRowStep, int radius, int channels);
+                            int destinationRowStep, int radius, int channels, const MedianRowsDone* rowsDone = nullptr);
 
 namespace medianinternal
 {
@@ -77,6 +82,10 @@ bool avx2Allowed() noexcept;
 // the histogram filter. Source and destination may be the same image; destination has the
 // source's size.
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius);
+// The same, then rowsDone on every row of destination (as medianFilterFewValues calls it): a
+// step that follows the filter row by row runs while each row is still in the cache.
+void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius,
+                       const MedianRowsDone& rowsDone);
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius);
 
 // In place on two threads (the upper half on a worker, the lower half on the caller); the result

@@ -242,7 +242,7 @@ struct LanesAvx2
 template <typename Lanes, int Channels, int First>
 TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst,
                                       size_t dstStep, int r, const FewValuesChannel* channels, uint16_t* counts,
-                                      int firstRow, int endRow)
+                                      int firstRow, int endRow, const MedianRowsDone* rowsDone)
 {
     constexpr int cn = Channels;
     const auto& steps = cumulativeSteps().step;
@@ -307,31 +307,35 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
             for (int c = First; c < cn; ++c)
                 Lanes::addSub (window[c], column ((size_t) add, c), column (sub, c));
         }
+        if (rowsDone != nullptr)
+            (*rowsDone) (i, i + 1);
     }
 }
 
 template <int Channels, int First>
 void filterRowsSse2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                     const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
+                     const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
+                     const MedianRowsDone* rowsDone)
 {
     filterRows<LanesSse2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                            endRow);
+                                            endRow, rowsDone);
 }
 
 template <int Channels, int First>
-__attribute__ ((target ("avx2"))) void
-filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow)
+__attribute__ ((target ("avx2"))) void filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height,
+                                                       uint8_t* dst, size_t dstStep, int r,
+                                                       const FewValuesChannel* channels, uint16_t* counts, int firstRow,
+                                                       int endRow, const MedianRowsDone* rowsDone)
 {
     filterRows<LanesAvx2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                            endRow);
+                                            endRow, rowsDone);
 }
 
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
 // its bytes do not depend on where the bands were cut.
 template <int Channels>
 void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                 const FewValuesChannel* channels, int firstRow, int endRow)
+                 const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone)
 {
     constexpr int cn = Channels;
     const size_t rowBytes = (size_t) width * cn;
@@ -368,15 +372,16 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
     if (medianinternal::avx2Allowed())
         (opaque                  ? filterRowsAvx2 < Channels,
          Channels == 4 ? 1 : 0 > : filterRowsAvx2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
-                                                                 counts, firstRow, endRow);
+                                                                 counts, firstRow, endRow, rowsDone);
     else
         (opaque                  ? filterRowsSse2 < Channels,
          Channels == 4 ? 1 : 0 > : filterRowsSse2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
-                                                                 counts, firstRow, endRow);
+                                                                 counts, firstRow, endRow, rowsDone);
 }
 
 template <int Channels>
-bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int r)
+bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int r,
+                      const MedianRowsDone* rowsDone)
 {
     FewValuesChannel channels[Channels];
     if (! collectFewValues<Channels> (src, width, height, (size_t) srcStep, channels))
@@ -409,9 +414,10 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
     // One band per thread: each band pays for its columns' first windows.
     sxparallel::forRowBands (
         height, width,
-        [&] (int firstRow, int endRow) {
+        [&] (int firstRow, int endRow)
+        {
             filterBand<Channels> (src, (size_t) srcStep, width, height, dst, (size_t) dstStep, r, channels, firstRow,
-                                  endRow);
+                                  endRow, rowsDone);
         },
         1);
     return true;
@@ -420,7 +426,7 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
 } // namespace
 
 bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
-                            int destinationRowStep, int radius, int channels)
+                            int destinationRowStep, int radius, int channels, const MedianRowsDone* rowsDone)
 {
 #if defined(__SSE2__)
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
@@ -429,19 +435,23 @@ bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int wid
     switch (channels)
     {
     case 1:
-        return filterFewValues<1> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+        return filterFewValues<1> (source, destination, width, height, sourceRowStep, destinationRowStep, radius,
+                                   rowsDone);
     case 2:
-        return filterFewValues<2> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+        return filterFewValues<2> (source, destination, width, height, sourceRowStep, destinationRowStep, radius,
+                                   rowsDone);
     case 3:
-        return filterFewValues<3> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+        return filterFewValues<3> (source, destination, width, height, sourceRowStep, destinationRowStep, radius,
+                                   rowsDone);
     case 4:
-        return filterFewValues<4> (source, destination, width, height, sourceRowStep, destinationRowStep, radius);
+        return filterFewValues<4> (source, destination, width, height, sourceRowStep, destinationRowStep, radius,
+                                   rowsDone);
     default:
         return false;
     }
 #else
     (void) source, (void) destination, (void) width, (void) height, (void) sourceRowStep, (void) destinationRowStep,
-        (void) radius, (void) channels;
+        (void) radius, (void) channels, (void) rowsDone;
     return false;
 #endif
 }

@@ -1,5 +1,6 @@
 #include "effects/MedianFilter.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/SxParallelRows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -96,9 +97,22 @@ bool filterWorkerImage (Image* image, float radius, Filter filter)
 
 void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius)
 {
+    medianFilterRgba (source, destination, radius, MedianRowsDone());
+}
+
+void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int radius,
+                       const MedianRowsDone& rowsDone)
+{
     if (source.pixels == nullptr || destination.pixels == nullptr || source.width != destination.width ||
         source.height != destination.height || destination.width <= 0 || destination.height <= 0)
         return;
+    // The paths that write the whole image first hand its rows on afterwards.
+    const int rows = destination.height;
+    const auto allRowsDone = [&]
+    {
+        if (rowsDone)
+            sxparallel::forRowBands (rows, destination.width, rowsDone);
+    };
 
     const bool inPlace = &source == &destination || source.pixels == destination.pixels;
     const int step = destination.width * 4;
@@ -109,14 +123,19 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         // A 1 x 1 window: the median is the byte itself.
         if (! inPlace)
             std::memcpy (destinationBytes, sourceBytes, (size_t) step * (size_t) destination.height);
+        allRowsDone();
         return;
     }
     if (medianFilterDirect (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
                             4))
+    {
+        allRowsDone();
         return;
+    }
     // Posterised pictures (the Pop looks) count ranks of their few values instead of all bytes.
-    if (radius >= kMedianFewValuesMinRadius && medianFilterFewValues (sourceBytes, destinationBytes, destination.width,
-                                                                      destination.height, step, step, radius, 4))
+    if (radius >= kMedianFewValuesMinRadius &&
+        medianFilterFewValues (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
+                               4, rowsDone ? &rowsDone : nullptr))
         return;
 
     std::unique_ptr<SxImageRgbaBytes> copy;
@@ -130,6 +149,7 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
     medianFilterInStripes (reinterpret_cast<const uint8_t*> (from->pixels),
                            reinterpret_cast<uint8_t*> (destination.pixels), destination.width, destination.height, step,
                            step, radius, 4, kMedianStripeBudget);
+    allRowsDone();
 }
 
 void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, int radius)
@@ -183,7 +203,10 @@ MedianFilterColorThread::~MedianFilterColorThread()
 void MedianFilterColorThread::run()
 {
     // Always stored last: whoever reads it after the thread ended also sees the filtered image.
-    runFailed.store (filterWorkerImage (image, radius, medianFilterRgba), std::memory_order_release);
+    runFailed.store (filterWorkerImage (image, radius,
+                                        [] (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int r)
+                                        { medianFilterRgba (source, destination, r); }),
+                     std::memory_order_release);
 }
 
 MedianFilterAlphaThread::MedianFilterAlphaThread (SxImageAlphaByte* imageToFilter, float filterRadius)

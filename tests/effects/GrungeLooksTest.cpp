@@ -12,6 +12,7 @@
 #include "imagecore/SxResourcePack.h"
 #include "imagecore/SxTextureCache.h"
 #include <gtest/gtest.h>
+#include <set>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -948,36 +949,49 @@ TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
         }
 }
 
-TEST (GrungeLooks, PopShadowInkAndToneInOneRowPassMatchTheWholeImageSteps)
+TEST (GrungeLooks, PopStepsFollowingTheMedianRowByRowMatchTheWholeImageSteps)
 {
-    auto look = createGrungeLook ("PopArtGrunge");
-    ASSERT_NE (look, nullptr);
-    auto& pop = static_cast<PopArtGrunge&> (*look);
-    std::mt19937 random (12);
-    for (int seed = 1; seed <= 3; ++seed)
+    // The shadow ink, the tone and the textures run on each row the median finishes; as whole-image
+    // steps after the median they must give the same bytes: on every median path (radius 0, the
+    // direct radii, the posterised path beyond), with the textures decoded ahead or by the steps,
+    // on odd splits too.
+    struct Restore
     {
-        seedGlobalRandom (seed);
-        pop.randomize();
-        const auto picture = translucentCard (61, 43);
-        // Runs of one colour, as a posterised picture has, beside the card's own pixels.
-        for (int i = 0; i < 61 * 43; i += 7)
-            for (int k = 1; k < 5 && i + k < 61 * 43; ++k)
-                picture->pixels[i + k] = picture->pixels[i];
-        SxImageAlphaByte shadows (61, 43);
-        for (int i = 0; i < 61 * 43; ++i)
-            shadows.pixels[i] = (juce::uint8) (random() % 3 == 0 ? random() : 0);
-
-        std::unique_ptr<SxImageRgbaBytes> wholeImages (picture->clone());
-        wholeImages->fillColourThroughMask (0xffu, shadows, nullptr); // opaque black, the shadow ink
-        wholeImages->twoColourTone (pop.toneColor, pop.toneAmount(), pop.toneLightColor);
-        for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 4 } })
+        juce::int64 prefetch = Grunge::texturePrefetchPixels;
+        ~Restore()
         {
-            const sxparallel::ScopedSplitForTests split (bands, threads);
-            std::unique_ptr<SxImageRgbaBytes> rows (picture->clone());
-            pop.inkShadowsAndTone (*rows, shadows);
-            EXPECT_EQ (checksum (*rows), checksum (*wholeImages)) << "seed " << seed << ", " << bands << " bands";
+            Grunge::texturePrefetchPixels = prefetch;
+            PopArtGrunge::stepsFollowMedianRows = true;
         }
+    } restore;
+    auto render = [] (float colourDetail, float scale, bool rows, bool ahead, int bands, int threads)
+    {
+        const sxparallel::ScopedSplitForTests split (bands, threads);
+        PopArtGrunge::stepsFollowMedianRows = rows;
+        Grunge::texturePrefetchPixels = ahead ? 0 : std::numeric_limits<juce::int64>::max();
+        SxTextureCache::clear();
+        seedGlobalRandom (77);
+        auto look = createGrungeLook ("PopArtGrunge");
+        auto& pop = static_cast<PopArtGrunge&> (*look);
+        pop.colourDetail = colourDetail;
+        pop.imageFadeOut = 0.35f; // shadows enough to ink
+        auto input = translucentCard (61, 43);
+        auto out = renderOnce (pop, *input, 19, scale);
+        return std::make_pair (out != nullptr ? checksum (*out) : 0, pop.getMedianRadius (scale));
+    };
+    std::set<int> radii;
+    for (const auto& [colourDetail, scale] :
+         { std::pair { 0.9f, 1.0f }, std::pair { 0.7f, 1.0f }, std::pair { 0.3f, 1.0f }, std::pair { 0.0f, 1.5f } })
+    {
+        const auto whole = render (colourDetail, scale, false, false, 1, 1);
+        ASSERT_NE (whole.first, 0u);
+        radii.insert (whole.second);
+        for (const bool ahead : { false, true })
+            for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 3 }, std::pair { 1000, 4 } })
+                EXPECT_EQ (render (colourDetail, scale, true, ahead, bands, threads).first, whole.first)
+                    << "radius " << whole.second << (ahead ? ", decoded ahead, " : ", ") << bands << " bands";
     }
+    EXPECT_EQ (radii, (std::set<int> { 0, 2, 4, 10 }));
 }
 
 TEST (GrungeLooks, WornPopLayersInOneRowPassMatchTheWholeImageSteps)

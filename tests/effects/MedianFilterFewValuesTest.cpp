@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -217,5 +219,60 @@ TEST (MedianFilterFewValues, ImageFormsGiveTheHistogramFiltersBytes)
         medianFilterAlpha (alpha, alpha, r);
         EXPECT_TRUE (std::equal (greyExpected.begin(), greyExpected.end(), alpha.pixels)) << "grey r " << r;
     }
+}
+TEST (MedianFilterFewValues, RowsHandedOnGiveTheWholeImageResultOnEveryPath)
+{
+    // A step handed each finished row must meet the rows exactly as it would after the whole
+    // filter: every row once, holding its median, never read again by the filter (the step
+    // scrambles them). Radius 0 (a copy), the direct path, the few-values path (posterised, also in
+    // place) and the histogram filter (a photograph-like picture), on odd splits.
+    const int w = 45, h = 31;
+    const auto posterised = fewValuesPicture (w, h, 4, w * 4, { 6, 5, 9, 1 }, true, 31);
+    std::vector<uint8_t> noisy ((size_t) w * h * 4);
+    std::mt19937 rng (32);
+    for (auto& b : noisy)
+        b = (uint8_t) rng();
+    auto scramble = [] (juce::uint32* row, int count, int y)
+    {
+        for (int x = 0; x < count; ++x)
+            row[x] = (row[x] * 2654435761u) ^ (juce::uint32) (y * 977 + x);
+    };
+    struct PathCase
+    {
+        const std::vector<uint8_t>* picture;
+        int r;
+        bool inPlace;
+    };
+    const PathCase cases[] = { { &posterised, 0, false }, { &posterised, 2, false }, { &noisy, 3, true },
+                               { &posterised, 5, false }, { &posterised, 9, true },  { &noisy, 5, false },
+                               { &noisy, 6, true } };
+    for (const auto& c : cases)
+        for (const Split split : splits)
+        {
+            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+            SxImageRgbaBytes source (w, h), whole (w, h), rows (w, h);
+            std::memcpy (source.pixels, c.picture->data(), c.picture->size());
+            medianFilterRgba (source, whole, c.r);
+            for (int y = 0; y < h; ++y)
+                scramble (whole.getLinePointer (y), w, y);
+
+            if (c.inPlace)
+                rows.copyFrom (source);
+            std::vector<std::atomic<int>> visits ((size_t) h);
+            medianFilterRgba (c.inPlace ? rows : source, rows, c.r,
+                              [&] (int firstRow, int endRow)
+                              {
+                                  for (int y = firstRow; y < endRow; ++y)
+                                  {
+                                      visits[(size_t) y]++;
+                                      scramble (rows.getLinePointer (y), w, y);
+                                  }
+                              });
+            const std::string where = "r " + std::to_string (c.r) + (c.inPlace ? " in place" : "") + ", " +
+                                      std::to_string (split.bands) + " bands";
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y << ", " << where;
+            EXPECT_EQ (std::memcmp (rows.pixels, whole.pixels, (size_t) w * h * 4), 0) << where;
+        }
 }
 } // namespace fewvaluestest
