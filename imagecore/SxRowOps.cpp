@@ -217,7 +217,10 @@ __attribute__ ((target ("avx2"))) inline __m256i tintChannelAvx2 (__m256i tone, 
     return _mm256_slli_epi32 (_mm256_cvttps_epi32 (clamped), 8 * k);
 }
 
-// The tint of whole groups of eight pixels; returns how many were done.
+// The tint of whole groups of eight pixels; returns how many were done. With MixAlpha the alpha
+// byte is mixed toward itself (the tone takes the pixel's alpha), as a table of the same float
+// sums would; without, it is kept.
+template <bool MixAlpha>
 __attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float amount, float keep,
                                                 juce::uint32* pixels, int count) noexcept
 {
@@ -232,10 +235,17 @@ __attribute__ ((target ("avx2"))) int tintAvx2 (const juce::uint32* tones, float
         _mm256_store_si256 (
             (__m256i*) sums,
             _mm256_add_epi32 (_mm256_add_epi32 (laneByteAvx2<1> (p), laneByteAvx2<2> (p)), laneByteAvx2<3> (p)));
-        const __m256i t =
+        __m256i t =
             _mm256_setr_epi32 ((int) tones[sums[0]], (int) tones[sums[1]], (int) tones[sums[2]], (int) tones[sums[3]],
                                (int) tones[sums[4]], (int) tones[sums[5]], (int) tones[sums[6]], (int) tones[sums[7]]);
-        __m256i out = _mm256_and_si256 (p, ff);
+        __m256i out;
+        if constexpr (MixAlpha)
+        {
+            t = _mm256_or_si256 (t, _mm256_and_si256 (p, ff));
+            out = tintChannelAvx2<0> (t, p, a, k);
+        }
+        else
+            out = _mm256_and_si256 (p, ff);
         out = _mm256_or_si256 (out, tintChannelAvx2<1> (t, p, a, k));
         out = _mm256_or_si256 (out, tintChannelAvx2<2> (t, p, a, k));
         out = _mm256_or_si256 (out, tintChannelAvx2<3> (t, p, a, k));
@@ -387,8 +397,10 @@ void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexc
     }
 }
 
-TwoColourTone::TwoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour)
-    : mix ((size_t) 65536)
+TwoColourTone::TwoColourTone (juce::uint32 darkColour, float toneAmount, juce::uint32 lightColour)
+    : amount (toneAmount)
+    , keep (1.0f - toneAmount)
+    , mix ((size_t) 65536)
 {
     // The tone depends only on r + g + b (0..765), so it is worked out once per sum.
     for (int sum = 0; sum <= 765; ++sum)
@@ -409,7 +421,6 @@ TwoColourTone::TwoColourTone (juce::uint32 darkColour, float amount, juce::uint3
     }
     // lerpColour by the one amount as a table, mix[target * 256 + byte]; the alpha byte moves toward
     // itself, which the float arithmetic may still lower by one.
-    const float keep = 1.0f - amount;
     for (int c = 0; c < 256; ++c)
         for (int v = 0; v < 256; ++v)
             mix[(size_t) (c * 256 + v)] = (juce::uint8) truncToByte ((float) c * amount + (float) v * keep);
@@ -417,13 +428,14 @@ TwoColourTone::TwoColourTone (juce::uint32 darkColour, float amount, juce::uint3
 
 void TwoColourTone::apply (juce::uint32* pixels, int count) const noexcept
 {
-    // The looks tone posterised pictures, whose runs of one colour take the result of the pixel
-    // before.
+    // Eight at a time with the table's float sums worked out in lanes; the rest from the tables,
+    // where the runs of one colour of a posterised picture take the result of the pixel before.
+    const int first = hasAvx2() ? tintAvx2<true> (tones, amount, keep, pixels, count) : 0;
     juce::uint32 last = 0, lastOut = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < count; ++i)
     {
         const juce::uint32 p = pixels[i];
-        if (i > 0 && p == last)
+        if (i > first && p == last)
         {
             pixels[i] = lastOut;
             continue;
@@ -547,7 +559,7 @@ void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
         const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
         _mm_storeu_si128 ((__m128i*) dst, out);
     };
-    int x = hasAvx2() ? tintAvx2 (tones, amount, keep, pixels, count) : 0;
+    int x = hasAvx2() ? tintAvx2<false> (tones, amount, keep, pixels, count) : 0;
     for (; x + 4 <= count; x += 4)
         mixFour (pixels + x, pixels + x);
     if (x < count)

@@ -86,10 +86,11 @@ private:
 class TwoColourTone
 {
 public:
-    TwoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour);
+    TwoColourTone (juce::uint32 darkColour, float toneAmount, juce::uint32 lightColour);
     void apply (juce::uint32* pixels, int count) const noexcept;
 
 private:
+    float amount, keep;
     juce::uint32 tones[766];
     std::vector<juce::uint8> mix;
 };

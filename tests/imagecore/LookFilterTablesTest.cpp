@@ -2,6 +2,7 @@
 // on random images, so a table that drifts from the definition shows up at once.
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPixelOps.h"
+#include "imagecore/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
@@ -123,23 +124,29 @@ TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
         for (int k = 1; k <= length; ++k)
             image.pixels[i + k] = image.pixels[i] ^ (k == length && (i % 3) == 0 ? 0x5u : 0u);
     }
-    for (float amount : { 0.125f, 0.5391f, 1.0f })
-    {
-        const juce::uint32 dark = random(), light = random();
-        std::unique_ptr<SxImageRgbaBytes> out (image.clone());
-        out->twoColourTone (dark, amount, light);
-        for (int i = 0; i < image.width * image.height; ++i)
+    // Eight pixels at a time with AVX2 where the processor has it, and from the tables alone.
+    for (const bool avx2 : { true, false })
+        // 0.1 and 0.35 lower some alpha bytes by one in float sums, as the tables do.
+        for (float amount : { 0.0f, 0.1f, 0.35f, 0.5391f, 0.999f, 1.0f })
         {
-            const juce::uint32 p = image.pixels[i];
-            const float l = (float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 765.0f;
-            juce::uint32 tone = l < 0.5f ? 0x000000ffu : 0xffffffffu;
-            lerpColour (tone, l < 0.5f ? dark : light, l < 0.5f ? 2.0f * l : 1.0f - 2.0f * (l - 0.5f));
-            tone = (tone & ~0xffu) | (p & 0xffu);
-            juce::uint32 expected = p;
-            lerpColour (expected, tone, amount);
-            ASSERT_EQ (out->pixels[i], expected) << i;
+            const juce::uint32 dark = random(), light = random();
+            std::unique_ptr<SxImageRgbaBytes> out (image.clone());
+            sxrows::allowAvx2 (avx2);
+            out->twoColourTone (dark, amount, light);
+            sxrows::allowAvx2 (true);
+            for (int i = 0; i < image.width * image.height; ++i)
+            {
+                const juce::uint32 p = image.pixels[i];
+                const float l =
+                    (float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 765.0f;
+                juce::uint32 tone = l < 0.5f ? 0x000000ffu : 0xffffffffu;
+                lerpColour (tone, l < 0.5f ? dark : light, l < 0.5f ? 2.0f * l : 1.0f - 2.0f * (l - 0.5f));
+                tone = (tone & ~0xffu) | (p & 0xffu);
+                juce::uint32 expected = p;
+                lerpColour (expected, tone, amount);
+                ASSERT_EQ (out->pixels[i], expected) << i << (avx2 ? "" : " without AVX2") << ", amount " << amount;
+            }
         }
-    }
 }
 
 TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
