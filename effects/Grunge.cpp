@@ -717,30 +717,46 @@ void Grunge::layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 p
     const int width = picture.width, height = picture.height;
     if (width <= 0 || height <= 0)
         return;
+    sxparallel::forRowBands (height, width, wornPaperRows (picture, paperTint, paperTintAmount));
+}
 
-    const WornTextures textures (*this, width, height);
-    const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
-
-    sxparallel::forRowBands (height, width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 std::vector<juce::uint32> holed ((size_t) width);
-                                 std::vector<juce::uint8> mask ((size_t) width);
-                                 for (int y = firstRow; y < endRow; ++y)
-                                 {
-                                     juce::uint32* row = picture.getLinePointer (y);
-                                     std::memcpy (holed.data(), row, (size_t) width * sizeof (juce::uint32));
-                                     // The paper replaces the picture where it stretches to (everywhere
-                                     // but for an empty paper), and is tinted wherever one loaded.
-                                     if (textures.paper != nullptr)
-                                     {
-                                         textures.paperRows->row (y, row);
-                                         paperTone.apply (row, width);
-                                     }
-                                     textures.cutHoles (y, holed.data(), mask.data(), width);
-                                     sxrows::blendColoursOver (row, holed.data(), width);
-                                 }
-                             });
+std::function<void (int, int)> Grunge::wornPaperRows (SxImageRgbaBytes& picture, juce::uint32 paperTint,
+                                                      float paperTintAmount)
+{
+    const int width = picture.width;
+    if (width <= 0 || picture.height <= 0)
+        return [] (int, int) {};
+    struct Steps
+    {
+        Steps (Grunge& look, int w, int h, juce::uint32 tint, float tintAmount)
+            : textures (look, w, h)
+            , paperTone (tint, tintAmount)
+        {
+        }
+        const WornTextures textures;
+        const sxrows::LuminanceTint paperTone;
+    };
+    const auto steps = std::make_shared<const Steps> (*this, width, picture.height, paperTint, paperTintAmount);
+    return [steps, &picture, width] (int firstRow, int endRow)
+    {
+        const auto& textures = steps->textures;
+        std::vector<juce::uint32> holed ((size_t) width);
+        std::vector<juce::uint8> mask ((size_t) width);
+        for (int y = firstRow; y < endRow; ++y)
+        {
+            juce::uint32* row = picture.getLinePointer (y);
+            std::memcpy (holed.data(), row, (size_t) width * sizeof (juce::uint32));
+            // The paper replaces the picture where it stretches to (everywhere but for an empty
+            // paper), and is tinted wherever one loaded.
+            if (textures.paper != nullptr)
+            {
+                textures.paperRows->row (y, row);
+                steps->paperTone.apply (row, width);
+            }
+            textures.cutHoles (y, holed.data(), mask.data(), width);
+            sxrows::blendColoursOver (row, holed.data(), width);
+        }
+    };
 }
 
 void Grunge::cutWornHoles (SxImageRgbaBytes& holed)

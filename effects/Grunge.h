@@ -226,6 +226,10 @@ public:
     // by paperTint) with the picture itself, its worn holes cut (cutWornHoles), laid over it; the
     // bytes of those whole-image steps one after the other.
     void layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 paperTint, float paperTintAmount);
+    // The same a row at a time: the textures are acquired now, and the step returned lays rows
+    // firstRow .. endRow - 1 of picture (on any thread, rows apart side by side).
+    std::function<void (int firstRow, int endRow)> wornPaperRows (SxImageRgbaBytes& picture, juce::uint32 paperTint,
+                                                                  float paperTintAmount);
 
     // Installs the 40 entries of the look's preset bundle into its style folder.
     void installPresetBundle (const juce::String& typeName);

@@ -361,10 +361,32 @@ void GrungeWornPop::render (RenderContext* context)
                 {
                     extraRenderStep();
                     const auto palette = startPalette (input, output);
-                    posterize (*palette, input, output, s);
-                    output.twoColourTone (toneColor, toneAmount(), toneLightColor);
-                    layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
-                    applyEdge (output);
+                    if (! stepsFollowMedianRows || output.pixels == nullptr)
+                    {
+                        posterize (*palette, input, output, s);
+                        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+                        layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
+                        applyEdge (output);
+                        return;
+                    }
+
+                    const int radius = getMedianRadius (s);
+                    std::unique_ptr<SxImageRgbaBytes> apart;
+                    const auto& remapped = remapForMedian (*palette, input, output, radius, apart);
+                    // The tone, the paper under the holed picture and the edge follow the median
+                    // row by row: the bytes of the whole-image steps one after the other.
+                    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+                    const auto paperRows = wornPaperRows (output, agedPaperColor, paperTintAmount());
+                    const auto edge = prepareTextureSteps (output, {}, false, false);
+                    const int width = output.width;
+                    medianFilterRgba (remapped, output, radius,
+                                      [&] (int firstRow, int endRow)
+                                      {
+                                          for (int y = firstRow; y < endRow; ++y)
+                                              tone.apply (output.getLinePointer (y), width);
+                                          paperRows (firstRow, endRow);
+                                          runTextureRows (*edge, firstRow, endRow);
+                                      });
                 });
 }
 

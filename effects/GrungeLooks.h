@@ -53,8 +53,8 @@ public:
     // Pop's shadow ink through the shadow mask and its two-colour tone, as whole-image steps.
     void inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const;
     int getMedianRadius (float scale) const { return (int) ((1.0f - colourDetail) * 7.0f * scale); }
-    // Off, Pop's render runs its steps after the median as whole-image steps (what the row-by-row
-    // steps are compared with).
+    // Off, the renders of Pop and Worn Pop run their steps after the median as whole-image steps
+    // (what the row-by-row steps are compared with).
     static inline bool stepsFollowMedianRows = true;
 
     // The settings of "Pop" that "Worn Pop" shares, with the position of the light tone colour in

@@ -75,6 +75,8 @@ namespace medianinternal
 void limitInstructionSets (int level);
 // True when the processor has AVX2 and the level allows it.
 bool avx2Allowed() noexcept;
+// True when the processor has AVX-512 (byte, word and shorter-vector forms) and the level allows it.
+bool avx512Allowed() noexcept;
 } // namespace medianinternal
 
 // Image forms. Radius 0 copies, radii up to kMedianDirectMaxRadius take the direct path, larger

@@ -516,6 +516,12 @@ bool avx2Allowed() noexcept
 {
     return hasAvx2();
 }
+
+bool avx512Allowed() noexcept
+{
+    static const bool vectorLengths = __builtin_cpu_supports ("avx512vl");
+    return vectorLengths && hasAvx512();
+}
 } // namespace medianinternal
 
 bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,

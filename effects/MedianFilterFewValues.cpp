@@ -236,6 +236,18 @@ struct LanesAvx2
     }
 };
 
+// As LanesAvx2, with the median's rank read off one unsigned compare into a mask register. Not
+// forced inline: it may only be inlined into the AVX-512 entry point, which flattens it in.
+struct LanesAvx512 : LanesAvx2
+{
+    __attribute__ ((target ("avx2,avx512bw,avx512vl"))) static inline unsigned medianRank (const Window& w,
+                                                                                           unsigned t) noexcept
+    {
+        const __mmask16 above = _mm256_cmpgt_epu16_mask ((__m256i) w, _mm256_set1_epi16 ((short) t));
+        return (unsigned) __builtin_ctz ((unsigned) above);
+    }
+};
+
 // Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow. Channels
 // before First hold one value each (the alpha of an opaque picture), which they keep: they are
 // neither counted nor searched.
@@ -331,6 +343,16 @@ __attribute__ ((target ("avx2"))) void filterRowsAvx2 (const uint8_t* src, size_
                                             endRow, rowsDone);
 }
 
+template <int Channels, int First>
+__attribute__ ((target ("avx2,avx512bw,avx512vl"), flatten)) void
+filterRowsAvx512 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                  const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
+                  const MedianRowsDone* rowsDone)
+{
+    filterRows<LanesAvx512, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                              endRow, rowsDone);
+}
+
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
 // its bytes do not depend on where the bands were cut.
 template <int Channels>
@@ -369,7 +391,11 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
 
     // Four channels whose first (the alpha) is one value skip it.
     const bool opaque = Channels == 4 && channels[0].count == 1;
-    if (medianinternal::avx2Allowed())
+    if (medianinternal::avx512Allowed())
+        (opaque                  ? filterRowsAvx512 < Channels,
+         Channels == 4 ? 1 : 0 > : filterRowsAvx512<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r,
+                                                                   channels, counts, firstRow, endRow, rowsDone);
+    else if (medianinternal::avx2Allowed())
         (opaque                  ? filterRowsAvx2 < Channels,
          Channels == 4 ? 1 : 0 > : filterRowsAvx2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
                                                                  counts, firstRow, endRow, rowsDone);

@@ -949,12 +949,12 @@ TEST (GrungeLooks, RendersSplitOverThreadsMatchOnePassByteForByte)
         }
 }
 
-TEST (GrungeLooks, PopStepsFollowingTheMedianRowByRowMatchTheWholeImageSteps)
+TEST (GrungeLooks, PosterStepsFollowingTheMedianRowByRowMatchTheWholeImageSteps)
 {
-    // The shadow ink, the tone and the textures run on each row the median finishes; as whole-image
-    // steps after the median they must give the same bytes: on every median path (radius 0, the
-    // direct radii, the posterised path beyond), with the textures decoded ahead or by the steps,
-    // on odd splits too.
+    // Pop's shadow ink, tone and textures, and Worn Pop's tone, paper, holes and edge, run on each
+    // row the median finishes; as whole-image steps after the median they must give the same
+    // bytes: on every median path (radius 0, the direct radii, the posterised path beyond), with
+    // the textures decoded ahead or by the steps, on odd splits too.
     struct Restore
     {
         juce::int64 prefetch = Grunge::texturePrefetchPixels;
@@ -964,34 +964,39 @@ TEST (GrungeLooks, PopStepsFollowingTheMedianRowByRowMatchTheWholeImageSteps)
             PopArtGrunge::stepsFollowMedianRows = true;
         }
     } restore;
-    auto render = [] (float colourDetail, float scale, bool rows, bool ahead, int bands, int threads)
+    auto render = [] (const char* type, float colourDetail, float scale, bool rows, bool ahead, int bands, int threads)
     {
         const sxparallel::ScopedSplitForTests split (bands, threads);
         PopArtGrunge::stepsFollowMedianRows = rows;
         Grunge::texturePrefetchPixels = ahead ? 0 : std::numeric_limits<juce::int64>::max();
         SxTextureCache::clear();
         seedGlobalRandom (77);
-        auto look = createGrungeLook ("PopArtGrunge");
+        auto look = createGrungeLook (type);
         auto& pop = static_cast<PopArtGrunge&> (*look);
         pop.colourDetail = colourDetail;
         pop.imageFadeOut = 0.35f; // shadows enough to ink
+        pop.strength = pop.grunge2Strength = 0.6f;
         auto input = translucentCard (61, 43);
         auto out = renderOnce (pop, *input, 19, scale);
         return std::make_pair (out != nullptr ? checksum (*out) : 0, pop.getMedianRadius (scale));
     };
-    std::set<int> radii;
-    for (const auto& [colourDetail, scale] :
-         { std::pair { 0.9f, 1.0f }, std::pair { 0.7f, 1.0f }, std::pair { 0.3f, 1.0f }, std::pair { 0.0f, 1.5f } })
+    for (const char* type : { "PopArtGrunge", "GrungeWornPop" })
     {
-        const auto whole = render (colourDetail, scale, false, false, 1, 1);
-        ASSERT_NE (whole.first, 0u);
-        radii.insert (whole.second);
-        for (const bool ahead : { false, true })
-            for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 3 }, std::pair { 1000, 4 } })
-                EXPECT_EQ (render (colourDetail, scale, true, ahead, bands, threads).first, whole.first)
-                    << "radius " << whole.second << (ahead ? ", decoded ahead, " : ", ") << bands << " bands";
+        std::set<int> radii;
+        for (const auto& [colourDetail, scale] :
+             { std::pair { 0.9f, 1.0f }, std::pair { 0.7f, 1.0f }, std::pair { 0.3f, 1.0f }, std::pair { 0.0f, 1.5f } })
+        {
+            const auto whole = render (type, colourDetail, scale, false, false, 1, 1);
+            ASSERT_NE (whole.first, 0u);
+            radii.insert (whole.second);
+            for (const bool ahead : { false, true })
+                for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 3 }, std::pair { 1000, 4 } })
+                    EXPECT_EQ (render (type, colourDetail, scale, true, ahead, bands, threads).first, whole.first)
+                        << type << ", radius " << whole.second << (ahead ? ", decoded ahead, " : ", ") << bands
+                        << " bands";
+        }
+        EXPECT_EQ (radii, (std::set<int> { 0, 2, 4, 10 })) << type;
     }
-    EXPECT_EQ (radii, (std::set<int> { 0, 2, 4, 10 }));
 }
 
 TEST (GrungeLooks, WornPopLayersInOneRowPassMatchTheWholeImageSteps)
