@@ -69,33 +69,72 @@ std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBy
     return std::make_unique<PaletteLearning> (paletteSource, output.width, output.height, getPaletteColourCount());
 }
 
-const SxImageRgbaBytes& PopArtGrunge::remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
-                                                      SxImageRgbaBytes& output, int radius,
-                                                      std::unique_ptr<SxImageRgbaBytes>& apart)
+PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
+                                                        SxImageRgbaBytes& output, int radius)
 {
-    // Beyond the direct path the median reads a copy of an image it filters in place: the remap
-    // writes that copy itself. If the remap fails, the median takes the picture as it came.
+    PosterRemap remap;
     std::vector<uint32_t> colours;
+    if (radius >= kMedianFewValuesMinRadius)
+    {
+        // The median reads the indices as the colours they stand for: no full-size picture of the
+        // colours is written first.
+        remap.indices.reset (SxImageAlphaByte::createUninitialised (output.width, output.height));
+        if (remap.indices != nullptr && palette.remapIndicesInto (remap.colours, input, *remap.indices))
+            return remap;
+        remap.indices.reset();
+        remap.colours.clear();
+    }
     if (radius > kMedianDirectMaxRadius)
     {
-        apart.reset (SxImageRgbaBytes::createUninitialised (output.width, output.height));
-        if (apart != nullptr && palette.remapInto (colours, input, *apart, false))
-            return *apart;
-        apart.reset();
-        return input;
+        // Beyond the direct path the median reads a copy of an image it filters in place: the
+        // remap writes that copy itself.
+        remap.apart.reset (SxImageRgbaBytes::createUninitialised (output.width, output.height));
+        if (remap.apart != nullptr && palette.remapInto (colours, input, *remap.apart, false))
+            remap.picture = remap.apart.get();
+        else
+            remap.apart.reset();
     }
-    if (! palette.remapInto (colours, input, output, false))
-        output.copyFrom (input);
-    return output;
+    else if (palette.remapInto (colours, input, output, false))
+        remap.picture = &output;
+    // If the remap failed, the median takes the picture as it came.
+    if (remap.picture == nullptr)
+        remap.picture = &input;
+    return remap;
+}
+
+void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& output, int radius,
+                                 const MedianRowsDone& rowsDone)
+{
+    if (remap.indices != nullptr)
+    {
+        const auto& indices = *remap.indices;
+        if (medianFilterIndexed (indices.pixels, indices.width, remap.colours.data(), (int) remap.colours.size(),
+                                 reinterpret_cast<uint8_t*> (output.pixels), output.width, output.height,
+                                 output.width * 4, radius, rowsDone ? &rowsDone : nullptr))
+            return;
+        // Colours with more values than the posterised path takes: the median of their picture.
+        sxparallel::forRowBands (output.height, output.width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                     {
+                                         const juce::uint8* index = indices.getLinePointer (y);
+                                         juce::uint32* row = output.getLinePointer (y);
+                                         for (int x = 0; x < output.width; ++x)
+                                             row[x] = remap.colours[index[x]];
+                                     }
+                                 });
+        medianFilterRgba (output, output, radius, rowsDone);
+        return;
+    }
+    medianFilterRgba (*remap.picture, output, radius, rowsDone);
 }
 
 void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
                               float scale, const MedianRowsDone& rowsDone)
 {
     const int radius = getMedianRadius (scale);
-    std::unique_ptr<SxImageRgbaBytes> apart;
-    const auto& remapped = remapForMedian (palette, input, output, radius, apart);
-    medianFilterRgba (remapped, output, radius, rowsDone);
+    filterPoster (remapForMedian (palette, input, output, radius), output, radius, rowsDone);
 }
 
 void PopArtGrunge::inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const
@@ -128,27 +167,26 @@ void PopArtGrunge::render (RenderContext* context)
                     const ShadowRows shadows (*this, width, output.height);
                     extraRenderStep();
                     const int radius = getMedianRadius (s);
-                    std::unique_ptr<SxImageRgbaBytes> apart;
-                    const auto& remapped = remapForMedian (*palette, input, output, radius, apart);
+                    const auto remapped = remapForMedian (*palette, input, output, radius);
                     const auto textures = prepareTextureSteps (output, {}, true, false);
                     // The shadow ink, the tone and the textures follow the median row by row: the
                     // bytes of the whole-image steps one after the other.
                     const sxrows::ColourThroughMask ink (shadowInk);
                     const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
-                    medianFilterRgba (remapped, output, radius,
-                                      [&] (int firstRow, int endRow)
+                    filterPoster (remapped, output, radius,
+                                  [&] (int firstRow, int endRow)
+                                  {
+                                      std::vector<juce::uint8> mask ((size_t) width);
+                                      std::vector<juce::uint32> scratch ((size_t) width);
+                                      for (int y = firstRow; y < endRow; ++y)
                                       {
-                                          std::vector<juce::uint8> mask ((size_t) width);
-                                          std::vector<juce::uint32> scratch ((size_t) width);
-                                          for (int y = firstRow; y < endRow; ++y)
-                                          {
-                                              juce::uint32* row = output.getLinePointer (y);
-                                              shadows.row (input.getLinePointer (y), y, mask.data());
-                                              ink.apply (mask.data(), row, scratch.data(), width);
-                                              tone.apply (row, width);
-                                          }
-                                          runTextureRows (*textures, firstRow, endRow);
-                                      });
+                                          juce::uint32* row = output.getLinePointer (y);
+                                          shadows.row (input.getLinePointer (y), y, mask.data());
+                                          ink.apply (mask.data(), row, scratch.data(), width);
+                                          tone.apply (row, width);
+                                      }
+                                      runTextureRows (*textures, firstRow, endRow);
+                                  });
                 });
 }
 
@@ -371,22 +409,21 @@ void GrungeWornPop::render (RenderContext* context)
                     }
 
                     const int radius = getMedianRadius (s);
-                    std::unique_ptr<SxImageRgbaBytes> apart;
-                    const auto& remapped = remapForMedian (*palette, input, output, radius, apart);
+                    const auto remapped = remapForMedian (*palette, input, output, radius);
                     // The tone, the paper under the holed picture and the edge follow the median
                     // row by row: the bytes of the whole-image steps one after the other.
                     const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
                     const auto paperRows = wornPaperRows (output, agedPaperColor, paperTintAmount());
                     const auto edge = prepareTextureSteps (output, {}, false, false);
                     const int width = output.width;
-                    medianFilterRgba (remapped, output, radius,
-                                      [&] (int firstRow, int endRow)
-                                      {
-                                          for (int y = firstRow; y < endRow; ++y)
-                                              tone.apply (output.getLinePointer (y), width);
-                                          paperRows (firstRow, endRow);
-                                          runTextureRows (*edge, firstRow, endRow);
-                                      });
+                    filterPoster (remapped, output, radius,
+                                  [&] (int firstRow, int endRow)
+                                  {
+                                      for (int y = firstRow; y < endRow; ++y)
+                                          tone.apply (output.getLinePointer (y), width);
+                                      paperRows (firstRow, endRow);
+                                      runTextureRows (*edge, firstRow, endRow);
+                                  });
                 });
 }
 

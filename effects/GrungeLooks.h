@@ -41,11 +41,22 @@ public:
     // rowsDone runs on each row of the output once it holds its median (see medianFilterRgba).
     void posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale,
                     const MedianRowsDone& rowsDone = {});
-    // The remap of posterize, written where the median of that radius reads it best (output, or a
-    // picture of its own kept in apart); returns what the median is to read.
-    const SxImageRgbaBytes& remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
-                                            SxImageRgbaBytes& output, int radius,
-                                            std::unique_ptr<SxImageRgbaBytes>& apart);
+    // The remap of posterize, kept where the median of that radius reads it best: as palette
+    // indices and their colours (an opaque picture, beyond the direct radii), in output, or in a
+    // picture of its own (the median would otherwise copy output first); or the input itself,
+    // where the remap failed.
+    struct PosterRemap
+    {
+        std::unique_ptr<SxImageAlphaByte> indices;
+        std::vector<uint32_t> colours;
+        std::unique_ptr<SxImageRgbaBytes> apart;
+        const SxImageRgbaBytes* picture = nullptr;
+    };
+    PosterRemap remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
+                                int radius);
+    // posterize's median of the remap into output, with rowsDone on each finished row.
+    static void filterPoster (const PosterRemap& remap, SxImageRgbaBytes& output, int radius,
+                              const MedianRowsDone& rowsDone);
     // The palette for posterize, learnt from the owner's source image (or the render's input) on a
     // thread of its own from now on.
     std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);

@@ -68,6 +68,15 @@ using MedianRowsDone = std::function<void (int firstRow, int endRow)>;
 bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                             int destinationRowStep, int radius, int channels, const MedianRowsDone* rowsDone = nullptr);
 
+// The few-values path over an opaque posterised picture given as palette indices (one byte a
+// pixel, indexRowStep apart, each below colourCount) and the colours they stand for (alpha 0xFF):
+// byte for byte the median of the picture of colours[index], written as four-byte pixels. The
+// indices must not overlap destination. False, doing nothing, when a colour is not opaque, a
+// channel of the colours holds more values than the path takes, or the radius is outside it.
+bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32_t* colours, int colourCount,
+                          uint8_t* destination, int width, int height, int destinationRowStep, int radius,
+                          const MedianRowsDone* rowsDone = nullptr);
+
 namespace medianinternal
 {
 // Keeps the direct and few-values paths on the forms for older processors: 0 needs no more than

@@ -251,7 +251,15 @@ struct LanesAvx512 : LanesAvx2
 // Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow. Channels
 // before First hold one value each (the alpha of an opaque picture), which they keep: they are
 // neither counted nor searched.
-template <typename Lanes, int Channels, int First>
+// Where a source row holds column j's byte of channel c: pixels of Channels bytes, or (Indexed)
+// one palette index a pixel, which the channels' rank tables take as their key.
+template <int Channels, bool Indexed>
+TW_FEW_VALUES_INLINE size_t sourceByte (size_t j, int c) noexcept
+{
+    return Indexed ? j : j * Channels + (size_t) c;
+}
+
+template <typename Lanes, int Channels, int First, bool Indexed = false>
 TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst,
                                       size_t dstStep, int r, const FewValuesChannel* channels, uint16_t* counts,
                                       int firstRow, int endRow, const MedianRowsDone* rowsDone)
@@ -273,9 +281,9 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
             for (size_t j = 0; j <= (size_t) firstColumns; ++j)
                 for (int c = First; c < cn; ++c)
                 {
-                    const size_t k = j * cn + (size_t) c;
+                    const size_t k = sourceByte<cn, Indexed> (j, c);
                     const auto& channel = channels[c];
-                    Lanes::addStep (counts + 16 * k, steps[channel.rankOf[in[k]] << 4 | channel.rankOf[out[k]]]);
+                    Lanes::addStep (column (j, c), steps[channel.rankOf[in[k]] << 4 | channel.rankOf[out[k]]]);
                 }
 
         typename Lanes::Window window[cn] {};
@@ -309,8 +317,8 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
 #pragma GCC unroll 4
                 for (int c = First; c < cn; ++c)
                 {
-                    const size_t k = (size_t) add * cn + (size_t) c;
-                    Lanes::addStep (counts + 16 * k,
+                    const size_t k = sourceByte<cn, Indexed> ((size_t) add, c);
+                    Lanes::addStep (column ((size_t) add, c),
                                     steps[channels[c].rankOf[in[k]] << 4 | channels[c].rankOf[out[k]]]);
                 }
             }
@@ -324,38 +332,40 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
     }
 }
 
-template <int Channels, int First>
+template <int Channels, int First, bool Indexed = false>
 void filterRowsSse2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
                      const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
                      const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesSse2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                            endRow, rowsDone);
+    filterRows<LanesSse2, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                     firstRow, endRow, rowsDone);
 }
 
-template <int Channels, int First>
+template <int Channels, int First, bool Indexed = false>
 __attribute__ ((target ("avx2"))) void filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height,
                                                        uint8_t* dst, size_t dstStep, int r,
                                                        const FewValuesChannel* channels, uint16_t* counts, int firstRow,
                                                        int endRow, const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesAvx2, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                            endRow, rowsDone);
+    filterRows<LanesAvx2, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                     firstRow, endRow, rowsDone);
 }
 
-template <int Channels, int First>
+template <int Channels, int First, bool Indexed = false>
 __attribute__ ((target ("avx2,avx512bw,avx512vl"), flatten)) void
 filterRowsAvx512 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
                   const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
                   const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesAvx512, Channels, First> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                              endRow, rowsDone);
+    filterRows<LanesAvx512, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                       firstRow, endRow, rowsDone);
 }
 
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
 // its bytes do not depend on where the bands were cut.
-template <int Channels>
+// Indexed: src holds an opaque picture's palette indices (one byte a pixel), and the four
+// channels' rank tables take the index as their key.
+template <int Channels, bool Indexed = false>
 void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
                  const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone)
 {
@@ -377,7 +387,8 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
         const uint8_t* row = src + (size_t) y * srcStep;
         for (size_t k = 0; k < rowBytes; ++k)
         {
-            uint16_t& n = counts[16 * k + channels[k % cn].rankOf[row[k]]];
+            const int c = (int) (k % cn);
+            uint16_t& n = counts[16 * k + channels[c].rankOf[row[sourceByte<cn, Indexed> (k / cn, c)]]];
             n = (uint16_t) (n + weight);
         }
     }
@@ -389,6 +400,20 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
         _mm_store_si128 (reinterpret_cast<__m128i*> (counts + 16 * k) + 1, hi);
     }
 
+    if constexpr (Indexed)
+    {
+        static_assert (Channels == 4, "indices stand for opaque four-byte pixels");
+        if (medianinternal::avx512Allowed())
+            filterRowsAvx512<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                          endRow, rowsDone);
+        else if (medianinternal::avx2Allowed())
+            filterRowsAvx2<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                        endRow, rowsDone);
+        else
+            filterRowsSse2<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                        endRow, rowsDone);
+        return;
+    }
     // Four channels whose first (the alpha) is one value skip it.
     const bool opaque = Channels == 4 && channels[0].count == 1;
     if (medianinternal::avx512Allowed())
@@ -448,8 +473,64 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
         1);
     return true;
 }
+
+// The rank tables of an opaque picture's four channels keyed by palette index: each channel's
+// values are those of the colours, as collectFewValues finds them in the picture the indices
+// stand for (colours no index takes add values none of its windows counts, which moves no
+// median). False when a channel would hold more values than the counters take, or a colour is
+// not opaque.
+bool indexedChannels (const uint32_t* colours, int colourCount, FewValuesChannel* channels)
+{
+    if (colours == nullptr || colourCount <= 0 || colourCount > 256)
+        return false;
+    for (int c = 0; c < 4; ++c)
+    {
+        bool seen[256] {};
+        for (int i = 0; i < colourCount; ++i)
+            seen[(colours[i] >> (8 * c)) & 0xFFu] = true;
+        auto& channel = channels[c];
+        uint8_t rankOfValue[256] {};
+        for (int v = 0; v < 256; ++v)
+            if (seen[v])
+            {
+                if (channel.count == kMedianFewValuesMaxValues)
+                    return false;
+                channel.value[channel.count] = (uint8_t) v;
+                rankOfValue[v] = (uint8_t) channel.count++;
+            }
+        for (int i = 0; i < colourCount; ++i)
+            channel.rankOf[i] = rankOfValue[(colours[i] >> (8 * c)) & 0xFFu];
+    }
+    return channels[0].count == 1 && channels[0].value[0] == 0xFF;
+}
 #endif
 } // namespace
+
+bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32_t* colours, int colourCount,
+                          uint8_t* destination, int width, int height, int destinationRowStep, int radius,
+                          const MedianRowsDone* rowsDone)
+{
+#if defined(__SSE2__)
+    FewValuesChannel channels[4];
+    if (indices == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
+        radius > kMedianFewValuesMaxRadius || ! indexedChannels (colours, colourCount, channels))
+        return false;
+    // One band per thread: each band pays for its columns' first windows.
+    sxparallel::forRowBands (
+        height, width,
+        [&] (int firstRow, int endRow)
+        {
+            filterBand<4, true> (indices, (size_t) indexRowStep, width, height, destination,
+                                 (size_t) destinationRowStep, radius, channels, firstRow, endRow, rowsDone);
+        },
+        1);
+    return true;
+#else
+    (void) indices, (void) indexRowStep, (void) colours, (void) colourCount, (void) destination, (void) width,
+        (void) height, (void) destinationRowStep, (void) radius, (void) rowsDone;
+    return false;
+#endif
+}
 
 bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                             int destinationRowStep, int radius, int channels, const MedianRowsDone* rowsDone)

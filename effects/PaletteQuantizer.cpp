@@ -276,7 +276,8 @@ bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaByt
 // the library's indices, settled here for nearly every pixel and by the library for the rest.
 // False when the palette does not allow it or the library failed; the caller then remaps through
 // the library alone.
-bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, uint8_t* remapped)
+bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, uint8_t* remapped,
+                             bool* opaque = nullptr)
 {
     uint8_t entries[palettenearest::longestPalette][4];
     int count = 0;
@@ -312,6 +313,15 @@ bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRg
                                  const std::lock_guard<std::mutex> guard (runsLock);
                                  runs.insert (runs.end(), found.begin(), found.end());
                              });
+    // Every translucent pixel is left unsettled by the search, so the runs tell whether any is.
+    if (opaque != nullptr)
+        *opaque = std::all_of (runs.begin(), runs.end(),
+                               [&] (const UnsettledRun& run)
+                               {
+                                   const juce::uint32* p = image.getLinePointer (run.row) + run.start;
+                                   return std::all_of (p, p + run.length,
+                                                       [] (juce::uint32 pixel) { return (pixel & 0xFFu) == 0xFFu; });
+                               });
     if (! runs.empty() && ! settleWithLibrary (attr, result, image, searcher, runs, remapped))
         return false;
 
@@ -322,13 +332,11 @@ bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRg
            std::memcmp (after, entries, (size_t) count * 4) == 0;
 }
 
-// Remaps the image with the result's palette and writes it to destination (of the same size, or
-// the image itself): every pixel keeps its alpha and takes its palette colour's red, green and
-// blue. Nothing in the destination changes unless the library succeeded; indices, when given,
-// receives the palette index of each pixel.
-bool remapAndWriteBack (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
-                        SxImageRgbaBytes& destination, bool dither, std::vector<uint32_t>& palette,
-                        SxImageAlphaByte* indices)
+// Each pixel's palette index with the result's palette, into remapped (the image's pixel count),
+// and the colour of each index as a pixel word without its alpha byte; opaque, when given, tells
+// whether every pixel of the image is.
+bool remapToIndices (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, bool dither, uint8_t* remapped,
+                     uint32_t (&colours)[256], unsigned& colourCount, bool* opaque)
 {
     if (liq_set_dithering_level (result, dither ? 1.0f : 0.0f) != LIQ_OK)
         return false;
@@ -336,9 +344,8 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, const SxImageRgbaByt
         liq_result_set_progress_callback (result, abortProgress, nullptr);
 
     const size_t n = pixelCount (image);
-    std::unique_ptr<uint8_t[]> remapped (new uint8_t[n]);
     const bool searchedHere = ! dither && ! libraryRemapOnly && abortStage != QuantizerAbortStage::remap &&
-                              remapWithNearestSearch (attr, result, image, remapped.get());
+                              remapWithNearestSearch (attr, result, image, remapped, opaque);
     if (! searchedHere)
     {
         // Without dithering each pixel takes its nearest palette colour on its own (the search
@@ -349,24 +356,43 @@ bool remapAndWriteBack (liq_attr* attr, liq_result* result, const SxImageRgbaByt
         const ScopedLibraryThreads threads (dither ? 1 : sxparallel::threadsForRows (image.height, image.width));
         LiqImagePtr target (liq_image_create_custom (
             attr, supplyRowInLibraryOrder, const_cast<SxImageRgbaBytes*> (&image), image.width, image.height, kGamma));
-        if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped.get(), n) != LIQ_OK)
+        if (target == nullptr || liq_write_remapped_image (result, target.get(), remapped, n) != LIQ_OK)
             return false;
+        if (opaque != nullptr)
+            *opaque = std::all_of (image.pixels, image.pixels + n,
+                                   [] (juce::uint32 pixel) { return (pixel & 0xFFu) == 0xFFu; });
     }
 
     const liq_palette* libraryPalette = liq_get_palette (result);
     if (libraryPalette == nullptr || libraryPalette->count == 0 || libraryPalette->count > 256)
         return false;
-
-    // Colour of each index as a pixel word without its alpha byte.
-    uint32_t colours[256] = {};
-    palette.clear();
-    palette.reserve (libraryPalette->count);
+    colourCount = libraryPalette->count;
     for (unsigned i = 0; i < libraryPalette->count; ++i)
     {
         const auto& c = libraryPalette->entries[i];
         colours[i] = ((uint32_t) c.r << 8) | ((uint32_t) c.g << 16) | ((uint32_t) c.b << 24);
-        palette.push_back (colours[i] | 0xFFu);
     }
+    return true;
+}
+
+// Remaps the image with the result's palette and writes it to destination (of the same size, or
+// the image itself): every pixel keeps its alpha and takes its palette colour's red, green and
+// blue. Nothing in the destination changes unless the library succeeded; indices, when given,
+// receives the palette index of each pixel.
+bool remapAndWriteBack (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
+                        SxImageRgbaBytes& destination, bool dither, std::vector<uint32_t>& palette,
+                        SxImageAlphaByte* indices)
+{
+    std::unique_ptr<uint8_t[]> remapped (new uint8_t[pixelCount (image)]);
+    // Colour of each index as a pixel word without its alpha byte.
+    uint32_t colours[256] = {};
+    unsigned colourCount = 0;
+    if (! remapToIndices (attr, result, image, dither, remapped.get(), colours, colourCount, nullptr))
+        return false;
+    palette.clear();
+    palette.reserve (colourCount);
+    for (unsigned i = 0; i < colourCount; ++i)
+        palette.push_back (colours[i] | 0xFFu);
 
     // Each pixel keeps its own alpha (the low byte) and takes its palette colour.
     const auto* p = image.pixels;
@@ -489,6 +515,29 @@ PaletteLearning::~PaletteLearning()
 {
     if (state->worker.joinable())
         state->worker.join();
+}
+
+bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
+                                        SxImageAlphaByte& indices)
+{
+    if (state->worker.joinable())
+        state->worker.join();
+    colours.clear();
+    if (! state->learning || state->learnt.result == nullptr || ! hasPixels (&image) || image.width != state->width ||
+        image.height != state->height || indices.pixels == nullptr || indices.width != image.width ||
+        indices.height != image.height)
+        return false;
+    const ScopedLibraryThreads oneThread (1);
+    uint32_t words[256] = {};
+    unsigned count = 0;
+    bool opaque = false;
+    if (! remapToIndices (state->learnt.attr.get(), state->learnt.result.get(), image, false, indices.pixels, words,
+                          count, &opaque) ||
+        ! opaque)
+        return false;
+    for (unsigned i = 0; i < count; ++i)
+        colours.push_back (words[i] | 0xFFu);
+    return true;
 }
 
 bool PaletteLearning::remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,

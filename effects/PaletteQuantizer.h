@@ -35,6 +35,11 @@ public:
     // destination is left as it is.
     bool remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image, SxImageRgbaBytes& destination,
                     bool dither);
+    // The undithered remapInto of an opaque image, its pixels left as palette indices: each pixel's
+    // index goes to indices (of the image's size) and each index's colour (opaque) to colours, so
+    // that colours[index] is the pixel remapInto writes. False when the image has a translucent
+    // pixel or the remap fails; indices may then hold anything.
+    bool remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image, SxImageAlphaByte& indices);
 
 private:
     struct State;

@@ -964,39 +964,48 @@ TEST (GrungeLooks, PosterStepsFollowingTheMedianRowByRowMatchTheWholeImageSteps)
             PopArtGrunge::stepsFollowMedianRows = true;
         }
     } restore;
-    auto render = [] (const char* type, float colourDetail, float scale, bool rows, bool ahead, int bands, int threads)
+    auto render = [] (const char* type, bool opaque, float colourDetail, float scale, bool rows, bool ahead, int bands,
+                      int threads)
     {
         const sxparallel::ScopedSplitForTests split (bands, threads);
         PopArtGrunge::stepsFollowMedianRows = rows;
         Grunge::texturePrefetchPixels = ahead ? 0 : std::numeric_limits<juce::int64>::max();
-        SxTextureCache::clear();
+        if (ahead)
+            SxTextureCache::clear(); // decoded ahead, not taken from the cache
         seedGlobalRandom (77);
         auto look = createGrungeLook (type);
         auto& pop = static_cast<PopArtGrunge&> (*look);
         pop.colourDetail = colourDetail;
         pop.imageFadeOut = 0.35f; // shadows enough to ink
         pop.strength = pop.grunge2Strength = 0.6f;
-        auto input = translucentCard (61, 43);
+        // An opaque picture's remap is left as palette indices beyond the direct radii.
+        auto input = opaque ? testCard (61, 43) : translucentCard (61, 43);
         auto out = renderOnce (pop, *input, 19, scale);
         return std::make_pair (out != nullptr ? checksum (*out) : 0, pop.getMedianRadius (scale));
     };
     for (const char* type : { "PopArtGrunge", "GrungeWornPop" })
-    {
-        std::set<int> radii;
-        for (const auto& [colourDetail, scale] :
-             { std::pair { 0.9f, 1.0f }, std::pair { 0.7f, 1.0f }, std::pair { 0.3f, 1.0f }, std::pair { 0.0f, 1.5f } })
+        for (const bool opaque : { false, true })
         {
-            const auto whole = render (type, colourDetail, scale, false, false, 1, 1);
-            ASSERT_NE (whole.first, 0u);
-            radii.insert (whole.second);
-            for (const bool ahead : { false, true })
-                for (const auto& [bands, threads] : { std::pair { 1, 1 }, std::pair { 7, 3 }, std::pair { 1000, 4 } })
-                    EXPECT_EQ (render (type, colourDetail, scale, true, ahead, bands, threads).first, whole.first)
-                        << type << ", radius " << whole.second << (ahead ? ", decoded ahead, " : ", ") << bands
-                        << " bands";
+            std::set<int> radii;
+            for (const auto& [colourDetail, scale] : { std::pair { 0.9f, 1.0f }, std::pair { 0.7f, 1.0f },
+                                                       std::pair { 0.3f, 1.0f }, std::pair { 0.0f, 1.5f } })
+            {
+                const auto whole = render (type, opaque, colourDetail, scale, false, false, 1, 1);
+                ASSERT_NE (whole.first, 0u);
+                radii.insert (whole.second);
+                struct Variant
+                {
+                    bool ahead;
+                    int bands, threads;
+                };
+                for (const auto& v : { Variant { false, 1, 1 }, Variant { false, 1000, 4 }, Variant { true, 7, 3 } })
+                    EXPECT_EQ (render (type, opaque, colourDetail, scale, true, v.ahead, v.bands, v.threads).first,
+                               whole.first)
+                        << type << (opaque ? ", opaque" : "") << ", radius " << whole.second
+                        << (v.ahead ? ", decoded ahead, " : ", ") << v.bands << " bands";
+            }
+            EXPECT_EQ (radii, (std::set<int> { 0, 2, 4, 10 })) << type;
         }
-        EXPECT_EQ (radii, (std::set<int> { 0, 2, 4, 10 })) << type;
-    }
 }
 
 TEST (GrungeLooks, WornPopLayersInOneRowPassMatchTheWholeImageSteps)

@@ -220,6 +220,73 @@ TEST (MedianFilterFewValues, ImageFormsGiveTheHistogramFiltersBytes)
         EXPECT_TRUE (std::equal (greyExpected.begin(), greyExpected.end(), alpha.pixels)) << "grey r " << r;
     }
 }
+TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor)
+{
+    // An opaque posterised picture as palette indices and colours: the bytes of the median of the
+    // picture of colours[index], at every instruction level, split and shape, with colours no
+    // index takes, and rows handed on as they finish. Colours that are not opaque, or that hold
+    // more values in a channel than the path takes, are refused with the destination untouched.
+    LevelGuard guard;
+    std::mt19937 rng (51);
+    struct IndexCase
+    {
+        int w, h, r, colours;
+    };
+    for (const auto& c : { IndexCase { 37, 23, 4, 12 }, IndexCase { 1, 19, 5, 3 }, IndexCase { 19, 1, 6, 16 },
+                           IndexCase { 70, 45, 40, 7 }, IndexCase { 9, 7, 127, 16 }, IndexCase { 64, 33, 18, 1 } })
+    {
+        std::vector<uint32_t> colours;
+        for (int i = 0; i < c.colours; ++i)
+            colours.push_back ((rng() & 0xFFFFFF00u) | 0xFFu);
+        // Spare colours past those the indices take.
+        const int used = std::max (1, c.colours - 2);
+        std::vector<uint8_t> indices ((size_t) c.w * c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                indices[(size_t) (y * c.w + x)] = (uint8_t) ((rng() % 4 == 0 ? rng() : (x / 5 + y / 3)) % used);
+        SxImageRgbaBytes picture (c.w, c.h), expected (c.w, c.h);
+        for (size_t i = 0; i < indices.size(); ++i)
+            picture.pixels[i] = colours[indices[i]];
+        medianFilterRgba (picture, expected, c.r);
+        for (int level : { 0, 1, 2 })
+            for (const auto& split : splits)
+            {
+                medianinternal::limitInstructionSets (level);
+                const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+                SxImageRgbaBytes out (c.w, c.h);
+                std::vector<std::atomic<int>> visits ((size_t) c.h);
+                const MedianRowsDone rowsDone = [&] (int firstRow, int endRow)
+                {
+                    for (int y = firstRow; y < endRow; ++y)
+                        visits[(size_t) y]++;
+                };
+                ASSERT_TRUE (medianFilterIndexed (indices.data(), c.w, colours.data(), c.colours,
+                                                  reinterpret_cast<uint8_t*> (out.pixels), c.w, c.h, c.w * 4, c.r,
+                                                  &rowsDone));
+                EXPECT_TRUE (out.hasSamePixels (expected))
+                    << c.w << " x " << c.h << " r " << c.r << " level " << level << " bands " << split.bands;
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
+            }
+    }
+
+    std::vector<uint8_t> indices (20 * 10, 0);
+    SxImageRgbaBytes out (20, 10);
+    out.fill (0x01020304u);
+    std::vector<uint32_t> translucent { 0x102030FFu, 0x405060FEu };
+    EXPECT_FALSE (medianFilterIndexed (indices.data(), 20, translucent.data(), 2,
+                                       reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 80, 5));
+    std::vector<uint32_t> seventeenReds;
+    for (int i = 0; i < 17; ++i)
+        seventeenReds.push_back (((uint32_t) (i * 9) << 8) | 0xFFu);
+    EXPECT_FALSE (medianFilterIndexed (indices.data(), 20, seventeenReds.data(), 17,
+                                       reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 80, 5));
+    EXPECT_FALSE (medianFilterIndexed (indices.data(), 20, translucent.data(), 1,
+                                       reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 80,
+                                       kMedianFewValuesMaxRadius + 1));
+    EXPECT_EQ (out.getPixel (7, 7), 0x01020304u);
+}
+
 TEST (MedianFilterFewValues, RowsHandedOnGiveTheWholeImageResultOnEveryPath)
 {
     // A step handed each finished row must meet the rows exactly as it would after the whole

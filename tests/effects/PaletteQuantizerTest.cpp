@@ -261,6 +261,65 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
     PaletteLearning unused (picture.get(), 60, 40, 5);
 }
 
+TEST (PaletteQuantizer, PaletteLearningLeavesAnOpaqueRemapAsIndicesOfItsColours)
+{
+    // colours[index] must be the pixel remapInto writes, on the nearest-colour search and on the
+    // library's own, with a grey ramp of near ties; a translucent pixel anywhere (settled by the
+    // library or among the search's runs) refuses, as do a size the palette was not learnt for and
+    // a failed learning.
+    for (const bool libraryOnly : { false, true })
+        for (const int colours : { 3, 12 })
+        {
+            auto picture = opaquePhotoLike (203, 77, 41);
+            for (int x = 0; x < 203; ++x)
+                picture->setPixel (word (255, x, x, x), x, 40);
+            const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone());
+            std::vector<uint32_t> palette;
+            {
+                PaletteLearning learning (picture.get(), 203, 77, colours);
+                ASSERT_TRUE (learning.remapInto (palette, *picture, *expected, false));
+            }
+            setLibraryRemapOnlyForTesting (libraryOnly);
+            PaletteLearning learning (picture.get(), 203, 77, colours);
+            SxImageAlphaByte indices (203, 77);
+            std::vector<uint32_t> entries;
+            const bool remapped = learning.remapIndicesInto (entries, *picture, indices);
+            setLibraryRemapOnlyForTesting (false);
+            ASSERT_TRUE (remapped) << colours << " colours, library " << libraryOnly;
+            EXPECT_EQ (entries, palette);
+            for (int y = 0; y < 77; ++y)
+                for (int x = 0; x < 203; ++x)
+                {
+                    const int index = indices.getLinePointer (y)[x];
+                    ASSERT_LT (index, (int) entries.size());
+                    ASSERT_EQ (entries[(size_t) index], expected->getPixel (x, y)) << x << ", " << y;
+                }
+
+            for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 101, 40 }, std::pair { 202, 76 } })
+            {
+                auto translucent = std::unique_ptr<SxImageRgbaBytes> (picture->clone());
+                translucent->setPixel ((translucent->getPixel (x, y) & ~0xFFu) | 0xFEu, x, y);
+                setLibraryRemapOnlyForTesting (libraryOnly);
+                PaletteLearning again (picture.get(), 203, 77, colours);
+                EXPECT_FALSE (again.remapIndicesInto (entries, *translucent, indices)) << x << ", " << y;
+                setLibraryRemapOnlyForTesting (false);
+            }
+        }
+    auto picture = opaquePhotoLike (60, 40, 42);
+    SxImageAlphaByte indices (60, 40), narrower (59, 40);
+    std::vector<uint32_t> entries { 7 };
+    {
+        PaletteLearning learning (picture.get(), 60, 40, 5);
+        EXPECT_FALSE (learning.remapIndicesInto (entries, *picture, narrower));
+    }
+    {
+        AbortStage abort (QuantizerAbortStage::palette);
+        PaletteLearning learning (picture.get(), 60, 40, 5);
+        EXPECT_FALSE (learning.remapIndicesInto (entries, *picture, indices));
+    }
+    EXPECT_TRUE (entries.empty());
+}
+
 TEST (PaletteQuantizer, IndexedFormGivesEveryPixelsPaletteIndex)
 {
     auto img = photoLike (33, 21, 6);
