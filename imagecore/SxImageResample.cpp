@@ -835,6 +835,52 @@ __attribute__ ((target ("avx2"))) int greyRowAvx2 (const juce::uint8* r0, const 
     }
     return i;
 }
+// Runs of 32 pixels from the two source rows through byte permutes: each run's 64 source bytes
+// are loaded once (only those inside the row), its left and right bytes picked out by one permute,
+// and the same products, sums and shifts as the other forms done in 16-bit lanes (no sum passes
+// 65407). Returns how many pixels it did.
+// GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// (a * wl + b * wr + 127) >> 8 for the left bytes a (low half of picked) and right bytes b.
+__attribute__ ((target ("avx2,avx512f,avx512bw,avx512vbmi"))) inline __m512i
+greyPairsPicked (__m512i picked, __m512i wl, __m512i wr) noexcept
+{
+    const __m512i a = _mm512_cvtepu8_epi16 (_mm512_castsi512_si256 (picked));
+    const __m512i b = _mm512_cvtepu8_epi16 (_mm512_extracti64x4_epi64 (picked, 1));
+    return _mm512_srli_epi16 (
+        _mm512_add_epi16 (_mm512_add_epi16 (_mm512_mullo_epi16 (a, wl), _mm512_mullo_epi16 (b, wr)),
+                          _mm512_set1_epi16 (127)),
+        8);
+}
+
+__attribute__ ((target ("avx2,avx512f,avx512bw,avx512vbmi"))) int
+greyRowVbmi (const juce::uint8* r0, const juce::uint8* r1, int rowBytes, const GreyStretch::PermuteRun* runs,
+             int runCount, const juce::uint16* leftWeight, const juce::uint16* rightWeight, int fy,
+             juce::uint8* out) noexcept
+{
+    const __m512i round = _mm512_set1_epi16 (127);
+    const __m512i wy1 = _mm512_set1_epi16 ((short) fy), wy0 = _mm512_set1_epi16 ((short) (256 - fy));
+    for (int k = 0; k < runCount; ++k)
+    {
+        const auto& run = runs[k];
+        const int available = rowBytes - run.start;
+        const __mmask64 inRow = available >= 64 ? ~(__mmask64) 0 : (((__mmask64) 1 << available) - 1);
+        const __m512i picks = _mm512_load_si512 ((const void*) run.bytes);
+        const __m512i s0 = _mm512_permutexvar_epi8 (picks, _mm512_maskz_loadu_epi8 (inRow, r0 + run.start));
+        const __m512i s1 = _mm512_permutexvar_epi8 (picks, _mm512_maskz_loadu_epi8 (inRow, r1 + run.start));
+        const __m512i wl = _mm512_loadu_si512 ((const void*) (leftWeight + 32 * k));
+        const __m512i wr = _mm512_loadu_si512 ((const void*) (rightWeight + 32 * k));
+        const __m512i top = greyPairsPicked (s0, wl, wr), bottom = greyPairsPicked (s1, wl, wr);
+        const __m512i v = _mm512_srli_epi16 (
+            _mm512_add_epi16 (_mm512_add_epi16 (_mm512_mullo_epi16 (top, wy0), _mm512_mullo_epi16 (bottom, wy1)),
+                              round),
+            8);
+        _mm256_storeu_si256 ((__m256i*) (out + 32 * k), _mm512_cvtepi16_epi8 (v));
+    }
+    return 32 * runCount;
+}
+#pragma GCC diagnostic pop
 } // namespace
 
 GreyStretch::GreyStretch (const SxImageAlphaByte& sourceImage, int width, int height)
@@ -886,6 +932,28 @@ void GreyStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
         rightWeight[(size_t) i] = (juce::uint16) f;
         leftWeight[(size_t) i] = (juce::uint16) (256 - f);
     }
+    // The leading runs of 32 columns that one 64-byte load of the source row covers (rising pairs,
+    // as every stretch has; one source column is done elsewhere).
+    permuteRuns.clear();
+    if (source.width < 2)
+        return;
+    for (int i = 0; i + 32 <= count; i += 32)
+    {
+        const int start = pairAt[(size_t) i];
+        bool fits = true;
+        PermuteRun run;
+        run.start = start;
+        for (int k = 0; k < 32 && fits; ++k)
+        {
+            const int at = pairAt[(size_t) (i + k)] - start;
+            fits = at >= 0 && at + 1 < 64;
+            run.bytes[k] = (juce::uint8) at;
+            run.bytes[32 + k] = (juce::uint8) (at + 1);
+        }
+        if (! fits)
+            break;
+        permuteRuns.push_back (run);
+    }
 }
 
 void GreyStretch::row (int y, juce::uint8* out) const noexcept
@@ -913,7 +981,12 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
     // (a * (256 - f) + b * f + 127) >> 8 never passes 65407, so eight pixels go in 16-bit lanes.
     const __m128i round = _mm_set1_epi16 (127), low = _mm_set1_epi16 (0xff);
     const __m128i wy1 = _mm_set1_epi16 ((short) fy), wy0 = _mm_set1_epi16 ((short) (256 - fy));
-    int i = hasAvx2() ? greyRowAvx2 (r0, r1, pairAt.data(), rightWeight.data(), count, source.width - 4, fy, out) : 0;
+    int i = 0;
+    if (! permuteRuns.empty() && hasAvx512Vbmi())
+        i = greyRowVbmi (r0, r1, source.width, permuteRuns.data(), (int) permuteRuns.size(), leftWeight.data(),
+                         rightWeight.data(), fy, out);
+    if (hasAvx2())
+        i += greyRowAvx2 (r0, r1, pairAt.data() + i, rightWeight.data() + i, count - i, source.width - 4, fy, out + i);
     for (; i + 8 <= count; i += 8)
     {
         const int* at = pairAt.data() + i;

@@ -305,6 +305,22 @@ void allowAvx2 (bool allowed) noexcept
     avx2Allowed.store (allowed, std::memory_order_relaxed);
 }
 
+namespace
+{
+std::atomic<bool> avx512Allowed { true };
+}
+
+bool hasAvx512Vbmi() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vbmi");
+    return available && avx512Allowed.load (std::memory_order_relaxed) && hasAvx2();
+}
+
+void allowAvx512 (bool allowed) noexcept
+{
+    avx512Allowed.store (allowed, std::memory_order_relaxed);
+}
+
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
 {
     if (hasAvx2())

@@ -13,6 +13,10 @@ namespace sxrows
 bool hasAvx2() noexcept;
 // For tests: false keeps every row form on its SSE2 form; true (the default) lets the processor decide.
 void allowAvx2 (bool allowed) noexcept;
+// Whether the processor has AVX-512 with byte permutes (VBMI) and the forms may use it.
+bool hasAvx512Vbmi() noexcept;
+// For tests: false keeps the row forms at most on AVX2; true (the default) lets the processor decide.
+void allowAvx512 (bool allowed) noexcept;
 
 // pixels[i] = blendColourOver (pixels[i], colours[i]) for every i.
 void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept;
@@ -129,6 +133,14 @@ public:
     // False when row() writes nothing (an empty source or an empty mapping).
     bool writesRows() const noexcept { return ! empty; }
 
+    // A run of 32 columns whose pairs lie within 64 source bytes: where it starts in the source
+    // row, and which of those bytes its left (first 32) and right (last 32) pixels are.
+    struct PermuteRun
+    {
+        alignas (64) juce::uint8 bytes[64];
+        int start = 0;
+    };
+
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
 
@@ -140,6 +152,8 @@ private:
     // the right and the left one.
     std::vector<int> pairAt;
     std::vector<juce::uint16> rightWeight, leftWeight;
+    // The leading runs of columns that one 64-byte load of the source row covers.
+    std::vector<PermuteRun> permuteRuns;
 };
 
 // Bilinear stretch of an RGBA image, one destination row at a time: the bytes that

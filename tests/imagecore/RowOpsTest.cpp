@@ -308,10 +308,18 @@ TEST (RowOps, StretchRowsInAnyOrderGiveTheSameBytes)
 TEST (RowOps, GreyStretchGivesTheSameRowsOnEveryProcessorForm)
 {
     // Enlarging and shrinking, widths where the eight-pixel gathers reach the last safe pair and
-    // where the tail is done by the narrower forms.
+    // where the tail is done by the narrower forms; runs of 32 pixels picked by byte permutes from
+    // one load that ends past the source row, shrinks too steep for them, and the last pair.
     std::mt19937 random (11);
-    for (auto [sw, sh, dw, dh] :
-         { std::array<int, 4> { 37, 23, 103, 11 }, { 203, 19, 61, 7 }, { 5, 4, 64, 5 }, { 400, 9, 1301, 3 } })
+    for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 37, 23, 103, 11 },
+                                   { 203, 19, 61, 7 },
+                                   { 5, 4, 64, 5 },
+                                   { 400, 9, 1301, 3 },
+                                   { 2048, 5, 1301, 4 },
+                                   { 100, 3, 64, 3 },
+                                   { 40, 4, 97, 4 },
+                                   { 3, 2, 70, 2 },
+                                   { 150, 3, 70, 3 } })
     {
         SxImageAlphaByte grey (sw, sh);
         for (int i = 0; i < sw * sh; ++i)
@@ -319,12 +327,16 @@ TEST (RowOps, GreyStretchGivesTheSameRowsOnEveryProcessorForm)
         const sxrows::GreyStretch rows (grey, dw, dh);
         for (int y = 0; y < dh; ++y)
         {
-            std::vector<juce::uint8> wide ((size_t) dw), narrow ((size_t) dw);
+            std::vector<juce::uint8> widest ((size_t) dw), wide ((size_t) dw), narrow ((size_t) dw);
+            rows.row (y, widest.data());
+            sxrows::allowAvx512 (false);
             rows.row (y, wide.data());
             sxrows::allowAvx2 (false);
             rows.row (y, narrow.data());
             sxrows::allowAvx2 (true);
+            sxrows::allowAvx512 (true);
             ASSERT_EQ (wide, narrow) << sw << "x" << sh << " to " << dw << "x" << dh << " row " << y;
+            ASSERT_EQ (widest, narrow) << "permutes, " << sw << "x" << sh << " to " << dw << "x" << dh << " row " << y;
         }
     }
 }
