@@ -274,22 +274,44 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
     auto bytesOf = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
 
+    // Two inner rows at a time where the processor has AVX-512: they share all but one of their
+    // rows of taps, which the ring then holds n + 1 of.
+    const bool pairs = hasAvx512();
+    const int ringRows = pairs ? n + 1 : n;
     auto band = [&] (int firstRow, int endRow)
     {
-        std::vector<float> ring ((size_t) n * channels);
+        std::vector<float> ring ((size_t) ringRows * channels);
         std::vector<juce::uint8> across (channels);
-        auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % n) * channels; };
+        auto rowOf = [&] (int y) { return ring.data() + (size_t) (y % ringRows) * channels; };
         auto produce = [&] (int y)
         {
             UnsharpMask::convolveLine (kernel, n, reinterpret_cast<const juce::uint8*> (source.getLinePointer (y)),
                                        across.data(), w, 4);
             bytesToFloats (across.data(), rowOf (y), channels);
         };
-        std::vector<const float*> taps ((size_t) n);
-        // The ring holds rows y - half .. y + half when row y is summed.
+        std::vector<const float*> taps ((size_t) n + 1);
+        // The ring holds rows y - half .. y + half when row y is summed (and row y + half + 1 when
+        // rows y and y + 1 are summed together).
         int nextProduced = std::max (0, firstRow - half);
         for (int y = firstRow; y < endRow; ++y)
         {
+            if (pairs && y >= half && y + 1 < std::min (endRow, h - half))
+            {
+                for (; nextProduced <= y + 1 + half; ++nextProduced)
+                    produce (nextProduced);
+                for (int j = 0; j <= n; ++j)
+                    taps[(size_t) j] = rowOf (y - half + j);
+                const int done = gaussianPixelsSingleAvx512Pair (
+                    kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y), bytesOf (destination, y + 1));
+                gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), done, w, bytesOf (destination, y));
+                gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data() + 1, done, w,
+                                         bytesOf (destination, y + 1));
+                for (const int row : { y, y + 1 })
+                    sharpener.run (bytesOf (source, row), bytesOf (destination, row), bytesOf (destination, row),
+                                   channels);
+                ++y;
+                continue;
+            }
             for (; nextProduced <= std::min (h - 1, y + half); ++nextProduced)
                 produce (nextProduced);
             if (y < half || y >= h - half)

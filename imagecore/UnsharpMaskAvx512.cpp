@@ -151,6 +151,56 @@ TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const flo
     }
     return x;
 }
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const float* kernelSingle, int n,
+                                                     const float* const* taps, int count, juce::uint8* first,
+                                                     juce::uint8* second)
+{
+    const int half = n / 2;
+    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
+    const __m512 half05 = _mm512_set1_ps (0.5f);
+    const bool recheck = recheckingNearSteps();
+    const float* const* const rowTaps[2] = { taps, taps + 1 };
+    juce::uint8* const destinations[2] = { first, second };
+    int x = 0;
+    for (; x + 16 <= count; x += 16)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
+        __m512 s[2][4];
+        for (int row = 0; row < 2; ++row)
+            for (int q = 0; q < 4; ++q)
+                s[row][q] = _mm512_mul_ps (centre, _mm512_loadu_ps (rowTaps[row][half] + o + 16 * q));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
+            for (int row = 0; row < 2; ++row)
+            {
+                const float* a = rowTaps[row][j] + o;
+                const float* b = rowTaps[row][n - 1 - j] + o;
+                for (int q = 0; q < 4; ++q)
+                    s[row][q] = _mm512_fmadd_ps (
+                        k, _mm512_add_ps (_mm512_loadu_ps (a + 16 * q), _mm512_loadu_ps (b + 16 * q)), s[row][q]);
+            }
+        }
+        for (int row = 0; row < 2; ++row)
+        {
+            juce::uint8* const destination = destinations[row];
+            const __m512 t[4] = { _mm512_add_ps (s[row][0], half05), _mm512_add_ps (s[row][1], half05),
+                                  _mm512_add_ps (s[row][2], half05), _mm512_add_ps (s[row][3], half05) };
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_si128 ((__m128i*) (destination + o + 16 * (size_t) q),
+                                  _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[q])));
+            const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
+                                           nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
+            if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheck)
+                for (int r = 0; r < 4; ++r)
+                    for (int p = 0; p < 4; ++p)
+                        if ((doubtful[r] >> (4 * p)) & 15)
+                            exactPixelAvx (kernel, n, rowTaps[row], o + 16 * (size_t) r + 4 * (size_t) p, destination);
+        }
+    }
+    return x;
+}
 } // namespace unsharpkernels
 
 #pragma GCC diagnostic pop

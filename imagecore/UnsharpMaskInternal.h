@@ -191,4 +191,10 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
                                                  const float* const* taps, int count, juce::uint8* destination);
+// The same for two rows at once: taps holds n + 1 rows, the first row's taps[0 .. n - 1] and the
+// second's taps[1 .. n]. Each sum is the one-row form's, operation for operation; the rows both
+// take are fetched once for the two.
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const float* kernelSingle, int n,
+                                                     const float* const* taps, int count, juce::uint8* first,
+                                                     juce::uint8* second);
 } // namespace unsharpkernels
