@@ -274,10 +274,11 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
     auto bytesOf = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
 
-    // Two inner rows at a time where the processor has AVX-512: they share all but one of their
-    // rows of taps, which the ring then holds n + 1 of.
-    const bool pairs = hasAvx512();
-    const int ringRows = pairs ? n + 1 : n;
+    // Four (or two) inner rows at a time where the processor has AVX-512: they share all but
+    // three (one) of their rows of taps, which the ring then holds n + 3 of.
+    constexpr int widest = 4;
+    const bool together = hasAvx512();
+    const int ringRows = together ? n + widest - 1 : n;
     auto band = [&] (int firstRow, int endRow)
     {
         std::vector<float> ring ((size_t) ringRows * channels);
@@ -289,27 +290,31 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
                                        across.data(), w, 4);
             bytesToFloats (across.data(), rowOf (y), channels);
         };
-        std::vector<const float*> taps ((size_t) n + 1);
-        // The ring holds rows y - half .. y + half when row y is summed (and row y + half + 1 when
-        // rows y and y + 1 are summed together).
+        std::vector<const float*> taps ((size_t) n + widest - 1);
+        // The ring holds rows y - half .. y + half when row y is summed (and up to row
+        // y + half + 3 when rows from y are summed together).
         int nextProduced = std::max (0, firstRow - half);
         for (int y = firstRow; y < endRow; ++y)
         {
-            if (pairs && y >= half && y + 1 < std::min (endRow, h - half))
+            const int innerEnd = std::min (endRow, h - half);
+            const int rows = ! together || y < half ? 1 : y + 3 < innerEnd ? 4 : y + 1 < innerEnd ? 2 : 1;
+            if (rows > 1)
             {
-                for (; nextProduced <= y + 1 + half; ++nextProduced)
+                for (; nextProduced <= y + rows - 1 + half; ++nextProduced)
                     produce (nextProduced);
-                for (int j = 0; j <= n; ++j)
+                for (int j = 0; j < n + rows - 1; ++j)
                     taps[(size_t) j] = rowOf (y - half + j);
-                const int done = gaussianPixelsSingleAvx512Pair (
-                    kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y), bytesOf (destination, y + 1));
-                gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data(), done, w, bytesOf (destination, y));
-                gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data() + 1, done, w,
-                                         bytesOf (destination, y + 1));
-                for (const int row : { y, y + 1 })
-                    sharpener.run (bytesOf (source, row), bytesOf (destination, row), bytesOf (destination, row),
-                                   channels);
-                ++y;
+                juce::uint8* destinations[widest] = {};
+                for (int r = 0; r < rows; ++r)
+                    destinations[r] = bytesOf (destination, y + r);
+                const int done =
+                    gaussianPixelsSingleAvx512Rows (kernel, kernelSingle, n, taps.data(), w, rows, destinations);
+                for (int r = 0; r < rows; ++r)
+                {
+                    gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data() + r, done, w, destinations[r]);
+                    sharpener.run (bytesOf (source, y + r), destinations[r], destinations[r], channels);
+                }
+                y += rows - 1;
                 continue;
             }
             for (; nextProduced <= std::min (h - 1, y + half); ++nextProduced)

@@ -151,29 +151,31 @@ TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const flo
     }
     return x;
 }
-TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const float* kernelSingle, int n,
-                                                     const float* const* taps, int count, juce::uint8* first,
-                                                     juce::uint8* second)
+template <int Rows>
+TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
+                                                      const float* const* taps, int count,
+                                                      juce::uint8* const* destinations)
 {
     const int half = n / 2;
     const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
     const __m512 half05 = _mm512_set1_ps (0.5f);
     const bool recheck = recheckingNearSteps();
-    const float* const* const rowTaps[2] = { taps, taps + 1 };
-    juce::uint8* const destinations[2] = { first, second };
+    const float* const* rowTaps[Rows];
+    for (int row = 0; row < Rows; ++row)
+        rowTaps[row] = taps + row;
     int x = 0;
     for (; x + 16 <= count; x += 16)
     {
         const size_t o = (size_t) x * 4;
         const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
-        __m512 s[2][4];
-        for (int row = 0; row < 2; ++row)
+        __m512 s[Rows][4];
+        for (int row = 0; row < Rows; ++row)
             for (int q = 0; q < 4; ++q)
                 s[row][q] = _mm512_mul_ps (centre, _mm512_loadu_ps (rowTaps[row][half] + o + 16 * q));
         for (int j = 0; j < half; ++j)
         {
             const __m512 k = _mm512_set1_ps (kernelSingle[j]);
-            for (int row = 0; row < 2; ++row)
+            for (int row = 0; row < Rows; ++row)
             {
                 const float* a = rowTaps[row][j] + o;
                 const float* b = rowTaps[row][n - 1 - j] + o;
@@ -182,7 +184,7 @@ TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const
                         k, _mm512_add_ps (_mm512_loadu_ps (a + 16 * q), _mm512_loadu_ps (b + 16 * q)), s[row][q]);
             }
         }
-        for (int row = 0; row < 2; ++row)
+        for (int row = 0; row < Rows; ++row)
         {
             juce::uint8* const destination = destinations[row];
             const __m512 t[4] = { _mm512_add_ps (s[row][0], half05), _mm512_add_ps (s[row][1], half05),
@@ -200,6 +202,14 @@ TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const
         }
     }
     return x;
+}
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const float* kernelSingle, int n,
+                                                     const float* const* taps, int count, int rows,
+                                                     juce::uint8* const* destinations)
+{
+    if (rows == 4)
+        return gaussianRowsSingleAvx512<4> (kernel, kernelSingle, n, taps, count, destinations);
+    return gaussianRowsSingleAvx512<2> (kernel, kernelSingle, n, taps, count, destinations);
 }
 } // namespace unsharpkernels
 

@@ -191,10 +191,10 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
                                                  const float* const* taps, int count, juce::uint8* destination);
-// The same for two rows at once: taps holds n + 1 rows, the first row's taps[0 .. n - 1] and the
-// second's taps[1 .. n]. Each sum is the one-row form's, operation for operation; the rows both
-// take are fetched once for the two.
-TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Pair (const double* kernel, const float* kernelSingle, int n,
-                                                     const float* const* taps, int count, juce::uint8* first,
-                                                     juce::uint8* second);
+// The same for 2 or 4 consecutive rows at once: taps holds n + rows - 1 rows, row r's taps
+// being taps[r .. r + n - 1]. Each sum is the one-row form's, operation for operation; the rows
+// several of them take are fetched once for all.
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const float* kernelSingle, int n,
+                                                     const float* const* taps, int count, int rows,
+                                                     juce::uint8* const* destinations);
 } // namespace unsharpkernels
