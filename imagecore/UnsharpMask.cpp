@@ -514,7 +514,10 @@ public:
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
         const WordDivisor divisor (coverage);
         const size_t wide = bytes / 16 * 16;
-        const size_t i = avx2 ? boxWordStepAvx2 (sums.data(), bytes, add, sub, dest, divisor) : 0;
+        size_t i = avx512 ? boxWordStepAvx512 (sums.data(), bytes, add, sub, dest, divisor) : 0;
+        if (avx2)
+            i += boxWordStepAvx2 (sums.data() + i, bytes - i, add != nullptr ? add + i : nullptr,
+                                  sub != nullptr ? sub + i : nullptr, dest != nullptr ? dest + i : nullptr, divisor);
         boxWordStepSse2 (sums.data(), i, wide, add, sub, dest, divisor);
         for (size_t k = std::max (i, wide); k < bytes; ++k)
         {
@@ -537,7 +540,7 @@ public:
     int lead = 0, trail = 0, output = 0;
 
 private:
-    const bool avx2 = hasAvx2();
+    const bool avx2 = hasAvx2(), avx512 = hasAvx512() && __builtin_cpu_supports ("avx512bw");
     std::vector<juce::uint16> sums;
 };
 

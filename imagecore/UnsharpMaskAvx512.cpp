@@ -35,6 +35,59 @@ TW_TARGET_AVX512 inline __m512i boxQuotients512 (bool useReciprocal, __m512i hal
 
 namespace unsharpkernels
 {
+// 32 bytes widened to 16-bit lanes.
+TW_TARGET_AVX512BW inline __m512i widened (const juce::uint8* p) noexcept
+{
+    return _mm512_cvtepu8_epi16 (_mm256_loadu_si256 ((const __m256i*) p));
+}
+
+// boxWordStepSse2 for 64 bytes a step, the same 16-bit sums and quotient steps lane for lane.
+TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, const juce::uint8* add,
+                                             const juce::uint8* sub, juce::uint8* dest,
+                                             const WordDivisor& divisor) noexcept
+{
+    const __m512i half = _mm512_set1_epi16 ((short) divisor.half);
+    const __m512i multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+    const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64)
+    {
+        __m512i s0 = _mm512_loadu_si512 ((const void*) (sums + i));
+        __m512i s1 = _mm512_loadu_si512 ((const void*) (sums + i + 32));
+        if (add != nullptr)
+        {
+            s0 = _mm512_add_epi16 (s0, widened (add + i));
+            s1 = _mm512_add_epi16 (s1, widened (add + i + 32));
+        }
+        if (sub != nullptr)
+        {
+            s0 = _mm512_sub_epi16 (s0, widened (sub + i));
+            s1 = _mm512_sub_epi16 (s1, widened (sub + i + 32));
+        }
+        _mm512_storeu_si512 ((void*) (sums + i), s0);
+        _mm512_storeu_si512 ((void*) (sums + i + 32), s1);
+        if (dest != nullptr)
+        {
+            __m512i q0 = _mm512_add_epi16 (s0, half), q1 = _mm512_add_epi16 (s1, half);
+            if (divisor.small && ! divisor.one)
+            {
+                q0 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q0, multiplier), shift);
+                q1 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q1, multiplier), shift);
+            }
+            else if (! divisor.one)
+            {
+                const __m512i t0 = _mm512_mulhi_epu16 (q0, multiplier), t1 = _mm512_mulhi_epu16 (q1, multiplier);
+                q0 = _mm512_srl_epi16 (_mm512_add_epi16 (t0, _mm512_srli_epi16 (_mm512_sub_epi16 (q0, t0), 1)), shift);
+                q1 = _mm512_srl_epi16 (_mm512_add_epi16 (t1, _mm512_srli_epi16 (_mm512_sub_epi16 (q1, t1), 1)), shift);
+            }
+            // The quotients are 0..255, so the plain narrowing is the saturating one.
+            _mm256_storeu_si256 ((__m256i*) (dest + i), _mm512_cvtepi16_epi8 (q0));
+            _mm256_storeu_si256 ((__m256i*) (dest + i + 32), _mm512_cvtepi16_epi8 (q1));
+        }
+    }
+    return i;
+}
+
 // BoxDivisor's arithmetic, lane for lane, so every quotient is the SSE2 form's.
 TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
 {

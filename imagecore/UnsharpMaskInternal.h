@@ -14,6 +14,7 @@
 #define TW_TARGET_AVX __attribute__ ((target ("avx")))
 #define TW_TARGET_AVX2 __attribute__ ((target ("avx2")))
 #define TW_TARGET_AVX512 __attribute__ ((target ("avx512f")))
+#define TW_TARGET_AVX512BW __attribute__ ((target ("avx512f,avx512bw")))
 
 namespace unsharpkernels
 {
@@ -185,6 +186,10 @@ TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::
 // combineSingleSse2 sixteen lanes a register.
 TW_TARGET_AVX512 size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                              float amount);
+// boxWordStepSse2 for 64 bytes a step from byte 0 of rows of bytes bytes; returns how many bytes it did.
+TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, const juce::uint8* add,
+                                             const juce::uint8* sub, juce::uint8* dest,
+                                             const WordDivisor& divisor) noexcept;
 // The BoxRowStep with BoxDivisor's quotients, 64 bytes a step; returns how many bytes it did.
 TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // gaussianPixelsSingleAvx sixteen pixels a step from pixel 0; returns how many pixels it did, a

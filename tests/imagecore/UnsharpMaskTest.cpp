@@ -386,7 +386,9 @@ TEST (UnsharpMaskApply, ProcessorFormsGiveTheDefinedBytes)
         { 6, 71, 2.0, 1.2 },
         { 9, 300, 80.0, 0.8 },
         { 9, 300, 140.0, (double) (0.9f * 0.95f) },
-        { 300, 9, 140.0, 0.8 }
+        { 300, 9, 140.0, 0.8 },
+        { 37, 300, 80.0, 0.8 }, // rows of whole 64-byte steps down boxes taller than 128
+        { 70, 280, 140.0, (double) (0.9f * 0.95f) }
     }; // box widths 150 and 263
     for (auto [w, h, radius, amount] : cases)
     {
