@@ -158,52 +158,11 @@ TW_TARGET_AVX512 size_t combineSingleAvx512 (const juce::uint8* o, const juce::u
     return i;
 }
 
-// Four pixels a register, the taps paired and checked as in gaussianPixelsSingleAvx. The products
+// Four pixels a register, the taps paired and checked as in gaussianPixelsSingleAvx, for Rows
+// consecutive rows at once (row r's taps from taps + r): the rows several of them take are read
+// from memory once for all, and each row's sums are those of one row alone. The products
 // are fused into the sums: one rounding instead of two per tap only tightens that bound, and these
 // sums are only estimates; the bytes that depend on the rounding come from the double sums.
-TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
-                                                 const float* const* taps, int count, juce::uint8* destination)
-{
-    const int half = n / 2;
-    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
-    const __m512 half05 = _mm512_set1_ps (0.5f);
-    const bool recheck = recheckingNearSteps();
-    int x = 0;
-    for (; x + 16 <= count; x += 16)
-    {
-        const size_t o = (size_t) x * 4;
-        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
-        const float* c = taps[half] + o;
-        __m512 s0 = _mm512_mul_ps (centre, _mm512_loadu_ps (c));
-        __m512 s1 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 16));
-        __m512 s2 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 32));
-        __m512 s3 = _mm512_mul_ps (centre, _mm512_loadu_ps (c + 48));
-        for (int j = 0; j < half; ++j)
-        {
-            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
-            const float* a = taps[j] + o;
-            const float* b = taps[n - 1 - j] + o;
-            s0 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a), _mm512_loadu_ps (b)), s0);
-            s1 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 16), _mm512_loadu_ps (b + 16)), s1);
-            s2 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 32), _mm512_loadu_ps (b + 32)), s2);
-            s3 = _mm512_fmadd_ps (k, _mm512_add_ps (_mm512_loadu_ps (a + 48), _mm512_loadu_ps (b + 48)), s3);
-        }
-        const __m512 t[4] = { _mm512_add_ps (s0, half05), _mm512_add_ps (s1, half05), _mm512_add_ps (s2, half05),
-                              _mm512_add_ps (s3, half05) };
-        _mm_storeu_si128 ((__m128i*) (destination + o), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[0])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 16), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[1])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 32), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[2])));
-        _mm_storeu_si128 ((__m128i*) (destination + o + 48), _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[3])));
-        const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
-                                       nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
-        if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheck)
-            for (int r = 0; r < 4; ++r)
-                for (int p = 0; p < 4; ++p)
-                    if ((doubtful[r] >> (4 * p)) & 15)
-                        exactPixelAvx (kernel, n, taps, o + 16 * (size_t) r + 4 * (size_t) p, destination);
-    }
-    return x;
-}
 template <int Rows>
 TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
                                                       const float* const* taps, int count,
@@ -222,21 +181,26 @@ TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, cons
         const size_t o = (size_t) x * 4;
         const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
         __m512 s[Rows][4];
+#pragma GCC unroll 4
         for (int row = 0; row < Rows; ++row)
+#pragma GCC unroll 4
             for (int q = 0; q < 4; ++q)
                 s[row][q] = _mm512_mul_ps (centre, _mm512_loadu_ps (rowTaps[row][half] + o + 16 * q));
         for (int j = 0; j < half; ++j)
         {
             const __m512 k = _mm512_set1_ps (kernelSingle[j]);
+#pragma GCC unroll 4
             for (int row = 0; row < Rows; ++row)
             {
                 const float* a = rowTaps[row][j] + o;
                 const float* b = rowTaps[row][n - 1 - j] + o;
+#pragma GCC unroll 4
                 for (int q = 0; q < 4; ++q)
                     s[row][q] = _mm512_fmadd_ps (
                         k, _mm512_add_ps (_mm512_loadu_ps (a + 16 * q), _mm512_loadu_ps (b + 16 * q)), s[row][q]);
             }
         }
+#pragma GCC unroll 4
         for (int row = 0; row < Rows; ++row)
         {
             juce::uint8* const destination = destinations[row];
@@ -256,6 +220,13 @@ TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, cons
     }
     return x;
 }
+
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
+                                                 const float* const* taps, int count, juce::uint8* destination)
+{
+    return gaussianRowsSingleAvx512<1> (kernel, kernelSingle, n, taps, count, &destination);
+}
+
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const float* kernelSingle, int n,
                                                      const float* const* taps, int count, int rows,
                                                      juce::uint8* const* destinations)
