@@ -796,6 +796,52 @@ __attribute__ ((target ("avx2"))) int rgbaRowAvx2 (const juce::uint32* r0, const
     }
     return i;
 }
+// The pixel pairs of four columns of a row: their left pixels in the low half, the right ones in
+// the high half.
+__attribute__ ((target ("avx2"))) inline __m256i rgbaPairsAvx2 (const juce::uint32* row, const int* at,
+                                                                __m256i leftsThenRights) noexcept
+{
+    long long q[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy (&q[k], row + at[k], sizeof (long long));
+    return _mm256_permutevar8x32_epi32 (_mm256_setr_epi64x (q[0], q[1], q[2], q[3]), leftsThenRights);
+}
+
+// GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Four destination pixels a step in AVX-512: the same products, sums and truncations per lane
+// as the four-lane form. Whole groups of four columns; returns how many were done.
+__attribute__ ((target ("avx2,avx512f,avx512bw"))) int rgbaRowAvx512 (const juce::uint32* r0, const juce::uint32* r1,
+                                                                      const int* pairAt, const float* weight, int count,
+                                                                      float fy, juce::uint32* out) noexcept
+{
+    const __m512 ky = _mm512_set1_ps (1.0f - fy), ty = _mm512_set1_ps (fy), one = _mm512_set1_ps (1.0f);
+    const __m256i leftsThenRights = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+    const __m512i eachWeight = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256i p0 = rgbaPairsAvx2 (r0, pairAt + i, leftsThenRights);
+        const __m256i p1 = rgbaPairsAvx2 (r1, pairAt + i, leftsThenRights);
+        const __m512 a0 = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_castsi256_si128 (p0)));
+        const __m512 b0 = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_extracti128_si256 (p0, 1)));
+        const __m512 a1 = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_castsi256_si128 (p1)));
+        const __m512 b1 = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_extracti128_si256 (p1, 1)));
+        const __m512 tx = _mm512_permutexvar_ps (eachWeight, _mm512_castps128_ps512 (_mm_loadu_ps (weight + i)));
+        const __m512 kx = _mm512_sub_ps (one, tx);
+        const __m512 top =
+            _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (a0, kx), _mm512_mul_ps (b0, tx))));
+        const __m512 bottom =
+            _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (a1, kx), _mm512_mul_ps (b1, tx))));
+        const __m512i v = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (top, ky), _mm512_mul_ps (bottom, ty)));
+        // Every lane holds 0..255 (weighted means of bytes), so the narrowing saturates nothing.
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
 // GreyStretch's sums eight pixels a step in AVX2, each pair of source bytes fetched by one gather
 // (four bytes from the pair's first, so no pair may start within three bytes of the row's end);
 // the same products, sums and shifts per lane as the eight-lane SSE2 form. Returns how many
@@ -1094,7 +1140,9 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
     const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
     const __m128i zero = _mm_setzero_si128();
     const bool single = source.width == 1;
-    const int done = ! single && hasAvx2() ? rgbaRowAvx2 (r0, r1, pairAt.data(), weight.data(), count, fy, out) : 0;
+    int done = ! single && hasAvx512Vbmi() ? rgbaRowAvx512 (r0, r1, pairAt.data(), weight.data(), count, fy, out) : 0;
+    if (! single && hasAvx2())
+        done += rgbaRowAvx2 (r0, r1, pairAt.data() + done, weight.data() + done, count - done, fy, out + done);
     for (int i = done; i < count; ++i)
     {
         const int c = pairAt[(size_t) i];

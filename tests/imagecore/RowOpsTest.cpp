@@ -376,7 +376,13 @@ TEST (RowOps, FourPixelFormsGiveTheBytesOfTheEightPixelForms)
     sxrows::allowAvx2 (false);
     const auto narrow = runAll();
     sxrows::allowAvx2 (true);
+    sxrows::allowAvx512 (false);
     const auto wide = runAll();
+    sxrows::allowAvx512 (true);
+    const auto widest = runAll();
     for (size_t k = 0; k < wide.size(); ++k)
+    {
         EXPECT_EQ (narrow[k], wide[k]) << "operation " << k;
+        EXPECT_EQ (narrow[k], widest[k]) << "operation " << k << " with AVX-512";
+    }
 }
