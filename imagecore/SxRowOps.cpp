@@ -285,6 +285,116 @@ __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base,
     }
     return i;
 }
+
+//==============================================================================
+// Sixteen pixels a step where the processor has AVX-512: the AVX2 lane rules in 512-bit
+// registers, so the results are again those of the four-pixel forms.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 and its own AVX-512 intrinsics
+#define TW_ROWS_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
+template <int k>
+TW_ROWS_AVX512 inline __m512i laneByteAvx512 (__m512i words) noexcept
+{
+    return _mm512_and_si512 (_mm512_srli_epi32 (words, 8 * k), _mm512_set1_epi32 (0xff));
+}
+
+TW_ROWS_AVX512 inline __m512i divide255Avx512 (__m512i x) noexcept
+{
+    return _mm512_srli_epi32 (_mm512_add_epi32 (_mm512_add_epi32 (x, _mm512_set1_epi32 (1)), _mm512_srli_epi32 (x, 8)),
+                              8);
+}
+
+template <int k>
+TW_ROWS_AVX512 inline __m512i overChannelAvx512 (__m512i pixel, __m512i colour, __m512i sA, __m512i w,
+                                                 __m512 inv) noexcept
+{
+    const __m512i sum = _mm512_add_epi32 (_mm512_mullo_epi16 (laneByteAvx512<k> (colour), sA),
+                                          _mm512_mullo_epi16 (laneByteAvx512<k> (pixel), w));
+    return _mm512_slli_epi32 (_mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_cvtepi32_ps (sum), inv)), 8 * k);
+}
+
+TW_ROWS_AVX512 inline __m512i overSixteenAvx512 (__m512i pixel, __m512i colour) noexcept
+{
+    const __m512i ff = _mm512_set1_epi32 (0xff), half = _mm512_set1_epi32 (128);
+    const __m512i sA = _mm512_and_si512 (colour, ff);
+    const __m512i pA = _mm512_and_si512 (pixel, ff);
+    const __m512i t = _mm512_mullo_epi16 (_mm512_sub_epi32 (ff, sA), pA);
+    const __m512i w = _mm512_srli_epi32 (
+        _mm512_add_epi32 (_mm512_add_epi32 (t, _mm512_srli_epi32 (_mm512_add_epi32 (t, half), 8)), half), 8);
+    const __m512i outA = _mm512_add_epi32 (sA, w);
+    const __m512 inv = _mm512_div_ps (_mm512_set1_ps (1.0f), _mm512_cvtepi32_ps (outA));
+    __m512i out = _mm512_or_si512 (outA, overChannelAvx512<1> (pixel, colour, sA, w, inv));
+    out = _mm512_or_si512 (out, overChannelAvx512<2> (pixel, colour, sA, w, inv));
+    out = _mm512_or_si512 (out, overChannelAvx512<3> (pixel, colour, sA, w, inv));
+    out = _mm512_mask_blend_epi32 (_mm512_cmpeq_epi32_mask (sA, _mm512_setzero_si512()), out, pixel);
+    return _mm512_mask_blend_epi32 (_mm512_cmpeq_epi32_mask (sA, ff), out, colour);
+}
+
+template <int k>
+TW_ROWS_AVX512 inline __m512i overlayChannelAvx512 (__m512i base, __m512i blend) noexcept
+{
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    const __m512i ca = laneByteAvx512<k> (base), cb = laneByteAvx512<k> (blend);
+    const __m512i low = divide255Avx512 (_mm512_slli_epi32 (_mm512_mullo_epi16 (ca, cb), 1));
+    const __m512i high =
+        _mm512_sub_epi32 (ff, divide255Avx512 (_mm512_slli_epi32 (
+                                  _mm512_mullo_epi16 (_mm512_sub_epi32 (ff, ca), _mm512_sub_epi32 (ff, cb)), 1)));
+    const __mmask16 isHigh = _mm512_cmpgt_epi32_mask (ca, _mm512_set1_epi32 (127));
+    return _mm512_slli_epi32 (_mm512_mask_blend_epi32 (isHigh, low, high), 8 * k);
+}
+
+TW_ROWS_AVX512 inline __m512i overlaySixteenAvx512 (__m512i base, __m512i blend) noexcept
+{
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    __m512i out = divide255Avx512 (_mm512_mullo_epi16 (_mm512_and_si512 (base, ff), _mm512_and_si512 (blend, ff)));
+    out = _mm512_or_si512 (out, overlayChannelAvx512<1> (base, blend));
+    out = _mm512_or_si512 (out, overlayChannelAvx512<2> (base, blend));
+    return _mm512_or_si512 (out, overlayChannelAvx512<3> (base, blend));
+}
+
+// Whole groups of sixteen; each returns how many pixels were done.
+TW_ROWS_AVX512 int blendColoursOverAvx512 (juce::uint32* pixels, const juce::uint32* colours, int count) noexcept
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm512_storeu_si512 ((void*) (pixels + i),
+                             overSixteenAvx512 (_mm512_loadu_si512 ((const void*) (pixels + i)),
+                                                _mm512_loadu_si512 ((const void*) (colours + i))));
+    return i;
+}
+
+TW_ROWS_AVX512 int pixelsOverColourAvx512 (juce::uint32* pixels, const juce::uint8* mask, const juce::uint8* alphas,
+                                           juce::uint32 colour, int count) noexcept
+{
+    const __m512i under = _mm512_set1_epi32 ((int) colour), ff = _mm512_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        alignas (64) juce::uint32 a[16];
+        for (int k = 0; k < 16; ++k)
+            a[k] = alphas[mask[i + k]];
+        const __m512i p = _mm512_or_si512 (_mm512_andnot_si512 (ff, _mm512_loadu_si512 ((const void*) (pixels + i))),
+                                           _mm512_load_si512 ((const void*) a));
+        _mm512_storeu_si512 ((void*) (pixels + i), overSixteenAvx512 (under, p));
+    }
+    return i;
+}
+
+TW_ROWS_AVX512 int overlayOverAvx512 (const juce::uint32* base, const juce::uint32* blend, juce::uint32* destination,
+                                      int count) noexcept
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i o = overlaySixteenAvx512 (_mm512_loadu_si512 ((const void*) (base + i)),
+                                                _mm512_loadu_si512 ((const void*) (blend + i)));
+        const __m512i d = _mm512_loadu_si512 ((const void*) (destination + i));
+        _mm512_storeu_si512 ((void*) (destination + i), overSixteenAvx512 (d, o));
+    }
+    return i;
+}
+#undef TW_ROWS_AVX512
+#pragma GCC diagnostic pop
 } // namespace
 
 namespace sxrows
@@ -325,7 +435,8 @@ void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int co
 {
     if (hasAvx2())
     {
-        const int done = blendColoursOverAvx2 (pixels, colours, count);
+        const int done = hasAvx512Vbmi() ? blendColoursOverAvx512 (pixels, colours, count)
+                                         : blendColoursOverAvx2 (pixels, colours, count);
         pixels += done;
         colours += done;
         count -= done;
@@ -339,7 +450,8 @@ void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce
 {
     if (hasAvx2())
     {
-        const int done = pixelsOverColourAvx2 (pixels, mask, alphas, colour, count);
+        const int done = hasAvx512Vbmi() ? pixelsOverColourAvx512 (pixels, mask, alphas, colour, count)
+                                         : pixelsOverColourAvx2 (pixels, mask, alphas, colour, count);
         pixels += done;
         mask += done;
         count -= done;
@@ -361,7 +473,8 @@ void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uin
 {
     if (hasAvx2())
     {
-        const int done = overlayOverAvx2 (base, blend, destination, count);
+        const int done = hasAvx512Vbmi() ? overlayOverAvx512 (base, blend, destination, count)
+                                         : overlayOverAvx2 (base, blend, destination, count);
         base += done;
         blend += done;
         destination += done;
