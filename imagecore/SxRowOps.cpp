@@ -393,6 +393,50 @@ TW_ROWS_AVX512 int overlayOverAvx512 (const juce::uint32* base, const juce::uint
     }
     return i;
 }
+template <int k>
+TW_ROWS_AVX512 inline __m512i tintChannelAvx512 (__m512i tone, __m512i pixel, __m512 amount, __m512 keep) noexcept
+{
+    const __m512 v = _mm512_add_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (laneByteAvx512<k> (tone)), amount),
+                                    _mm512_mul_ps (_mm512_cvtepi32_ps (laneByteAvx512<k> (pixel)), keep));
+    const __m512 clamped = _mm512_min_ps (_mm512_max_ps (v, _mm512_setzero_ps()), _mm512_set1_ps (255.0f));
+    return _mm512_slli_epi32 (_mm512_cvttps_epi32 (clamped), 8 * k);
+}
+
+// tintAvx2 sixteen pixels a step.
+template <bool MixAlpha>
+TW_ROWS_AVX512 int tintAvx512 (const juce::uint32* tones, float amount, float keep, juce::uint32* pixels,
+                               int count) noexcept
+{
+    const __m512 a = _mm512_set1_ps (amount), k = _mm512_set1_ps (keep);
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    alignas (64) int sums[16];
+    alignas (64) juce::uint32 picked[16];
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i p = _mm512_loadu_si512 ((const void*) (pixels + i));
+        // r + g + b of the sixteen pixels, then their tones from the table.
+        _mm512_store_si512 (
+            (void*) sums,
+            _mm512_add_epi32 (_mm512_add_epi32 (laneByteAvx512<1> (p), laneByteAvx512<2> (p)), laneByteAvx512<3> (p)));
+        for (int j = 0; j < 16; ++j)
+            picked[j] = tones[sums[j]];
+        __m512i t = _mm512_load_si512 ((const void*) picked);
+        __m512i out;
+        if constexpr (MixAlpha)
+        {
+            t = _mm512_or_si512 (t, _mm512_and_si512 (p, ff));
+            out = tintChannelAvx512<0> (t, p, a, k);
+        }
+        else
+            out = _mm512_and_si512 (p, ff);
+        out = _mm512_or_si512 (out, tintChannelAvx512<1> (t, p, a, k));
+        out = _mm512_or_si512 (out, tintChannelAvx512<2> (t, p, a, k));
+        out = _mm512_or_si512 (out, tintChannelAvx512<3> (t, p, a, k));
+        _mm512_storeu_si512 ((void*) (pixels + i), out);
+    }
+    return i;
+}
 #undef TW_ROWS_AVX512
 #pragma GCC diagnostic pop
 } // namespace
@@ -559,7 +603,9 @@ void TwoColourTone::apply (juce::uint32* pixels, int count) const noexcept
 {
     // Eight at a time with the table's float sums worked out in lanes; the rest from the tables,
     // where the runs of one colour of a posterised picture take the result of the pixel before.
-    const int first = hasAvx2() ? tintAvx2<true> (tones, amount, keep, pixels, count) : 0;
+    const int first = hasAvx512Vbmi() ? tintAvx512<true> (tones, amount, keep, pixels, count)
+                      : hasAvx2()     ? tintAvx2<true> (tones, amount, keep, pixels, count)
+                                      : 0;
     juce::uint32 last = 0, lastOut = 0;
     for (int i = first; i < count; ++i)
     {
@@ -688,7 +734,9 @@ void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
         const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
         _mm_storeu_si128 ((__m128i*) dst, out);
     };
-    int x = hasAvx2() ? tintAvx2<false> (tones, amount, keep, pixels, count) : 0;
+    int x = hasAvx512Vbmi() ? tintAvx512<false> (tones, amount, keep, pixels, count)
+            : hasAvx2()     ? tintAvx2<false> (tones, amount, keep, pixels, count)
+                            : 0;
     for (; x + 4 <= count; x += 4)
         mixFour (pixels + x, pixels + x);
     if (x < count)

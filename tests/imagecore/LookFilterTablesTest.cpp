@@ -124,16 +124,20 @@ TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
         for (int k = 1; k <= length; ++k)
             image.pixels[i + k] = image.pixels[i] ^ (k == length && (i % 3) == 0 ? 0x5u : 0u);
     }
-    // Eight pixels at a time with AVX2 where the processor has it, and from the tables alone.
-    for (const bool avx2 : { true, false })
+    // Sixteen or eight pixels at a time where the processor has AVX-512 or AVX2 (level 2 or 1),
+    // and from the tables alone (level 0).
+    for (const int level : { 2, 1, 0 })
         // 0.1 and 0.35 lower some alpha bytes by one in float sums, as the tables do.
         for (float amount : { 0.0f, 0.1f, 0.35f, 0.5391f, 0.999f, 1.0f })
         {
             const juce::uint32 dark = random(), light = random();
             std::unique_ptr<SxImageRgbaBytes> out (image.clone());
-            sxrows::allowAvx2 (avx2);
+            sxrows::allowAvx512 (level >= 2);
+            sxrows::allowAvx2 (level >= 1);
             out->twoColourTone (dark, amount, light);
             sxrows::allowAvx2 (true);
+            sxrows::allowAvx512 (true);
+            const bool avx2 = level > 0;
             for (int i = 0; i < image.width * image.height; ++i)
             {
                 const juce::uint32 p = image.pixels[i];
@@ -144,7 +148,8 @@ TEST (LookFilterTables, TwoColourToneEqualsThePerPixelDefinition)
                 tone = (tone & ~0xffu) | (p & 0xffu);
                 juce::uint32 expected = p;
                 lerpColour (expected, tone, amount);
-                ASSERT_EQ (out->pixels[i], expected) << i << (avx2 ? "" : " without AVX2") << ", amount " << amount;
+                ASSERT_EQ (out->pixels[i], expected)
+                    << i << (avx2 ? "" : " without AVX2") << ", level " << level << ", amount " << amount;
             }
         }
 }
