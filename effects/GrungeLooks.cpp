@@ -74,7 +74,7 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
 {
     PosterRemap remap;
     std::vector<uint32_t> colours;
-    if (radius >= kMedianFewValuesMinRadius)
+    if (radius > kMedianDirectMaxRadius)
     {
         // The median reads the indices as the colours they stand for: no full-size picture of the
         // colours is written first.
@@ -82,12 +82,8 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
         if (remap.indices != nullptr && palette.remapIndicesInto (remap.colours, input, *remap.indices))
             return remap;
         remap.indices.reset();
-        remap.colours.clear();
-    }
-    if (radius > kMedianDirectMaxRadius)
-    {
-        // Beyond the direct path the median reads a copy of an image it filters in place: the
-        // remap writes that copy itself.
+        // Otherwise (a translucent picture): beyond the direct path the median reads a copy of an
+        // image it filters in place, so the remap writes that copy itself.
         remap.apart.reset (SxImageRgbaBytes::createUninitialised (output.width, output.height));
         if (remap.apart != nullptr && palette.remapInto (colours, input, *remap.apart, false))
             remap.picture = remap.apart.get();

@@ -361,6 +361,23 @@ filterRowsAvx512 (const uint8_t* src, size_t srcStep, int width, int height, uin
                                                        firstRow, endRow, rowsDone);
 }
 
+// filterRows in the widest form the processor and the level allow.
+template <int Channels, int First, bool Indexed>
+void filterRowsAtLevel (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                        const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
+                        const MedianRowsDone* rowsDone)
+{
+    if (medianinternal::avx512Allowed())
+        filterRowsAvx512<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                    firstRow, endRow, rowsDone);
+    else if (medianinternal::avx2Allowed())
+        filterRowsAvx2<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                  firstRow, endRow, rowsDone);
+    else
+        filterRowsSse2<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
+                                                  firstRow, endRow, rowsDone);
+}
+
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
 // its bytes do not depend on where the bands were cut.
 // Indexed: src holds an opaque picture's palette indices (one byte a pixel), and the four
@@ -400,34 +417,28 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
         _mm_store_si128 (reinterpret_cast<__m128i*> (counts + 16 * k) + 1, hi);
     }
 
-    if constexpr (Indexed)
-    {
-        static_assert (Channels == 4, "indices stand for opaque four-byte pixels");
-        if (medianinternal::avx512Allowed())
-            filterRowsAvx512<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                          endRow, rowsDone);
-        else if (medianinternal::avx2Allowed())
-            filterRowsAvx2<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                        endRow, rowsDone);
-        else
-            filterRowsSse2<4, 1, true> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                        endRow, rowsDone);
-        return;
-    }
-    // Four channels whose first (the alpha) is one value skip it.
-    const bool opaque = Channels == 4 && channels[0].count == 1;
-    if (medianinternal::avx512Allowed())
-        (opaque                  ? filterRowsAvx512 < Channels,
-         Channels == 4 ? 1 : 0 > : filterRowsAvx512<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r,
-                                                                   channels, counts, firstRow, endRow, rowsDone);
-    else if (medianinternal::avx2Allowed())
-        (opaque                  ? filterRowsAvx2 < Channels,
-         Channels == 4 ? 1 : 0 > : filterRowsAvx2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
-                                                                 counts, firstRow, endRow, rowsDone);
+    // Four channels whose first (the alpha) is one value skip it; indices stand for such pixels.
+    static_assert (! Indexed || Channels == 4, "indices stand for opaque four-byte pixels");
+    if (Indexed || (Channels == 4 && channels[0].count == 1))
+        filterRowsAtLevel<Channels, Channels == 4 ? 1 : 0, Indexed> (src, srcStep, width, height, dst, dstStep, r,
+                                                                     channels, counts, firstRow, endRow, rowsDone);
     else
-        (opaque                  ? filterRowsSse2 < Channels,
-         Channels == 4 ? 1 : 0 > : filterRowsSse2<Channels, 0>) (src, srcStep, width, height, dst, dstStep, r, channels,
-                                                                 counts, firstRow, endRow, rowsDone);
+        filterRowsAtLevel<Channels, 0, false> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                               endRow, rowsDone);
+}
+
+// The whole picture, one band per thread: each band pays for its columns' first windows.
+template <int Channels, bool Indexed>
+void filterBands (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                  const FewValuesChannel* channels, const MedianRowsDone* rowsDone)
+{
+    sxparallel::forRowBands (
+        height, width,
+        [&] (int firstRow, int endRow) {
+            filterBand<Channels, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, firstRow, endRow,
+                                           rowsDone);
+        },
+        1);
 }
 
 template <int Channels>
@@ -462,15 +473,7 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
         srcStep = (int) rowBytes;
     }
 
-    // One band per thread: each band pays for its columns' first windows.
-    sxparallel::forRowBands (
-        height, width,
-        [&] (int firstRow, int endRow)
-        {
-            filterBand<Channels> (src, (size_t) srcStep, width, height, dst, (size_t) dstStep, r, channels, firstRow,
-                                  endRow, rowsDone);
-        },
-        1);
+    filterBands<Channels, false> (src, (size_t) srcStep, width, height, dst, (size_t) dstStep, r, channels, rowsDone);
     return true;
 }
 
@@ -515,15 +518,8 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
     if (indices == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
         radius > kMedianFewValuesMaxRadius || ! indexedChannels (colours, colourCount, channels))
         return false;
-    // One band per thread: each band pays for its columns' first windows.
-    sxparallel::forRowBands (
-        height, width,
-        [&] (int firstRow, int endRow)
-        {
-            filterBand<4, true> (indices, (size_t) indexRowStep, width, height, destination,
-                                 (size_t) destinationRowStep, radius, channels, firstRow, endRow, rowsDone);
-        },
-        1);
+    filterBands<4, true> (indices, (size_t) indexRowStep, width, height, destination, (size_t) destinationRowStep,
+                          radius, channels, rowsDone);
     return true;
 #else
     (void) indices, (void) indexRowStep, (void) colours, (void) colourCount, (void) destination, (void) width,

@@ -488,6 +488,15 @@ struct PaletteLearning::State
             learnt = {};
         }
     }
+
+    // Waits for the palette; true when one was learnt for the image's size.
+    bool readyFor (const SxImageRgbaBytes& image)
+    {
+        if (worker.joinable())
+            worker.join();
+        return learning && learnt.result != nullptr && hasPixels (&image) && image.width == width &&
+               image.height == height;
+    }
 };
 
 PaletteLearning::PaletteLearning (const SxImageRgbaBytes* paletteSource, int width, int height, int colours)
@@ -520,11 +529,8 @@ PaletteLearning::~PaletteLearning()
 bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
                                         SxImageAlphaByte& indices)
 {
-    if (state->worker.joinable())
-        state->worker.join();
     colours.clear();
-    if (! state->learning || state->learnt.result == nullptr || ! hasPixels (&image) || image.width != state->width ||
-        image.height != state->height || indices.pixels == nullptr || indices.width != image.width ||
+    if (! state->readyFor (image) || indices.pixels == nullptr || indices.width != image.width ||
         indices.height != image.height)
         return false;
     const ScopedLibraryThreads oneThread (1);
@@ -543,11 +549,9 @@ bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const Sx
 bool PaletteLearning::remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,
                                  SxImageRgbaBytes& destination, bool dither)
 {
-    if (state->worker.joinable())
-        state->worker.join();
     palette.clear();
-    if (! state->learning || ! hasPixels (&image) || image.width != state->width || image.height != state->height ||
-        destination.pixels == nullptr || destination.width != image.width || destination.height != image.height)
+    if (! state->readyFor (image) || destination.pixels == nullptr || destination.width != image.width ||
+        destination.height != image.height)
         return false;
     return remapWithLearnt (state->learnt, palette, image, destination, dither, nullptr);
 }

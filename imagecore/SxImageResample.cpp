@@ -796,6 +796,7 @@ __attribute__ ((target ("avx2"))) int rgbaRowAvx2 (const juce::uint32* r0, const
     }
     return i;
 }
+
 // The pixel pairs of four columns of a row: their left pixels in the low half, the right ones in
 // the high half.
 __attribute__ ((target ("avx2"))) inline __m256i rgbaPairsAvx2 (const juce::uint32* row, const int* at,
@@ -881,10 +882,7 @@ __attribute__ ((target ("avx2"))) int greyRowAvx2 (const juce::uint8* r0, const 
     }
     return i;
 }
-// Runs of 32 pixels from the two source rows through byte permutes: each run's 64 source bytes
-// are loaded once (only those inside the row), its left and right bytes picked out by one permute,
-// and the same products, sums and shifts as the other forms done in 16-bit lanes (no sum passes
-// 65407). Returns how many pixels it did.
+
 // GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -900,6 +898,10 @@ greyPairsPicked (__m512i picked, __m512i wl, __m512i wr) noexcept
         8);
 }
 
+// Runs of 32 pixels from the two source rows through byte permutes: each run's 64 source bytes
+// are loaded once (only those inside the row), its left and right bytes picked out by one permute,
+// and the same products, sums and shifts as the other forms done in 16-bit lanes (no sum passes
+// 65407). Returns how many pixels it did.
 __attribute__ ((target ("avx2,avx512f,avx512bw,avx512vbmi"))) int
 greyRowVbmi (const juce::uint8* r0, const juce::uint8* r1, int rowBytes, const GreyStretch::PermuteRun* runs,
              int runCount, const juce::uint16* leftWeight, const juce::uint16* rightWeight, int fy,
@@ -1140,7 +1142,7 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
     const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
     const __m128i zero = _mm_setzero_si128();
     const bool single = source.width == 1;
-    int done = ! single && hasAvx512Vbmi() ? rgbaRowAvx512 (r0, r1, pairAt.data(), weight.data(), count, fy, out) : 0;
+    int done = ! single && hasAvx512() ? rgbaRowAvx512 (r0, r1, pairAt.data(), weight.data(), count, fy, out) : 0;
     if (! single && hasAvx2())
         done += rgbaRowAvx2 (r0, r1, pairAt.data() + done, weight.data() + done, count - done, fy, out + done);
     for (int i = done; i < count; ++i)

@@ -393,6 +393,7 @@ TW_ROWS_AVX512 int overlayOverAvx512 (const juce::uint32* base, const juce::uint
     }
     return i;
 }
+
 template <int k>
 TW_ROWS_AVX512 inline __m512i tintChannelAvx512 (__m512i tone, __m512i pixel, __m512 amount, __m512 keep) noexcept
 {
@@ -464,10 +465,16 @@ namespace
 std::atomic<bool> avx512Allowed { true };
 }
 
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
+    return available && avx512Allowed.load (std::memory_order_relaxed) && hasAvx2();
+}
+
 bool hasAvx512Vbmi() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vbmi");
-    return available && avx512Allowed.load (std::memory_order_relaxed) && hasAvx2();
+    static const bool available = __builtin_cpu_supports ("avx512vbmi");
+    return available && hasAvx512();
 }
 
 void allowAvx512 (bool allowed) noexcept
@@ -479,8 +486,8 @@ void blendColoursOver (juce::uint32* pixels, const juce::uint32* colours, int co
 {
     if (hasAvx2())
     {
-        const int done = hasAvx512Vbmi() ? blendColoursOverAvx512 (pixels, colours, count)
-                                         : blendColoursOverAvx2 (pixels, colours, count);
+        const int done = hasAvx512() ? blendColoursOverAvx512 (pixels, colours, count)
+                                     : blendColoursOverAvx2 (pixels, colours, count);
         pixels += done;
         colours += done;
         count -= done;
@@ -494,8 +501,8 @@ void pixelsOverColour (juce::uint32* pixels, const juce::uint8* mask, const juce
 {
     if (hasAvx2())
     {
-        const int done = hasAvx512Vbmi() ? pixelsOverColourAvx512 (pixels, mask, alphas, colour, count)
-                                         : pixelsOverColourAvx2 (pixels, mask, alphas, colour, count);
+        const int done = hasAvx512() ? pixelsOverColourAvx512 (pixels, mask, alphas, colour, count)
+                                     : pixelsOverColourAvx2 (pixels, mask, alphas, colour, count);
         pixels += done;
         mask += done;
         count -= done;
@@ -517,8 +524,8 @@ void overlayOver (const juce::uint32* base, const juce::uint32* blend, juce::uin
 {
     if (hasAvx2())
     {
-        const int done = hasAvx512Vbmi() ? overlayOverAvx512 (base, blend, destination, count)
-                                         : overlayOverAvx2 (base, blend, destination, count);
+        const int done = hasAvx512() ? overlayOverAvx512 (base, blend, destination, count)
+                                     : overlayOverAvx2 (base, blend, destination, count);
         base += done;
         blend += done;
         destination += done;
@@ -601,11 +608,12 @@ TwoColourTone::TwoColourTone (juce::uint32 darkColour, float toneAmount, juce::u
 
 void TwoColourTone::apply (juce::uint32* pixels, int count) const noexcept
 {
-    // Eight at a time with the table's float sums worked out in lanes; the rest from the tables,
-    // where the runs of one colour of a posterised picture take the result of the pixel before.
-    const int first = hasAvx512Vbmi() ? tintAvx512<true> (tones, amount, keep, pixels, count)
-                      : hasAvx2()     ? tintAvx2<true> (tones, amount, keep, pixels, count)
-                                      : 0;
+    // Sixteen or eight at a time with the table's float sums worked out in lanes; the rest from the
+    // tables, where the runs of one colour of a posterised picture take the result of the pixel
+    // before.
+    const int first = hasAvx512() ? tintAvx512<true> (tones, amount, keep, pixels, count)
+                      : hasAvx2() ? tintAvx2<true> (tones, amount, keep, pixels, count)
+                                  : 0;
     juce::uint32 last = 0, lastOut = 0;
     for (int i = first; i < count; ++i)
     {
@@ -734,9 +742,9 @@ void LuminanceTint::apply (juce::uint32* pixels, int count) const noexcept
         const __m128i out = _mm_or_si128 (_mm_andnot_si128 (alphaMask, mixed), _mm_and_si128 (p, alphaMask));
         _mm_storeu_si128 ((__m128i*) dst, out);
     };
-    int x = hasAvx512Vbmi() ? tintAvx512<false> (tones, amount, keep, pixels, count)
-            : hasAvx2()     ? tintAvx2<false> (tones, amount, keep, pixels, count)
-                            : 0;
+    int x = hasAvx512() ? tintAvx512<false> (tones, amount, keep, pixels, count)
+            : hasAvx2() ? tintAvx2<false> (tones, amount, keep, pixels, count)
+                        : 0;
     for (; x + 4 <= count; x += 4)
         mixFour (pixels + x, pixels + x);
     if (x < count)

@@ -13,7 +13,9 @@ namespace sxrows
 bool hasAvx2() noexcept;
 // For tests: false keeps every row form on its SSE2 form; true (the default) lets the processor decide.
 void allowAvx2 (bool allowed) noexcept;
-// Whether the processor has AVX-512 with byte permutes (VBMI) and the forms may use it.
+// Whether the processor has AVX-512 (the foundation and byte-and-word forms) and the row forms may
+// use it; hasAvx512Vbmi() also asks for its byte permutes.
+bool hasAvx512() noexcept;
 bool hasAvx512Vbmi() noexcept;
 // For tests: false keeps the row forms at most on AVX2; true (the default) lets the processor decide.
 void allowAvx512 (bool allowed) noexcept;

@@ -36,6 +36,12 @@ bool unsharpkernels::hasAvx512() noexcept
     return available && instructionLevel.load (std::memory_order_relaxed) >= 2;
 }
 
+bool unsharpkernels::hasAvx512Bw() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512bw");
+    return available && hasAvx512();
+}
+
 bool unsharpkernels::recheckingNearSteps() noexcept
 {
     return recheckNearSteps.load (std::memory_order_relaxed);
@@ -296,45 +302,38 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
         int nextProduced = std::max (0, firstRow - half);
         for (int y = firstRow; y < endRow; ++y)
         {
-            const int innerEnd = std::min (endRow, h - half);
-            const int rows = ! together || y < half ? 1 : y + 3 < innerEnd ? 4 : y + 1 < innerEnd ? 2 : 1;
-            if (rows > 1)
-            {
-                for (; nextProduced <= y + rows - 1 + half; ++nextProduced)
-                    produce (nextProduced);
-                for (int j = 0; j < n + rows - 1; ++j)
-                    taps[(size_t) j] = rowOf (y - half + j);
-                juce::uint8* destinations[widest] = {};
-                for (int r = 0; r < rows; ++r)
-                    destinations[r] = bytesOf (destination, y + r);
-                const int done =
-                    gaussianPixelsSingleAvx512Rows (kernel, kernelSingle, n, taps.data(), w, rows, destinations);
-                for (int r = 0; r < rows; ++r)
-                {
-                    gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data() + r, done, w, destinations[r]);
-                    sharpener.run (bytesOf (source, y + r), destinations[r], destinations[r], channels);
-                }
-                y += rows - 1;
-                continue;
-            }
-            for (; nextProduced <= std::min (h - 1, y + half); ++nextProduced)
-                produce (nextProduced);
             if (y < half || y >= h - half)
             {
+                for (; nextProduced <= std::min (h - 1, y + half); ++nextProduced)
+                    produce (nextProduced);
                 for (int j = 0; j < n; ++j)
                 {
                     const int p = y - half + j;
                     taps[(size_t) j] = p >= 0 && p < h ? rowOf (p) : nullptr;
                 }
                 gaussianEdgeRowAvx (kernel, n, taps.data(), channels, bytesOf (destination, y));
+                sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
+                continue;
             }
-            else
+            // Inner rows: as many of the next four as lie inside the band and the inner rows.
+            const int innerEnd = std::min (endRow, h - half);
+            const int rows = ! together ? 1 : y + 3 < innerEnd ? 4 : y + 1 < innerEnd ? 2 : 1;
+            for (; nextProduced <= y + rows - 1 + half; ++nextProduced)
+                produce (nextProduced);
+            for (int j = 0; j < n + rows - 1; ++j)
+                taps[(size_t) j] = rowOf (y - half + j);
+            juce::uint8* destinations[widest] = {};
+            for (int r = 0; r < rows; ++r)
+                destinations[r] = bytesOf (destination, y + r);
+            const int done =
+                together ? gaussianPixelsSingleAvx512Rows (kernel, kernelSingle, n, taps.data(), w, rows, destinations)
+                         : 0;
+            for (int r = 0; r < rows; ++r)
             {
-                for (int j = 0; j < n; ++j)
-                    taps[(size_t) j] = rowOf (y - half + j);
-                gaussianPixelsSingle (kernel, kernelSingle, n, taps.data(), w, bytesOf (destination, y));
+                gaussianPixelsSingleAvx (kernel, kernelSingle, n, taps.data() + r, done, w, destinations[r]);
+                sharpener.run (bytesOf (source, y + r), destinations[r], destinations[r], channels);
             }
-            sharpener.run (bytesOf (source, y), bytesOf (destination, y), bytesOf (destination, y), channels);
+            y += rows - 1;
         }
     };
     // One band per thread: each blurs n - 1 rows across that its neighbour blurs too.
@@ -540,7 +539,7 @@ public:
     int lead = 0, trail = 0, output = 0;
 
 private:
-    const bool avx2 = hasAvx2(), avx512 = hasAvx512() && __builtin_cpu_supports ("avx512bw");
+    const bool avx2 = hasAvx2(), avx512 = hasAvx512Bw();
     std::vector<juce::uint16> sums;
 };
 

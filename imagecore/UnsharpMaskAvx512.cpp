@@ -233,7 +233,9 @@ TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const
 {
     if (rows == 4)
         return gaussianRowsSingleAvx512<4> (kernel, kernelSingle, n, taps, count, destinations);
-    return gaussianRowsSingleAvx512<2> (kernel, kernelSingle, n, taps, count, destinations);
+    if (rows == 2)
+        return gaussianRowsSingleAvx512<2> (kernel, kernelSingle, n, taps, count, destinations);
+    return gaussianRowsSingleAvx512<1> (kernel, kernelSingle, n, taps, count, destinations);
 }
 } // namespace unsharpkernels
 

@@ -22,6 +22,8 @@ namespace unsharpkernels
 bool hasAvx() noexcept;
 bool hasAvx2() noexcept;
 bool hasAvx512() noexcept;
+// AVX-512 with its byte and word forms.
+bool hasAvx512Bw() noexcept;
 // Whether the single-precision Gaussian sums recheck the channels next to a rounding step.
 bool recheckingNearSteps() noexcept;
 
@@ -196,7 +198,7 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
                                                  const float* const* taps, int count, juce::uint8* destination);
-// The same for 2 or 4 consecutive rows at once: taps holds n + rows - 1 rows, row r's taps
+// The same for 1, 2 or 4 consecutive rows at once: taps holds n + rows - 1 rows, row r's taps
 // being taps[r .. r + n - 1]. Each sum is the one-row form's, operation for operation; the rows
 // several of them take are fetched once for all.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const float* kernelSingle, int n,
