@@ -191,6 +191,11 @@ void GenericAppComponent::defineCurrentSettingsAsDefault()
     startTimer (AppTimer::defaultSettingsNotice, 200);
 }
 
+LayerManager* GenericAppComponent::createLayerManager()
+{
+    return new LayerManager();
+}
+
 void GenericAppComponent::initialiseApp()
 {
     // detectHostProcess is false in every product built here; the host probe is not run.
@@ -210,7 +215,7 @@ void GenericAppComponent::initialiseApp()
     storedVersionNumber = props->getIntValue ("lastVersionNumber", 0);
     currentVersionNumber = runningVersionNumber;
 
-    layerManager = new LayerManager();
+    layerManager = createLayerManager();
     layerManager->callback = this;
     registerEffects();
     createDocumentView();

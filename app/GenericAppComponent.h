@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 #include "app/ColorHistoryAddon.h"
 #include "app/HostExchange.h"
+#include "app/PreviewRenderer.h"
 #include "imagecore/SettingsFile.h"
 #include "app/SxUndo.h"
 #include "effects/LayerCallback.h"
@@ -339,10 +340,12 @@ public:
     int findPrototypeIndex (const std::function<bool (Layer&)>& matches);
     // Creates the image view (once) and places it in the component.
     void createDocumentView();
-    // What the image view shows after a render: a copy of the stack's result that the component
-    // owns, so the view never holds a layer's cache that a later render or effect switch frees.
-    SxImageRgbaBytes* shownPreview = nullptr;
-    // Shows a fresh copy of renderedImage in place of shownPreview (whose size or use no longer fits).
+    // The render thread in flight and what the image view shows after a render: a copy of the
+    // stack's result that the component owns, so the view never holds a layer's cache that a
+    // later render or effect switch frees.
+    PreviewRenderer previewRenderer { *this };
+    // Shows a fresh copy of renderedImage in place of the shown preview (whose size or use no
+    // longer fits).
     void showCopyOfRender();
 
     // GenericAppServices: the application folder follows getAppName().
@@ -459,6 +462,8 @@ public:
     std::vector<EffectGroup> effectGroups;
     int currentEffectGroupIndex = 0;
     LayerManager* layerManager = nullptr; // created by initialiseApp
+    // The layer stack initialiseApp creates; owned by the component.
+    virtual LayerManager* createLayerManager();
     std::unique_ptr<AppSettings> settings;
     // Held shared for the component's life: start-up clears what killed instances left behind
     // only while no other instance runs.

@@ -356,8 +356,8 @@ void GenericAppComponent::showOriginal (bool show)
     // shows its own when it ends.
     if (isPreviewRenderRunning() || fullResolutionJobs > 0)
     {
-        if (shownPreview != nullptr)
-            setDisplayedImage (shownPreview);
+        if (previewRenderer.getShownPreview() != nullptr)
+            setDisplayedImage (previewRenderer.getShownPreview());
         return;
     }
     renderFinished();

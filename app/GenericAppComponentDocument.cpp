@@ -252,8 +252,7 @@ void GenericAppComponent::releaseDocument()
                 base->image = nullptr;
     }
     renderedImage = nullptr;
-    delete shownPreview;
-    shownPreview = nullptr;
+    previewRenderer.setShownPreview (nullptr);
     workingImage.reset();
     sourceImage.reset();
 }

@@ -8,11 +8,6 @@
 #include "imagecore/AppUtilities.h"
 #include "imagecore/SxImage.h"
 
-namespace
-{
-juce::uint32 nextRenderSerial = 0; // message thread only
-}
-
 FloatBox GenericAppComponent::clipRenderArea (const FloatBox* area, int width, int height)
 {
     const FloatBox whole (0.0f, 0.0f, (float) (width - 1), (float) (height - 1));
@@ -56,25 +51,17 @@ void GenericAppComponent::requestPreviewRender (bool showActivityFlag, const Flo
     }
 
     layerManager->economy = false;
-
-    auto* thread = new RenderThread();
-    previewRenderThread = thread;
-    thread->owner = this;
-    thread->area = clipped;
-    thread->serial = ++nextRenderSerial;
-    auto* message = new RenderPreviewCompleteMessage();
-    message->thread = thread;
-    message->serial = thread->serial;
-    thread->completionMessage = message;
-    thread->messageHold = message;
-    thread->startThread();
+    previewRenderer.start (clipped);
 }
 
 void GenericAppComponent::collectPreviewRender()
 {
     if (! isPreviewRenderRunning())
         return;
+    previewRenderer.keepFinished();
     renderFinished();
+    // An override that did not take it leaves nothing behind for a later redraw.
+    previewRenderer.takeFinished();
     if (activityOverlay != nullptr)
         hideModalPopup (activityOverlay.get());
     hideActivity();
@@ -92,24 +79,19 @@ void GenericAppComponent::collectPreviewRender()
 
 void GenericAppComponent::deleteRenderThread()
 {
-    auto* thread = previewRenderThread;
-    thread->waitUntilEnded();
-    // Its completion message, if still queued, finds no render in flight and does nothing.
-    thread->messageHold = nullptr;
-    delete thread;
-    previewRenderThread = nullptr;
+    previewRenderer.endThread();
 }
 
 bool GenericAppComponent::isPreviewRenderRunning() const noexcept
 {
-    return previewRenderThread != nullptr && previewRenderThread->owner == this;
+    return previewRenderer.isRunning();
 }
 
 void GenericAppComponent::finishPreviewRenderNow()
 {
     if (! isPreviewRenderRunning())
         return;
-    previewRenderThread->waitUntilEnded();
+    previewRenderer.waitUntilEnded();
     // The posted completion message finds the render collected and does nothing.
     collectPreviewRender();
 }
@@ -159,12 +141,17 @@ void GenericAppComponent::renderFinished()
     if (layerManager == nullptr)
         return;
     layerManager->economy = false;
-    // The top layer's cached output: nothing is rendered again.
-    renderedImage = layerManager->renderLayers (nullptr, false, false);
+    // The render thread's result when this completes its render; otherwise (a redraw asked
+    // for by hand) the stack's render of the whole image, which returns the top layer's
+    // cached output without rendering it again.
+    renderedImage = previewRenderer.takeFinished();
+    if (renderedImage == nullptr)
+        renderedImage = layerManager->renderLayers (nullptr, false, false);
     // Host kinds 2, 9 and 10 would composite the working image through the host mask here;
     // this product never runs under a host.
     if (renderedImage == nullptr)
         return;
+    auto* shownPreview = previewRenderer.getShownPreview();
     if (shownPreview != nullptr && shownPreview->width == renderedImage->width &&
         shownPreview->height == renderedImage->height)
     {
@@ -183,6 +170,7 @@ void GenericAppComponent::renderArea (FloatBox area, bool flag)
     renderedImage = layerManager->renderLayers (&area, flag, false);
     if (documentView == nullptr || renderedImage == nullptr)
         return;
+    auto* shownPreview = previewRenderer.getShownPreview();
     if (shownPreview != nullptr && shownPreview->width == renderedImage->width &&
         shownPreview->height == renderedImage->height && documentView->image == shownPreview)
     {
@@ -202,8 +190,7 @@ void GenericAppComponent::showCopyOfRender()
     if (fresh == nullptr)
         return;
     setDisplayedImage (fresh);
-    delete shownPreview;
-    shownPreview = fresh;
+    previewRenderer.setShownPreview (fresh);
 }
 
 void GenericAppComponent::renderComplete()

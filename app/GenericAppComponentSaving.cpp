@@ -27,7 +27,7 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         documentView->suppressToolPainting = true;
         documentView->repaint();
     }
-    // The view paints the component's own copy of the last preview (shownPreview), so the worker
+    // The view paints the component's own copy of the last preview (PreviewRenderer), so the worker
     // may rebuild the layers' preview caches while the view keeps painting.
 
     layerManager->economy = true;

@@ -19,7 +19,7 @@ RenderThread::~RenderThread()
 void RenderThread::run()
 {
     if (owner != nullptr && owner->layerManager != nullptr)
-        owner->layerManager->renderLayers (&area, false, false);
+        result = owner->layerManager->renderLayers (&area, false, false);
     // Nothing of the owner is touched after this point.
     if (messageHold != nullptr)
         messageHold->post();

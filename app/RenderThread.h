@@ -4,6 +4,7 @@
 
 class GenericAppComponent;
 class RenderPreviewCompleteMessage;
+class SxImageRgbaBytes;
 
 // The one worker that renders the preview: it renders the owner's layer stack for its area and
 // then posts its completion message, which does the rest on the message thread. The message
@@ -27,13 +28,15 @@ public:
     // Posted at the end of run; the thread holds a reference to it until then.
     RenderPreviewCompleteMessage* completionMessage = nullptr;
     FloatBox area = FloatBox::empty();
-    // The render this thread belongs to (see GenericAppComponent::previewRenderSerial).
+    // The render this thread belongs to (see PreviewRenderer).
     juce::uint32 serial = 0;
+    // What run rendered (the top layer's cached output), read after its completion message.
+    SxImageRgbaBytes* result = nullptr;
 
 private:
     juce::MessageManager::MessageBase::Ptr messageHold;
     juce::WaitableEvent runEnded { true };
-    friend class GenericAppComponent;
+    friend class PreviewRenderer;
 };
 
 // Delivered on the message thread when the render thread has finished rendering.
@@ -45,6 +48,8 @@ public:
     RenderThread* thread = nullptr;
     // A message whose render was already collected (or whose component is gone) does nothing.
     juce::uint32 serial = 0;
+    // What run rendered (the top layer's cached output), read after its completion message.
+    SxImageRgbaBytes* result = nullptr;
 };
 
 // The preview render in flight, process-wide; null when none.

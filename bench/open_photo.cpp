@@ -217,7 +217,7 @@ void BM_OpenToFirstPreview (benchmark::State& state)
     {
         app.loadImage (file, false);
         app.finishPreviewRenderNow();
-        if (app.shownPreview == nullptr)
+        if (app.previewRenderer.getShownPreview() == nullptr)
             state.SkipWithError ("no preview");
         // The previous photo's copy is written behind the preview; a person opens the next photo
         // long after it is done, so its end is not counted against the next opening.

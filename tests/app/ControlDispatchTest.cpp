@@ -123,7 +123,7 @@ TEST_F (ControlDispatchTest, OriginalIsShownOnlyWhileTheButtonIsHeld)
 {
     auto* original = dynamic_cast<juce::Button*> (frame.findControl ("originalButton"));
     auto* rendered = SxImageRgbaBytes::create (60, 40);
-    frame.shownPreview = rendered;
+    frame.previewRenderer.setShownPreview (rendered);
     frame.documentView->setDocumentImage (rendered);
 
     original->setState (juce::Button::buttonDown);

@@ -7,11 +7,24 @@
 #include "effects/LayerManager.h"
 #include "toolkit/SxTabs.h"
 #include "imagecore/SxImage.h"
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace tw::test
 {
+// Counts every render of the stack, on whichever thread it runs.
+class CountingLayerManager : public LayerManager
+{
+public:
+    SxImageRgbaBytes* renderLayers (const FloatBox* area, bool flag, bool returnCopy) override
+    {
+        ++renders;
+        return LayerManager::renderLayers (area, flag, returnCopy);
+    }
+    std::atomic<int> renders { 0 };
+};
+
 class InterfaceTestComponent : public GenericAppComponentLayers
 {
 public:
@@ -47,6 +60,8 @@ public:
         if (! countOnly)
             GenericAppComponentLayers::requestPreviewRender (showActivityFlag, area);
     }
+    LayerManager* createLayerManager() override { return new CountingLayerManager(); }
+    int stackRenders() const { return static_cast<CountingLayerManager*> (layerManager)->renders.load(); }
     void pushUndoState() override
     {
         ++undoPushes;

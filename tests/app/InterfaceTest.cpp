@@ -295,6 +295,56 @@ TEST_F (InterfaceFixture, ReturningToALookKeepsItsSettings)
     EXPECT_NEAR (saved().getDoubleValue ("toneColorStrength", -1), 0.87, 1e-6);
 }
 
+// The render thread's result is what the view shows: collecting it renders nothing again.
+TEST (PreviewRoad, ASliderMoveToThePaintedPreviewRendersTheStackOnce)
+{
+    tw::test::ScopedUserFolders folders;
+    InterfaceTestComponent app (false);
+    app.setSize (1280, 800);
+    app.openPhoto (64, 48);
+    app.finishPreviewRenderNow();
+    app.selectEffect (app.lookIndex ("Worn"), false);
+    app.finishPreviewRenderNow();
+    auto* top = app.layerManager->getFirstEffectLayer();
+    ASSERT_NE (top, nullptr);
+
+    for (const double value : { 0.3, 0.7 })
+    {
+        SxSlider* first = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+                if (first == nullptr)
+                {
+                    if (auto* row = dynamic_cast<SxSlider*> (child))
+                        first = row;
+                    else
+                        find (*child);
+                }
+        };
+        find (*top->getTabs().front());
+        ASSERT_NE (first, nullptr);
+
+        const int before = app.stackRenders();
+        first->slider->setValue (value, juce::sendNotificationSync);
+        app.finishPreviewRenderNow();
+        auto painted = app.documentView->createComponentSnapshot (app.documentView->getLocalBounds());
+        EXPECT_EQ (app.stackRenders(), before + 1) << value;
+
+        // What the view shows is a copy of the top layer's fresh output.
+        auto* shown = app.previewRenderer.getShownPreview();
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (app.documentView->image, shown);
+        ASSERT_NE (app.renderedImage, nullptr);
+        EXPECT_TRUE (shown->hasSamePixels (*app.renderedImage));
+    }
+
+    // A redraw asked for by hand, with no render in flight, still takes the stack's output.
+    const int before = app.stackRenders();
+    app.renderFinished();
+    EXPECT_EQ (app.stackRenders(), before + 1);
+}
+
 TEST_F (InterfaceFixture, SelectingTheCurrentLookRebuildsNothing)
 {
     app->selectEffect (app->lookIndex ("Gritty"), false);

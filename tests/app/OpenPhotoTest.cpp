@@ -415,9 +415,9 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     EXPECT_EQ (effect.renders.load(), 1);
 
     ASSERT_NE (frame.documentView, nullptr);
-    ASSERT_EQ (frame.documentView->image, frame.shownPreview);
+    ASSERT_EQ (frame.documentView->image, frame.previewRenderer.getShownPreview());
     const auto in = frame.workingImage->getPixel (300, 600);
-    EXPECT_EQ (frame.shownPreview->getPixel (300, 600), in ^ 0xffffff00u); // the look, applied
+    EXPECT_EQ (frame.previewRenderer.getShownPreview()->getPixel (300, 600), in ^ 0xffffff00u); // the look, applied
 
     // A second photo replaces the first; the same look renders again on the new working image.
     frame.loadImage (write ("wide.png",
@@ -434,7 +434,7 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     frame.finishPreviewRenderNow();
     EXPECT_EQ (frame.workingImage->width, 1301);
     EXPECT_EQ (frame.workingImage->height, 301); // 9 * 1300 / 39 = 300 spans
-    EXPECT_EQ (frame.shownPreview->width, 1301);
+    EXPECT_EQ (frame.previewRenderer.getShownPreview()->width, 1301);
     EXPECT_TRUE (frame.isTimerRunning (AppTimer::fitViewLater));
     EXPECT_EQ (effect.renders.load(), 2);
 }
@@ -598,16 +598,16 @@ TEST_F (OpenFixture, AreaRendersShowAtOnce)
     OpenFrame frame (&effect);
     frame.loadImage (write ("area.jpg", blockJpeg (1)), false);
     frame.finishPreviewRenderNow();
-    auto* shown = frame.shownPreview;
+    auto* shown = frame.previewRenderer.getShownPreview();
     // Change the working image under a small area and render only that area.
     for (int y = 10; y <= 20; ++y)
         for (int x = 10; x <= 20; ++x)
             frame.workingImage->setPixel (0x000000ffu, x, y); // opaque black
     effect.setDirty (true);
     frame.renderArea (FloatBox (10, 10, 20, 20), false);
-    EXPECT_EQ (frame.shownPreview, shown);
-    EXPECT_EQ (frame.shownPreview->getPixel (15, 15), 0xffffffffu);              // inverted black
-    EXPECT_EQ (frame.documentView->imageCopy.getPixelAt (15, 15).getRed(), 254); // in the view's copy at once
+    EXPECT_EQ (frame.previewRenderer.getShownPreview(), shown);
+    EXPECT_EQ (frame.previewRenderer.getShownPreview()->getPixel (15, 15), 0xffffffffu); // inverted black
+    EXPECT_EQ (frame.documentView->imageCopy.getPixelAt (15, 15).getRed(), 254);         // in the view's copy at once
 }
 
 TEST (PreviewRender, AreasAreClippedToTheWorkingImage)
