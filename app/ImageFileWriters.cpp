@@ -1,8 +1,8 @@
 #include "app/ImageFileWriters.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
 #include "platform/FileClaims.h"
-#include "app/StaleFiles.h"
 #include <atomic>
 #include <tiffio.h>
 
@@ -116,9 +116,7 @@ juce::Result writeAtomically (const juce::File& target, const std::function<bool
                                    "\" could not be created.");
     }
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    // Recorded while it may exist, so that a start after a kill can remove it.
-    const StaleFiles::PendingWrite pending (temp.getFile());
+    const PartialFile temp (target);
     bool ok = false;
     {
         juce::FileOutputStream file (temp.getFile(), 16384);

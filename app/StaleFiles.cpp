@@ -1,67 +1,164 @@
 #include "app/StaleFiles.h"
-#include "imagecore/GenericAppServices.h"
+#include "app/GenericAppComponent.h"
+#include "imagecore/PartialFile.h"
 
-#include <atomic>
-#include <regex>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+namespace
+{
+// A record holds one path; anything much longer is not one of ours.
+constexpr off_t maxRecordBytes = 8192;
+
+// An open folder, closed when it goes.
+struct FolderHandle
+{
+    explicit FolderHandle (int descriptor) noexcept
+        : fd (descriptor)
+    {
+    }
+    ~FolderHandle()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    FolderHandle (const FolderHandle&) = delete;
+    FolderHandle& operator= (const FolderHandle&) = delete;
+    int fd;
+};
+
+// Opens a sub-folder without following a symbolic link (a link fails to open).
+int openSubFolder (int parent, const char* name)
+{
+    return ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in an open folder, "." and ".." left out.
+std::vector<juce::String> namesIn (int folder)
+{
+    std::vector<juce::String> names;
+    const int copy = ::dup (folder);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir (copy);
+    if (dir == nullptr)
+    {
+        ::close (copy);
+        return names;
+    }
+    while (const auto* entry = ::readdir (dir))
+    {
+        const juce::String name = juce::String::fromUTF8 (entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back (name);
+    }
+    ::closedir (dir);
+    return names;
+}
+
+bool isRegularFileIn (int folder, const juce::String& name, struct stat& info)
+{
+    return ::fstatat (folder, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode);
+}
+
+juce::String readRecord (int folder, const juce::String& name)
+{
+    struct stat info;
+    if (! isRegularFileIn (folder, name, info) || info.st_size > maxRecordBytes)
+        return {};
+    const int fd = ::openat (folder, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::vector<char> bytes ((size_t) info.st_size + 1, 0);
+    size_t got = 0;
+    while (got < (size_t) info.st_size)
+    {
+        const auto n = ::read (fd, bytes.data() + got, (size_t) info.st_size - got);
+        if (n <= 0)
+            break;
+        got += (size_t) n;
+    }
+    ::close (fd);
+    return juce::String::fromUTF8 (bytes.data(), (int) got).trim();
+}
+
+// Deletes the file a record names when it is one of our temporaries inside the application
+// folder: the path must lie under the folder, reach the file through real folders only (no
+// symbolic link, no "." or ".."), end at a regular file and carry the reserved prefix.
+bool removeRecordedTemporary (int applicationFolder, const juce::String& folderPath, const juce::String& path)
+{
+    const auto prefix = folderPath.endsWithChar ('/') ? folderPath : folderPath + "/";
+    if (! path.startsWith (prefix))
+        return false;
+    juce::StringArray parts;
+    parts.addTokens (path.substring (prefix.length()), "/", {});
+    if (parts.isEmpty() || ! PartialFile::hasReservedName (parts[parts.size() - 1]))
+        return false;
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    FolderHandle folder (::dup (applicationFolder));
+    for (int i = 0; i < parts.size() - 1 && folder.fd >= 0; ++i)
+    {
+        const int next = openSubFolder (folder.fd, parts[i].toRawUTF8());
+        ::close (folder.fd);
+        folder.fd = next;
+    }
+    if (folder.fd < 0)
+        return false;
+    const auto& name = parts[parts.size() - 1];
+    struct stat info;
+    return isRegularFileIn (folder.fd, name, info) && ::unlinkat (folder.fd, name.toRawUTF8(), 0) == 0;
+}
+
+bool isOwnRecord (const juce::String& recordName)
+{
+    return recordName.upToFirstOccurrenceOf ("-", false, false) == juce::String ((int) ::getpid());
+}
+} // namespace
 
 namespace StaleFiles
 {
-bool isTemporaryName (const juce::String& fileName)
+bool isSwapFileName (const juce::String& fileName)
 {
-    static const std::regex pattern (R"(^\.?.*_temp[0-9a-f]{1,8}(\.[^.]*)?$)");
-    return std::regex_match (fileName.toStdString(), pattern);
-}
-
-juce::File pendingWritesFolder (const juce::File& applicationFolder)
-{
-    return applicationFolder.getChildFile ("Pending writes");
-}
-
-PendingWrite::PendingWrite (const juce::File& temporaryFile)
-{
-    static std::atomic<int> counter { 0 };
-    const auto folder = pendingWritesFolder (GenericAppServices::getInstance().getApplicationDataFolder());
-    if (! folder.createDirectory())
-        return;
-    record = folder.getChildFile (juce::String ((int) ::getpid()) + "-" + juce::String (++counter) + ".txt");
-    if (! record.replaceWithText (temporaryFile.getFullPathName()))
-        record = juce::File();
-}
-
-PendingWrite::~PendingWrite()
-{
-    if (record != juce::File())
-        record.deleteFile();
+    if (fileName == GenericAppComponent::originalSwapFileName)
+        return true;
+    const auto stem = fileName.upToLastOccurrenceOf (".tmp", false, false);
+    return fileName.endsWith (".tmp") && stem.isNotEmpty() && stem.containsOnly ("0123456789");
 }
 
 int removeLeftovers (const juce::File& applicationFolder)
 {
-    int removed = 0;
-    if (! applicationFolder.isDirectory())
+    const auto folderPath = applicationFolder.getFullPathName();
+    FolderHandle folder (::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
         return 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (applicationFolder, true, "*", juce::File::findFiles))
+    int removed = 0;
+    for (const auto& name : namesIn (folder.fd))
     {
-        const auto file = entry.getFile();
-        const bool swap = file.getParentDirectory() == applicationFolder && file.hasFileExtension ("tmp");
-        if ((swap || isTemporaryName (file.getFileName())) && file.deleteFile())
+        struct stat info;
+        if (isSwapFileName (name) && isRegularFileIn (folder.fd, name, info) &&
+            ::unlinkat (folder.fd, name.toRawUTF8(), 0) == 0)
             ++removed;
     }
 
-    const auto records = pendingWritesFolder (applicationFolder);
-    for (const auto& entry : juce::RangedDirectoryIterator (records, false, "*.txt", juce::File::findFiles))
+    const auto recordsName = PartialFile::pendingWritesFolder (applicationFolder).getFileName();
+    const FolderHandle records (openSubFolder (folder.fd, recordsName.toRawUTF8()));
+    if (records.fd < 0)
+        return removed;
+    for (const auto& name : namesIn (records.fd))
     {
-        const auto path = entry.getFile().loadFileAsString().trim();
-        if (juce::File::isAbsolutePath (path))
-        {
-            const juce::File leftover (path);
-            // Only a file under one of our temporary names: a record is never a licence to
-            // delete anything else.
-            if (isTemporaryName (leftover.getFileName()) && leftover.existsAsFile() && leftover.deleteFile())
-                ++removed;
-        }
-        entry.getFile().deleteFile();
+        if (! name.endsWith (".txt") || isOwnRecord (name))
+            continue;
+        if (removeRecordedTemporary (folder.fd, folderPath, readRecord (records.fd, name)))
+            ++removed;
+        // A record is done with once read, whatever it named. A folder of that name is not ours.
+        ::unlinkat (records.fd, name.toRawUTF8(), 0);
     }
     return removed;
 }

@@ -6,6 +6,7 @@
 #include "imagecore/AppUtilities.h"
 #include "effects/EffectHost.h"
 #include "imagecore/GenericAppServices.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/SxTabs.h"
@@ -320,7 +321,7 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
     // The bytes go out in one unbuffered write whose result is checked, without the framework
     // stream's flush: that flush forces every file to disk and waits for it, and the first start
     // installs some three hundred of them before the window shows.
-    juce::TemporaryFile temp (target);
+    PartialFile temp (target);
     {
         // A buffer of exactly the data's size makes the write go straight to the file.
         const size_t bytes = data != nullptr && size > 0 ? (size_t) size : 0;

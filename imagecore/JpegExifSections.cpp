@@ -1,6 +1,7 @@
 // Section tools: writing, trimming and editing the section list of the last read.
 #include "imagecore/JpegExifReader.h"
 #include "imagecore/JpegExifInternal.h"
+#include "imagecore/PartialFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,7 @@ juce::Result JpegExifReader::writeSectionsToFile (const char* path)
 
     // The file is written beside the target and moved over it only when complete.
     const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
-    juce::TemporaryFile temp (target);
+    PartialFile temp (target);
     {
         juce::FileOutputStream stream (temp.getFile());
         if (! stream.openedOk())

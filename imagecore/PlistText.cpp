@@ -1,4 +1,5 @@
 #include "imagecore/PlistText.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/Utf8Text.h"
 
 #include <charconv>
@@ -356,7 +357,7 @@ juce::Result writePlistDocumentFile (const juce::XmlElement& root, const juce::F
         return failure ("a folder has that name");
 
     const auto bytes = documentBytes (root, docTypeLine);
-    juce::TemporaryFile temp (target);
+    PartialFile temp (target);
 
     {
         juce::FileOutputStream out (temp.getFile());

@@ -1,4 +1,5 @@
 #include "imagecore/SettingsFile.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/Utf8Text.h"
 #include "platform/FileClaims.h"
@@ -158,7 +159,7 @@ juce::Result SettingsFile::save()
     // returns.
     juce::MemoryOutputStream text;
     doc.writeTo (text, {});
-    juce::TemporaryFile temp (file);
+    PartialFile temp (file);
     {
         // A buffer of exactly the text's size makes the write go straight to the file.
         juce::FileOutputStream out (temp.getFile(), text.getDataSize());

@@ -1,5 +1,6 @@
 // The stream form of property sets and its file and block forms.
 #include "imagecore/SxPropertySet.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/PropertyAppender.h"
 #include "imagecore/Utf8Text.h"
 #include "imagecore/ZlibStreams.h"
@@ -137,7 +138,7 @@ void SxPropertySet::readFromStream (juce::InputStream& in)
 
 juce::Result SxPropertySet::saveToFile (const juce::File& file, bool compressed) const
 {
-    juce::TemporaryFile temp (file);
+    PartialFile temp (file);
 
     {
         juce::FileOutputStream out (temp.getFile(), 32768);

@@ -1,6 +1,7 @@
 #include "imagecore/SxSwapFiles.h"
 #include "imagecore/AppUtilities.h"
 #include "imagecore/GenericAppServices.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
 #include <limits>
 
@@ -15,7 +16,7 @@ bool writePixelFile (const juce::File& file, int width, int height, const juce::
         return false;
     // Written beside the target and renamed over it, so a failed write never leaves half a file
     // under the real name.
-    juce::TemporaryFile temp (file);
+    PartialFile temp (file);
     {
         juce::FileOutputStream out (temp.getFile(), swapBufferSize);
         if (! out.openedOk())

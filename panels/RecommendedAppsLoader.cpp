@@ -1,6 +1,7 @@
 #include "panels/RecommendedAppsLoader.h"
 #include "imagecore/AppUtilities.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
 #include "panels/SxAdvertisementClass.h"
@@ -152,7 +153,7 @@ void RecommendedAppsLoader::loadRecords (std::vector<std::unique_ptr<SxBrivProRe
             if (cached != juce::File() && cached.getParentDirectory().createDirectory())
             {
                 // Written beside and renamed into place, so a reader never sees half a file.
-                juce::TemporaryFile temp (cached);
+                PartialFile temp (cached);
                 if (auto out = temp.getFile().createOutputStream (16384))
                 {
                     tw::PNGImageFormat png;

@@ -1,5 +1,6 @@
 #include "panels/SxProShareSendToAppController.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/SpecialFolders.h"
@@ -203,7 +204,7 @@ void SxProShareSendToAppController::saveAndLaunch (const juce::String& name, con
     const auto target = freePictureFile (picturesFolder, name);
     {
         // Written beside the target and renamed onto it: the other program never sees half a file.
-        juce::TemporaryFile temp (target);
+        PartialFile temp (target);
         bool ok = false;
         {
             juce::FileOutputStream out (temp.getFile(), 16384);

@@ -1,6 +1,7 @@
 #include "toolkit_extra/SxColorPalettes.h"
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/PartialFile.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/SxButtons.h"
@@ -105,7 +106,7 @@ juce::Result writePalette (const juce::String& stem, const SxPropertySet& set, c
     }
 
     // The picture first: a palette without its picture would not show in the list.
-    juce::TemporaryFile picture (thumbnailFile (stem));
+    PartialFile picture (thumbnailFile (stem));
     {
         juce::FileOutputStream out (picture.getFile(), 16384);
         tw::JPEGImageFormat jpeg;

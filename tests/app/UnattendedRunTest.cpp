@@ -1,6 +1,7 @@
 // Runs the built program the way a user's script would: "Tarnishworks -r in.jpg,out.jpg" with a
 // fresh configuration folder, then checks its files with tools nobody here wrote.
 #include "imagecore/ExifFixtures.h"
+#include "imagecore/PartialFile.h"
 #include "support/TestSupport.h"
 #include "platform/FileClaims.h"
 #include <gtest/gtest.h>
@@ -226,8 +227,10 @@ TEST_F (UnattendedRun, LeavesNoTemporaryFilesBehind)
     for (const auto& entry : juce::RangedDirectoryIterator (appFolder, true, "*", juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileName();
-        EXPECT_FALSE (name.endsWith (".tmp") || name.contains ("_temp")) << entry.getFile().getFullPathName();
+        EXPECT_FALSE (name.endsWith (".tmp") || PartialFile::hasReservedName (name) || name.contains ("_temp"))
+            << entry.getFile().getFullPathName();
     }
+    EXPECT_EQ (PartialFile::pendingWritesFolder (appFolder).getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 2); // in.jpg, out.png
 }
 

@@ -66,10 +66,10 @@ for k in $(seq 1 "$kills"); do
         presets_of "$XDG_CONFIG_HOME" | diff - "$work/expected.txt" | head
         status=1
     fi
-    left="$(find "$XDG_CONFIG_HOME" "$work" -maxdepth 99 -type f \( -name '*_temp*' -o -path "$XDG_CONFIG_HOME/Tarnishworks/*.tmp" \) | wc -l)"
+    left="$(find "$XDG_CONFIG_HOME" "$work" -maxdepth 99 -type f \( -name '.~tw-partial-*' -o -name '*_temp*' -o -path "$XDG_CONFIG_HOME/Tarnishworks/*.tmp" \) | wc -l)"
     if [ "$left" != 0 ]; then
         echo "kill $k (at $at files): temporary files left:"
-        find "$XDG_CONFIG_HOME" "$work" -type f \( -name '*_temp*' -o -path "$XDG_CONFIG_HOME/Tarnishworks/*.tmp" \)
+        find "$XDG_CONFIG_HOME" "$work" -type f \( -name '.~tw-partial-*' -o -name '*_temp*' -o -path "$XDG_CONFIG_HOME/Tarnishworks/*.tmp" \)
         status=1
     fi
     echo "kill $k at $at of $total preset files: $( [ "$status" = 0 ] && echo ok || echo FAILED so far)"

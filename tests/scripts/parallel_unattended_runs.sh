@@ -54,10 +54,10 @@ if [ "$count" != "$((runs + 1))" ]; then
     ls -la "$work/out"
     status=1
 fi
-leftovers="$(find "$XDG_CONFIG_HOME" -type f \( -name '*_temp*' -o -name '*.tmp' \) | wc -l)"
+leftovers="$(find "$XDG_CONFIG_HOME" -type f \( -name '.~tw-partial-*' -o -name '*_temp*' -o -name '*.tmp' \) | wc -l)"
 if [ "$leftovers" != 0 ]; then
     echo "temporary files left in the application folder:"
-    find "$XDG_CONFIG_HOME" -type f \( -name '*_temp*' -o -name '*.tmp' \)
+    find "$XDG_CONFIG_HOME" -type f \( -name '.~tw-partial-*' -o -name '*_temp*' -o -name '*.tmp' \)
     status=1
 fi
 [ "$status" = 0 ] && echo "$runs parallel runs: $runs distinct complete files"
