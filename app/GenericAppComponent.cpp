@@ -418,6 +418,9 @@ void GenericAppComponent::timerCallback (int timerId)
     case AppTimer::askPresetNameAgain:
         showSavePresetDialog();
         break;
+    case AppTimer::askLayerPresetNameAgain:
+        saveSelectedLayersAsPreset();
+        break;
     case AppTimer::endPreferences:
         endPreferences();
         break;

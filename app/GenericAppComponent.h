@@ -43,6 +43,7 @@ class SxTabSegmentController;
 class SxMainTabController;
 class CropController;
 class SxCallOutBox;
+class SxNamingDialog;
 
 // One look of the product: the effect prototypes it offers, its name and its icon.
 struct EffectGroup
@@ -588,8 +589,14 @@ public:
     virtual void presetChosen (const juce::File& preset);
     // Applies pendingPresetFile (timer 300); false when it could not be read or a render runs.
     bool applyPendingPreset();
-    // The entered name of a naming dialog: asks before replacing, then writes the preset.
+    // The entered name of a naming dialog: asks before replacing, then writes the preset. A name
+    // that cannot be used is refused with the reason and asked for again.
     void presetNameEntered (const juce::String& name, const juce::String& dialogId);
+    // Why a preset cannot have that name (words following "could not be saved: "), or empty.
+    static juce::String presetNameProblem (const juce::String& name);
+    // Puts a refused name into the dialog that asks again, for the user to mend.
+    void offerNameToMend (SxNamingDialog* dialog);
+    juce::String presetNameToMend;
     // "Replace Preset?" (OK and Cancel); true to replace. Tests replace it.
     virtual bool askToReplacePreset (const juce::String& name);
     // The preset folder of the current effect (ends with a separator); empty when there is none.

@@ -332,7 +332,14 @@ void GenericAppComponent::showSavePresetDialog()
         presetBarLink = std::make_shared<PresetBarLink> (*this);
     presetDialogId = "PresetSaveDialog";
     // The dialog shows itself and deletes itself when it closes.
-    new SxNamingDialog ("PresetSaveDialog", presetBarLink.get(), "Save Preset");
+    offerNameToMend (new SxNamingDialog ("PresetSaveDialog", presetBarLink.get(), "Save Preset"));
+}
+
+void GenericAppComponent::offerNameToMend (SxNamingDialog* dialog)
+{
+    if (dialog->nameBox != nullptr && presetNameToMend.isNotEmpty())
+        dialog->nameBox->setText (presetNameToMend, false);
+    presetNameToMend.clear();
 }
 
 void GenericAppComponent::saveSelectedLayersAsPreset()
@@ -340,7 +347,8 @@ void GenericAppComponent::saveSelectedLayersAsPreset()
     if (presetBarLink == nullptr)
         presetBarLink = std::make_shared<PresetBarLink> (*this);
     presetDialogId = "PresetLayersSaveDialog";
-    new SxNamingDialog ("PresetLayersSaveDialog", presetBarLink.get(), "Save selected Layer(s) as Preset");
+    offerNameToMend (
+        new SxNamingDialog ("PresetLayersSaveDialog", presetBarLink.get(), "Save selected Layer(s) as Preset"));
 }
 
 bool GenericAppComponent::askToReplacePreset (const juce::String& name)
@@ -361,17 +369,35 @@ juce::String GenericAppComponent::currentPresetFolder()
            juce::File::getSeparatorString();
 }
 
+juce::String GenericAppComponent::presetNameProblem (const juce::String& name)
+{
+    if (name.length() > SxNamingDialog::maxNameLength)
+        return "a preset name has at most " + juce::String (SxNamingDialog::maxNameLength) +
+               " characters, and this one has " + juce::String (name.length()) + ".";
+    // The longer of the two extensions a preset of the name can have.
+    return fileNameProblem (name, ".prel");
+}
+
 void GenericAppComponent::presetNameEntered (const juce::String& name, const juce::String& dialogId)
 {
     if (name.isEmpty())
         return;
     const bool layers = dialogId == "PresetLayersSaveDialog";
+    // A name is kept exactly as typed or refused with the reason, and the dialog comes back with
+    // the name in it to be mended.
+    if (const auto problem = presetNameProblem (name); problem.isNotEmpty())
+    {
+        reportFileProblem ("Preset Not Saved", "The preset \"" + name + "\" could not be saved: " + problem);
+        presetNameToMend = name;
+        startTimer (layers ? AppTimer::askLayerPresetNameAgain : AppTimer::askPresetNameAgain, 400);
+        return;
+    }
     const auto folderPath = currentPresetFolder();
-    if (folderPath.isEmpty() || ! isPlainFileName (name))
+    if (folderPath.isEmpty())
     {
         reportFileProblem ("Preset Not Saved", "The preset \"" + name +
-                                                   "\" could not be saved: the name or its "
-                                                   "folder cannot be used.");
+                                                   "\" could not be saved: there is no preset folder "
+                                                   "for the current look.");
         return;
     }
     const juce::File folder (folderPath);
@@ -398,7 +424,12 @@ void GenericAppComponent::writePresetFile (const juce::String& name, bool layers
     const auto folderPath = currentPresetFolder();
     auto fail = [this, &name] (const juce::String& why)
     { reportFileProblem ("Preset Not Saved", "The preset \"" + name + "\" could not be saved: " + why); };
-    if (folderPath.isEmpty() || ! isPlainFileName (name) || layerManager == nullptr)
+    if (const auto problem = presetNameProblem (name); problem.isNotEmpty())
+    {
+        fail (problem);
+        return;
+    }
+    if (folderPath.isEmpty() || layerManager == nullptr)
     {
         fail ("there is no preset folder for the current look.");
         return;

@@ -171,6 +171,26 @@ bool isPlainFileName (const juce::String& name)
     return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
 }
 
+juce::String fileNameProblem (const juce::String& name, const juce::String& extension)
+{
+    constexpr int maxFileNameBytes = 255;
+    if (name.trim().isEmpty())
+        return "a name needs more than spaces.";
+    if (name.containsAnyOf ("/\\"))
+        return "a name cannot contain \"/\" or \"\\\".";
+    for (const auto c : name)
+        if (c < 32 || c == 127)
+            return "a name cannot contain control characters such as tabs or line breaks.";
+    if (name.startsWithChar ('.'))
+        return "a name cannot begin with \".\" (such files are hidden).";
+    const auto bytes = (int) (name + extension).getNumBytesAsUTF8();
+    if (bytes > maxFileNameBytes)
+        return "the name is too long for a file: it takes " + juce::String (bytes) + " bytes with its extension, " +
+               "and a file name holds at most " + juce::String (maxFileNameBytes) +
+               " (letters outside the Latin alphabet take two to four bytes each).";
+    return {};
+}
+
 juce::String stripClassPrefix (const juce::String& typeName)
 {
     static const juce::String prefix ("Class ");

@@ -41,6 +41,14 @@ void stopFileLog (const juce::String& label);
 // are joined to a folder.
 bool isPlainFileName (const juce::String& name);
 
+// Why a name the user typed cannot name a file of its own in a folder (a preset, a project), as
+// words that follow "could not be saved: ", or an empty string when it can. Every character a
+// file name can hold is allowed, letters of any script included; refused are empty or blank
+// names, separators (/ or \), control characters, a leading "." (hidden files, and the prefix of
+// our temporary files) and names longer than a file name can be (255 bytes of UTF-8, the
+// extension, such as ".pre", included).
+juce::String fileNameProblem (const juce::String& name, const juce::String& extension);
+
 // The text with every "Class " removed, ignoring case: turns a type name into the stored class name.
 juce::String stripClassPrefix (const juce::String& typeName);
 

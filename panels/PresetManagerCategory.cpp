@@ -4,6 +4,7 @@
 #include "panels/PresetBarHost.h"
 #include "panels/PresetSegmentController.h"
 #include "toolkit/SxButtons.h"
+#include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxScroller.h"
 #include <algorithm>
 
@@ -252,13 +253,27 @@ bool PresetManagerCategory::askToReplaceProject (const juce::String& name)
         "You already have a project named \"" + name + "\". Would you like to replace it?", nullptr, nullptr);
 }
 
+void PresetManagerCategory::tellProjectNotSaved (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Project Not Saved", message);
+}
+
 void PresetManagerCategory::saveProjectNamed (const juce::String& name)
 {
-    // The typed name becomes a file name only when it names one plain file.
-    if (presetStrip == nullptr || ! isPlainFileName (name))
+    if (presetStrip == nullptr || name.isEmpty())
         return;
     auto* barHost = PresetBarHost::getInstance();
     const auto extension = barHost != nullptr ? barHost->getProjectExtension() : juce::String ("kvp");
+    // The typed name is kept as it is, or refused with the reason: never shortened or changed.
+    auto problem = name.length() > SxNamingDialog::maxNameLength
+                       ? "a project name has at most " + juce::String (SxNamingDialog::maxNameLength) +
+                             " characters, and this one has " + juce::String (name.length()) + "."
+                       : fileNameProblem (name, "." + extension);
+    if (problem.isNotEmpty())
+    {
+        tellProjectNotSaved ("The project \"" + name + "\" could not be saved: " + problem);
+        return;
+    }
     const juce::File folder (presetStrip->getEffectPresetsFolder ({}));
     const auto project = folder.getChildFile (name + "." + extension);
     if (project.exists() && ! askToReplaceProject (name))

@@ -35,10 +35,13 @@ public:
 
     // The category folders, naturally ordered by name; "Projects" first (created) when shown.
     juce::Array<juce::File> listCategories();
-    // Writes the work as project n in the strip's folder, after asking before replacing one.
+    // Writes the work as project n in the strip's folder, after asking before replacing one. A
+    // name that cannot be used is refused, and the user is told why.
     void saveProjectNamed (const juce::String& name);
     // "Replace Project?" (OK and Cancel); true to replace. Tests answer it.
     virtual bool askToReplaceProject (const juce::String& name);
+    // Tells the user that the project was not saved, and why. Tests record it.
+    virtual void tellProjectNotSaved (const juce::String& message);
 
     void selectStyleByName (juce::String) override {}
     juce::String getEffectPresetsFolder() override;

@@ -11,6 +11,20 @@ int packed (int r, int g, int b)
 {
     return (int) (0xffu | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24));
 }
+
+// Leaves out control characters, which a one-line field cannot show; keeps everything else.
+class ControlCharacterFilter : public juce::TextEditor::InputFilter
+{
+public:
+    juce::String filterNewText (juce::TextEditor&, const juce::String& newInput) override
+    {
+        juce::String kept;
+        for (const auto c : newInput)
+            if (c >= 32 && c != 127)
+                kept += juce::String::charToString (c);
+        return kept;
+    }
+};
 } // namespace
 
 SxNameDialogPassMessage::SxNameDialogPassMessage (SxNamingDialog* d, const juce::String& t)
@@ -67,7 +81,8 @@ SxNamingDialog::SxNamingDialog (const juce::String& name, SxNamingDialogCallback
     sxSetBoundsExpression (*nameBox, "parent.width / 2 - (width / 2), 60, left+150, top+25");
     // Escape and Return go on to this dialog's keyPressed.
     nameBox->setEscapeAndReturnKeysConsumed (false);
-    nameBox->setInputRestrictions (maxNameLength, allowedCharacters);
+    nameFilter = std::make_unique<ControlCharacterFilter>();
+    nameBox->setInputFilter (nameFilter.get(), false);
     if (nameBox->isShowing())
         nameBox->grabKeyboardFocus();
 

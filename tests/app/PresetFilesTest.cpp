@@ -176,6 +176,58 @@ TEST_F (PresetFixture, ReplacingAsksFirstAndCancelAsksForANameAgain)
     EXPECT_FALSE (folder.getSiblingFile ("Escape.pre").exists());
 }
 
+TEST_F (PresetFixture, NamesAreKeptAsTypedOrRefusedWithTheReason)
+{
+    struct Case
+    {
+        const char* name;    // UTF-8
+        const char* refusal; // part of the message; null: saved under exactly this name
+    };
+    const Case cases[] = {
+        { "\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe \xe2\x82\xac", nullptr }, // "фото €"
+        { "Caf\xc3\xa9 cr\xc3\xa8me", nullptr },
+        { "Warm_temp1", nullptr },
+        { "A name of 20 letters", nullptr },
+        { "A preset name of thirty-four chars", "at most 20 characters, and this one has 34" },
+        { "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x80\xd0\xb0\xd1\x8f \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe"
+          "\xd0\xb3\xd1\x80\xd0\xb0\xd1\x84\xd0\xb8\xd1\x8f 1", // "Старая фотография 1"
+          nullptr },
+        { "a/b", "cannot contain \"/\"" },
+        { "..", "cannot begin with \".\"" },
+        { ".hidden", "cannot begin with \".\"" },
+        { "   ", "more than spaces" },
+        { "tab\there", "control characters" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String::fromUTF8 (c.name);
+        SCOPED_TRACE (c.name);
+        app->problems.clear();
+        app->stopTimer (AppTimer::askPresetNameAgain);
+        const auto before =
+            folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+        save (name, 0.5f);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (app->problems.isEmpty()) << app->problems.joinIntoString ("\n");
+            EXPECT_TRUE (app->lastPresetWriteOk);
+            EXPECT_TRUE (folder.getChildFile (name + ".pre").existsAsFile());
+            EXPECT_TRUE (
+                app->presetBar->presetStrip->listEffectPresets ({}).contains (folder.getChildFile (name + ".pre")));
+            continue;
+        }
+        // Refused with the reason, nothing written, and asked again with the name to mend.
+        ASSERT_EQ (app->problems.size(), 1);
+        EXPECT_TRUE (app->problems[0].startsWith ("Preset Not Saved: The preset \"" + name + "\"")) << app->problems[0];
+        EXPECT_TRUE (app->problems[0].contains (c.refusal)) << app->problems[0];
+        EXPECT_EQ (
+            folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no),
+            before);
+        EXPECT_TRUE (app->isTimerRunning (AppTimer::askPresetNameAgain));
+        EXPECT_EQ (app->presetNameToMend, name);
+    }
+}
+
 TEST_F (PresetFixture, ApplyingRestoresExactlyTheSavedSettingsAndRender)
 {
     look()->amount = 0.3f;

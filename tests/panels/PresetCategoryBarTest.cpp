@@ -40,7 +40,8 @@ struct AnsweringBar : public PresetManagerCategory
         asked.add (name);
         return answer;
     }
-    juce::StringArray asked;
+    void tellProjectNotSaved (const juce::String& message) override { told.add (message); }
+    juce::StringArray asked, told;
     bool answer = false;
 };
 
@@ -246,13 +247,28 @@ TEST_F (CategoryFixture, SavingAProjectAsksBeforeReplacingAndWritesAfterTheTimer
     EXPECT_EQ (old.loadFileAsString(), "project");
 }
 
-TEST_F (CategoryFixture, AProjectNameThatIsNoPlainFileNameWritesNothing)
+TEST_F (CategoryFixture, AProjectNameThatCannotNameAFileWritesNothingAndSaysWhy)
 {
     build (true);
-    for (const char* name : { "../escape", "a/b", "", ".." })
+    for (const char* name : { "../escape", "a/b", "..", ".hidden", "   ", "A project name of 21c" })
     {
+        bar->told.clear();
         bar->saveProjectNamed (name);
         EXPECT_FALSE (bar->isTimerRunning (PresetManagerCategory::saveProjectTimer)) << name;
+        ASSERT_EQ (bar->told.size(), 1) << name;
+        EXPECT_TRUE (bar->told[0].startsWith (juce::String ("The project \"") + name + "\" could not be saved: "))
+            << bar->told[0];
     }
+    bar->told.clear();
+    bar->saveProjectNamed ("");
+    EXPECT_TRUE (bar->told.isEmpty()); // an empty field is no name
     EXPECT_TRUE (host.written.isEmpty());
+
+    // Letters of any script are kept as typed.
+    const auto name = juce::String::fromUTF8 ("\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe \xe2\x82\xac");
+    bar->saveProjectNamed (name);
+    ASSERT_TRUE (bar->isTimerRunning (PresetManagerCategory::saveProjectTimer));
+    bar->timerCallback (PresetManagerCategory::saveProjectTimer);
+    EXPECT_EQ (host.written,
+               juce::StringArray ({ root().getChildFile ("Projects").getChildFile (name + ".kvp").getFullPathName() }));
 }

@@ -152,7 +152,7 @@ TEST_F (NamingDialogFixture, ClicksWhileSlidingOutAreIgnored)
     EXPECT_EQ (owner.names[0], "First");
 }
 
-TEST (SxNamingDialog, FieldRefusesWhatItsFilterRefuses)
+TEST (SxNamingDialog, FieldKeepsEveryLetterAndNeverShortensAName)
 {
     struct Case
     {
@@ -161,9 +161,12 @@ TEST (SxNamingDialog, FieldRefusesWhatItsFilterRefuses)
     };
     const Case cases[] = {
         { "Summer_Look-2 b", "Summer_Look-2 b" },
-        { "a.b/c\\d:e", "abcde" },
-        { "caf\xc3\xa9 cr\xc3\xa8me", "caf crme" },
-        { "123456789012345678901", "12345678901234567890" }, // the 21st character is refused
+        { "\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe \xe2\x82\xac", "\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe \xe2\x82\xac" },
+        { "caf\xc3\xa9 cr\xc3\xa8me", "caf\xc3\xa9 cr\xc3\xa8me" },
+        // What cannot be a file name reaches the owner as typed, which refuses it and says why.
+        { "a.b/c\\d:e", "a.b/c\\d:e" },
+        { "A preset name of thirty-four chars", "A preset name of thirty-four chars" },
+        // A one-line field cannot show control characters: a pasted tab or line break goes.
         { "name\ttab\nline", "nametabline" },
     };
     PopupTestHost host (false);
@@ -175,10 +178,5 @@ TEST (SxNamingDialog, FieldRefusesWhatItsFilterRefuses)
         dialog->nameBox->insertTextAtCaret (juce::String::fromUTF8 (k.typed));
         EXPECT_EQ (dialog->nameBox->getText(), juce::String::fromUTF8 (k.kept)) << k.typed;
     }
-    // Typing on at the limit changes nothing.
-    dialog->nameBox->clear();
-    dialog->nameBox->insertTextAtCaret ("abcdefghijklmnopqrst");
-    dialog->nameBox->insertTextAtCaret ("u");
-    EXPECT_EQ (dialog->nameBox->getText(), "abcdefghijklmnopqrst");
     delete dialog;
 }
