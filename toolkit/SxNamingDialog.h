@@ -1,7 +1,5 @@
 #pragma once
-#include "toolkit/EaseComponentAnimator.h"
-#include "toolkit/SxButtons.h"
-#include "toolkit/SxPanels.h"
+#include "toolkit/SxSlideInDialog.h"
 #include <JuceHeader.h>
 #include <memory>
 
@@ -13,53 +11,39 @@ public:
     virtual void nameEntered (juce::String name) = 0;
 };
 
-class SxNamingDialog;
-
-// Carries the entered name to the owner on a later pass of the message loop: gives the image view
-// the keyboard focus back, tells the owner, then deletes the dialog. Does nothing when the dialog
-// has already gone (its window was torn down meanwhile).
-class SxNameDialogPassMessage : public juce::CallbackMessage
+// Carries the entered name to the owner on a later pass of the message loop (after the image view
+// has the keyboard focus back; the dialog is deleted after the owner was told).
+class SxNameDialogPassMessage : public SxSlideInDialogPassMessage
 {
 public:
-    SxNameDialogPassMessage (SxNamingDialog* dialog, const juce::String& text);
-    void messageCallback() override;
+    using SxSlideInDialogPassMessage::SxSlideInDialogPassMessage;
 
-    juce::Component::SafePointer<SxNamingDialog> dialog;
-    juce::String text;
+protected:
+    void deliver (SxSlideInDialog& dialog) override;
 };
 
-// The modal dialog that asks for a name: a 400 x 150 dialog panel that drops from the top edge of
-// the application window with a prompt, a one-line field, and Cancel and Ok. Return acts as Ok,
-// Escape as Cancel; clicks and keys are ignored while the dialog slides. Ok delivers the name
-// through a posted message after the dialog has slid out; Cancel delivers nothing. The caller
-// allocates it with new and keeps no pointer.
+// The modal dialog that asks for a name: a 400 x 150 slide-in dialog with a prompt, a one-line
+// field, and Cancel and Ok. Ok delivers the name to the callback after the dialog has slid out;
+// Cancel delivers nothing.
 //
 // The field takes letters of every script and every sign as typed or pasted, and never shortens
 // a name: a name is what the user sees. Only control characters (a pasted tab or line break,
 // which a one-line field cannot show) are left out. Whether a name can be used is the owner's
 // decision, which tells the user why it refuses one (names longer than maxNameLength, names that
 // cannot be file names).
-class SxNamingDialog : public SxDialogPanelComponent, public juce::Button::Listener, public juce::ChangeListener
+class SxNamingDialog : public SxSlideInDialog
 {
 public:
     SxNamingDialog (const juce::String& name, SxNamingDialogCallback* callback, const juce::String& prompt);
-    ~SxNamingDialog() override;
-
-    bool keyPressed (const juce::KeyPress& key) override;
-    void buttonClicked (juce::Button* button) override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     SxNamingDialogCallback* callback = nullptr;
-    EaseComponentAnimator animator;
-    juce::TextEditor* nameBox = nullptr;
-    SxRoundRectangleButton* doneButton = nullptr;
-    SxRoundRectangleButton* cancelButton = nullptr;
-    juce::Button* clickedButton = nullptr;
 
     // The longest name, in characters, that the owners accept.
     static constexpr int maxNameLength = 20;
 
+protected:
+    void postEnteredText (const juce::String& text) override;
+
 private:
     std::unique_ptr<juce::TextEditor::InputFilter> nameFilter;
-    bool finished = false;
 };
