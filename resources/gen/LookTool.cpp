@@ -16,6 +16,7 @@
 //       looks of it; presets.png: all 140 compiled-in presets rendered as thumbnails.
 #include "effects/BuiltInPresets.h"
 #include "effects/GrungeLooks.h"
+#include "effects/RenderOnce.h"
 #include "imagecore/EmbeddedResources.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
@@ -35,6 +36,8 @@ namespace
 const char* const lookTypes[] = { "Grunge", "Pop Grunge", "Bleached", "Distressed", "Gritty", "Worn", "Worn Pop" };
 constexpr int thumbnailSize = 200;
 constexpr float thumbnailQuality = 0.88f; // of every JPEG the tool writes
+// Every render starts the random sequence here, so the factory data never changes between builds.
+constexpr int renderSeed = 20261212;
 const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
 
 // A fixed seed per preset, so the factory data never changes between builds.
@@ -79,19 +82,6 @@ std::unique_ptr<SxImageRgbaBytes> thumbnailInput (const SxImageRgbaBytes& photo)
                          (float) ((photo.width - side) / 2 + side), (float) ((photo.height - side) / 2 + side));
     square->resampleFrom (photo, from, square->getBounds(), 4);
     return square;
-}
-
-// One render of the look on the input, repeatable (fixed random sequence).
-std::unique_ptr<SxImageRgbaBytes> renderLook (Layer& look, SxImageRgbaBytes& input, float scale)
-{
-    seedGlobalRandom (20261212);
-    RenderContext context;
-    context.scale = scale;
-    context.input = &input;
-    context.baseImage = &input;
-    look.setDirty (true);
-    auto* out = look.getOutput (&context);
-    return std::unique_ptr<SxImageRgbaBytes> (out != nullptr ? out->clone() : nullptr);
 }
 
 juce::Image toFrameworkImage (SxImageRgbaBytes& image)
@@ -208,7 +198,7 @@ std::vector<Thumbnail> renderPresetThumbnails (const SxImageRgbaBytes& photo)
             std::unique_ptr<SxImageRgbaBytes> copy (input->clone());
             if (! loadPresetText (*look, bundle->data[thumb.entryIndex], bundle->sizes[thumb.entryIndex]))
                 continue;
-            if (auto out = renderLook (*look, *copy, scale))
+            if (auto out = renderLayerOnce (*look, *copy, renderSeed, scale))
                 thumb.image = toFrameworkImage (*out);
         }
     };
@@ -324,7 +314,7 @@ int writeSheets (const juce::File& folder, const juce::StringArray& photos)
                 seedGlobalRandom (presetSeed (type, 99));
                 auto look = createGrungeLook (type);
                 look->randomize();
-                if (auto out = renderLook (*look, *working, scale))
+                if (auto out = renderLayerOnce (*look, *working, renderSeed, scale))
                     draw (column, *out, look->getStyleName());
                 ++column;
             }

@@ -1,6 +1,7 @@
 #include "effects/EffectRegistry.h"
 #include "effects/GrungeLooks.h"
 #include "effects/LayerCallback.h"
+#include "effects/RenderOnce.h"
 #include "effects/BuiltInPresets.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
@@ -48,14 +49,7 @@ std::unique_ptr<SxImageRgbaBytes> testCard (int w = 48, int h = 36)
 
 std::unique_ptr<SxImageRgbaBytes> renderOnce (Layer& look, SxImageRgbaBytes& input, int seed = 7, float scale = 0.1f)
 {
-    seedGlobalRandom (seed);
-    RenderContext context;
-    context.scale = scale;
-    context.input = &input;
-    context.baseImage = &input;
-    look.setDirty (true);
-    auto* out = look.getOutput (&context);
-    return std::unique_ptr<SxImageRgbaBytes> (out != nullptr ? out->clone() : nullptr);
+    return renderLayerOnce (look, input, seed, scale);
 }
 
 // All settings as text at full float precision, Layer's own keys included.
