@@ -30,7 +30,7 @@ struct Bytes
     }
 };
 
-struct FileSpec
+struct ExchangeFileRecipe
 {
     juce::int32 nameLength = 7; // "Grunge" and its zero
     juce::int32 imageFlag = 3;
@@ -43,18 +43,18 @@ struct FileSpec
     bool truncateRecord = false;
 };
 
-juce::MemoryBlock makeFile (const FileSpec& spec)
+juce::MemoryBlock makeFile (const ExchangeFileRecipe& recipe)
 {
     Bytes b;
-    b.i32 (spec.nameLength).raw ("Grunge", 7);
-    b.i32 (spec.imageFlag).fill ((size_t) spec.actionBytes, 'a');
-    const size_t values = spec.truncateRecord ? 7 : spec.record.size();
+    b.i32 (recipe.nameLength).raw ("Grunge", 7);
+    b.i32 (recipe.imageFlag).fill ((size_t) recipe.actionBytes, 'a');
+    const size_t values = recipe.truncateRecord ? 7 : recipe.record.size();
     for (size_t i = 0; i < values; ++i)
-        b.i32 (spec.record[i]);
-    if (spec.truncateRecord)
+        b.i32 (recipe.record[i]);
+    if (recipe.truncateRecord)
         return b.out.getMemoryBlock();
-    b.i32 (spec.pictureLength).fill ((size_t) spec.pictureBytes, 0x40);
-    b.i32 (spec.maskLength).fill ((size_t) spec.maskBytes, 0x10);
+    b.i32 (recipe.pictureLength).fill ((size_t) recipe.pictureBytes, 0x40);
+    b.i32 (recipe.maskLength).fill ((size_t) recipe.maskBytes, 0x10);
     return b.out.getMemoryBlock();
 }
 
@@ -90,55 +90,55 @@ TEST_F (HostExchangeTest, RefusesEverySizeThatDoesNotMatchItsBlock)
     struct Case
     {
         const char* name;
-        std::function<void (FileSpec&)> change;
+        std::function<void (ExchangeFileRecipe&)> change;
     };
     const Case cases[] = {
-        { "negative name length", [] (FileSpec& s) { s.nameLength = -5; } },
-        { "name longer than the file", [] (FileSpec& s) { s.nameLength = 100000; } },
-        { "name longer than any name", [] (FileSpec& s) { s.nameLength = 0x7fffffff; } },
-        { "negative action data", [] (FileSpec& s) { s.imageFlag = -1; } },
-        { "action data past the end", [] (FileSpec& s) { s.imageFlag = 1 << 30; } },
-        { "record cut short", [] (FileSpec& s) { s.truncateRecord = true; } },
-        { "edge beyond 16 bits", [] (FileSpec& s) { s.record[4] = 40000; } },
-        { "mask flag beyond 8 bits", [] (FileSpec& s) { s.record[8] = 300; } },
-        { "no width", [] (FileSpec& s) { s.record[4] = 0; } },
-        { "negative height", [] (FileSpec& s) { s.record[5] = -2; } },
+        { "negative name length", [] (ExchangeFileRecipe& s) { s.nameLength = -5; } },
+        { "name longer than the file", [] (ExchangeFileRecipe& s) { s.nameLength = 100000; } },
+        { "name longer than any name", [] (ExchangeFileRecipe& s) { s.nameLength = 0x7fffffff; } },
+        { "negative action data", [] (ExchangeFileRecipe& s) { s.imageFlag = -1; } },
+        { "action data past the end", [] (ExchangeFileRecipe& s) { s.imageFlag = 1 << 30; } },
+        { "record cut short", [] (ExchangeFileRecipe& s) { s.truncateRecord = true; } },
+        { "edge beyond 16 bits", [] (ExchangeFileRecipe& s) { s.record[4] = 40000; } },
+        { "mask flag beyond 8 bits", [] (ExchangeFileRecipe& s) { s.record[8] = 300; } },
+        { "no width", [] (ExchangeFileRecipe& s) { s.record[4] = 0; } },
+        { "negative height", [] (ExchangeFileRecipe& s) { s.record[5] = -2; } },
         { "more pixels than allowed",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.record[2] = -32768;
               s.record[3] = -32768;
               s.record[4] = 32767;
               s.record[5] = 32767;
           } },
-        { "no planes", [] (FileSpec& s) { s.record[0] = 0; } },
-        { "absurd planes", [] (FileSpec& s) { s.record[0] = 30000; } },
-        { "rows shorter than their pixels", [] (FileSpec& s) { s.record[7] = 11; } },
-        { "16-bit rows counted as 8-bit", [] (FileSpec& s) { s.record[6] = 11; } },
-        { "negative row bytes", [] (FileSpec& s) { s.record[7] = -12; } },
+        { "no planes", [] (ExchangeFileRecipe& s) { s.record[0] = 0; } },
+        { "absurd planes", [] (ExchangeFileRecipe& s) { s.record[0] = 30000; } },
+        { "rows shorter than their pixels", [] (ExchangeFileRecipe& s) { s.record[7] = 11; } },
+        { "16-bit rows counted as 8-bit", [] (ExchangeFileRecipe& s) { s.record[6] = 11; } },
+        { "negative row bytes", [] (ExchangeFileRecipe& s) { s.record[7] = -12; } },
         { "picture block one byte short",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.pictureLength = 23;
               s.pictureBytes = 23;
           } },
         { "picture block one byte long",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.pictureLength = 25;
               s.pictureBytes = 25;
           } },
-        { "picture block past the end", [] (FileSpec& s) { s.pictureBytes = 10; } },
+        { "picture block past the end", [] (ExchangeFileRecipe& s) { s.pictureBytes = 10; } },
         { "row bytes that overflow 32 bits",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.record[7] = 0x7fffffff;
               s.pictureLength = 24;
           } },
-        { "negative mask length", [] (FileSpec& s) { s.maskLength = -1; } },
-        { "unused mask past the end", [] (FileSpec& s) { s.maskLength = 1000; } },
+        { "negative mask length", [] (ExchangeFileRecipe& s) { s.maskLength = -1; } },
+        { "unused mask past the end", [] (ExchangeFileRecipe& s) { s.maskLength = 1000; } },
         { "mask rows shorter than a row",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.record[8] = 1;
               s.record[13] = 3;
@@ -146,14 +146,14 @@ TEST_F (HostExchangeTest, RefusesEverySizeThatDoesNotMatchItsBlock)
               s.maskBytes = 6;
           } },
         { "mask block short of its rows",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.record[8] = 1;
               s.maskLength = 7;
               s.maskBytes = 7;
           } },
         { "mask block longer than its rows",
-          [] (FileSpec& s)
+          [] (ExchangeFileRecipe& s)
           {
               s.record[8] = 1;
               s.maskLength = 9;
@@ -162,10 +162,10 @@ TEST_F (HostExchangeTest, RefusesEverySizeThatDoesNotMatchItsBlock)
     };
     for (const auto& c : cases)
     {
-        FileSpec spec;
-        c.change (spec);
+        ExchangeFileRecipe recipe;
+        c.change (recipe);
         HostExchangeImage image;
-        const auto read = readHostExchangeFile (write (makeFile (spec)), false, image);
+        const auto read = readHostExchangeFile (write (makeFile (recipe)), false, image);
         EXPECT_TRUE (read.failed()) << c.name;
         EXPECT_TRUE (read.getErrorMessage().isNotEmpty()) << c.name;
     }
@@ -178,14 +178,14 @@ TEST_F (HostExchangeTest, RefusesEverySizeThatDoesNotMatchItsBlock)
 
 TEST_F (HostExchangeTest, TheHeaderAloneIgnoresWhatFollowsButAMaskThatFitsIsRead)
 {
-    FileSpec broken;
+    ExchangeFileRecipe broken;
     broken.record[4] = 40000;
     HostExchangeImage image;
     const auto header = readHostExchangeFile (write (makeFile (broken)), true, image);
     EXPECT_TRUE (header.wasOk()) << header.getErrorMessage();
     EXPECT_EQ (image.effectName, "Grunge");
 
-    FileSpec withMask;
+    ExchangeFileRecipe withMask;
     withMask.record[8] = 1;
     withMask.maskLength = 8;
     withMask.maskBytes = 8;

@@ -76,29 +76,29 @@ Bytes exifApp1 (int orientation, juce::uint32 xres = 0)
 }
 
 // The stored block picture as an RGB PNG description.
-tw::test::PngSpec blockPngSpec()
+tw::test::PngRecipe blockPngRecipe()
 {
-    tw::test::PngSpec spec;
-    spec.width = storedW;
-    spec.height = storedH;
+    tw::test::PngRecipe recipe;
+    recipe.width = storedW;
+    recipe.height = storedH;
     for (int y = 0; y < storedH; ++y)
     {
         Bytes row;
         for (int x = 0; x < storedW; ++x)
             for (int k = 0; k < 3; ++k)
                 row.push_back ((juce::uint8) storedColour (x, y)[(size_t) k]);
-        spec.rows.push_back (row);
+        recipe.rows.push_back (row);
     }
-    return spec;
+    return recipe;
 }
 
 Bytes blockJpeg (int orientation, juce::uint32 xres = 0)
 {
-    tw::test::JpegSpec spec;
-    spec.width = storedW;
-    spec.height = storedH;
-    spec.quality = 95;
-    spec.pixel = [] (int x, int y, juce::uint8* p)
+    tw::test::JpegRecipe recipe;
+    recipe.width = storedW;
+    recipe.height = storedH;
+    recipe.quality = 95;
+    recipe.pixel = [] (int x, int y, juce::uint8* p)
     {
         const auto& c = storedColour (x, y);
         p[0] = (juce::uint8) c[0];
@@ -106,8 +106,8 @@ Bytes blockJpeg (int orientation, juce::uint32 xres = 0)
         p[2] = (juce::uint8) c[2];
     };
     if (orientation != 0)
-        spec.markers.push_back ({ 0xe1, exifApp1 (orientation, xres) });
-    return tw::test::makeJpeg (spec);
+        recipe.markers.push_back ({ 0xe1, exifApp1 (orientation, xres) });
+    return tw::test::makeJpeg (recipe);
 }
 
 bool writeBlockTiff (const juce::File& file, int orientation, bool withAlpha = false, float resolution = 0.0f)
@@ -308,10 +308,10 @@ TEST_F (OpenFixture, TiffsWithEveryOrientationDecodeUpright)
 
 TEST_F (OpenFixture, PngAndGifDecodeWithTheirResolution)
 {
-    auto spec = blockPngSpec();
-    spec.phys = true;
-    spec.physX = spec.physY = 11811; // 300 dpi
-    auto png = PhotoFile::decode (write ("photo.png", tw::test::makePng (spec)));
+    auto recipe = blockPngRecipe();
+    recipe.phys = true;
+    recipe.physX = recipe.physY = 11811; // 300 dpi
+    auto png = PhotoFile::decode (write ("photo.png", tw::test::makePng (recipe)));
     ASSERT_TRUE (png.ok()) << png.error;
     expectUpright (*png.image, 1, 0);
     EXPECT_NEAR (png.dpiX, 300.0f, 0.1f);
@@ -423,12 +423,12 @@ TEST_F (OpenFixture, OpeningStartsAFreshProjectAndRendersThePreview)
     frame.loadImage (write ("wide.png",
                             []
                             {
-                                tw::test::PngSpec spec;
-                                spec.width = 40;
-                                spec.height = 10;
+                                tw::test::PngRecipe recipe;
+                                recipe.width = 40;
+                                recipe.height = 10;
                                 for (int y = 0; y < 10; ++y)
-                                    spec.rows.push_back (Bytes ((size_t) 120, (juce::uint8) (y * 20)));
-                                return tw::test::makePng (spec);
+                                    recipe.rows.push_back (Bytes ((size_t) 120, (juce::uint8) (y * 20)));
+                                return tw::test::makePng (recipe);
                             }()),
                      true);
     frame.finishPreviewRenderNow();
@@ -487,20 +487,20 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
             huge[i + 8] = 0xd0;
             break;
         }
-    auto png = tw::test::makePng (tw::test::PngSpec { 4,
-                                                      3,
-                                                      PNG_COLOR_TYPE_RGB,
-                                                      8,
-                                                      false,
-                                                      {},
-                                                      {},
-                                                      false,
-                                                      {},
-                                                      false,
-                                                      0,
-                                                      0,
-                                                      PNG_RESOLUTION_METER,
-                                                      { Bytes (12, 1), Bytes (12, 2), Bytes (12, 3) } });
+    auto png = tw::test::makePng (tw::test::PngRecipe { 4,
+                                                        3,
+                                                        PNG_COLOR_TYPE_RGB,
+                                                        8,
+                                                        false,
+                                                        {},
+                                                        {},
+                                                        false,
+                                                        {},
+                                                        false,
+                                                        0,
+                                                        0,
+                                                        PNG_RESOLUTION_METER,
+                                                        { Bytes (12, 1), Bytes (12, 2), Bytes (12, 3) } });
     auto tiffGood = handMadeTiff (8, 4, 32, 32);
     const struct
     {
@@ -677,8 +677,8 @@ TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
         GTEST_SKIP() << "ImageMagick convert is not installed";
 
     // The stored block picture as a PNG, the source of every variant.
-    auto spec = blockPngSpec();
-    const auto source = write ("source.png", tw::test::makePng (spec));
+    auto recipe = blockPngRecipe();
+    const auto source = write ("source.png", tw::test::makePng (recipe));
 
     struct Case
     {

@@ -45,20 +45,20 @@ void writeInput (const juce::File& file)
     exif.addRational (dir, 0x11a, 300, 1);
     exif.addRational (dir, 0x11b, 300, 1);
     exif.addShort (dir, 0x128, 2);
-    tw::test::JpegSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    spec.xDensity = spec.yDensity = 300;
-    spec.pixel = [] (int x, int y, juce::uint8* p)
+    tw::test::JpegRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 30;
+    recipe.xDensity = recipe.yDensity = 300;
+    recipe.pixel = [] (int x, int y, juce::uint8* p)
     {
         p[0] = (juce::uint8) (x * 6);
         p[1] = (juce::uint8) (y * 8);
         p[2] = (juce::uint8) (x < 20 ? 40 : 200);
     };
-    spec.markers.push_back ({ 0xe1, exif.app1Payload() });
+    recipe.markers.push_back ({ 0xe1, exif.app1Payload() });
     const std::string comment = "tarnish test comment";
-    spec.markers.push_back ({ 0xfe, tw::test::Bytes (comment.begin(), comment.end()) });
-    const auto bytes = tw::test::makeJpeg (spec);
+    recipe.markers.push_back ({ 0xfe, tw::test::Bytes (comment.begin(), comment.end()) });
+    const auto bytes = tw::test::makeJpeg (recipe);
     file.replaceWithData (bytes.data(), bytes.size());
 }
 

@@ -151,7 +151,7 @@ public:
     static void append (Bytes& out, const Bytes& more) { out.insert (out.end(), more.begin(), more.end()); }
 
 private:
-    struct EntrySpec
+    struct IfdEntry
     {
         int tag, type;
         juce::uint32 count;
@@ -162,7 +162,7 @@ private:
     };
     struct Dir
     {
-        std::vector<EntrySpec> entries;
+        std::vector<IfdEntry> entries;
         int next = -1;
         bool hasNextRaw = false;
         juce::uint32 nextRaw = 0;
@@ -225,12 +225,12 @@ inline bool writeFile (const juce::File& f, const Bytes& b)
 // A small JPEG with the given segments after its JFIF header.
 inline Bytes jpegWithSegments (const std::vector<JpegMarker>& markers, bool jfif = true)
 {
-    JpegSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.writeJfif = jfif;
-    spec.markers = markers;
-    return makeJpeg (spec);
+    JpegRecipe recipe;
+    recipe.width = 8;
+    recipe.height = 8;
+    recipe.writeJfif = jfif;
+    recipe.markers = markers;
+    return makeJpeg (recipe);
 }
 
 inline int readJpegInfo (const juce::File& file, int mode = 5)

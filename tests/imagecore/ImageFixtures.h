@@ -25,7 +25,7 @@ struct JpegMarker
     Bytes payload;
 };
 
-struct JpegSpec
+struct JpegRecipe
 {
     int width = 16, height = 8;
     J_COLOR_SPACE inputSpace = JCS_RGB; // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
@@ -46,7 +46,7 @@ struct JpegSpec
     };
 };
 
-inline Bytes makeJpeg (const JpegSpec& spec)
+inline Bytes makeJpeg (const JpegRecipe& recipe)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -55,35 +55,35 @@ inline Bytes makeJpeg (const JpegSpec& spec)
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest (&cinfo, &out, &outSize);
-    cinfo.image_width = (JDIMENSION) spec.width;
-    cinfo.image_height = (JDIMENSION) spec.height;
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.inputSpace;
+    cinfo.image_width = (JDIMENSION) recipe.width;
+    cinfo.image_height = (JDIMENSION) recipe.height;
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.inputSpace;
     jpeg_set_defaults (&cinfo);
-    if (spec.inputSpace == JCS_CMYK)
+    if (recipe.inputSpace == JCS_CMYK)
         jpeg_set_colorspace (&cinfo, JCS_CMYK);
-    cinfo.write_JFIF_header = spec.writeJfif ? TRUE : FALSE;
-    cinfo.write_Adobe_marker = (spec.inputSpace == JCS_CMYK && spec.writeAdobe) ? TRUE : FALSE;
-    cinfo.density_unit = (UINT8) spec.densityUnit;
-    cinfo.X_density = (UINT16) spec.xDensity;
-    cinfo.Y_density = (UINT16) spec.yDensity;
-    jpeg_set_quality (&cinfo, spec.quality, TRUE);
-    if (spec.lumaH > 0 && spec.lumaV > 0)
+    cinfo.write_JFIF_header = recipe.writeJfif ? TRUE : FALSE;
+    cinfo.write_Adobe_marker = (recipe.inputSpace == JCS_CMYK && recipe.writeAdobe) ? TRUE : FALSE;
+    cinfo.density_unit = (UINT8) recipe.densityUnit;
+    cinfo.X_density = (UINT16) recipe.xDensity;
+    cinfo.Y_density = (UINT16) recipe.yDensity;
+    jpeg_set_quality (&cinfo, recipe.quality, TRUE);
+    if (recipe.lumaH > 0 && recipe.lumaV > 0)
     {
-        cinfo.comp_info[0].h_samp_factor = spec.lumaH;
-        cinfo.comp_info[0].v_samp_factor = spec.lumaV;
+        cinfo.comp_info[0].h_samp_factor = recipe.lumaH;
+        cinfo.comp_info[0].v_samp_factor = recipe.lumaV;
     }
-    if (spec.progressive)
+    if (recipe.progressive)
         jpeg_simple_progression (&cinfo);
     jpeg_start_compress (&cinfo, TRUE);
-    for (const auto& m : spec.markers)
+    for (const auto& m : recipe.markers)
         jpeg_write_marker (&cinfo, m.code, m.payload.data(), (unsigned) m.payload.size());
-    std::vector<juce::uint8> row ((size_t) spec.width * (size_t) spec.components);
+    std::vector<juce::uint8> row ((size_t) recipe.width * (size_t) recipe.components);
     while (cinfo.next_scanline < cinfo.image_height)
     {
         const int y = (int) cinfo.next_scanline;
-        for (int x = 0; x < spec.width; ++x)
-            spec.pixel (x, y, row.data() + x * spec.components);
+        for (int x = 0; x < recipe.width; ++x)
+            recipe.pixel (x, y, row.data() + x * recipe.components);
         JSAMPROW r = row.data();
         jpeg_write_scanlines (&cinfo, &r, 1);
     }
@@ -94,7 +94,7 @@ inline Bytes makeJpeg (const JpegSpec& spec)
     return result;
 }
 
-struct PngSpec
+struct PngRecipe
 {
     int width = 4, height = 3;
     int colourType = PNG_COLOR_TYPE_RGB;
@@ -117,7 +117,7 @@ inline void pngAppend (png_structp png, png_bytep data, png_size_t n)
     out->insert (out->end(), data, data + n);
 }
 
-inline Bytes makePng (const PngSpec& spec)
+inline Bytes makePng (const PngRecipe& recipe)
 {
     Bytes out;
     png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -128,21 +128,21 @@ inline Bytes makePng (const PngSpec& spec)
         return {};
     }
     png_set_write_fn (png, &out, pngAppend, nullptr);
-    png_set_IHDR (png, info, (png_uint_32) spec.width, (png_uint_32) spec.height, spec.bitDepth, spec.colourType,
-                  spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                  PNG_FILTER_TYPE_BASE);
-    if (! spec.palette.empty())
-        png_set_PLTE (png, info, spec.palette.data(), (int) spec.palette.size());
-    if (! spec.trns.empty())
-        png_set_tRNS (png, info, spec.trns.data(), (int) spec.trns.size(), nullptr);
-    if (spec.trnsKey)
-        png_set_tRNS (png, info, nullptr, 0, &spec.trnsColour);
-    if (spec.phys)
-        png_set_pHYs (png, info, spec.physX, spec.physY, spec.physUnit);
+    png_set_IHDR (png, info, (png_uint_32) recipe.width, (png_uint_32) recipe.height, recipe.bitDepth,
+                  recipe.colourType, recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (! recipe.palette.empty())
+        png_set_PLTE (png, info, recipe.palette.data(), (int) recipe.palette.size());
+    if (! recipe.trns.empty())
+        png_set_tRNS (png, info, recipe.trns.data(), (int) recipe.trns.size(), nullptr);
+    if (recipe.trnsKey)
+        png_set_tRNS (png, info, nullptr, 0, &recipe.trnsColour);
+    if (recipe.phys)
+        png_set_pHYs (png, info, recipe.physX, recipe.physY, recipe.physUnit);
     png_write_info (png, info);
     const int passes = png_set_interlace_handling (png);
     for (int pass = 0; pass < passes; ++pass)
-        for (const auto& r : spec.rows)
+        for (const auto& r : recipe.rows)
             png_write_row (png, const_cast<png_bytep> (r.data()));
     png_write_end (png, info);
     png_destroy_write_struct (&png, &info);

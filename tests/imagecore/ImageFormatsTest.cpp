@@ -140,20 +140,20 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
 
 TEST (PngFormat, ResolutionFromPhysOnlyInMetres)
 {
-    PngSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.rows = { { 1, 2, 3 } };
-    EXPECT_EQ (decodeBytes (makePng (spec)).getProperties()->getVarPointer ("resX"), nullptr);
+    PngRecipe recipe;
+    recipe.width = 1;
+    recipe.height = 1;
+    recipe.rows = { { 1, 2, 3 } };
+    EXPECT_EQ (decodeBytes (makePng (recipe)).getProperties()->getVarPointer ("resX"), nullptr);
 
-    spec.phys = true;
-    spec.physX = spec.physY = 2835;
-    spec.physUnit = PNG_RESOLUTION_UNKNOWN;
-    EXPECT_EQ (decodeBytes (makePng (spec)).getProperties()->getVarPointer ("resY"), nullptr);
+    recipe.phys = true;
+    recipe.physX = recipe.physY = 2835;
+    recipe.physUnit = PNG_RESOLUTION_UNKNOWN;
+    EXPECT_EQ (decodeBytes (makePng (recipe)).getProperties()->getVarPointer ("resY"), nullptr);
 
-    spec.physUnit = PNG_RESOLUTION_METER;
-    spec.physY = 11811;
-    const auto image = decodeBytes (makePng (spec));
+    recipe.physUnit = PNG_RESOLUTION_METER;
+    recipe.physY = 11811;
+    const auto image = decodeBytes (makePng (recipe));
     EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resX", 0), 72.00896453857422);
     EXPECT_EQ ((double) image.getProperties()->getWithDefault ("resY", 0), 299.999267578125);
 
@@ -171,7 +171,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
         bool alpha;
         // expected ARGB (unpremultiplied) of pixel (1, 0) and (0, 1)
         juce::uint32 p10, p01;
@@ -179,7 +179,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
     std::vector<Case> cases;
 
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.bitDepth = 16;
@@ -188,7 +188,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
         cases.push_back ({ "rgb16", s, false, 0xffab8010, 0xffffff00 });
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.colourType = PNG_COLOR_TYPE_PALETTE;
@@ -198,7 +198,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
         cases.push_back ({ "palette2", s, false, 0xff0000ff, 0xff00ff00 });
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.colourType = PNG_COLOR_TYPE_PALETTE;
@@ -208,7 +208,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
         cases.push_back ({ "palette+tRNS", s, true, 0x00000000, 0xffff0000 });
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.colourType = PNG_COLOR_TYPE_GRAY;
@@ -217,7 +217,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
         cases.push_back ({ "grey1", s, false, 0xffffffff, 0xff000000 });
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
@@ -225,7 +225,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
         cases.push_back ({ "grey+alpha", s, true, 0x80c8c8c8, 0x00000000 });
     }
     {
-        PngSpec s;
+        PngRecipe s;
         s.width = 2;
         s.height = 2;
         s.colourType = PNG_COLOR_TYPE_RGB;
@@ -238,7 +238,7 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
     }
     {
         // Adam7 needs a few rows and columns for every pass to matter.
-        PngSpec s;
+        PngRecipe s;
         s.width = 9;
         s.height = 9;
         s.interlaced = true;
@@ -256,9 +256,9 @@ TEST (PngFormat, ColourTypesDepthsPalettesAndInterlacing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto image = decodeBytes (makePng (c.spec));
+        const auto image = decodeBytes (makePng (c.recipe));
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), c.spec.width);
+        EXPECT_EQ (image.getWidth(), c.recipe.width);
         EXPECT_EQ (image.getFormat(), c.alpha ? juce::Image::ARGB : juce::Image::RGB);
         EXPECT_EQ ((bool) image.getProperties()->getWithDefault ("originalImageHadAlpha", ! c.alpha), c.alpha);
         auto expectPixel = [&] (int x, int y, juce::uint32 argb)
@@ -305,12 +305,12 @@ TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
     };
     for (const auto& c : cases)
     {
-        JpegSpec spec;
-        spec.writeJfif = c.jfif;
-        spec.densityUnit = c.unit;
-        spec.xDensity = c.x;
-        spec.yDensity = c.y;
-        const auto image = decodeBytes (makeJpeg (spec));
+        JpegRecipe recipe;
+        recipe.writeJfif = c.jfif;
+        recipe.densityUnit = c.unit;
+        recipe.xDensity = c.x;
+        recipe.yDensity = c.y;
+        const auto image = decodeBytes (makeJpeg (recipe));
         ASSERT_TRUE (image.isValid());
         auto* props = image.getProperties();
         EXPECT_TRUE (props->getVarPointer ("resX")->isInt());
@@ -323,10 +323,10 @@ TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
 
 TEST (JpegFormat, SegmentsAreKeptInOrderAndWrittenBackAfterOurJfif)
 {
-    JpegSpec spec;
-    spec.markers = { marker (0xe1, std::string ("Exif\0\0MM\0*\0\0\0\x08\0\0", 16)), marker (0xe2, "ICC_PROFILE-ish"),
-                     marker (0xfe, "a comment") };
-    const auto image = decodeBytes (makeJpeg (spec));
+    JpegRecipe recipe;
+    recipe.markers = { marker (0xe1, std::string ("Exif\0\0MM\0*\0\0\0\x08\0\0", 16)), marker (0xe2, "ICC_PROFILE-ish"),
+                       marker (0xfe, "a comment") };
+    const auto image = decodeBytes (makeJpeg (recipe));
     ASSERT_TRUE (image.isValid());
     auto* props = image.getProperties();
     ASSERT_EQ ((int) (*props)["markerCount"], 4);
@@ -362,9 +362,9 @@ TEST (JpegFormat, SegmentsAreKeptInOrderAndWrittenBackAfterOurJfif)
 
 TEST (JpegFormat, NoSegmentsMeansNoMarkerCountAndNoExtraSegments)
 {
-    JpegSpec spec;
-    spec.writeJfif = false;
-    const auto image = decodeBytes (makeJpeg (spec));
+    JpegRecipe recipe;
+    recipe.writeJfif = false;
+    const auto image = decodeBytes (makeJpeg (recipe));
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getProperties()->getVarPointer ("markerCount"), nullptr);
     const auto written = writeWith (listJpeg(), image);
@@ -424,21 +424,21 @@ TEST (JpegFormat, CmykGreyAndProgressiveDecodeToTheRightColours)
     for (bool adobe : { false, true })
     {
         SCOPED_TRACE (adobe ? "Adobe-inverted CMYK" : "plain CMYK");
-        JpegSpec spec;
-        spec.width = 40;
-        spec.height = 8;
-        spec.inputSpace = JCS_CMYK;
-        spec.components = 4;
-        spec.writeAdobe = adobe;
-        spec.quality = 100;
-        spec.pixel = [&] (int x, int, juce::uint8* p)
+        JpegRecipe recipe;
+        recipe.width = 40;
+        recipe.height = 8;
+        recipe.inputSpace = JCS_CMYK;
+        recipe.components = 4;
+        recipe.writeAdobe = adobe;
+        recipe.quality = 100;
+        recipe.pixel = [&] (int x, int, juce::uint8* p)
         {
             const auto& ink = inks[x / 8];
             const juce::uint8 v[4] = { ink.c, ink.m, ink.y, ink.k };
             for (int i = 0; i < 4; ++i)
                 p[i] = adobe ? (juce::uint8) (255 - v[i]) : v[i];
         };
-        const auto image = decodeBytes (makeJpeg (spec));
+        const auto image = decodeBytes (makeJpeg (recipe));
         ASSERT_TRUE (image.isValid());
         for (int i = 0; i < 5; ++i)
         {
@@ -449,7 +449,7 @@ TEST (JpegFormat, CmykGreyAndProgressiveDecodeToTheRightColours)
         }
     }
 
-    JpegSpec grey;
+    JpegRecipe grey;
     grey.inputSpace = JCS_GRAYSCALE;
     grey.components = 1;
     grey.pixel = [] (int x, int, juce::uint8* p) { p[0] = (juce::uint8) (x * 16); };
@@ -460,10 +460,10 @@ TEST (JpegFormat, CmykGreyAndProgressiveDecodeToTheRightColours)
     EXPECT_EQ (g.getGreen(), g.getBlue());
     EXPECT_NEAR (g.getRed(), 192, 4);
 
-    JpegSpec baseline;
+    JpegRecipe baseline;
     baseline.width = 33;
     baseline.height = 17;
-    JpegSpec progressive = baseline;
+    JpegRecipe progressive = baseline;
     progressive.progressive = true;
     const auto a = decodeBytes (makeJpeg (baseline));
     const auto b = decodeBytes (makeJpeg (progressive));
@@ -548,17 +548,17 @@ TEST (JpegFormat, OversizedSegmentFailsWithoutWritingAnything)
 
 TEST (JpegFormat, AdobeSegmentOfACmykSourceIsNotCarriedIntoAnRgbFile)
 {
-    JpegSpec spec;
-    spec.inputSpace = JCS_CMYK;
-    spec.components = 4;
-    spec.pixel = [] (int, int, juce::uint8* p)
+    JpegRecipe recipe;
+    recipe.inputSpace = JCS_CMYK;
+    recipe.components = 4;
+    recipe.pixel = [] (int, int, juce::uint8* p)
     {
         p[0] = 255;
         p[1] = 0;
         p[2] = 0;
         p[3] = 255;
     };
-    const auto image = decodeBytes (makeJpeg (spec));
+    const auto image = decodeBytes (makeJpeg (recipe));
     ASSERT_TRUE (image.isValid());
     ASSERT_GE ((int) image.getProperties()->getWithDefault ("markerCount", 0), 1);
     const auto written = writeWith (listJpeg(), image);
@@ -707,16 +707,16 @@ TEST (JraFormat, BadHeadersAndShortFilesFailCleanly)
 
 TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
 {
-    JpegSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    const auto jpeg = makeJpeg (spec);
-    PngSpec pngSpec;
-    pngSpec.width = 64;
-    pngSpec.height = 64;
+    JpegRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    const auto jpeg = makeJpeg (recipe);
+    PngRecipe pngRecipe;
+    pngRecipe.width = 64;
+    pngRecipe.height = 64;
     for (int y = 0; y < 64; ++y)
-        pngSpec.rows.push_back (Bytes (64 * 3, (juce::uint8) y));
-    const auto png = makePng (pngSpec);
+        pngRecipe.rows.push_back (Bytes (64 * 3, (juce::uint8) y));
+    const auto png = makePng (pngRecipe);
     const auto gif = makeGif (4, 4, { 0xffffff }, std::vector<int> (16, 0));
 
     // Every prefix of each file: never a crash; headers cut short give the null image.
@@ -748,7 +748,7 @@ TEST (HostileFiles, TruncatedEmptyAndLyingFilesFailCleanly)
         }
     EXPECT_FALSE (decodeBytes (bigJpeg).isValid());
 
-    PngSpec bomb;
+    PngRecipe bomb;
     bomb.width = 20000;
     bomb.height = 20000;
     bomb.colourType = PNG_COLOR_TYPE_GRAY;
@@ -835,17 +835,17 @@ TEST (ExifOrientation, CarriedSegmentIsRewrittenUpright)
 
 TEST (ImageFormatList, DecodesAndEncodesOnSeveralThreadsAtOnce)
 {
-    JpegSpec spec;
-    spec.width = 48;
-    spec.height = 32;
-    spec.markers = { { 0xfe, toBytes ("shared") } };
-    const auto jpeg = makeJpeg (spec);
-    PngSpec pngSpec;
-    pngSpec.width = 3;
-    pngSpec.height = 2;
-    pngSpec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-    pngSpec.rows = { Bytes (12, 200), Bytes (12, 100) };
-    const auto png = makePng (pngSpec);
+    JpegRecipe recipe;
+    recipe.width = 48;
+    recipe.height = 32;
+    recipe.markers = { { 0xfe, toBytes ("shared") } };
+    const auto jpeg = makeJpeg (recipe);
+    PngRecipe pngRecipe;
+    pngRecipe.width = 3;
+    pngRecipe.height = 2;
+    pngRecipe.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    pngRecipe.rows = { Bytes (12, 200), Bytes (12, 100) };
+    const auto png = makePng (pngRecipe);
 
     const auto reference = decodeBytes (jpeg);
     ASSERT_TRUE (reference.isValid());
@@ -875,12 +875,12 @@ TEST (HostileFiles, DeclaredSizesNeverDriveAllocations)
 {
     // A PNG whose text chunk declares almost 2 GiB, followed by a few bytes: libpng would
     // allocate the declared length before finding the file too short.
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 3;
+    PngRecipe recipe;
+    recipe.width = 4;
+    recipe.height = 3;
     for (int y = 0; y < 3; ++y)
-        spec.rows.push_back (Bytes (12, (juce::uint8) (40 * y)));
-    const auto png = makePng (spec);
+        recipe.rows.push_back (Bytes (12, (juce::uint8) (40 * y)));
+    const auto png = makePng (recipe);
     ASSERT_GT (png.size(), 33u);
     Bytes hostile (png.begin(), png.begin() + 33); // signature and header chunk
     const Bytes textChunk = { 0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'T', 'i', 't', 'l', 'e', 0, 'x' };

@@ -39,9 +39,9 @@ protected:
 
 TEST_F (JpegExifReaderTest, JfifFieldsWithAndWithoutJfifSegment)
 {
-    JpegSpec spec;
-    spec.xDensity = spec.yDensity = 300;
-    ASSERT_TRUE (writeFile (temp.file ("a.jpg"), makeJpeg (spec)));
+    JpegRecipe recipe;
+    recipe.xDensity = recipe.yDensity = 300;
+    ASSERT_TRUE (writeFile (temp.file ("a.jpg"), makeJpeg (recipe)));
     EXPECT_EQ (readJpegInfo (temp.file ("a.jpg")), 1);
     EXPECT_EQ (info().jfifPresent, 1);
     EXPECT_EQ (info().jfifDensityUnit, 1);
@@ -53,9 +53,9 @@ TEST_F (JpegExifReaderTest, JfifFieldsWithAndWithoutJfifSegment)
     EXPECT_EQ (info().isColour, 1);
     EXPECT_EQ (info().process, 0xc0);
 
-    spec.writeJfif = false;
-    spec.xDensity = spec.yDensity = 72;
-    ASSERT_TRUE (writeFile (temp.file ("b.jpg"), makeJpeg (spec)));
+    recipe.writeJfif = false;
+    recipe.xDensity = recipe.yDensity = 72;
+    ASSERT_TRUE (writeFile (temp.file ("b.jpg"), makeJpeg (recipe)));
     readJpegInfo (temp.file ("b.jpg"));
     EXPECT_EQ (info().jfifPresent, 0);
     EXPECT_EQ (info().jfifDensityUnit, 1);
@@ -283,9 +283,9 @@ TEST_F (JpegExifReaderTest, QualityEstimateFromQuantisationTables)
 {
     for (auto [quality, expected] : { std::pair<int, int> { 50, 50 }, { 100, 100 }, { 75, 75 }, { 90, 90 } })
     {
-        JpegSpec spec;
-        spec.quality = quality;
-        ASSERT_TRUE (writeFile (temp.file ("q.jpg"), makeJpeg (spec)));
+        JpegRecipe recipe;
+        recipe.quality = quality;
+        ASSERT_TRUE (writeFile (temp.file ("q.jpg"), makeJpeg (recipe)));
         readJpegInfo (temp.file ("q.jpg"));
         EXPECT_NEAR (info().qualityEstimate, expected, expected == 50 || expected == 100 ? 0 : 1) << quality;
     }

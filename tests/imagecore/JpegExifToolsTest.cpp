@@ -405,14 +405,14 @@ TEST_F (JpegExifToolsTest, VerboseListingAndOffsetMap)
     exif.addShort (d0, 9999, 7);
     exif.addLink (d0, 34853, gps);
     exif.add (gps, 1, 2, 2, toBytes (std::string ("S\0", 2)));
-    JpegSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.quality = 50;
-    spec.markers = { { 0xe1, exif.app1Payload() },
-                     { 0xfe, toBytes ("listed") },
-                     { 0xe1, toBytes ("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") } };
-    ASSERT_TRUE (writeFile (temp.file ("v.jpg"), makeJpeg (spec)));
+    JpegRecipe recipe;
+    recipe.width = 8;
+    recipe.height = 8;
+    recipe.quality = 50;
+    recipe.markers = { { 0xe1, exif.app1Payload() },
+                       { 0xfe, toBytes ("listed") },
+                       { 0xe1, toBytes ("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") } };
+    ASSERT_TRUE (writeFile (temp.file ("v.jpg"), makeJpeg (recipe)));
 
     JpegExifReader::setVerboseListing (true, true);
     JpegExifReader::resetSectionList();

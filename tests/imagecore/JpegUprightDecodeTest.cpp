@@ -34,18 +34,18 @@ GeneralDecode decodeTheGeneralWay (const Bytes& file, int orientation)
 
 // Busy pixels (every channel changes from one pixel to the next), so a misplaced band, a
 // swapped channel or a different colour conversion cannot hide.
-tw::test::JpegSpec busySpec (int width, int height)
+tw::test::JpegRecipe busyJpegRecipe (int width, int height)
 {
-    tw::test::JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixel = [] (int x, int y, juce::uint8* p)
+    tw::test::JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.pixel = [] (int x, int y, juce::uint8* p)
     {
         p[0] = (juce::uint8) (x * 7 + y * 3);
         p[1] = (juce::uint8) ((x ^ y) * 5);
         p[2] = (juce::uint8) (x * y + 40);
     };
-    return spec;
+    return recipe;
 }
 
 void expectSameAsGeneralRoad (const Bytes& file, int orientation, const std::string& what)
@@ -80,21 +80,21 @@ TEST (JpegUprightDecode, GivesTheGeneralRoadsPixelsForEveryOrientationAndLayout)
     };
     for (const auto& layout : layouts)
     {
-        auto spec = busySpec (layout.width, layout.height);
-        spec.lumaH = layout.lumaH;
-        spec.lumaV = layout.lumaV;
-        spec.progressive = layout.progressive;
+        auto recipe = busyJpegRecipe (layout.width, layout.height);
+        recipe.lumaH = layout.lumaH;
+        recipe.lumaV = layout.lumaV;
+        recipe.progressive = layout.progressive;
         if (layout.components == 1)
         {
-            spec.components = 1;
-            spec.inputSpace = JCS_GRAYSCALE;
-            spec.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
+            recipe.components = 1;
+            recipe.inputSpace = JCS_GRAYSCALE;
+            recipe.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
         }
         tw::test::ExifBuilder exif (false);
         exif.addShort (exif.addDirectory(), 0x112, 6);
-        spec.markers.push_back ({ 0xe1, exif.app1Payload() });
-        spec.markers.push_back ({ 0xfe, Bytes { 'h', 'i' } });
-        const auto file = tw::test::makeJpeg (spec);
+        recipe.markers.push_back ({ 0xe1, exif.app1Payload() });
+        recipe.markers.push_back ({ 0xfe, Bytes { 'h', 'i' } });
+        const auto file = tw::test::makeJpeg (recipe);
         // 0 and 9 stand for files whose orientation is missing or out of range: as stored.
         for (int orientation = 0; orientation <= 9; ++orientation)
             expectSameAsGeneralRoad (file, orientation,
@@ -104,11 +104,11 @@ TEST (JpegUprightDecode, GivesTheGeneralRoadsPixelsForEveryOrientationAndLayout)
 
 TEST (JpegUprightDecode, KeepsTheFilesResolutionAndSegments)
 {
-    auto spec = busySpec (20, 10);
-    spec.xDensity = 300;
-    spec.yDensity = 240;
-    spec.markers.push_back ({ 0xe2, Bytes (70000 / 2, 7) });
-    const auto file = tw::test::makeJpeg (spec);
+    auto recipe = busyJpegRecipe (20, 10);
+    recipe.xDensity = 300;
+    recipe.yDensity = 240;
+    recipe.markers.push_back ({ 0xe2, Bytes (70000 / 2, 7) });
+    const auto file = tw::test::makeJpeg (recipe);
     tw::JpegUprightDecode straight;
     ASSERT_TRUE (tw::decodeJpegUpright (file.data(), file.size(), 1, straight));
     EXPECT_EQ ((int) straight.properties["resX"], 300);
@@ -120,7 +120,7 @@ TEST (JpegUprightDecode, KeepsTheFilesResolutionAndSegments)
 
 TEST (JpegUprightDecode, LeavesOtherFilesToTheGeneralRoad)
 {
-    auto cmyk = busySpec (16, 16);
+    auto cmyk = busyJpegRecipe (16, 16);
     cmyk.components = 4;
     cmyk.inputSpace = JCS_CMYK;
     cmyk.pixel = [] (int x, int y, juce::uint8* p)
@@ -134,7 +134,7 @@ TEST (JpegUprightDecode, LeavesOtherFilesToTheGeneralRoad)
 
     // A second frame header after the scan: libjpeg stops with an error once every row is out.
     // The general road keeps that picture (without segments); its answer is the one to give.
-    auto twoFrames = tw::test::makeJpeg (busySpec (64, 64));
+    auto twoFrames = tw::test::makeJpeg (busyJpegRecipe (64, 64));
     {
         size_t sof = 2;
         while (sof + 4 < twoFrames.size() && ! (twoFrames[sof] == 0xff && twoFrames[sof + 1] == 0xc0))
@@ -161,7 +161,7 @@ TEST (JpegUprightDecode, LeavesOtherFilesToTheGeneralRoad)
 
 TEST (JpegUprightDecode, ATruncatedFileGivesWhatTheGeneralRoadGives)
 {
-    auto file = tw::test::makeJpeg (busySpec (80, 120));
+    auto file = tw::test::makeJpeg (busyJpegRecipe (80, 120));
     file.resize (file.size() * 2 / 3);
     // libjpeg fills the missing rows and warns; both roads give that picture.
     expectSameAsGeneralRoad (file, 8, "truncated");

@@ -21,13 +21,13 @@ public:
         switcher.tabRow = &tabRow;
         tabRow.pageController = &switcher;
 
-        struct PageSpec
+        struct PageContents
         {
             const char* name;
             const char* icon;
             std::vector<std::pair<const char*, double>> rows;
         };
-        const PageSpec specs[] = {
+        const PageContents demoPages[] = {
             { "Adjust",
               "icon_Mtab_adjust",
               { { "Tone", 0.45 },
@@ -50,15 +50,15 @@ public:
                 { "Warmth", 0.5 } } },
         };
 
-        for (const auto& spec : specs)
+        for (const auto& contents : demoPages)
         {
             auto* page = new SxMainTabComponent (0, 1);
             page->setBounds (0, 0, 256, 1000);
             page->createLayout (5, 3);
-            page->setName (spec.name);
-            page->setTabImages (sxUiImage (spec.icon), sxUiImage (juce::String (spec.icon) + "_active"),
-                                sxUiImage (juce::String (spec.icon) + "_active"));
-            for (const auto& [caption, value] : spec.rows)
+            page->setName (contents.name);
+            page->setTabImages (sxUiImage (contents.icon), sxUiImage (juce::String (contents.icon) + "_active"),
+                                sxUiImage (juce::String (contents.icon) + "_active"));
+            for (const auto& [caption, value] : contents.rows)
             {
                 // Each row edits a model value of its own, as an effect's rows do.
                 values.push_back ((float) value);
