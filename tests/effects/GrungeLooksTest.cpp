@@ -674,39 +674,6 @@ TEST (GrungeLooks, EveryFactoryPresetHasARenderedThumbnail)
     }
 }
 
-// The thumbnails are the looks' own renders of the sample photograph, made at build time: the
-// first preset of every look rendered here gives the same JPEG bytes.
-TEST (GrungeLooks, ThumbnailsAreTheLooksOwnRendersOfTheSamplePhotograph)
-{
-    const juce::File sample ("/usr/lib/python3/dist-packages/skimage/data/chelsea.png");
-    if (! sample.existsAsFile())
-        GTEST_SKIP() << "no sample photograph";
-    std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::createFromJuceImage (tw::loadImageFrom (sample)));
-    ASSERT_NE (photo, nullptr);
-    const int side = juce::jmin (photo->width, photo->height);
-    SxImageRgbaBytes square (200, 200);
-    const FloatBox from ((float) ((photo->width - side) / 2), (float) ((photo->height - side) / 2),
-                         (float) ((photo->width - side) / 2 + side), (float) ((photo->height - side) / 2 + side));
-    square.resampleFrom (*photo, from, square.getBounds(), 4);
-
-    for (const char* cls : classNames)
-    {
-        auto look = createGrungeLook (cls);
-        const auto* bundle = BuiltInPresets::bundle (look->getTypeName());
-        ASSERT_NE (bundle, nullptr);
-        auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
-        SxPropertySet set;
-        set.loadFromPlist (*xml);
-        look->loadState (set, LayerSaveOptions());
-        auto out = renderOnce (*look, square, 20261212, 200.0f / (float) side);
-        juce::MemoryOutputStream jpegBytes;
-        tw::JPEGImageFormat jpeg;
-        jpeg.setQuality (0.88f);
-        ASSERT_TRUE (jpeg.writeImageToStream (out->toJuceImage().createCopy(), jpegBytes));
-        EXPECT_EQ (juce::MemoryBlock (bundle->data[0], (size_t) bundle->sizes[0]), jpegBytes.getMemoryBlock()) << cls;
-    }
-}
-
 TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
 {
     auto card = testCard();
@@ -863,6 +830,48 @@ TEST (GrungeLooks, GoldenRenders)
                          (unsigned long long) checksum (*first), (unsigned long long) checksum (*second));
         EXPECT_EQ (checksum (*first), c.opaqueSmallScale) << c.type;
         EXPECT_EQ (checksum (*second), c.translucentFullScale) << c.type;
+    }
+}
+
+// The factory thumbnails are rendered at build time by this same code, so comparing a render with
+// them passes whatever the looks do. Instead, each look's first factory preset is rendered as a
+// thumbnail is (200 x 200, the thumbnail seed) on the drawn test card, which the build never
+// renders, and pinned by checksum: a change in a look's constants, steps or factory presets fails
+// here. TW_PRINT_GOLDEN=1 prints the new table when such a change is intended.
+TEST (GrungeLooks, FirstPresetThumbnailRendersKeepTheirPinnedChecksums)
+{
+    struct Case
+    {
+        const char* type;
+        juce::uint64 thumbnail;
+    };
+    const Case cases[] = {
+        { "Grunge", 0x78698c4370830463ull },   { "Pop Grunge", 0x35c9552368132f96ull },
+        { "Bleached", 0xc27ed143d802cd5aull }, { "Distressed", 0xf06fead96a070a61ull },
+        { "Gritty", 0x93f4853dbf37b191ull },   { "Worn", 0xd9000d6ca5ad268cull },
+        { "Worn Pop", 0xa2ad7bc6dec74f51ull },
+    };
+    const bool print = juce::SystemStats::getEnvironmentVariable ("TW_PRINT_GOLDEN", {}).isNotEmpty();
+    ASSERT_EQ (std::size (cases), std::size (classNames));
+    for (const auto& c : cases)
+    {
+        auto look = createGrungeLook (c.type);
+        ASSERT_NE (look, nullptr) << c.type;
+        const auto* bundle = BuiltInPresets::bundle (c.type);
+        ASSERT_NE (bundle, nullptr) << c.type;
+        ASSERT_TRUE (juce::String (bundle->names[1]).endsWith (" 01.pre")) << bundle->names[1];
+        auto xml = parsePlistText (juce::String::fromUTF8 (bundle->data[1], bundle->sizes[1]));
+        ASSERT_NE (xml, nullptr) << c.type;
+        SxPropertySet set;
+        set.loadFromPlist (*xml);
+        look->loadState (set, LayerSaveOptions());
+
+        auto card = testCard (200, 200);
+        auto out = renderOnce (*look, *card, 20261212, 0.5f);
+        ASSERT_NE (out, nullptr) << c.type;
+        if (print)
+            std::printf ("        { \"%s\", 0x%016llxull },\n", c.type, (unsigned long long) checksum (*out));
+        EXPECT_EQ (checksum (*out), c.thumbnail) << c.type;
     }
 }
 
