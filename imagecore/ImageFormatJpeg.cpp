@@ -116,8 +116,30 @@ void setJpegSegmentProperties (const jpeg_decompress_struct& cinfo, juce::NamedV
     }
 }
 
-// Decodes the whole file held in memory; the null image when the headers are bad.
-void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& result)
+// The output size libjpeg settles on for the scale set in cinfo.
+bool reducedSizeFits (jpeg_decompress_struct& cinfo, const ImageDecodeLimits& limits)
+{
+    jpeg_calc_output_dimensions (&cinfo);
+    return limits.fits (cinfo.output_width, cinfo.output_height);
+}
+
+// Asks libjpeg for the largest of 1/1, 1/2, 1/4 and 1/8 that fits the limits; false when none does.
+bool chooseReduction (jpeg_decompress_struct& cinfo, const ImageDecodeLimits& limits)
+{
+    for (const unsigned int denominator : { 1u, 2u, 4u, 8u })
+    {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denominator;
+        if (reducedSizeFits (cinfo, limits))
+            return true;
+    }
+    return false;
+}
+
+// Decodes the whole file held in memory; the null image when the headers are bad. With limits,
+// the file is decoded reduced to fit them, or not at all.
+void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& result,
+                     const ImageDecodeLimits* limits = nullptr)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
@@ -161,10 +183,20 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
         jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
 
     if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK ||
-        ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height))
+        (limits == nullptr && ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height)))
     {
         jpeg_destroy_decompress (&cinfo);
         return;
+    }
+    if (limits != nullptr)
+    {
+        // Past this libjpeg fails (it has no backing store) instead of allocating.
+        cinfo.mem->max_memory_to_use = formats::maxJpegWorkingBytes;
+        if (! chooseReduction (cinfo, *limits))
+        {
+            jpeg_destroy_decompress (&cinfo);
+            return;
+        }
     }
 
     const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -176,7 +208,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     const int width = (int) cinfo.output_width;
     const int height = (int) cinfo.output_height;
 
-    if (! isAcceptableImageSize (width, height))
+    if (! isAcceptableImageSize (width, height) || (limits != nullptr && ! limits->fits (width, height)))
     {
         jpeg_destroy_decompress (&cinfo);
         return;
@@ -491,6 +523,15 @@ juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
     JpegDecodeResult result;
     decodeJpegInto (static_cast<const juce::uint8*> (data.getData()), data.getSize(), result);
     in.setPosition (start + (juce::int64) result.bytesConsumed);
+    return result.image;
+}
+
+juce::Image formats::decodeJpegWithinLimits (const juce::uint8* data, size_t size, const ImageDecodeLimits& limits)
+{
+    if (data == nullptr || size <= 16)
+        return {};
+    JpegDecodeResult result;
+    decodeJpegInto (data, size, result, &limits);
     return result.image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include <atomic>
+#include <optional>
 
 // Image files with the metadata that travels with them.
 //
@@ -94,6 +95,42 @@ juce::Image loadImageFrom (juce::InputStream&);
 juce::Image loadImageFrom (const juce::File&);
 // A null pointer or 4 bytes or fewer give the null image.
 juce::Image loadImageFrom (const void* data, size_t numBytes);
+
+// How large a picture may be decoded for a use that shows it small. A file of a few kilobytes can
+// declare a picture of a hundred megapixels, which would cost half a gigabyte and seconds to
+// decode only to be shown as a thumbnail.
+struct ImageDecodeLimits
+{
+    int maxSide;
+    juce::int64 maxPixels;
+
+    bool fits (juce::int64 width, juce::int64 height) const noexcept
+    {
+        return width > 0 && height > 0 && width <= maxSide && height <= maxSide && width * height <= maxPixels;
+    }
+};
+
+// Pictures shown at thumbnail or icon size: a preset's picture (shown at most 300 pixels across,
+// written by the application at 400 x 400) and an application's icon. 4096 pixels a side as the
+// notification pictures, and at most 4 megapixels: 16 MB of pixels and well under a tenth of a
+// second to decode, so that even the largest picture accepted costs a start little.
+constexpr ImageDecodeLimits thumbnailDecodeLimits { 4096, (juce::int64) 2048 * 2048 };
+
+// Width and height as a PNG, JPEG, GIF (its first image, not the logical screen) or JRA header
+// declares them, read without decoding a pixel; nothing for anything else or a header cut short.
+// The stream's position is restored.
+std::optional<juce::Point<int>> readDeclaredImageSize (juce::InputStream&);
+std::optional<juce::Point<int>> readDeclaredImageSize (const void* data, size_t numBytes);
+
+// Header first: a picture whose declared size fits the limits decodes exactly as loadImageFrom
+// gives it. A larger JPEG decodes reduced by libjpeg to a half, a quarter or an eighth of its
+// size, the largest of them that fits (its decoder's working memory capped as well, since a
+// progressive file keeps every coefficient whatever the scale); any other picture that does not
+// fit, or has no readable header, gives the null image without a pixel allocated, as a missing
+// picture would.
+juce::Image loadImageWithinLimits (juce::InputStream&, const ImageDecodeLimits&);
+juce::Image loadImageWithinLimits (const juce::File&, const ImageDecodeLimits&);
+juce::Image loadImageWithinLimits (const void* data, size_t numBytes, const ImageDecodeLimits&);
 
 // For a photograph whose pixels have been turned upright: rewrites every orientation value in
 // the Exif segments the image carries ("Marker"<i> = 0xE1) to 1, so that a saved copy is not

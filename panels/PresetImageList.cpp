@@ -320,7 +320,7 @@ juce::Image PresetImageList::loadPresetPicture (const juce::File& preset, const 
             continue;
         if (! isRegularFile (picture) || picture.getSize() > maxPictureBytes)
             return {};
-        return tw::loadImageFrom (picture);
+        return tw::loadImageWithinLimits (picture, tw::thumbnailDecodeLimits);
     }
 
     // The embedded picture of the project form: "VER3", its offset, its length.
@@ -350,7 +350,7 @@ juce::Image PresetImageList::loadPresetPicture (const juce::File& preset, const 
     juce::MemoryBlock block;
     if (in.readIntoMemoryBlock (block, (ssize_t) bytes) != (size_t) bytes)
         return {};
-    return tw::loadImageFrom (block.getData(), block.getSize());
+    return tw::loadImageWithinLimits (block.getData(), block.getSize(), tw::thumbnailDecodeLimits);
 }
 
 juce::Image PresetImageList::findRenderedImage (const juce::File& preset) const

@@ -129,7 +129,9 @@ public:
 
     // The picture a preset shows without a rendered preview: the sibling picture named like it,
     // else the picture embedded in a "VER3" preset (offset and length checked against the file);
-    // a null image when neither can be decoded.
+    // a null image when neither can be decoded. Either is read header first within
+    // tw::thumbnailDecodeLimits: a larger JPEG comes reduced, any other larger picture counts as
+    // missing.
     static juce::Image loadPresetPicture (const juce::File& preset, const juce::Array<juce::File>& thumbnails);
     // The favourites kept in the settings text: each name followed by ";" (a name after the last
     // ";" is ignored).

@@ -83,7 +83,7 @@ void RecommendedAppsLoader::loadIcon (SxBrivProRecommendedApp& app)
         juce::MemoryBlock bytes;
         if (cached.loadFileAsData (bytes))
         {
-            auto image = sxnotify::decodeBoundedPicture (bytes.getData(), bytes.getSize());
+            auto image = tw::loadImageWithinLimits (bytes.getData(), bytes.getSize(), tw::thumbnailDecodeLimits);
             if (image.getWidth() > 0 && image.getHeight() > 0)
             {
                 app.icon = image;
@@ -100,7 +100,7 @@ void RecommendedAppsLoader::loadIcon (SxBrivProRecommendedApp& app)
     request.timeoutMs = fetchTimeoutMs;
     const auto result = tw::platform::fetchNow (request, [this] { return threadShouldExit(); });
     if (result.succeeded())
-        app.icon = sxnotify::decodeBoundedPicture (result.body.getData(), result.body.getSize());
+        app.icon = tw::loadImageWithinLimits (result.body.getData(), result.body.getSize(), tw::thumbnailDecodeLimits);
 }
 
 void RecommendedAppsLoader::run()

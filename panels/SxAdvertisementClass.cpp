@@ -20,73 +20,9 @@ bool isPlainFileName (const juce::String& id)
     return true;
 }
 
-std::optional<juce::Point<int>> declaredPictureSize (const void* data, size_t size)
-{
-    const auto* b = static_cast<const juce::uint8*> (data);
-    auto be16 = [b] (size_t i) { return (int) ((b[i] << 8) | b[i + 1]); };
-    auto be32 = [b] (size_t i)
-    {
-        return (juce::int64) (((juce::uint32) b[i] << 24) | ((juce::uint32) b[i + 1] << 16) |
-                              ((juce::uint32) b[i + 2] << 8) | (juce::uint32) b[i + 3]);
-    };
-
-    static const juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    if (size >= 24 && std::memcmp (b, pngSignature, 8) == 0 && std::memcmp (b + 12, "IHDR", 4) == 0)
-    {
-        const auto w = be32 (16), h = be32 (20);
-        if (w > 0x7fffffff || h > 0x7fffffff)
-            return std::nullopt;
-        return juce::Point<int> ((int) w, (int) h);
-    }
-    if (size >= 10 && (std::memcmp (b, "GIF87a", 6) == 0 || std::memcmp (b, "GIF89a", 6) == 0))
-        return juce::Point<int> (b[6] | (b[7] << 8), b[8] | (b[9] << 8));
-    if (size >= 4 && b[0] == 0xff && b[1] == 0xd8)
-    {
-        size_t i = 2;
-        while (i + 4 <= size)
-        {
-            if (b[i] != 0xff)
-                return std::nullopt;
-            const int marker = b[i + 1];
-            if (marker == 0xff)
-            {
-                ++i; // fill byte
-                continue;
-            }
-            if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            {
-                i += 2;
-                continue;
-            }
-            const int length = be16 (i + 2);
-            if (length < 2)
-                return std::nullopt;
-            const bool startOfFrame =
-                marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (startOfFrame)
-            {
-                if (i + 9 > size)
-                    return std::nullopt;
-                return juce::Point<int> (be16 (i + 7), be16 (i + 5));
-            }
-            if (marker == 0xd9 || marker == 0xda)
-                return std::nullopt; // image data before any frame header
-            i += 2 + (size_t) length;
-        }
-    }
-    return std::nullopt;
-}
-
 juce::Image decodeBoundedPicture (const void* data, size_t size)
 {
-    const auto declared = declaredPictureSize (data, size);
-    if (! declared || declared->x <= 0 || declared->y <= 0 || declared->x > maxPictureSide ||
-        declared->y > maxPictureSide)
-        return {};
-    auto image = tw::loadImageFrom (data, size);
-    if (image.isValid() && (image.getWidth() > maxPictureSide || image.getHeight() > maxPictureSide))
-        return {};
-    return image;
+    return tw::loadImageWithinLimits (data, size, { maxPictureSide, (juce::int64) maxPictureSide * maxPictureSide });
 }
 
 juce::Point<int> calloutContentSize (int pictureWidth, int pictureHeight)

@@ -4,7 +4,6 @@
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class SxAdvertisementClass;
@@ -35,13 +34,9 @@ constexpr int fetchTimeoutMs = 20000;
 // still recorded as shown, but no file is ever made, read or deleted in their name.
 bool isPlainFileName (const juce::String& id);
 
-// Width and height declared by a PNG, GIF or JPEG header, read without decoding; nothing for
-// anything else. Pictures are measured before decoding so that a small file cannot make the
-// decoder allocate a huge image.
-std::optional<juce::Point<int>> declaredPictureSize (const void* data, size_t size);
-
-// Decodes a picture through the application's formats when its declared size is within
-// maxPictureSide on both sides; a null image otherwise.
+// Decodes a picture through the application's formats, its header read first so that a small
+// file cannot make the decoder allocate a huge image: within maxPictureSide on both sides as it
+// is, a larger JPEG reduced to fit, anything else larger gives a null image.
 juce::Image decodeBoundedPicture (const void* data, size_t size);
 
 // The content size of the call-out for a picture: its rectangle fitted into 512 x 512 with its

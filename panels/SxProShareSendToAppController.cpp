@@ -78,7 +78,7 @@ juce::Image SxProShareSendToAppController::findIconFor (const juce::File& execut
                 juce::File::isAbsolutePath (value) ? juce::File (value) : executable.getSiblingFile (value);
             if (iconFile.existsAsFile() && iconFile.getSize() < 8 * 1024 * 1024)
             {
-                auto image = tw::loadImageFrom (iconFile);
+                auto image = tw::loadImageWithinLimits (iconFile, tw::thumbnailDecodeLimits);
                 if (image.isValid())
                     return image;
             }

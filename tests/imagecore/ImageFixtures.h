@@ -239,6 +239,60 @@ inline juce::Image decodeBytes (const Bytes& b)
     return tw::loadImageFrom (b.data(), b.size());
 }
 
+// The CRC of a PNG chunk (its type and data).
+inline juce::uint32 pngChunkCrc (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+// A small real PNG whose header chunk is rewritten to declare width x height (its CRC made good):
+// the pixel data runs out after a few rows, which a decoder that trusts the header still answers
+// with a picture of the full declared size.
+inline Bytes pngDeclaring (int width, int height)
+{
+    PngSpec spec;
+    for (int y = 0; y < spec.height; ++y)
+        spec.rows.push_back (Bytes ((size_t) spec.width * 3, (juce::uint8) (60 * y)));
+    auto png = makePng (spec);
+    auto put32 = [&png] (size_t at, juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            png[at + (size_t) i] = (juce::uint8) (v >> (24 - 8 * i));
+    };
+    put32 (16, (juce::uint32) width);
+    put32 (20, (juce::uint32) height);
+    put32 (29, pngChunkCrc (png.data() + 12, 17));
+    return png;
+}
+
+// The same for a JPEG: a small real file (baseline or progressive) whose frame header declares
+// width x height.
+inline Bytes jpegDeclaring (int width, int height, bool progressive = false)
+{
+    JpegSpec spec;
+    spec.progressive = progressive;
+    auto jpeg = makeJpeg (spec);
+    for (size_t i = 2; i + 9 <= jpeg.size(); ++i)
+    {
+        if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2))
+        {
+            jpeg[i + 5] = (juce::uint8) (height >> 8);
+            jpeg[i + 6] = (juce::uint8) height;
+            jpeg[i + 7] = (juce::uint8) (width >> 8);
+            jpeg[i + 8] = (juce::uint8) width;
+            return jpeg;
+        }
+    }
+    return {};
+}
+
 // The marker segments of a JPEG up to the start of scan: (code, payload).
 inline std::vector<JpegMarker> listJpegSegments (const void* data, size_t size)
 {

@@ -1,3 +1,4 @@
+#include "imagecore/ImageFixtures.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
@@ -369,20 +370,24 @@ TEST (AdvertisementPictures, CallOutSizesAndDeclaredPictureSizes)
         EXPECT_EQ (size.y, c.contentH) << c.w << "x" << c.h;
     }
 
-    juce::Image picture (juce::Image::RGB, 37, 21, true);
-    juce::MemoryOutputStream jpeg, png;
-    tw::JPEGImageFormat().writeImageToStream (picture, jpeg);
-    tw::PNGImageFormat().writeImageToStream (picture, png);
-    const juce::uint8 gif[] = { 'G', 'I', 'F', '8', '9', 'a', 37, 0, 21, 0 };
-    for (const auto& block : { jpeg.getMemoryBlock(), png.getMemoryBlock(), juce::MemoryBlock (gif, sizeof (gif)) })
+    // Pictures are measured from their headers (the image core's tests cover the reading): up to
+    // 4096 pixels a side as they are, a larger JPEG reduced, anything else larger refused.
+    struct PictureCase
     {
-        const auto size = sxnotify::declaredPictureSize (block.getData(), block.getSize());
-        ASSERT_TRUE (size.has_value());
-        EXPECT_EQ (*size, juce::Point<int> (37, 21));
+        const char* name;
+        tw::test::Bytes bytes;
+        int width, height; // 0: refused
+    };
+    const PictureCase pictures[] = {
+        { "png at the cap", tw::test::pngDeclaring (4096, 16), 4096, 16 },
+        { "png past the cap", tw::test::pngDeclaring (4097, 16), 0, 0 },
+        { "jpeg past the cap", tw::test::jpegDeclaring (8000, 4000), 4000, 2000 },
+        { "no picture", tw::test::toBytes ("hello world, not an image"), 0, 0 },
+    };
+    for (const auto& c : pictures)
+    {
+        const auto image = sxnotify::decodeBoundedPicture (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (image.getWidth(), c.width) << c.name;
+        EXPECT_EQ (image.getHeight(), c.height) << c.name;
     }
-    // Cut short, or not a picture at all.
-    const auto jpegBytes = jpeg.getMemoryBlock();
-    EXPECT_FALSE (sxnotify::declaredPictureSize (jpegBytes.getData(), 40).has_value());
-    EXPECT_FALSE (sxnotify::declaredPictureSize ("hello world, not an image", 25).has_value());
-    EXPECT_FALSE (sxnotify::declaredPictureSize (png.getData(), 20).has_value());
 }

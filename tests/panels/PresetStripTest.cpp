@@ -1,4 +1,5 @@
 #include "PresetFixtures.h"
+#include "imagecore/ImageFixtures.h"
 #include "imagecore/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxScroller.h"
@@ -230,6 +231,30 @@ TEST (PresetStrip, PictureSourcesInTheirOrderAndDamagedFilesGiveEmptyButtons)
     {
         EXPECT_FALSE (pipe->getNormalImage().isValid());
     }
+}
+
+TEST (PresetStrip, PicturesTooLargeForAThumbnailCountAsMissingOrComeReduced)
+{
+    StripFixture f;
+    auto block = [] (const tw::test::Bytes& b) { return juce::MemoryBlock (b.data(), b.size()); };
+    const auto blue = jpegOf (juce::Colours::blue);
+    // A few kilobytes each, declaring 11000 x 12000 pixels: half a gigabyte decoded in full.
+    f.folder.add ("hugePng.pre", ver3Preset (blue));
+    f.folder.add ("hugePng.jpg", block (tw::test::pngDeclaring (11000, 12000)));
+    f.folder.add ("hugeJpeg.pre", ver3Preset (blue));
+    f.folder.add ("hugeJpeg.jpg", block (tw::test::jpegDeclaring (11000, 12000)));
+    f.folder.add ("hugeEmbedded.pre", ver3Preset (block (tw::test::pngDeclaring (11000, 12000))));
+    f.folder.add ("small.pre", ver3Preset (blue));
+
+    f.strip->rebuild();
+    ASSERT_EQ (f.strip->buttons.size(), 4u);
+    EXPECT_FALSE (f.button ("hugePng.pre")->getNormalImage().isValid());
+    EXPECT_FALSE (f.button ("hugeEmbedded.pre")->getNormalImage().isValid());
+    const auto reduced = f.button ("hugeJpeg.pre")->getNormalImage();
+    ASSERT_TRUE (reduced.isValid());
+    EXPECT_TRUE (tw::thumbnailDecodeLimits.fits (reduced.getWidth(), reduced.getHeight()))
+        << reduced.getWidth() << "x" << reduced.getHeight();
+    EXPECT_TRUE (near (centreOf (f.button ("small.pre")->getNormalImage()), juce::Colours::blue));
 }
 
 TEST (PresetStrip, RenderedPreviewReplacesPicturesAndSurvivesRebuilds)

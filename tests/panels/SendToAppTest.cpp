@@ -1,8 +1,10 @@
+#include "imagecore/ImageFixtures.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "panels/SxProShareSendToAppController.h"
 #include "platform/ProcessLaunch.h"
 #include "support/TestSupport.h"
+#include "toolkit/SxUiImages.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -199,4 +201,19 @@ TEST_F (SendFixture, AFailedWriteIsReportedAndStartsNothing)
     EXPECT_EQ (empty.problems.size(), 1);
     EXPECT_FALSE (second.picturesFolder.exists());
     EXPECT_FALSE (echoOutput (program).exists());
+}
+
+TEST_F (SendFixture, IconsTooLargeToShowGiveTheUnknownProgramsPicture)
+{
+    apps.createDirectory();
+    const auto program = writeEchoProgram (apps.getChildFile ("huge"));
+    // A few kilobytes declaring 11000 x 12000 pixels: half a gigabyte decoded in full.
+    const auto png = tw::test::pngDeclaring (11000, 12000);
+    apps.getChildFile ("huge.png").replaceWithData (png.data(), png.size());
+    apps.getChildFile ("huge.desktop").replaceWithText ("[Desktop Entry]\nName=Huge\nIcon=huge.png\n");
+
+    const auto icon = SxProShareSendToAppController::findIconFor (program);
+    const auto unknown = sxUiImage ("share_unknown_app_icon");
+    ASSERT_TRUE (icon.isValid());
+    EXPECT_EQ (icon.getBounds(), unknown.getBounds());
 }
