@@ -5,6 +5,7 @@
 #include "app/GenericApplication.h"
 #include "app/SxMainLookAndFeel.h"
 #include "app/UiProbe.h"
+#include <optional>
 
 bool BrivMainWindow::windowStateReady = false;
 
@@ -17,11 +18,84 @@ juce::Point<int> BrivMainWindow::initialContentSize (int desktopUserAreaWidth)
     return { width, height };
 }
 
+namespace
+{
+// A whole number of at most nine digits, so that it cannot overflow an int.
+std::optional<int> parseCoordinate (const juce::String& token)
+{
+    const auto digits = token.startsWithChar ('-') ? token.substring (1) : token;
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+    return token.getIntValue();
+}
+
+juce::Rectangle<int> landingArea (const juce::Rectangle<int>& window, const juce::Array<juce::Rectangle<int>>& areas)
+{
+    auto best = areas.getFirst();
+    juce::int64 bestOverlap = -1, bestDistance = -1;
+    for (const auto& area : areas)
+    {
+        const auto overlap = area.getIntersection (window);
+        const auto overlapArea = (juce::int64) overlap.getWidth() * overlap.getHeight();
+        const auto dx = (juce::int64) area.getCentreX() - window.getCentreX();
+        const auto dy = (juce::int64) area.getCentreY() - window.getCentreY();
+        const auto distance = dx * dx + dy * dy;
+        if (overlapArea > bestOverlap || (overlapArea == 0 && bestOverlap == 0 && distance < bestDistance))
+        {
+            best = area;
+            bestOverlap = overlapArea;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+} // namespace
+
+juce::String BrivMainWindow::fitSavedWindowState (const juce::String& state,
+                                                  const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    auto tokens = juce::StringArray::fromTokens (state, false);
+    tokens.trim();
+    tokens.removeEmptyStrings();
+    const bool fullScreen = tokens[0].startsWithIgnoreCase ("fs");
+    const int first = fullScreen ? 1 : 0;
+    if (tokens.size() != first + 4)
+        return {};
+    int values[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto value = parseCoordinate (tokens[first + i]);
+        if (! value)
+            return {};
+        values[i] = *value;
+    }
+    auto window = juce::Rectangle<int> (values[0], values[1], values[2], values[3]);
+    if (window.getWidth() <= 0 || window.getHeight() <= 0)
+        return {};
+
+    juce::RectangleList<int> screens;
+    for (const auto& area : userAreas)
+        screens.add (area);
+    if (! screens.isEmpty() && ! screens.containsRectangle (window))
+    {
+        // A window too large for the screens costs its full size in pixels at every paint.
+        const auto area = landingArea (window, userAreas);
+        window.setSize (juce::jmin (window.getWidth(), area.getWidth()),
+                        juce::jmin (window.getHeight(), area.getHeight()));
+        window.setPosition (juce::jlimit (area.getX(), area.getRight() - window.getWidth(), window.getX()),
+                            juce::jlimit (area.getY(), area.getBottom() - window.getHeight(), window.getY()));
+    }
+    return (fullScreen ? "fs " : "") + window.toString();
+}
+
 BrivMainWindow::BrivMainWindow()
     : juce::DocumentWindow ("BrivMainWindow", juce::Colour (211, 211, 211), juce::DocumentWindow::allButtons, true)
 {
     setResizable (true, false);
-    setResizeLimits (1024, 660, 15000, 15000);
+    // Never larger than the screens together: a larger window only costs memory and time.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto screens = displays.getRectangleList (false).getBounds();
+    setResizeLimits (1024, 660, juce::jmax (1024, screens.getWidth()), juce::jmax (660, screens.getHeight()));
     setTitleBarHeight (22);
     // The native title bar is chosen before the content is sized: switching afterwards would
     // leave the content larger than the computed size by the frame the window drew itself.
@@ -51,7 +125,10 @@ BrivMainWindow::BrivMainWindow()
 
     if (auto* props = appComponent->getUserSettings())
     {
-        const auto state = props->getValue ("windowSavedState");
+        juce::Array<juce::Rectangle<int>> userAreas;
+        for (const auto& display : displays.displays)
+            userAreas.add (display.userArea);
+        const auto state = fitSavedWindowState (props->getValue ("windowSavedState"), userAreas);
         if (state.isNotEmpty())
             restoreWindowStateFromString (state);
         props->setValue ("freshProject", true);

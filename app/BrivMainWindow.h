@@ -30,6 +30,15 @@ public:
     // to 1024..1920, and 0.65 times the unclamped 30 % figure, at least 601, in height.
     static juce::Point<int> initialContentSize (int desktopUserAreaWidth);
 
+    // The saved window state ("x y w h", "fs x y w h" when full screen) made to fit the displays,
+    // given by their user areas: a window that lies within them is kept as it is; a larger one,
+    // or one partly off them, is shrunk to the user area of the display it lands on (the one it
+    // overlaps most, else the nearest) and moved inside it. Empty for text that is no window
+    // state (a wrong count, anything but whole numbers, a size of zero or less), which is then
+    // not restored at all: the window keeps its computed size.
+    static juce::String fitSavedWindowState (const juce::String& state,
+                                             const juce::Array<juce::Rectangle<int>>& userAreas);
+
     // Set once the saved bounds have been applied; bounds are stored only from then on.
     static bool windowStateReady;
 

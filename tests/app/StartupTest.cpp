@@ -39,6 +39,48 @@ TEST (MainWindowSize, FollowsTheDesktopWidth)
     }
 }
 
+TEST (MainWindowSize, SavedStatesAreFittedToTheScreens)
+{
+    using Area = juce::Rectangle<int>;
+    const juce::Array<Area> one { Area (0, 0, 1920, 1080) };
+    // A second screen to the right, smaller and lower.
+    const juce::Array<Area> two { Area (0, 0, 1920, 1080), Area (1920, 200, 1280, 1024) };
+    struct Case
+    {
+        const char* saved;
+        bool twoScreens;
+        const char* restored; // empty: not restored at all
+    };
+    const Case cases[] = {
+        { "120 90 1300 800", false, "120 90 1300 800" }, // fits: kept as it is
+        { "0 0 1920 1080", false, "0 0 1920 1080" },
+        { "fs 10 20 1300 800", false, "fs 10 20 1300 800" },
+        { "0 0 999999 999999", false, "0 0 1920 1080" },
+        { "fs 0 0 999999 999999", false, "fs 0 0 1920 1080" },
+        { "300 200 1920 1080", false, "0 0 1920 1080" },       // too far right and down
+        { "-500 -300 1300 800", false, "0 0 1300 800" },       // partly off the screen
+        { "50000 40000 1300 800", false, "620 280 1300 800" }, // nowhere near it
+        { "-999999 -999999 999999 999999", false, "0 0 1920 1080" },
+        { "10 10 -1300 800", false, "" },
+        { "10 10 1300 -800", false, "" },
+        { "0 0 0 0", false, "" },
+        { "0 0 1300 0", false, "" },
+        { "nan nan nan nan", false, "" },
+        { "0 0 1e9 800", false, "" },
+        { "0 0 12abc 800", false, "" },
+        { "0 0 99999999999 800", false, "" }, // would overflow
+        { "0 0 1300", false, "" },
+        { "0 0 1300 800 5", false, "" },
+        { "", false, "" },
+        { "1800 300 1000 700", true, "1800 300 1000 700" }, // across both screens, within them
+        { "1800 0 1000 700", true, "1920 200 1000 700" },   // mostly on the second screen, moved onto it
+        { "2000 300 999999 999999", true, "1920 200 1280 1024" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (BrivMainWindow::fitSavedWindowState (c.saved, c.twoScreens ? two : one), juce::String (c.restored))
+            << c.saved;
+}
+
 namespace
 {
 // The product component with the document steps recorded instead of carried out.
@@ -142,6 +184,23 @@ TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
     juce::PropertiesFile reread (settingsFile(), AppSettings::makeOptions ("Tarnishworks"));
     EXPECT_EQ (reread.getValue ("windowSavedState"), "200 150 1400 900");
     EXPECT_TRUE (reread.getBoolValue ("freshProject", false));
+}
+
+TEST_F (StartupFixture, AHugeSavedWindowOpensWithinTheScreensAndCannotBeResizedPastThem)
+{
+    {
+        AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
+        seed.getUserSettings()->setValue ("windowSavedState", "0 0 999999 999999");
+    }
+    TestApplication app;
+    app.initialise ({});
+    const auto screens = juce::Desktop::getInstance().getDisplays().getRectangleList (false).getBounds();
+    const auto bounds = app.mainWindow->getBounds();
+    EXPECT_TRUE (screens.contains (bounds)) << bounds.toString() << " on " << screens.toString();
+    EXPECT_GE (bounds.getWidth(), 1024);
+
+    app.mainWindow->setBoundsConstrained ({ 0, 0, 20000, 20000 });
+    EXPECT_TRUE (screens.contains (app.mainWindow->getBounds())) << app.mainWindow->getBounds().toString();
 }
 
 TEST_F (StartupFixture, CommandLineAndHandOverReachTheComponent)
