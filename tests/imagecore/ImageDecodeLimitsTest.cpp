@@ -31,7 +31,7 @@ Bytes jraOf (const juce::Image& image)
 
 Bytes gradientJpeg (int width, int height, bool withSegments = false)
 {
-    JpegSpec spec;
+    JpegRecipe spec;
     spec.width = width;
     spec.height = height;
     spec.pixel = [width, height] (int x, int y, juce::uint8* p)
@@ -70,7 +70,7 @@ void expectWithin (const juce::Image& image, const tw::ImageDecodeLimits& limits
 
 TEST (ImageDecodeLimits, DeclaredSizesComeFromTheHeaderAlone)
 {
-    PngSpec png;
+    PngRecipe png;
     png.width = 37;
     png.height = 21;
     png.rows.assign (21, Bytes (37 * 3, 200));
@@ -163,7 +163,7 @@ TEST (ImageDecodeLimits, HugePicturesAreRefusedOrReducedWithoutDecodingTheirFull
 
 TEST (ImageDecodeLimits, PicturesThatFitLoadExactlyAsBeforeAndJpegsReduceFaithfully)
 {
-    PngSpec png;
+    PngRecipe png;
     png.width = 5;
     png.height = 3;
     png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;

@@ -257,10 +257,10 @@ inline juce::uint32 pngChunkCrc (const juce::uint8* data, size_t size)
 // with a picture of the full declared size.
 inline Bytes pngDeclaring (int width, int height)
 {
-    PngSpec spec;
-    for (int y = 0; y < spec.height; ++y)
-        spec.rows.push_back (Bytes ((size_t) spec.width * 3, (juce::uint8) (60 * y)));
-    auto png = makePng (spec);
+    PngRecipe recipe;
+    for (int y = 0; y < recipe.height; ++y)
+        recipe.rows.push_back (Bytes ((size_t) recipe.width * 3, (juce::uint8) (60 * y)));
+    auto png = makePng (recipe);
     auto put32 = [&png] (size_t at, juce::uint32 v)
     {
         for (int i = 0; i < 4; ++i)
@@ -276,9 +276,9 @@ inline Bytes pngDeclaring (int width, int height)
 // width x height.
 inline Bytes jpegDeclaring (int width, int height, bool progressive = false)
 {
-    JpegSpec spec;
-    spec.progressive = progressive;
-    auto jpeg = makeJpeg (spec);
+    JpegRecipe recipe;
+    recipe.progressive = progressive;
+    auto jpeg = makeJpeg (recipe);
     for (size_t i = 2; i + 9 <= jpeg.size(); ++i)
     {
         if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2))
