@@ -958,9 +958,9 @@ juce::String Grunge::legacyText (const juce::StringArray& lines, int position)
     return juce::isPositiveAndBelow (position, lines.size()) ? lines[position] : juce::String();
 }
 
-float Grunge::legacyFloat (const juce::StringArray& lines, int position)
+double Grunge::legacyNumber (const juce::StringArray& lines, int position)
 {
-    return (float) legacyText (lines, position).getDoubleValue();
+    return legacyText (lines, position).getDoubleValue();
 }
 
 juce::uint32 Grunge::legacyColour (const juce::StringArray& lines, int firstPosition)

@@ -138,7 +138,7 @@ public:
 
     // Legacy positional lists: a position past the end reads as empty text.
     static juce::String legacyText (const juce::StringArray& lines, int position);
-    static float legacyFloat (const juce::StringArray& lines, int position);
+    static double legacyNumber (const juce::StringArray& lines, int position);
     static juce::uint32 legacyColour (const juce::StringArray& lines, int firstPosition);
 
     // The texture name of a slot as the render uses it (per-render copy).

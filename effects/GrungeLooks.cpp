@@ -440,11 +440,13 @@ LookSettingTable PopArtGrunge::popSettings (int legacyLightTone)
 {
     return {
         numberSetting ("posterizeColors", [] (Grunge& g) -> float& { return popOf (g).posterizeColors; })
+            .within (0.0, 1.0)
             .resetTo (0.5f)
             .resetAfterRandomize()
             .drawn (D::scaled, 20, 0.75, 0.25)
             .legacy (4),
         complementSetting ("textureStrength", [] (Grunge& g) -> float& { return popOf (g).colourDetail; })
+            .within (0.0, 1.0)
             .drawn (D::scaled, 22, 0.55, 0.125)
             .legacy (1),
         colourSetting ("toneLightColor", [] (Grunge& g) -> juce::uint32& { return popOf (g).toneLightColor; })
@@ -465,6 +467,7 @@ const LookSettingTable& Bleach::settingTable() const
 {
     static const LookSettingTable table = joinSettings ({
         { numberSetting ("bleach", [] (Grunge& g) -> float& { return static_cast<Bleach&> (g).bleach; })
+              .within (0.0, 1.0)
               .drawn (D::scaled, 10, 0.35, 0.65)
               .legacy (5) },
         grungeSettings ({ 2, 6, 27, 21, 22 }),
@@ -478,6 +481,7 @@ const LookSettingTable& GrungeDistressed::settingTable() const
     static const LookSettingTable table = joinSettings ({
         grungeSettings ({ 2, 6, 27, 21, 22 }),
         { numberSetting ("imageFadeOut", [] (Grunge& g) -> float& { return static_cast<GrungeDistressed&> (g).fade; })
+              .within (0.0, 1.0)
               .drawn (D::scaled, 10, 0.65, 0.25)
               .legacy (5) },
         paperSettings ({ D::scaled, 0.35, 0.25, true, -1, -1, -1 }),
@@ -489,13 +493,14 @@ const LookSettingTable& GrungeGritty::settingTable() const
 {
     static const LookSettingTable table = joinSettings ({
         { numberSetting ("aceStrength", [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).aceStrength; })
+              .within (0.0, 1.0)
               .drawn (D::scaled, 11, 0.75, 0.25)
               .legacy (3),
           numberSetting ("softenSharpen",
                          [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).softenSharpen; })
+              .within (0.0, 1.0)
               .drawn (D::scaled, 10, 0.75, 0.25)
-              .legacy (2)
-              .negativeLoadsAsZero() },
+              .legacy (2) },
         paperSettings ({ D::scaled, 0.35, 0.15, true, 20, 21, -1 }),
         grungeSettings ({ -1, 5, 27, -1, 22 }),
     });

@@ -11,6 +11,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/SxTabs.h"
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -351,7 +352,9 @@ void Layer::loadState (SxPropertySet& set, const LayerSaveOptions& options)
         addon->loadSettings (set, options);
 
     name = set.getValue ("layerName", {});
-    opacity = (float) set.getDoubleValue ("layerOpacity", 1.0);
+    // The opacity row's range; a value that is no number at all is taken as missing.
+    const double storedOpacity = set.getDoubleValue ("layerOpacity", 1.0);
+    opacity = std::isnan (storedOpacity) ? 1.0f : (float) juce::jlimit (0.0, 1.0, storedOpacity);
     visible = set.getIntValue ("visible", 1) != 0;
     setDirty (true);
 }

@@ -5,6 +5,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "imagecore/SxPropertySet.h"
 #include "imagecore/SxResourcePack.h"
+#include <cmath>
 
 namespace
 {
@@ -102,9 +103,9 @@ LookSetting LookSetting::missingLoadsAs (double value) const
     return changed (*this, [value] (LookSetting& s) { s.loadDefault = value; });
 }
 
-LookSetting LookSetting::negativeLoadsAsZero() const
+LookSetting LookSetting::within (double low, double high) const
 {
-    return changed (*this, [] (LookSetting& s) { s.loadsNegativeAsZero = true; });
+    return changed (*this, [=] (LookSetting& s) { s.minimum = low, s.maximum = high; });
 }
 
 LookSetting LookSetting::noneSwitchesOff (const char* marker, NumberField strength) const
@@ -202,13 +203,10 @@ void LookSetting::load (Grunge& look, const SxPropertySet& set) const
     switch (kind)
     {
     case Kind::number:
-    {
-        const float value = (float) Grunge::readNumber (set, key, loadDefault);
-        number (look) = loadsNegativeAsZero ? juce::jmax (0.0f, value) : value;
+        number (look) = loadedValue (Grunge::readNumber (set, key, loadDefault));
         break;
-    }
     case Kind::complement:
-        number (look) = (float) (1.0 - Grunge::readNumber (set, key, loadDefault));
+        number (look) = loadedValue (1.0 - Grunge::readNumber (set, key, loadDefault));
         break;
     case Kind::colour:
         colour (look) = Grunge::readColour (set, key);
@@ -232,7 +230,8 @@ void LookSetting::loadLegacy (Grunge& look, const juce::StringArray& lines) cons
     {
     case Kind::number:
     case Kind::complement:
-        number (look) = Grunge::legacyFloat (lines, legacyPosition);
+        // The old list holds a complement as the field's own value.
+        number (look) = loadedValue (Grunge::legacyNumber (lines, legacyPosition));
         break;
     case Kind::colour:
         colour (look) = Grunge::legacyColour (lines, legacyPosition);
@@ -246,6 +245,13 @@ void LookSetting::loadLegacy (Grunge& look, const juce::StringArray& lines) cons
         break;
     }
     }
+}
+
+float LookSetting::loadedValue (double value) const
+{
+    if (std::isnan (value))
+        value = kind == Kind::complement ? 1.0 - loadDefault : loadDefault;
+    return (float) juce::jlimit (minimum, maximum, value);
 }
 
 //==============================================================================
@@ -267,11 +273,13 @@ LookSettingTable grungeSettings (const GrungeLegacyLayout& layout)
     // strength), then black threshold, contrast, the first grain, the second, the tone.
     return {
         numberSetting ("imageFadeOut", [] (Grunge& g) -> float& { return g.imageFadeOut; })
+            .within (0.0, 1.0)
             .resetTo (0.5f)
             .drawn (D::scaledDouble, 105, 0.55)
             .legacy (layout.blackThreshold)
             .layerKeysFirst(),
         numberSetting ("enhance", [] (Grunge& g) -> float& { return g.enhance; })
+            .within (0.0, 1.0)
             .resetTo (0.5f)
             .drawn (D::scaledDouble, 106, 0.55, 0.15),
         colourSetting ("toneColor", [] (Grunge& g) -> juce::uint32& { return g.toneColor; })
@@ -279,6 +287,7 @@ LookSettingTable grungeSettings (const GrungeLegacyLayout& layout)
             .drawn (D::rgb, 112, 85, 30)
             .legacy (layout.toneColour),
         numberSetting ("toneColorStrength", [] (Grunge& g) -> float& { return g.toneColorStrength; })
+            .within (0.0, 1.0)
             .resetTo (0.45f)
             .drawn (D::scaled, 111, 0.45, 0.1)
             .legacy (layout.toneStrength),
@@ -287,6 +296,7 @@ LookSettingTable grungeSettings (const GrungeLegacyLayout& layout)
             .drawn (D::rgb, 108, 125)
             .legacy (at (2)),
         numberSetting ("strength", [] (Grunge& g) -> float& { return g.strength; })
+            .within (0.0, 1.0)
             .resetTo (0.75f)
             .drawn (D::scaled, 107, 0.45, 0.25)
             .legacy (p < 0 ? -1 : 0),
@@ -295,6 +305,7 @@ LookSettingTable grungeSettings (const GrungeLegacyLayout& layout)
             .drawn (D::rgb, 110, 125)
             .legacy (at (11)),
         numberSetting ("grunge2Strength", [] (Grunge& g) -> float& { return g.grunge2Strength; })
+            .within (0.0, 1.0)
             .resetTo (0.75f)
             .drawn (D::scaled, 109, 0.45, 0.25)
             .legacy (at (10)),
@@ -304,6 +315,7 @@ LookSettingTable grungeSettings (const GrungeLegacyLayout& layout)
             .byRandomEdge()
             .legacy (at (6)),
         numberSetting ("borderStrength", [] (Grunge& g) -> float& { return g.borderStrength; })
+            .within (0.0, 1.0)
             .resetTo (1.0f)
             .drawn (D::onOff, 104)
             .byRandomEdge()
@@ -335,10 +347,12 @@ LookSettingTable paperSettings (const PaperSettingRules& rules)
     if (rules.strengthDraw != D::none)
         table.push_back (
             numberSetting ("agedPaperStrength", [] (Grunge& g) -> float& { return paperOf (g).agedPaperStrength; })
+                .within (0.0, 1.0)
                 .drawn (rules.strengthDraw, 1, rules.strengthSpan, rules.strengthBase)
                 .legacy (rules.legacyStrength));
     table.push_back (
         numberSetting ("agedTintPaperStrength", [] (Grunge& g) -> float& { return paperOf (g).agedTintPaperStrength; })
+            .within (0.0, 1.0)
             .drawn (D::scaled, 2, 0.35, 0.1)
             .legacy (rules.legacyTint));
     table.push_back (

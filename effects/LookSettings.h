@@ -63,7 +63,11 @@ struct LookSetting
     bool drawnByRandomEdge = false;
 
     double loadDefault = 0.0; // a number missing from the property set
-    bool loadsNegativeAsZero = false;
+    // The values a user can give a number (those of the slider row that shows it; the toolkit's
+    // rows go from 0 to 1): a loaded number is kept inside them, and one that is not a number at
+    // all (NaN) loads as if it were missing. The renders turn these numbers into thresholds,
+    // colour counts and radii, which only values in range keep meaningful.
+    double minimum = 0.0, maximum = 1.0;
     const char* noneMarker = nullptr; // a texture name that switches its strength off
     NumberField noneStrength = nullptr;
 
@@ -79,7 +83,7 @@ struct LookSetting
     LookSetting byRandomEdge() const;
     LookSetting legacy (int position) const;
     LookSetting missingLoadsAs (double value) const;
-    LookSetting negativeLoadsAsZero() const;
+    LookSetting within (double low, double high) const;
     LookSetting noneSwitchesOff (const char* marker, NumberField strength) const;
     LookSetting layerKeysFirst() const;
 
@@ -89,6 +93,9 @@ struct LookSetting
     void save (Grunge& look, SxPropertySet& set) const;
     void load (Grunge& look, const SxPropertySet& set) const;
     void loadLegacy (Grunge& look, const juce::StringArray& lines) const;
+    // The value a number or complement field takes when it loads value (a complement already
+    // taken): kept inside the range; NaN gives what a missing key gives.
+    float loadedValue (double value) const;
 };
 
 using LookSettingTable = std::vector<LookSetting>;

@@ -354,12 +354,13 @@ TEST (GrungeLooks, LoadingReducesNamesAndAppliesTheNoneRules)
 
 TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
 {
-    // Position p holds p / 100 (numbers), p (colour bytes) or a name.
+    // Position p holds p / 100 (numbers), p (colour bytes, the whole number at the start of the
+    // text) or a name.
     auto list = [] (std::map<int, juce::String> names)
     {
         juce::StringArray lines;
         for (int p = 0; p < 32; ++p)
-            lines.add (names.count (p) ? names[p] : juce::String (p));
+            lines.add (names.count (p) ? names[p] : juce::String (p) + "e-2");
         return lines;
     };
     auto colour = [] (int first) { return makeWord (first + 3, first, first + 1, first + 2); };
@@ -370,14 +371,14 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         auto lines = list ({ { 5, "x/Overlay_06.png" }, { 6, "a-none" }, { 26, "Border_04.jpg" } });
         g.loadLegacyValues (lines);
         EXPECT_EQ (g.strength, 0.0f);
-        EXPECT_EQ (g.imageFadeOut, 2.0f);
+        EXPECT_EQ (g.imageFadeOut, 0.02f);
         EXPECT_EQ (g.grungeFileName, "Overlay_06");
         EXPECT_EQ (g.grunge2FileName, "a-none");
         EXPECT_EQ (g.grunge2Strength, 0.0f); // "a-none" wins over position 15
         EXPECT_EQ (g.agedColor, colour (7));
         EXPECT_EQ (g.paperColor, colour (11));
         EXPECT_EQ (g.grunge2Color, colour (16));
-        EXPECT_EQ (g.toneColorStrength, 20.0f);
+        EXPECT_EQ (g.toneColorStrength, 0.2f);
         EXPECT_EQ (g.toneColor, colour (21));
         EXPECT_EQ (g.borderFileName, "Border_04");
         EXPECT_EQ (g.enhance, 0.33f);
@@ -386,22 +387,22 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         PopArtGrunge pop;
         auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 30, "0a-none" } });
         pop.loadLegacyValues (lines);
-        EXPECT_EQ (pop.colourDetail, 1.0f);
-        EXPECT_EQ (pop.posterizeColors, 4.0f);
+        EXPECT_EQ (pop.colourDetail, 0.01f);
+        EXPECT_EQ (pop.posterizeColors, 0.04f);
         EXPECT_EQ (pop.toneLightColor, colour (25));
         EXPECT_EQ (pop.borderStrength, 0.0f);
-        EXPECT_EQ (pop.grunge2Strength, 15.0f);
+        EXPECT_EQ (pop.grunge2Strength, 0.15f);
     }
     {
         Bleach b;
         auto lines = list ({ { 6, "Overlay_10" }, { 7, "a-none" }, { 27, "Border_02" } });
         b.loadLegacyValues (lines);
-        EXPECT_EQ (b.bleach, 5.0f);
+        EXPECT_EQ (b.bleach, 0.05f);
         EXPECT_EQ (b.agedColor, colour (8));
         EXPECT_EQ (b.paperColor, colour (12));
         EXPECT_EQ (b.grunge2Strength, 0.0f);
         EXPECT_EQ (b.grunge2Color, colour (17));
-        EXPECT_EQ (b.toneColorStrength, 21.0f);
+        EXPECT_EQ (b.toneColorStrength, 0.21f);
         EXPECT_EQ (b.toneColor, colour (22));
         EXPECT_EQ (b.borderFileName, "Border_02");
     }
@@ -410,8 +411,8 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         const auto paper = d.papersFileName;
         auto lines = list ({ { 6, "Overlay_10" }, { 7, "Overlay_11" }, { 27, "Border_02" } });
         d.loadLegacyValues (lines);
-        EXPECT_EQ (d.fade, 5.0f);
-        EXPECT_EQ (d.imageFadeOut, 2.0f);
+        EXPECT_EQ (d.fade, 0.05f);
+        EXPECT_EQ (d.imageFadeOut, 0.02f);
         EXPECT_EQ (d.papersFileName, paper);
     }
     {
@@ -419,26 +420,26 @@ TEST (GrungeLooks, LegacyListsPutEachPositionInItsSetting)
         auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 27, "Border_02" } });
         lines.set (2, "-1");
         g.loadLegacyValues (lines);
-        EXPECT_EQ (g.softenSharpen, -1.0f); // not limited here
-        EXPECT_EQ (g.aceStrength, 3.0f);
-        EXPECT_EQ (g.agedPaperStrength, 20.0f);
-        EXPECT_EQ (g.agedTintPaperStrength, 21.0f);
+        EXPECT_EQ (g.softenSharpen, 0.0f); // kept inside its range
+        EXPECT_EQ (g.aceStrength, 0.03f);
+        EXPECT_EQ (g.agedPaperStrength, 0.2f);
+        EXPECT_EQ (g.agedTintPaperStrength, 0.21f);
         EXPECT_EQ (g.toneColor, colour (22));
     }
     {
         GrungeWorn w;
         auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 27, "Border_02" } });
         w.loadLegacyValues (lines);
-        EXPECT_EQ (w.agedTintPaperStrength, 21.0f);
+        EXPECT_EQ (w.agedTintPaperStrength, 0.21f);
         EXPECT_EQ (w.agedPaperColor, colour (22));
     }
     {
         GrungeWornPop w;
         auto lines = list ({ { 5, "Overlay_10" }, { 6, "Overlay_11" }, { 31, "Border_02" } });
         w.loadLegacyValues (lines);
-        EXPECT_EQ (w.colourDetail, 1.0f);
-        EXPECT_EQ (w.posterizeColors, 4.0f);
-        EXPECT_EQ (w.agedPaperStrength, 20.0f);
+        EXPECT_EQ (w.colourDetail, 0.01f);
+        EXPECT_EQ (w.posterizeColors, 0.04f);
+        EXPECT_EQ (w.agedPaperStrength, 0.2f);
         EXPECT_EQ (w.agedPaperColor, colour (22));
         EXPECT_EQ (w.toneLightColor, colour (26));
         EXPECT_EQ (w.borderFileName, "Border_02");
