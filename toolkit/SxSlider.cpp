@@ -2,6 +2,7 @@
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
+#include <cmath>
 
 juce::LookAndFeel_V2* getSharedSliderLookAndFeel()
 {
@@ -28,8 +29,9 @@ SxSliderBase::~SxSliderBase()
 
 void SxSliderBase::updateFromModel()
 {
+    // The range limits what is shown; a model value that is no number at all shows the minimum.
     if (valuePointer != nullptr)
-        setValue ((double) *valuePointer, juce::dontSendNotification);
+        setValue (std::isnan (*valuePointer) ? getMinimum() : (double) *valuePointer, juce::dontSendNotification);
     if (boolPointer != nullptr)
         setValue (*boolPointer ? 1.0 : 0.0, juce::dontSendNotification);
 }
@@ -39,8 +41,9 @@ void SxSliderBase::valueChanged()
     const double value = getValue();
     if (valuePointer != nullptr)
         *valuePointer = (float) value;
+    // True when the whole part is not zero.
     if (boolPointer != nullptr)
-        *boolPointer = (int) value != 0;
+        *boolPointer = std::abs (value) >= 1.0;
     juce::Slider::valueChanged();
 }
 
@@ -157,6 +160,13 @@ bool isBarStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
 }
+
+// A thumb position kept on the track from start to end (NaN at the start): whatever value a
+// slider is given, it paints inside itself and its positions always have pixel coordinates.
+float onTrack (float position, float start, float end)
+{
+    return position >= start ? juce::jmin (position, end) : start;
+}
 } // namespace
 
 SxSliderLookAndFeel::SxSliderLookAndFeel()
@@ -169,6 +179,9 @@ void SxSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
                                             juce::Slider& slider)
 {
     g.fillAll (slider.findColour (juce::Slider::backgroundColourId));
+    const bool horizontal = style != juce::Slider::LinearVertical && style != juce::Slider::LinearBarVertical;
+    sliderPos = horizontal ? onTrack (sliderPos, (float) x, (float) (x + width))
+                           : onTrack (sliderPos, (float) y, (float) (y + height));
 
     if (isBarStyle (style))
     {

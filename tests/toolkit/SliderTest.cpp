@@ -3,6 +3,8 @@
 #include "toolkit/SxSmallComponents.h"
 #include "SliderGestures.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 using tw::test::CountingListener;
@@ -302,6 +304,71 @@ TEST (SxSliderLookAndFeel, TrackIsActiveUpToTheThumbAndTheThumbIsTheHalfSizeImag
         EXPECT_EQ (image.getPixelAt (thumbX - 11, 2).getAlpha(), 0);
         EXPECT_EQ (image.getPixelAt (thumbX + 10, 2).getAlpha(), 0);
     }
+}
+
+TEST (SxSliderLookAndFeel, ValuesBeyondTheRangeOrNoNumberAtAllPaintAtAnEnd)
+{
+    // A model value beyond the range shows the nearest end, one that is no number the minimum; the
+    // model keeps its own, and the thumb is painted at that end.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float model;
+        double shown;
+    };
+    for (const auto& k :
+         { Case { nan, 0.0 }, Case { 1.0e9f, 1.0 }, Case { -1.0e9f, 0.0 }, Case { inf, 1.0 }, Case { -inf, 0.0 } })
+    {
+        SCOPED_TRACE (k.model);
+        SxSliderBase s ("s");
+        s.setRange (0.0, 1.0, 0.01);
+        s.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        s.setBounds (0, 0, 200, 20);
+        float model = k.model;
+        s.setValuePointer (&model);
+        s.updateFromModel();
+        EXPECT_EQ (s.getValue(), k.shown);
+        EXPECT_TRUE (model == k.model || (std::isnan (model) && std::isnan (k.model)));
+        const auto image = renderSlider (s);
+        const int thumbX = juce::jlimit (0, 199, (int) s.getPositionOfValue (k.shown));
+        EXPECT_GT (image.getPixelAt (thumbX, 10).getAlpha(), 0);
+    }
+
+    // Positions handed to the look-and-feel beyond the track, or none at all, paint at the track's
+    // ends: the thumb of a plain slider, the fill of a bar.
+    auto* look = getSharedSliderLookAndFeel();
+    SxSliderBase s ("s");
+    s.setRange (0.0, 1.0, 0.01);
+    s.setBounds (0, 0, 200, 20);
+    struct End
+    {
+        float position;
+        int x;
+    };
+    for (const auto& k : { End { nan, 0 }, End { 1.0e10f, 199 }, End { -1.0e10f, 0 }, End { inf, 199 } })
+    {
+        SCOPED_TRACE (k.position);
+        juce::Image thumb (juce::Image::ARGB, 200, 20, true);
+        {
+            juce::Graphics g (thumb);
+            look->drawLinearSlider (g, 0, 0, 200, 20, k.position, 0.0f, 0.0f, juce::Slider::LinearHorizontal, s);
+        }
+        EXPECT_GT (thumb.getPixelAt (k.x, 10).getAlpha(), 0);
+        EXPECT_EQ (thumb.getPixelAt (199 - k.x, 10).getAlpha(), 0);
+        juce::Image bar (juce::Image::ARGB, 200, 20, true);
+        {
+            juce::Graphics g (bar);
+            look->drawLinearSlider (g, 0, 0, 200, 20, k.position, 0.0f, 0.0f, juce::Slider::LinearBar, s);
+        }
+        EXPECT_EQ (bar.getPixelAt (100, 10).getAlpha() > 0, k.x > 0);
+    }
+
+    // A bound on/off value given no number is off.
+    bool flag = true;
+    s.setBoolPointer (&flag);
+    s.setValue ((double) nan, juce::sendNotificationSync);
+    EXPECT_FALSE (flag);
 }
 
 TEST (SxSliderLookAndFeel, BarsTextBoxesBubblesAndTheColourSelectorCaptions)
