@@ -61,7 +61,7 @@ endif()
 if(TW_SANITIZE AND NOT TW_JUCE_LIBRARY)
   # The framework's own code trips UndefinedBehaviorSanitizer in places we do not own (its GIF
   # decoder indexes with negative offsets); AddressSanitizer stays on for it.
-  target_compile_options(tw_juce PRIVATE -fno-sanitize=undefined)
+  target_compile_options(tw_juce PRIVATE -fno-sanitize=undefined,float-cast-overflow)
 endif()
 if(TW_SANITIZE)
   # The framework opens the X libraries with dlopen and closes them at shut-down, which hides

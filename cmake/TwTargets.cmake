@@ -2,6 +2,11 @@
 # system headers, and JUCE itself compiles without warnings (tw_juce).
 option(TW_WERROR "Treat warnings in the project's own code as errors" ON)
 set(TW_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Some sources silence a GCC-only warning by name (#pragma GCC diagnostic); clang knows no such
+  # warning and would otherwise say so.
+  list(APPEND TW_WARNINGS -Wno-unknown-warning-option)
+endif()
 if(TW_WERROR)
   list(APPEND TW_WARNINGS -Werror)
 endif()
@@ -16,8 +21,11 @@ function(tw_unity target)
   if(TW_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_BATCH_SIZE})
     # A test fixture in one file's anonymous namespace is a base of the tests defined beside it;
-    # in a unity file the compiler sees those as included from elsewhere and warns, needlessly.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # in a unity file GCC sees those as included from elsewhere and warns, needlessly (clang has
+    # no such warning, nor the option).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake pkg-config ccache git
+  clang llvm
   juce-modules-source
   libtiff-dev libsqlite3-dev libjpeg-dev libpng-dev zlib1g-dev
   libimagequant-dev cimg-dev libpotrace-dev libpolyclipping-dev

@@ -163,8 +163,11 @@ std::vector<juce::uint8> bytesOf (const SxImageAlphaByte& image)
 TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
 {
     std::mt19937 rng (77);
-    for (const auto& [w, h] : { std::pair { 37, 29 }, std::pair { 1, 13 }, std::pair { 53, 3 } })
+    // Plain names, not structured bindings: the lambdas below capture them (clang allows no
+    // captured bindings before C++20).
+    for (const auto& size : { std::pair { 37, 29 }, std::pair { 1, 13 }, std::pair { 53, 3 } })
     {
+        const int w = size.first, h = size.second;
         const auto source = randomImage (rng, w, h, Fill::any);
         const auto mask = randomMask (rng, w, h);
         for (const float radius : { 1.0f, 2.6f, 9.0f, 40.0f, 200.0f })
@@ -276,8 +279,9 @@ TEST (ParallelRows, SplitImageStepsGiveTheBytesOfOnePass)
             },
             "alpha by mask");
         // Stretched up and down from sources of other odd sizes.
-        for (const auto& [sw, sh] : { std::pair { 11, 7 }, std::pair { 70, 45 } })
+        for (const auto& sourceSize : { std::pair { 11, 7 }, std::pair { 70, 45 } })
         {
+            const int sw = sourceSize.first, sh = sourceSize.second;
             const auto rgbaSource = randomImage (rng, sw, sh, Fill::any);
             const auto greySource = randomMask (rng, sw, sh);
             expectSameForEverySplit (
@@ -306,8 +310,9 @@ TEST (ParallelRows, SplitSharpeningGivesTheBytesOfOnePass)
     // The Gaussian (small radii; the picture at least as tall as the kernel), the box passes with
     // their column strips, and boxes too wide for word sums, which go by strips of 256 columns.
     std::mt19937 rng (79);
-    for (const auto& [w, h] : { std::pair { 61, 47 }, std::pair { 300, 37 } })
+    for (const auto& size : { std::pair { 61, 47 }, std::pair { 300, 37 } })
     {
+        const int w = size.first, h = size.second;
         const auto source = randomImage (rng, w, h, Fill::any);
         for (const double radius : { 0.8, 3.0, 12.0, 160.0 })
             expectSameForEverySplit (
