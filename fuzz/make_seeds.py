@@ -64,6 +64,36 @@ def exif_app1():
     return b"Exif\0\0" + tiff_block
 
 
+def exif_tiff(little=True, orientation_type=3, thumbnail=False):
+    """A TIFF block as an Exif segment holds it: IFD0 with the orientation (as a short, long or
+    byte) and a resolution, and, with thumbnail, a second IFD that has an orientation of its own."""
+    e = "<" if little else ">"
+    def entry(tag, typ, count, value):
+        if typ == 3:
+            return struct.pack(e + "HHIHH", tag, typ, count, value, 0)
+        if typ == 1:
+            return struct.pack(e + "HHI", tag, typ, count) + bytes((value, 0, 0, 0))
+        return struct.pack(e + "HHII", tag, typ, count, value)
+    ifd0_size = 2 + 12 * 2 + 4
+    ifd1_offset = 8 + ifd0_size if thumbnail else 0
+    ifd1_size = 2 + 12 + 4 if thumbnail else 0
+    rational_offset = 8 + ifd0_size + ifd1_size
+    out = (b"II" if little else b"MM") + struct.pack(e + "HI", 42, 8)
+    out += struct.pack(e + "H", 2) + entry(0x0112, orientation_type, 1, 6) + entry(0x011A, 5, 1, rational_offset)
+    out += struct.pack(e + "I", ifd1_offset)
+    if thumbnail:
+        out += struct.pack(e + "H", 1) + entry(0x0112, 4, 1, 8) + struct.pack(e + "I", 0)
+    return out + struct.pack(e + "II", 300, 1)
+
+
+def settings_file(pairs, xml_value=None):
+    """The framework's XML properties layout, as the settings files are written."""
+    body = "".join(f'  <VALUE name="{k}" val="{v}"/>\n' for k, v in pairs)
+    if xml_value is not None:
+        body += f'  <VALUE name="{xml_value[0]}">\n    {xml_value[1]}\n  </VALUE>\n'
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n' + body + "</PROPERTIES>\n").encode()
+
+
 def jpeg_with_exif():
     app1 = exif_app1()
     seg = b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1
@@ -105,6 +135,18 @@ def targets():
                               "xml": b"\0\0\0\0" + plist(pairs) + b"\0"},
         "HostExchangeReader": {"rgb8": host_exchange(3, 2, 3, 3, True), "grey16": host_exchange(2, 3, 10, 1, False),
                                "rgba-action": host_exchange(2, 2, 3, 4, True, plist(pairs))},
+        # The first byte: bit 0 clear supplies the "Exif\0\0" header, bit 1 set goes through the JPEG save.
+        "ExifRewrite": {"le-short": b"\0" + exif_tiff(), "be-long-thumb": b"\2" + exif_tiff(False, 4, True),
+                        "byte-own-header": b"\3" + b"Exif\0\0" + exif_tiff(True, 1),
+                        "normal-already": b"\2" + exif_app1()[6:].replace(b"\x12\x01\x03\x00\x01\x00\x00\x00\x06",
+                                                                        b"\x12\x01\x03\x00\x01\x00\x00\x00\x01")},
+        "SettingsFile": {"plain": settings_file([("lastVersionNumber", "3"), ("ImagePath", "/tmp/a photo.jpg"),
+                                                  ("showToolTips", "1"), ("layerSplitterBarSize", "-0.25")]),
+                         "xml-value": settings_file([("freshProject", "0")],
+                                                    ("windowSavedState", "<plist><dict><key>a</key><string>b</string>"
+                                                                         "</dict></plist>")),
+                         "escaped": settings_file([("presetFavString", "Grunge 01&amp;&lt;&gt;&quot;"),
+                                                   ("caf\u00e9", "\u00fcnicode")])},
         "TiffPhotoDecode": {"rgb": tiff(3, 2), "rgba": tiff(2, 2, 4), "grey16be": tiff(2, 3, 1, 16, False),
                             "grey": tiff(4, 1, 1)},
     }
