@@ -1,6 +1,10 @@
 #include "support/TestSupport.h"
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw::test
 {
@@ -46,5 +50,42 @@ void playLater (std::vector<std::function<void()>> steps)
             first();
             playLater (std::move (rest));
         });
+}
+
+bool makePipe (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+PipeWatchdog::PipeWatchdog (std::vector<juce::File> pipesIn, int limitMs)
+    : pipes (std::move (pipesIn))
+{
+    watcher = std::thread (
+        [this, limitMs]
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+            while (! done.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            // Opening the writing end without waiting succeeds only while someone reads.
+            while (! done.load())
+            {
+                for (const auto& pipe : pipes)
+                {
+                    const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (fd >= 0)
+                    {
+                        released.store (true);
+                        ::close (fd);
+                    }
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+        });
+}
+
+PipeWatchdog::~PipeWatchdog()
+{
+    done.store (true);
+    watcher.join();
 }
 } // namespace tw::test
