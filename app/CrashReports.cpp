@@ -2,6 +2,7 @@
 #include "imagecore/SettingsFile.h"
 #include "imagecore/GenericAppServices.h"
 #include "platform/CrashHandler.h"
+#include "platform/OwnFiles.h"
 #include "platform/SpecialFolders.h"
 #include <algorithm>
 #include <memory>
@@ -145,10 +146,12 @@ bool checkForCrashReports (CrashReportPrompts prompts)
     SettingsFile settings (crashSettingsFile(), false);
     auto seen = parseSeenCrashDumpNames (settings.getValue (seenKey, {}));
 
-    juce::Array<juce::File> found;
-    const auto folder = tw::platform::crashDumpFolder();
-    if (folder.isDirectory())
-        found = folder.findChildFiles (juce::File::findFiles, true, "*");
+    // Regular files only (a pipe would hold the start, and its upload the quit), without
+    // following linked folders and within bounds: the handler writes its reports flat.
+    tw::platform::FolderScan scan;
+    scan.maxDepth = 4;
+    scan.maxFiles = 1000;
+    auto found = tw::platform::listRegularFiles (tw::platform::crashDumpFolder(), scan);
     // A stable order, so that "the first new report" is the same on every machine.
     std::sort (found.begin(), found.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });

@@ -19,6 +19,7 @@
 #include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
 #include "platform/FileClaims.h"
+#include "platform/OwnFiles.h"
 #include "app/StaleFiles.h"
 #include <iostream>
 
@@ -100,17 +101,21 @@ void GenericAppComponent::applicationShutdown()
     discardPreviewRender();
 }
 
+// Presets, defaults and exchanged settings are small; a file larger than this is not one of them.
+static constexpr juce::int64 maxPropertySetFileBytes = 256 * 1024 * 1024;
+
 SxPropertySet GenericAppComponent::loadPropertySetFile (const juce::File& file)
 {
     SxPropertySet set;
-    if (auto xml = parsePlistText (file.loadFileAsString()))
-        set.loadFromPlist (*xml);
+    if (const auto text = tw::platform::readRegularTextFile (file, maxPropertySetFileBytes))
+        if (auto xml = parsePlistText (*text))
+            set.loadFromPlist (*xml);
     return set;
 }
 
 juce::StringArray GenericAppComponent::loadLegacyValueList (const juce::File& file)
 {
-    const auto text = file.loadFileAsString();
+    const auto text = tw::platform::readRegularTextFile (file, maxPropertySetFileBytes).value_or (juce::String());
     if (text.isEmpty() || parsePlistText (text) != nullptr)
         return {};
     juce::StringArray lines;

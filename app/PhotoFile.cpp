@@ -4,6 +4,7 @@
 #include "imagecore/JpegExifReader.h"
 #include "imagecore/JpegUprightDecode.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 #include <tiffio.h>
 #include <cstdarg>
 #include <vector>
@@ -232,6 +233,11 @@ DecodedPhoto decodePixels (const juce::File& file)
     if (! file.existsAsFile())
     {
         photo.error = "the file does not exist";
+        return photo;
+    }
+    if (! tw::platform::isRegularFile (file))
+    {
+        photo.error = "it is not a file that can be read (a pipe or a device)";
         return photo;
     }
     if (isTiffName (file))

@@ -8,6 +8,7 @@
 #include "imagecore/SxImage.h"
 #include "panels/PresetImageList.h"
 #include "panels/PresetManager.h"
+#include "platform/OwnFiles.h"
 
 void PresetPreviewResults::add (const juce::File& preset, std::unique_ptr<SxImageRgbaBytes> image)
 {
@@ -45,11 +46,11 @@ public:
 SxPropertySet readSettings (const juce::File& preset, juce::StringArray& legacy)
 {
     SxPropertySet set;
-    if (! PresetImageList::isRegularFile (preset) || preset.getSize() > 256 * 1024 * 1024)
+    // Only a regular file is opened: a pipe would hold this thread, and the quit that waits for it.
+    const auto read = tw::platform::readRegularFile (preset, 256 * 1024 * 1024);
+    if (! read)
         return set;
-    juce::MemoryBlock bytes;
-    if (! preset.loadFileAsData (bytes))
-        return set;
+    const auto& bytes = *read;
     if (bytes.getSize() >= 4 &&
         (std::memcmp (bytes.getData(), "VER3", 4) == 0 || std::memcmp (bytes.getData(), "VER2", 4) == 0))
     {

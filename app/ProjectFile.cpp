@@ -2,6 +2,7 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 
 namespace ProjectFile
 {
@@ -44,14 +45,17 @@ bool readSet (const juce::uint8* data, size_t size, bool mustFill, SxPropertySet
 
 Contents decode (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    // Only a regular file is opened: a pipe named as a project would wait for a writer.
+    const auto bytes = tw::platform::readRegularFile (file, maxProjectFileBytes);
+    if (! bytes)
     {
         Contents c;
-        c.error = "the file could not be read";
+        c.error = tw::platform::isRegularFile (file) && file.getSize() > maxProjectFileBytes
+                      ? "the file is too large to be a project"
+                      : "the file could not be read";
         return c;
     }
-    return decode (bytes);
+    return decode (*bytes);
 }
 
 Contents decode (const juce::MemoryBlock& bytes)

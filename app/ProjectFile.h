@@ -18,6 +18,8 @@ namespace ProjectFile
 {
 constexpr juce::int32 tagVer3 = 0x33524556;
 constexpr juce::int32 tagVer2 = 0x32524556;
+// Larger files are not read: a project holds one photo of at most 32767 pixels a side, packed.
+constexpr juce::int64 maxProjectFileBytes = (juce::int64) 4 * 1024 * 1024 * 1024;
 
 enum class Form
 {

@@ -3,6 +3,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/SxResourcePack.h"
+#include "platform/OwnFiles.h"
 #include <mutex>
 
 //==============================================================================
@@ -127,7 +128,7 @@ namespace
 // A cache file holds "JRA" data; only such files are the cache's own.
 bool isOwnCacheFile (const juce::File& file)
 {
-    if (! file.hasFileExtension ("jpg"))
+    if (! file.hasFileExtension ("jpg") || ! tw::platform::isRegularFile (file))
         return false;
     juce::FileInputStream in (file);
     char tag[3] = {};

@@ -2,6 +2,7 @@
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 #include <atomic>
 #include <tiffio.h>
 
@@ -130,6 +131,9 @@ SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file)
 {
     if (! file.existsAsFile())
         return failure (sximagefile::notFound);
+    // A pipe or device has no size to check and may never end: only regular files are opened.
+    if (! tw::platform::isRegularFile (file))
+        return failure (sximagefile::notAnImage);
     if (file.getSize() > sximagefile::getMaxFileBytes())
         return failure (sximagefile::tooLarge);
     if (file.getSize() == 0)

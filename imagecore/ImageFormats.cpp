@@ -2,6 +2,7 @@
 // has a file of its own (ImageFormatJpeg.cpp, ImageFormatPng.cpp, ImageFormatGif.cpp).
 #include "imagecore/ImageFormats.h"
 #include "imagecore/ImageFormatsInternal.h"
+#include "platform/OwnFiles.h"
 
 #include <cstring>
 #include <vector>
@@ -144,6 +145,9 @@ juce::Image loadImageFrom (juce::InputStream& in)
 
 juce::Image loadImageFrom (const juce::File& file)
 {
+    // Opening a pipe for reading waits for a writer: only regular files are opened.
+    if (! tw::platform::isRegularFile (file))
+        return {};
     juce::FileInputStream fileStream (file);
     if (! fileStream.openedOk())
         return {};

@@ -3,6 +3,7 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/Utf8Text.h"
 #include "platform/FileClaims.h"
+#include "platform/OwnFiles.h"
 
 #include <cstring>
 #include <map>
@@ -63,6 +64,11 @@ juce::Result SettingsFile::reload()
 
     if (! file.exists() || loadFromFile())
         return juce::Result::ok();
+    // A pipe, socket or device in the file's place was never a settings file of the user's: it is
+    // not read (a pipe would wait for a writer for ever), not kept as a damaged copy, and the
+    // next save puts a file in its place.
+    if (! file.isDirectory() && ! tw::platform::isRegularFile (file))
+        return juce::Result::ok();
 
     clear();
     // Keep what the user had: the damaged file goes aside under a new name, so that the defaults
@@ -95,12 +101,10 @@ juce::Array<juce::File> SettingsFile::takeDamagedBackups()
 
 bool SettingsFile::loadFromFile()
 {
-    if (file.isDirectory() || file.getSize() > maxFileBytes)
+    const auto read = tw::platform::readRegularFile (file, maxFileBytes);
+    if (! read || read->isEmpty())
         return false;
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
-        return false;
+    const auto& bytes = *read;
 
     // Checked as bytes: the conversion to text would quietly replace a malformed sequence.
     const auto* data = (const char*) bytes.getData();

@@ -1,6 +1,7 @@
 #include "imagecore/SxPlistDictionary.h"
 
 #include "imagecore/PlistText.h"
+#include "platform/OwnFiles.h"
 
 namespace
 {
@@ -63,8 +64,10 @@ juce::Result SxPlistDictionary::loadFromFile (const juce::File& fileToLoad)
 
     if (! file.existsAsFile())
         return juce::Result::fail ("no such file: " + file.getFullPathName());
-
-    return loadFromText (file.loadFileAsString());
+    const auto text = tw::platform::readRegularTextFile (file, 64 * 1024 * 1024);
+    if (! text)
+        return juce::Result::fail ("not a readable file of at most 64 MB: " + file.getFullPathName());
+    return loadFromText (*text);
 }
 
 juce::Result SxPlistDictionary::saveToFile (const juce::File& target) const

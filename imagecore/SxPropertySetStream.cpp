@@ -4,6 +4,7 @@
 #include "imagecore/PropertyAppender.h"
 #include "imagecore/Utf8Text.h"
 #include "imagecore/ZlibStreams.h"
+#include "platform/OwnFiles.h"
 
 #include <cstring>
 #include <string>
@@ -175,6 +176,8 @@ juce::Result SxPropertySet::saveToFile (const juce::File& file, bool compressed)
 SxPropertySet SxPropertySet::loadFromFile (const juce::File& file)
 {
     SxPropertySet set;
+    if (! tw::platform::isRegularFile (file))
+        return set; // a pipe would wait for a writer
     juce::FileInputStream in (file);
 
     if (! in.openedOk())

@@ -3,6 +3,7 @@
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 #include <limits>
 
 namespace
@@ -37,7 +38,7 @@ bool writePixelFile (const juce::File& file, int width, int height, const juce::
 // fields, which are left as they were when the file cannot be read.
 bool adoptPixelFile (const juce::File& file, int& width, int& height, juce::uint32*& pixels)
 {
-    if (file == juce::File())
+    if (! tw::platform::isRegularFile (file))
         return false;
     juce::FileInputStream in (file);
     if (! in.openedOk() || in.getTotalLength() < 4)

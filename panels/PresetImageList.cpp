@@ -4,12 +4,12 @@
 #include "imagecore/GenericAppServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"
 #include "toolkit/SxPopupHost.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
-#include <sys/stat.h>
 
 namespace
 {
@@ -45,12 +45,10 @@ juce::Array<juce::File> filesIn (const juce::String& folderPath, const juce::Str
     juce::Array<juce::File> result;
     if (folderPath.isEmpty())
         return result;
-    const juce::File folder (folderPath);
-    if (! folder.isDirectory())
-        return result;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, juce::File::findFiles))
-        result.add (entry.getFile());
-    return result;
+    // Regular files only: a pipe named as a preset or its picture would hold whoever reads it.
+    tw::platform::FolderScan scan;
+    scan.pattern = pattern;
+    return tw::platform::listRegularFiles (juce::File (folderPath), scan);
 }
 
 bool isListed (const std::vector<juce::String>& names, const juce::String& name)
@@ -307,8 +305,7 @@ bool PresetImageList::isLayerPreset (const juce::File& file) const
 
 bool PresetImageList::isRegularFile (const juce::File& file)
 {
-    struct stat info = {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return tw::platform::isRegularFile (file);
 }
 
 juce::Image PresetImageList::loadPresetPicture (const juce::File& preset, const juce::Array<juce::File>& pictures)

@@ -3,6 +3,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetSegmentController.h"
+#include "platform/OwnFiles.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxScroller.h"
@@ -19,11 +20,10 @@ juce::File presetsRoot()
 
 juce::Array<juce::File> filesMatching (const juce::File& folder, const juce::String& pattern)
 {
-    juce::Array<juce::File> result;
-    if (! folder.isDirectory())
-        return result;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, juce::File::findFiles))
-        result.add (entry.getFile());
+    // Regular files only: a pipe named as a preset or project would hold whoever opens it.
+    tw::platform::FolderScan scan;
+    scan.pattern = pattern;
+    auto result = tw::platform::listRegularFiles (folder, scan);
     std::stable_sort (result.begin(), result.end(),
                       [] (const juce::File& a, const juce::File& b)
                       { return a.getFileName().compareNatural (b.getFileName()) < 0; });

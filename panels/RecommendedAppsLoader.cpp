@@ -7,6 +7,7 @@
 #include "panels/SxAdvertisementClass.h"
 #include "panels/SxProShareController.h"
 #include "platform/HttpsFetch.h"
+#include "platform/OwnFiles.h"
 #include <memory>
 
 RecommendedAppsSource RecommendedAppsSource::onMakerServer (const juce::String& bundleIdentifier,
@@ -78,12 +79,12 @@ void RecommendedAppsLoader::loadIcon (SxBrivProRecommendedApp& app)
     if (skipsIcon (app))
         return;
     const auto cached = cacheFileFor (app);
-    if (app.icon.isNull() && app.iconURL.isNotEmpty() && cached.existsAsFile() && cached.getSize() <= maxIconBytes)
+    if (app.icon.isNull() && app.iconURL.isNotEmpty())
     {
-        juce::MemoryBlock bytes;
-        if (cached.loadFileAsData (bytes))
+        // Only a regular file: a pipe in the cache would hold this thread and the quit after it.
+        if (const auto bytes = tw::platform::readRegularFile (cached, maxIconBytes))
         {
-            auto image = tw::loadImageWithinLimits (bytes.getData(), bytes.getSize(), tw::thumbnailDecodeLimits);
+            auto image = tw::loadImageWithinLimits (bytes->getData(), bytes->getSize(), tw::thumbnailDecodeLimits);
             if (image.getWidth() > 0 && image.getHeight() > 0)
             {
                 app.icon = image;

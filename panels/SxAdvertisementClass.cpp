@@ -5,8 +5,10 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
 #include "platform/HttpsFetch.h"
+#include "platform/OwnFiles.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopupHost.h"
+#include <algorithm>
 
 namespace sxnotify
 {
@@ -54,9 +56,9 @@ juce::File reminderFile (const SxBrivNotification& notification, const char* ext
 SxPropertySet readShownList()
 {
     SxPropertySet list;
-    const auto file = SxAdvertisementClass::shownListFile();
-    if (file.existsAsFile() && file.getSize() <= sxnotify::maxReminderRecordBytes)
-        if (auto xml = parsePlistText (file.loadFileAsString()))
+    if (const auto text =
+            tw::platform::readRegularTextFile (SxAdvertisementClass::shownListFile(), sxnotify::maxReminderRecordBytes))
+        if (auto xml = parsePlistText (*text))
             list.loadFromPlist (*xml);
     return list;
 }
@@ -285,27 +287,37 @@ juce::String SxShareMenuAdvertisementClass::notificationFeedUrl()
 
 juce::Array<juce::File> SxAdvertisementClass::listReminderFiles()
 {
-    const auto folder = reminderFolder();
-    if (! folder.isDirectory())
-        return {};
-    return folder.findChildFiles (juce::File::findFiles, true, "*.brivNotification");
+    tw::platform::FolderScan scan;
+    scan.pattern = "*.brivNotification";
+    scan.maxDepth = sxnotify::maxReminderDepth;
+    scan.maxFiles = sxnotify::maxReminders;
+    auto files = tw::platform::listRegularFiles (reminderFolder(), scan);
+    // The folder's order is the file system's; sorted, the same records come first every time.
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
+    return files;
 }
 
 void SxAdvertisementClass::loadReminders()
 {
     for (const auto& file : listReminderFiles())
     {
-        if (file.getSize() > sxnotify::maxReminderRecordBytes)
-            continue;
-        auto xml = parsePlistText (file.loadFileAsString());
+        const auto text = tw::platform::readRegularTextFile (file, sxnotify::maxReminderRecordBytes);
+        auto xml = text ? parsePlistText (*text) : nullptr;
         if (xml == nullptr)
+        {
+            // Too large or not a property list: it could never be shown, so it is not read again
+            // at every check.
+            file.deleteFile();
             continue;
+        }
         SxPropertySet record;
         record.loadFromPlist (*xml);
         auto reminder = std::make_unique<SxBrivNotification> (juce::String());
         reminder->banner = this;
         reminder->callback = callback;
         reminder->readReminderRecord (record);
+        reminder->reminderRecordFile = file;
         // A record read at an earlier check is not queued twice.
         const bool queued = std::any_of (reminders.begin(), reminders.end(),
                                          [&] (const auto& r) { return r->notificationID == reminder->notificationID; });
@@ -337,17 +349,15 @@ void SxAdvertisementClass::checkForNotifications()
     {
         current = std::move (reminders.back());
         reminders.pop_back();
+        // A reminder has one chance: its files go now, whether it can be shown or not.
         const auto picture = reminderFile (*current, ".brivPicture");
-        if (picture.existsAsFile() && picture.getSize() <= sxnotify::maxPictureBytes)
-        {
-            juce::MemoryBlock bytes;
-            if (picture.loadFileAsData (bytes))
-                current->image = sxnotify::decodeBoundedPicture (bytes.getData(), bytes.getSize());
-        }
+        if (const auto bytes = tw::platform::readRegularFile (picture, sxnotify::maxPictureBytes))
+            current->image = sxnotify::decodeBoundedPicture (bytes->getData(), bytes->getSize());
         if (picture != juce::File())
             picture.deleteFile();
         if (auto record = reminderFile (*current, ".brivNotification"); record != juce::File())
             record.deleteFile();
+        current->reminderRecordFile.deleteFile();
         current->prepareNotificationImage();
         current->createImageButton();
         if (current->image.isValid())
@@ -468,6 +478,8 @@ void SxAdvertisementClass::markNotificationShown (SxBrivNotification* notificati
         picture.deleteFile();
     if (auto record = reminderFile (*notification, ".brivNotification"); record.existsAsFile())
         record.deleteFile();
+    if (notification->reminderRecordFile != juce::File())
+        notification->reminderRecordFile.deleteFile();
     if (notification->notificationID.isEmpty())
         return;
 

@@ -27,6 +27,8 @@ constexpr juce::int64 maxFeedBytes = 64 * 1024;
 constexpr juce::int64 maxPictureBytes = 4 * 1024 * 1024;
 constexpr int maxPictureSide = 4096;
 constexpr juce::int64 maxReminderRecordBytes = 8 * 1024 * 1024;
+constexpr int maxReminderDepth = 4;
+constexpr int maxReminders = 256;
 constexpr int fetchTimeoutMs = 20000;
 
 // True for a notification id that can name files: not empty, at most 128 characters, no path
@@ -76,6 +78,9 @@ public:
     std::vector<juce::String> blacklist;
     std::unique_ptr<SxImageButton> imageButton; // "mainImageButton"; moved into the call-out when shown
     juce::String blacklistString;
+    // The reminder record this notification was read from (none for a feed's): it goes once the
+    // notification has had its one chance to be shown, whatever its id.
+    juce::File reminderRecordFile;
 
     JUCE_DECLARE_NON_COPYABLE (SxBrivNotification)
 };
@@ -104,6 +109,9 @@ public:
     SxAdvertisementClass();
     ~SxAdvertisementClass() override;
 
+    // The reminder records: regular files only (a pipe would hold the message thread), found
+    // without following linked folders, at most maxReminderDepth folders deep and maxReminders
+    // of them.
     virtual juce::Array<juce::File> listReminderFiles();
     virtual void loadReminders();
     virtual void showNotification (SxBrivNotification* notification);

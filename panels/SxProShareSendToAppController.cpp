@@ -2,6 +2,7 @@
 #include "imagecore/ImageFormats.h"
 #include "imagecore/PartialFile.h"
 #include "imagecore/SxImage.h"
+#include "platform/OwnFiles.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "toolkit/SxUiImages.h"
@@ -64,11 +65,13 @@ void SxProShareSendToAppController::waitForScan()
 
 juce::Image SxProShareSendToAppController::findIconFor (const juce::File& executable)
 {
+    // Entries and icons are read only when they are regular files: a pipe in their place would
+    // hold the scan, and the quit that waits for it, for ever.
     const auto entry = executable.getSiblingFile (executable.getFileNameWithoutExtension() + ".desktop");
-    if (entry.existsAsFile() && entry.getSize() < 64 * 1024)
+    if (const auto text = tw::platform::readRegularTextFile (entry, 64 * 1024 - 1))
     {
         juce::StringArray lines;
-        entry.readLines (lines);
+        lines.addLines (*text);
         for (const auto& line : lines)
         {
             if (! line.trimStart().startsWith ("Icon="))
@@ -76,7 +79,7 @@ juce::Image SxProShareSendToAppController::findIconFor (const juce::File& execut
             const auto value = line.fromFirstOccurrenceOf ("=", false, false).trim();
             const auto iconFile =
                 juce::File::isAbsolutePath (value) ? juce::File (value) : executable.getSiblingFile (value);
-            if (iconFile.existsAsFile() && iconFile.getSize() < 8 * 1024 * 1024)
+            if (tw::platform::isRegularFile (iconFile) && iconFile.getSize() < 8 * 1024 * 1024)
             {
                 auto image = tw::loadImageWithinLimits (iconFile, tw::thumbnailDecodeLimits);
                 if (image.isValid())
@@ -100,7 +103,7 @@ void SxProShareSendToAppController::scanSiblingApps()
     std::vector<juce::Image> pictures;
     if (appsFolder.isDirectory())
     {
-        auto files = appsFolder.findChildFiles (juce::File::findFiles, false, "*");
+        auto files = tw::platform::listRegularFiles (appsFolder);
         // Sorted by name, so that the rows keep their order from one start to the next.
         std::sort (files.begin(), files.end(),
                    [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });

@@ -1,4 +1,5 @@
 #include "platform/HttpsFetch.h"
+#include "platform/OwnFiles.h"
 #include <curl/curl.h>
 #include <mutex>
 
@@ -225,7 +226,8 @@ HttpsResult fetchNow (const HttpsRequest& request, std::function<bool()> shouldC
     {
         if (request.uploadFile != juce::File())
         {
-            if (! request.uploadFile.existsAsFile())
+            // A pipe or device would hold the request for as long as it gives data.
+            if (! isRegularFile (request.uploadFile))
                 return make (HttpsResult::Status::failed, "the file to send does not exist");
             if (request.uploadFile.getSize() > request.maxUploadBytes)
                 return make (HttpsResult::Status::tooLarge, "the file to send is too large");

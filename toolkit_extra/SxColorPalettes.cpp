@@ -4,6 +4,7 @@
 #include "imagecore/PartialFile.h"
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
+#include "platform/OwnFiles.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopupHost.h"
@@ -52,9 +53,10 @@ juce::File thumbnailFile (const juce::String& stem)
 
 std::vector<juce::uint32> readPalette (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    const auto text = tw::platform::readRegularTextFile (file, maxFileBytes);
+    if (! text)
         return {};
-    auto root = parsePlistText (file.loadFileAsString());
+    auto root = parsePlistText (*text);
     if (root == nullptr)
         return {};
     SxPropertySet set;
@@ -135,7 +137,10 @@ juce::Result writePalette (const juce::String& stem, const SxPropertySet& set, c
 
 juce::Array<juce::File> listPaletteFiles()
 {
-    return folder().findChildFiles (juce::File::findFiles, false, "*.kvl");
+    // Regular files only: a pipe named as a palette would wait for a writer when read.
+    tw::platform::FolderScan scan;
+    scan.pattern = "*.kvl";
+    return tw::platform::listRegularFiles (folder(), scan);
 }
 } // namespace sxpalettes
 

@@ -1,7 +1,9 @@
 #include "app/ColorHistoryAddon.h"
 #include "imagecore/SettingsFile.h"
 #include "app/SaveFixtures.h"
+#include "platform/OwnFiles.h"
 #include "platform/SpecialFolders.h"
+#include "support/TestSupport.h"
 #include "imagecore/SxPropertySet.h"
 #include <gtest/gtest.h>
 
@@ -109,6 +111,27 @@ TEST_F (HistoryFixture, LoadReadsCapacityColoursAndMissingFileGivesZeroes)
     other.init();
     other.load();
     ASSERT_EQ (other.getColors().size(), 27u);
+    EXPECT_EQ (other.getColors()[0], c);
+}
+
+TEST_F (HistoryFixture, APipeInTheHistorysPlaceGivesZeroesAndTheNextSaveReplacesIt)
+{
+    file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (tw::test::makePipe (file()));
+    {
+        tw::test::PipeWatchdog guard ({ file() });
+        history.load();
+        EXPECT_FALSE (guard.hadToRelease()) << "loading waited on the pipe";
+    }
+    EXPECT_EQ (history.getColors(), std::vector<juce::uint32> (27, 0u));
+    // Not a damaged history of the user's: nothing is kept aside, and the first change writes a file.
+    EXPECT_FALSE (file().getSiblingFile ("Color History (damaged 1).plist").exists());
+    const auto c = colour (5);
+    history.addColor (&c);
+    EXPECT_TRUE (tw::platform::isRegularFile (file()));
+    ColorHistoryAddon other;
+    other.init();
+    other.load();
     EXPECT_EQ (other.getColors()[0], c);
 }
 

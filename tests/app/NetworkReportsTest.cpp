@@ -2,6 +2,7 @@
 #include "app/EmailSignup.h"
 #include "platform/CrashHandler.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -156,6 +157,22 @@ TEST_F (CrashReportsTest, AFailedUploadIsReportedAsAFailureAndTheReportsStayReco
         EXPECT_FALSE (run.outcome->succeeded()) << c.name;
         EXPECT_TRUE (storedNames().contains ("crash-" + juce::String (n) + ".txt/")) << c.name;
     }
+}
+
+TEST_F (CrashReportsTest, PipesAndLinkedFoldersAreNeitherReadNorOffered)
+{
+    addDump ("real.txt", "a report");
+    const auto pipes = { dumps.getChildFile ("piped.dmp"), crashSettingsFile() };
+    for (const auto& pipe : pipes)
+        ASSERT_TRUE (tw::test::makePipe (pipe));
+    // A link back into the folder: followed, every report would be found again below it.
+    ASSERT_TRUE (dumps.createSymbolicLink (dumps.getChildFile ("again"), true));
+
+    tw::test::PipeWatchdog guard (pipes);
+    const auto run = check (false);
+    EXPECT_FALSE (guard.hadToRelease()) << "the check waited on a pipe";
+    EXPECT_EQ (run.asked, 1);
+    EXPECT_EQ (storedNames(), "real.txt/");
 }
 
 TEST_F (CrashReportsTest, NoFolderMeansNoQuestionButTheListIsWrittenBack)

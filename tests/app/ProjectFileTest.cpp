@@ -3,6 +3,7 @@
 #include "app/SaveFixtures.h"
 #include "app/TarnishworksAppComponent.h"
 #include "imagecore/ImageFormats.h"
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -246,6 +247,21 @@ TEST_F (ProjectFixture, DamagedFilesLeaveTheDocumentAndSaySo)
     app->problems.clear();
     app->readProjectFile (tmp.file ("nophoto.kvp"));
     EXPECT_EQ (app->problems.size(), 1);
+    EXPECT_TRUE (snapshot() == before);
+}
+
+TEST_F (ProjectFixture, APipeNamedAsAProjectIsRefusedAtOnce)
+{
+    changeDocument();
+    const auto before = snapshot();
+    const auto pipe = tmp.file ("piped.kvp");
+    ASSERT_TRUE (tw::test::makePipe (pipe));
+    tw::test::PipeWatchdog guard ({ pipe });
+    app->problems.clear();
+    app->readProjectFile (pipe);
+    EXPECT_FALSE (guard.hadToRelease()) << "opening the project waited on the pipe";
+    ASSERT_EQ (app->problems.size(), 1);
+    EXPECT_TRUE (app->problems[0].contains ("could not be read"));
     EXPECT_TRUE (snapshot() == before);
 }
 

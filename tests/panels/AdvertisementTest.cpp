@@ -3,7 +3,9 @@
 #include "imagecore/PlistText.h"
 #include "imagecore/SxPropertySet.h"
 #include "panels/SxAdvertisementClass.h"
+#include "platform/OwnFiles.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/TestSupport.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopupHost.h"
 #include <gtest/gtest.h>
@@ -353,6 +355,74 @@ TEST_F (AdvertisementTest, AReminderRecordIsShownWithoutTheNetworkAndConsumed)
     EXPECT_EQ (banner->getCurrent()->productID, "p1");
     EXPECT_FALSE (recordFile.existsAsFile());
     EXPECT_EQ (requestsFor ("WinOS.brivNotification"), 0);
+}
+
+TEST_F (AdvertisementTest, RemindersThatCannotBeShownAreDroppedAfterOneTry)
+{
+    const auto folder = SxAdvertisementClass::reminderFolder();
+    folder.getChildFile ("nested").createDirectory();
+    auto record = [&] (const juce::String& fileName, const juce::String& id, bool withPicture)
+    {
+        SxBrivNotification n { juce::String() };
+        n.notificationID = id;
+        if (withPicture)
+        {
+            n.image = juce::Image (juce::Image::ARGB, 40, 20, true);
+            juce::Graphics (n.image).fillAll (juce::Colours::teal);
+        }
+        SxPropertySet set;
+        n.writeReminderRecord (set);
+        return writePlistDocumentFile (*set.createPlistXml(), folder.getChildFile (fileName)).wasOk();
+    };
+    // None of these can be shown: not a property list, an id that names no file, no picture, a
+    // picture that is not one, an id that was shown before, no id at all.
+    ASSERT_TRUE (folder.getChildFile ("garbage.brivNotification").replaceWithText ("not a property list"));
+    ASSERT_TRUE (record ("odd.brivNotification", "a:b", false));
+    ASSERT_TRUE (record ("no-picture.brivNotification", "no-picture", false));
+    ASSERT_TRUE (record ("nested/bad-picture.brivNotification", "bad-picture", false));
+    ASSERT_TRUE (folder.getChildFile ("bad-picture.brivPicture").replaceWithText ("no picture"));
+    ASSERT_TRUE (record ("seen.brivNotification", "seen", true));
+    ASSERT_TRUE (record ("anonymous.brivNotification", "", true));
+    SxBrivNotification seen { juce::String() };
+    seen.notificationID = "seen";
+    SxAdvertisementClass().markNotificationShown (&seen);
+    ASSERT_TRUE (record ("seen.brivNotification", "seen", true)); // it came back after being shown
+
+    auto banner = makeBanner();
+    for (int i = 0; i < 6; ++i)
+        runCheck (*banner);
+    EXPECT_TRUE (host.shown.empty());
+    EXPECT_TRUE (banner->reminders.empty());
+    EXPECT_TRUE (tw::platform::listRegularFiles (folder, { "*", 4 }).isEmpty())
+        << "left: " << tw::platform::listRegularFiles (folder, { "*", 4 })[0].getFullPathName();
+    EXPECT_EQ (requestsFor ("WinOS.brivNotification"), 1) << "every reminder had one check of its own";
+}
+
+TEST_F (AdvertisementTest, PipesAndLinksInTheReminderFolderNeverHoldTheCheck)
+{
+    const auto folder = SxAdvertisementClass::reminderFolder();
+    folder.createDirectory();
+    SxPropertySet set;
+    set.setString ("notificationID", "pictured");
+    ASSERT_TRUE (
+        writePlistDocumentFile (*set.createPlistXml(), folder.getChildFile ("pictured.brivNotification")).wasOk());
+    SxAdvertisementClass::shownListFile().getParentDirectory().createDirectory();
+    // A record, the picture of a sound record, and the list of shown notifications.
+    const auto pipes = { folder.getChildFile ("piped.brivNotification"), folder.getChildFile ("pictured.brivPicture"),
+                         SxAdvertisementClass::shownListFile() };
+    for (const auto& pipe : pipes)
+        ASSERT_TRUE (tw::test::makePipe (pipe));
+    // A link back into the folder: followed, every record would be found again below it.
+    ASSERT_TRUE (folder.createSymbolicLink (folder.getChildFile ("again"), true));
+
+    tw::test::PipeWatchdog guard (pipes);
+    auto banner = makeBanner();
+    EXPECT_EQ (banner->listReminderFiles(),
+               juce::Array<juce::File> ({ folder.getChildFile ("pictured.brivNotification") }));
+    runCheck (*banner);
+    EXPECT_FALSE (guard.hadToRelease()) << "the check waited on a pipe";
+    EXPECT_TRUE (host.shown.empty());
+    EXPECT_FALSE (folder.getChildFile ("pictured.brivNotification").exists());
 }
 
 TEST (AdvertisementPictures, CallOutSizesAndDeclaredPictureSizes)

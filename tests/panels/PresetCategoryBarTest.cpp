@@ -1,6 +1,7 @@
 #include "PresetFixtures.h"
 #include "panels/PresetManagerCategory.h"
 #include "panels/PresetSegmentController.h"
+#include "support/TestSupport.h"
 
 using namespace tw::test;
 
@@ -201,6 +202,24 @@ TEST_F (CategoryFixture, ProjectsListBeforePresetsAndEitherOpensAsAProject)
     EXPECT_EQ (names (bar->presetStrip->listEffectPresets ({})), juce::StringArray ({ "x.pre" }));
     bar->presetChosen (root().getChildFile ("Alpha").getChildFile ("x.pre"));
     EXPECT_EQ (owner.chosen, juce::StringArray ({ "x.pre" }));
+}
+
+TEST_F (CategoryFixture, PipesInTheProjectsAndCategoryFoldersAreNeitherListedNorOpened)
+{
+    folders ({ { "Projects", { "a.pre", "b.kvp" } }, { "Alpha", { "x.pre" } } });
+    const auto projects = root().getChildFile ("Projects"), alpha = root().getChildFile ("Alpha");
+    const auto pipes = { projects.getChildFile ("piped.kvp"), projects.getChildFile ("piped.pre"),
+                         projects.getChildFile ("a.jpg"), alpha.getChildFile ("piped.pre") };
+    for (const auto& pipe : pipes)
+        ASSERT_TRUE (makePipe (pipe));
+
+    PipeWatchdog guard (pipes);
+    build (true);
+    ASSERT_EQ (bar->presetStrip->listName, "Projects");
+    EXPECT_EQ (names (bar->presetStrip->listEffectPresets ({})), juce::StringArray ({ "b.kvp", "a.pre" }));
+    bar->selectStyle (1);
+    EXPECT_EQ (names (bar->presetStrip->listEffectPresets ({})), juce::StringArray ({ "x.pre" }));
+    EXPECT_FALSE (guard.hadToRelease()) << "the bar waited on a pipe";
 }
 
 TEST_F (CategoryFixture, TheAddButtonSavesPresetsOnlyWithProjectsShown)

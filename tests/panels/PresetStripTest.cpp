@@ -1,5 +1,6 @@
 #include "PresetFixtures.h"
 #include "imagecore/ImageFixtures.h"
+#include "support/TestSupport.h"
 #include "imagecore/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxScroller.h"
@@ -140,6 +141,24 @@ TEST (PresetStrip, ListsPresetFilesOnlySortedIgnoringCaseWithLayerBadges)
     ASSERT_EQ (f.strip->layerBadges.size(), 1);
     EXPECT_EQ (f.strip->layerBadges[0]->getName(), juce::String (f.indexOf ("gamma.prel")));
     EXPECT_EQ (f.strip->layerBadges[0]->getAlpha(), 1.0f);
+}
+
+TEST (PresetStrip, PipesAndLinkedFoldersAreNeitherListedNorRead)
+{
+    StripFixture f;
+    f.folder.add ("Alpha.pre");
+    f.folder.add ("beta.pre");
+    const auto pipes = { f.folder.folder.getChildFile ("piped.pre"), f.folder.folder.getChildFile ("beta.jpg"),
+                         f.folder.folder.getChildFile ("piped.prel") };
+    for (const auto& pipe : pipes)
+        ASSERT_TRUE (tw::test::makePipe (pipe));
+    ASSERT_TRUE (f.folder.folder.createSymbolicLink (f.folder.folder.getChildFile ("loop.pre"), true));
+
+    tw::test::PipeWatchdog guard (pipes);
+    f.strip->rebuild();
+    EXPECT_EQ (f.order(), juce::StringArray ({ "Alpha.pre", "beta.pre" }));
+    EXPECT_FALSE (f.button ("beta.pre")->getNormalImage().isValid());
+    EXPECT_FALSE (guard.hadToRelease()) << "the strip waited on a pipe";
 }
 
 TEST (PresetStrip, FavouritesComeFirstInSortedOrder)

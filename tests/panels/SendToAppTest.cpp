@@ -119,6 +119,33 @@ TEST_F (SendFixture, ScanListsTheOtherProgramsOnly)
     EXPECT_TRUE (none.getExecutables().empty());
 }
 
+TEST_F (SendFixture, PipesInTheFolderHoldNeitherTheScanNorItsEnd)
+{
+    writeEchoProgram (apps.getChildFile ("painter"));
+    writeEchoProgram (apps.getChildFile ("sketcher"));
+    apps.getChildFile ("painter.desktop").replaceWithText ("[Desktop Entry]\nIcon=painter.png\n");
+    // The icon a desktop entry names, another program's desktop entry, and a "program".
+    const auto pipes = { apps.getChildFile ("painter.png"), apps.getChildFile ("sketcher.desktop"),
+                         apps.getChildFile ("piper") };
+    for (const auto& pipe : pipes)
+        ASSERT_TRUE (tw::test::makePipe (pipe));
+    apps.getChildFile ("piper").setExecutePermission (true);
+
+    tw::test::PipeWatchdog guard (pipes);
+    {
+        SxProShareSendToAppController controller (&owner, apps);
+        controller.waitForScan();
+        const auto programs = controller.getExecutables();
+        ASSERT_EQ (programs.size(), 2u);
+        EXPECT_EQ (programs[0].getFileName(), "painter");
+        EXPECT_EQ (programs[1].getFileName(), "sketcher");
+        // Both get the default picture.
+        EXPECT_TRUE (controller.getAppIcon (programs[0].getFullPathName()).isValid());
+        EXPECT_TRUE (controller.getAppIcon (programs[1].getFullPathName()).isValid());
+    } // the controller waits for its scan to end
+    EXPECT_FALSE (guard.hadToRelease()) << "the scan waited on a pipe";
+}
+
 TEST_F (SendFixture, ProgramWithBlanksAndQuotesGetsThePathByteForByte)
 {
     const auto program =
