@@ -41,7 +41,7 @@ GenericAppComponent::GenericAppComponent()
     ColorHistoryAddon::init();
     GenericAppServices::registerInstance (this);
     EffectHost::registerInstance (this);
-    SxPopupHost::registerInstance (this);
+    SxServices::install (toolkitServices());
     PhotoFile::installAsImageFileLoader();
     // Layers hold tools they cannot see; these two answer for them.
     Layer::setToolAccess ({ [] (SxTool* tool) { return tool->isActive(); }, [] (SxTool* tool) { delete tool; } });
@@ -80,7 +80,7 @@ GenericAppComponent::~GenericAppComponent()
     // A pointer to a component that is gone would only ever crash its caller.
     if (mainComponent == this)
         mainComponent = nullptr;
-    SxPopupHost::unregisterInstance (this);
+    SxServices::withdraw (toolkitServices());
 }
 
 GenericAppComponent* GenericAppComponent::getInstance() noexcept
@@ -502,9 +502,9 @@ SxTool* GenericAppComponent::getApplicationPanTool()
     return panTool;
 }
 
-bool GenericAppComponent::getSelectedLayerTools (LayerManager* stack, std::vector<SxTool*>& layerTools,
-                                                 SxTool*& layerActiveTool)
+bool GenericAppComponent::getSelectedLayerTools (std::vector<SxTool*>& layerTools, SxTool*& layerActiveTool)
 {
+    auto* stack = layerManager;
     if (stack == nullptr || stack->getSelectedLayers().size() != 1)
         return false;
     auto* layer = stack->getSelectedLayer();

@@ -13,7 +13,7 @@
 #include "imagecore/SxPropertySet.h"
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "panels/LayerController.h"
 #include "panels/SxAdvertisementClass.h"
 #include <functional>
@@ -97,7 +97,10 @@ class GenericAppComponent : public juce::ImageComponent,
                             public GenericAppServices,
                             public EffectHost,
                             public ColorHistoryAddon,
-                            public SxPopupHost,
+                            public SxPopupService,
+                            public SxSettingsService,
+                            public SxToolService,
+                            public SxWebLinks,
                             public SxAdvertisementCallback,
                             public LayerControllerDelegate
 {
@@ -107,6 +110,8 @@ public:
 
     // The one main component, from its construction on (null before one exists).
     static GenericAppComponent* getInstance() noexcept;
+    // The toolkit's services this component provides (the toolkit's default zoom of 1 stands).
+    SxServices toolkitServices() noexcept { return { this, this, this, this, this, nullptr }; }
 
     //==============================================================================
     // Hooks, in the frame's order.
@@ -197,7 +202,7 @@ public:
     virtual void spareHook1() {}
     void showModalPopup (juce::Component* popup, int mode) override;
     void hideModalPopup (juce::Component* popup) override;
-    // SxPopupHost: pop-ups and bubbles are added to this component.
+    // SxPopupService: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
     bool isClosing() override { return closing; }
     juce::Component* getImageView() override;
@@ -205,7 +210,9 @@ public:
     virtual void enterExclusiveMode (void* handler);
     virtual void leaveExclusiveMode();
     virtual void openProductsPage();
-    virtual void openProductInfoPage() {}
+    void openProductInfoPage() override {}
+    // SxWebLinks: pages by address are not opened from here.
+    void openWebPage (const juce::String&) override {}
     virtual juce::String getTipsTitle() { return {}; }
     virtual bool hasProductTips() { return false; }
     virtual void showProductTips() {}
@@ -282,11 +289,11 @@ public:
     void pushUndoState() override;
     void setActiveTool (SxTool* tool) override;
 
-    // SxPopupHost: the tool bookkeeping that the tools, the tool strip and the tool layout ask for.
+    // SxToolService: the tool bookkeeping that the tools, the tool strip and the tool layout ask for.
     std::vector<SxTool*> getApplicationTools() override { return tools; }
     SxTool* getApplicationPanTool() override;
-    bool getSelectedLayerTools (LayerManager* manager, std::vector<SxTool*>& layerTools,
-                                SxTool*& layerActiveTool) override;
+    // The selected layer of this component's stack.
+    bool getSelectedLayerTools (std::vector<SxTool*>& layerTools, SxTool*& layerActiveTool) override;
 
     // Keys: the space bar holds the pan tool, other keys go to the effect layer, then to the tool.
     bool keyPressed (const juce::KeyPress& key) override;
@@ -517,14 +524,12 @@ public:
     // The folder clearApplicationData empties: the user application data folder's child named
     // after the product; an invalid file when the name is empty or not one plain folder name.
     juce::File applicationDataFolderToClear() const;
-    // SxPopupHost: the settings and preference hooks the toolkit's panels reach.
+    // SxSettingsService: the settings and preference hooks the toolkit's panels reach.
     juce::PropertySet* getSettingsStore() override;
     void saveSettingsStore() override;
     void setUseImageLocation (bool use) override { useImageLocation = use; }
     void repaintApplication() override { repaint(); }
     juce::FileDragAndDropTarget* getApplicationDropTarget() override { return this; }
-    // SxPopupHost: the colour pickers put the colours the user picks into this component's history.
-    SxColourHistoryStore* getColourHistory() override { return this; }
     // The interface (GenericAppComponentInterface.cpp): the controls buildInterface makes, the
     // effect groups and the side panel that selectEffect fills.
     // Appends a group with no prototypes and makes it current.

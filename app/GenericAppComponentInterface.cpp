@@ -230,7 +230,7 @@ void GenericAppComponent::buildInterface()
     if (! isLayerMode() && layerManager != nullptr)
         if (auto* layer = layerManager->getFirstEffectLayer())
         {
-            effectPageSwitcher->layer = layer;
+            effectPageSwitcher->storeChosenPage = [layer] (int page) { layer->layerNumber = page; };
             rebuildEffectPanel (layer);
         }
 
@@ -359,7 +359,7 @@ void GenericAppComponent::selectEffect (int index, bool render)
                 effectTabRow->pageController = pages;
             effectPageSwitcher = pages;
         }
-        effectPageSwitcher->layer = layer;
+        effectPageSwitcher->storeChosenPage = [layer] (int page) { layer->layerNumber = page; };
         rebuildEffectPanel (layer);
     }
     presetBarFollowEffect (layer);
@@ -389,7 +389,7 @@ void GenericAppComponent::rebuildEffectPanel (Layer* layer)
             effectPageSwitcher->addPage (page);
     effectPageSwitcher->layoutTabs();
     effectPageSwitcher->selectPage (layer->getLayerNumber(), false);
-    effectPageSwitcher->layer = layer;
+    effectPageSwitcher->storeChosenPage = [layer] (int page) { layer->layerNumber = page; };
 
     if (subToolInsideControlComponent != nullptr)
         subToolInsideControlComponent->deleteAllChildren();

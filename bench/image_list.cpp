@@ -9,7 +9,7 @@
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxClock.h"
 #include "toolkit/SxImageListRows.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <cstdlib>
 
 namespace
@@ -17,7 +17,7 @@ namespace
 const char* const overlayList = "Tarnishworks_Thumbnail_Overlays";
 
 // The main component as the panel sees it: 1200 x 800 with the effect controls on the right.
-class BenchHost : public SxPopupHost
+class BenchHost : public SxPopupService
 {
 public:
     BenchHost()
@@ -26,15 +26,14 @@ public:
         controls.setComponentID ("effectControlComponent");
         main.addAndMakeVisible (controls);
         controls.setBounds (944, 33, 256, 700);
-        SxPopupHost::registerInstance (this);
     }
-    ~BenchHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
     juce::Component* getPopupParent() override { return &main; }
     juce::Component* getEffectControlPanel() override { return &controls; }
 
     juce::Component main, controls;
+    SxScopedServices services { SxServices { this } };
 };
 
 void forgetThumbnails()

@@ -8,24 +8,20 @@
 #include "imagecore/ImageFormats.h"
 #include "panels/PresetImageList.h"
 #include "toolkit/SxClock.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <cstdlib>
 
 namespace
 {
-class BenchHost : public SxPopupHost
+class BenchHost : public SxPopupService
 {
 public:
-    BenchHost()
-    {
-        main.setSize (1400, 800);
-        SxPopupHost::registerInstance (this);
-    }
-    ~BenchHost() override { SxPopupHost::unregisterInstance (this); }
+    BenchHost() { main.setSize (1400, 800); }
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
     juce::Component* getPopupParent() override { return &main; }
     juce::Component main;
+    SxScopedServices services { SxServices { this } };
 };
 
 // 40 presets with 400 x 400 pictures, as the application saves them.

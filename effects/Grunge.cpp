@@ -10,7 +10,7 @@
 #include "imagecore/SxTextureCache.h"
 #include "imagecore/SxRowOps.h"
 #include "imagecore/UnsharpMask.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxTabs.h"
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
@@ -82,7 +82,7 @@ SxMainTabComponent* Grunge::buildAdjustPage()
     page->createLayout (5, 3);
     page->setName ("Adjust");
     page->ownerApplication =
-        SxPopupHost::getInstance() != nullptr ? SxPopupHost::getInstance()->getPopupParent() : nullptr;
+        SxServices::current().popups != nullptr ? SxServices::current().popups->getPopupParent() : nullptr;
 
     const auto adjust = sxUiImage ("icon_Mtab_adjust");
     const auto adjustActive = sxUiImage ("icon_Mtab_adjust_active");

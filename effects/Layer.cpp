@@ -51,13 +51,6 @@ juce::String subLayerKey (const char* stem, int j)
 }
 } // namespace
 
-// The page switcher of the toolkit stores the page the user chose in the layer it shows.
-const bool pageWriterInstalled = []
-{
-    SxMainTabController::setLayerPageWriter ([] (Layer* layer, int index) { layer->layerNumber = index; });
-    return true;
-}();
-
 namespace
 {
 Layer::LayerItemMaker& layerItemMaker()

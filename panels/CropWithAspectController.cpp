@@ -3,7 +3,7 @@
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 
 CropWithAspectInsideComponent::CropWithAspectInsideComponent() = default;
@@ -108,7 +108,7 @@ int CropWithAspectController::cropWithAspect (CropWithAspectCallback* receiver, 
 int CropWithAspectController::showCropCallOut (SxImageRgbaBytes* source, const FloatBox& crop, SxImageRgbaBytes* aspect,
                                                juce::Component* anchor)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* app = host != nullptr ? host->getPopupParent() : nullptr;
     auto* window = app != nullptr ? app->getTopLevelComponent() : nullptr;
     const int W = window != nullptr ? window->getWidth() : 900, H = window != nullptr ? window->getHeight() : 600;
@@ -259,7 +259,7 @@ void CropWithAspectController::controlChanged (juce::Component* sender)
                 delete copy;
             sourceImage = nullptr;
         }
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (this);
         if (aliveFlag != nullptr)
             *aliveFlag = false;

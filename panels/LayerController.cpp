@@ -8,7 +8,7 @@
 #include "panels/LayerItem.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
@@ -51,7 +51,7 @@ LayerController::~LayerController()
         stopTimer (id);
     animator.cancelAllAnimations (false);
     if (subLayerCallOut != nullptr)
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (subLayerCallOut);
     delete subLayerCallOut;
     subLayerCallOut = nullptr;
@@ -77,7 +77,7 @@ void LayerController::pushUndoState()
 
 void LayerController::focusDocument()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         if (auto* view = host->getImageView())
             if (view->isShowing())
                 view->grabKeyboardFocus();
@@ -733,7 +733,7 @@ void LayerController::duplicateSelectedLayers()
 void LayerController::showSubLayerMenu()
 {
     const auto prototypes = EffectRegistry::getSubLayerPrototypes();
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
     if (parent == nullptr || subLayerCallOut != nullptr || addSubLayerButton == nullptr)
         return;
@@ -780,7 +780,7 @@ void LayerController::subLayerEntryChosen (int index)
 {
     if (subLayerCallOut != nullptr)
     {
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (subLayerCallOut);
         // The call-out is still running the click that brought us here; delete it afterwards.
         juce::Component::SafePointer<juce::Component> doomed (subLayerCallOut);

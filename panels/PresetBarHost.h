@@ -7,7 +7,7 @@ class Layer;
 // What the preset bar and its strip need of the application component besides the owner
 // interface of the bar: whether a photo is loaded, the user settings, the save dialog and the
 // looks of the current effect group. The frame implements it; tests give a stand-in. Modal
-// pop-ups and the pop-up parent come through the toolkit's SxPopupHost.
+// pop-ups and the pop-up parent come through the toolkit's SxPopupService.
 class PresetBarHost
 {
 public:

@@ -7,7 +7,7 @@
 #include "platform/OwnFiles.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -103,7 +103,7 @@ PresetImageListButton::~PresetImageListButton()
 {
     if (hoverCallOutButton == this)
     {
-        auto* host = SxPopupHost::getInstance();
+        auto* host = SxServices::current().popups;
         if (host == nullptr || ! host->isClosing())
             closeHoverCallOut();
         else
@@ -146,7 +146,7 @@ void PresetImageListButton::mouseEnter (const juce::MouseEvent& e)
     if (strip == nullptr || ! strip->hoverPreviews)
         return;
     closeHoverCallOut();
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
     if (parent == nullptr || ! parent->isParentOf (this))
         return;
@@ -585,7 +585,7 @@ void PresetImageList::hideSelectionFrame()
 
 void PresetImageList::endModalPopup()
 {
-    if (auto* popupHost = SxPopupHost::getInstance())
+    if (auto* popupHost = SxServices::current().popups)
         popupHost->hideModalPopup (this);
     else if (isCurrentlyModal (false))
         exitModalState (0);
@@ -620,7 +620,7 @@ void PresetImageList::toggleEditMode()
     }
 
     editModeOn = true;
-    if (auto* popupHost = SxPopupHost::getInstance())
+    if (auto* popupHost = SxServices::current().popups)
         popupHost->showModalPopup (this, 0);
     for (auto* badge : deleteBadges)
     {

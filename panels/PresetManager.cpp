@@ -6,7 +6,7 @@
 #include "imagecore/SxPixelOps.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 
 namespace
@@ -87,7 +87,7 @@ juce::ImageButton* PresetManager::makeButton (const juce::String& name, const ju
 
 bool PresetManager::showsAppSelectionRow()
 {
-    auto* popupHost = SxPopupHost::getInstance();
+    auto* popupHost = SxServices::current().tools;
     auto hostMode = [popupHost] (int kind) { return popupHost != nullptr && popupHost->isHostMode (kind); };
     if (hostMode (7) || owner == nullptr || owner->getCategoryNames().size() < 2)
         return false;
@@ -96,7 +96,7 @@ bool PresetManager::showsAppSelectionRow()
 
 void PresetManager::build()
 {
-    auto* popupHost = SxPopupHost::getInstance();
+    auto* popupHost = SxServices::current().tools;
     if (popupHost != nullptr && popupHost->isHostMode (7))
         variant = Variant::host;
     else if (showsAppSelectionRow())
@@ -697,7 +697,7 @@ void PresetManager::showBar()
         placeShowButton();
     }
     if (variant == Variant::host)
-        if (auto* popupHost = SxPopupHost::getInstance())
+        if (auto* popupHost = SxServices::current().popups)
             popupHost->showModalPopup (this, 1);
 }
 
@@ -709,7 +709,7 @@ void PresetManager::hideBar()
     slideTo (false);
     startTimer (hideTimer, slideMs);
     if (variant == Variant::host)
-        if (auto* popupHost = SxPopupHost::getInstance())
+        if (auto* popupHost = SxServices::current().popups)
             popupHost->hideModalPopup (this);
 }
 

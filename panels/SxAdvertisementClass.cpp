@@ -7,7 +7,7 @@
 #include "platform/HttpsFetch.h"
 #include "platform/OwnFiles.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <algorithm>
 
 namespace sxnotify
@@ -254,7 +254,7 @@ void SxAdvertisementClass::deleteCallout()
     if (auto* box = calloutGuard.getComponent())
     {
         // A box that dismissed itself has already left its modal state.
-        if (auto* host = SxPopupHost::getInstance(); host != nullptr && ! box->dismissed)
+        if (auto* host = SxServices::current().popups; host != nullptr && ! box->dismissed)
             host->hideModalPopup (box);
         delete box;
     }
@@ -405,7 +405,7 @@ void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
     calloutContent->addAndMakeVisible (button);
     sxSetBoundsExpression (*button, "0, 0, left + parent.width, top + parent.height");
 
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : getParentComponent();
     juce::Rectangle<int> target;
     if (parent != nullptr)

@@ -9,7 +9,7 @@
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxDecorative.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -78,7 +78,7 @@ GenericImageList::~GenericImageList()
 bool GenericImageList::shouldCloseAfterChoice()
 {
     // The host's settings store (the application's settings file), shared with the slide panels.
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().settings)
         if (auto* settings = host->getSettingsStore())
             return settings->getBoolValue ("shouldCloseImageList", true);
     return runOnlyShouldClose();
@@ -86,7 +86,7 @@ bool GenericImageList::shouldCloseAfterChoice()
 
 void GenericImageList::setShouldCloseAfterChoice (bool shouldClose)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().settings)
         if (auto* settings = host->getSettingsStore())
         {
             settings->setValue ("shouldCloseImageList", shouldClose);

@@ -3,7 +3,7 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxDecorative.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
@@ -57,7 +57,7 @@ ImageListButton::ImageListButton (const juce::String& name)
 
 ImageListButton::~ImageListButton()
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (isPreviewOpen() && ! (host != nullptr && host->isClosing()))
         closePreview();
     if (currentHoverOwner == this)
@@ -97,7 +97,7 @@ void ImageListButton::mouseEnter (const juce::MouseEvent& e)
     delete hoverComponent;
     hoverComponent = nullptr;
 
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* main = host != nullptr ? host->getPopupParent() : nullptr;
     if (main != nullptr)
     {
@@ -174,13 +174,13 @@ ImageListButtonHoverOverComponent::~ImageListButtonHoverOverComponent()
 
 juce::Component* GenericImageList::mainComponent() const
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr ? host->getPopupParent() : nullptr;
 }
 
 juce::Component* GenericImageList::effectControlPanel() const
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr ? host->getEffectControlPanel() : nullptr;
 }
 
@@ -359,7 +359,7 @@ void GenericImageList::openPanel()
 {
     if (buildOnOpen)
         buildPanel (false);
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* main = mainComponent();
 
     if (inCallOut)
@@ -439,7 +439,7 @@ void GenericImageList::slidePanelOut()
 void GenericImageList::timerCallback (int timerId)
 {
     stopTimer (timerId);
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* main = mainComponent();
     switch (timerId)
     {

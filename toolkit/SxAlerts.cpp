@@ -2,7 +2,7 @@
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ constexpr int slideMs = 300;
 // host, leaves it parentless at the same place).
 void attachToHost (juce::Component& alert)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
     if (parent == nullptr)
     {
@@ -99,13 +99,13 @@ void slideOut (juce::Component& alert, EaseComponentAnimator& animator)
 
 void showModal (juce::Component& alert)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->showModalPopup (&alert, 1);
 }
 
 void hideModal (juce::Component& alert)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (&alert);
     else if (alert.isCurrentlyModal (false))
         alert.exitModalState (0);

@@ -1,6 +1,6 @@
 #include "toolkit/SxBrushSizeSlider.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 SxBrushPreviewBox::SxBrushPreviewBox (int size)
     : SxComponent (juce::String())
@@ -16,7 +16,7 @@ float SxBrushPreviewBox::discDiameter (int size, float zoom)
 
 void SxBrushPreviewBox::paint (juce::Graphics& g)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().zoom;
     const float d = discDiameter (brushSize, host != nullptr ? host->getDocumentZoom() : 1.0f);
     if (d <= 0.0f)
         return;
@@ -53,7 +53,7 @@ void SxBrushSizeSlider::sliderValueChanged (juce::Slider*)
         preview = new SxBrushPreviewBox (size);
         preview->setBounds (0, 0, 150, 150);
         content->addAndMakeVisible (preview);
-        auto* host = SxPopupHost::getInstance();
+        auto* host = SxServices::current().popups;
         auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
         const auto target = parent != nullptr ? parent->getLocalArea (getParentComponent(), getBounds()) : getBounds();
         callOut = new SxHorizontalCallOutBox (content, target, parent, false);

@@ -1,5 +1,5 @@
 #include "toolkit/SxButtonVariants.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 
 SxColorButton::SxColorButton (const juce::String& name, const juce::Colour& fill, const juce::Colour& frame,
@@ -73,7 +73,7 @@ SxOriginalButton::SxOriginalButton (const juce::String& name)
 
 void SxOriginalButton::report()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         if (auto* receiver = host->getAppControlReceiver())
             receiver->controlChanged (this);
 }

@@ -1,5 +1,5 @@
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 // Tells the box when it stops showing, whether it was hidden itself or one of its parents was.
 class SxCallOutBox::ShowingWatcher : public juce::ComponentMovementWatcher
@@ -64,7 +64,7 @@ SxCallOutBox::~SxCallOutBox()
 void SxCallOutBox::dismiss()
 {
     dismissed = true;
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (host != nullptr && host->isClosing())
         return;
     if (host != nullptr)
@@ -98,7 +98,7 @@ bool SxCallOutBox::canModalEventBeSentToComponent (const juce::Component* target
 {
     if (! passDocumentClicks || target == nullptr)
         return false;
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* view = host != nullptr ? host->getImageView() : nullptr;
     return view != nullptr && (target == view || view->isParentOf (target));
 }

@@ -3,7 +3,7 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxUiImages.h"
 
@@ -170,7 +170,7 @@ void SxColorPicker::paintButton (juce::Graphics& g, bool isMouseOver, bool isBut
 
 SxEyedropperView* SxColorPicker::eyedropperView()
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr ? dynamic_cast<SxEyedropperView*> (host->getImageView()) : nullptr;
 }
 
@@ -183,9 +183,8 @@ juce::Rectangle<int> SxColorPicker::chipAreaIn (juce::Component* target) const
 
 void SxColorPicker::rememberPicked (juce::uint32 packed)
 {
-    if (auto* host = SxPopupHost::getInstance())
-        if (auto* history = host->getColourHistory())
-            history->addColor (&packed);
+    if (auto* history = SxServices::current().colourHistory)
+        history->addColor (&packed);
 }
 
 void SxColorPicker::rememberIfPicked()
@@ -212,7 +211,7 @@ void SxColorPicker::buttonClicked (juce::Button* button)
 
 void SxColorPicker::openSelector()
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* app = host != nullptr ? host->getPopupParent() : nullptr;
 
     if (useDialog && app != nullptr)
@@ -314,7 +313,7 @@ void SxColorPicker::openDialog (juce::Component* app)
         // The box lives in the application component, so the chip is found in its coordinates.
         callOutBox = new SxCallOutBox (dialogPanel, chipAreaIn (app), app, false);
         callOutBox->ownerCallback = this;
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->showModalPopup (callOutBox, 0);
         if (! runCallOutLoop())
             return;
@@ -337,7 +336,7 @@ void SxColorPicker::closeDialog (bool fromCallOut)
     if (auto* view = eyedropperView(); view != nullptr && view->getMouseIntercept() == this)
         view->setMouseIntercept (nullptr);
     if (! fromCallOut && useDialog && dialogInCallOut && callOutBox != nullptr)
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (callOutBox);
     if (callOutBox != nullptr && ! inModalLoop)
     {

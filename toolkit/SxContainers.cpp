@@ -3,7 +3,7 @@
 #include "imagecore/SxImage.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 
 SxUIComponent::SxUIComponent (const juce::String& name)
@@ -93,7 +93,7 @@ SxSlideInComponent::~SxSlideInComponent()
 
 void SxSlideInComponent::showPanel (const juce::String& title, juce::Component* content, const juce::String& closeText)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     juce::Component* parent = host != nullptr ? host->getEffectControlPanel() : nullptr;
     if (parent == nullptr && host != nullptr)
         parent = host->getPopupParent();
@@ -135,7 +135,7 @@ void SxSlideInComponent::timerCallback (int timerId)
     }
     else if (timerId == 51)
     {
-        auto* host = SxPopupHost::getInstance();
+        auto* host = SxServices::current().popups;
         auto* effects = host != nullptr ? host->getEffectControlPanel() : nullptr;
         const int w = effects != nullptr ? effects->getWidth() : getWidth();
         setBounds (juce::String ("parent.width - ") + juce::String (w) + ", 0, left + parent.width, top+parent.height");
@@ -166,7 +166,7 @@ void SxSlideInComponent::slideOut (bool closeRequested)
     sxSetBoundsExpression (*this, {});
     animator.animateComponent (this, { getWidth() + 1, 0, getWidth(), getHeight() }, 1.0f, 500, false, 0.5, 0.5, 10);
     startTimer (200, 1000);
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
 }
 
@@ -182,7 +182,7 @@ void SxSlideInComponent::dismiss()
 
 bool SxSlideInComponentDocumentActive::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr && target != nullptr && target == host->getImageView();
 }
 

@@ -180,7 +180,7 @@ void SxCustomImageComponent::setImageFile (const juce::String& path, bool notify
 
 void SxCustomImageComponent::buttonClicked (juce::Button* b)
 {
-    if (b->getName() == "SxCustomImageComponentCloseButton")
+    if (b == closeButton)
     {
         for (auto* c : callbacks)
             c->customImageReset();

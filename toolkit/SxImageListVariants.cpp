@@ -46,7 +46,7 @@ void MultiSelectionImageList::buttonClicked (juce::Button* button)
 #include "toolkit/ImageListModal.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxDecorative.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -59,7 +59,7 @@ void SxHorizontalMobileImageList::slidePanelOut()
 {
     if (panel == nullptr)
         return;
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (panel);
     if (auto* parent = panel->getParentComponent())
         parent->removeChildComponent (panel);
@@ -78,7 +78,7 @@ void SxHorizontalMobileImageList::buttonClicked (juce::Button* button)
             scroller->setViewPosition (savedViewPosition);
         main->addAndMakeVisible (panel);
         panel->setBounds (0, main->getHeight() - 10 - panel->getHeight(), main->getWidth(), panel->getHeight());
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->showModalPopup (panel, 0);
         opened = true;
         return;

@@ -1,5 +1,5 @@
 #include "toolkit/SxIndicators.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -94,7 +94,7 @@ SxTextEditSimpleDialog::SxTextEditSimpleDialog (const juce::String& name, SxText
     : owner (textOwner)
 {
     setName (name);
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (host != nullptr && host->getPopupParent() != nullptr)
         host->getPopupParent()->addAndMakeVisible (this);
     setBounds ("(parent.width / 2) - (width / 2), -201, left+400, top+200");
@@ -169,7 +169,7 @@ void SxTextEditSimpleDialog::buttonClicked (juce::Button* b)
     animator.animateComponent (this, { getX(), getY() - getHeight() - 47, getWidth(), getHeight() }, 1.0f, 400, false,
                                0.5, 0.5, 9);
     animator.addChangeListener (this);
-    if (owner != nullptr && b->getName() == "SxTextEditSimpleDialogDoneButton")
+    if (owner != nullptr && b == okButton)
     {
         juce::Component::unfocusAllComponents();
         owner->textEditDone (editor->getText(), this);
@@ -183,7 +183,7 @@ void SxTextEditSimpleDialog::buttonClicked (juce::Button* b)
 void SxTextEditSimpleDialog::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     animator.removeChangeListener (this);
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
     delete this;
 }
@@ -211,7 +211,7 @@ SxAlertFadeMessage::SxAlertFadeMessage (const juce::String& name, const juce::St
 {
     setName (name);
     if (parent == nullptr)
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             parent = host->getPopupParent();
     if (parent != nullptr)
         parent->addAndMakeVisible (this);

@@ -1,6 +1,6 @@
 #include "toolkit/SxLabelSliderPro.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 
 namespace
@@ -148,7 +148,7 @@ void SxProBrushSizeSlider::sliderValueChanged (juce::Slider*)
             brushPreview = new SxBrushSizeComponent (size);
         brushPreview->setBounds (0, 0, 150, 150);
         previewBackground->addAndMakeVisible (brushPreview);
-        auto* host = SxPopupHost::getInstance();
+        auto* host = SxServices::current().popups;
         auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
         const auto target = parent != nullptr && getParentComponent() != nullptr
                                 ? parent->getLocalArea (getParentComponent(), getBounds())

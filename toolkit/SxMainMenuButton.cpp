@@ -1,5 +1,5 @@
 #include "toolkit/SxMainMenuButton.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 
 SxMainMenuButton::SxMainMenuButton (const juce::String& name, const juce::Image& icon, const juce::String& tooltip)
@@ -45,7 +45,7 @@ bool SxMainMenuButton::reports() const
 
 void SxMainMenuButton::report()
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (auto* receiver = host != nullptr ? host->getAppControlReceiver() : nullptr)
         receiver->controlChanged (this);
 }

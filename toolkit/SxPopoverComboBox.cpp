@@ -1,6 +1,6 @@
 #include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -90,7 +90,7 @@ void SxPopoverComboBox::clearRows()
 
 void SxPopoverComboBox::showPopover (juce::Component* target)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* mainWindow = host != nullptr ? host->getPopupParent() : nullptr;
     if (target == nullptr || mainWindow == nullptr || callOut != nullptr)
         return;
@@ -150,7 +150,7 @@ void SxPopoverComboBox::closeCallOut()
         return;
     if (callOut->isCurrentlyModal (false))
     {
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (callOut);
         else
             callOut->exitModalState (0);

@@ -1,7 +1,7 @@
 #include "toolkit/SxPreferenceComponent.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCheckbox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxUserSettings.h"
@@ -109,24 +109,23 @@ void SxPreferenceComponent::buttonClicked (juce::Button* button)
 {
     if (button == nullptr)
         return;
-    auto* host = SxPopupHost::getInstance();
-    if (host == nullptr)
-        return;
+    const auto& services = SxServices::current();
     if (button->getName() == "savePreferenceDoneButton")
     {
-        if (auto* receiver = host->getAppControlReceiver())
+        if (auto* receiver = services.popups != nullptr ? services.popups->getAppControlReceiver() : nullptr)
             receiver->controlChanged (button);
     }
     else if (button->getName() == "rebuildButton")
     {
-        host->rebuildPresets();
+        if (services.settings != nullptr)
+            services.settings->rebuildPresets();
     }
 }
 
 void SxPreferenceComponent::controlChanged (juce::Component* sender)
 {
     auto& settings = sxUserSettings();
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().settings;
     if (sender != nullptr && sender->getName() == "showTooltips")
     {
         settings.setValue ("showToolTips", showTooltipsCheckbox->isChecked());

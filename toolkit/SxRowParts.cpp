@@ -1,6 +1,6 @@
 #include "toolkit/SxRowParts.h"
 #include "toolkit/GenericImageList.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 juce::Label* sxMakeRowCaption (juce::Component& row, const juce::String& componentName, const juce::String& text, int x,
                                int y, int w, int h, juce::Justification justification)
@@ -18,7 +18,7 @@ juce::Label* sxMakeRowCaption (juce::Component& row, const juce::String& compone
 SxSliderBase* sxMakeRowSlider (juce::Component& row, const juce::String& name, juce::Component* popupParent)
 {
     if (popupParent == nullptr)
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             popupParent = host->getPopupParent();
 
     auto* s = new SxSliderBase (name);

@@ -1,7 +1,7 @@
 #include "toolkit/SxSlideInDialog.h"
 #include "imagecore/SxPixelOps.h"
 #include "toolkit/SxComponent.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 namespace
 {
@@ -24,7 +24,7 @@ void SxSlideInDialogPassMessage::messageCallback()
     auto* d = dialog.getComponent();
     if (d == nullptr)
         return;
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         if (auto* view = host->getImageView(); view != nullptr && view->isShowing())
             view->grabKeyboardFocus();
     deliver (*d);
@@ -37,7 +37,7 @@ SxSlideInDialog::SxSlideInDialog (const juce::String& name, int width, int heigh
     setName (name);
     setComponentID (name);
 
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (auto* parent = host != nullptr ? host->getPopupParent() : nullptr)
     {
         parent->addAndMakeVisible (this);
@@ -96,7 +96,7 @@ void SxSlideInDialog::slideIn()
     animator.animateComponent (this, b.withY (b.getY() + b.getHeight() - 24), 1.0f, slideInMs, false, 0.0, 0.0,
                                backOut);
 
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->showModalPopup (this, 1);
 }
 
@@ -129,7 +129,7 @@ void SxSlideInDialog::buttonClicked (juce::Button* button)
     clickedButton = button;
     animator.addChangeListener (this);
 
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
     else if (isCurrentlyModal (false))
         exitModalState (0);

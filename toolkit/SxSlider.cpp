@@ -1,5 +1,5 @@
 #include "toolkit/SxSlider.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
 #include <cmath>
@@ -83,7 +83,7 @@ SxSlider::SxSlider (const juce::String& name, juce::Component* popupParent)
     sxSetBoundsExpression (*slider, "0, 0, left + parent.width - 5, top + 20");
 
     if (popupParent == nullptr)
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             popupParent = host->getPopupParent();
 
     slider->setRange (0.0, 1.0, 0.01);

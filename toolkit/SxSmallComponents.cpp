@@ -1,24 +1,5 @@
 #include "toolkit/SxSmallComponents.h"
-#include "toolkit/SxPopupHost.h"
-
-namespace
-{
-SxPopupHost* registeredHost = nullptr;
-}
-
-SxPopupHost* SxPopupHost::getInstance() noexcept
-{
-    return registeredHost;
-}
-void SxPopupHost::registerInstance (SxPopupHost* host) noexcept
-{
-    registeredHost = host;
-}
-void SxPopupHost::unregisterInstance (SxPopupHost* host) noexcept
-{
-    if (registeredHost == host)
-        registeredHost = nullptr;
-}
+#include "toolkit/SxServices.h"
 
 //==============================================================================
 SxRoundedComponent::SxRoundedComponent (const juce::String& name, float corner, bool titleBar, bool squareBottom,
@@ -90,13 +71,13 @@ SxInputCloseComponent::SxInputCloseComponent (const juce::String& name)
     : SxComponent (name)
 {
     dismissDelegate = nullptr;
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->showModalPopup (this, 0);
 }
 
 void SxInputCloseComponent::dismiss()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
     if (dismissDelegate != nullptr)
         dismissDelegate->componentDismissed (this);
@@ -133,7 +114,7 @@ void SxColorComponent::paint (juce::Graphics& g)
 //==============================================================================
 void showBubbleMessage (juce::Component* target, juce::AttributedString text, const float offset[2], int durationMs)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
     if (parent == nullptr || target == nullptr)
         return;

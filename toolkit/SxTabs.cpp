@@ -1,6 +1,6 @@
 #include "toolkit/SxTabs.h"
 #include "toolkit/SxButtons.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
@@ -14,12 +14,6 @@ juce::Colour fromPacked (juce::uint32 w)
 {
     return juce::Colour ((juce::uint8) ((w >> 8) & 0xffu), (juce::uint8) ((w >> 16) & 0xffu),
                          (juce::uint8) ((w >> 24) & 0xffu), (juce::uint8) (w & 0xffu));
-}
-
-SxMainTabController::LayerPageWriter& layerPageWriter()
-{
-    static SxMainTabController::LayerPageWriter writer = nullptr;
-    return writer;
 }
 
 SxTabSegmentButton* makeHomeTabButton()
@@ -204,7 +198,7 @@ SxTabTextAnimationComponent::~SxTabTextAnimationComponent()
 
 juce::Component* SxTabTextAnimationComponent::host() const
 {
-    auto* popupHost = SxPopupHost::getInstance();
+    auto* popupHost = SxServices::current().popups;
     return popupHost != nullptr ? popupHost->getPopupParent() : nullptr;
 }
 
@@ -297,11 +291,6 @@ void SxMainTabController::forgetDeletedPages()
         selectedIndex = (int) (std::find (pages.begin(), pages.end(), selected) - pages.begin());
 }
 
-void SxMainTabController::setLayerPageWriter (LayerPageWriter writer)
-{
-    layerPageWriter() = writer;
-}
-
 void SxMainTabController::clearPages()
 {
     removeAllChildren();
@@ -348,8 +337,8 @@ void SxMainTabController::selectPage (int index, bool storeInLayer)
     page->setAlpha (1.0f);
     selectedIndex = index;
 
-    if (layer != nullptr && storeInLayer && layerPageWriter() != nullptr)
-        layerPageWriter() (layer, index);
+    if (storeInLayer && storeChosenPage)
+        storeChosenPage (index);
     if (page->ownerCallback != nullptr)
         page->ownerCallback->mainTabChanged (page);
 }

@@ -3,9 +3,9 @@
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxLayout.h"
 #include <JuceHeader.h>
+#include <functional>
 #include <vector>
 
-class Layer;
 class SxLabel;
 class SxMainTabController;
 class SxTabTextAnimationComponent;
@@ -137,12 +137,9 @@ public:
 
     void timerCallback (int) override {}
 
-    // The layer library stores a chosen page index in its layer through this writer, installed
-    // once by that library (the toolkit cannot see the layer class).
-    using LayerPageWriter = void (*) (Layer*, int);
-    static void setLayerPageWriter (LayerPageWriter writer);
-
-    Layer* layer = nullptr;                   // not owned
+    // Keeps the page the user chose (the frame stores it in the layer whose pages these are);
+    // empty: the choice is kept nowhere.
+    std::function<void (int)> storeChosenPage;
     SxTabSegmentController* tabRow = nullptr; // not owned
     juce::int32 selectedIndex = -1;
     std::vector<SxMainTabComponent*> pages; // children, owned by their layer

@@ -1,6 +1,6 @@
 #include "toolkit/SxTool.h"
 #include "toolkit/SxComponent.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <cmath>
 
 namespace
@@ -48,7 +48,7 @@ void SxTool::applyButtonImages()
 
 void SxTool::buttonClicked (juce::Button*)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().tools)
         host->setActiveTool (active ? nullptr : this);
 }
 
@@ -105,7 +105,7 @@ float SxTool::fitZoomOf (SxToolDocument& view, float scale)
 
 bool SxTool::gesturesEnabled() const
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().tools;
     return host != nullptr && host->isHostMode (7);
 }
 

@@ -9,7 +9,7 @@ class SxComponent;
 // Base of every tool that works directly on the image: at once the small image button that shows
 // the tool in a tool strip or the top bar, and the receiver of the image view's pointer, paint and
 // key traffic while it is the current tool. The application keeps the current tool and switches
-// tools through SxPopupHost::setActiveTool; callers test isActive before every call into a tool.
+// tools through SxToolService::setActiveTool; callers test isActive before every call into a tool.
 //
 // The button itself takes no mouse clicks: they pass through to whatever lies under it.
 class SxTool : public juce::ImageButton, public juce::Button::Listener, public juce::MultiTimer, public SxViewTool

@@ -1,7 +1,7 @@
 #include "toolkit/SxToolTabController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxTool.h"
 #include <algorithm>
 
@@ -13,10 +13,7 @@ bool listHas (const std::vector<SxTool*>& list, const SxTool* tool)
 }
 } // namespace
 
-SxToolTabController::SxToolTabController (LayerManager* manager)
-    : layerManager (manager)
-{
-}
+SxToolTabController::SxToolTabController() = default;
 
 SxToolTabController::~SxToolTabController()
 {
@@ -69,14 +66,14 @@ void SxToolTabController::rebuildToolStrip (bool withLayerTools, bool showToolPa
     delete divider;
     divider = nullptr;
 
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().tools;
     std::vector<SxTool*> appTools, layerTools;
     SxTool* layerActive = nullptr;
     bool oneLayer = false;
     if (host != nullptr)
     {
         appTools = host->getApplicationTools();
-        oneLayer = host->getSelectedLayerTools (layerManager, layerTools, layerActive);
+        oneLayer = host->getSelectedLayerTools (layerTools, layerActive);
     }
 
     if (appTools.empty() && ! (oneLayer && ! layerTools.empty()))
@@ -147,7 +144,7 @@ void SxToolTabController::toolChanged (SxTool* tool, bool active)
         toolPanel->removeAllChildren();
     if (! active || tool == nullptr)
         return;
-    if (auto* host = SxPopupHost::getInstance(); host != nullptr && listHas (host->getApplicationTools(), tool))
+    if (auto* host = SxServices::current().tools; host != nullptr && listHas (host->getApplicationTools(), tool))
         activeTool = tool;
     if (toolPanel != nullptr && tool->optionPanel != nullptr)
         toolPanel->addAndMakeVisible (tool->optionPanel);

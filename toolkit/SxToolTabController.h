@@ -4,7 +4,6 @@
 #include "toolkit/SxTabs.h"
 #include <vector>
 
-class LayerManager;
 class SxTool;
 
 // The tool strip: the application's tool buttons, then (on request) the selected layer's, a
@@ -19,7 +18,7 @@ class SxToolTabController : public SxComponent,
                             public SxMainTabControllerCallback
 {
 public:
-    explicit SxToolTabController (LayerManager* manager);
+    SxToolTabController();
     ~SxToolTabController() override;
 
     // Disabling lays "blockingComponent" over the strip; enabling removes it.
@@ -36,8 +35,7 @@ public:
     SxComponent* blockingComponent = nullptr;
     // "toolInsideUIComponent": shows the active tool's option panel.
     SxComponent* toolPanel = nullptr;
-    LayerManager* layerManager = nullptr; // not owned
-    SxTool* activeTool = nullptr;         // not owned
+    SxTool* activeTool = nullptr; // not owned
 
     // Tool buttons are this far apart; the option area starts this far after the last one.
     static constexpr int toolPitch = 39;

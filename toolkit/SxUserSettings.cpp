@@ -1,9 +1,9 @@
 #include "toolkit/SxUserSettings.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 
 juce::PropertySet& sxUserSettings()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().settings)
         if (auto* store = host->getSettingsStore())
             return *store;
     static juce::PropertySet runOnly;
@@ -12,7 +12,7 @@ juce::PropertySet& sxUserSettings()
 
 void sxSaveUserSettings()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().settings)
         host->saveSettingsStore();
 }
 

@@ -7,7 +7,7 @@
 #include "platform/OwnFiles.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 #include <cmath>
@@ -203,7 +203,7 @@ void SxColorPaletteList::show (SxColorPaletteListCallback* newCallback)
     reload();
     setBounds (juce::String ("parent.width, 0, left + parent.width, top+parent.height"));
 
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     juce::Component* holder = host != nullptr ? host->getEffectControlPanel() : nullptr;
     if (holder == nullptr && host != nullptr)
         holder = host->getPopupParent();
@@ -332,7 +332,7 @@ void SxColorPaletteList::dismiss()
 {
     animator.animateComponent (this, getBounds().withX (getWidth() + 1), 1.0f, 500, false, 0.5, 0.5, 10);
     startTimer (deleteTimer, 400);
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
     else if (isCurrentlyModal (false))
         exitModalState (0);

@@ -2,7 +2,7 @@
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 
 namespace
@@ -84,7 +84,7 @@ void SxTransparentColorPicker::buttonClicked (juce::Button* button)
     }
     if (button != this || isOpen())
         return;
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* app = host != nullptr ? host->getPopupParent() : nullptr;
     if (useDialog && app != nullptr)
         openFullDialog (app);

@@ -3,7 +3,7 @@
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxLayout.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
 
@@ -63,7 +63,7 @@ SxGenericSlideLayoutComponent::~SxGenericSlideLayoutComponent()
     animator.cancelAllAnimations (false);
     if (panel != nullptr)
     {
-        if (auto* host = SxPopupHost::getInstance(); host != nullptr && panel->isCurrentlyModal (false))
+        if (auto* host = SxServices::current().popups; host != nullptr && panel->isCurrentlyModal (false))
             host->hideModalPopup (panel);
         delete panel.getComponent(); // its children (the scroller with the content and layout) go with it
     }
@@ -76,7 +76,7 @@ SxGenericSlideLayoutComponent::~SxGenericSlideLayoutComponent()
 
 juce::Component* SxGenericSlideLayoutComponent::applicationComponent() const
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr ? host->getPopupParent() : nullptr;
 }
 
@@ -97,7 +97,7 @@ void SxGenericSlideLayoutComponent::buildInterface()
     addCaption (*openButton, "randomButtonButtonLabel", buttonText);
 
     panel = new SxGenericSlideLayoutComponentModalContainer (this);
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* effectPanel = host != nullptr ? host->getEffectControlPanel() : nullptr;
     auto* buildParent = effectPanel != nullptr ? effectPanel : applicationComponent();
     if (buildParent != nullptr)
@@ -209,7 +209,7 @@ void SxGenericSlideLayoutComponent::buttonClicked (juce::Button* button)
         startTimer (restOpenTimer, slideMs);
         stopTimer (parkTimer);
         openButton->setName ("ImageButtonOpened");
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->showModalPopup (panel, 0);
         autoCloseCheckbox->setChecked (GenericImageList::shouldCloseAfterChoice());
         open = true;
@@ -255,7 +255,7 @@ void SxGenericSlideLayoutComponent::timerCallback (int timerId)
         sxSetBoundsExpression (*panel, parkedBounds);
         break;
     case endModalTimer:
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().popups)
             host->hideModalPopup (panel);
         break;
     default:

@@ -1,7 +1,7 @@
 #include "toolkit_extra/SxInfoWizardController.h"
 #include "imagecore/GenericAppServices.h"
 #include "toolkit/SxButtons.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxUserSettings.h"
 
@@ -95,7 +95,7 @@ SxInfoWizardController* SxInfoWizardController::open (const std::vector<juce::Im
         return nullptr;
     auto* wizard = new SxInfoWizardController (pages, url, pageSize);
     sxMarkShown (key);
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->showModalPopup (wizard, 0);
     else
         wizard->enterModalState (false, nullptr, false);
@@ -108,7 +108,7 @@ SxInfoWizardController::SxInfoWizardController (const std::vector<juce::Image>& 
     , pages (p)
     , url (address)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* parent = host != nullptr ? host->getPopupParent() : nullptr;
     const int w = (int) pageSize.x, h = (int) pageSize.y + bottomBarHeight;
     if (parent != nullptr)
@@ -265,7 +265,7 @@ void SxInfoWizardController::buttonClicked (juce::Button* button)
     }
     else if (name == "urlButton")
     {
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().webLinks)
         {
             if (url == "infoPage")
                 host->openProductInfoPage();
@@ -303,7 +303,7 @@ void SxInfoWizardController::mouseDown (const juce::MouseEvent& e)
 
 void SxInfoWizardController::close()
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (this);
     else if (isCurrentlyModal (false))
         exitModalState (0);
@@ -317,14 +317,14 @@ void SxInfoWizardController::dismiss()
 
 bool SxInfoWizardController::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     auto* target = host != nullptr ? host->getApplicationDropTarget() : nullptr;
     return target != nullptr && target->isInterestedInFileDrag (files);
 }
 
 void SxInfoWizardController::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     if (host != nullptr)
         host->hideModalPopup (this);
     if (auto* target = host != nullptr ? host->getApplicationDropTarget() : nullptr)

@@ -5,7 +5,7 @@
 #include "toolkit/SxLabelSegmentController.h"
 #include "toolkit/SxColourChipSeam.h"
 #include "toolkit/SxColourChipSeam.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxUserSettings.h"
@@ -149,7 +149,7 @@ void SxNewProjectWizard::nullChildPointers()
 void SxNewProjectWizard::buildInterface()
 {
     resetState();
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         imageView = host->getImageView();
     if (imageView != nullptr)
         imageView->addMouseListener (this, false);
@@ -446,7 +446,7 @@ void SxNewProjectWizard::controlChanged (juce::Component* sender)
         if (name == "openProjectButton" && owner != nullptr)
             owner->openProjectRequested (this);
         if (name == "urlButton")
-            if (auto* host = SxPopupHost::getInstance())
+            if (auto* host = SxServices::current().webLinks)
                 host->openWebPage (url);
 
         const juce::String presetNames[] = { "squareImageSizeButton", "tallImageSizeButton", "wideImageSizeButton" };

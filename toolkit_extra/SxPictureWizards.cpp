@@ -1,18 +1,18 @@
 #include "toolkit_extra/SxPictureWizards.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUserSettings.h"
 
 namespace
 {
 juce::Component* popupParent()
 {
-    auto* host = SxPopupHost::getInstance();
+    auto* host = SxServices::current().popups;
     return host != nullptr ? host->getPopupParent() : nullptr;
 }
 
 void showModal (juce::Component* c, int mode)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->showModalPopup (c, mode);
     else
         c->enterModalState (false, nullptr, false);
@@ -20,7 +20,7 @@ void showModal (juce::Component* c, int mode)
 
 void hideModal (juce::Component* c)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().popups)
         host->hideModalPopup (c);
     else if (c->isCurrentlyModal (false))
         c->exitModalState (0);

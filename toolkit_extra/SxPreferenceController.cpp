@@ -1,7 +1,7 @@
 #include "toolkit_extra/SxPreferenceController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxUserSettings.h"
 #include "toolkit_extra/SxWizardSeams.h"
@@ -120,7 +120,7 @@ void SxPreferenceController::buttonClicked (juce::Button* button)
     }
     else if (button->getName() == "rebuildButton")
     {
-        if (auto* host = SxPopupHost::getInstance())
+        if (auto* host = SxServices::current().settings)
             host->rebuildPresets();
         closePanel (button);
     }

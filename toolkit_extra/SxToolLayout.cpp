@@ -1,7 +1,7 @@
 #include "toolkit_extra/SxToolLayout.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxTool.h"
 
 SxToolLayoutComponent::SxToolLayoutComponent (juce::String entryName, juce::Image normal, juce::Image over,
@@ -25,7 +25,7 @@ namespace
 {
 void switchTool (SxTool* tool)
 {
-    if (auto* host = SxPopupHost::getInstance())
+    if (auto* host = SxServices::current().tools)
         host->setActiveTool (tool);
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include "imagecore/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorPicker.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -32,7 +32,7 @@ std::unique_ptr<SxImageRgbaBytes> knownPicture()
 
 // The frame as the picker sees it: a window with a chip in a bar and the real image view below,
 // showing the known picture at zoom 4 from (100, 50) of the view.
-struct Frame : SxPopupHost
+struct Frame : SxPopupService
 {
     Frame()
         : picture (knownPicture())
@@ -49,11 +49,9 @@ struct Frame : SxPopupHost
         window.addToDesktop (0);
         window.setVisible (true);
         history.init();
-        SxPopupHost::registerInstance (this);
     }
     ~Frame() override
     {
-        SxPopupHost::unregisterInstance (this);
         view.setDocumentImage (nullptr);
         window.removeFromDesktop();
     }
@@ -65,7 +63,6 @@ struct Frame : SxPopupHost
     }
     juce::Component* getPopupParent() override { return &window; }
     juce::Component* getImageView() override { return &view; }
-    SxColourHistoryStore* getColourHistory() override { return &history; }
 
     // A release of the pointer at a point of the picture (in picture pixels), delivered by the view.
     void releaseOverPicture (float px, float py)
@@ -80,6 +77,7 @@ struct Frame : SxPopupHost
     juce::Component window;
     GenericAppDocument view;
     ColorHistoryAddon history;
+    SxScopedServices services { SxServices { this, nullptr, nullptr, &history } };
 };
 
 struct Owner : SxColorPickerCallback

@@ -107,7 +107,7 @@ TEST (LayerPages, ThePageTheUserChoosesIsStoredInTheLayer)
     switcher.setSize (256, 500);
     switcher.tabRow = &row;
     row.pageController = &switcher;
-    switcher.layer = &layer;
+    switcher.storeChosenPage = [&layer] (int index) { layer.layerNumber = index; };
     for (auto* p : layer.getTabs())
         switcher.addPage (dynamic_cast<SxMainTabComponent*> (p));
     switcher.layoutTabs();
@@ -155,7 +155,7 @@ TEST (LayerPages, EveryLookBuildsItsAdjustPageAndReleasesIt)
         SxMainTabController switcher;
         switcher.tabRow = &row;
         row.pageController = &switcher;
-        switcher.layer = look.get();
+        switcher.storeChosenPage = [&look] (int index) { look->layerNumber = index; };
         switcher.addPage (adjust);
         switcher.layoutTabs();
         EXPECT_EQ (adjust->getAlpha(), 1.0f);

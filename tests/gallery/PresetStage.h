@@ -3,13 +3,16 @@
 #include "effects/Layer.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetManager.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <memory>
 
 // The bottom edge of a main window as the preset bars see it: the pop-up and bar hosts, the preset
 // settings and a grey backdrop. The stage is the hosts only while a derived stage builds its bar
 // (HostScope), so that drawing one section never changes what another one finds.
-class PresetStageBase : public juce::Component, public SxPopupHost, public PresetBarHost, public PresetManagerCallback
+class PresetStageBase : public juce::Component,
+                        public SxPopupService,
+                        public PresetBarHost,
+                        public PresetManagerCallback
 {
 public:
     ~PresetStageBase() override
@@ -45,23 +48,19 @@ protected:
     {
         explicit HostScope (PresetStageBase& stage)
             : self (stage)
-            , previousPopups (SxPopupHost::getInstance())
+            , popups (SxServices { &stage })
             , previousBar (PresetBarHost::getInstance())
         {
-            SxPopupHost::registerInstance (&self);
             PresetBarHost::registerInstance (&self);
         }
         ~HostScope()
         {
-            SxPopupHost::unregisterInstance (&self);
             PresetBarHost::unregisterInstance (&self);
-            if (previousPopups != nullptr)
-                SxPopupHost::registerInstance (previousPopups);
             if (previousBar != nullptr)
                 PresetBarHost::registerInstance (previousBar);
         }
         PresetStageBase& self;
-        SxPopupHost* previousPopups;
+        SxScopedServices popups;
         PresetBarHost* previousBar;
     };
 };

@@ -7,7 +7,7 @@
 #include "support/LoopbackHttpsServer.h"
 #include "support/TestSupport.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -35,7 +35,7 @@ juce::String feedText (const juce::String& id, const juce::String& imageURL, con
 
 // The application component as the banner sees it: a parent with a products button, recording
 // what is made modal.
-struct FakeHost : public SxPopupHost
+struct FakeHost : public SxPopupService
 {
     FakeHost()
     {
@@ -44,9 +44,7 @@ struct FakeHost : public SxPopupHost
         products.setComponentID ("productsButton");
         products.setBounds (1100, 10, 40, 30);
         parent.addAndMakeVisible (products);
-        registerInstance (this);
     }
-    ~FakeHost() override { unregisterInstance (this); }
     void showModalPopup (juce::Component* popup, int mode) override
     {
         shown.push_back (popup);
@@ -59,6 +57,7 @@ struct FakeHost : public SxPopupHost
     juce::Component products;
     std::vector<juce::Component*> shown, hidden;
     std::vector<int> modes;
+    SxScopedServices services { SxServices { this } };
 };
 
 struct RecordingCallback : public SxAdvertisementCallback

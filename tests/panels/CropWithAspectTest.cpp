@@ -2,7 +2,7 @@
 #include "panels/CropWithAspectController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -10,21 +10,20 @@
 namespace
 {
 // The application component as the call-out sees it: 900 x 600 inside a window component.
-struct AspectHost : public SxPopupHost
+struct AspectHost : public SxPopupService
 {
     AspectHost()
     {
         window.setSize (900, 600);
         app.setSize (900, 600);
         window.addAndMakeVisible (app);
-        SxPopupHost::registerInstance (this);
     }
-    ~AspectHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component* c, int) override { shown.push_back (c); }
     void hideModalPopup (juce::Component* c) override { hidden.push_back (c); }
     juce::Component* getPopupParent() override { return &app; }
     juce::Component window, app;
     std::vector<juce::Component*> shown, hidden;
+    SxScopedServices services { SxServices { this } };
 };
 
 struct Receiver : CropWithAspectCallback

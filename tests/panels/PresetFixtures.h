@@ -8,7 +8,7 @@
 #include "panels/PresetBarHost.h"
 #include "panels/PresetImageList.h"
 #include "toolkit/SxClock.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,16 +28,15 @@ public:
     juce::String type, style;
 };
 
-class FakePopupHost : public SxPopupHost
+class FakePopupHost : public SxPopupService
 {
 public:
-    FakePopupHost() { registerInstance (this); }
-    ~FakePopupHost() override { unregisterInstance (this); }
     void showModalPopup (juce::Component* popup, int) override { modal.add (popup); }
     void hideModalPopup (juce::Component* popup) override { modal.removeAllInstancesOf (popup); }
     juce::Component* getPopupParent() override { return &parent; }
     juce::Array<juce::Component*> modal;
     juce::Component parent;
+    SxScopedServices services { SxServices { this } };
 };
 
 class FakeBarHost : public PresetBarHost

@@ -6,9 +6,15 @@
 
 namespace
 {
-struct ZoomHost : public tw::test::PopupTestHost
+struct ZoomHost : public tw::test::PopupTestHost, public SxDocumentZoom
 {
-    using PopupTestHost::PopupTestHost;
+    explicit ZoomHost (bool onDesktop)
+        : PopupTestHost (onDesktop)
+    {
+        auto services = SxServices::current();
+        services.zoom = this;
+        SxServices::install (services);
+    }
     float zoom = 1.0f;
     float getDocumentZoom() override { return zoom; }
 };

@@ -2,7 +2,7 @@
 #include "imagecore/SettingsFile.h"
 #include "support/TestSupport.h"
 #include "toolkit/SxColourHistoryStore.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <JuceHeader.h>
 #include <cstdlib>
 #include <memory>
@@ -48,7 +48,7 @@ struct HistoryRecorder : public SxColourHistoryStore
 // Stands in for the application component: a 1000 x 700 window (on the desktop when asked, so that
 // synthetic mouse and key events can be sent through its peer) with an image view filling its lower
 // part, registered as the popup host while it lives. Pop-ups become modal as the frame makes them.
-class PopupTestHost : public SxPopupHost
+class PopupTestHost : public SxPopupService, public SxSettingsService
 {
 public:
     explicit PopupTestHost (bool onDesktop)
@@ -65,12 +65,13 @@ public:
             window.addToDesktop (0);
             window.setVisible (true);
         }
-        SxPopupHost::registerInstance (this);
+        previousServices = SxServices::current();
+        SxServices::install ({ this, this, nullptr, &history });
     }
 
     ~PopupTestHost() override
     {
-        SxPopupHost::unregisterInstance (this);
+        SxServices::install (previousServices);
         if (window.isOnDesktop())
             window.removeFromDesktop();
     }
@@ -93,7 +94,6 @@ public:
     bool isClosing() override { return closing; }
     juce::Component* getImageView() override { return &imageView; }
     SxControlChangedCallback* getAppControlReceiver() override { return appReceiver; }
-    SxColourHistoryStore* getColourHistory() override { return &history; }
 
     // A mouse event through the window's peer at a point in window coordinates.
     void mouse (juce::Point<float> at, bool buttonDown)
@@ -133,6 +133,8 @@ public:
     bool closing = false;
 
 private:
+    SxServices previousServices;
+
     // JUCE sets up its X11 error handling (which ignores the harmless errors of a bare X server
     // without a window manager) only when it believes it runs a standalone application, which it
     // recognises by an installed application factory. None is ever called here.

@@ -1,4 +1,4 @@
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
 #include "SliderGestures.h"
@@ -419,14 +419,13 @@ TEST (SxSliderLookAndFeel, BarsTextBoxesBubblesAndTheColourSelectorCaptions)
 
 namespace
 {
-struct BubbleHost : SxPopupHost
+struct BubbleHost : SxPopupService
 {
-    BubbleHost() { SxPopupHost::registerInstance (this); }
-    ~BubbleHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
     juce::Component* getPopupParent() override { return &parent; }
     juce::Component parent;
+    SxScopedServices services { SxServices { this } };
 };
 
 struct WheelCounter : juce::Component

@@ -1,4 +1,4 @@
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include <gtest/gtest.h>
 
@@ -12,10 +12,8 @@ juce::Image render (juce::Component& c)
     return image;
 }
 
-struct FakeHost : SxPopupHost
+struct FakeHost : SxPopupService
 {
-    FakeHost() { SxPopupHost::registerInstance (this); }
-    ~FakeHost() override { SxPopupHost::unregisterInstance (this); }
     void showModalPopup (juce::Component* c, int mode) override
     {
         calls.add ("show " + c->getName() + " " + juce::String (mode));
@@ -24,6 +22,7 @@ struct FakeHost : SxPopupHost
     juce::Component* getPopupParent() override { return &parent; }
     juce::StringArray calls;
     juce::Component parent;
+    SxScopedServices services { SxServices { this } };
 };
 
 struct Delegate : SxDismissDelegate

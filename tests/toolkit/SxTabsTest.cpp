@@ -1,4 +1,4 @@
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSlider.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxTabs.h"
@@ -8,19 +8,15 @@
 namespace
 {
 // The application component as the bubble sees it: a 400 x 300 component.
-struct TabsHost : public SxPopupHost
+struct TabsHost : public SxPopupService
 {
-    TabsHost()
-    {
-        parent.setSize (400, 300);
-        SxPopupHost::registerInstance (this);
-    }
-    ~TabsHost() override { SxPopupHost::unregisterInstance (this); }
+    TabsHost() { parent.setSize (400, 300); }
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
     juce::Component* getPopupParent() override { return &parent; }
 
     SxComponent parent { "application" };
+    SxScopedServices services { SxServices { this } };
 };
 
 juce::Image solidTabImage (int size, juce::Colour colour)
@@ -51,14 +47,9 @@ bool takesClicks (const juce::Component* c)
 
 struct Recorded
 {
-    Layer* layer;
     int index;
 };
 std::vector<Recorded> storedPages;
-void recordPage (Layer* layer, int index)
-{
-    storedPages.push_back ({ layer, index });
-}
 
 struct PageWatcher : SxMainTabComponentCallback
 {
@@ -72,12 +63,11 @@ struct TabsFixture
     explicit TabsFixture (int n)
     {
         storedPages.clear();
-        SxMainTabController::setLayerPageWriter (recordPage);
         row.setSize (300, 30);
         switcher.setSize (256, 400);
         switcher.tabRow = &row;
         row.pageController = &switcher;
-        switcher.layer = fakeLayer;
+        switcher.storeChosenPage = [] (int index) { storedPages.push_back ({ index }); };
         for (int i = 0; i < n; ++i)
         {
             auto* page = new SxMainTabComponent (0, 0);
@@ -94,12 +84,9 @@ struct TabsFixture
         switcher.clearPages();
         for (auto* p : pages)
             delete p;
-        SxMainTabController::setLayerPageWriter (nullptr);
     }
 
     TabsHost host;
-    int layerStandIn = 0;
-    Layer* fakeLayer = reinterpret_cast<Layer*> (&layerStandIn); // never dereferenced by the toolkit
     SxTabSegmentController row;
     SxMainTabController switcher;
     PageWatcher watcher;
@@ -224,7 +211,6 @@ TEST (SxTabSegmentController, AClickOnAnotherTabShowsItsPageKeepsTheOthersAliveA
         EXPECT_EQ (page->getParentComponent(), &f.switcher);
     }
     ASSERT_EQ (storedPages.size(), 1u);
-    EXPECT_EQ (storedPages[0].layer, f.fakeLayer);
     EXPECT_EQ (storedPages[0].index, 2);
     EXPECT_EQ (f.watcher.changes.back(), f.pages[2]);
 

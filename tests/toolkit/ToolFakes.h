@@ -1,6 +1,6 @@
 #pragma once
 #include "toolkit/SxComponent.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxTool.h"
 #include <JuceHeader.h>
 #include <string>
@@ -34,10 +34,8 @@ struct ToolChangeLog : SxToolCallback
 
 // The application as the tools see it: a tool list, a pan tool, the selected layer's tools, and a
 // switch that keeps the frame's order (the old tool off, then the new one on).
-struct FakeToolHost : SxPopupHost
+struct FakeToolHost : SxPopupService, SxToolService
 {
-    FakeToolHost() { SxPopupHost::registerInstance (this); }
-    ~FakeToolHost() override { SxPopupHost::unregisterInstance (this); }
 
     void showModalPopup (juce::Component*, int) override {}
     void hideModalPopup (juce::Component*) override {}
@@ -57,7 +55,7 @@ struct FakeToolHost : SxPopupHost
     std::vector<SxTool*> getApplicationTools() override { return appTools; }
     SxTool* getApplicationPanTool() override { return panTool; }
     bool isHostMode (int kind) override { return kind == 7 && photoLibraryHost; }
-    bool getSelectedLayerTools (LayerManager*, std::vector<SxTool*>& tools, SxTool*& active) override
+    bool getSelectedLayerTools (std::vector<SxTool*>& tools, SxTool*& active) override
     {
         if (! oneSelectedLayer)
             return false;
@@ -74,5 +72,6 @@ struct FakeToolHost : SxPopupHost
     bool oneSelectedLayer = false;
     std::vector<SxTool*> layerTools;
     SxTool* layerActiveTool = nullptr;
+    SxScopedServices services { SxServices { this, nullptr, this } };
 };
 } // namespace tw::test

@@ -13,7 +13,7 @@ struct StripFixture : ::testing::Test
     {
         host.appTools = { &pan, &eraser };
         host.panTool = &pan;
-        strip = std::make_unique<SxToolTabController> (nullptr);
+        strip = std::make_unique<SxToolTabController>();
         strip->setSize (400, 30);
     }
 

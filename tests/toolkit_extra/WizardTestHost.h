@@ -8,13 +8,16 @@
 
 namespace tw::test
 {
-class WizardTestHost : public PopupTestHost
+class WizardTestHost : public PopupTestHost, public SxWebLinks
 {
 public:
     WizardTestHost (const juce::File& settingsFile, bool onDesktop = false)
         : PopupTestHost (onDesktop)
         , settings (std::make_unique<SettingsFile> (settingsFile, false))
     {
+        auto services = SxServices::current();
+        services.webLinks = this;
+        SxServices::install (services);
     }
 
     juce::PropertySet* getSettingsStore() override { return settings.get(); }
@@ -28,6 +31,7 @@ public:
     void hideTooltips() override { events.add ("hideTooltips"); }
     void setUseImageLocation (bool use) override { events.add (use ? "imageLocation" : "savedLocation"); }
     void openWebPage (const juce::String& url) override { events.add ("open " + url); }
+    void openProductInfoPage() override {}
 
     // What a fresh reader of the file sees (the file as written, not the values held).
     juce::String storedValue (const juce::String& key, const juce::String& fallback = "<absent>") const

@@ -4,14 +4,14 @@
 #include "toolkit/SxNamingDialog.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxPopoverComboBox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include <memory>
 
 namespace
 {
 // A small stand-in for the application window: pop-ups that attach themselves to the popup host
 // are built while this stage is the host, then shown landed (no slide, not modal).
-class PopupStage : public SxComponent, public SxPopupHost
+class PopupStage : public SxComponent, public SxPopupService
 {
 public:
     PopupStage (int w, int h)
@@ -24,12 +24,8 @@ public:
     template <typename Make>
     void buildAsHost (Make&& make)
     {
-        auto* previous = SxPopupHost::getInstance();
-        SxPopupHost::registerInstance (this);
+        SxScopedServices asHost { SxServices { this } };
         make();
-        SxPopupHost::unregisterInstance (this);
-        if (previous != nullptr)
-            SxPopupHost::registerInstance (previous);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff3a3d42)); }

@@ -1,7 +1,7 @@
 #include "Gallery.h"
 #include "panels/SxPanTool.h"
 #include "toolkit/SxUiImages.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxToolTabController.h"
 #include "toolkit_extra/SxToolLayout.h"
@@ -28,12 +28,11 @@ juce::Component* optionLabel (const juce::String& text, int width)
 // Both tool bars on one dark strip: the frame's tool strip (pan tool active, its options on the
 // right) and a tool layout with three tools, the brush current and switched on. The section
 // answers the tools' requests as the application would while it is shown.
-class ToolBars : public juce::Component, public SxPopupHost
+class ToolBars : public juce::Component, public SxPopupService, public SxToolService
 {
 public:
     ToolBars()
     {
-        SxPopupHost::registerInstance (this);
         pan = std::make_unique<SxPanTool> ("panTool", art ("tool_pan-clear"), art ("tool_pan-hover"),
                                            art ("tool_pan-down"));
         pan->optionPanel->addAndMakeVisible (optionLabel ("Drag to move the photo, double-click to zoom", 300));
@@ -42,7 +41,7 @@ public:
         eraser = std::make_unique<SxTool> ("eraserTool", art ("tool_eraser2"), art ("tool_eraser2-hover"),
                                            art ("tool_eraser2-hover"));
 
-        strip = std::make_unique<SxToolTabController> (nullptr);
+        strip = std::make_unique<SxToolTabController>();
         addAndMakeVisible (*strip);
         strip->setBounds (10, 10, 520, 30);
         strip->rebuildToolStrip (true, true);
@@ -66,7 +65,6 @@ public:
     {
         strip.reset();
         layout.reset();
-        SxPopupHost::unregisterInstance (this);
     }
 
     void paint (juce::Graphics& g) override
@@ -104,6 +102,7 @@ private:
     std::unique_ptr<SxToolLayoutController> layout;
     SxTool* stripCurrent = nullptr;
     SxTool* layoutCurrent = nullptr;
+    SxScopedServices asHost { SxServices { this, nullptr, this } };
 };
 } // namespace
 

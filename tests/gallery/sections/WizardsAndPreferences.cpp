@@ -1,13 +1,14 @@
 #include "Gallery.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCheckbox.h"
-#include "toolkit/SxPopupHost.h"
+#include "toolkit/SxServices.h"
 #include "toolkit/SxPreferenceComponent.h"
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit_extra/SxGenericSlideLayoutComponent.h"
 #include "toolkit_extra/SxInfoWizardController.h"
 #include "toolkit_extra/SxNewProjectControls.h"
 #include "toolkit_extra/SxNewProjectWizard.h"
+#include <memory>
 #include "toolkit_extra/SxPictureWizards.h"
 #include "toolkit_extra/SxPreferenceController.h"
 #include "toolkit/SxLayout.h"
@@ -18,23 +19,17 @@ namespace
 // A dark stand-in for the application window that the pop-ups of one section are added to: it is
 // the popup host only while the section is made, and modal requests are ignored so that the
 // gallery stays usable.
-class WindowStandIn : public SxComponent, public SxPopupHost
+class WindowStandIn : public SxComponent, public SxPopupService
 {
 public:
     WindowStandIn (int w, int h)
         : SxComponent ("windowStandIn")
     {
         setSize (w, h);
-        previous = SxPopupHost::getInstance();
-        SxPopupHost::registerInstance (this);
+        asHost = std::make_unique<SxScopedServices> (SxServices { this });
     }
-    ~WindowStandIn() override { SxPopupHost::unregisterInstance (this); }
-    void release()
-    {
-        SxPopupHost::unregisterInstance (this);
-        if (previous != nullptr)
-            SxPopupHost::registerInstance (previous);
-    }
+    ~WindowStandIn() override { asHost.reset(); }
+    void release() { asHost.reset(); }
     void paint (juce::Graphics& g) override
     {
         g.fillAll (juce::Colour (120, 120, 120));
@@ -46,7 +41,7 @@ public:
     juce::Component* getPopupParent() override { return this; }
 
 private:
-    SxPopupHost* previous = nullptr;
+    std::unique_ptr<SxScopedServices> asHost;
 };
 
 // A tip picture drawn here: a framed card with a heading and a line of text.
