@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "app/CompositionRoot.h"
 #include "imagecore/PlistText.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppDocument.h"
@@ -39,12 +40,7 @@ GenericAppComponent::GenericAppComponent()
 {
     mainComponent = this;
     ColorHistoryAddon::init();
-    GenericAppServices::registerInstance (this);
-    EffectHost::registerInstance (this);
-    SxServices::install (toolkitServices());
-    PhotoFile::installAsImageFileLoader();
-    // Layers hold tools they cannot see; these two answer for them.
-    Layer::setToolAccess ({ [] (SxTool* tool) { return tool->isActive(); }, [] (SxTool* tool) { delete tool; } });
+    tw::app::wireApplication (*this);
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
@@ -80,7 +76,7 @@ GenericAppComponent::~GenericAppComponent()
     // A pointer to a component that is gone would only ever crash its caller.
     if (mainComponent == this)
         mainComponent = nullptr;
-    SxServices::withdraw (toolkitServices());
+    tw::app::unwireApplication (*this);
 }
 
 GenericAppComponent* GenericAppComponent::getInstance() noexcept

@@ -219,7 +219,7 @@ public:
     //==========================================================================
     // SxTool belongs to the toolkit's tool classes, which live outside this library. The two
     // things a layer needs of a tool it cannot see (whether it is active, and destroying it)
-    // come through these, installed once by the tool classes at start-up. Until they are
+    // come through these, installed once by the composition root at start-up. Until they are
     // installed no tool object exists, so a layer never has one to ask about.
     struct ToolAccess
     {
@@ -229,7 +229,7 @@ public:
     static void setToolAccess (ToolAccess access);
 
     // The layer panel's row maker: builds the row of a layer (hiding the visibility button of an
-    // always-rendered one). Installed by the layer panel; until then layers make no rows.
+    // always-rendered one). Installed by the composition root at start-up; until then no rows.
     using LayerItemMaker = LayerItem* (*) (Layer*);
     static void setLayerItemMaker (LayerItemMaker maker);
 

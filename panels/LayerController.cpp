@@ -13,15 +13,16 @@
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
 
-namespace
-{
-LayerItem* makeLayerRow (Layer* layer)
+LayerItem* LayerController::makeLayerRow (Layer* layer)
 {
     auto* row = new LayerItem (layer);
     if (layer != nullptr && layer->isAlwaysRendered())
         row->hideVisibilityCheckbox();
     return row;
 }
+
+namespace
+{
 
 juce::uint32 opaqueGrey (int level)
 {
@@ -42,7 +43,6 @@ LayerController::LayerController()
     setOpaque (true);
     setWantsKeyboardFocus (true);
     maximumRowCount = EffectHost::getInstance().getMaximumLayerCount();
-    Layer::setLayerItemMaker (&makeLayerRow);
 }
 
 LayerController::~LayerController()

@@ -60,6 +60,11 @@ public:
     static constexpr int noChange = 1000;
 
     LayerController();
+
+    // A layer's row as the panel shows it (an always-rendered layer's without its visibility
+    // button). The composition root makes it the layers' row maker, so that a layer can make its
+    // row before any panel exists.
+    static LayerItem* makeLayerRow (Layer* layer);
     ~LayerController() override;
 
     virtual LayerItem* getSelectedItem();

@@ -1,5 +1,6 @@
 #include "Gallery.h"
 #include "imagecore/SxImage.h"
+#include "tests/support/AppWiring.h"
 #include <algorithm>
 #include <iostream>
 
@@ -111,6 +112,7 @@ public:
     void initialise (const juce::String&) override
     {
         sxConfigurePixelAllocator();
+        tw::test::wireApplicationLibraries();
         const auto args = getCommandLineParameterArray();
         juce::String screenshot, filter;
         int width = 1400;
