@@ -28,6 +28,9 @@ struct RowStage
     // negative: that many, collapsed.
     RowStage (const std::vector<int>& subLayers, int width, int height)
     {
+        // The application's composition root gives the layers their row maker; without a main
+        // component this test wires the same one itself.
+        Layer::setLayerItemMaker (&LayerController::makeLayerRow);
         stack.appendLayer (new StaticImageLayer());
         for (int count : subLayers)
         {
