@@ -11,6 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 // The median of a posterised picture. Each channel holds at most 16 values, so a byte stands for
 // its rank among them and a window's counts fit 16 counters: one AVX2 register per channel, or
