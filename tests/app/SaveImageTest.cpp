@@ -99,6 +99,33 @@ TEST (ImageFileWriters, FailedWritesKeepTheOldFileAndLeaveNoTemporaryFile)
     EXPECT_TRUE (tw::loadImageFrom (target).isValid());
 }
 
+TEST (ImageFileWriters, TiffKeepsEachDirectionsResolution)
+{
+    tw::test::TempFolder tmp;
+    std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create (4, 3));
+    image->fill (0xff102030u);
+    struct Case
+    {
+        double dpiX, dpiY;
+    };
+    const Case cases[] = { { 72, 72 }, { 300, 150 }, { 96, 299.5 }, { 240.25, 72 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dpiX) + " x " + juce::String (c.dpiY));
+        const auto target = tmp.file ("res.tif");
+        const auto written = ImageFileWriters::writeTiff (target, *image, c.dpiX, c.dpiY);
+        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+        TIFF* tif = TIFFOpen (target.getFullPathName().toRawUTF8(), "r");
+        ASSERT_NE (tif, nullptr);
+        float xres = 0, yres = 0;
+        EXPECT_EQ (TIFFGetField (tif, TIFFTAG_XRESOLUTION, &xres), 1);
+        EXPECT_EQ (TIFFGetField (tif, TIFFTAG_YRESOLUTION, &yres), 1);
+        TIFFClose (tif);
+        EXPECT_FLOAT_EQ (xres, (float) c.dpiX);
+        EXPECT_FLOAT_EQ (yres, (float) c.dpiY);
+    }
+}
+
 TEST (ImageFileWriters, UnwritableFoldersAreReported)
 {
     tw::test::TempFolder tmp;

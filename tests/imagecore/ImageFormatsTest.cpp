@@ -97,44 +97,53 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
 
     struct Case
     {
-        juce::var res;
-        long long ppm;
-        double readBack;
+        juce::var resX, resY;
+        long long ppmX, ppmY;
+        double readBackX;
     };
     // Pixels per metre are rounded (72 dpi = 2834.65 gives 2835), so values read back from a
-    // file are written again unchanged.
+    // file are written again unchanged. Each direction keeps its own resolution (150 dpi =
+    // 5905.5 gives 5906); one that is missing counts as 72.
     const Case cases[] = {
-        { juce::var(), 2835, 72.00896453857422 },
-        { 72.0, 2835, 72.00896453857422 },
-        { 300.0, 11811, 299.999267578125 },
-        { 96, 3780, 96.0 },
-        { 71.98356628417969, 2834, 71.98356628417969 },
+        { juce::var(), juce::var(), 2835, 2835, 72.00896453857422 },
+        { 72.0, 72.0, 2835, 2835, 72.00896453857422 },
+        { 300.0, 300.0, 11811, 11811, 299.999267578125 },
+        { 96, 96, 3780, 3780, 96.0 },
+        { 71.98356628417969, 71.98356628417969, 2834, 2834, 71.98356628417969 },
+        { 300.0, 150.0, 11811, 5906, 299.999267578125 },
+        { 96, 300.0, 3780, 11811, 96.0 },
+        { 300.0, juce::var(), 11811, 2835, 299.999267578125 },
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.resX.toString() + " x " + c.resY.toString());
         auto copy = image.createCopy();
-        if (! c.res.isVoid())
-        {
-            copy.getProperties()->set ("resX", c.res);
-            copy.getProperties()->set ("resY", c.res);
-        }
+        if (! c.resX.isVoid())
+            copy.getProperties()->set ("resX", c.resX);
+        if (! c.resY.isVoid())
+            copy.getProperties()->set ("resY", c.resY);
         const auto file = writeWith (png, copy);
         const auto phys = readPhys (file);
-        EXPECT_EQ (phys[0], c.ppm);
-        EXPECT_EQ (phys[1], c.ppm);
+        EXPECT_EQ (phys[0], c.ppmX);
+        EXPECT_EQ (phys[1], c.ppmY);
         EXPECT_EQ (phys[2], 1);
 
         const auto back = tw::loadImageFrom (file.getData(), file.getSize());
         ASSERT_TRUE (back.isValid());
         const auto resX = back.getProperties()->getVarPointer ("resX");
+        const auto resY = back.getProperties()->getVarPointer ("resY");
         ASSERT_NE (resX, nullptr);
+        ASSERT_NE (resY, nullptr);
         EXPECT_TRUE (resX->isDouble());
-        if (c.ppm != 3780)
+        if (c.ppmX != 3780)
         {
-            EXPECT_EQ ((double) *resX, c.readBack);
+            EXPECT_EQ ((double) *resX, c.readBackX);
         }
-        // Written again, the read-back value gives the same chunk.
-        EXPECT_EQ (readPhys (writeWith (png, back))[0], c.ppm);
+        EXPECT_NEAR ((double) *resY, (double) c.ppmY / 39.3701, 0.001);
+        // Written again, the read-back values give the same chunk.
+        const auto again = readPhys (writeWith (png, back));
+        EXPECT_EQ (again[0], c.ppmX);
+        EXPECT_EQ (again[1], c.ppmY);
     }
 }
 
@@ -318,6 +327,47 @@ TEST (JpegFormat, JfidDensityGivesResolutionOnlyInDotsPerInch)
         EXPECT_EQ ((int) (*props)["resY"], c.expectY);
         EXPECT_FALSE ((bool) (*props)["originalImageHadAlpha"]);
         EXPECT_EQ (image.getFormat(), juce::Image::RGB);
+    }
+}
+
+TEST (JpegFormat, ResolutionWrittenRoundedForEachDirection)
+{
+    // JFIF stores whole dots per inch: each direction is rounded on its own, and one that is
+    // missing counts as 72.
+    struct Case
+    {
+        juce::var resX, resY;
+        int densityX, densityY;
+    };
+    const Case cases[] = {
+        { juce::var(), juce::var(), 72, 72 },
+        { 300, 150, 300, 150 },
+        { 72.0, 299.99, 72, 300 },
+        { 299.4, 96.5, 299, 97 },
+        { 240, juce::var(), 240, 72 },
+        { juce::var(), 180, 72, 180 },
+    };
+    const auto image = makeRgb (4, 3, juce::Colours::blue);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.resX.toString() + " x " + c.resY.toString());
+        auto copy = image.createCopy();
+        if (! c.resX.isVoid())
+            copy.getProperties()->set ("resX", c.resX);
+        if (! c.resY.isVoid())
+            copy.getProperties()->set ("resY", c.resY);
+        const auto written = writeWith (listJpeg(), copy);
+        const auto segments = listJpegSegments (written.getData(), written.getSize());
+        ASSERT_FALSE (segments.empty());
+        ASSERT_EQ (segments[0].code, 0xe0);
+        EXPECT_EQ (segments[0].payload[7], 1); // dots per inch
+        EXPECT_EQ ((segments[0].payload[8] << 8) | segments[0].payload[9], c.densityX);
+        EXPECT_EQ ((segments[0].payload[10] << 8) | segments[0].payload[11], c.densityY);
+
+        const auto back = tw::loadImageFrom (written.getData(), written.getSize());
+        ASSERT_TRUE (back.isValid());
+        EXPECT_EQ ((int) back.getProperties()->getWithDefault ("resX", 0), c.densityX);
+        EXPECT_EQ ((int) back.getProperties()->getWithDefault ("resY", 0), c.densityY);
     }
 }
 
