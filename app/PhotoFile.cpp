@@ -4,6 +4,7 @@
 #include "imagecore/JpegExifReader.h"
 #include "imagecore/JpegUprightDecode.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/TiffRgbaRead.h"
 #include "platform/OwnFiles.h"
 #include <tiffio.h>
 #include <cstdarg>
@@ -71,10 +72,7 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
 
     juce::uint16 orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted (tif, TIFFTAG_ORIENTATION, &orientation);
-    juce::uint16 extraCount = 0;
-    juce::uint16* extraTypes = nullptr;
-    TIFFGetFieldDefaulted (tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    const bool hasAlpha = extraCount > 0;
+    const auto alpha = tw::prepareTiffRgbaRead (tif);
 
     if (width == 0 || height == 0 || ! tw::isAcceptableImageSize (width, height))
     {
@@ -125,8 +123,8 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
         for (juce::uint32 x = 0; x < width; ++x)
             dst[x] = (src[x] >> 24) | (src[x] << 8);
     }
-    // The library hands alpha pictures out premultiplied; our buffers hold straight alpha.
-    if (hasAlpha)
+    // Our buffers hold straight alpha.
+    if (alpha == tw::TiffRgbaAlpha::premultiplied)
         image->unpremultiplyAlpha();
 
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;

@@ -2,8 +2,13 @@
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/TiffRgbaRead.h"
 #include "platform/OwnFiles.h"
 #include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 #include <tiffio.h>
 
 namespace sximagefile
@@ -37,6 +42,13 @@ SxImageFileLoad failure (const char* message)
 {
     SxImageFileLoad result;
     result.error = message;
+    return result;
+}
+
+SxImageFileLoad loadedImage (std::unique_ptr<SxImageRgbaBytes> image)
+{
+    SxImageFileLoad result;
+    result.image = std::move (image);
     return result;
 }
 
@@ -86,6 +98,7 @@ SxImageFileLoad loadTiff (const juce::File& file)
         TIFFClose (tif);
         return failure (sximagefile::tooLarge);
     }
+    const auto alpha = tw::prepareTiffRgbaRead (tif);
     std::vector<uint32_t> raster ((size_t) w * h);
     const int read = TIFFReadRGBAImageOriented (tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose (tif);
@@ -98,9 +111,9 @@ SxImageFileLoad loadTiff (const juce::File& file)
         const juce::uint32 r = TIFFGetR (p), g = TIFFGetG (p), b = TIFFGetB (p), a = TIFFGetA (p);
         image->pixels[i] = a | (r << 8) | (g << 16) | (b << 24);
     }
-    SxImageFileLoad result;
-    result.image = std::move (image);
-    return result;
+    if (alpha == tw::TiffRgbaAlpha::premultiplied)
+        image->unpremultiplyAlpha();
+    return loadedImage (std::move (image));
 }
 } // namespace
 
@@ -115,16 +128,15 @@ SxImageFileLoad loadRgbaImageFileBuiltIn (const juce::File& file)
 
     if (startsWith (head, "II*\0", 4) || startsWith (head, "MM\0*", 4))
         return loadTiff (file);
-    if (tw::findImageFormatForStream (in) == nullptr)
+    auto* format = tw::findImageFormatForStream (in);
+    if (format == nullptr)
         return failure (sximagefile::notAnImage);
     if (pngHeaderTooLarge (head))
         return failure (sximagefile::tooLarge);
     auto image = decodeRgbaImage (nullptr, 0, &in);
     if (image == nullptr)
         return failure (sximagefile::damaged);
-    SxImageFileLoad result;
-    result.image = std::move (image);
-    return result;
+    return loadedImage (std::move (image));
 }
 
 SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file)

@@ -10,6 +10,7 @@
 #include "imagecore/ImageFileLoad.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/TiffFixtures.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -304,6 +305,23 @@ TEST_F (OpenFixture, TiffsWithEveryOrientationDecodeUpright)
     const auto p = photo.image->getPixel (4, 4);
     EXPECT_EQ (p & 0xffu, 128u);
     EXPECT_NEAR ((int) ((p >> 8) & 0xff), 220, 2);
+}
+
+TEST_F (OpenFixture, TiffsWithAlphaOpenWithTheirStraightColours)
+{
+    for (const auto& c : tw::test::alphaTiffCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.get().getChildFile ("alpha.tif");
+        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.spec));
+        auto photo = PhotoFile::decode (file);
+        ASSERT_TRUE (photo.ok()) << photo.error;
+        ASSERT_EQ (photo.image->width, 2);
+        ASSERT_EQ (photo.image->height, 2);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (tw::test::rgbaOfWord (photo.image->getPixel (i % 2, i / 2)), c.expected[(size_t) i])
+                << "pixel " << i;
+    }
 }
 
 TEST_F (OpenFixture, PngAndGifDecodeWithTheirResolution)

@@ -1,6 +1,7 @@
 #include "imagecore/ImageFileLoad.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
+#include "imagecore/TiffFixtures.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -147,4 +148,21 @@ TEST_F (LoadFiles, AFileAboveTheByteCapIsRefusedBeforeDecoding)
     EXPECT_EQ (refused.error, juce::String (sximagefile::tooLarge));
     sximagefile::setMaxFileBytes (file.getSize());
     EXPECT_TRUE (loadRgbaImageFileChecked (file).ok());
+}
+
+TEST_F (LoadFiles, TiffsWithAlphaLoadWithTheirStraightColours)
+{
+    for (const auto& c : tw::test::alphaTiffCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile ("alpha.tif");
+        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.spec));
+        auto result = loadRgbaImageFileChecked (file);
+        ASSERT_TRUE (result.ok()) << result.error;
+        ASSERT_EQ (result.image->width, 2);
+        ASSERT_EQ (result.image->height, 2);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (tw::test::rgbaOfWord (result.image->getPixel (i % 2, i / 2)), c.expected[(size_t) i])
+                << "pixel " << i;
+    }
 }

@@ -1,0 +1,21 @@
+#pragma once
+#include <tiffio.h>
+
+namespace tw
+{
+// What libtiff's RGBA reader will hand out for the alpha of an open TIFF.
+enum class TiffRgbaAlpha
+{
+    none,         // no alpha: opaque colour
+    straight,     // the colour as stored, not multiplied by alpha
+    premultiplied // colour multiplied by alpha: divide it out to get our straight buffers
+};
+
+// Called on a TIFF opened for reading, before its RGBA picture is read. libtiff's reader
+// multiplies colour stored with unassociated alpha by that alpha, which loses the stored colour
+// of every half-transparent pixel; such a file's alpha is marked associated on this handle only
+// (the file is not changed), so that the reader copies the stored colour unchanged. Colour
+// stored with associated alpha, or with an unspecified extra sample that the reader takes for
+// associated alpha, comes out premultiplied as it is stored.
+TiffRgbaAlpha prepareTiffRgbaRead (TIFF* tif);
+} // namespace tw
