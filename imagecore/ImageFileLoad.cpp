@@ -1,6 +1,8 @@
 #include "imagecore/ImageFileLoad.h"
 #include "imagecore/FxServices.h"
 #include "imagecore/ImageFormats.h"
+#include "imagecore/JpegExifReader.h"
+#include "imagecore/JpegUprightDecode.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/TiffRgbaRead.h"
 #include "platform/OwnFiles.h"
@@ -8,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 #include <tiffio.h>
 
@@ -115,6 +118,44 @@ SxImageFileLoad loadTiff (const juce::File& file)
         image->unpremultiplyAlpha();
     return loadedImage (std::move (image));
 }
+
+// The Exif orientation of a JPEG, 1 when it states none or a value outside 1..8.
+int exifOrientationOf (const juce::File& file)
+{
+    const auto record = JpegExifReader::lockRecord();
+    JpegExifReader::readImageInfo (file.getFullPathName().toRawUTF8(),
+                                   JpegExifReader::readMetadata | JpegExifReader::failureCountsAsSuccess);
+    const int orientation = JpegExifReader::imageInfo().orientation;
+    JpegExifReader::discardSections();
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// A photo stored on its side comes back upright, for every caller: decoded straight into the
+// upright picture where the fast decoder takes the file, else decoded and then turned.
+SxImageFileLoad loadJpegUpright (const juce::File& file, juce::InputStream& in)
+{
+    const int orientation = exifOrientationOf (file);
+    juce::MemoryBlock data;
+    if (file.loadFileAsData (data))
+    {
+        tw::JpegUprightDecode decoded;
+        if (tw::decodeJpegUpright (data.getData(), data.getSize(), orientation, decoded))
+            return loadedImage (std::move (decoded.image));
+    }
+    auto image = decodeRgbaImage (nullptr, 0, &in);
+    if (image == nullptr)
+        return failure (sximagefile::damaged);
+    if (orientation == 1)
+        return loadedImage (std::move (image));
+    try
+    {
+        return loadedImage (std::unique_ptr<SxImageRgbaBytes> (image->createUpright (orientation)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failure (sximagefile::tooLarge);
+    }
+}
 } // namespace
 
 SxImageFileLoad loadRgbaImageFileBuiltIn (const juce::File& file)
@@ -133,6 +174,8 @@ SxImageFileLoad loadRgbaImageFileBuiltIn (const juce::File& file)
         return failure (sximagefile::notAnImage);
     if (pngHeaderTooLarge (head))
         return failure (sximagefile::tooLarge);
+    if (dynamic_cast<tw::JPEGImageFormat*> (format) != nullptr)
+        return loadJpegUpright (file, in);
     auto image = decodeRgbaImage (nullptr, 0, &in);
     if (image == nullptr)
         return failure (sximagefile::damaged);

@@ -31,13 +31,15 @@ juce::int64 getMaxFileBytes() noexcept;
 } // namespace sximagefile
 
 // The image of the file: TIFF through libtiff, other formats through the project's own format list
-// (ImageFormats.h). A higher library may install a fuller loader (Exif orientation applied); the
-// checks on existence and file size run before it either way.
+// (ImageFormats.h), a JPEG turned upright by its Exif orientation, with straight alpha. A higher
+// library may install a fuller loader; the checks on existence and file size run before it either
+// way.
 SxImageFileLoad loadRgbaImageFileChecked (const juce::File& file);
 // The same without the reason; the caller owns the image, null when it cannot be read.
 std::unique_ptr<SxImageRgbaBytes> loadRgbaImageFile (const juce::File& file);
 
-// The loader behind the checks; null restores the built-in one.
+// The loader behind the checks; null restores the built-in one. An installed loader hands photos
+// out upright, as the built-in one does (the checks never turn them again).
 using SxImageFileLoader = SxImageFileLoad (*) (const juce::File& file);
 void setImageFileLoader (SxImageFileLoader loader) noexcept;
 // The built-in loader on its own (an installed loader may fall back to it).

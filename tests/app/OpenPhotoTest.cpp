@@ -751,13 +751,14 @@ TEST_F (OpenFixture, PhotosWrittenByImageMagickOpenUpright)
 
 TEST_F (OpenFixture, TheFrameMakesEveryCheckedImageLoadReadPhotosAsItDoes)
 {
-    // A picture stored on its side: the plain loader keeps it so, the photo decoder turns it.
+    // A picture stored on its side: the plain loader and the photo decoder both turn it upright,
+    // once.
     const auto file = write ("sideways.jpg", blockJpeg (6));
     setImageFileLoader (nullptr);
     {
         auto plain = loadRgbaImageFileChecked (file);
         ASSERT_TRUE (plain.ok()) << plain.error;
-        EXPECT_EQ (plain.image->width, storedW);
+        expectUpright (*plain.image, 6, 40);
     }
 
     OpenFrame frame (&effect);

@@ -1,9 +1,12 @@
+#include "imagecore/ExifFixtures.h"
 #include "imagecore/ImageFileLoad.h"
+#include "imagecore/ImageFixtures.h"
 #include "imagecore/ImageFormats.h"
 #include "imagecore/SxImage.h"
 #include "imagecore/TiffFixtures.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <array>
 
 namespace
 {
@@ -164,5 +167,64 @@ TEST_F (LoadFiles, TiffsWithAlphaLoadWithTheirStraightColours)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (tw::test::rgbaOfWord (result.image->getPixel (i % 2, i / 2)), c.expected[(size_t) i])
                 << "pixel " << i;
+    }
+}
+
+TEST_F (LoadFiles, JpegsComeBackUprightByTheirExifOrientation)
+{
+    // Stored 16 x 8 in four quadrants, so that every wrong turn or mirror shows at the corners of
+    // the upright 8 x 16 picture. Orientation 6 is a quarter turn clockwise: the stored top-left
+    // quadrant ends up top right.
+    const std::array<std::array<int, 3>, 4> quadrants {
+        { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } }
+    };
+    auto quadrantAt = [&] (int x, int y) { return quadrants[(size_t) ((x >= 8 ? 1 : 0) + (y >= 4 ? 2 : 0))]; };
+    tw::test::ExifBuilder exif (true);
+    exif.addShort (exif.addDirectory(), 0x112, 6);
+
+    struct Case
+    {
+        const char* name;
+        bool cmyk; // decoded by the general decoder and then turned, not straight into the upright picture
+    };
+    for (const Case c : { Case { "colour", false }, Case { "CMYK", true } })
+    {
+        SCOPED_TRACE (c.name);
+        tw::test::JpegSpec spec;
+        spec.width = 16;
+        spec.height = 8;
+        spec.quality = 100;
+        spec.markers.push_back ({ 0xe1, exif.app1Payload() });
+        if (c.cmyk)
+        {
+            spec.inputSpace = JCS_CMYK;
+            spec.components = 4;
+            spec.writeAdobe = false;
+        }
+        const bool cmyk = c.cmyk;
+        spec.pixel = [&, cmyk] (int x, int y, juce::uint8* p)
+        {
+            const auto& rgb = quadrantAt (x, y);
+            for (size_t k = 0; k < 3; ++k)
+                p[k] = (juce::uint8) (cmyk ? 255 - rgb[k] : rgb[k]);
+            if (cmyk)
+                p[3] = 0;
+        };
+        const auto bytes = tw::test::makeJpeg (spec);
+        const auto file = writeBytes ("sideways.jpg", juce::MemoryBlock (bytes.data(), bytes.size()));
+
+        const auto image = loadRgbaImageFile (file);
+        ASSERT_NE (image, nullptr);
+        ASSERT_EQ (image->width, 8);
+        ASSERT_EQ (image->height, 16);
+        // Upright (x, y) shows stored (y, 7 - x).
+        for (const auto& corner :
+             { juce::Point<int> (1, 1), juce::Point<int> (6, 1), juce::Point<int> (1, 14), juce::Point<int> (6, 14) })
+        {
+            const auto want = quadrantAt (corner.y, 7 - corner.x);
+            const auto got = tw::test::rgbaOfWord (image->getPixel (corner.x, corner.y));
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR (got[k], want[k], 40) << "at " << corner.x << "," << corner.y;
+        }
     }
 }
