@@ -313,7 +313,7 @@ TEST_F (OpenFixture, TiffsWithAlphaOpenWithTheirStraightColours)
     {
         SCOPED_TRACE (c.name);
         const auto file = folder.get().getChildFile ("alpha.tif");
-        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.spec));
+        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.recipe));
         auto photo = PhotoFile::decode (file);
         ASSERT_TRUE (photo.ok()) << photo.error;
         ASSERT_EQ (photo.image->width, 2);

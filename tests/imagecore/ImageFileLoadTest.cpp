@@ -159,7 +159,7 @@ TEST_F (LoadFiles, TiffsWithAlphaLoadWithTheirStraightColours)
     {
         SCOPED_TRACE (c.name);
         const auto file = folder.getChildFile ("alpha.tif");
-        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.spec));
+        ASSERT_TRUE (tw::test::writeAlphaTiff (file, c.recipe));
         auto result = loadRgbaImageFileChecked (file);
         ASSERT_TRUE (result.ok()) << result.error;
         ASSERT_EQ (result.image->width, 2);
@@ -190,19 +190,19 @@ TEST_F (LoadFiles, JpegsComeBackUprightByTheirExifOrientation)
     for (const Case c : { Case { "colour", false }, Case { "CMYK", true } })
     {
         SCOPED_TRACE (c.name);
-        tw::test::JpegSpec spec;
-        spec.width = 16;
-        spec.height = 8;
-        spec.quality = 100;
-        spec.markers.push_back ({ 0xe1, exif.app1Payload() });
+        tw::test::JpegRecipe recipe;
+        recipe.width = 16;
+        recipe.height = 8;
+        recipe.quality = 100;
+        recipe.markers.push_back ({ 0xe1, exif.app1Payload() });
         if (c.cmyk)
         {
-            spec.inputSpace = JCS_CMYK;
-            spec.components = 4;
-            spec.writeAdobe = false;
+            recipe.inputSpace = JCS_CMYK;
+            recipe.components = 4;
+            recipe.writeAdobe = false;
         }
         const bool cmyk = c.cmyk;
-        spec.pixel = [&, cmyk] (int x, int y, juce::uint8* p)
+        recipe.pixel = [&, cmyk] (int x, int y, juce::uint8* p)
         {
             const auto& rgb = quadrantAt (x, y);
             for (size_t k = 0; k < 3; ++k)
@@ -210,7 +210,7 @@ TEST_F (LoadFiles, JpegsComeBackUprightByTheirExifOrientation)
             if (cmyk)
                 p[3] = 0;
         };
-        const auto bytes = tw::test::makeJpeg (spec);
+        const auto bytes = tw::test::makeJpeg (recipe);
         const auto file = writeBytes ("sideways.jpg", juce::MemoryBlock (bytes.data(), bytes.size()));
 
         const auto image = loadRgbaImageFile (file);

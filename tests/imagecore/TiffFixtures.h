@@ -15,7 +15,7 @@ namespace tw::test
 // The pixels of the alpha TIFF fixtures, two by two, as (red, green, blue, alpha).
 using TiffPixel = std::array<int, 4>;
 
-struct AlphaTiffSpec
+struct AlphaTiffRecipe
 {
     int bitsPerSample = 8; // 8 or 16; a 16-bit sample holds v * 257
     bool planar = false;   // PLANARCONFIG_SEPARATE when set, else PLANARCONFIG_CONTIG
@@ -23,7 +23,7 @@ struct AlphaTiffSpec
     std::array<TiffPixel, 4> pixels {}; // row by row, the first row on top
 };
 
-inline bool writeAlphaTiff (const juce::File& file, const AlphaTiffSpec& spec)
+inline bool writeAlphaTiff (const juce::File& file, const AlphaTiffRecipe& recipe)
 {
     TIFF* t = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
     if (t == nullptr)
@@ -31,13 +31,13 @@ inline bool writeAlphaTiff (const juce::File& file, const AlphaTiffSpec& spec)
     const int w = 2, h = 2;
     TIFFSetField (t, TIFFTAG_IMAGEWIDTH, (uint32_t) w);
     TIFFSetField (t, TIFFTAG_IMAGELENGTH, (uint32_t) h);
-    TIFFSetField (t, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
+    TIFFSetField (t, TIFFTAG_BITSPERSAMPLE, recipe.bitsPerSample);
     TIFFSetField (t, TIFFTAG_SAMPLESPERPIXEL, 4);
     TIFFSetField (t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField (t, TIFFTAG_PLANARCONFIG, spec.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField (t, TIFFTAG_PLANARCONFIG, recipe.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField (t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     TIFFSetField (t, TIFFTAG_ROWSPERSTRIP, (uint32_t) 1);
-    uint16_t extra[] = { spec.extraSample };
+    uint16_t extra[] = { recipe.extraSample };
     TIFFSetField (t, TIFFTAG_EXTRASAMPLES, 1, extra);
 
     // One scanline of the given samples (all four, or only one in a separate plane).
@@ -48,15 +48,15 @@ inline bool writeAlphaTiff (const juce::File& file, const AlphaTiffSpec& spec)
         for (int x = 0; x < w; ++x)
             for (int k = firstSample; k < firstSample + sampleCount; ++k)
             {
-                const auto v = spec.pixels[(size_t) (y * w + x)][(size_t) k];
+                const auto v = recipe.pixels[(size_t) (y * w + x)][(size_t) k];
                 wide.push_back ((uint16_t) (v * 257));
                 narrow.push_back ((juce::uint8) v);
             }
-        void* data = spec.bitsPerSample == 16 ? (void*) wide.data() : (void*) narrow.data();
+        void* data = recipe.bitsPerSample == 16 ? (void*) wide.data() : (void*) narrow.data();
         return TIFFWriteScanline (t, data, (uint32_t) y, plane) == 1;
     };
     bool ok = true;
-    if (spec.planar)
+    if (recipe.planar)
         for (uint16_t plane = 0; plane < 4; ++plane)
             for (int y = 0; y < h; ++y)
                 ok = ok && writeRow (y, plane, 1, plane);
@@ -70,7 +70,7 @@ inline bool writeAlphaTiff (const juce::File& file, const AlphaTiffSpec& spec)
 struct AlphaTiffCase
 {
     std::string name;
-    AlphaTiffSpec spec;
+    AlphaTiffRecipe recipe;
     std::array<TiffPixel, 4> expected; // straight colour, as a reader must hand it out
 };
 
