@@ -18,19 +18,7 @@
 
 namespace
 {
-struct LookApp : public TarnishworksAppComponent
-{
-    LookApp()
-    {
-        previewsDisabled = true;
-        initialiseApp();
-    }
-    FloatBox getPreviewRect() override { return FloatBox (0.0f, 0.0f, 24.0f, 24.0f); }
-    void reportFileProblem (const juce::String& t, const juce::String& m) override { problems.add (t + ": " + m); }
-    void rebuildPresets() override {}
-    int askToSaveChanges() override { return 2; }
-    juce::StringArray problems;
-};
+using LookApp = tw::test::QuietProductApp;
 
 bool isNumberText (const juce::String& value)
 {

@@ -288,19 +288,7 @@ TEST (ProductProjects, EveryLookRoundTrips)
 {
     tw::test::ScopedUserFolders folders;
     tw::test::TempFolder tmp;
-    struct App : public TarnishworksAppComponent
-    {
-        App()
-        {
-            previewsDisabled = true;
-            initialiseApp();
-        }
-        FloatBox getPreviewRect() override { return FloatBox (0.0f, 0.0f, 24.0f, 24.0f); }
-        void reportFileProblem (const juce::String& t, const juce::String& m) override { problems.add (t + ": " + m); }
-        void rebuildPresets() override {}
-        int askToSaveChanges() override { return 2; }
-        juce::StringArray problems;
-    } app;
+    tw::test::QuietProductApp app;
     std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (32, 20));
     photo->fill (0xff806040u);
     app.sourceImage.reset (photo->clone());

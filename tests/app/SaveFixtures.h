@@ -4,6 +4,7 @@
 // answers with a file the test picks.
 #include "app/AppSettings.h"
 #include "app/GenericAppComponentLayers.h"
+#include "app/TarnishworksAppComponent.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
@@ -117,5 +118,22 @@ struct ScopedUserFolders
     ~ScopedUserFolders() { setenv ("XDG_CONFIG_HOME", previous.c_str(), 1); }
     TempFolder tmp;
     std::string previous;
+};
+
+// The product's main component with its seven looks, rendering nothing on its own, with a small
+// preview: for round trips of the looks' settings through projects and presets. File problems are
+// collected, questions about unsaved changes answered "no".
+struct QuietProductApp : public TarnishworksAppComponent
+{
+    QuietProductApp()
+    {
+        previewsDisabled = true;
+        initialiseApp();
+    }
+    FloatBox getPreviewRect() override { return FloatBox (0.0f, 0.0f, 24.0f, 24.0f); }
+    void reportFileProblem (const juce::String& t, const juce::String& m) override { problems.add (t + ": " + m); }
+    void rebuildPresets() override {}
+    int askToSaveChanges() override { return 2; }
+    juce::StringArray problems;
 };
 } // namespace tw::test

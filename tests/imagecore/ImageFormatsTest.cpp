@@ -9,6 +9,17 @@ using namespace tw::test;
 
 namespace
 {
+// A copy of the picture carrying these resolutions (a void one is left out).
+juce::Image withResolution (const juce::Image& image, const juce::var& resX, const juce::var& resY)
+{
+    auto copy = image.createCopy();
+    if (! resX.isVoid())
+        copy.getProperties()->set ("resX", resX);
+    if (! resY.isVoid())
+        copy.getProperties()->set ("resY", resY);
+    return copy;
+}
+
 juce::Image makeRgb (int w, int h, juce::Colour c)
 {
     juce::Image image (juce::Image::RGB, w, h, true);
@@ -117,11 +128,7 @@ TEST (PngFormat, ResolutionWrittenAsPixelsPerMetreAndReadBackUnrounded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.resX.toString() + " x " + c.resY.toString());
-        auto copy = image.createCopy();
-        if (! c.resX.isVoid())
-            copy.getProperties()->set ("resX", c.resX);
-        if (! c.resY.isVoid())
-            copy.getProperties()->set ("resY", c.resY);
+        const auto copy = withResolution (image, c.resX, c.resY);
         const auto file = writeWith (png, copy);
         const auto phys = readPhys (file);
         EXPECT_EQ (phys[0], c.ppmX);
@@ -351,11 +358,7 @@ TEST (JpegFormat, ResolutionWrittenRoundedForEachDirection)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.resX.toString() + " x " + c.resY.toString());
-        auto copy = image.createCopy();
-        if (! c.resX.isVoid())
-            copy.getProperties()->set ("resX", c.resX);
-        if (! c.resY.isVoid())
-            copy.getProperties()->set ("resY", c.resY);
+        const auto copy = withResolution (image, c.resX, c.resY);
         const auto written = writeWith (listJpeg(), copy);
         const auto segments = listJpegSegments (written.getData(), written.getSize());
         ASSERT_FALSE (segments.empty());
