@@ -1,17 +1,19 @@
 #include "app/StaleFiles.h"
 #include "app/GenericAppComponent.h"
 #include "imagecore/PartialFile.h"
+#include "platform/OwnFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace
 {
 // A record holds one path; anything much longer is not one of ours.
-constexpr off_t maxRecordBytes = 8192;
+constexpr juce::int64 maxRecordBytes = 8192;
 
 // An open folder, closed when it goes.
 struct FolderHandle
@@ -62,27 +64,6 @@ std::vector<juce::String> namesIn (int folder)
 bool isRegularFileIn (int folder, const juce::String& name, struct stat& info)
 {
     return ::fstatat (folder, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode);
-}
-
-juce::String readRecord (int folder, const juce::String& name)
-{
-    struct stat info;
-    if (! isRegularFileIn (folder, name, info) || info.st_size > maxRecordBytes)
-        return {};
-    const int fd = ::openat (folder, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::vector<char> bytes ((size_t) info.st_size + 1, 0);
-    size_t got = 0;
-    while (got < (size_t) info.st_size)
-    {
-        const auto n = ::read (fd, bytes.data() + got, (size_t) info.st_size - got);
-        if (n <= 0)
-            break;
-        got += (size_t) n;
-    }
-    ::close (fd);
-    return juce::String::fromUTF8 (bytes.data(), (int) got).trim();
 }
 
 // Deletes the file a record names when it is one of our temporaries inside the application
@@ -147,15 +128,20 @@ int removeLeftovers (const juce::File& applicationFolder)
             ++removed;
     }
 
-    const auto recordsName = PartialFile::pendingWritesFolder (applicationFolder).getFileName();
-    const FolderHandle records (openSubFolder (folder.fd, recordsName.toRawUTF8()));
+    const auto recordsFolder = PartialFile::pendingWritesFolder (applicationFolder);
+    const FolderHandle records (openSubFolder (folder.fd, recordsFolder.getFileName().toRawUTF8()));
     if (records.fd < 0)
         return removed;
     for (const auto& name : namesIn (records.fd))
     {
         if (! name.endsWith (".txt") || isOwnRecord (name))
             continue;
-        if (removeRecordedTemporary (folder.fd, folderPath, readRecord (records.fd, name)))
+        // Only a record that is itself a file of the folder, not a link to one elsewhere.
+        struct stat info;
+        const auto record = isRegularFileIn (records.fd, name, info)
+                                ? tw::platform::readRegularTextFile (recordsFolder.getChildFile (name), maxRecordBytes)
+                                : std::nullopt;
+        if (record && removeRecordedTemporary (folder.fd, folderPath, record->trim()))
             ++removed;
         // A record is done with once read, whatever it named. A folder of that name is not ours.
         ::unlinkat (records.fd, name.toRawUTF8(), 0);
