@@ -1,9 +1,9 @@
 #include "app/ColorHistoryAddon.h"
 #include "platform/ThreadChecks.h"
 #include "app/AppSettings.h"
-#include "imagecore/SettingsFile.h"
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/datafiles/SettingsFile.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/pixels/SxPropertySet.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "app/CrashReports.h"
-#include "imagecore/SettingsFile.h"
-#include "imagecore/GenericAppServices.h"
+#include "imagecore/datafiles/SettingsFile.h"
+#include "imagecore/base/GenericAppServices.h"
 #include "platform/CrashHandler.h"
 #include "platform/OwnFiles.h"
 #include "platform/SpecialFolders.h"

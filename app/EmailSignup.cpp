@@ -1,5 +1,5 @@
 #include "app/EmailSignup.h"
-#include "imagecore/GenericAppServices.h"
+#include "imagecore/base/GenericAppServices.h"
 #include <algorithm>
 #include <memory>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
 #include "effects/LayerManager.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxToolTabController.h"

@@ -1,7 +1,7 @@
 // The crop flow of the main component: the crop button opens the crop panel in a call-out over
 // the photo as it was opened, Apply crops that photo and starts a fresh project on the result.
 #include "app/GenericAppComponent.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "panels/CropController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"

@@ -2,8 +2,8 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
 
 namespace
 {

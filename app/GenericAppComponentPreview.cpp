@@ -5,8 +5,9 @@
 #include "app/RenderThread.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/AppUtilities.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/base/AppUtilities.h"
+#include "imagecore/base/DebugLog.h"
+#include "imagecore/pixels/SxImage.h"
 
 FloatBox GenericAppComponent::clipRenderArea (const FloatBox* area, int width, int height)
 {

@@ -3,14 +3,14 @@
 #include "app/AppSettings.h"
 #include "app/GenericAppComponentLayers.h"
 #include "app/GenericAppDocument.h"
-#include "app/ImageFileWriters.h"
-#include "app/PhotoFile.h"
+#include "imagecore/codecs/ImageFileWriters.h"
+#include "imagecore/codecs/PhotoFile.h"
 #include "app/ProjectFile.h"
 #include "app/ThreadedActivityWindow.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 
 juce::String GenericAppComponent::getProjectFileSuffix()
 {

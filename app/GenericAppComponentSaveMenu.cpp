@@ -5,7 +5,7 @@
 #include "app/SaveFileActivityWindow.h"
 #include "app/SxEmailSignupDialog.h"
 #include "effects/LayerManager.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "platform/HttpsFetch.h"
 #include "platform/NativeFileDialog.h"
 #include "platform/WebLinks.h"

@@ -2,9 +2,9 @@
 #include "app/GenericAppComponent.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/resources/EmbeddedResources.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxViewTool.h"
 #include <cmath>

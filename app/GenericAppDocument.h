@@ -1,6 +1,6 @@
 #pragma once
-#include "imagecore/FloatBox.h"
-#include "imagecore/SxPoint.h"
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SxPoint.h"
 #include <memory>
 #include "toolkit/SxEyedropperView.h"
 #include "toolkit/SxViewTool.h"

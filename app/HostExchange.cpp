@@ -1,7 +1,7 @@
 #include "app/HostExchange.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
 
 namespace
 {

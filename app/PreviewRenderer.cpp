@@ -1,7 +1,7 @@
 #include "app/PreviewRenderer.h"
 #include "app/GenericAppComponent.h"
 #include "app/RenderThread.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <utility>
 
 namespace

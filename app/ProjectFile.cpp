@@ -1,7 +1,7 @@
 #include "app/ProjectFile.h"
-#include "imagecore/PlistText.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "platform/OwnFiles.h"
 
 namespace ProjectFile

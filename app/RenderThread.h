@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/FloatBox.h"
+#include "imagecore/pixels/FloatBox.h"
 #include <JuceHeader.h>
 
 class GenericAppComponent;

@@ -1,6 +1,6 @@
 #include "app/StaleFiles.h"
 #include "app/GenericAppComponent.h"
-#include "imagecore/PartialFile.h"
+#include "imagecore/base/PartialFile.h"
 #include "platform/OwnFiles.h"
 
 #include <dirent.h>

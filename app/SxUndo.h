@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <JuceHeader.h>
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "app/GenericAppDocument.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxActivityContainer.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "app/GenericAppDocument.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 
 namespace
 {

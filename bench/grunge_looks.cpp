@@ -7,10 +7,10 @@
 //   build/bench/bench_grunge_looks [photo]     (default: a photograph from python3-skimage)
 #include "bench/BenchSupport.h"
 #include "effects/GrungeLooks.h"
-#include "imagecore/FxServices.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxResourcePack.h"
-#include "imagecore/SxTextureCache.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/SxResourcePack.h"
+#include "imagecore/resources/SxTextureCache.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 // Converting a 24-megapixel buffer to a framework image and back, measured beside plain copies of
 // the same bytes in the same run.
-#include "imagecore/ImageRGBAPixelData.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/ImageRGBAPixelData.h"
+#include "imagecore/pixels/SxImage.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <JuceHeader.h>
 
 #include "bench/BenchSupport.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 #include <cmath>
 #include <map>

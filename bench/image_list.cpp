@@ -4,8 +4,8 @@
 // named image cache (every later one). The decoding alone, one by one, is measured beside them.
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
-#include "imagecore/SxNamedImageCache.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/resources/SxNamedImageCache.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxClock.h"
 #include "toolkit/SxImageListRows.h"

@@ -11,7 +11,7 @@
 #include "app/InterfaceFixtures.h"
 #include "bench/BenchSupport.h"
 #include "effects/LayerManager.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxSlider.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "effects/DualCoreEffectRender.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 

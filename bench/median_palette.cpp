@@ -9,7 +9,7 @@
 #include "bench/BenchSupport.h"
 #include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>

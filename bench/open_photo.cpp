@@ -12,14 +12,14 @@
 
 #include "app/GenericAppComponent.h"
 #include "bench/BenchSupport.h"
-#include "app/PhotoFile.h"
+#include "imagecore/codecs/PhotoFile.h"
 #include "app/TarnishworksAppComponent.h"
 #include "effects/GrungeLooks.h"
 #include "effects/LayerManager.h"
 #include "effects/LayerManagerCallback.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <map>
 #include <memory>

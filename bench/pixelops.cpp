@@ -6,8 +6,8 @@
 //
 // The peer rows carry the peer's best time as manual time; the ratio rows at the end compare.
 #include "bench/BenchSupport.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/UnsharpMask.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/UnsharpMask.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include <map>

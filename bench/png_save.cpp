@@ -10,8 +10,8 @@
 #include <JuceHeader.h>
 
 #include "bench/BenchSupport.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <ctime>
 

@@ -4,8 +4,8 @@
 // Run under `xvfb-run -a`.
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "panels/PresetImageList.h"
 #include "toolkit/SxClock.h"
 #include "toolkit/SxServices.h"

@@ -1,10 +1,10 @@
 // Property sets: images in the packed text form, the memory-block text, the stream form with many
 // keys and the property-list text, each beside the framework's or zlib's own primitive measured in
 // the same run.
-#include "imagecore/MemoryBlockText.h"
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/base/MemoryBlockText.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -3,8 +3,8 @@
 // Beside them, the plain decode of the same bytes by JUCE's own JPEG reader for comparison.
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
-#include "imagecore/SxImage.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/SxResourcePack.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The settings file with many keys: loading and saving should grow linearly with the number of
 // keys. The framework's own properties file is measured beside it where it finishes in time.
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 
 #include <benchmark/benchmark.h>
 

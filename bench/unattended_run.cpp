@@ -13,15 +13,15 @@
 //
 //   xvfb-run -a build/bench/bench_unattended_run [photo]   (needs a display for the program)
 #include "app/AppSettings.h"
-#include "app/ImageFileWriters.h"
+#include "imagecore/codecs/ImageFileWriters.h"
 #include "app/TarnishworksAppComponent.h"
 #include "bench/BenchSupport.h"
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
-#include "imagecore/FxServices.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxTextureCache.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/SxTextureCache.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

@@ -5,8 +5,8 @@
 //
 //   build-x/bench/bench_unsharp --benchmark_repetitions=5
 #include "bench/BenchSupport.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/UnsharpMask.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/UnsharpMask.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/EmbeddedResources.h"
+#include "imagecore/resources/EmbeddedResources.h"
 #include <vector>
 
 // The factory presets of the looks, one bundle per look. Their thumbnails are rendered by the looks

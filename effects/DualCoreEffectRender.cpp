@@ -1,5 +1,5 @@
 #include "effects/DualCoreEffectRender.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <cstring>
 #include <memory>
 

@@ -1,5 +1,5 @@
 #include "effects/EffectHost.h"
-#include "imagecore/RegisteredInstance.h"
+#include "imagecore/base/RegisteredInstance.h"
 
 EffectHost::~EffectHost()
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include "effects/Layer.h"
 #include "effects/LookSettings.h"
-#include "imagecore/SxRowOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <functional>
 #include <memory>
 #include <vector>

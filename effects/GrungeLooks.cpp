@@ -3,13 +3,13 @@
 #include "effects/LayerCallback.h"
 #include "effects/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/SxPropertySet.h"
-#include "imagecore/SxResourcePack.h"
-#include "imagecore/SxRowOps.h"
-#include "imagecore/SxParallelRows.h"
-#include "imagecore/UnsharpMask.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
+#include "imagecore/resources/SxResourcePack.h"
+#include "imagecore/pixels/SxRowOps.h"
+#include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/pixels/UnsharpMask.h"
 #include <new>
 
 using namespace sxpixel;

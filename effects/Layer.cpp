@@ -3,12 +3,12 @@
 #include "effects/EffectRegistry.h"
 #include "effects/LayerCallback.h"
 #include "effects/LayerManager.h"
-#include "imagecore/AppUtilities.h"
+#include "imagecore/base/AppUtilities.h"
 #include "effects/EffectHost.h"
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/PartialFile.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/base/PartialFile.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/SxTabs.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "effects/LayerManager.h"
 #include "effects/Layer.h"
 #include "effects/LayerManagerCallback.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <algorithm>
 
 LayerManager::LayerManager() = default;

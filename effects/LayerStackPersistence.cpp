@@ -5,7 +5,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerManagerCallback.h"
 #include "effects/EffectHost.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 
 namespace

@@ -1,10 +1,10 @@
 #include "effects/LookSettings.h"
 #include "effects/Grunge.h"
 #include "effects/GrungeLooks.h"
-#include "imagecore/FxServices.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/SxPropertySet.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include <cmath>
 
 namespace

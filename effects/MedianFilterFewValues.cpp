@@ -1,7 +1,7 @@
 #include "effects/MedianFilter.h"
 #include "effects/MedianHistogramScan.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxParallelRows.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "effects/MedianFilter.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxParallelRows.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <algorithm>
 #include <atomic>

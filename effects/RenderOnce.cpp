@@ -1,7 +1,7 @@
 #include "effects/RenderOnce.h"
 #include "effects/Layer.h"
 #include "effects/RenderContext.h"
-#include "imagecore/FxServices.h"
+#include "imagecore/pixels/SeededRandom.h"
 
 std::unique_ptr<SxImageRgbaBytes> renderLayerOnce (Layer& layer, SxImageRgbaBytes& input, int seed, float scale)
 {

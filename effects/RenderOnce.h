@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <memory>
 
 class Layer;

@@ -1,5 +1,5 @@
 #include "effects/StaticImageLayer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <cmath>
 #include <cstring>
 

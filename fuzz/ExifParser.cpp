@@ -1,6 +1,6 @@
 // libFuzzer target: the Exif parser on one APP1 segment, and the JPEG section reader on a whole
 // file, with the reports written over the result (they print every text field of the record).
-#include "imagecore/JpegExifReader.h"
+#include "imagecore/codecs/JpegExifReader.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // reader unchanged.
 #include <JuceHeader.h>
 
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 #include <cstdint>
 #include <cstdlib>

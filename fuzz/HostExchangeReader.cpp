@@ -1,6 +1,6 @@
 // libFuzzer target: the host exchange file reader and the pixel layouts it feeds.
 #include "app/HostExchange.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 // libFuzzer target: every decoder of the default format list (PNG, JPEG, GIF, JRA) on one input.
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
 // libFuzzer target: the JRA reader, straight and through the default format list.
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // libFuzzer target: the project-file reader on one whole file (every container form), and the
 // stream-form check on its own.
 #include "app/ProjectFile.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <cstdlib>
 #include <memory>

@@ -3,12 +3,12 @@
 // text, the packed and raw image forms and the "IMAG" chunk. The first byte picks the reader.
 #include <JuceHeader.h>
 
-#include "imagecore/MemoryBlockText.h"
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPlistDictionary.h"
-#include "imagecore/SxPropertySet.h"
-#include "imagecore/ZlibStreams.h"
+#include "imagecore/base/MemoryBlockText.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/datafiles/SxPlistDictionary.h"
+#include "imagecore/pixels/SxPropertySet.h"
+#include "imagecore/pixels/ZlibStreams.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // saved must read back to the same keys and values; whatever it refuses must be kept aside.
 #include <JuceHeader.h>
 
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // libFuzzer target: the TIFF path of photo decoding (libtiff and our conversion of every sample
 // layout it accepts) on one file.
-#include "app/PhotoFile.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/PhotoFile.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #include "panels/CropController.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "imagecore/FloatBox.h"
-#include "imagecore/SxPoint.h"
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SxPoint.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>

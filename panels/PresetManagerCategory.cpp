@@ -1,6 +1,6 @@
 #include "panels/PresetManagerCategory.h"
-#include "imagecore/AppUtilities.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetSegmentController.h"
 #include "platform/OwnFiles.h"

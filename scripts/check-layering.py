@@ -6,6 +6,10 @@ transitively). Include edges are taken from `#include "<folder>/..."` lines of e
 library folder and in its test folder (tests/<folder>/); link edges from the DEPS of the folder's
 tw_library() call and of its tw_test_suite() call. An edge to a folder outside the allowed set is
 upward (or sideways) and makes the script exit with status 1.
+
+A folder may be split into rooms that are libraries of their own (`imagecore/pixels/` is
+`tw_imagecore_pixels`); an include of "imagecore/pixels/..." is an edge to that room, and a
+row for the folder itself names its rooms, so that "may use imagecore" allows all of them.
 """
 import os
 import re
@@ -23,7 +27,7 @@ def layer_table():
     """folder -> set of folders it names directly in ARCHITECTURE.md."""
     direct, order = {}, []
     for line in read(os.path.join(ROOT, "ARCHITECTURE.md")).splitlines():
-        m = re.match(r"\|\s*`(\w+)/`\s*\|\s*`tw_\w+`.*\|\s*([^|]*)\|\s*$", line)
+        m = re.match(r"\|\s*`(\w+(?:/\w+)?)/`\s*\|\s*`tw_\w+`.*\|\s*([^|]*)\|\s*$", line)
         if not m:
             continue
         folder, uses = m.group(1), m.group(2).strip()
@@ -58,13 +62,17 @@ def include_edges(folder, where, libraries):
     base = os.path.join(ROOT, where)
     if not os.path.isdir(base):
         return edges
-    for dirpath, _, files in os.walk(base):
+    for dirpath, dirs, files in os.walk(base):
+        # A room of the folder is a library of its own and is checked as such.
+        dirs[:] = [d for d in dirs if os.path.relpath(os.path.join(dirpath, d), ROOT) not in libraries]
         for name in files:
             if not name.endswith((".cpp", ".h", ".c")):
                 continue
             path = os.path.join(dirpath, name)
-            for m in re.finditer(r'^\s*#\s*include\s+"(\w+)/', read(path), re.M):
+            for m in re.finditer(r'^\s*#\s*include\s+"(\w+)/(?:(\w+)/)?', read(path), re.M):
                 target = m.group(1)
+                if m.group(2) and target + "/" + m.group(2) in libraries:
+                    target += "/" + m.group(2)
                 if target in libraries and target != folder:
                     edges.setdefault(target, []).append(os.path.relpath(path, ROOT))
     return edges
@@ -81,13 +89,27 @@ def cmake_files():
             yield os.path.join(dirpath, "CMakeLists.txt")
 
 
+def target_name(folder):
+    return folder.replace("/", "_")
+
+
+def folder_of(target, libraries):
+    """The folder of a library named tw_<target>, or None."""
+    for folder in libraries:
+        if target_name(folder) == target:
+            return folder
+    return None
+
+
 def link_edges(folder, libraries):
     edges = {}
+    name = target_name(folder)
     # Links added to the library from anywhere (target_link_libraries(tw_<folder> ...)).
     for path in cmake_files():
-        for m in re.finditer(r"target_link_libraries\(\s*tw_%s\s([^)]*)\)" % re.escape(folder), read(path), re.S):
+        for m in re.finditer(r"target_link_libraries\(\s*tw_%s\s([^)]*)\)" % re.escape(name), read(path), re.S):
             for dep in re.findall(r"\btw_(\w+)", m.group(1)):
                 dep = GENERATED.get(dep, dep)
+                dep = folder_of(dep, libraries) or dep
                 if dep in libraries and dep != folder:
                     edges.setdefault(dep, []).append(os.path.relpath(path, ROOT))
     sources = [(os.path.join(ROOT, folder, "CMakeLists.txt"), r"tw_library\(\s*%s\b([^)]*)\)"),
@@ -95,9 +117,10 @@ def link_edges(folder, libraries):
     for path, pattern in sources:
         if not os.path.exists(path):
             continue
-        for m in re.finditer(pattern % re.escape(folder), read(path), re.S):
+        for m in re.finditer(pattern % re.escape(name), read(path), re.S):
             deps = re.search(r"DEPS(.*?)(SYSTEM_LIBS|$)", m.group(1), re.S)
             for dep in re.findall(r"\btw_(\w+)", deps.group(1) if deps else ""):
+                dep = folder_of(dep, libraries) or dep
                 if dep in libraries and dep != folder:
                     edges.setdefault(dep, []).append(os.path.relpath(path, ROOT))
     return edges

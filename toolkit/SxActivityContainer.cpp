@@ -1,6 +1,6 @@
 #include "toolkit/SxActivityContainer.h"
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/resources/EmbeddedResources.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 namespace
 {

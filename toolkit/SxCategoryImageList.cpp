@@ -1,5 +1,5 @@
 #include "toolkit/SxCategoryImageList.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxUiImages.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/SxContainers.h"
-#include "imagecore/ImageFileLoad.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFileLoad.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxServices.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SxPoint.h"
+#include "imagecore/pixels/SxPoint.h"
 #include <JuceHeader.h>
 
 // A control that wants every pointer event of the image view for itself (the colour picker's

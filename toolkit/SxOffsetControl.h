@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SxPoint.h"
+#include "imagecore/pixels/SxPoint.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>

@@ -1,5 +1,5 @@
 #include "toolkit/SxSlideInDialog.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxServices.h"
 

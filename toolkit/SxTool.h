@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SxPoint.h"
+#include "imagecore/pixels/SxPoint.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxViewTool.h"
 #include <JuceHeader.h>

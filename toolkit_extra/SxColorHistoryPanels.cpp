@@ -1,5 +1,5 @@
 #include "toolkit_extra/SxColorHistoryPanels.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxSlider.h"

@@ -1,5 +1,5 @@
 #include "toolkit_extra/SxInfoWizardController.h"
-#include "imagecore/GenericAppServices.h"
+#include "imagecore/base/GenericAppServices.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxServices.h"
 #include "toolkit/SxUiImages.h"

@@ -1,5 +1,5 @@
 #include "toolkit_extra/SxNewProjectWizard.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxLabelSegmentController.h"

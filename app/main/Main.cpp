@@ -1,5 +1,5 @@
 #include "app/Tarnishworks.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 
 // The process entry: hands the framework the application factory and runs its main loop.
 int main (int argc, char* argv[])

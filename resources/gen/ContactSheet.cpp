@@ -5,9 +5,9 @@
 //   interface-<page>.png          every registered interface and text-tool image, with its name
 //   named-and-presets.png         the named resources and the factory preset thumbnails
 #include "effects/BuiltInPresets.h"
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/resources/EmbeddedResources.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include <iostream>
 
 namespace

@@ -4,7 +4,7 @@
 // "Count", "Name"j, "Location"j and "Size"j. Header-only and free of the image core, so the
 // build's generators (which run before the libraries exist) and the tests can both use it.
 #include <JuceHeader.h>
-#include "imagecore/SxScramble.h"
+#include "imagecore/resources/SxScramble.h"
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The preset bundles for the program that renders their thumbnails: the resource generator's
 // tables as they are (its thumbnails are placeholders until the looks have rendered them).
-#include "imagecore/EmbeddedResources.h"
+#include "imagecore/resources/EmbeddedResources.h"
 
 namespace TwGeneratedResources
 {

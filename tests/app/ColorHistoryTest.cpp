@@ -1,10 +1,10 @@
 #include "app/ColorHistoryAddon.h"
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "app/SaveFixtures.h"
 #include "platform/OwnFiles.h"
 #include "platform/SpecialFolders.h"
 #include "support/TestSupport.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 
 namespace

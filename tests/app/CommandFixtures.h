@@ -4,7 +4,7 @@
 // buttons it is handed, and a photo on display when asked.
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "support/TestSupport.h"
 #include "toolkit/SxComponent.h"
 #include <JuceHeader.h>

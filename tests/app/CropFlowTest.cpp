@@ -1,6 +1,6 @@
 #include "app/GenericAppDocument.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "panels/CropController.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxSegmentControllers.h"

@@ -1,6 +1,6 @@
 #include "app/ColorHistoryAddon.h"
 #include "app/GenericAppDocument.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxServices.h"

@@ -1,6 +1,6 @@
 #include "app/HostExchange.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <functional>

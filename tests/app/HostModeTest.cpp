@@ -1,7 +1,7 @@
 #include "app/GenericAppComponent.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/GenericAppDocument.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxViewTool.h"
 #include <gtest/gtest.h>
 #include <cmath>

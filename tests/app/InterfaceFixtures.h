@@ -6,7 +6,7 @@
 #include "effects/GrungeLooks.h"
 #include "effects/LayerManager.h"
 #include "toolkit/SxTabs.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <atomic>
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "app/GenericAppDocument.h"
 #include "app/SxMainLookAndFeel.h"
 #include "effects/LookColourRows.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxActivityContainer.h"
 #include "toolkit/SxSlider.h"

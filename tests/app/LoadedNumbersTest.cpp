@@ -8,9 +8,9 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/LookSettings.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 // a colour picked on one of them reaching the look, the undo history and the colour history.
 #include "app/InterfaceFixtures.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorChipRows.h"
 #include "toolkit/SxTabs.h"

@@ -2,7 +2,7 @@
 #include "app/SaveFixtures.h"
 #include "app/TarnishworksAppComponent.h"
 #include "effects/Layer.h"
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "platform/SpecialFolders.h"
 #include "toolkit/SxCheckbox.h"
 #include "toolkit/SxPreferenceComponent.h"

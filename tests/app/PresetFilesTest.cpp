@@ -1,6 +1,6 @@
-#include "app/ImageFileWriters.h"
+#include "imagecore/codecs/ImageFileWriters.h"
 #include "app/ProjectFile.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "app/SaveFixtures.h"
 #include "panels/PresetManager.h"
 #include "support/PropertySetPairs.h"

@@ -1,8 +1,8 @@
-#include "app/ImageFileWriters.h"
+#include "imagecore/codecs/ImageFileWriters.h"
 #include "app/ProjectFile.h"
 #include "app/SaveFixtures.h"
 #include "app/TarnishworksAppComponent.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "app/ProjectFile.h"
 #include "app/SaveFixtures.h"
 #include "effects/LayerSaveOptions.h"
-#include "imagecore/FxServices.h"
-#include "imagecore/SxResourcePack.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include "resources/gen/PackWriter.h"
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "effects/Layer.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "support/TestSupport.h"
 #include <memory>
 

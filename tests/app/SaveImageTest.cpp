@@ -1,6 +1,6 @@
-#include "app/ImageFileWriters.h"
+#include "imagecore/codecs/ImageFileWriters.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>

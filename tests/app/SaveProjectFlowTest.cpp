@@ -1,7 +1,7 @@
-#include "app/ImageFileWriters.h"
+#include "imagecore/codecs/ImageFileWriters.h"
 #include "app/ProjectFile.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,6 +1,6 @@
 #include "app/GenericAppComponentDrops.h"
 #include "app/SaveFixtures.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/WebLinks.h"
 #include "toolkit/SxCallOutBox.h"

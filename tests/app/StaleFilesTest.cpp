@@ -1,8 +1,8 @@
 #include "app/SaveFixtures.h"
 #include "app/StaleFiles.h"
 #include "app/TarnishworksAppComponent.h"
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/PartialFile.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/base/PartialFile.h"
 #include "platform/FileClaims.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/GenericAppDocument.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxViewTool.h"
 #include <JuceHeader.h>
 #include <memory>

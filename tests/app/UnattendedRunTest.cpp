@@ -1,7 +1,7 @@
 // Runs the built program the way a user's script would: "Tarnishworks -r in.jpg,out.jpg" with a
 // fresh configuration folder, then checks its files with tools nobody here wrote.
 #include "imagecore/ExifFixtures.h"
-#include "imagecore/PartialFile.h"
+#include "imagecore/base/PartialFile.h"
 #include "support/TestSupport.h"
 #include "platform/FileClaims.h"
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/AppSettings.h"
 #include "app/TarnishworksAppComponent.h"
 #include "effects/Layer.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "app/SaveFixtures.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>

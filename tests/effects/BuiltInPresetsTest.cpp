@@ -1,5 +1,5 @@
 #include "effects/BuiltInPresets.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include <gtest/gtest.h>
 #include <memory>
 

@@ -2,8 +2,8 @@
 // operations one after the other (full-size stretched masks and paper), on random pictures with
 // partly transparent pixels and textures of other sizes than the picture.
 #include "effects/Grunge.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>

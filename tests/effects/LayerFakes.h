@@ -7,9 +7,9 @@
 #include "effects/LayerManagerCallback.h"
 #include "effects/StaticImageLayer.h"
 #include "effects/EffectHost.h"
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <memory>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "effects/PaletteNearest.h"
 #include "effects/PaletteQuantizer.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxParallelRows.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Gallery.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "tests/support/AppWiring.h"
 #include <algorithm>
 #include <iostream>

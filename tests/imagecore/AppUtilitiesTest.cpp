@@ -1,5 +1,6 @@
-#include "imagecore/AppUtilities.h"
-#include "imagecore/GenericAppServices.h"
+#include "imagecore/base/AppUtilities.h"
+#include "imagecore/base/DebugLog.h"
+#include "imagecore/base/GenericAppServices.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>

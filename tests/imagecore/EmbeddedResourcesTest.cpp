@@ -1,8 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-#include "imagecore/EmbeddedResources.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/resources/EmbeddedResources.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "UiImages.h"
 
 namespace

@@ -2,7 +2,7 @@
 // Builds Exif blocks the way cameras lay them out: a TIFF header in either byte order, image
 // directories one after another, then the values that do not fit in an entry.
 #include "imagecore/ImageFixtures.h"
-#include "imagecore/JpegExifReader.h"
+#include "imagecore/codecs/JpegExifReader.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "imagecore/FloatBox.h"
+#include "imagecore/pixels/FloatBox.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,5 +1,8 @@
-#include "imagecore/FxServices.h"
-#include "imagecore/SxRowOps.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/MaskBoxBlur.h"
+#include "imagecore/codecs/ImageDecode.h"
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>

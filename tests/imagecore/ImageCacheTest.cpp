@@ -1,7 +1,7 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-#include "imagecore/ImageCaches.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/resources/ImageCaches.h"
+#include "imagecore/pixels/SxImage.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imagecore/ImageFixtures.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "support/TestSupport.h"
 
 #include <optional>

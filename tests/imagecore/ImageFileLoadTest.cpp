@@ -1,8 +1,8 @@
 #include "imagecore/ExifFixtures.h"
-#include "imagecore/ImageFileLoad.h"
+#include "imagecore/codecs/ImageFileLoad.h"
 #include "imagecore/ImageFixtures.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "imagecore/TiffFixtures.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -13,7 +13,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 
 namespace tw::test
 {

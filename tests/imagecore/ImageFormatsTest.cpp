@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/ImageFixtures.h"
 
 #include <thread>

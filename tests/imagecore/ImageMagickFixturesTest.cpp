@@ -2,7 +2,7 @@
 // colours. Skipped where convert is not installed.
 #include <gtest/gtest.h>
 
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "imagecore/MemoryBlockText.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/base/MemoryBlockText.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 
 #include <zlib.h>
 

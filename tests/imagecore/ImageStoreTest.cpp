@@ -1,10 +1,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/ImageStore.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxScramble.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/resources/ImageStore.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/SxScramble.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "imagecore/ExifFixtures.h"
 #include "imagecore/ImageFixtures.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/JpegUprightDecode.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/codecs/JpegUprightDecode.h"
+#include "imagecore/pixels/SxImage.h"
 #include <gtest/gtest.h>
 
 using tw::test::Bytes;

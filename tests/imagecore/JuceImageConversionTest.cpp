@@ -1,5 +1,5 @@
-#include "imagecore/ImageRGBAPixelData.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/ImageRGBAPixelData.h"
+#include "imagecore/pixels/SxImage.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

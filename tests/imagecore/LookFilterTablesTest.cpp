@@ -1,8 +1,8 @@
 // The looks' hot filters work through tables; these check them against the per-pixel definitions
 // on random images, so a table that drifts from the definition shows up at once.
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/SxRowOps.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>

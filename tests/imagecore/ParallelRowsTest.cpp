@@ -1,8 +1,8 @@
-#include "imagecore/FxServices.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxParallelRows.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/UnsharpMask.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/UnsharpMask.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/FxServices.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SeededRandom.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,5 +1,5 @@
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imagecore/SxPlistDictionary.h"
+#include "imagecore/datafiles/SxPlistDictionary.h"
 #include "support/TestSupport.h"
 
 TEST (PlistDictionary, AddsTypedPairsAndReadsThemByKeyAndIndex)

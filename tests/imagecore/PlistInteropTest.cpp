@@ -1,9 +1,9 @@
 // Our property-list text against a reader and a writer no one here wrote: Python's plistlib.
 #include <gtest/gtest.h>
 
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "support/PropertySetPairs.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "imagecore/PlistText.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "support/PropertySetPairs.h"
 
 #include <string>

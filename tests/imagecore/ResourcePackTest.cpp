@@ -1,9 +1,9 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-#include "imagecore/ImageCaches.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxResourcePack.h"
-#include "imagecore/SxTextureCache.h"
+#include "imagecore/resources/ImageCaches.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/SxResourcePack.h"
+#include "imagecore/resources/SxTextureCache.h"
 #include "resources/gen/PackWriter.h"
 #include "support/TestSupport.h"
 #include <algorithm>

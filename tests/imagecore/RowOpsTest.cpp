@@ -1,9 +1,9 @@
 // The row forms of the pixel operations (four pixels a step, stretch a row at a time) against the
 // single-pixel rules and whole-image operations they replace: odd counts exercise the tails, the
 // alpha values 0 and 255 the special cases.
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPixelOps.h"
-#include "imagecore/SxRowOps.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-#include "imagecore/PlistText.h"
-#include "imagecore/SettingsFile.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxPlistDictionary.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/datafiles/SettingsFile.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/datafiles/SxPlistDictionary.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "support/TestSupport.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
-#include "imagecore/PlistText.h"
-#include "imagecore/SettingsFile.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/SxImage.h"
-#include "imagecore/SxSwapFiles.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/datafiles/SxSwapFiles.h"
 
 namespace
 {

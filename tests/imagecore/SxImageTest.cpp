@@ -1,5 +1,5 @@
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/pixels/SxImage.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "imagecore/UnsharpMask.h"
+#include "imagecore/pixels/UnsharpMask.h"
 #include <tuple>
-#include "imagecore/FxServices.h"
+#include "imagecore/pixels/MaskBoxBlur.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 

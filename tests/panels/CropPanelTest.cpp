@@ -1,4 +1,4 @@
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "panels/CropController.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxSegmentControllers.h"

@@ -1,4 +1,4 @@
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "panels/CropWithAspectController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"

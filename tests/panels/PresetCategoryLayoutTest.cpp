@@ -1,6 +1,6 @@
 #include "PresetFixtures.h"
 #include "panels/PresetManagerCategory.h"
-#include "imagecore/SxPixelOps.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "panels/PresetSegmentController.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxUiImages.h"

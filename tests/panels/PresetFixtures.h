@@ -3,8 +3,8 @@
 // bar host with a settings set, looks that only have names, and preset folders made on demand
 // under the application folder (removed again by the fixture).
 #include "effects/Layer.h"
-#include "imagecore/GenericAppServices.h"
-#include "imagecore/ImageFormats.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "panels/PresetBarHost.h"
 #include "panels/PresetImageList.h"
 #include "toolkit/SxClock.h"

@@ -1,7 +1,7 @@
 #include "PresetFixtures.h"
 #include "imagecore/ImageFixtures.h"
 #include "support/TestSupport.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxScroller.h"
 #include <sys/stat.h>

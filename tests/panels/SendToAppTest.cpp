@@ -1,6 +1,6 @@
 #include "imagecore/ImageFixtures.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "panels/SxProShareSendToAppController.h"
 #include "platform/ProcessLaunch.h"
 #include "support/TestSupport.h"

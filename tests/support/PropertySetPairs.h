@@ -1,7 +1,7 @@
 #pragma once
 // A property set's entries as plain (key, value) strings in stored order, so tests can compare a
 // whole set against an expected list in one assertion.
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 
 #include <string>
 #include <utility>

@@ -1,5 +1,5 @@
 #include "PopupTestHost.h"
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "support/TestSupport.h"
 #include "toolkit/ImageListModal.h"
 #include "toolkit/SxCallOutBox.h"

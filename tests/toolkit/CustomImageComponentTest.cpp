@@ -1,6 +1,6 @@
-#include "imagecore/ImageFileLoad.h"
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/codecs/ImageFileLoad.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCustomImageComponent.h"
 #include <gtest/gtest.h>

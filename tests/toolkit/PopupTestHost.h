@@ -1,5 +1,5 @@
 #pragma once
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "support/TestSupport.h"
 #include "toolkit/SxColourHistoryStore.h"
 #include "toolkit/SxServices.h"

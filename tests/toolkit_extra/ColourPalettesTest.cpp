@@ -1,5 +1,5 @@
-#include "imagecore/ImageFormats.h"
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/PopupTestHost.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxSmallComponents.h"

@@ -1,4 +1,4 @@
-#include "imagecore/SxPropertySet.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/PopupTestHost.h"
 #include "toolkit_extra/SxColorHistoryPanels.h"
 #include "toolkit_extra/SxColorPickerVariants.h"

@@ -1,4 +1,4 @@
-#include "imagecore/ImageFormats.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "toolkit/GenericImageList.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxSmallComponents.h"

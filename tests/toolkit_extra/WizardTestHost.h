@@ -1,7 +1,7 @@
 #pragma once
 // The popup test host with a settings file of its own: reopening the host on the same file reads
 // what the last one wrote, as a restart does.
-#include "imagecore/SettingsFile.h"
+#include "imagecore/datafiles/SettingsFile.h"
 #include "support/TestSupport.h"
 #include "toolkit/PopupTestHost.h"
 #include <memory>

@@ -1,5 +1,5 @@
 #include "Gallery.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "panels/CropController.h"
 #include "panels/CropWithAspectController.h"
 #include "toolkit/SxSegmentControllers.h"

@@ -1,5 +1,5 @@
 #include "Gallery.h"
-#include "imagecore/SxImage.h"
+#include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxButtonVariants.h"
 #include "toolkit/SxCategoryImageList.h"
 #include "toolkit/SxComboBox.h"

@@ -1,0 +1,702 @@
+// JPEG through libjpeg: decoding (CMYK and inverted inks included) and encoding with the source
+// photo's own segments.
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/codecs/ImageFormatsInternal.h"
+#include "imagecore/codecs/JpegUprightDecode.h"
+#include "imagecore/pixels/SxImageTurns.h"
+#include "imagecore/pixels/SxLargePages.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <tmmintrin.h>
+
+#include <jpeglib.h>
+
+// libjpeg reports errors through longjmp. Every function that calls setjmp below creates its C++
+// objects before the setjmp and only plain values after it, so a jump never skips a destructor.
+
+namespace tw
+{
+using formats::readExactly;
+
+namespace
+{
+// A JPEG with more scans than this is refused: real progressive files have about ten, and
+// thousands of tiny scans make the decoder redo the whole image each time.
+constexpr int maxJpegScans = 1000;
+
+//==============================================================================
+struct JpegErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit (j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrorManager*> (cinfo->err);
+    std::longjmp (err->jump, 1);
+}
+
+void jpegSilentMessage (j_common_ptr) {}
+
+void setUpJpegErrors (JpegErrorManager& err)
+{
+    jpeg_std_error (&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.output_message = jpegSilentMessage;
+}
+
+void jpegProgress (j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor)
+    {
+        auto* d = reinterpret_cast<j_decompress_ptr> (cinfo);
+        if (d->input_scan_number > maxJpegScans)
+            jpegErrorExit (cinfo);
+    }
+}
+
+//==============================================================================
+// Converting a decoded CMYK row into the blue-green-red bytes of an RGB image. Files with an
+// Adobe segment (Photoshop and most tools since) store the inks inverted.
+void cmykRowToBgr (const juce::uint8* src, juce::uint8* dest, int width, bool adobeInverted)
+{
+    for (int x = 0; x < width; ++x, src += 4, dest += 3)
+    {
+        int c = src[0], m = src[1], y = src[2], k = src[3];
+        if (! adobeInverted)
+        {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        // Now each value is the amount of light the ink lets through.
+        dest[2] = (juce::uint8) ((c * k + 127) / 255);
+        dest[1] = (juce::uint8) ((m * k + 127) / 255);
+        dest[0] = (juce::uint8) ((y * k + 127) / 255);
+    }
+}
+
+struct JpegDecodeResult
+{
+    juce::Image image;
+    size_t bytesConsumed = 0;
+};
+
+// The properties a decoded JPEG carries before its rows arrive (a damaged file keeps them).
+void setBasicJpegProperties (juce::NamedValueSet& props)
+{
+    props.set ("originalImageHadAlpha", false);
+    props.set ("resX", 72);
+    props.set ("resY", 72);
+}
+
+// The saved segments in file order, then the JFIF resolution when it is stated in dots per inch.
+void setJpegSegmentProperties (const jpeg_decompress_struct& cinfo, juce::NamedValueSet& props)
+{
+    int count = 0;
+    for (auto* m = cinfo.marker_list; m != nullptr; m = m->next)
+    {
+        props.set ("Marker" + juce::String (count), (int) m->marker);
+        juce::MemoryBlock payload (m->data, m->data_length);
+        props.set ("MarkerData" + juce::String (count), payload.toBase64Encoding());
+        ++count;
+    }
+    if (count > 0)
+        props.set ("markerCount", count);
+
+    if (cinfo.saw_JFIF_marker && cinfo.density_unit == 1 && cinfo.X_density != 1 && cinfo.Y_density != 1)
+    {
+        props.set ("resX", (int) cinfo.X_density);
+        props.set ("resY", (int) cinfo.Y_density);
+    }
+}
+
+// The output size libjpeg settles on for the scale set in cinfo.
+bool reducedSizeFits (jpeg_decompress_struct& cinfo, const ImageDecodeLimits& limits)
+{
+    jpeg_calc_output_dimensions (&cinfo);
+    return limits.fits (cinfo.output_width, cinfo.output_height);
+}
+
+// Asks libjpeg for the largest of 1/1, 1/2, 1/4 and 1/8 that fits the limits; false when none does.
+bool chooseReduction (jpeg_decompress_struct& cinfo, const ImageDecodeLimits& limits)
+{
+    for (const unsigned int denominator : { 1u, 2u, 4u, 8u })
+    {
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denominator;
+        if (reducedSizeFits (cinfo, limits))
+            return true;
+    }
+    return false;
+}
+
+// Decodes the whole file held in memory; the null image when the headers are bad. With limits,
+// the file is decoded reduced to fit them, or not at all.
+void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& result,
+                     const ImageDecodeLimits* limits = nullptr)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    jpeg_progress_mgr progress;
+    std::vector<JSAMPROW> rows;
+    juce::HeapBlock<juce::uint8> cmykRow;
+    std::unique_ptr<juce::Image::BitmapData> bitmap;
+
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = jpegProgress;
+
+    // Rows decoded when an error stops the decoder; the others are cleared.
+    volatile int rowsDone = 0;
+    volatile bool created = false;
+
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+        {
+            if (result.image.isValid())
+            {
+                for (int y = rowsDone; y < result.image.getHeight(); ++y)
+                    std::memset (bitmap->getLinePointer (y), 0, (size_t) bitmap->lineStride);
+            }
+            jpeg_destroy_decompress (&cinfo);
+        }
+        bitmap.reset();
+        result.bytesConsumed = size;
+        return;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    cinfo.progress = &progress;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+
+    jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+    for (int i = 0; i < 16; ++i)
+        jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
+
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK ||
+        (limits == nullptr && ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height)))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return;
+    }
+    if (limits != nullptr)
+    {
+        // Past this libjpeg fails (it has no backing store) instead of allocating.
+        cinfo.mem->max_memory_to_use = formats::maxJpegWorkingBytes;
+        if (! chooseReduction (cinfo, *limits))
+        {
+            jpeg_destroy_decompress (&cinfo);
+            return;
+        }
+    }
+
+    const bool isCmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool adobeInverted = isCmyk && cinfo.saw_Adobe_marker;
+    cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+
+    jpeg_start_decompress (&cinfo);
+
+    const int width = (int) cinfo.output_width;
+    const int height = (int) cinfo.output_height;
+
+    if (! isAcceptableImageSize (width, height) || (limits != nullptr && ! limits->fits (width, height)))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return;
+    }
+
+    result.image = juce::Image (juce::Image::RGB, width, height, false);
+    auto* props = result.image.getProperties();
+    setBasicJpegProperties (*props);
+
+    bitmap = std::make_unique<juce::Image::BitmapData> (result.image, juce::Image::BitmapData::writeOnly);
+    // The image must be the 3-byte software kind the rows are decoded into.
+    if (bitmap->pixelStride != 3)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+    sxAdviseLargePages (bitmap->data, (size_t) bitmap->lineStride * (size_t) height);
+
+    if (isCmyk)
+    {
+        cmykRow.malloc ((size_t) width * 4);
+        JSAMPROW row = cmykRow.get();
+        while ((int) cinfo.output_scanline < height)
+        {
+            const int y = (int) cinfo.output_scanline;
+            if (jpeg_read_scanlines (&cinfo, &row, 1) != 1)
+                break;
+            cmykRowToBgr (cmykRow.get(), bitmap->getLinePointer (y), width, adobeInverted);
+            rowsDone = y + 1;
+        }
+    }
+    else
+    {
+        rows.resize ((size_t) height);
+        for (int y = 0; y < height; ++y)
+            rows[(size_t) y] = bitmap->getLinePointer (y);
+
+        while ((int) cinfo.output_scanline < height)
+        {
+            const int before = (int) cinfo.output_scanline;
+            if (jpeg_read_scanlines (&cinfo, rows.data() + before, (JDIMENSION) (height - before)) == 0)
+                break;
+            rowsDone = (int) cinfo.output_scanline;
+        }
+    }
+
+    for (int y = rowsDone; y < height; ++y)
+        std::memset (bitmap->getLinePointer (y), 0, (size_t) bitmap->lineStride);
+
+    setJpegSegmentProperties (cinfo, *props);
+
+    jpeg_finish_decompress (&cinfo);
+    result.bytesConsumed = size - cinfo.src->bytes_in_buffer;
+    jpeg_destroy_decompress (&cinfo);
+    bitmap.reset();
+}
+
+//==============================================================================
+struct JpegStreamDest
+{
+    jpeg_destination_mgr pub;
+    juce::OutputStream* out;
+    juce::HeapBlock<JOCTET> buffer;
+    bool failed;
+    static constexpr size_t bufferSize = 65536;
+};
+
+void jpegInitDestination (j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<JpegStreamDest*> (cinfo->dest);
+    d->pub.next_output_byte = d->buffer.get();
+    d->pub.free_in_buffer = JpegStreamDest::bufferSize;
+}
+
+boolean jpegEmptyBuffer (j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<JpegStreamDest*> (cinfo->dest);
+    if (! d->out->write (d->buffer.get(), JpegStreamDest::bufferSize))
+        d->failed = true;
+    d->pub.next_output_byte = d->buffer.get();
+    d->pub.free_in_buffer = JpegStreamDest::bufferSize;
+    return TRUE;
+}
+
+void jpegTermDestination (j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<JpegStreamDest*> (cinfo->dest);
+    const size_t n = JpegStreamDest::bufferSize - d->pub.free_in_buffer;
+    if (n > 0 && ! d->out->write (d->buffer.get(), n))
+        d->failed = true;
+}
+
+struct MarkerToWrite
+{
+    int code;
+    juce::MemoryBlock payload;
+};
+
+// The segments an image carries, in order, without those that describe the source file's
+// own coding (its JFIF header and its Adobe colour-transform segment).
+bool collectMarkersToWrite (const juce::Image& image, std::vector<MarkerToWrite>& markers)
+{
+    auto* props = image.getProperties();
+    if (props == nullptr)
+        return true;
+
+    const int count = (int) (*props)["markerCount"];
+    for (int i = 0; i < count; ++i)
+    {
+        MarkerToWrite m;
+        m.code = (int) (*props)["Marker" + juce::String (i)];
+        const juce::String text = (*props)["MarkerData" + juce::String (i)].toString();
+        if (! m.payload.fromBase64Encoding (text))
+            m.payload.reset();
+
+        const auto* p = static_cast<const char*> (m.payload.getData());
+        const size_t n = m.payload.getSize();
+        const bool jfifOrAdobe = n >= 5 && (std::memcmp (p, "JFIF\0", 5) == 0 || std::memcmp (p, "Adobe", 5) == 0);
+        if ((m.code == JPEG_APP0 || m.code == JPEG_APP0 + 14) && jfifOrAdobe)
+            continue;
+        // A segment holds at most 65533 bytes of payload; anything bigger cannot be written.
+        if (n > 65533 || m.code < 0 || m.code > 0xff)
+            return false;
+        markers.push_back (std::move (m));
+    }
+    return true;
+}
+
+int jpegQualityFrom (float quality)
+{
+    const float scaled = quality * 100.0f;
+    const float rounded = std::nearbyint (scaled); // default rounding mode: halves to even
+    if (! (rounded > 0.0f))
+        return 0;
+    return rounded > 100.0f ? 100 : (int) rounded;
+}
+
+int roundedResolution (const juce::var& value)
+{
+    if (value.isVoid())
+        return 72;
+    const double v = (double) value;
+    if (! (v > -2147483648.0 && v < 2147483647.0))
+        return 72;
+    return (int) std::lround (v);
+}
+
+// Pixels x .. width - 1 of a framework ARGB row (blue, green, red, alpha bytes) as blue, green,
+// red, one at a time; false when one of them is not opaque.
+bool opaqueRowToBgrFrom (const juce::uint8* argb, juce::uint8* bgr, int x, int width)
+{
+    for (; x < width; ++x)
+    {
+        if (argb[(size_t) x * 4 + 3] != 255)
+            return false;
+        std::memcpy (bgr + (size_t) x * 3, argb + (size_t) x * 4, 3);
+    }
+    return true;
+}
+
+// A framework ARGB row as blue, green, red, when every pixel is opaque: unpremultiplying then
+// changes nothing, so the colour bytes are only taken out of their words. False, with bgr partly
+// written, when a pixel is not opaque. bgr has room for 16 bytes more than the row's.
+__attribute__ ((target ("ssse3"))) bool opaqueRowToBgrSsse3 (const juce::uint8* argb, juce::uint8* bgr, int width)
+{
+    const __m128i pick = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i opaque = _mm_set1_epi8 ((char) -1);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i px = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (argb + (size_t) x * 4));
+        if ((_mm_movemask_epi8 (_mm_cmpeq_epi8 (px, opaque)) & 0x8888) != 0x8888)
+            return false;
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bgr + (size_t) x * 3), _mm_shuffle_epi8 (px, pick));
+    }
+    return opaqueRowToBgrFrom (argb, bgr, x, width);
+}
+
+bool opaqueRowToBgr (const juce::uint8* argb, juce::uint8* bgr, int width)
+{
+    static const bool ssse3 = __builtin_cpu_supports ("ssse3");
+    return ssse3 ? opaqueRowToBgrSsse3 (argb, bgr, width) : opaqueRowToBgrFrom (argb, bgr, 0, width);
+}
+
+bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+{
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    JpegStreamDest dest;
+    juce::HeapBlock<juce::uint8> rowBuffer;
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    auto* props = image.getProperties();
+    // JFIF stores whole dots per inch: rounded, so 299.99 from a PNG is written as 300.
+    const volatile int resX = props != nullptr ? roundedResolution ((*props)["resX"]) : 72;
+    const volatile int resY = props != nullptr ? roundedResolution ((*props)["resY"]) : 72;
+
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    dest.out = &out;
+    dest.buffer.malloc (JpegStreamDest::bufferSize);
+    dest.failed = false;
+    rowBuffer.malloc ((size_t) image.getWidth() * 3 + 16); // room for the opaque rows' 16-byte stores
+
+    volatile bool created = false;
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_compress (&cinfo);
+        return false;
+    }
+
+    jpeg_create_compress (&cinfo);
+    created = true;
+    dest.pub.init_destination = jpegInitDestination;
+    dest.pub.empty_output_buffer = jpegEmptyBuffer;
+    dest.pub.term_destination = jpegTermDestination;
+    cinfo.dest = &dest.pub;
+
+    cinfo.image_width = (JDIMENSION) image.getWidth();
+    cinfo.image_height = (JDIMENSION) image.getHeight();
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults (&cinfo);
+
+    cinfo.density_unit = 1;
+    cinfo.X_density = (UINT16) (resX & 0xffff);
+    cinfo.Y_density = (UINT16) (resY & 0xffff);
+    cinfo.dct_method = JDCT_FLOAT;
+    // The standard Huffman tables: an optimising second pass over the whole image makes the
+    // encode 2.4 times as slow for a file about 6 % smaller, with the very same pixels.
+    cinfo.optimize_coding = FALSE;
+    jpeg_set_quality (&cinfo, q, TRUE);
+
+    jpeg_start_compress (&cinfo, TRUE);
+
+    for (const auto& m : markers)
+        jpeg_write_marker (&cinfo, m.code, static_cast<const JOCTET*> (m.payload.getData()),
+                           (unsigned int) m.payload.getSize());
+
+    const bool directRows = image.getFormat() == juce::Image::RGB && src.pixelStride == 3;
+    const int width = image.getWidth();
+
+    while (cinfo.next_scanline < cinfo.image_height)
+    {
+        const int y = (int) cinfo.next_scanline;
+        JSAMPROW row;
+        if (directRows)
+        {
+            row = src.getLinePointer (y);
+        }
+        else
+        {
+            auto* d = rowBuffer.get();
+            if (image.getFormat() == juce::Image::ARGB && src.pixelStride == 4)
+            {
+                // A picture flattened for the file (every rendered picture) is opaque throughout.
+                if (! opaqueRowToBgr (src.getLinePointer (y), d, width))
+                {
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+                    for (int x = 0; x < width; ++x, d += 3)
+                    {
+                        auto px = p[x];
+                        px.unpremultiply();
+                        d[0] = px.getBlue();
+                        d[1] = px.getGreen();
+                        d[2] = px.getRed();
+                    }
+                }
+            }
+            else
+            {
+                for (int x = 0; x < width; ++x, d += 3)
+                {
+                    const auto c = src.getPixelColour (x, y);
+                    d[0] = c.getBlue();
+                    d[1] = c.getGreen();
+                    d[2] = c.getRed();
+                }
+            }
+            row = rowBuffer.get();
+        }
+        jpeg_write_scanlines (&cinfo, &row, 1);
+        if (dest.failed)
+            jpegErrorExit ((j_common_ptr) &cinfo);
+    }
+
+    jpeg_finish_compress (&cinfo);
+    jpeg_destroy_compress (&cinfo);
+    return ! dest.failed;
+}
+
+} // namespace
+
+//==============================================================================
+bool JPEGImageFormat::canUnderstand (juce::InputStream& in)
+{
+    juce::uint8 h[10];
+    return readExactly (in, h, 10) && h[0] == 0xff && h[1] == 0xd8 && h[2] == 0xff;
+}
+
+bool JPEGImageFormat::usesFileExtension (const juce::File& f)
+{
+    return f.hasFileExtension ("jpeg;jpg");
+}
+
+juce::Image JPEGImageFormat::decodeImage (juce::InputStream& in)
+{
+    const juce::int64 start = in.getPosition();
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data);
+    if (data.getSize() <= 16)
+        return {};
+
+    JpegDecodeResult result;
+    decodeJpegInto (static_cast<const juce::uint8*> (data.getData()), data.getSize(), result);
+    in.setPosition (start + (juce::int64) result.bytesConsumed);
+    return result.image;
+}
+
+juce::Image formats::decodeJpegWithinLimits (const juce::uint8* data, size_t size, const ImageDecodeLimits& limits)
+{
+    if (data == nullptr || size <= 16)
+        return {};
+    JpegDecodeResult result;
+    decodeJpegInto (data, size, result, &limits);
+    return result.image;
+}
+
+bool JPEGImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& out)
+{
+    if (! image.isValid())
+        return false;
+
+    float q = quality.load();
+    if (q < 0.0f)
+    {
+        q = 0.85f;
+        quality.store (q);
+    }
+
+    std::vector<MarkerToWrite> markers;
+    if (! collectMarkersToWrite (image, markers))
+        return false;
+
+    return encodeJpeg (image, out, jpegQualityFrom (q), markers);
+}
+
+//==============================================================================
+namespace
+{
+// Rows decoded before a band is turned into place: a multiple of every row group libjpeg hands
+// out (1, 2 or 4 rows) and of the turn's 4 x 4 blocks; 32 rows of a 4000-pixel photograph are
+// 512 KB, which stay in the second-level cache until they are turned.
+constexpr int uprightBandRows = 32;
+
+// Where a band of stored rows [y0, y0 + n) lands in the upright picture.
+void placeBand (const juce::uint32* band, int n, int y0, int orientation, SxImageRgbaBytes& upright, int storedWidth,
+                int storedHeight)
+{
+    switch (orientation)
+    {
+    case 2: // mirrored left to right
+        for (int i = 0; i < n; ++i)
+            sxturns::reverseRow (band + (size_t) i * (size_t) storedWidth, upright.getLinePointer (y0 + i),
+                                 (size_t) storedWidth);
+        break;
+    case 3: // half a turn
+        for (int i = 0; i < n; ++i)
+            sxturns::reverseRow (band + (size_t) i * (size_t) storedWidth,
+                                 upright.getLinePointer (storedHeight - 1 - (y0 + i)), (size_t) storedWidth);
+        break;
+    default:
+    {
+        // 5 to 8: the band's rows become n neighbouring columns of the upright picture, counted
+        // from the right edge when the columns run backwards.
+        const bool reverseRows = orientation == 7 || orientation == 8;
+        const bool reverseColumns = orientation == 6 || orientation == 7;
+        const int firstColumn = reverseColumns ? storedHeight - y0 - n : y0;
+        sxturns::transpose (band, (size_t) storedWidth, upright.pixels + firstColumn, (size_t) upright.width,
+                            storedWidth, n, reverseRows, reverseColumns);
+        break;
+    }
+    }
+}
+
+bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, JpegUprightDecode& result)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    jpeg_progress_mgr progress;
+    std::unique_ptr<SxImageRgbaBytes> image;
+    juce::HeapBlock<juce::uint32> band;
+    JSAMPROW rows[uprightBandRows];
+
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = jpegProgress;
+
+    volatile bool created = false;
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_decompress (&cinfo);
+        return false;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    cinfo.progress = &progress;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
+    for (int i = 0; i < 16; ++i)
+        jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
+
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK ||
+        ! isAcceptableImageSize (cinfo.image_width, cinfo.image_height) ||
+        ! ((cinfo.num_components == 3 && (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB)) ||
+           (cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE)))
+    {
+        jpeg_destroy_decompress (&cinfo);
+        return false;
+    }
+
+    // Alpha, red, green, blue bytes: our pixel words, opaque, as the framework image's
+    // blue-green-red rows become when converted.
+    cinfo.out_color_space = JCS_EXT_ARGB;
+    jpeg_start_decompress (&cinfo);
+
+    const int width = (int) cinfo.output_width;
+    const int height = (int) cinfo.output_height;
+    if (! isAcceptableImageSize (width, height) || cinfo.output_components != 4)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+
+    const bool turned = orientation >= 5 && orientation <= 8;
+    // Every pixel is written below before the image is handed out.
+    image.reset (turned ? SxImageRgbaBytes::createUninitialised (height, width)
+                        : SxImageRgbaBytes::createUninitialised (width, height));
+    if (image == nullptr)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+
+    // Upright already, or mirrored top to bottom: the rows go straight to their place.
+    const bool direct = orientation < 2 || orientation == 4 || orientation > 8;
+    if (! direct)
+        band.malloc ((size_t) width * (size_t) uprightBandRows);
+
+    while ((int) cinfo.output_scanline < height)
+    {
+        const int y0 = (int) cinfo.output_scanline;
+        const int n = juce::jmin (uprightBandRows, height - y0);
+        for (int i = 0; i < n; ++i)
+        {
+            if (direct)
+                rows[i] = reinterpret_cast<JSAMPROW> (
+                    image->getLinePointer (orientation == 4 ? height - 1 - (y0 + i) : y0 + i));
+            else
+                rows[i] = reinterpret_cast<JSAMPROW> (band.get() + (size_t) i * (size_t) width);
+        }
+        int got = 0;
+        while (got < n)
+        {
+            const auto lines = (int) jpeg_read_scanlines (&cinfo, rows + got, (JDIMENSION) (n - got));
+            if (lines == 0) // the source ran dry: the general decoder decides what such a file gives
+                jpegErrorExit ((j_common_ptr) &cinfo);
+            got += lines;
+        }
+        if (! direct)
+            placeBand (band.get(), n, y0, orientation, *image, width, height);
+    }
+
+    setBasicJpegProperties (result.properties);
+    setJpegSegmentProperties (cinfo, result.properties);
+    jpeg_finish_decompress (&cinfo);
+    jpeg_destroy_decompress (&cinfo);
+    result.image = std::move (image);
+    return true;
+}
+} // namespace
+
+bool decodeJpegUpright (const void* data, size_t size, int orientation, JpegUprightDecode& result)
+{
+    result.image.reset();
+    result.properties.clear();
+    if (data == nullptr || size <= 16)
+        return false;
+    JpegUprightDecode decoded;
+    if (! decodeUprightInto (static_cast<const juce::uint8*> (data), size, orientation, decoded))
+        return false;
+    result = std::move (decoded);
+    return true;
+}
+
+} // namespace tw

@@ -1,0 +1,373 @@
+#include "imagecore/codecs/PhotoFile.h"
+#include "imagecore/codecs/ImageFileLoad.h"
+#include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/codecs/JpegExifReader.h"
+#include "imagecore/codecs/JpegUprightDecode.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/codecs/TiffRgbaRead.h"
+#include "platform/OwnFiles.h"
+#include <tiffio.h>
+#include <cstdarg>
+#include <vector>
+
+namespace
+{
+juce::String describeLimit()
+{
+    return juce::String (juce::roundToInt ((double) tw::maxImageFilePixels / 1.0e6)) + " megapixels";
+}
+
+// libtiff reports through process-wide handlers; while a TIFF is read they collect the first
+// error instead of printing it.
+thread_local juce::String* tiffErrorSink = nullptr;
+
+void collectTiffError (const char* module, const char* format, va_list args)
+{
+    if (tiffErrorSink == nullptr || tiffErrorSink->isNotEmpty())
+        return;
+    char text[512];
+    std::vsnprintf (text, sizeof (text), format, args);
+    *tiffErrorSink = juce::String (module != nullptr ? module : "") + ": " + juce::String (text);
+}
+
+void ignoreTiffWarning (const char*, const char*, va_list) {}
+
+struct TiffHandlers
+{
+    explicit TiffHandlers (juce::String& sink)
+    {
+        tiffErrorSink = &sink;
+        oldError = TIFFSetErrorHandler (collectTiffError);
+        oldWarning = TIFFSetWarningHandler (ignoreTiffWarning);
+    }
+    ~TiffHandlers()
+    {
+        TIFFSetErrorHandler (oldError);
+        TIFFSetWarningHandler (oldWarning);
+        tiffErrorSink = nullptr;
+    }
+    TIFFErrorHandler oldError, oldWarning;
+};
+
+void decodeTiff (const juce::File& file, DecodedPhoto& photo)
+{
+    juce::String libraryError;
+    TiffHandlers handlers (libraryError);
+
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+    if (tif == nullptr)
+    {
+        photo.error = "it is not a TIFF file that can be read";
+        return;
+    }
+
+    juce::uint32 width = 0, height = 0;
+    TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &height);
+    float resX = 0.0f, resY = 0.0f;
+    if (TIFFGetField (tif, TIFFTAG_XRESOLUTION, &resX) == 1 && resX > 0.0f)
+        photo.dpiX = resX;
+    if (TIFFGetField (tif, TIFFTAG_YRESOLUTION, &resY) == 1 && resY > 0.0f)
+        photo.dpiY = resY;
+
+    juce::uint16 orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted (tif, TIFFTAG_ORIENTATION, &orientation);
+    const auto alpha = tw::prepareTiffRgbaRead (tif);
+
+    if (width == 0 || height == 0 || ! tw::isAcceptableImageSize (width, height))
+    {
+        TIFFClose (tif);
+        photo.error = width == 0 || height == 0 ? juce::String ("its size is not valid")
+                                                : "its picture is larger than " + describeLimit();
+        return;
+    }
+
+    // The pixels are read as stored; the orientation is applied afterwards, for all eight values
+    // alike (the library's own reader only mirrors).
+    TIFFSetField (tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+
+    std::vector<juce::uint32> raster;
+    try
+    {
+        raster.resize ((size_t) width * (size_t) height);
+    }
+    catch (const std::bad_alloc&)
+    {
+        TIFFClose (tif);
+        photo.error = "there is not enough memory for its picture";
+        return;
+    }
+
+    // A damaged file ends the read instead of giving a partly blank picture.
+    const int ok = TIFFReadRGBAImage (tif, width, height, raster.data(), 1);
+    TIFFClose (tif);
+    if (ok != 1)
+    {
+        photo.error =
+            "its picture data is damaged" + (libraryError.isNotEmpty() ? " (" + libraryError + ")" : juce::String());
+        return;
+    }
+
+    std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create ((int) width, (int) height));
+    if (image == nullptr)
+    {
+        photo.error = "there is not enough memory for its picture";
+        return;
+    }
+    // The raster runs bottom-up; each word holds R, G, B, A from the lowest byte, which rotated
+    // by one byte is our A, R, G, B.
+    for (juce::uint32 y = 0; y < height; ++y)
+    {
+        const juce::uint32* src = raster.data() + (size_t) (height - 1 - y) * width;
+        juce::uint32* dst = image->getLinePointer ((int) y);
+        for (juce::uint32 x = 0; x < width; ++x)
+            dst[x] = (src[x] >> 24) | (src[x] << 8);
+    }
+    // Our buffers hold straight alpha.
+    if (alpha == tw::TiffRgbaAlpha::premultiplied)
+        image->unpremultiplyAlpha();
+
+    photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    if (photo.orientation != 1)
+    {
+        auto upright = PhotoFile::createUpright (*image, photo.orientation);
+        if (upright == nullptr)
+        {
+            photo.error = "there is not enough memory to turn its picture upright";
+            return;
+        }
+        image = std::move (upright);
+    }
+    photo.image = std::move (image);
+}
+
+bool startsLikeJpeg (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    return in.openedOk() && in.readByte() == (char) 0xff && in.readByte() == (char) 0xd8;
+}
+
+// Exif orientation and resolution, read under the process-wide record's lock.
+struct JpegExif
+{
+    int orientation = 1;
+    float dpiX = 0.0f, dpiY = 0.0f; // 0 when the file states none
+};
+
+JpegExif readJpegExif (const juce::File& file)
+{
+    JpegExif exif;
+    const auto exifRecord = JpegExifReader::lockRecord();
+    JpegExifReader::readImageInfo (file.getFullPathName().toRawUTF8(),
+                                   JpegExifReader::readMetadata | JpegExifReader::failureCountsAsSuccess);
+    const auto& info = JpegExifReader::imageInfo();
+    // Resolution per centimetre is turned into dots per inch.
+    const float unitScale = info.resolutionUnit == 3 ? 2.54f : 1.0f;
+    if (info.xResolution > 0.0f)
+        exif.dpiX = info.xResolution * unitScale;
+    if (info.yResolution > 0.0f)
+        exif.dpiY = info.yResolution * unitScale;
+    exif.orientation = info.orientation >= 1 && info.orientation <= 8 ? info.orientation : 1;
+    JpegExifReader::discardSections();
+    return exif;
+}
+
+void setExifOrientationNormal (juce::NamedValueSet& metadata)
+{
+    // The pixels are upright now: the Exif block that travels with them must say so.
+    juce::Image carrier (juce::Image::ARGB, 1, 1, false);
+    *carrier.getProperties() = metadata;
+    tw::setCarriedExifOrientationNormal (carrier);
+    metadata = *carrier.getProperties();
+}
+
+// The usual case, a colour JPEG, decoded straight into the upright picture: one full-size
+// buffer instead of three, and no separate conversion or turning pass. False when the file is
+// not such a JPEG or the fast decoder stops: the general road then gives its usual answer.
+bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return false;
+    {
+        juce::MemoryInputStream in (data, false);
+        if (dynamic_cast<tw::JPEGImageFormat*> (tw::findImageFormatForStream (in)) == nullptr)
+            return false;
+    }
+    const auto exif = readJpegExif (file);
+    tw::JpegUprightDecode decoded;
+    if (! tw::decodeJpegUpright (data.getData(), data.getSize(), exif.orientation, decoded))
+        return false;
+
+    photo.image = std::move (decoded.image);
+    photo.metadata = std::move (decoded.properties);
+    photo.dpiX = (float) (double) photo.metadata.getWithDefault ("resX", 72);
+    photo.dpiY = (float) (double) photo.metadata.getWithDefault ("resY", 72);
+    if (exif.dpiX > 0.0f)
+        photo.dpiX = exif.dpiX;
+    if (exif.dpiY > 0.0f)
+        photo.dpiY = exif.dpiY;
+    photo.orientation = exif.orientation;
+    if (photo.orientation != 1)
+        setExifOrientationNormal (photo.metadata);
+    return true;
+}
+} // namespace
+
+namespace PhotoFile
+{
+// The image operations throw std::bad_alloc when memory runs out.
+SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation);
+
+bool isTiffName (const juce::File& file)
+{
+    const auto name = file.getFileName().toLowerCase();
+    return name.endsWith ("tif") || name.endsWith ("tiff");
+}
+
+DecodedPhoto decodePixels (const juce::File& file)
+{
+    DecodedPhoto photo;
+    if (! file.existsAsFile())
+    {
+        photo.error = "the file does not exist";
+        return photo;
+    }
+    if (! tw::platform::isRegularFile (file))
+    {
+        photo.error = "it is not a file that can be read (a pipe or a device)";
+        return photo;
+    }
+    if (isTiffName (file))
+    {
+        decodeTiff (file, photo);
+        return photo;
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        photo.error = "the file cannot be read";
+        return photo;
+    }
+    if (tw::findImageFormatForStream (in) == nullptr)
+    {
+        photo.error = "it is not a JPEG, PNG, GIF or TIFF picture";
+        return photo;
+    }
+    auto decoded = tw::loadImageFrom (file);
+    if (! decoded.isValid())
+    {
+        photo.error = "its picture data is damaged, or the picture is larger than " + describeLimit();
+        return photo;
+    }
+
+    if (auto* props = decoded.getProperties())
+    {
+        photo.dpiX = (float) (double) props->getWithDefault ("resX", 72);
+        photo.dpiY = (float) (double) props->getWithDefault ("resY", 72);
+        photo.metadata = *props;
+    }
+    photo.image.reset (SxImageRgbaBytes::createFromJuceImage (decoded));
+    if (photo.image == nullptr)
+        photo.error = "there is not enough memory for its picture";
+    return photo;
+}
+
+void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
+{
+    if (photo.image == nullptr || ! startsLikeJpeg (file))
+        return;
+    const auto exif = readJpegExif (file);
+    if (exif.dpiX > 0.0f)
+        photo.dpiX = exif.dpiX;
+    if (exif.dpiY > 0.0f)
+        photo.dpiY = exif.dpiY;
+    photo.orientation = exif.orientation;
+    if (photo.orientation == 1)
+        return;
+    auto upright = createUpright (*photo.image, photo.orientation);
+    if (upright == nullptr)
+    {
+        photo.error = "there is not enough memory to turn its picture upright";
+        return;
+    }
+    photo.image = std::move (upright);
+    setExifOrientationNormal (photo.metadata);
+}
+
+void installAsImageFileLoader()
+{
+    setImageFileLoader (
+        [] (const juce::File& file)
+        {
+            auto photo = decode (file);
+            SxImageFileLoad result;
+            if (photo.ok())
+                result.image = std::move (photo.image);
+            else
+                result.error = "The image could not be opened: " + photo.error + ".";
+            return result;
+        });
+}
+
+DecodedPhoto decode (const juce::File& file)
+{
+    if (! isTiffName (file) && file.existsAsFile())
+    {
+        DecodedPhoto straight;
+        if (decodeStraightJpeg (file, straight))
+            return straight;
+    }
+    auto photo = decodePixels (file);
+    if (photo.ok() && ! isTiffName (file))
+        applyJpegExif (file, photo);
+    return photo;
+}
+
+std::unique_ptr<SxImageRgbaBytes> createUpright (const SxImageRgbaBytes& stored, int orientation)
+{
+    try
+    {
+        return std::unique_ptr<SxImageRgbaBytes> (createUprightOrThrow (stored, orientation));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation)
+{
+    return stored.createUpright (orientation);
+}
+
+FloatBox fitImageBox (int width, int height, const FloatBox& target)
+{
+    const juce::int64 sw = width - 1, sh = height - 1;
+    if (sw <= 0 || sh <= 0)
+        return FloatBox (0.0f, 0.0f, (float) sw, (float) sh);
+    const juce::int64 W = (juce::int64) target.right, H = (juce::int64) target.bottom;
+    juce::int64 a = sh * W / sw, b = W;
+    if (H < a)
+    {
+        a = H;
+        b = H * sw / sh;
+    }
+    const juce::int64 left = (W - b) / 2, top = (H - a) / 2;
+    return FloatBox ((float) left, (float) top, (float) (left + b), (float) (top + a));
+}
+
+std::unique_ptr<SxImageRgbaBytes> createWorkingImage (const SxImageRgbaBytes& source, const FloatBox& previewBox,
+                                                      bool areaAverage)
+{
+    const auto fitted = fitImageBox (source.width, source.height, previewBox);
+    const int w = (int) (fitted.right - fitted.left) + 1, h = (int) (fitted.bottom - fitted.top) + 1;
+    std::unique_ptr<SxImageRgbaBytes> working (SxImageRgbaBytes::create (w, h));
+    if (working == nullptr)
+        return nullptr;
+    working->resampleFrom (source, FloatBox (0.0f, 0.0f, (float) (source.width - 1), (float) (source.height - 1)),
+                           FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)), areaAverage ? 3 : 1);
+    return working;
+}
+} // namespace PhotoFile

@@ -1,0 +1,23 @@
+#include "imagecore/codecs/TiffRgbaRead.h"
+#include <cstdint>
+#include <vector>
+
+namespace tw
+{
+TiffRgbaAlpha prepareTiffRgbaRead (TIFF* tif)
+{
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted (tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    if (extraCount == 0 || extraTypes == nullptr)
+        return TiffRgbaAlpha::none;
+    if (extraTypes[0] != EXTRASAMPLE_UNASSALPHA)
+        return TiffRgbaAlpha::premultiplied;
+    // The tag's own array belongs to the handle and is replaced by the call.
+    std::vector<uint16_t> types (extraTypes, extraTypes + extraCount);
+    types[0] = EXTRASAMPLE_ASSOCALPHA;
+    if (TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, extraCount, types.data()) != 1)
+        return TiffRgbaAlpha::premultiplied;
+    return TiffRgbaAlpha::straight;
+}
+} // namespace tw

@@ -1,0 +1,546 @@
+#pragma once
+#include <JuceHeader.h>
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/FloatPlane.h"
+#include "imagecore/pixels/SxPoint.h"
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+#include <atomic>
+
+// The three plain pixel buffers every picture of the application lives in:
+//
+//   SxImageRgbaBytes  four bytes a pixel, straight (not premultiplied) alpha. A pixel word read as a
+//                     little-endian uint32 is alpha + red << 8 + green << 16 + blue << 24, so its bytes
+//                     in memory are alpha, red, green, blue. Transparent black is the word 0.
+//   SxImageAlphaByte  one byte a pixel (masks and grey images).
+//   SxImageRgbaFloat  four floats a pixel.
+//
+// Rows are packed: row y starts at pixel y * width. Areas are FloatBox pointers with inclusive edges,
+// null meaning the whole image; an operation either clips the area to its image or trusts the caller.
+//
+// Sizes and failure
+// -----------------
+// Pixel counts are computed in 64 bits and capped at sxMaxImagePixels. A sized constructor given a
+// negative size, a size above the cap, or a size the allocator cannot satisfy throws std::bad_alloc,
+// and the half-built image is destroyed: a size never wraps into a smaller allocation. Code that works
+// with sizes from outside (files, streams, user input) uses the static create functions instead, which
+// return null in all those cases. A size of 0 gives an image without pixels (pixels null).
+//
+// Ownership
+// ---------
+// Every image starts with reference count 1. Either one owner deletes it directly, or every holder
+// calls incReferenceCount / decReferenceCount and the last decrement deletes it. Images returned by
+// create, clone and the loaders belong to the caller.
+//
+// Threads: no operation takes a lock; one image is used by one thread at a time.
+
+class SxPropertySet;
+
+// The largest pixel count an image may have: 2^28 pixels (1 GiB of RGBA bytes). Every index of such an
+// image fits a 32-bit int, so the row arithmetic of the pixel operations cannot wrap.
+inline constexpr juce::int64 sxMaxImagePixels = (juce::int64) 1 << 28;
+
+// True when width and height are not negative and width * height (in 64 bits) is within the cap.
+bool sxImageSizeIsAllowed (juce::int64 width, juce::int64 height) noexcept;
+
+// The body of the static create functions: runs make() (which builds the image of that size) when
+// the size is allowed, and gives null when it is not or when make() runs out of memory.
+template <typename Make>
+auto sxMakeImageOrNull (juce::int64 width, juce::int64 height, Make make) -> decltype (make())
+{
+    if (! sxImageSizeIsAllowed (width, height))
+        return nullptr;
+    try
+    {
+        return make();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+// For an operation whose passes write the destination before they are done reading the source:
+// the image to read, which is the source itself, or, when the destination is the source, a copy
+// of it kept alive in copy.
+template <typename Image>
+const Image* sxReadableSource (const Image& destination, const Image& source, std::unique_ptr<Image>& copy)
+{
+    if (&destination != &source)
+        return &source;
+    copy = std::make_unique<Image> (source);
+    return copy.get();
+}
+
+// Copies the area the two images have in common (from the top-left corner); pixels of the
+// destination beyond it are left as they are.
+template <typename Image>
+void sxCopyCommonArea (const Image& source, Image& destination) noexcept
+{
+    if (source.width == destination.width && source.height == destination.height)
+    {
+        destination.copyFrom (source);
+        return;
+    }
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    for (int y = 0; y < h && w > 0; ++y)
+        std::memcpy (destination.getLinePointer (y), source.getLinePointer (y), (size_t) w * sizeof (*source.pixels));
+}
+
+// Pixel arrays of all image classes come from sxAllocatePixels and go back through sxFreePixels;
+// code that replaces an image's pixel array uses these two and nothing else. The array is
+// zero-filled; a count of 0 gives null. A size that is not allowed, or that the allocator cannot
+// satisfy, throws std::bad_alloc.
+void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
+void sxFreePixels (void* pixels) noexcept;
+// The same without the zero-fill: for code that writes every byte of the array before anything
+// reads it (a decoder filling all rows), where clearing would only cost time.
+void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
+
+// Process-wide allocator setting for pixel buffers: large blocks stay in the heap when freed, so
+// the next full-size buffer of a render reuses them instead of mapping fresh pages from the kernel
+// (each of which costs a page fault and a clearing pass). Called once at start-up by the
+// application and by the benchmarks, so both measure the same thing. Only the calling process is
+// affected; calling it again does no harm.
+void sxConfigurePixelAllocator() noexcept;
+
+//==============================================================================
+// A minimal intrusive reference count, the base of the image classes.
+class SxSmartPtr
+{
+public:
+    SxSmartPtr() noexcept = default;
+    SxSmartPtr (const SxSmartPtr&) noexcept {} // a copy is a new object with count 1
+    SxSmartPtr& operator= (const SxSmartPtr&) = delete;
+    virtual ~SxSmartPtr();
+
+    // Adds 1 to the count.
+    virtual void incReferenceCount() noexcept;
+    // Subtracts 1; deletes the object when the count was 1. A count below 0 is not detected.
+    virtual void decReferenceCount();
+
+    int getReferenceCount() const noexcept { return referenceCount.load (std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> referenceCount { 1 };
+};
+
+class SxImageAlphaByte;
+
+//==============================================================================
+class SxImageRgbaBytes : public SxSmartPtr
+{
+public:
+    juce::uint32* pixels = nullptr; // width * height pixel words, null for an empty image
+    int width = 0;
+    int height = 0;
+    bool ownsPixels = false;  // the destructor frees pixels
+    bool hasSwapFile = false; // a copy of the pixels lives in the image's page file
+    juce::String name;        // decimal text of the process-wide image counter
+
+    // Each constructor takes the next image number as the name.
+    SxImageRgbaBytes();
+    // width * height pixels, all transparent black. Throws std::bad_alloc when the size is not allowed.
+    SxImageRgbaBytes (int width, int height);
+    // Wraps pixels that the caller keeps alive; never freed by the image.
+    SxImageRgbaBytes (int width, int height, juce::uint32* foreignPixels);
+    // Unpremultiplied copy of a framework image (ARGB, RGB or single-channel; other formats give
+    // transparent black). Throws std::bad_alloc when the size is not allowed.
+    explicit SxImageRgbaBytes (const juce::Image& image);
+    // Deep copy with a new name.
+    SxImageRgbaBytes (const SxImageRgbaBytes& source);
+    // Deep copy taken by pointer (one block copy).
+    explicit SxImageRgbaBytes (const SxImageRgbaBytes* source);
+    SxImageRgbaBytes& operator= (const SxImageRgbaBytes&) = delete;
+
+    // Frees owned pixels; deletes the page file when one exists.
+    ~SxImageRgbaBytes() override;
+
+    // Null instead of an exception when the size is not allowed or cannot be allocated.
+    static SxImageRgbaBytes* create (int width, int height);
+    static SxImageRgbaBytes* createFromJuceImage (const juce::Image& image);
+    // As create, but the pixels are NOT cleared: only for a caller that writes every pixel before
+    // the image is read or handed on (on failure it deletes the image unread).
+    static SxImageRgbaBytes* createUninitialised (int width, int height);
+
+    //==========================================================================
+    // Pixel access (x column, y row).
+    // The pixel word, or 0 outside the image.
+    juce::uint32 getPixel (int x, int y) const noexcept
+    {
+        if ((unsigned) x >= (unsigned) width || (unsigned) y >= (unsigned) height)
+            return 0;
+        return pixels[(size_t) y * (size_t) width + (size_t) x];
+    }
+    // Stores the pixel into out only when (x, y) is inside.
+    void getPixelIfInside (juce::uint32& out, int x, int y) const noexcept
+    {
+        if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
+            out = pixels[(size_t) y * (size_t) width + (size_t) x];
+    }
+    // No bounds check.
+    void setPixel (juce::uint32 colour, int x, int y) noexcept
+    {
+        pixels[(size_t) y * (size_t) width + (size_t) x] = colour;
+    }
+    // First pixel of row y; no bounds check.
+    juce::uint32* getLinePointer (int y) const noexcept { return pixels + (size_t) y * (size_t) width; }
+    int getLineStride() const noexcept { return width * 4; }
+    // (0, 0, width, height): note right and bottom are the size, not the last pixel.
+    FloatBox getBounds() const noexcept { return { 0.0f, 0.0f, (float) width, (float) height }; }
+    // (0, 0, width - 1, height - 1): the box an operation clips its area to.
+    FloatBox getClipBox() const noexcept { return { 0.0f, 0.0f, (float) (width - 1), (float) (height - 1) }; }
+    // False when the sizes differ; otherwise whether every pixel is equal.
+    bool hasSamePixels (const SxImageRgbaBytes& other) const noexcept;
+    // Angle (atan2) of the normalised vector (red - blue, green - alpha) of the pixel at (x, y).
+    float getChannelAngle (float x, float y) const noexcept;
+
+    //==========================================================================
+    // Copies and channel transfers.
+    // A deep copy (new name), owned by the caller.
+    SxImageRgbaBytes* clone() const;
+    // One block copy when the sizes match; otherwise the source's area to the same coordinates
+    // (this image must then be at least as large as the source).
+    void copyFrom (const SxImageRgbaBytes& source) noexcept;
+    // Opaque grey from the bytes, over the common area.
+    void copyFromAlpha (const SxImageAlphaByte& grey) noexcept;
+    // One byte of every pixel, in pixel order, into out (which holds at least width * height bytes).
+    // channel 0 alpha, 1 red, 2 green, anything else blue.
+    void copyChannelTo (SxImageAlphaByte& out, int channel) const noexcept;
+    // The reverse of copyChannelTo.
+    void copyChannelFrom (const SxImageAlphaByte& in, int channel) noexcept;
+
+    //==========================================================================
+    // Whole-image operations.
+    void clear() noexcept;
+    // Every pixel of the box 0; the box is not clipped.
+    void clearBox (const FloatBox& box) noexcept;
+    void fill (juce::uint32 colour) noexcept;
+    void invertColours() noexcept;
+    // Colour bytes times alpha / 255 (float, truncated); byte order unchanged.
+    void premultiplyAlpha() noexcept;
+    // min(255, c * 255 / alpha) in integers; alpha 0 gives the word 0.
+    void unpremultiplyAlpha() noexcept;
+    // Memory order alpha, red, green, blue <-> red, green, blue, alpha.
+    void moveAlphaLast() noexcept;
+    void moveAlphaFirst() noexcept;
+    void flip (bool horizontally) noexcept;
+    // Smallest box around pixels with alpha > threshold; (width, height, 0, 0) when there are none.
+    FloatBox getBoundsAboveThreshold (juce::uint8 threshold) const noexcept;
+
+    //==========================================================================
+    // Framework images.
+    // An ARGB framework image holding a premultiplied snapshot of this image. Drawing into it does not
+    // change this image. It refers back to this image by a plain pointer (its clone re-reads this
+    // image), so this image must outlive it.
+    juce::Image toJuceImage();
+    // Premultiplies this image's own pixels in place into the framework's layout and returns an ARGB
+    // framework image over the same memory. The buffer holds framework pixels from then on, and must
+    // not be resized or freed while the returned image exists.
+    juce::Image convertToJuceImageInPlace();
+    // flattenOntoColour and convertToJuceImageInPlace in one pass over the pixels.
+    juce::Image flattenIntoJuceImageInPlace (juce::uint32 colour);
+    // Clips box in place to this image and writes its pixels, premultiplied with (c * a + 127) >> 8, to
+    // the same coordinates of an ARGB framework image (at least as large as the clipped box). Other
+    // formats are left alone. With notify, the framework image's listeners are told it changed.
+    void copyToJuceImage (juce::Image& image, FloatBox& box, bool notify);
+    // Unpremultiplies the box of an ARGB framework image of this image's size into this image.
+    void copyFromJuceImage (const juce::Image& image, const FloatBox& box);
+
+    //==========================================================================
+    // Compositing and drawing (SxImageDrawing.cpp). This image is the destination; sources and
+    // masks are read at the same coordinates. Even areas given without clipping are kept
+    // inside this image, the source and the mask, so a careless box cannot write or read outside.
+    // The "over" rules are blendColourOver and blendPixelOver in SxPixelOps.h.
+    void compositeOver (const SxImageRgbaBytes& source, const FloatBox* area);
+    // o = trunc(opacity * 255), limited to 0..255.
+    void compositeOverWithOpacity (const SxImageRgbaBytes& source, float opacity, const FloatBox* area);
+    void compositeOverThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, const FloatBox* area);
+    void compositeOverThroughInverseMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                          const FloatBox* area);
+    // area null = the whole source; a copy of it is clipped to the source.
+    void compositeOverThroughMaskWithOpacity (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask,
+                                              float opacity, const FloatBox* area);
+    void fillColourThroughMask (juce::uint32 colour, const SxImageAlphaByte& mask, const FloatBox* area);
+    // area is over the mask (null = this image's size); mask pixel (x, y) lands on (x + offsetX, y + offsetY).
+    void fillColourThroughMaskAt (juce::uint32 colour, const SxImageAlphaByte& mask, int offsetX, int offsetY,
+                                  const FloatBox* area);
+    void fillColourThroughInverseMask (juce::uint32 colour, const SxImageAlphaByte& mask);
+    // Every pixel over the colour.
+    void flattenOntoColour (juce::uint32 colour);
+    // area: a copy clipped to this image.
+    void multiplyAlphaByImageAlpha (const SxImageRgbaBytes& source, const FloatBox* area);
+    // Every byte moved toward the source's by amount (lerpColour); area null = the whole source,
+    // a copy clipped to the source.
+    void mixWith (const SxImageRgbaBytes& source, float amount, const FloatBox* area);
+    void mixWithThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float amount);
+    void mixWithColour (juce::uint32 colour, float amount);
+    void fadeAlpha (float amount, const FloatBox* area);
+    void raiseAlpha (float amount);
+
+    // Clips box in place to this image and sets its pixels to the colour word (no blending).
+    void fillRect (FloatBox& box, juce::uint32 colour);
+    // One-pixel line between two points, pixels set to the colour; pixels outside are skipped.
+    void drawLine (float fromX, float fromY, float toX, float toY, juce::uint32 colour);
+    void drawLine (const SxPoint& from, const SxPoint& to, juce::uint32 colour);
+    // Midpoint circle outline; pixels outside the image are skipped.
+    void drawCircle (float centreX, float centreY, float radius, juce::uint32 colour);
+    // Filled disc made of horizontal and vertical line spans.
+    void fillCircle (float centreX, float centreY, float radius, juce::uint32 colour);
+    // Drawn through the framework's graphics on a premultiplied copy, then read back.
+    void drawRoundedRectangle (FloatBox& box, juce::uint32 fillColour, juce::uint32 outlineColour, float cornerSize,
+                               float lineThickness);
+
+    //==========================================================================
+    // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,
+    // 1 bilinear, 2 bilinear, 3 area average, 4 bilinear when enlarging else area average,
+    // 5 bilinear, 50 (resize only) no resampling.
+    // The colour at a non-integer point (clamped into the image).
+    juce::uint32 sample (float x, float y, int type) const;
+    // Writes destinationBox of this image from sourceBox of source; neither box changes. Boxes of
+    // equal size are a plain region copy whatever the type.
+    void resampleFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const FloatBox& destinationBox,
+                       int type);
+    // Unscaled copy of the box to the point, clipped to both images.
+    void copyRegionFrom (const SxImageRgbaBytes& source, const FloatBox& sourceBox, const SxPoint& destination);
+    // Replaces the pixels by the whole image resampled to the new size (the image must own them).
+    void resize (int newWidth, int newHeight, int type);
+    void shrinkToFitInside (const FloatBox& target);
+    void shrinkToFitRect (const FloatBox& target);
+    // Cover-fits the image into box (aspect kept, centred) and becomes the box's size.
+    void resizeToFill (const FloatBox& box, int type);
+    // New images owned by the caller; this image is unchanged.
+    SxImageRgbaBytes* rotateClockwise90() const;
+    SxImageRgbaBytes* rotateCounterClockwise90() const;
+    SxImageRgbaBytes* rotate180() const;
+    // The pixels turned upright for the Exif orientation 2 to 8 (mirrors and quarter turns) in
+    // one pass; null for any other value. Throws std::bad_alloc when memory runs out, as do the
+    // turns above.
+    SxImageRgbaBytes* createUpright (int orientation) const;
+    // Row copies of the box to the point; clipped to both images.
+    void copyRegionUnclipped (const SxImageRgbaBytes& source, const FloatBox& box, const SxPoint& destination);
+    // Each byte v of the box becomes the pixel (v, v, v, v); clipped to both images.
+    void copyGreyRegionFrom (const SxImageAlphaByte& source, const FloatBox& box, const SxPoint& destination);
+    // Fills the image with the source repeated at the scale (bilinear samples).
+    void tileFrom (const SxImageRgbaBytes& source, float scale);
+    // Nine pieces (top-left, top, top-right, left, centre, right, bottom-left, bottom,
+    // bottom-right; centre may be null) stretched into the box.
+    void drawNinePatch (std::vector<SxImageRgbaBytes*> pieces, float scale, const FloatBox& box);
+
+    //==========================================================================
+    // Filters of the looks (SxImageFilters.cpp).
+    // Box blur of this image into destination (the same image is allowed): radius below 1 copies;
+    // otherwise r = int(radius + 0.5) and each byte is the truncated mean of the (2r + 1)^2 window
+    // clipped to the smaller of the two sizes. Cost does not depend on the radius.
+    void boxBlur (SxImageRgbaBytes& destination, float radius) const;
+    // In place; alpha kept. Each pixel moves toward its tone on black -> colour -> white by amount.
+    void tintByLuminance (juce::uint32 colour, float amount, const FloatBox* area);
+    // Soft light of the colour (weakened by the mask) over mid grey, applied to source into this image.
+    void softLightColourThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, juce::uint32 colour);
+    // Overlay of blend on base, put over this image's pixels (area not clipped; kept inside this image).
+    void overlayBlend (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend, const FloatBox* area);
+    // Row y and column x to and from plain arrays (width or height pixels).
+    void getRow (juce::uint32* out, int y) const noexcept;
+    void setRow (const juce::uint32* in, int y) noexcept;
+    void getColumn (juce::uint32* out, int x) const noexcept;
+    void setColumn (const juce::uint32* in, int x) noexcept;
+
+    //==========================================================================
+    // Tone steps of the grunge looks (SxImageLooks.cpp).
+    // Each pixel moved by amount toward its tone on black -> dark -> (mid grey) light -> white,
+    // luminance (r + g + b) / 765; the tone keeps the pixel's alpha, so the colours' alphas do nothing.
+    void twoColourTone (juce::uint32 darkColour, float amount, juce::uint32 lightColour) noexcept;
+    // Overlay of each colour channel of source with the grey of greySource, mixed by amount into this
+    // image over the source's size; pixels outside an image read as 0. This image may be greySource
+    // (each position is read before it is written).
+    void bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount) noexcept;
+
+    //==========================================================================
+    // Storage inside property sets and streams (implemented with the property sets).
+    // Writes the raw or packed form of the image under key.
+    virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
+    // A new image owned by the caller, or null.
+    static std::unique_ptr<SxImageRgbaBytes> loadFromPropertySet (const SxPropertySet& set, const juce::String& key,
+                                                                  bool raw);
+    // Writes the "IMAG" chunk; fails for an image too large for the packed form's sizes.
+    static juce::Result writeToStream (const SxImageRgbaBytes& image, juce::OutputStream& out);
+    // Reads an "IMAG" chunk (or a bare packed stream); a new image owned by the caller, or null.
+    static std::unique_ptr<SxImageRgbaBytes> readFromStream (juce::InputStream& in);
+    // For pixels held as alpha followed by premultiplied blue, green, red: straight alpha, red,
+    // green, blue (min(255, c * 255 / alpha)); alpha 0 gives the word 0.
+    void unpremultiplyReversedColours() noexcept;
+
+    //==========================================================================
+    // Swap and page files (SxSwapFiles.cpp): int16 width, int16 height, then the pixel words as
+    // stored, in a file of the application data folder. deleteSwapFile is in SxSwapFiles.h.
+    // Writes the named swap file; fails when a write failed, the name is not a plain file name,
+    // or a side exceeds 32767 pixels (the 16-bit size fields would corrupt it).
+    juce::Result writeSwapFile (const juce::String& fileName);
+    // The same into a file found beforehand (getSwapFile), so that a worker thread can write it
+    // without asking the application for its folder. Only reads the image.
+    juce::Result writeSwapFileTo (const juce::File& file) const;
+    // Replaces the contents with the named swap file; succeeds when pixel bytes were read. A file
+    // whose sizes are not positive or too large leaves the image empty and fails.
+    juce::Result readSwapFile (const juce::String& fileName, bool deleteAfterRead);
+    // Writes the page file (name + ".tmp"); true when this call wrote it.
+    bool pageOut (bool force, bool releaseAfter);
+    // Frees the pixel array while a page file holds it.
+    void releasePagedPixels();
+    // Reads the pixels back from the page file; true when pixel bytes were read.
+    bool pageIn (bool deleteAfter);
+
+private:
+    void takeNextName();
+    void allocateZeroed (int width, int height);
+    // For constructors that write every pixel right away.
+    void allocateUninitialised (int width, int height);
+    void convertFrom (const juce::Image& image);
+};
+
+//==============================================================================
+class SxImageAlphaByte : public SxSmartPtr
+{
+public:
+    juce::uint8* pixels = nullptr; // width * height bytes, null for an empty image
+    int width = 0;
+    int height = 0;
+
+    SxImageAlphaByte() noexcept = default;
+    // width * height bytes, all 0. Throws std::bad_alloc when the size is not allowed.
+    SxImageAlphaByte (int width, int height);
+    // (red + green + blue) / 3 of every pixel; the source's alpha is ignored.
+    explicit SxImageAlphaByte (const SxImageRgbaBytes& source);
+    // Grey of a framework image: ARGB (0 where alpha is 0, else the stored premultiplied bytes averaged),
+    // RGB (bytes averaged), single-channel (the byte); other formats give 0.
+    explicit SxImageAlphaByte (const juce::Image& image);
+    SxImageAlphaByte (const SxImageAlphaByte& source);
+    SxImageAlphaByte& operator= (const SxImageAlphaByte&) = delete;
+    ~SxImageAlphaByte() override;
+
+    // Null instead of an exception when the size is not allowed or cannot be allocated.
+    static SxImageAlphaByte* create (int width, int height);
+    // As create, but the bytes are NOT cleared: only for a caller that writes every byte before
+    // the image is read or handed on (on failure it deletes the image unread).
+    static SxImageAlphaByte* createUninitialised (int width, int height);
+
+    juce::uint8* getLinePointer (int y) const noexcept { return pixels + (size_t) y * (size_t) width; }
+    FloatBox getClipBox() const noexcept { return { 0.0f, 0.0f, (float) (width - 1), (float) (height - 1) }; }
+
+    // A deep copy owned by the caller.
+    SxImageAlphaByte* clone() const;
+    // One block copy when the sizes match; otherwise the source's area to the same coordinates
+    // (this image must then be at least as large as the source).
+    void copyFrom (const SxImageAlphaByte& source) noexcept;
+    // Takes the source's size (new zeroed bytes) and its grey (red + green + blue) / 3.
+    void copyGreyFrom (const SxImageRgbaBytes& source);
+    // Bytes from a float plane: trunc(v * 255) clamped to 0..255, over the plane's size.
+    void copyFromFloatPlane (const FloatPlane& plane) noexcept;
+    // An opaque grey ARGB framework image of the same size.
+    juce::Image toJuceImage() const;
+    // Smallest box around bytes > threshold; (width, height, 0, 0) when there are none.
+    FloatBox getBoundsAboveThreshold (juce::uint8 threshold) const noexcept;
+
+    // Row y into out (width bytes) and back; no bounds check.
+    void getRow (juce::uint8* out, int y) const noexcept;
+    void setRow (const juce::uint8* in, int y) noexcept;
+
+    //==========================================================================
+    // Drawing (SxImageDrawing.cpp).
+    // area: a copy clipped to the image; value = trunc(value * (1 - amount)).
+    void fade (float amount, const FloatBox* area);
+    // area: a copy clipped to the image; value = 255 - value.
+    void invert (const FloatBox* area);
+    // Sets the bytes of the box (kept inside the image).
+    void fillRect (const FloatBox& box, juce::uint8 value);
+    void drawLine (const SxPoint& from, const SxPoint& to, juce::uint8 value);
+    // A line of the given width written as a hard mask (no blending).
+    void drawSmoothLine (const SxPoint& from, const SxPoint& to, juce::uint8 value, float lineWidth);
+    void drawRoundedRectangle (FloatBox& box, juce::uint8 fillValue, juce::uint8 outlineValue, float cornerSize,
+                               float lineThickness);
+
+    //==========================================================================
+    // Sampling, resampling, resizing and rotation (SxImageResample.cpp). Filter types: 0 nearest,
+    // 1 bilinear (8-bit fixed point), 2 bicubic, 3 area average, 4 by direction.
+    juce::uint8& sample (juce::uint8& out, float x, float y, int type) const;
+    // Truncates both boxes' edges in place first; the mapping is edge to edge.
+    void resampleFrom (const SxImageAlphaByte& source, FloatBox& sourceBox, FloatBox& destinationBox, int type);
+    // Truncates the source box's edges in place; copy clipped to both images.
+    void copyRegionFrom (const SxImageAlphaByte& source, FloatBox& sourceBox, const SxPoint& destination);
+    void resize (int newWidth, int newHeight, int type);
+    // In place: width and height are exchanged by the quarter turns.
+    void rotateClockwise90();
+    void rotateCounterClockwise90();
+    void rotate180();
+
+    //==========================================================================
+    // Dithered shadow mask of a grey image (SxImageLooks.cpp): each byte v becomes
+    // trunc((r - 0.5) * 3 + (1 - (1 - x)^2) * 255) with x = clamp(1 - v / (high - low), 0, 1) and a fresh
+    // randomFloat r per byte, clamped to 0..255. high == low gives 0 or 1 everywhere. The third
+    // argument is accepted and has no effect.
+    void applyBlackThreshold (int low, int high, int unused);
+
+    //==========================================================================
+    // Storage inside property sets (implemented with the property sets).
+    virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key, bool raw);
+    static std::unique_ptr<SxImageAlphaByte> loadFromPropertySet (const SxPropertySet& set, const juce::String& key,
+                                                                  bool raw);
+    // Stores value at (x, y) when marker is not 255 and (x, y) is inside; nothing otherwise.
+    void setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept;
+
+private:
+    void allocateZeroed (int width, int height);
+    // For constructors that write every byte right away.
+    void allocateUninitialised (int width, int height);
+};
+
+//==============================================================================
+// Four floats a pixel.
+class SxImageRgbaFloat : public SxSmartPtr
+{
+public:
+    struct Pixel
+    {
+        float v[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    };
+
+    Pixel* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool ownsPixels = false;
+
+    SxImageRgbaFloat() noexcept = default;
+    // All floats 0. Throws std::bad_alloc when the size is not allowed.
+    SxImageRgbaFloat (int width, int height);
+    SxImageRgbaFloat (const SxImageRgbaFloat& source);
+    SxImageRgbaFloat& operator= (const SxImageRgbaFloat&) = delete;
+    ~SxImageRgbaFloat() override;
+
+    static SxImageRgbaFloat* create (int width, int height);
+
+    // The pixel, or all zeros outside the image.
+    Pixel getPixel (int x, int y) const noexcept
+    {
+        if ((unsigned) x >= (unsigned) width || (unsigned) y >= (unsigned) height)
+            return {};
+        return pixels[(size_t) y * (size_t) width + (size_t) x];
+    }
+    void getPixelIfInside (Pixel& out, int x, int y) const noexcept
+    {
+        if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
+            out = pixels[(size_t) y * (size_t) width + (size_t) x];
+    }
+    void setPixel (const Pixel& p, int x, int y) noexcept { pixels[(size_t) y * (size_t) width + (size_t) x] = p; }
+    Pixel* getLinePointer (int y) const noexcept { return pixels + (size_t) y * (size_t) width; }
+
+    SxImageRgbaFloat* clone() const;
+    void copyFrom (const SxImageRgbaFloat& source) noexcept;
+    void clear() noexcept;
+    // The box's pixels, row by row, to (destX, destY) of this image; nothing is clipped.
+    void copyRegionFrom (const SxImageRgbaFloat& source, const FloatBox& box, float destX, float destY) noexcept;
+
+private:
+    void allocateZeroed (int width, int height);
+};

@@ -1,0 +1,242 @@
+#include "imagecore/pixels/UnsharpMaskInternal.h"
+#include <immintrin.h>
+
+// GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics; the
+// warning is silenced for this file's functions only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace
+{
+// The plain sharpening rule on eight lanes: the same double product and sum, the same clamp.
+TW_TARGET_AVX512 inline __m256i sharpenDoublesAvx512 (__m256i o, __m256i d, __m512d amount) noexcept
+{
+    const __m512d v = _mm512_add_pd (_mm512_mul_pd (_mm512_cvtepi32_pd (d), amount), _mm512_cvtepi32_pd (o));
+    return _mm512_cvttpd_epi32 (_mm512_min_pd (_mm512_max_pd (v, _mm512_setzero_pd()), _mm512_set1_pd (255.0)));
+}
+
+TW_TARGET_AVX512 inline __mmask16 nearWholeAvx512 (__m512 t, __m512 low, __m512 high) noexcept
+{
+    const __m512 fraction = _mm512_sub_ps (t, _mm512_roundscale_ps (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return (__mmask16) (_mm512_cmp_ps_mask (fraction, low, _CMP_LT_OQ) |
+                        _mm512_cmp_ps_mask (fraction, high, _CMP_GT_OQ));
+}
+
+// BoxDivisor::quotients, sixteen lanes a register.
+TW_TARGET_AVX512 inline __m512i boxQuotients512 (bool useReciprocal, __m512i halfCount, __m512 halfCountAndHalf,
+                                                 __m512 reciprocal, __m512 divisor, __m512i sums) noexcept
+{
+    if (useReciprocal)
+        return _mm512_cvttps_epi32 (
+            _mm512_mul_ps (_mm512_add_ps (_mm512_cvtepi32_ps (sums), halfCountAndHalf), reciprocal));
+    return _mm512_cvttps_epi32 (_mm512_div_ps (_mm512_cvtepi32_ps (_mm512_add_epi32 (sums, halfCount)), divisor));
+}
+} // namespace
+
+namespace unsharpkernels
+{
+// 32 bytes widened to 16-bit lanes.
+TW_TARGET_AVX512BW inline __m512i widened (const juce::uint8* p) noexcept
+{
+    return _mm512_cvtepu8_epi16 (_mm256_loadu_si256 ((const __m256i*) p));
+}
+
+// boxWordStepSse2 for 64 bytes a step, the same 16-bit sums and quotient steps lane for lane.
+TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, const juce::uint8* add,
+                                             const juce::uint8* sub, juce::uint8* dest,
+                                             const WordDivisor& divisor) noexcept
+{
+    const __m512i half = _mm512_set1_epi16 ((short) divisor.half);
+    const __m512i multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+    const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64)
+    {
+        __m512i s0 = _mm512_loadu_si512 ((const void*) (sums + i));
+        __m512i s1 = _mm512_loadu_si512 ((const void*) (sums + i + 32));
+        if (add != nullptr)
+        {
+            s0 = _mm512_add_epi16 (s0, widened (add + i));
+            s1 = _mm512_add_epi16 (s1, widened (add + i + 32));
+        }
+        if (sub != nullptr)
+        {
+            s0 = _mm512_sub_epi16 (s0, widened (sub + i));
+            s1 = _mm512_sub_epi16 (s1, widened (sub + i + 32));
+        }
+        _mm512_storeu_si512 ((void*) (sums + i), s0);
+        _mm512_storeu_si512 ((void*) (sums + i + 32), s1);
+        if (dest != nullptr)
+        {
+            __m512i q0 = _mm512_add_epi16 (s0, half), q1 = _mm512_add_epi16 (s1, half);
+            if (divisor.small && ! divisor.one)
+            {
+                q0 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q0, multiplier), shift);
+                q1 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q1, multiplier), shift);
+            }
+            else if (! divisor.one)
+            {
+                const __m512i t0 = _mm512_mulhi_epu16 (q0, multiplier), t1 = _mm512_mulhi_epu16 (q1, multiplier);
+                q0 = _mm512_srl_epi16 (_mm512_add_epi16 (t0, _mm512_srli_epi16 (_mm512_sub_epi16 (q0, t0), 1)), shift);
+                q1 = _mm512_srl_epi16 (_mm512_add_epi16 (t1, _mm512_srli_epi16 (_mm512_sub_epi16 (q1, t1), 1)), shift);
+            }
+            // The quotients are 0..255, so the plain narrowing is the saturating one.
+            _mm256_storeu_si256 ((__m256i*) (dest + i), _mm512_cvtepi16_epi8 (q0));
+            _mm256_storeu_si256 ((__m256i*) (dest + i + 32), _mm512_cvtepi16_epi8 (q1));
+        }
+    }
+    return i;
+}
+
+// BoxDivisor's arithmetic, lane for lane, so every quotient is the SSE2 form's.
+TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
+{
+    const bool useReciprocal = step.count < BoxDivisor::reciprocalLimit;
+    const __m512i halfCount = _mm512_set1_epi32 (step.count / 2);
+    const __m512 halfCountAndHalf = _mm512_set1_ps ((float) (step.count / 2) + 0.5f);
+    const __m512 reciprocal = _mm512_set1_ps (1.0f / (float) step.count);
+    const __m512 divisor = _mm512_set1_ps ((float) step.count);
+    size_t i = 0;
+    for (; i + 64 <= step.bytes; i += 64)
+    {
+        __m512i a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm512_loadu_si512 ((const __m512i*) (step.sums + i) + k);
+        if (step.add != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm512_add_epi32 (a[k],
+                                         _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (step.add + i) + k)));
+        if (step.sub != nullptr)
+            for (int k = 0; k < 4; ++k)
+                a[k] = _mm512_sub_epi32 (a[k],
+                                         _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (step.sub + i) + k)));
+        for (int k = 0; k < 4; ++k)
+            _mm512_storeu_si512 ((__m512i*) (step.sums + i) + k, a[k]);
+        // The quotients are 0..255, so the plain narrowing is the saturating one.
+        if (step.dest != nullptr)
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128 ((__m128i*) (step.dest + i) + k,
+                                  _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                         reciprocal, divisor, a[k])));
+    }
+    return i;
+}
+
+TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
+                                              double amount)
+{
+    const __m512d a = _mm512_set1_pd (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m256i lo = sharpenDoublesAvx512 (_mm512_castsi512_si256 (ov), _mm512_castsi512_si256 (d), a);
+        const __m256i hi =
+            sharpenDoublesAvx512 (_mm512_extracti64x4_epi64 (ov, 1), _mm512_extracti64x4_epi64 (d, 1), a);
+        _mm_storeu_si128 ((__m128i*) (out + i),
+                          _mm512_cvtusepi32_epi8 (_mm512_inserti64x4 (_mm512_castsi256_si512 (lo), hi, 1)));
+    }
+    return i;
+}
+
+// o + floor(float(o - b) * amount), clamped, the floor taken directly.
+TW_TARGET_AVX512 size_t combineSingleAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
+                                             float amount)
+{
+    const __m512 a = _mm512_set1_ps (amount);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512i ov = _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (o + i)));
+        const __m512i d = _mm512_sub_epi32 (ov, _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (b + i))));
+        const __m512 x =
+            _mm512_roundscale_ps (_mm512_mul_ps (_mm512_cvtepi32_ps (d), a), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i v = _mm512_max_epi32 (_mm512_add_epi32 (ov, _mm512_cvttps_epi32 (x)), _mm512_setzero_si512());
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
+}
+
+// Four pixels a register, the taps paired and checked as in gaussianPixelsSingleAvx, for Rows
+// consecutive rows at once (row r's taps from taps + r): the rows several of them take are read
+// from memory once for all, and each row's sums are those of one row alone. The products
+// are fused into the sums: one rounding instead of two per tap only tightens that bound, and these
+// sums are only estimates; the bytes that depend on the rounding come from the double sums.
+template <int Rows>
+TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
+                                                      const float* const* taps, int count,
+                                                      juce::uint8* const* destinations)
+{
+    const int half = n / 2;
+    const __m512 low = _mm512_set1_ps (1.0f / 1024.0f), high = _mm512_set1_ps (1.0f - 1.0f / 1024.0f);
+    const __m512 half05 = _mm512_set1_ps (0.5f);
+    const bool recheck = recheckingNearSteps();
+    const float* const* rowTaps[Rows];
+    for (int row = 0; row < Rows; ++row)
+        rowTaps[row] = taps + row;
+    int x = 0;
+    for (; x + 16 <= count; x += 16)
+    {
+        const size_t o = (size_t) x * 4;
+        const __m512 centre = _mm512_set1_ps (kernelSingle[half]);
+        __m512 s[Rows][4];
+#pragma GCC unroll 4
+        for (int row = 0; row < Rows; ++row)
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q)
+                s[row][q] = _mm512_mul_ps (centre, _mm512_loadu_ps (rowTaps[row][half] + o + 16 * q));
+        for (int j = 0; j < half; ++j)
+        {
+            const __m512 k = _mm512_set1_ps (kernelSingle[j]);
+#pragma GCC unroll 4
+            for (int row = 0; row < Rows; ++row)
+            {
+                const float* a = rowTaps[row][j] + o;
+                const float* b = rowTaps[row][n - 1 - j] + o;
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q)
+                    s[row][q] = _mm512_fmadd_ps (
+                        k, _mm512_add_ps (_mm512_loadu_ps (a + 16 * q), _mm512_loadu_ps (b + 16 * q)), s[row][q]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int row = 0; row < Rows; ++row)
+        {
+            juce::uint8* const destination = destinations[row];
+            const __m512 t[4] = { _mm512_add_ps (s[row][0], half05), _mm512_add_ps (s[row][1], half05),
+                                  _mm512_add_ps (s[row][2], half05), _mm512_add_ps (s[row][3], half05) };
+            for (int q = 0; q < 4; ++q)
+                _mm_storeu_si128 ((__m128i*) (destination + o + 16 * (size_t) q),
+                                  _mm512_cvtusepi32_epi8 (_mm512_cvttps_epi32 (t[q])));
+            const unsigned doubtful[4] = { nearWholeAvx512 (t[0], low, high), nearWholeAvx512 (t[1], low, high),
+                                           nearWholeAvx512 (t[2], low, high), nearWholeAvx512 (t[3], low, high) };
+            if ((doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3]) != 0 && recheck)
+                for (int r = 0; r < 4; ++r)
+                    for (int p = 0; p < 4; ++p)
+                        if ((doubtful[r] >> (4 * p)) & 15)
+                            exactPixelAvx (kernel, n, rowTaps[row], o + 16 * (size_t) r + 4 * (size_t) p, destination);
+        }
+    }
+    return x;
+}
+
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
+                                                 const float* const* taps, int count, juce::uint8* destination)
+{
+    return gaussianRowsSingleAvx512<1> (kernel, kernelSingle, n, taps, count, &destination);
+}
+
+TW_TARGET_AVX512 int gaussianPixelsSingleAvx512Rows (const double* kernel, const float* kernelSingle, int n,
+                                                     const float* const* taps, int count, int rows,
+                                                     juce::uint8* const* destinations)
+{
+    if (rows == 4)
+        return gaussianRowsSingleAvx512<4> (kernel, kernelSingle, n, taps, count, destinations);
+    if (rows == 2)
+        return gaussianRowsSingleAvx512<2> (kernel, kernelSingle, n, taps, count, destinations);
+    return gaussianRowsSingleAvx512<1> (kernel, kernelSingle, n, taps, count, destinations);
+}
+} // namespace unsharpkernels
+
+#pragma GCC diagnostic pop
