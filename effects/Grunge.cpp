@@ -69,7 +69,7 @@ Layer* Grunge::createInstance()
 void Grunge::releaseUserInterface()
 {
     Layer::releaseUserInterface();
-    grunge1Slider = grunge2Slider = borderSlider = nullptr;
+    pageRows.clear();
 }
 
 SxMainTabComponent* Grunge::buildAdjustPage()
@@ -99,7 +99,14 @@ SxMainTabComponent* Grunge::buildAdjustPage()
 
 const LookSettingTable& Grunge::settingTable() const
 {
-    static const LookSettingTable table = grungeSettings ({ 2, 5, 26, 20, 21 });
+    static const LookSettingTable table = withRows (
+        grungeSettings ({ 2, 5, 26, 20, 21 }),
+        { { toneRow ("Choose a color to tone the image. Move slider right to increase tone strength.", ""),
+            blackThresholdRow ("Darken the shadows in the image."),
+            LookRow::slider ("enhance", "contrastSlider", "Enhance Contrast",
+                             "Increase the ambient light and brightness in the image. Move slider right to increase "
+                             "strength.") },
+          grainAndEdgeRows (true) });
     return table;
 }
 
@@ -151,30 +158,6 @@ void Grunge::randomEdge()
 {
     for (const auto* setting : inDrawOrder (settingTable(), true))
         setting->applyDraw (*this);
-}
-
-void Grunge::controlChanged (juce::Component*)
-{
-    refreshControls();
-    if (owner != nullptr)
-        owner->pushUndoState();
-    invalidateAndRender (nullptr);
-}
-
-void Grunge::imageChosen (juce::Component* list, int index)
-{
-    if (! chooseTexture (list, grunge1Slider, overlaysEntry, index, grungeFileName) &&
-        ! chooseTexture (list, grunge2Slider, overlaysEntry, index, grunge2FileName) &&
-        chooseTexture (list, borderSlider, bordersEntry, index, borderFileName))
-    {
-        if (borderStrength == 0.0f)
-            borderStrength = 1.0f;
-        refreshControls();
-    }
-
-    if (owner != nullptr)
-        owner->pushUndoState();
-    invalidateAndRender (nullptr);
 }
 
 void Grunge::releaseCachedImages()

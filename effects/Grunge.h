@@ -37,7 +37,8 @@ public:
     juce::Component* buildAddonControls() override { return nullptr; }
     bool hasScrollingTabs() override { return true; }
     int getTabCount() override { return 1; }
-    // The "Adjust" page: its layout, name and tab, its rows, then a layout pass and a refresh.
+    // The "Adjust" page: its layout, name and tab, the rows of the setting table in their order,
+    // then a layout pass and a refresh (LookPages.cpp).
     void buildControls() override;
     void refreshControls() override;
     void registerBuiltInPresets() override;
@@ -48,6 +49,8 @@ public:
     void rescaleToImage (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
     void renderAddonMasks (SxImageRgbaBytes*, SxImageRgbaBytes*) override {}
     void render (RenderContext* context) override;
+    // Every row reports here once its setting changed (a chosen texture is stored first): the page
+    // is refreshed, an undo step pushed and a render asked for.
     void controlChanged (juce::Component* sender) override;
 
     // The look's settings (LookSettings.h): what reset, randomize, save, load and the old
@@ -86,10 +89,15 @@ public:
     juce::uint32 paperColor = 0;
     float borderStrength = 0.0f;
 
-    // Rows of the "Adjust" page; null until the page exists and again once it is released.
-    juce::Component* grunge1Slider = nullptr;
-    juce::Component* grunge2Slider = nullptr;
-    juce::Component* borderSlider = nullptr;
+    // The rows of the "Adjust" page while it exists, each with the setting its slider shows and the
+    // texture setting of its list (null where it has none).
+    struct PageRow
+    {
+        juce::Component* row = nullptr;
+        const LookSetting* setting = nullptr;
+        const LookSetting* texture = nullptr;
+    };
+    std::vector<PageRow> pageRows;
 
     //==========================================================================
     // Texture slots, also used as indices of the per-render names.

@@ -16,15 +16,6 @@ using namespace sxpixel;
 
 namespace
 {
-// The lists of the worn looks: the paper, then either grain texture.
-void chooseWornTexture (Grunge& look, GrungePaperSettings& paper, juce::Component* grunge1Row,
-                        juce::Component* grunge2Row, juce::Component* list, int index)
-{
-    if (! paper.choosePaper (list, index) &&
-        ! Grunge::chooseTexture (list, grunge1Row, Grunge::overlaysEntry, index, look.grungeFileName))
-        Grunge::chooseTexture (list, grunge2Row, Grunge::overlaysEntry, index, look.grunge2FileName);
-}
-
 // Distressed and Gritty: soft-light grain, the paper by overlay, the edge.
 void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
@@ -36,12 +27,6 @@ void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 } // namespace
 
 //==============================================================================
-bool GrungePaperSettings::choosePaper (juce::Component* list, int index)
-{
-    return Grunge::chooseTexture (list, paperRow, Grunge::backgroundsEntry, index, papersFileName);
-}
-
-//==============================================================================
 // Pop
 PopArtGrunge::PopArtGrunge()
 {
@@ -51,12 +36,6 @@ PopArtGrunge::PopArtGrunge()
 Layer* PopArtGrunge::createInstance()
 {
     return new PopArtGrunge();
-}
-
-void PopArtGrunge::releaseUserInterface()
-{
-    Grunge::releaseUserInterface();
-    twoColorSlider = nullptr;
 }
 
 std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBytes& input,
@@ -225,18 +204,6 @@ Layer* GrungeDistressed::createInstance()
     return new GrungeDistressed();
 }
 
-void GrungeDistressed::imageChosen (juce::Component* list, int index)
-{
-    choosePaper (list, index);
-    Grunge::imageChosen (list, index);
-}
-
-void GrungeDistressed::releaseUserInterface()
-{
-    Grunge::releaseUserInterface();
-    paperRow = nullptr;
-}
-
 void GrungeDistressed::render (RenderContext* context)
 {
     renderLook (context,
@@ -264,18 +231,6 @@ GrungeGritty::GrungeGritty()
 Layer* GrungeGritty::createInstance()
 {
     return new GrungeGritty();
-}
-
-void GrungeGritty::imageChosen (juce::Component* list, int index)
-{
-    choosePaper (list, index);
-    Grunge::imageChosen (list, index);
-}
-
-void GrungeGritty::releaseUserInterface()
-{
-    Grunge::releaseUserInterface();
-    paperRow = nullptr;
 }
 
 void GrungeGritty::render (RenderContext* context)
@@ -341,18 +296,6 @@ Layer* GrungeWorn::createInstance()
     return new GrungeWorn();
 }
 
-void GrungeWorn::imageChosen (juce::Component* list, int index)
-{
-    chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
-    Grunge::imageChosen (list, index);
-}
-
-void GrungeWorn::releaseUserInterface()
-{
-    Grunge::releaseUserInterface();
-    paperRow = grunge1Row = grunge2Row = nullptr;
-}
-
 void GrungeWorn::render (RenderContext* context)
 {
     renderLook (context,
@@ -374,18 +317,6 @@ GrungeWornPop::GrungeWornPop()
 Layer* GrungeWornPop::createInstance()
 {
     return new GrungeWornPop();
-}
-
-void GrungeWornPop::imageChosen (juce::Component* list, int index)
-{
-    chooseWornTexture (*this, *this, grunge1Row, grunge2Row, list, index);
-    Grunge::imageChosen (list, index);
-}
-
-void GrungeWornPop::releaseUserInterface()
-{
-    PopArtGrunge::releaseUserInterface();
-    paperRow = grunge1Row = grunge2Row = nullptr;
 }
 
 void GrungeWornPop::render (RenderContext* context)
@@ -434,6 +365,31 @@ PopArtGrunge& popOf (Grunge& look)
 {
     return static_cast<PopArtGrunge&> (look);
 }
+
+// The rows of Pop and Worn Pop: the two tone colours, the colour count and the colour detail.
+LookRow popColourRow()
+{
+    return LookRow::slider ("toneColorStrength", "toneStrengthSlider", "Color",
+                            "Choose two colors to create a pop color scheme. Use slider to adjust color strength.")
+        .chips ("toneColor", "toneLightColor");
+}
+
+LookRow totalColoursRow()
+{
+    return LookRow::slider ("posterizeColors", "imageFadeSlider", "Total Colors",
+                            "Controls how many colors are in your image.");
+}
+
+LookRow colourDetailRow (const char* tip)
+{
+    return LookRow::slider ("textureStrength", "textureStrengthSlider", "Color Detail", tip);
+}
+
+// The tone row as most looks show it.
+LookRow commonToneRow()
+{
+    return toneRow ("Move slider right to increase tone strength.", "Choose a color to tone the image.");
+}
 } // namespace
 
 LookSettingTable PopArtGrunge::popSettings (int legacyLightTone)
@@ -459,65 +415,97 @@ LookSettingTable PopArtGrunge::popSettings (int legacyLightTone)
 
 const LookSettingTable& PopArtGrunge::settingTable() const
 {
-    static const LookSettingTable table = joinSettings ({ popSettings (25), grungeSettings ({ 2, 5, 30, 20, 21 }) });
+    static const LookSettingTable table =
+        withRows (joinSettings ({ popSettings (25), grungeSettings ({ 2, 5, 30, 20, 21 }) }),
+                  { { popColourRow(), blackThresholdRow ("Move slider right to darken color in shadow areas."),
+                      totalColoursRow(), colourDetailRow ("Move slider right to increase detail in color areas.") },
+                    grainAndEdgeRows (true) });
     return table;
 }
 
 const LookSettingTable& Bleach::settingTable() const
 {
-    static const LookSettingTable table = joinSettings ({
-        { numberSetting ("bleach", [] (Grunge& g) -> float& { return static_cast<Bleach&> (g).bleach; })
-              .within (0.0, 1.0)
-              .drawn (D::scaled, 10, 0.35, 0.65)
-              .legacy (5) },
-        grungeSettings ({ 2, 6, 27, 21, 22 }),
-    });
+    static const LookSettingTable table =
+        withRows (joinSettings ({
+                      { numberSetting ("bleach", [] (Grunge& g) -> float& { return static_cast<Bleach&> (g).bleach; })
+                            .within (0.0, 1.0)
+                            .drawn (D::scaled, 10, 0.35, 0.65)
+                            .legacy (5) },
+                      grungeSettings ({ 2, 6, 27, 21, 22 }),
+                  }),
+                  { { commonToneRow(), blackThresholdRow ("Darken the shadows in the image."),
+                      LookRow::slider ("bleach", "bleachSlider", "Bleach", "Wash the color out of the image.") },
+                    grainAndEdgeRows (true) });
     return table;
 }
 
 const LookSettingTable& GrungeDistressed::settingTable() const
 {
-    // The fade is saved under the black threshold's key, after it.
-    static const LookSettingTable table = joinSettings ({
-        grungeSettings ({ 2, 6, 27, 21, 22 }),
-        { numberSetting ("imageFadeOut", [] (Grunge& g) -> float& { return static_cast<GrungeDistressed&> (g).fade; })
-              .within (0.0, 1.0)
-              .drawn (D::scaled, 10, 0.65, 0.25)
-              .legacy (5) },
-        paperSettings ({ D::scaled, 0.35, 0.25, true, -1, -1, -1 }),
-    });
+    // The fade is saved under the black threshold's key, after it, and so is the setting its row shows.
+    static const LookSettingTable table = withRows (
+        joinSettings ({
+            grungeSettings ({ 2, 6, 27, 21, 22 }),
+            { numberSetting ("imageFadeOut",
+                             [] (Grunge& g) -> float& { return static_cast<GrungeDistressed&> (g).fade; })
+                  .within (0.0, 1.0)
+                  .drawn (D::scaled, 10, 0.65, 0.25)
+                  .legacy (5) },
+            paperSettings ({ D::scaled, 0.35, 0.25, true, -1, -1, -1 }),
+        }),
+        { { toneRow ("Choose a color to tone the image. Move slider right to increase tone strength.",
+                     "Choose a color to tone the image. Move slider right to increase tone strength."),
+            LookRow::slider ("imageFadeOut", "bleachSlider", "Fade", "Move slider right to fade color from image.") },
+          grainAndEdgeRows (true),
+          paperTintAndStrengthRows ("Tint paper by choosing a color.") });
     return table;
 }
 
 const LookSettingTable& GrungeGritty::settingTable() const
 {
-    static const LookSettingTable table = joinSettings ({
-        { numberSetting ("aceStrength", [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).aceStrength; })
-              .within (0.0, 1.0)
-              .drawn (D::scaled, 11, 0.75, 0.25)
-              .legacy (3),
-          numberSetting ("softenSharpen",
-                         [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).softenSharpen; })
-              .within (0.0, 1.0)
-              .drawn (D::scaled, 10, 0.75, 0.25)
-              .legacy (2) },
-        paperSettings ({ D::scaled, 0.35, 0.15, true, 20, 21, -1 }),
-        grungeSettings ({ -1, 5, 27, -1, 22 }),
-    });
+    static const LookSettingTable table = withRows (
+        joinSettings ({
+            { numberSetting ("aceStrength",
+                             [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).aceStrength; })
+                  .within (0.0, 1.0)
+                  .drawn (D::scaled, 11, 0.75, 0.25)
+                  .legacy (3),
+              numberSetting ("softenSharpen",
+                             [] (Grunge& g) -> float& { return static_cast<GrungeGritty&> (g).softenSharpen; })
+                  .within (0.0, 1.0)
+                  .drawn (D::scaled, 10, 0.75, 0.25)
+                  .legacy (2) },
+            paperSettings ({ D::scaled, 0.35, 0.15, true, 20, 21, -1 }),
+            grungeSettings ({ -1, 5, 27, -1, 22 }),
+        }),
+        { { commonToneRow(),
+            LookRow::slider ("aceStrength", "imageFadeOutSlider", "Contrast",
+                             "Increase the ambient light and brightness in the image. Move slider right to increase "
+                             "contrast strength."),
+            LookRow::slider ("softenSharpen", "softSharpenSlider", "Grit",
+                             "Move slider right to sharpen detail in the image.") },
+          grainAndEdgeRows (true),
+          paperTintAndStrengthRows ("int paper by choosing a color.") });
     return table;
 }
 
 const LookSettingTable& GrungeWorn::settingTable() const
 {
-    static const LookSettingTable table = joinSettings (
-        { grungeSettings ({ 2, 5, 27, -1, -1 }), paperSettings ({ D::none, 0.0, 0.0, true, -1, 21, 22 }) });
+    static const LookSettingTable table =
+        withRows (joinSettings ({ grungeSettings ({ 2, 5, 27, -1, -1 }),
+                                  paperSettings ({ D::none, 0.0, 0.0, true, -1, 21, 22 }) }),
+                  { { commonToneRow() }, grainAndEdgeRows (false), { wornTintRow() } });
     return table;
 }
 
 const LookSettingTable& GrungeWornPop::settingTable() const
 {
-    static const LookSettingTable table = joinSettings ({ popSettings (26), grungeSettings ({ 2, 5, 31, -1, -1 }),
-                                                          paperSettings ({ D::scaled, 0.5, 0.4, false, 20, 21, 22 }) });
+    static const LookSettingTable table =
+        withRows (joinSettings ({ popSettings (26), grungeSettings ({ 2, 5, 31, -1, -1 }),
+                                  paperSettings ({ D::scaled, 0.5, 0.4, false, 20, 21, 22 }) }),
+                  { { popColourRow(), totalColoursRow(),
+                      colourDetailRow ("Move slider right to increase detail in the color areas.") },
+                    grainAndEdgeRows (false),
+                    { wornTintRow() } });
     return table;
 }
 

@@ -20,20 +20,16 @@ public:
 
     juce::String getClassName() const override { return "PopArtGrunge"; }
     Layer* createInstance() override;
-    void releaseUserInterface() override;
     juce::String getTypeName() override { return "Pop Grunge"; }
     juce::String getStyleName() override { return "Pop"; }
     const LookSettingTable& settingTable() const override;
     // Its textures (the grains and the edge) are decoded ahead beside the palette and the remap,
     // and taken before the median, whose work is shared out over the cores in fixed parts.
     void render (RenderContext* context) override;
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
 
     float posterizeColors = 0.0f;
     float colourDetail = 0.0f; // saved as "textureStrength" = 1 - colourDetail
     juce::uint32 toneLightColor = 0;
-    juce::Component* twoColorSlider = nullptr; // the "Color" row while the page exists
 
     // The steps "Pop" and "Worn Pop" share: the input remapped into the output with
     // trunc(posterize * 9 + 3) colours of the palette of the owner's source photograph (or of the
@@ -87,8 +83,6 @@ public:
     juce::String getStyleName() override { return "Bleached"; }
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
 
     float bleach = 0.0f;
 };
@@ -101,11 +95,8 @@ struct GrungePaperSettings
     float agedPaperStrength = 0.0f;
     float agedTintPaperStrength = 0.0f;
     juce::String papersFileName;
-    juce::Component* paperRow = nullptr; // the paper row while the page exists
 
     static constexpr const char* defaultPaper = "Aged-Paper00";
-    // The paper list: a chosen item becomes the paper; false when the list is another one.
-    bool choosePaper (juce::Component* list, int index);
     // The tint amount the looks give the paper.
     float paperTintAmount() const { return agedTintPaperStrength * 0.75f + 0.25f; }
 };
@@ -120,8 +111,6 @@ public:
 
     juce::String getClassName() const override { return "GrungeDistressed"; }
     Layer* createInstance() override;
-    void imageChosen (juce::Component* list, int index) override;
-    void releaseUserInterface() override;
     juce::String getTypeName() override { return "Distressed"; }
     juce::String getStyleName() override { return "Distressed"; }
     const LookSettingTable& settingTable() const override;
@@ -129,9 +118,6 @@ public:
     std::vector<int> renderTextureSlots() const override { return { grunge1Slot, grunge2Slot, paperSlot, edgeSlot }; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
-    void refreshControls() override;
 
     float fade = 0.0f; // saved under "imageFadeOut"
 };
@@ -146,8 +132,6 @@ public:
 
     juce::String getClassName() const override { return "GrungeGritty"; }
     Layer* createInstance() override;
-    void imageChosen (juce::Component* list, int index) override;
-    void releaseUserInterface() override;
     juce::String getTypeName() override { return "Gritty"; }
     juce::String getStyleName() override { return "Gritty"; }
     const LookSettingTable& settingTable() const override;
@@ -156,9 +140,6 @@ public:
     std::vector<int> renderTextureSlots() const override { return {}; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext* context) override;
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
-    void refreshControls() override;
 
     float aceStrength = 0.0f;
     float softenSharpen = 0.0f;
@@ -174,20 +155,12 @@ public:
 
     juce::String getClassName() const override { return "GrungeWorn"; }
     Layer* createInstance() override;
-    void imageChosen (juce::Component* list, int index) override;
-    void releaseUserInterface() override;
     juce::String getTypeName() override { return "Worn"; }
     juce::String getStyleName() override { return "Worn"; }
     const LookSettingTable& settingTable() const override;
     std::vector<int> renderTextureSlots() const override { return { grunge1Slot, grunge2Slot, paperSlot, edgeSlot }; }
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
-    void refreshControls() override;
-
-    juce::Component* grunge1Row = nullptr;
-    juce::Component* grunge2Row = nullptr;
 };
 
 //==============================================================================
@@ -200,19 +173,11 @@ public:
 
     juce::String getClassName() const override { return "GrungeWornPop"; }
     Layer* createInstance() override;
-    void imageChosen (juce::Component* list, int index) override;
-    void releaseUserInterface() override;
     juce::String getTypeName() override { return "Worn Pop"; }
     juce::String getStyleName() override { return "Worn Pop"; }
     const LookSettingTable& settingTable() const override;
     void render (RenderContext* context) override;
     void compositeTextures (RenderContext*) override {}
-    // The look's "Adjust" page (LookPages.cpp).
-    void buildControls() override;
-    void refreshControls() override;
-
-    juce::Component* grunge1Row = nullptr;
-    juce::Component* grunge2Row = nullptr;
 };
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "imagecore/pixels/SxPropertySet.h"
 #include "imagecore/resources/SxResourcePack.h"
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -26,11 +27,11 @@ juce::String pickAtPosition (const juce::String& entry, const int* positions, in
     return position <= names.size() ? names[position - 1] : current;
 }
 
-// A copy of the setting with one change made to it.
-template <typename Change>
-LookSetting changed (const LookSetting& setting, Change&& change)
+// A copy of the setting (or row) with one change made to it.
+template <typename Record, typename Change>
+Record changed (const Record& record, Change&& change)
 {
-    auto copy = setting;
+    auto copy = record;
     change (copy);
     return copy;
 }
@@ -365,4 +366,122 @@ LookSettingTable paperSettings (const PaperSettingRules& rules)
             .drawn (rules.opaque ? D::opaqueRgb : D::rgb, 3, 125)
             .legacy (rules.legacyColour));
     return table;
+}
+
+//==============================================================================
+LookRow LookRow::slider (const char* numberKey, const char* rowName, const char* rowLabel, const char* rowTooltip)
+{
+    LookRow row;
+    row.kind = Kind::slider;
+    row.key = numberKey;
+    row.name = rowName;
+    row.label = rowLabel;
+    row.tooltip = rowTooltip;
+    return row;
+}
+
+LookRow LookRow::chips (const char* colour, const char* secondColour, const char* tip) const
+{
+    return changed (*this,
+                    [=] (LookRow& r)
+                    {
+                        r.kind = secondColour != nullptr ? Kind::twoChipSlider : Kind::chipSlider;
+                        r.colourKey = colour, r.secondColourKey = secondColour, r.chipTooltip = tip;
+                    });
+}
+
+LookRow LookRow::list (const char* texture, const char* packEntry, const char* thumbnailEntry, const char* title,
+                       const char* tip) const
+{
+    return changed (*this,
+                    [=] (LookRow& r)
+                    {
+                        r.kind = r.colourKey != nullptr ? Kind::chipImageList : Kind::imageList;
+                        r.textureKey = texture, r.entry = packEntry, r.thumbnails = thumbnailEntry;
+                        r.listTitle = title, r.listTooltip = tip;
+                    });
+}
+
+LookRow LookRow::switchesOnWhenChosen() const
+{
+    return changed (*this, [] (LookRow& r) { r.choiceSwitchesOn = true; });
+}
+
+const LookSetting* findSetting (const LookSettingTable& table, const char* key)
+{
+    for (auto it = table.rbegin(); it != table.rend(); ++it)
+        if (std::strcmp (it->key, key) == 0)
+            return &*it;
+    return nullptr;
+}
+
+LookSettingTable withRows (LookSettingTable table, std::initializer_list<LookRows> rows)
+{
+    int position = 0;
+    for (const auto& part : rows)
+        for (const auto& row : part)
+        {
+            auto* setting = const_cast<LookSetting*> (findSetting (table, row.key));
+            jassert (setting != nullptr && setting->number != nullptr);
+            setting->row = row;
+            setting->rowPosition = position++;
+        }
+    return table;
+}
+
+//==============================================================================
+LookRow toneRow (const char* sliderTip, const char* chipTip)
+{
+    return LookRow::slider ("toneColorStrength", "toneStrengthSlider", "Tone", sliderTip)
+        .chips ("toneColor", nullptr, chipTip);
+}
+
+LookRow blackThresholdRow (const char* tip)
+{
+    return LookRow::slider ("imageFadeOut", "imageFadeOutSlider", "Black Threshold", tip);
+}
+
+LookRows grainAndEdgeRows (bool grainChips)
+{
+    const char* overlays = "Tarnishworks_Thumbnail_Overlays";
+    auto grain = [&] (LookRow row, const char* colour, const char* texture, const char* title, const char* tip)
+    { return (grainChips ? row.chips (colour) : row).list (texture, Grunge::overlaysEntry, overlays, title, tip); };
+    return {
+        grain (LookRow::slider ("strength", "grungeStrengthImageSlider", "Grunge 1 Strength",
+                                "Choose a color and texture for Grunge 1. Use slider to adjust color strength."),
+               "agedColor", "grungeFileName", "Grunge 1 Texture", "Choose a texture for Grunge 1"),
+        grain (LookRow::slider ("grunge2Strength",
+                                grainChips ? "grunge2StrengthColorImageSlider" : "grungeStrengthImageSlider",
+                                "Grunge 2 Strength",
+                                "Choose a color and texture for Grunge 2. Use slider to adjust color strength."),
+               "grunge2Color", "grunge2FileName", "Grunge 2 Texture", "Choose a texture for Grunge 2"),
+        LookRow::slider ("borderStrength", "borderStrengthImageSlider", "Edge Strength",
+                         "Choose a color and edge. Use slider to adjust edge strength.")
+            .chips ("paperColor")
+            .list ("borderFileName", Grunge::bordersEntry, "Tarnishworks_Thumbnail_Borders", "Edge", "Choose an Edge")
+            .switchesOnWhenChosen(),
+    };
+}
+
+LookRows paperTintAndStrengthRows (const char* chipTip)
+{
+    return {
+        LookRow::slider ("agedTintPaperStrength", "agedTintStrengthSlider", "Paper Tint",
+                         "Use slider to increase tint strength.")
+            .chips ("agedPaperColor", nullptr, chipTip),
+        LookRow::slider ("agedPaperStrength", "paperStrengthImageSlider", "Paper Strength",
+                         "Increase the amount of paper seen through the grunge texture and edge.")
+            .list ("papersFileName", Grunge::backgroundsEntry, "Tarnishworks_Thumbnail_Backgrounds", "Paper",
+                   "Choose a Paper"),
+    };
+}
+
+LookRow wornTintRow()
+{
+    return LookRow::slider ("agedTintPaperStrength", "paperStrengthImageSlider", "Worn Tint",
+                            "Choose a color to tint worn pattern and a paper for worn texture. Move slider right to "
+                            "increase color tint strength.")
+        .chips ("agedPaperColor")
+        .list ("papersFileName", Grunge::backgroundsEntry, "Tarnishworks_Thumbnail_Backgrounds", "Paper",
+               "Choose a Paper");
 }

@@ -5,9 +5,51 @@
 class Grunge;
 class SxPropertySet;
 
+// The row of a look's "Adjust" page that shows a number setting on its slider, with the colour
+// settings of its chips and the texture setting of its list, all named by their keys. A look gives
+// rows to some of its settings (withRows) and its page is built from them in that order
+// (LookPages.cpp): each row is bound to its settings, takes its slider's range from the number's,
+// and reports to the look by one road: the setting changes, the page is refreshed, an undo step is
+// pushed and a render asked for.
+struct LookRow
+{
+    enum class Kind
+    {
+        none,          // the setting has no row
+        slider,        // label and slider ("Black Threshold")
+        chipSlider,    // a colour chip and the slider ("Tone", "Paper Tint")
+        twoChipSlider, // a dark and a light chip and the slider ("Color")
+        chipImageList, // a chip, the slider and a texture list ("Grunge 1 Strength")
+        imageList      // the slider and a texture list ("Paper Strength")
+    };
+
+    Kind kind = Kind::none;
+    const char* key = "";  // the number setting the slider shows
+    const char* name = ""; // the component's name, by which the layout and the tests find it
+    const char* label = "";
+    const char* tooltip = ""; // the slider's
+    const char* colourKey = nullptr;
+    const char* secondColourKey = nullptr; // the light chip of a two-chip row
+    const char* chipTooltip = "";
+    const char* textureKey = nullptr;
+    const char* entry = "";      // the pack entry the list's names come from
+    const char* thumbnails = ""; // the pack entry of its thumbnails
+    const char* listTitle = "";
+    const char* listTooltip = "";
+    bool choiceSwitchesOn = false; // a texture chosen while the number is 0 sets it to 1
+
+    static LookRow slider (const char* numberKey, const char* rowName, const char* rowLabel, const char* rowTooltip);
+    LookRow chips (const char* colour, const char* secondColour = nullptr, const char* tip = "") const;
+    LookRow list (const char* texture, const char* packEntry, const char* thumbnailEntry, const char* title,
+                  const char* tip) const;
+    LookRow switchesOnWhenChosen() const;
+};
+
+using LookRows = std::vector<LookRow>;
+
 // One setting of a look and everything the settings code does with it: its key in the property
-// set, its value after a reset, how randomize draws it and where the old positional list holds it.
-// A look's table lists its settings in the order they are saved and loaded; randomize draws them in
+// set, its value after a reset, how randomize draws it, where the old positional list holds it and
+// the row of the look's page that shows it. A look's table lists its settings in the order they are saved and loaded; randomize draws them in
 // the order of their draw rank (ties keep table order), so that the random sequence, and with it
 // every factory preset, stays what it was.
 // Where a setting lives in a look.
@@ -74,6 +116,9 @@ struct LookSetting
     int legacyPosition = -1;      // -1: not in the old positional list
     bool layerKeysBefore = false; // Layer's own keys are saved just before this setting
 
+    LookRow row;          // the page row that shows a number (kind none: not shown)
+    int rowPosition = -1; // its place on the page
+
     // Builders, so that a table reads as one line per setting.
     LookSetting resetTo (float value) const;
     LookSetting resetTo (juce::uint32 value) const;
@@ -131,3 +176,19 @@ LookSettingTable paperSettings (const PaperSettingRules& rules);
 
 // Tables joined in order.
 LookSettingTable joinSettings (std::initializer_list<LookSettingTable> parts);
+
+// The last setting of the table under key (where two share a key, the later one is what a saved
+// file keeps); null when there is none.
+const LookSetting* findSetting (const LookSettingTable& table, const char* key);
+// The table with rows given to its number settings, each to the setting of the row's key, on the
+// page in the order listed.
+LookSettingTable withRows (LookSettingTable table, std::initializer_list<LookRows> rows);
+
+// The rows the looks share: the tone (chip and strength), the black threshold, the grains and the
+// edge (the grains with chips, or plain as on the worn looks), the paper's tint and strength, and
+// the worn looks' tint with its paper list.
+LookRow toneRow (const char* sliderTip, const char* chipTip);
+LookRow blackThresholdRow (const char* tip);
+LookRows grainAndEdgeRows (bool grainChips);
+LookRows paperTintAndStrengthRows (const char* chipTip);
+LookRow wornTintRow();

@@ -607,18 +607,28 @@ TEST (GrungeLooks, AMissingTextureFallsBackToTheFirstItemThroughTheMessageThread
 
 TEST (GrungeLooks, ChoosingAnEdgeTurnsAZeroEdgeStrengthOn)
 {
-    juce::Component grungeRow, edgeRow, stranger;
+    juce::Component stranger;
     Grunge g;
-    g.grunge1Slider = &grungeRow;
-    g.borderSlider = &edgeRow;
+    g.buildControls();
+    auto rowNamed = [&g] (const char* name) -> juce::Component*
+    {
+        for (const auto& shown : g.pageRows)
+            if (shown.row->getName() == name)
+                return shown.row;
+        return nullptr;
+    };
+    auto* grungeRow = rowNamed ("grungeStrengthImageSlider");
+    auto* edgeRow = rowNamed ("borderStrengthImageSlider");
+    ASSERT_NE (grungeRow, nullptr);
+    ASSERT_NE (edgeRow, nullptr);
     g.borderStrength = 0.0f;
     g.strength = 0.0f;
 
-    g.imageChosen (&grungeRow, 2);
+    g.imageChosen (grungeRow, 2);
     EXPECT_EQ (g.grungeFileName, Grunge::textureNames (Grunge::overlaysEntry)[2]);
     EXPECT_EQ (g.strength, 0.0f);
 
-    g.imageChosen (&edgeRow, 3);
+    g.imageChosen (edgeRow, 3);
     EXPECT_EQ (g.borderFileName, Grunge::textureNames (Grunge::bordersEntry)[3]);
     EXPECT_EQ (g.borderStrength, 1.0f);
 
@@ -627,7 +637,7 @@ TEST (GrungeLooks, ChoosingAnEdgeTurnsAZeroEdgeStrengthOn)
     EXPECT_EQ (g.grungeFileName, before);
 
     g.releaseUserInterface();
-    EXPECT_EQ (g.borderSlider, nullptr);
+    EXPECT_TRUE (g.pageRows.empty());
 }
 
 TEST (GrungeLooks, PackMasksDecodeToTheSameBytesAsTheGeneralPath)

@@ -4,7 +4,9 @@
 #include "toolkit/SxTabs.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -23,7 +25,7 @@ void describePageLayout (juce::Component& c, int depth, juce::String& out)
         describePageLayout (*child, depth + 1, out);
 }
 
-juce::uint64 fnv1a (const juce::String& text)
+juce::uint64 pageLayoutChecksum (const juce::String& text)
 {
     juce::uint64 hash = 14695981039346656037ull;
     for (auto* p = text.toRawUTF8(); *p != 0; ++p)
@@ -37,29 +39,29 @@ juce::uint64 fnv1a (const juce::String& text)
 // is intended.
 TEST (LookPagesLayout, EveryLooksAdjustPageKeepsItsPinnedLayout)
 {
-    struct Case
-    {
-        const char* className;
-        juce::uint64 layout;
-    };
-    const Case cases[] = {
+    const std::map<juce::String, juce::uint64> pinned = {
         { "PopArtGrunge", 0x729557241718145bull },  { "Bleach", 0xb0c33b3ccf9132a4ull },
         { "Grunge", 0xa6d794a553b10177ull },        { "GrungeDistressed", 0x27ab6bbec3a999b1ull },
         { "GrungeGritty", 0x9861bd7bdedc362bull },  { "GrungeWorn", 0x098a4e6f2ded217dull },
         { "GrungeWornPop", 0x91efd4e31c4795f7ull },
     };
     const bool print = juce::SystemStats::getEnvironmentVariable ("TW_PRINT_GOLDEN", {}).isNotEmpty();
-    for (const auto& c : cases)
+    std::set<juce::String> seen;
+    for (auto* prototype : createGrungeLookPrototypes())
     {
-        auto look = createGrungeLook (c.className);
-        ASSERT_NE (look, nullptr) << c.className;
+        std::unique_ptr<Layer> look (prototype);
+        const auto name = look->getClassName();
+        seen.insert (name);
         look->buildControls();
-        ASSERT_EQ (look->getTabs().size(), 1u);
+        ASSERT_EQ (look->getTabs().size(), 1u) << name;
         juce::String layout;
         describePageLayout (*look->getTabs().front(), 0, layout);
+        const auto checksum = pageLayoutChecksum (layout);
         if (print)
-            std::printf ("        { \"%s\", 0x%016llxull },\n", c.className, (unsigned long long) fnv1a (layout));
-        EXPECT_EQ (fnv1a (layout), c.layout) << c.className << "\n" << layout;
+            std::printf ("        { \"%s\", 0x%016llxull },\n", name.toRawUTF8(), (unsigned long long) checksum);
+        const auto found = pinned.find (name);
+        EXPECT_TRUE (found != pinned.end() && found->second == checksum) << name << "\n" << layout;
         look->releaseUserInterface();
     }
+    EXPECT_EQ (seen.size(), pinned.size());
 }
