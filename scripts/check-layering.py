@@ -134,6 +134,11 @@ def main():
     allowed = closure(direct)
     libraries = set(direct)
     bad = 0
+    # Every edge is checked against the table, so the table itself must have no circle.
+    for folder in direct:
+        if folder in allowed[folder]:
+            print(f"check-layering: {folder} reaches itself through the table's 'may use' column")
+            bad += 1
     for folder in direct:
         print(f"{folder}  (may use: {', '.join(sorted(allowed[folder])) or 'JUCE only'})")
         for kind, edges in (("include", include_edges(folder, folder, libraries)),
