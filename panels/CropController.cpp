@@ -1,5 +1,6 @@
 #include "panels/CropController.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPoint.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxDecorative.h"
@@ -92,8 +93,7 @@ void SxCropRectangle::mouseDown (const juce::MouseEvent& e)
             dragMode = dragTopLeft + i;
             break;
         }
-    if (dragMode == dragNone && ! cropBox.isEmpty() && e.position.x >= cropBox.left && e.position.x <= cropBox.right &&
-        e.position.y >= cropBox.top && e.position.y <= cropBox.bottom)
+    if (dragMode == dragNone && rectContainsPoint (cropBox, SxPoint (e.position.x, e.position.y)))
         dragMode = dragMove;
     repaint();
 }

@@ -1,7 +1,6 @@
 #include "toolkit/SxTool.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxServices.h"
-#include <cmath>
 
 namespace
 {
@@ -83,15 +82,24 @@ void SxTool::repaintDocument()
 }
 
 //==============================================================================
+namespace
+{
+SxPoint toolPoint (juce::Point<int> p) noexcept
+{
+    return { (float) p.x, (float) p.y };
+}
+} // namespace
+
 float SxTool::distanceBetween (juce::Point<int> a, juce::Point<int> b) noexcept
 {
-    const float dx = (float) (a.x - b.x), dy = (float) (a.y - b.y);
-    return std::sqrt (dx * dx + dy * dy);
+    return pointDistance (toolPoint (a), toolPoint (b));
 }
 
 juce::Point<int> SxTool::midpointOf (juce::Point<int> a, juce::Point<int> b) noexcept
 {
-    return { (a.x + b.x) / 2, (a.y + b.y) / 2 };
+    // Truncated like the integer halving the gestures were measured with.
+    const SxPoint m = midPoint (toolPoint (a), toolPoint (b));
+    return { (int) m.x, (int) m.y };
 }
 
 float SxTool::fitZoomOf (SxToolDocument& view, float scale)
@@ -118,7 +126,7 @@ void SxTool::toolMouseDown (const juce::MouseEvent&)
     if (touches.size() == 2)
     {
         const auto a = touches[0].getPosition(), b = touches[1].getPosition();
-        pinchMidpoint = SxPoint ((float) (a.x + b.x) * 0.5f, (float) (a.y + b.y) * 0.5f);
+        pinchMidpoint = midPoint (toolPoint (a), toolPoint (b));
         pinchDistance = distanceBetween (touches[0].getMouseDownPosition(), touches[1].getMouseDownPosition());
     }
 }

@@ -1,4 +1,5 @@
 #include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SxPoint.h"
 
 bool FloatBox::isEmpty() const noexcept
 {
@@ -42,6 +43,19 @@ void FloatBox::growToInclude (const FloatBox& other) noexcept
     top = std::min (other.top, top);
     right = std::max (other.right, right);
     bottom = std::max (other.bottom, bottom);
+}
+
+void FloatBox::includePoint (const SxPoint& p) noexcept
+{
+    if (*this == empty())
+    {
+        *this = { p.x, p.y, p.x, p.y };
+        return;
+    }
+    left = std::min (p.x, left);
+    right = std::max (p.x, right);
+    top = std::min (p.y, top);
+    bottom = std::max (p.y, bottom);
 }
 
 void FloatBox::fitCentred (const FloatBox& target) noexcept

@@ -1,6 +1,8 @@
 #pragma once
 #include <JuceHeader.h>
 
+struct SxPoint;
+
 // A rectangle of four floats with inclusive edges: a box covering a whole w x h image is
 // (0, 0, w - 1, h - 1) and its width is right - left + 1. Image operations take areas as a
 // pointer to a FloatBox, where null means the whole image.
@@ -47,6 +49,9 @@ struct FloatBox
 
     // The empty box becomes other; any other box grows to include other.
     void growToInclude (const FloatBox& other) noexcept;
+    // The empty constant becomes the single point (x, y, x, y); any other box grows to include
+    // the point. An all-zero box is a real box here (it grows from the origin).
+    void includePoint (const SxPoint& p) noexcept;
 
     // Keeps this box's aspect ratio, fitted inside a target-sized frame at the origin (0, 0) and
     // centred in it, in integer arithmetic. A box of zero width or height is left unchanged.
