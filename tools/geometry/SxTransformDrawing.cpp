@@ -1,3 +1,4 @@
+#include "imagecore/pixels/SxBilinear.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "tools/geometry/SxTransform.h"
@@ -62,26 +63,57 @@ FloatBox SxTransform::walkBox (int width, int height, const FloatBox* area)
 // exactly 1 for every pixel that passed the inside test: it never changes a value, so those
 // operations take the antialias flag without work.
 
+namespace
+{
+// imageToUnit for the rows of drawImage. A true rectangle has frameK2 = frameK3 = 0, where the two
+// divisions are by exactly 1 and are left out: the same values, faster.
+template <bool rectangular>
+inline void frameToUnit (const SxTransform& t, float& x, float& y) noexcept
+{
+    if (! rectangular)
+    {
+        t.imageToUnit (x, y);
+        return;
+    }
+    const float dx = x - t.frameOrigin.x, dy = y - t.frameOrigin.y;
+    const float vRaw = (t.frameUnitX * dy - t.frameUnitY * dx) * t.frameK4;
+    x = t.frameK1 * vRaw + (t.frameUnitX * dx + t.frameUnitY * dy) * t.frameInverseLength;
+    y = vRaw;
+}
+
+template <bool rectangular>
+void drawImageRows (const SxTransform& t, SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
+                    const FloatBox& box, bool bilinear, float opacity)
+{
+    const float sw = (float) source.width, sh = (float) source.height;
+    const bool sampled = bilinear && source.width > 0 && source.height > 0;
+    walkPixels (box,
+                [&] (int x, int y)
+                {
+                    float u = (float) x, v = (float) y;
+                    frameToUnit<rectangular> (t, u, v);
+                    if (! insideUnit (u, v))
+                        return;
+                    const float sx = u * sw, sy = v * sh;
+                    juce::uint32 colour = sampled ? sxbilinear::sampleClamped (source, sx, sy)
+                                                  : (bilinear ? 0u : source.getPixel ((int) sx, (int) sy));
+                    if (opacity != 1.0f)
+                        colour = withAlpha (colour, withOpacity (sxpixel::alphaOf (colour), opacity));
+                    blendColourOver (destination.getLinePointer (y)[x], colour);
+                });
+}
+} // namespace
+
 void SxTransform::drawImage (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, const FloatBox* area,
                              bool /*antialias*/, bool bilinear, float opacity)
 {
     if (destination.pixels == nullptr)
         return;
     const FloatBox box = walkBox (destination.width, destination.height, area);
-    const float sw = (float) source.width, sh = (float) source.height;
-    walkPixels (box,
-                [&] (int x, int y)
-                {
-                    float u = (float) x, v = (float) y;
-                    imageToUnit (u, v);
-                    if (! insideUnit (u, v))
-                        return;
-                    const float sx = u * sw, sy = v * sh;
-                    juce::uint32 colour = bilinear ? source.sample (sx, sy, 1) : source.getPixel ((int) sx, (int) sy);
-                    if (opacity != 1.0f)
-                        colour = withAlpha (colour, withOpacity (sxpixel::alphaOf (colour), opacity));
-                    blendColourOver (destination.getLinePointer (y)[x], colour);
-                });
+    if (frameK2 == 0.0f && frameK3 == 0.0f)
+        drawImageRows<true> (*this, destination, source, box, bilinear, opacity);
+    else
+        drawImageRows<false> (*this, destination, source, box, bilinear, opacity);
 }
 
 void SxTransform::drawImageClipped (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, SxTransform clip,
