@@ -46,17 +46,26 @@ int getTotalRamMegabytes()
 namespace
 {
 std::atomic<int> processorCount { -1 };
+std::atomic<int> forcedProcessorCount { 0 };
 } // namespace
 
 int getNumberOfCpus()
 {
+    const int forced = forcedProcessorCount.load();
+    if (forced > 0)
+        return forced;
     int n = processorCount.load();
     if (n == -1)
     {
-        n = juce::SystemStats::getNumCpus();
+        n = juce::jmax (1, juce::SystemStats::getNumCpus());
         processorCount.store (n);
     }
     return n;
+}
+
+void setNumberOfCpusForTesting (int count) noexcept
+{
+    forcedProcessorCount.store (juce::jmax (0, count));
 }
 
 bool allowsAllDisplayOrientations() noexcept

@@ -14,8 +14,20 @@ float absFloat (float x) noexcept; // x with its sign bit cleared
 
 // Total physical memory in megabytes (the byte count / 1048576, plus 1).
 int getTotalRamMegabytes();
-// The processor count, asked once and then remembered.
+// The processor count, asked once and then remembered; at least 1.
 int getNumberOfCpus();
+// For tests: getNumberOfCpus reports count (1 or more) until it is called again with 0, so that the
+// row bands of a threaded operation can be checked for each processor count on any machine.
+void setNumberOfCpusForTesting (int count) noexcept;
+// Forces the processor count for its lifetime.
+class ScopedNumberOfCpusForTesting
+{
+public:
+    explicit ScopedNumberOfCpusForTesting (int count) noexcept { setNumberOfCpusForTesting (count); }
+    ~ScopedNumberOfCpusForTesting() { setNumberOfCpusForTesting (0); }
+    ScopedNumberOfCpusForTesting (const ScopedNumberOfCpusForTesting&) = delete;
+    ScopedNumberOfCpusForTesting& operator= (const ScopedNumberOfCpusForTesting&) = delete;
+};
 // Whether the application allows every display orientation: false.
 bool allowsAllDisplayOrientations() noexcept;
 

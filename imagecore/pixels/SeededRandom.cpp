@@ -89,3 +89,24 @@ juce::int64 randomStateAfter (juce::int64 state, juce::int64 draws) noexcept
     }
     return (juce::int64) (((juce::uint64) state * a + c) & mask);
 }
+
+namespace
+{
+juce::uint32& crtState() noexcept
+{
+    thread_local juce::uint32 state = 1;
+    return state;
+}
+} // namespace
+
+void crtSrand (unsigned int seed) noexcept
+{
+    crtState() = (juce::uint32) seed;
+}
+
+int crtRand() noexcept
+{
+    juce::uint32& state = crtState();
+    state = state * 214013u + 2531011u;
+    return (int) ((state >> 16) & 0x7fffu);
+}

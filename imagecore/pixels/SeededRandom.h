@@ -24,6 +24,12 @@ juce::int64 takeGlobalRandomDraws (juce::int64 count);
 // by one step).
 juce::int64 randomStateAfter (juce::int64 state, juce::int64 draws) noexcept;
 
+// The classic C runtime generator, for the operations whose results were fixed by it: the state
+// becomes state * 214013 + 2531011 and the result is bits 16..30 (0..32767). One state per thread,
+// starting at 1, so concurrent operations never race and a test can fix a sequence.
+void crtSrand (unsigned int seed) noexcept;
+int crtRand() noexcept;
+
 // The floats juce::Random (state) gives, the same numbers in the same order, drawn inline for
 // loops that take one per pixel.
 class SxRandomFloats
