@@ -490,6 +490,11 @@ public:
     // Stores value at (x, y) when marker is not 255 and (x, y) is inside; nothing otherwise.
     void setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept;
 
+    //==========================================================================
+    // Defined by the geometry library (geometry/PixelCompositing.cpp).
+    // Takes the source's size (new bytes) and the alpha byte of each of its pixels, row after row.
+    void copyAlphaFrom (const SxImageRgbaBytes& source);
+
 private:
     void allocateZeroed (int width, int height);
     // For constructors that write every byte right away.
