@@ -95,6 +95,7 @@ int run (const juce::StringArray& args)
     FxDemoRegistry registry;
     registerNoiseOperations (registry);
     registerCompositingOperations (registry);
+    registerColourOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
