@@ -345,6 +345,20 @@ public:
     // Row y and column x to and from plain arrays (width or height pixels).
     void getRow (juce::uint32* out, int y) const noexcept;
     void setRow (const juce::uint32* in, int y) noexcept;
+
+    //==========================================================================
+    // Blend forms of the effect library (fxlib/FxBlendModes.cpp). Each works over the whole of this
+    // image; operands read outside their bounds give transparent black.
+    // Shift overlay of the blend by the base, its alpha scaled by the distance of the blend's
+    // grey from level, strength k; put over this image.
+    void overlayByDistance (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend, float k, int level);
+    // Multiplies this image by the source through the mask (strength k); mask 0 leaves a pixel.
+    void multiplyThroughMask (const SxImageRgbaBytes& source, const SxImageAlphaByte& mask, float k);
+    // The darker of base and blend, mixed back toward the base by 1 - k.
+    void darkenMix (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend, float k);
+    // The source moved toward its weighted grey by k over the area (of this image, clipped on a copy).
+    void mixToWeightedGrey (const SxImageRgbaBytes& source, float wR, float wG, float wB, float k,
+                            const FloatBox* area);
     void getColumn (juce::uint32* out, int x) const noexcept;
     void setColumn (const juce::uint32* in, int x) noexcept;
 
@@ -489,6 +503,11 @@ public:
                                                                   bool raw);
     // Stores value at (x, y) when marker is not 255 and (x, y) is inside; nothing otherwise.
     void setPixelClipped (juce::uint8 value, int x, int y, int marker) noexcept;
+
+    // Defined by the effect library (fxlib/FxBlendModes.cpp): each byte of the area (of this image,
+    // clipped on a copy) becomes the weighted grey clamp(trunc(R wR + G wG + B wB)) of the source
+    // pixel at the same place (0 outside the source).
+    void setWeightedGrey (const SxImageRgbaBytes& source, float wR, float wG, float wB, const FloatBox* area);
 
     //==========================================================================
     // Defined by the geometry library (geometry/PixelCompositing.cpp).

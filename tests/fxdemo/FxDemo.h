@@ -38,3 +38,4 @@ std::unique_ptr<SxImageRgbaBytes> fxDemoSecondPicture (const SxImageRgbaBytes& p
 void registerNoiseOperations (FxDemoRegistry& registry);
 void registerCompositingOperations (FxDemoRegistry& registry);
 void registerColourOperations (FxDemoRegistry& registry);
+void registerBlendOperations (FxDemoRegistry& registry);

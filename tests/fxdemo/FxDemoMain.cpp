@@ -96,6 +96,7 @@ int run (const juce::StringArray& args)
     registerNoiseOperations (registry);
     registerCompositingOperations (registry);
     registerColourOperations (registry);
+    registerBlendOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
