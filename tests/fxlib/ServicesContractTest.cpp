@@ -1,0 +1,143 @@
+// The behaviour the effect and geometry libraries rely on from the image core, checked from the
+// libraries' side: a change below that breaks one of these breaks the effects built on it.
+#include "fxlib/FxServices.h"
+#include <gtest/gtest.h>
+#include <array>
+#include <thread>
+
+namespace
+{
+using sxpixel::makeWord;
+}
+
+TEST (ServicesContract, BlendColourOver)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint32 pixel, colour, expected;
+    };
+    const Case cases[] = {
+        { "alpha 0 leaves", makeWord (200, 1, 2, 3), makeWord (0, 255, 255, 255), makeWord (200, 1, 2, 3) },
+        { "alpha 255 replaces", makeWord (200, 1, 2, 3), makeWord (255, 9, 8, 7), makeWord (255, 9, 8, 7) },
+        // w = round(127 * 255 / 255) = 127, alpha 255; red trunc(255 * 128 / 255) = 128.
+        { "half over opaque", makeWord (255, 0, 0, 255), makeWord (128, 255, 0, 0), makeWord (255, 128, 0, 127) },
+        // Over transparent: w = 0, the colour's channels come back.
+        { "over transparent", makeWord (0, 0, 0, 0), makeWord (128, 200, 100, 50), makeWord (128, 200, 100, 50) },
+    };
+    for (const auto& c : cases)
+    {
+        juce::uint32 p = c.pixel;
+        blendColourOver (p, c.colour);
+        EXPECT_EQ (p, c.expected) << c.name;
+    }
+}
+
+TEST (ServicesContract, BlendPixelOverAndLerpColour)
+{
+    juce::uint32 d = makeWord (255, 0, 0, 255);
+    blendPixelOver (d, makeWord (255, 255, 0, 0), 0);
+    EXPECT_EQ (d, makeWord (255, 0, 0, 255)); // opacity 0: a = 0
+    blendPixelOver (d, makeWord (255, 255, 0, 0), 255);
+    EXPECT_EQ (d, makeWord (255, 255, 0, 0)); // a = 255 copies
+    d = makeWord (255, 0, 0, 255);
+    blendPixelOver (d, makeWord (255, 255, 0, 0), 128);
+    EXPECT_EQ (d, makeWord (255, 128, 0, 127));
+
+    // Every byte, alpha included, single precision, truncated.
+    juce::uint32 p = makeWord (0, 100, 200, 255);
+    lerpColour (p, makeWord (255, 200, 0, 0), 0.5f);
+    EXPECT_EQ (p, makeWord (127, 150, 100, 127));
+    p = makeWord (10, 20, 30, 40);
+    lerpColour (p, makeWord (255, 255, 255, 255), 0.0f);
+    EXPECT_EQ (p, makeWord (10, 20, 30, 40));
+}
+
+TEST (ServicesContract, FloatBoxClipTo)
+{
+    const FloatBox bounds (0, 0, 99, 49);
+    FloatBox empty = FloatBox::empty();
+    EXPECT_TRUE (empty.isEmpty());
+    EXPECT_TRUE (empty.clipTo (bounds));
+    EXPECT_EQ (empty, bounds);
+    FloatBox zero;
+    EXPECT_TRUE (zero.isEmpty());
+    EXPECT_TRUE (zero.clipTo (bounds));
+    EXPECT_EQ (zero, bounds);
+    FloatBox outside (-10, 20, 150, 80);
+    EXPECT_FALSE (outside.clipTo (bounds));
+    EXPECT_EQ (outside, FloatBox (0, 20, 99, 49));
+}
+
+TEST (ServicesContract, ImageReadsAndGrey)
+{
+    SxImageRgbaBytes image (3, 2);
+    image.setPixel (makeWord (255, 30, 60, 91), 2, 1);
+    EXPECT_EQ (image.getPixel (2, 1), makeWord (255, 30, 60, 91));
+    EXPECT_EQ (image.getPixel (3, 1), 0u);
+    EXPECT_EQ (image.getPixel (-1, 0), 0u);
+    juce::uint32 out = 77;
+    image.getPixelIfInside (out, 5, 5);
+    EXPECT_EQ (out, 77u);
+    image.getPixelIfInside (out, 2, 1);
+    EXPECT_EQ (out, makeWord (255, 30, 60, 91));
+
+    const SxImageAlphaByte grey (image);
+    EXPECT_EQ (grey.pixels[5], (30 + 60 + 91) / 3);
+    SxImageRgbaBytes back (3, 2);
+    back.copyFromAlpha (grey);
+    EXPECT_EQ (back.pixels[5], makeWord (255, 60, 60, 60));
+}
+
+TEST (ServicesContract, BoxBlurs)
+{
+    SxImageRgbaBytes source (5, 1), destination (5, 1);
+    for (int x = 0; x < 5; ++x)
+        source.pixels[x] = makeWord (255, x == 0 ? 255 : 0, 0, 0);
+    source.boxBlur (destination, 0.5f);
+    EXPECT_TRUE (destination.hasSamePixels (source)); // radius below 1 copies
+    source.boxBlur (destination, 1.0f);
+    EXPECT_EQ (destination.pixels[0], makeWord (255, 127, 0, 0)); // the edge averages two pixels
+    EXPECT_EQ (destination.pixels[1], makeWord (255, 85, 0, 0));  // three inside
+    EXPECT_EQ (destination.pixels[2], makeWord (255, 0, 0, 0));
+
+    SxImageAlphaByte mask (5, 1);
+    mask.pixels[0] = 255;
+    SxImageAlphaByte blurred (5, 1);
+    boxBlurAlpha (mask, blurred, 0.6f); // 0.6 rounds to a half-width of 1
+    EXPECT_EQ (blurred.pixels[0], 127);
+    EXPECT_EQ (blurred.pixels[1], 85);
+    boxBlurAlpha (mask, mask, 1.0f); // in place works on a copy
+    EXPECT_EQ (mask.pixels[1], 85);
+}
+
+TEST (ServicesContract, SmallUtilities)
+{
+    EXPECT_EQ (minInt (3, 3), 3);
+    EXPECT_EQ (minInt (4, 2), 2);
+    EXPECT_EQ (maxInt (4, 2), 4);
+    EXPECT_EQ (minFloat (-0.0f, 0.0f), 0.0f);
+    const int cpus = getNumberOfCpus();
+    EXPECT_GE (cpus, 1);
+    EXPECT_EQ (getNumberOfCpus(), cpus);
+    {
+        ScopedNumberOfCpusForTesting three (3);
+        EXPECT_EQ (getNumberOfCpus(), 3);
+    }
+    EXPECT_EQ (getNumberOfCpus(), cpus);
+
+    // Per-coordinate random repeats whatever was drawn in between; a seeded run repeats.
+    const float v = randomFloatAt (3, 7);
+    seedGlobalRandom (11);
+    const float a = nextGlobalRandomFloat(), b = nextGlobalRandomFloat();
+    EXPECT_EQ (randomFloatAt (3, 7), v);
+    seedGlobalRandom (11);
+    EXPECT_EQ (nextGlobalRandomFloat(), a);
+    EXPECT_EQ (nextGlobalRandomFloat(), b);
+    EXPECT_EQ (randomFloatAt (0, 0), juce::Random ((juce::int64) 2560317498u).nextFloat());
+
+    FloatPlane plane (4, 3);
+    EXPECT_TRUE (plane.ownsData);
+    plane.getLinePointer (2)[3] = 1.5f;
+    EXPECT_EQ (plane.data[2 * 4 + 3], 1.5f);
+}
