@@ -5,6 +5,7 @@
 #include "app/GenericApplication.h"
 #include "app/SxMainLookAndFeel.h"
 #include "app/UiProbe.h"
+#include <cstdlib>
 #include <optional>
 
 bool BrivMainWindow::windowStateReady = false;
@@ -88,13 +89,29 @@ juce::String BrivMainWindow::fitSavedWindowState (const juce::String& state,
     return (fullScreen ? "fs " : "") + window.toString();
 }
 
-BrivMainWindow::BrivMainWindow()
-    : juce::DocumentWindow ("BrivMainWindow", juce::Colour (211, 211, 211), juce::DocumentWindow::allButtons, true)
+bool BrivMainWindow::screenAvailable()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return false;
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+BrivMainWindow::BrivMainWindow (bool onScreen)
+    : juce::DocumentWindow ("BrivMainWindow", juce::Colour (211, 211, 211), juce::DocumentWindow::allButtons, onScreen)
 {
     setResizable (true, false);
-    // Never larger than the screens together: a larger window only costs memory and time.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto screens = displays.getRectangleList (false).getBounds();
+    // Never larger than the screens together: a larger window only costs memory and time. Off
+    // screen the displays are not asked for (there are none), and the smallest size is taken.
+    juce::Array<juce::Displays::Display> displays;
+    if (onScreen)
+        displays = juce::Desktop::getInstance().getDisplays().displays;
+    juce::Rectangle<int> screens, desktop;
+    for (const auto& display : displays)
+    {
+        screens = screens.getUnion (display.totalArea);
+        desktop = desktop.getUnion (display.userArea);
+    }
     setResizeLimits (1024, 660, juce::jmax (1024, screens.getWidth()), juce::jmax (660, screens.getHeight()));
     setTitleBarHeight (22);
     // The native title bar is chosen before the content is sized: switching afterwards would
@@ -110,7 +127,6 @@ BrivMainWindow::BrivMainWindow()
     appComponent->buildInterface();
     appComponent->setTooltipTexts();
 
-    const auto desktop = juce::Desktop::getInstance().getDisplays().getRectangleList (true).getBounds();
     const auto size = initialContentSize (desktop.getWidth());
     appComponent->setSize (size.x, size.y);
 
@@ -118,15 +134,20 @@ BrivMainWindow::BrivMainWindow()
     // content keeps the computed size.
     setMenuBar (appComponent, getLookAndFeel().getDefaultMenuBarHeight());
     setContentOwned (appComponent, true);
-    centreWithSize (getWidth(), getHeight());
+    if (onScreen)
+        centreWithSize (getWidth(), getHeight());
 
     windowLookAndFeel = std::make_unique<SxMainWindowLookAndFeel>();
     setLookAndFeel (windowLookAndFeel.get());
 
-    if (auto* props = appComponent->getUserSettings())
+    // Off screen there are no bounds to restore, and none may be stored over the user's.
+    auto* props = appComponent->getUserSettings();
+    if (props != nullptr && ! onScreen)
+        props->setValue ("freshProject", true);
+    else if (props != nullptr)
     {
         juce::Array<juce::Rectangle<int>> userAreas;
-        for (const auto& display : displays.displays)
+        for (const auto& display : displays)
             userAreas.add (display.userArea);
         const auto state = fitSavedWindowState (props->getValue ("windowSavedState"), userAreas);
         if (state.isNotEmpty())
@@ -135,6 +156,8 @@ BrivMainWindow::BrivMainWindow()
         windowStateReady = true;
     }
 
+    if (! onScreen)
+        return;
     setVisible (true);
     uiProbe = UiProbe::createIfRequested (*this, *appComponent);
 }

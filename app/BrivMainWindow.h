@@ -12,8 +12,15 @@ class UiProbe;
 class BrivMainWindow : public juce::DocumentWindow
 {
 public:
-    BrivMainWindow();
+    // Off screen (no display to show it on, for an unattended run), the window is never put on
+    // the desktop: the main component is built and does its work all the same.
+    explicit BrivMainWindow (bool onScreen = true);
     ~BrivMainWindow() override;
+
+    // Whether there is a screen to open the window on: DISPLAY names one and the framework finds
+    // at least one display there. Without DISPLAY the framework would try ":0", a screen that is
+    // someone else's if it exists at all, so it is not asked.
+    static bool screenAvailable();
 
     void resized() override;
     void moved() override;

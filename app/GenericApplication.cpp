@@ -50,6 +50,18 @@ bool GenericApplication::initialiseApp()
         setApplicationReturnValue (2);
         return false;
     }
+    // Without a screen only an unattended run can do its work (it shows nothing); anything else
+    // says why it cannot start instead of failing inside the framework.
+    onScreen = BrivMainWindow::screenAvailable();
+    if (! onScreen && ! unattended)
+    {
+        std::cerr << getApplicationName()
+                  << ": no display to open the window on (DISPLAY is not set or cannot be reached); "
+                     "an unattended run (-r input,output) works without one."
+                  << std::endl;
+        setApplicationReturnValue (1);
+        return false;
+    }
     if (! moreThanOneInstanceAllowed() && ! unattended)
     {
         const auto name = getApplicationName();
@@ -82,7 +94,7 @@ void GenericApplication::initialise (const juce::String& commandLineParameters)
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow.reset();
-    mainWindow = std::make_unique<BrivMainWindow>();
+    mainWindow = std::make_unique<BrivMainWindow> (onScreen);
     if (appComponent != nullptr)
         mainWindow->setName (appComponent->getAppName());
     mainWindow->handleCommandLine (commandLine);

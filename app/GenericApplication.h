@@ -48,5 +48,6 @@ public:
 
 private:
     bool suspendedFlag = false;
+    bool onScreen = true; // false for an unattended run without a display: no window is shown
     std::unique_ptr<tw::platform::SingleInstance> instanceGuard;
 };
