@@ -41,5 +41,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_stri
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cd "$BUILD_DIR"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure -j "$JOBS" --timeout 900 -E '^ui_' "$@"
+# -noreset: see scripts/test.sh (a client connecting while the server resets is dropped).
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+  ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900 -E '^ui_' "$@"

@@ -15,6 +15,11 @@ struct GallerySection
 
 std::vector<GallerySection>& gallerySections();
 
+// A folder of this run of the gallery for the files a section writes (presets, palettes, an
+// application folder), under a private temporary folder made at the first call and removed when
+// the gallery ends, so that runs side by side never share one and none leaves anything behind.
+juce::File galleryScratchFolder (const juce::String& name);
+
 struct GalleryRegistrar
 {
     GalleryRegistrar (juce::String title, std::function<std::unique_ptr<juce::Component>()> make)

@@ -2,12 +2,40 @@
 #include "imagecore/pixels/SxImage.h"
 #include "tests/support/AppWiring.h"
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 std::vector<GallerySection>& gallerySections()
 {
     static std::vector<GallerySection> sections;
     return sections;
+}
+
+namespace
+{
+juce::File& galleryScratchRoot()
+{
+    static juce::File root;
+    return root;
+}
+} // namespace
+
+juce::File galleryScratchFolder (const juce::String& name)
+{
+    auto& root = galleryScratchRoot();
+    if (root == juce::File())
+    {
+        std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("tw-gallery-XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        if (mkdtemp (pattern.data()) != nullptr)
+            root = juce::File (juce::String (pattern));
+    }
+    auto folder = root.getChildFile (name);
+    folder.createDirectory();
+    return folder;
 }
 
 namespace
@@ -142,7 +170,12 @@ public:
         window = std::make_unique<GalleryWindow> (filter);
     }
 
-    void shutdown() override { window.reset(); }
+    void shutdown() override
+    {
+        window.reset();
+        if (galleryScratchRoot() != juce::File())
+            galleryScratchRoot().deleteRecursively();
+    }
 
 private:
     static int takeScreenshot (const juce::File& file, const juce::String& filter, int width)

@@ -17,7 +17,7 @@
 
 if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
   export TW_UI_OWN_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$@"
 fi
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
 for t in ${WALK_TOOLS:-xdotool xwd convert}; do

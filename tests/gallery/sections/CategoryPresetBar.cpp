@@ -13,7 +13,7 @@ juce::File galleryConfigFolder()
 {
     static const juce::File folder = []
     {
-        auto config = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-gallery-categories");
+        auto config = galleryScratchFolder ("categories");
         auto root = config.getChildFile ("Tarnishworks").getChildFile ("EffectPresets");
         const std::pair<const char*, const char*> filled[] = { { "Grunge", "Autumn" }, { "Worn", "Black & White" } };
         for (auto& [type, category] : filled)

@@ -66,7 +66,7 @@ struct GalleryPaletteList : SxColorPaletteList
 {
     GalleryPaletteList()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-gallery-palettes");
+        folder = galleryScratchFolder ("palettes");
         folder.deleteRecursively();
         folder.createDirectory();
         const std::vector<std::pair<const char*, std::vector<juce::uint32>>> samples {

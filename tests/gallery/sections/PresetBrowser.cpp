@@ -15,7 +15,7 @@ juce::File galleryPresetRoot()
 {
     static const juce::File root = []
     {
-        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-gallery-presets");
+        auto folder = galleryScratchFolder ("presets");
         const std::pair<const char*, const char*> styles[] = { { "Grunge", "Classic" }, { "Worn", "Worn" } };
         for (auto& [type, style] : styles)
         {
