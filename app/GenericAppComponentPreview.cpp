@@ -196,7 +196,8 @@ void GenericAppComponent::showCopyOfRender()
 
 void GenericAppComponent::renderComplete()
 {
-    logDebugTimer2 ("Render Complete");
+    // The stopwatch puts "Total : " straight after the label, so the label brings its own blank.
+    logDebugTimer2 ("Render Complete ");
 }
 
 void GenericAppComponent::setDisplayedImage (SxImageRgbaBytes* shown)

@@ -342,6 +342,21 @@ TEST (GenericAppComponentHooks, CloseDeletesTheSwapFileInStandaloneUse)
     EXPECT_TRUE (c.closeRequested()); // harmless without a swap file
 }
 
+TEST (GenericAppComponentHooks, TheRenderTimeLineKeepsItsWordsApart)
+{
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    } logger;
+    juce::Logger::setCurrentLogger (&logger);
+    TarnishworksAppComponent c;
+    c.renderComplete();
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_EQ (logger.lines.size(), 1);
+    EXPECT_TRUE (logger.lines[0].startsWith ("Render Complete Total : ")) << logger.lines[0];
+}
+
 TEST (GenericAppComponentHooks, LegacyValueListsAreLinesOfNonXmlText)
 {
     tw::test::TempFolder tmp;
