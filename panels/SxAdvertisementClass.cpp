@@ -147,6 +147,10 @@ void SxBrivNotification::prepareNotificationImage (std::function<bool()> shouldC
         if (result.succeeded())
             image = sxnotify::decodeBoundedPicture (result.body.getData(), result.body.getSize());
     }
+    // The picture button is the last step of preparing. Components are made on the message thread
+    // only: on the worker it is made there when the banner's update arrives.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        createImageButton();
 }
 
 void SxBrivNotification::createImageButton()
@@ -359,7 +363,6 @@ void SxAdvertisementClass::checkForNotifications()
             record.deleteFile();
         current->reminderRecordFile.deleteFile();
         current->prepareNotificationImage();
-        current->createImageButton();
         if (current->image.isValid())
             triggerAsyncUpdate();
         return;
@@ -394,7 +397,11 @@ void SxAdvertisementClass::handleAsyncUpdate()
 
 void SxAdvertisementClass::showNotification (SxBrivNotification* notification)
 {
-    if (notification == nullptr || notification->imageButton == nullptr || calloutContent != nullptr)
+    if (notification == nullptr || calloutContent != nullptr)
+        return;
+    // Prepared on a worker, the notification has its picture but not yet its button.
+    notification->createImageButton();
+    if (notification->imageButton == nullptr)
         return;
     const auto size = sxnotify::calloutContentSize (notification->image.getWidth(), notification->image.getHeight());
 

@@ -57,10 +57,11 @@ public:
     // ends a fetch early.
     void downloadNotificationFeed (std::function<bool()> shouldCancel = {});
     // Worker (or message thread for a reminder, which has its picture already): fetches and
-    // decodes the picture unless the notification is blacklisted or already shown.
+    // decodes the picture unless the notification is blacklisted or already shown; on the message
+    // thread it then makes the picture button too, so that showing may follow at once.
     void prepareNotificationImage (std::function<bool()> shouldCancel = {});
     // Message thread: the picture button, once the picture is ready (and the notification is
-    // neither blacklisted nor shown).
+    // neither blacklisted nor shown); nothing when it exists already.
     void createImageButton();
     bool isBlacklisted() const;
     void readReminderRecord (const SxPropertySet& record);

@@ -194,8 +194,11 @@ TEST_F (AdvertisementTest, BlacklistsSuppressTheNotificationBeforeThePictureIsFe
     const Case cases[] = {
         { "com.other.app, TARNISHWORKS ", false },
         { "brivane.tarnish", false },
-        { "com.other.app,,org.else", false }, // an empty entry matches every application
+        { "com.other.app,,org.else", false },    // an empty entry matches every application
+        { "com.other.app,   ,org.else", false }, // so does one of blanks only, once trimmed
         { "com.other.app, org.else", true },
+        // The identifier must contain the entry, not the other way round.
+        { "com.brivane.tarnishworks.pro", true },
     };
     int n = 0;
     for (const auto& c : cases)
@@ -354,6 +357,29 @@ TEST_F (AdvertisementTest, AReminderRecordIsShownWithoutTheNetworkAndConsumed)
     EXPECT_EQ (banner->getCurrent()->productID, "p1");
     EXPECT_FALSE (recordFile.existsAsFile());
     EXPECT_EQ (requestsFor ("WinOS.brivNotification"), 0);
+}
+
+TEST_F (AdvertisementTest, PreparingThenShowingPutsThePictureIntoTheCallOut)
+{
+    auto banner = makeBanner();
+    SxBrivNotification notification ({});
+    notification.banner = banner.get();
+    notification.callback = &callback;
+    notification.notificationID = "prepared-then-shown";
+    notification.image = juce::Image (juce::Image::RGB, 200, 100, true);
+
+    // The steps in their own order, on the message thread: prepare, then show.
+    notification.prepareNotificationImage();
+    ASSERT_NE (notification.imageButton, nullptr) << "preparing ends with the picture button";
+    banner->showNotification (&notification);
+    ASSERT_NE (banner->calloutContent, nullptr);
+    EXPECT_EQ (banner->calloutContent->getWidth(), 513);
+    EXPECT_EQ (banner->calloutContent->getHeight(), 257);
+    auto* picture = banner->calloutContent->findChildWithID ("mainImageButton");
+    ASSERT_NE (picture, nullptr) << "the call-out has its content";
+    EXPECT_EQ (picture->getBounds(), banner->calloutContent->getLocalBounds());
+    banner->buttonClicked (nullptr); // closes the call-out before the notification goes
+    EXPECT_EQ (banner->calloutContent, nullptr);
 }
 
 TEST_F (AdvertisementTest, RemindersThatCannotBeShownAreDroppedAfterOneTry)
