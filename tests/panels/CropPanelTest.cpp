@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -287,6 +289,28 @@ TEST (CropRectangle, AFixedAspectResetsToACentredBoxOfThatShape)
     }
     r.inside.setAspectIndex (0);
     EXPECT_FLOAT_EQ (r.inside.getAspectRatio(), shape);
+}
+
+TEST (CropRectangle, EveryFixedAspectOnLandscapeAndPortraitGivesTheStepsNormalisedBox)
+{
+    // k = ratio / image shape: at or above 1 the box spans 0.1 .. 0.9 across and 0.4 / k either
+    // side of the middle down; below 1, 0.1 .. 0.9 down and 0.4 x k either side across.
+    const float ratios[] = { 1.0f, 2.0f / 3.0f, 1.5f, 0.75f, 1.25f, 1.777777f };
+    for (auto [iw, ih] : { std::pair { 600, 400 }, std::pair { 400, 600 }, std::pair { 500, 500 } })
+    {
+        RectangleOverImage r (300, 300, iw, ih);
+        const float shape = (float) SxCropRectangle::boxWidth (r.inside.imageArea) /
+                            (float) SxCropRectangle::boxHeight (r.inside.imageArea);
+        for (int index = 1; index <= 6; ++index)
+        {
+            r.inside.setAspectIndex (index);
+            const float k = ratios[index - 1] / shape;
+            const FloatBox want = k >= 1.0f ? FloatBox (0.1f, 0.5f - 0.4f / k, 0.9f, 0.5f + 0.4f / k)
+                                            : FloatBox (0.5f - 0.4f * k, 0.1f, 0.5f + 0.4f * k, 0.9f);
+            expectBox (r.inside.getNormalisedCrop(), want, 1.0e-5f,
+                       std::to_string (iw) + "x" + std::to_string (ih) + ", aspect " + std::to_string (index));
+        }
+    }
 }
 
 TEST (CropRectangle, ABoxNeverLeavesTheImageWhateverTheDrags)

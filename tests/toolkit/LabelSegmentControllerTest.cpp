@@ -56,6 +56,11 @@ TEST (LabelSegmentController, TitlesReadBackAsTheyWereWritten)
     // An empty first title: the second follows with no comma in front of it.
     row.segments->setSegmentTitle (0, {});
     EXPECT_EQ (row.getSegmentTitles(), "B");
+    // An empty title among the titles reaches the segment row as it is, which numbers it (its
+    // position, counted from 1): it never shows as a blank segment.
+    row.setSegmentTitles (",Soft,Hard");
+    EXPECT_EQ (row.segments->titles, juce::StringArray ({ "1", "Soft", "Hard" }));
+    EXPECT_EQ (row.getSegmentTitles(), "1,Soft,Hard");
 }
 
 TEST (LabelSegmentController, APickWritesTheModelBeforeTheOwnerIsTold)
