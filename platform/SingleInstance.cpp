@@ -77,16 +77,20 @@ bool receiveAll (int fd, void* data, size_t size)
     return true;
 }
 
-// Exclusive lock on "<socket>.lock" for the connect-or-listen decision, so that two instances
-// started at the same moment cannot both become primary.
+// Exclusive lock on the socket's folder for the connect-or-listen decision, so that two instances
+// started at the same moment cannot both become primary. The folder is the lock: a lock file of
+// its own would stay behind after every run, and one removed after use could be locked by two
+// processes at once (one holding the removed file, the other a new one).
 struct ScopedStartLock
 {
     explicit ScopedStartLock (const juce::File& socketFile)
     {
-        const auto path = socketFile.getFullPathName() + ".lock";
-        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const auto folder = socketFile.getParentDirectory().getFullPathName();
+        fd = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0)
             ::flock (fd, LOCK_EX);
+        // Earlier versions locked a file beside the socket, which no one uses any more.
+        ::unlink ((socketFile.getFullPathName() + ".lock").toRawUTF8());
     }
     ~ScopedStartLock()
     {

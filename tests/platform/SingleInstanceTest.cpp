@@ -88,12 +88,19 @@ TEST (SingleInstance, LeftoverSocketOfAGoneInstanceIsReplaced)
     ::close (fd);
     ASSERT_TRUE (rt.socket().exists());
 
-    Inbox inbox;
-    SingleInstance next (rt.socket());
-    EXPECT_EQ (next.start ("", inbox.receiver()), SingleInstance::Outcome::primary);
-    SingleInstance later (rt.socket());
-    EXPECT_EQ (later.start ("again", {}), SingleInstance::Outcome::handedOver);
-    ASSERT_TRUE (inbox.arrived.wait (5000));
+    // The lock file of earlier versions, left as they left it after every run.
+    ASSERT_TRUE (rt.folder.getChildFile ("Tarnishworks.socket.lock").create());
+
+    {
+        Inbox inbox;
+        SingleInstance next (rt.socket());
+        EXPECT_EQ (next.start ("", inbox.receiver()), SingleInstance::Outcome::primary);
+        SingleInstance later (rt.socket());
+        EXPECT_EQ (later.start ("again", {}), SingleInstance::Outcome::handedOver);
+        ASSERT_TRUE (inbox.arrived.wait (5000));
+    }
+    // Once the instances are gone, nothing of theirs is left in the folder.
+    EXPECT_EQ (rt.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 namespace
