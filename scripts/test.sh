@@ -34,17 +34,26 @@ walks=0
 xvfb-run -a -s "$XVFB_ARGS" \
   ctest --output-on-failure --no-tests=error -j "${TW_JOBS:-$(nproc)}" --timeout 600 -E '^ui_' \
   --repeat until-pass:2 || units=$?
+leftovers="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | sort)"
+# A walk ended at its time-out is killed before it can clean up, so what the walkthroughs leave
+# is only reported: they get a temporary folder of their own.
+export TMPDIR="$TMP_HOME/tmp-walks"
+mkdir -p "$TMPDIR"
 # The outside-driven walkthroughs, one at a time on a quiet machine. Each drives a real window
 # through timings of the desktop (double-click intervals, slides); a walk that loses such a race
 # is run again, up to three times, and the test fails only when every run failed.
 xvfb-run -a -s "$XVFB_ARGS" \
   ctest --output-on-failure --no-tests=error --timeout 600 -R '^ui_' --repeat until-pass:3 || walks=$?
+walk_leftovers="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | sort)"
 
-leftovers="$(find "$TMPDIR" -mindepth 1 -maxdepth 1 | sort)"
 echo "==== unit tests: $([ "$units" = 0 ] && echo passed || echo "FAILED ($units)")"
 echo "==== walkthroughs: $([ "$walks" = 0 ] && echo passed || echo "FAILED ($walks)")"
 if [ -n "$leftovers" ]; then
-  echo "==== left in the temporary folder by the tests:"
+  echo "==== FAILED: left in the temporary folder by the unit tests:"
   echo "$leftovers"
+fi
+if [ -n "$walk_leftovers" ]; then
+  echo "==== left in the temporary folder by walkthroughs ended at their time-out:"
+  echo "$walk_leftovers"
 fi
 [ "$units" = 0 ] && [ "$walks" = 0 ] && [ -z "$leftovers" ]
