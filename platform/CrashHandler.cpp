@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace tw::platform
 {
 namespace
@@ -17,6 +19,11 @@ constexpr size_t maxPath = 4096;
 // Everything the handler needs is prepared before a crash: nothing is allocated in the handler.
 char reportFolderPath[maxPath] = {};
 volatile sig_atomic_t handlingCrash = 0;
+
+// The program that shows the notice in a window, with its arguments, ready before any crash.
+constexpr int maxNoticeArguments = 8;
+char noticeStorage[maxNoticeArguments][maxPath] = {};
+char* noticeArgv[maxNoticeArguments + 1] = {};
 
 // --- async-signal-safe helpers (write(2) and plain loops only) ------------------------------
 void writeAll (int fd, const char* text, size_t length)
@@ -156,6 +163,23 @@ void writeReport (int fd, int sig, const siginfo_t* info)
     copyMemoryMap (fd);
 }
 
+// The window vanishes with the process: a process of its own shows the notice to the user and
+// stays after this one has ended. _Fork and execve are async-signal-safe; the child starts with
+// no signal blocked (the handler's signal is blocked here and a mask survives execve).
+void startNoticeProgram()
+{
+    if (noticeArgv[0] == nullptr)
+        return;
+    const pid_t child = _Fork();
+    if (child != 0)
+        return;
+    sigset_t none;
+    sigemptyset (&none);
+    sigprocmask (SIG_SETMASK, &none, nullptr);
+    execve (noticeArgv[0], noticeArgv, environ);
+    _exit (127);
+}
+
 void onFatalSignal (int sig, siginfo_t* info, void*)
 {
     // A second fault while reporting: give up at once.
@@ -170,6 +194,7 @@ void onFatalSignal (int sig, siginfo_t* info, void*)
         }
         writeText (STDERR_FILENO, crashNotice);
         writeText (STDERR_FILENO, "\n");
+        startNoticeProgram();
     }
 
     // Let the default action end the process (and leave a core where the system keeps them).
@@ -209,6 +234,27 @@ bool installCrashStackForThisThread()
         return false;
     }
     threadCrashStack = memory;
+    return true;
+}
+
+bool setCrashNoticeProgram (const juce::StringArray& argv)
+{
+    noticeArgv[0] = nullptr; // off while the arguments change
+    if (argv.isEmpty())
+        return true;
+    if (argv.size() > maxNoticeArguments || ! juce::File::isAbsolutePath (argv[0]))
+        return false;
+    for (const auto& a : argv)
+        if ((size_t) a.getNumBytesAsUTF8() + 1 > maxPath)
+            return false;
+    for (int i = 0; i < argv.size(); ++i)
+    {
+        const auto text = argv[i].toStdString();
+        std::memcpy (noticeStorage[i], text.c_str(), text.size() + 1);
+        noticeArgv[i + 1] = nullptr;
+    }
+    for (int i = argv.size() - 1; i >= 0; --i)
+        noticeArgv[i] = noticeStorage[i];
     return true;
 }
 

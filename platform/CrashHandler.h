@@ -17,6 +17,12 @@ juce::File crashDumpFolder();
 // Returns false when the handlers could not be installed.
 bool installCrashHandler (const juce::File& reportFolder);
 
+// A program started by the handler after the report, to show the notice where the user looks
+// (the window has vanished with the process): argv[0] its absolute path, then its arguments (at
+// most 8 in all). It is started without a shell and outlives the crashed process. An empty list
+// starts nothing (the default). False when the list cannot be kept.
+bool setCrashNoticeProgram (const juce::StringArray& argv);
+
 // Gives the calling thread an alternate signal stack of its own (the main thread gets one from
 // installCrashHandler); worker threads that may overflow their stack can call it.
 bool installCrashStackForThisThread();

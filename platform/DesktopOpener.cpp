@@ -1,6 +1,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/ProcessLaunch.h"
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace tw::platform
@@ -51,14 +52,29 @@ int waitForProgram (int pid)
 
 bool openWithDesktop (const juce::String& target)
 {
+    return openWithDesktop (target, {});
+}
+
+bool openWithDesktop (const juce::String& target, std::function<void (int exitCode)> whenEnded)
+{
     // An argument that starts with "-" would be read as an option by the opener.
     if (target.isEmpty() || target.startsWithChar ('-'))
         return false;
     const juce::StringArray argv { "xdg-open", target };
     if (launcher())
-        return launcher() (argv);
+    {
+        const bool started = launcher() (argv);
+        if (started && whenEnded)
+            whenEnded (0);
+        return started;
+    }
     // The opener may run as long as the program it starts; the launcher collects its end.
-    return startProgram (argv) >= 0;
+    const int pid = startProgram (argv);
+    if (pid < 0)
+        return false;
+    if (whenEnded)
+        std::thread ([pid, whenEnded] { whenEnded (waitForProgram (pid)); }).detach();
+    return true;
 }
 
 bool revealFolder (const juce::File& folder)

@@ -19,6 +19,9 @@ int waitForProgram (int pid);
 // waiting for it; the opener's end is collected in the background. False when it could not be
 // started or the target is empty or looks like an option.
 bool openWithDesktop (const juce::String& target);
+// The same; when the opener was started, whenEnded gets its exit code (-1 for no normal end) on
+// a worker thread once it has ended. A test launcher's started program counts as ending with 0.
+bool openWithDesktop (const juce::String& target, std::function<void (int exitCode)> whenEnded);
 
 // Shows the folder in the desktop's file browser; a path that is not a folder shows its parent
 // folder. False when neither exists.

@@ -8,13 +8,17 @@ namespace
 const char* const jpgPatterns = "*.jpg;*.JPG;*.JPEG;*.jpeg";
 const char* const pngPatterns = "*.png;*.PNG";
 const char* const tiffPatterns = "*.tiff;*.tif;*.TIFF";
+// Opening reads GIF pictures and TIFFs named in either case too, so the open dialog lists them.
+const char* const openTiffPatterns = "*.tiff;*.tif;*.TIFF;*.TIF";
+const char* const gifPatterns = "*.gif;*.GIF";
 
 std::vector<FileDialogFilterEntry> openImagesTable()
 {
-    return { { "All", "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF" },
+    return { { "All", "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF;*.TIF;*.gif;*.GIF" },
              { "JPG", jpgPatterns },
              { "PNG", pngPatterns },
-             { "TIFF", tiffPatterns } };
+             { "TIFF", openTiffPatterns },
+             { "GIF", gifPatterns } };
 }
 
 std::vector<FileDialogFilterEntry> saveImagesTable()
@@ -130,10 +134,12 @@ juce::File browseForFileToOpen (const juce::String& title, const juce::File& ini
 }
 
 juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
-                                bool warnAboutOverwriting)
+                                bool warnAboutOverwriting, const juce::String& defaultExtension)
 {
     TW_ASSERT_MESSAGE_THREAD();
-    const auto filter = chooseFileDialogFilter (true, patterns, initialFile);
+    auto filter = chooseFileDialogFilter (true, patterns, initialFile);
+    if (defaultExtension.isNotEmpty())
+        filter.defaultExtension = defaultExtension;
     // One list for the whole table, so files of every offered kind stay visible whichever kind
     // the initial name has.
     juce::FileChooser chooser (title, initialFile, filter.allPatterns(), true);

@@ -37,7 +37,8 @@ juce::File withDefaultExtension (const juce::File& chosen, const juce::String& d
 // Modal, message thread only. Both return the chosen file, or juce::File() when cancelled.
 juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns);
 // When a default extension is appended to a typed name and that file exists, the user is asked
-// before it is replaced (the dialog itself asked about the name as typed).
+// before it is replaced (the dialog itself asked about the name as typed). A non-empty
+// defaultExtension (without its dot) replaces the one the filter table chooses.
 juce::File browseForFileToSave (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
-                                bool warnAboutOverwriting);
+                                bool warnAboutOverwriting, const juce::String& defaultExtension = {});
 } // namespace tw::platform

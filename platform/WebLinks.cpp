@@ -37,14 +37,25 @@ bool isAllowedWebLink (const juce::String& url)
 
 bool openWebLink (const juce::String& url)
 {
+    return openWebLinkTellingWhy (url) == WebLinkOutcome::opened;
+}
+
+WebLinkOutcome openWebLinkTellingWhy (const juce::String& url, std::function<void()> whenNoBrowser)
+{
     if (! isAllowedWebLink (url))
-        return false;
+        return WebLinkOutcome::notAllowed;
     const juce::URL link (url);
     if (opener())
-        return opener() (link);
+        return opener() (link) ? WebLinkOutcome::opened : WebLinkOutcome::noBrowser;
     // The framework's own launcher pastes the address into a shell command; the desktop's opener
-    // gets it as one argument instead.
-    return openWithDesktop (url);
+    // gets it as one argument instead. Its failure to find a browser shows only in its exit code.
+    const bool started = openWithDesktop (url,
+                                          [whenNoBrowser] (int exitCode)
+                                          {
+                                              if (exitCode != 0 && whenNoBrowser)
+                                                  juce::MessageManager::callAsync (whenNoBrowser);
+                                          });
+    return started ? WebLinkOutcome::opened : WebLinkOutcome::noBrowser;
 }
 
 void setWebLinkOpener (std::function<bool (const juce::URL&)> function)

@@ -47,6 +47,15 @@ juce::File sharedConfigFolder()
         };
         Recurse::down (nullptr, 0);
     }
+    else if (kind == 3)
+    {
+        // The notice program writes what it was given beside the reports.
+        const auto marker = sharedConfigFolder().getChildFile ("notice-shown");
+        tw::platform::setCrashNoticeProgram (
+            { "/bin/sh", "-c", "printf '%s' \"$0\" > \"$1\"", "--crash-notice", marker.getFullPathName() });
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
     std::abort();
 }
 
@@ -102,6 +111,35 @@ TEST (CrashHandlerDeathTest, CrashWritesAReportAndPrintsTheNotice)
             EXPECT_TRUE (text.contains ("r-xp")) << "the memory map lists executable mappings";
         }
     }
+
+    sharedConfigFolder().deleteRecursively();
+    unsetenv ("TW_CRASH_TEST_CONFIG");
+    if (savedConfig != nullptr)
+        setenv ("XDG_CONFIG_HOME", restore.c_str(), 1);
+}
+
+// The window vanishes with the crashed process: a program of its own shows the notice, started by
+// the handler after the report, and still runs once the crashed process has gone.
+TEST (CrashHandlerDeathTest, ACrashStartsTheNoticeProgram)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers take the fatal signals for themselves in this build";
+#endif
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const char* savedConfig = std::getenv ("XDG_CONFIG_HOME");
+    const std::string restore = savedConfig != nullptr ? savedConfig : "";
+    const auto marker = sharedConfigFolder().getChildFile ("notice-shown");
+    marker.deleteFile();
+
+    EXPECT_EXIT (crashWith (3), ::testing::KilledBySignal (SIGSEGV), "will now close");
+    // The notice program runs on its own; it is given up to 30 s on a loaded machine.
+    for (int i = 0; i < 300 && marker.loadFileAsString().isEmpty(); ++i)
+        juce::Thread::sleep (100);
+    EXPECT_EQ (marker.loadFileAsString(), "--crash-notice");
+
+    // Without a notice program nothing is started (the lists are checked, not run).
+    EXPECT_TRUE (tw::platform::setCrashNoticeProgram ({}));
+    EXPECT_FALSE (tw::platform::setCrashNoticeProgram ({ "relative/program" }));
 
     sharedConfigFolder().deleteRecursively();
     unsetenv ("TW_CRASH_TEST_CONFIG");

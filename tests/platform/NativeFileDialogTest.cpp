@@ -14,13 +14,21 @@ juce::StringArray names (const FileDialogFilter& f)
 }
 } // namespace
 
-TEST (NativeFileDialog, OpenPhotoDialogOffersAllJpgPngTiffWithAllSelected)
+TEST (NativeFileDialog, OpenPhotoDialogOffersEveryTypeOpeningReadsWithAllSelected)
 {
     const auto f = chooseFileDialogFilter (false, "*.jpg;*.jpeg;*.png;*.tiff;*.tif", juce::File());
-    EXPECT_EQ (names (f).joinIntoString (","), "All,JPG,PNG,TIFF");
+    EXPECT_EQ (names (f).joinIntoString (","), "All,JPG,PNG,TIFF,GIF");
     EXPECT_EQ (f.selectedEntry, 1);
-    EXPECT_EQ (f.selected().patterns, "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF");
+    EXPECT_EQ (f.selected().patterns, "*.jpg;*.JPG;*.JPEG;*.jpeg;*.png;*.PNG;*.tiff;*.tif;*.TIFF;*.TIF;*.gif;*.GIF");
     EXPECT_EQ (f.defaultExtension, "png");
+    // Names as cameras and scanners write them all show under "All".
+    for (const char* name : { "IMG_1.JPG", "a.jpeg", "b.PNG", "scan.TIF", "scan.tiff", "anim.gif", "OLD.GIF" })
+    {
+        bool listed = false;
+        for (const auto& pattern : juce::StringArray::fromTokens (f.selected().patterns, ";", {}))
+            listed = listed || juce::String (name).matchesWildcard (pattern, false);
+        EXPECT_TRUE (listed) << name;
+    }
 }
 
 TEST (NativeFileDialog, SaveDialogSelectsTheEntryOfTheInitialFilesExtension)

@@ -69,3 +69,43 @@ TEST (WebLinks, TheDefaultOpenerGetsTheAddressAsOneArgument)
     ASSERT_EQ (started.size(), 1u);
     EXPECT_EQ (started[0], juce::StringArray ({ "xdg-open", "https://host/$(id);y'z&a=b" }));
 }
+
+// A link that does not open says why: no opener program at all, or an opener that finds no browser
+// and ends with a failure (told later, on the message thread).
+TEST (WebLinks, ALinkThatDoesNotOpenSaysWhy)
+{
+    using tw::platform::WebLinkOutcome;
+    const auto previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    juce::TemporaryFile folderName;
+    const auto bin = folderName.getFile();
+    ASSERT_TRUE (bin.createDirectory().wasOk());
+    setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+
+    bool toldLater = false;
+    EXPECT_EQ (tw::platform::openWebLinkTellingWhy ("https://example.org/", [&] { toldLater = true; }),
+               WebLinkOutcome::noBrowser); // no opener on the path
+    EXPECT_EQ (tw::platform::openWebLinkTellingWhy ("ftp://example.org/"), WebLinkOutcome::notAllowed);
+
+    // An opener that finds no browser, as the desktop's does, exits with 3.
+    const auto opener = bin.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n");
+    opener.setExecutePermission (true);
+    EXPECT_EQ (tw::platform::openWebLinkTellingWhy ("https://example.org/", [&] { toldLater = true; }),
+               WebLinkOutcome::opened);
+    for (int i = 0; i < 300 && ! toldLater; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (toldLater);
+
+    // One that starts a browser ends with 0: nothing is told.
+    opener.replaceWithText ("#!/bin/sh\nexit 0\n", false, false, "\n");
+    opener.setExecutePermission (true);
+    toldLater = false;
+    EXPECT_EQ (tw::platform::openWebLinkTellingWhy ("https://example.org/", [&] { toldLater = true; }),
+               WebLinkOutcome::opened);
+    for (int i = 0; i < 50; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (toldLater);
+
+    setenv ("PATH", previousPath.toRawUTF8(), 1);
+    bin.deleteRecursively();
+}
