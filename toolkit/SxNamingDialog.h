@@ -41,9 +41,16 @@ public:
     // The longest name, in characters, that the owners accept.
     static constexpr int maxNameLength = 20;
 
+    // Under the buttons, shown once the field has left characters out of what was typed or
+    // pasted: which ones, so that no character goes without a word. A child of the dialog.
+    juce::Label* leftOutNote = nullptr;
+    // Shows the note for these left-out characters (as the user is told them: "tab", ...).
+    void showLeftOut (const juce::StringArray& characters);
+
 protected:
     void postEnteredText (const juce::String& text) override;
 
 private:
+    class ControlCharacterFilter;
     std::unique_ptr<juce::TextEditor::InputFilter> nameFilter;
 };

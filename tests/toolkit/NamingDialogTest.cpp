@@ -180,3 +180,38 @@ TEST (SxNamingDialog, FieldKeepsEveryLetterAndNeverShortensAName)
     }
     delete dialog;
 }
+
+TEST (SxNamingDialog, CharactersLeftOutAreNamedUnderTheField)
+{
+    struct Case
+    {
+        const char* pasted;
+        const char* note; // empty: no note shows
+    };
+    const Case cases[] = {
+        { "Plain name", "" },
+        { "name\ttab", "1 tab" },
+        { "a\r\nb\nc\td", "2 line breaks, 1 tab" },
+        { "bell\x07", "1 control character U+0007" },
+    };
+    PopupTestHost host (false);
+    NameRecorder owner;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.pasted);
+        auto* dialog = new SxNamingDialog ("d", &owner, "Name");
+        ASSERT_NE (dialog->leftOutNote, nullptr);
+        dialog->nameBox->insertTextAtCaret (k.pasted);
+        if (juce::String (k.note).isEmpty())
+            EXPECT_FALSE (dialog->leftOutNote->isVisible());
+        else
+        {
+            EXPECT_TRUE (dialog->leftOutNote->isVisible());
+            EXPECT_TRUE (dialog->leftOutNote->getText().endsWith (k.note)) << dialog->leftOutNote->getText();
+            // Inside the dialog, below its buttons.
+            EXPECT_TRUE (dialog->getLocalBounds().contains (dialog->leftOutNote->getBounds()));
+            EXPECT_GE (dialog->leftOutNote->getY(), dialog->cancelButton->getBottom());
+        }
+        delete dialog;
+    }
+}

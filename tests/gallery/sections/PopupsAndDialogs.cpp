@@ -161,6 +161,20 @@ TW_GALLERY_SECTION ("Naming dialog",
                         return stage;
                     });
 
+TW_GALLERY_SECTION ("Naming dialog: pasted line breaks left out, and said so",
+                    []
+                    {
+                        auto stage = std::make_unique<PopupStage> (460, 150);
+                        stage->buildAsHost (
+                            [&]
+                            {
+                                auto* dialog = new SxNamingDialog ("savePresetDialog", nullptr, "Name your preset");
+                                dialog->animator.cancelAllAnimations (true);
+                                dialog->nameBox->insertTextAtCaret ("Sunset\r\nwarm\t2");
+                            });
+                        return stage;
+                    });
+
 TW_GALLERY_SECTION (
     "Pop-over list: open below its button",
     []
