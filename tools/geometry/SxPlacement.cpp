@@ -119,14 +119,7 @@ void SxQuadTransform::updateMapping()
         return;
     }
     const SxEdgeFrame frame = makeEdgeFrame (corner0, corner1, corner2, corner3);
-    frameOrigin = frame.origin;
-    frameInverseLength = frame.inverseLength;
-    frameUnitX = frame.unitX;
-    frameUnitY = frame.unitY;
-    frameK1 = frame.k1;
-    frameK2 = frame.k2;
-    frameK3 = frame.k3;
-    frameK4 = frame.k4;
+    storeEdgeFrame (*this, frame);
     edgeFrameCorner1 = frame.corner1InFrame;
     edgeFrameCorner3 = frame.corner3InFrame;
     inverseAcross = 1.0f / frame.corner1InFrame.y;

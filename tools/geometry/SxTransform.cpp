@@ -64,14 +64,7 @@ void SxTransform::updateCorners()
     place (corner3, centre.x + wx + hx, centre.y + wy + hy);
 
     const SxEdgeFrame frame = makeEdgeFrame (corner0, corner1, corner2, corner3);
-    frameOrigin = frame.origin;
-    frameInverseLength = frame.inverseLength;
-    frameUnitX = frame.unitX;
-    frameUnitY = frame.unitY;
-    frameK1 = frame.k1;
-    frameK2 = frame.k2;
-    frameK3 = frame.k3;
-    frameK4 = frame.k4;
+    storeEdgeFrame (*this, frame);
 }
 
 void SxTransform::rescale (const SxPoint& toSize, const SxPoint& fromSize, int mode)

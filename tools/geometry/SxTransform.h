@@ -35,6 +35,21 @@ struct SxEdgeFrame
 };
 SxEdgeFrame makeEdgeFrame (const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3) noexcept;
 
+// Stores a frame's mapping values in the frame fields that the rectangle and the quad both keep
+// under the same names.
+template <typename Shape>
+void storeEdgeFrame (Shape& shape, const SxEdgeFrame& frame) noexcept
+{
+    shape.frameOrigin = frame.origin;
+    shape.frameInverseLength = frame.inverseLength;
+    shape.frameUnitX = frame.unitX;
+    shape.frameUnitY = frame.unitY;
+    shape.frameK1 = frame.k1;
+    shape.frameK2 = frame.k2;
+    shape.frameK3 = frame.k3;
+    shape.frameK4 = frame.k4;
+}
+
 // The image point of (u, v) between four corners (c0 at (0, 0), c1 at (0, 1), c2 at (1, 0)).
 void bilinearCornerPoint (float& u, float& v, const SxPoint& c0, const SxPoint& c1, const SxPoint& c2,
                           const SxPoint& c3) noexcept;
