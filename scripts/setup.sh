@@ -14,7 +14,6 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   python3 python3-skimage libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool
-  openbox
 )
 
 missing=()
