@@ -4,11 +4,8 @@
 
 void AppAdvertisementCallback::openUrl (juce::String url)
 {
-    // The main component tells the user when the link does not open.
-    if (auto* app = GenericAppComponent::getInstance())
-        app->openUrl (url);
-    else
-        tw::platform::openWebLink (url);
+    if (! tw::platform::openWebLink (url))
+        juce::Logger::writeToLog ("A notification's link was not opened: it is not a web address");
 }
 
 void GenericAppComponent::createNotificationsBanner()

@@ -353,11 +353,9 @@ void GenericAppComponent::saveSelectedLayersAsPreset()
 
 bool GenericAppComponent::askToReplacePreset (const juce::String& name)
 {
-    const bool replace = juce::NativeMessageBox::showOkCancelBox (
+    return juce::NativeMessageBox::showOkCancelBox (
         juce::MessageBoxIconType::NoIcon, "Replace Preset?",
         "You already have a preset named \"" + name + "\". Would you like to replace it?", this, nullptr);
-    giveKeyboardBack();
-    return replace;
 }
 
 juce::String GenericAppComponent::currentPresetFolder()

@@ -63,12 +63,6 @@ juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::F
 {
     // Stays a failure when the activity ends without writing.
     lastProjectWrite = juce::Result::fail ("The project could not be written.");
-    ++savesInProgress;
-    struct EndOfSave
-    {
-        GenericAppComponent& owner;
-        ~EndOfSave() { owner.saveEnded(); }
-    } endOfSave { *this };
     {
         FullResolutionJob job (*this); // no preview render runs on the stack meanwhile
         SaveProjectActivityWindow window (dynamic_cast<GenericAppComponentLayers*> (this));
@@ -87,10 +81,8 @@ juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::F
 
 int GenericAppComponent::askToSaveChanges()
 {
-    const int answer = juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon, "Save Image?",
-                                                                   "You have unsaved changes. Would you like to save?");
-    giveKeyboardBack();
-    return answer;
+    return juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon, "Save Image?",
+                                                       "You have unsaved changes. Would you like to save?");
 }
 
 void GenericAppComponent::readProjectFile (const juce::File& file)
@@ -170,9 +162,8 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     // Per-photo state goes: preview render, images, the prototypes leave the stack.
     releaseDocument();
     imageMetadata.clear(); // a project carries none, so a JPEG saved from it gets no markers
-    // The window names the project it shows (the photo opened before may be none, or another).
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
-        top->setName (file.getFileName());
+        top->setName (imageFile.getFileName());
     imageDpiX = newDpiX;
     imageDpiY = newDpiY;
     finishOriginalCopy(); // the photo it copies may go now, and nothing else writes the copy
