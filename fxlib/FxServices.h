@@ -13,7 +13,8 @@
 //       (never buildToneTables)
 //   the watershed segmentation of a colour image        SxImageRgbaBytes::watershed
 //       (never watershedSegment)
-// Callers that need them include the owner's header once it exists; nothing here forwards to them.
+// Callers that need them include the owner's header (the blend tables and ramps:
+// fxlib/sketch/BlendTables.h); nothing here forwards to them.
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/FloatPlane.h"

@@ -1,6 +1,7 @@
 // The behaviour the effect and geometry libraries rely on from the image core, checked from the
 // libraries' side: a change below that breaks one of these breaks the effects built on it.
 #include "fxlib/FxServices.h"
+#include "fxlib/sketch/BlendTables.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <thread>
@@ -140,4 +141,38 @@ TEST (ServicesContract, SmallUtilities)
     EXPECT_TRUE (plane.ownsData);
     plane.getLinePointer (2)[3] = 1.5f;
     EXPECT_EQ (plane.data[2 * 4 + 3], 1.5f);
+}
+
+TEST (ServicesContract, BlendTablesAndLightnessRamps)
+{
+    // The table-driven tints read a ramp at s = R + G + B, truncate it and use it as a table row,
+    // then add a kept and a taken byte without carrying: the row must stay inside the table and
+    // the sum inside a byte.
+    ensureLightnessRampTables();
+    const juce::int32* keep = blendTableKeep;
+    const juce::int32* take = blendTableTake;
+    ASSERT_NE (keep, nullptr);
+    ASSERT_NE (rampDownTable, nullptr);
+    for (int s = 0; s <= 765; ++s)
+    {
+        const int row = (int) (s <= 382 ? rampUpTable[s] : rampDownTable[s]);
+        ASSERT_GE (row, 0) << s;
+        ASSERT_LE (row, 255) << s;
+    }
+    for (int w = 0; w < 256; ++w)
+        for (int v = 0; v < 256; ++v)
+        {
+            ASSERT_LE (keep[w * 256 + v] + take[w * 256 + 255], 255) << w << " " << v;
+            ASSERT_LE (keep[w * 256 + 255] + take[w * 256 + v], 255) << w << " " << v;
+        }
+    // Weight 0 keeps all, 255 takes all.
+    EXPECT_EQ (keep[0 * 256 + 200], 200);
+    EXPECT_EQ (take[0 * 256 + 200], 0);
+    EXPECT_EQ (keep[255 * 256 + 200], 0);
+    EXPECT_EQ (take[255 * 256 + 200], 200);
+    // Later calls return the same tables.
+    ensureBlendTables();
+    ensureLightnessRampTables();
+    EXPECT_EQ (blendTableKeep, keep);
+    EXPECT_EQ (blendTableTake, take);
 }
