@@ -514,6 +514,13 @@ public:
     // Takes the source's size (new bytes) and the alpha byte of each of its pixels, row after row.
     void copyAlphaFrom (const SxImageRgbaBytes& source);
 
+    //==========================================================================
+    // Defined by the effect library (fxlib/sketch/SusanEdges.cpp).
+    // The mask becomes black (0) one-pixel edge lines on white (255): the 3 x 3 SUSAN response with
+    // brightness threshold 20, its thinning and linking, then the lines drawn. A constant mask
+    // becomes all white; no line comes within 3 pixels of the border.
+    void susanEdgeLines();
+
 private:
     void allocateZeroed (int width, int height);
     // For constructors that write every byte right away.
