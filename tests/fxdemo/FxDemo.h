@@ -39,3 +39,4 @@ void registerNoiseOperations (FxDemoRegistry& registry);
 void registerCompositingOperations (FxDemoRegistry& registry);
 void registerColourOperations (FxDemoRegistry& registry);
 void registerBlendOperations (FxDemoRegistry& registry);
+void registerSketchOperations (FxDemoRegistry& registry);

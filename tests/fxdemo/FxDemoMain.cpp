@@ -97,6 +97,7 @@ int run (const juce::StringArray& args)
     registerCompositingOperations (registry);
     registerColourOperations (registry);
     registerBlendOperations (registry);
+    registerSketchOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
