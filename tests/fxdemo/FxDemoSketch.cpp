@@ -2,6 +2,7 @@
 #include "fxlib/sketch/BlendTables.h"
 #include "fxlib/sketch/MaskThinning.h"
 #include "fxlib/sketch/SusanEdges.h"
+#include <algorithm>
 
 void registerSketchOperations (FxDemoRegistry& registry)
 {

@@ -2,6 +2,7 @@
 // taken when the pass begins, with its own copy of the deletion table, on fixed and random shapes.
 #include "fxlib/sketch/MaskThinning.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 #include "fxlib/sketch/SusanEdges.h"
 #include "imagecore/pixels/SxImage.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <tuple>
