@@ -518,7 +518,7 @@ public:
     // Defined by the effect library (fxlib/sketch/SusanEdges.cpp).
     // The mask becomes black (0) one-pixel edge lines on white (255): the 3 x 3 SUSAN response with
     // brightness threshold 20, its thinning and linking, then the lines drawn. A constant mask
-    // becomes all white; no line comes within 3 pixels of the border.
+    // becomes all white; the two outermost rows and columns always stay white.
     void susanEdgeLines();
 
 private:
