@@ -129,6 +129,7 @@ private:
 };
 
 class SxImageAlphaByte;
+class SxImageRgbaFloat;
 
 //==============================================================================
 class SxImageRgbaBytes : public SxSmartPtr
@@ -363,6 +364,16 @@ public:
     void setColumn (const juce::uint32* in, int x) noexcept;
 
     //==========================================================================
+    // L*a*b* forms of the effect library (fxlib/colour/FxLabImages.cpp; the forms are described in
+    // fxlib/colour/FxColourSpaces.h). Both loop over this image; pixels outside the destination are
+    // skipped. Each pixel's bytes / 255 go through rgbToXyz and xyzToLab.
+    // Float form: alpha as a float 0..255, L*, a*, b*.
+    void toLabFloat (SxImageRgbaFloat& destination) const noexcept;
+    // Packed form: alpha kept, L* x 2.55, a* + 128, b* + 128 clamped and truncated. The destination
+    // may be this image.
+    void toLabBytes (SxImageRgbaBytes& destination) const noexcept;
+
+    //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).
     // Each pixel moved by amount toward its tone on black -> dark -> (mid grey) light -> white,
     // luminance (r + g + b) / 765; the tone keeps the pixel's alpha, so the colours' alphas do nothing.
@@ -571,6 +582,13 @@ public:
     void clear() noexcept;
     // The box's pixels, row by row, to (destX, destY) of this image; nothing is clipped.
     void copyRegionFrom (const SxImageRgbaFloat& source, const FloatBox& box, float destX, float destY) noexcept;
+
+    // L* of a float L*a*b* image (the second float of each pixel) as bytes and back
+    // (fxlib/colour/FxLabImages.cpp). Both loop over this image; pixels outside the other image are
+    // skipped. To bytes: trunc(L* / 100 x 255), clamped to 0..255.
+    void lightnessToAlpha (SxImageAlphaByte& destination) const noexcept;
+    // L* = byte / 255 x 100; alpha, a* and b* stay as they were.
+    void lightnessFromAlpha (const SxImageAlphaByte& source) noexcept;
 
 private:
     void allocateZeroed (int width, int height);
