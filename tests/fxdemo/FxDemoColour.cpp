@@ -1,5 +1,6 @@
 #include "FxDemo.h"
 #include "fxlib/FxColourModels.h"
+#include "fxlib/colour/FxColourSpaces.h"
 #include <memory>
 
 void registerColourOperations (FxDemoRegistry& registry)
@@ -32,5 +33,56 @@ void registerColourOperations (FxDemoRegistry& registry)
                   {
                       for (int i = 0; i < picture.width * picture.height; ++i)
                           adjustPixelSaturation (reinterpret_cast<juce::uint8*> (picture.pixels + i), -0.6f);
+                  });
+
+    // The L*a*b* forms of whole pictures. The packed form shown as it is stores lightness in red
+    // and the two opponent axes in green and blue.
+    registry.add ("toLabBytes (packed L*a*b*)", true, [] (SxImageRgbaBytes& picture) { picture.toLabBytes (picture); });
+    registry.add ("toLabBytes, labBytesToRgba", false,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      picture.toLabBytes (picture);
+                      labBytesToRgba (picture, picture);
+                  });
+    registry.add ("toLabFloat, labFloatToRgba", false,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      SxImageRgbaFloat lab (picture.width, picture.height);
+                      picture.toLabFloat (lab);
+                      labFloatToRgba (picture, lab);
+                  });
+    registry.add ("lightnessToAlpha", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      SxImageRgbaFloat lab (picture.width, picture.height);
+                      picture.toLabFloat (lab);
+                      SxImageAlphaByte lightness (picture.width, picture.height);
+                      lab.lightnessToAlpha (lightness);
+                      fxDemoShowMask (picture, lightness);
+                  });
+    registry.add ("lightnessFromAlpha (lightness inverted)", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      SxImageRgbaFloat lab (picture.width, picture.height);
+                      picture.toLabFloat (lab);
+                      SxImageAlphaByte lightness (picture.width, picture.height);
+                      lab.lightnessToAlpha (lightness);
+                      for (int i = 0; i < lightness.width * lightness.height; ++i)
+                          lightness.pixels[i] = (juce::uint8) (255 - lightness.pixels[i]);
+                      lab.lightnessFromAlpha (lightness);
+                      labFloatToRgba (picture, lab);
+                  });
+    registry.add ("colourToLab, a* and b* pushed out of gamut", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      SxImageRgbaFloat lab (picture.width, picture.height);
+                      for (int i = 0; i < picture.width * picture.height; ++i)
+                      {
+                          lab.pixels[i].v[0] = 255.0f;
+                          colourToLab (picture.pixels[i], lab.pixels[i]);
+                          lab.pixels[i].v[2] *= 3.0f;
+                          lab.pixels[i].v[3] *= 3.0f;
+                      }
+                      labFloatToRgba (picture, lab);
                   });
 }
