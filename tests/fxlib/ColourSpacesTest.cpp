@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -445,4 +446,31 @@ TEST (ColourSpacesImages, SmallerDestinationsTakeTheSharedArea)
     smallFloat.lightnessToAlpha (lightness);
     smallFloat.lightnessFromAlpha (lightness);
     EXPECT_EQ (byteOf (back.getLinePointer (2)[1], 0), 255); // from the packed form, beyond smallFloat
+}
+
+// Not-a-number and infinite components never reach an undefined float-to-integer conversion (the
+// sanitizer build checks those): hues give black, images give clamped bytes.
+TEST (ColourSpacesImages, NonFiniteValuesStayDefined)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (auto* inverse : { hsvToRgb, hslToRgb })
+        for (float hue : { nan, inf, -inf })
+            EXPECT_EQ (convertColour (inverse, { hue, 1.0f, 1.0f }), (Components { 0.0f, 0.0f, 0.0f })) << hue;
+
+    const float values[] = { nan, inf, -inf, 1e30f, -1e30f };
+    const int n = (int) std::size (values);
+    SxImageRgbaFloat lab (n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            lab.getLinePointer (y)[x].v[0] = values[x], lab.getLinePointer (y)[x].v[1] = values[y],
+                               lab.getLinePointer (y)[x].v[2] = values[(x + y) % n],
+                               lab.getLinePointer (y)[x].v[3] = 0.0f;
+    SxImageRgbaBytes rgba (n, n);
+    labFloatToRgba (rgba, lab);
+    EXPECT_EQ (byteOf (rgba.pixels[1], 0), 255); // alpha +infinity
+    EXPECT_EQ (byteOf (rgba.pixels[0], 0), 0);   // alpha not a number
+    SxImageAlphaByte lightness (n, n);
+    lab.lightnessToAlpha (lightness);
+    EXPECT_EQ (lightness.pixels[0], 0);
+    EXPECT_EQ (lightness.pixels[n], 255);
 }
