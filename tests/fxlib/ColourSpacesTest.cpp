@@ -1,5 +1,6 @@
 #include "fxlib/colour/FxColourSpaces.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
@@ -48,11 +49,6 @@ std::string describeColour (const Components& t)
 juce::uint32 labTestWord (int a, int r, int g, int b)
 {
     return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);
-}
-
-int byteOf (juce::uint32 word, int index)
-{
-    return (int) ((word >> (8 * index)) & 255u);
 }
 
 // The packed L*a*b* byte of one component, as written out in the description of the form.
@@ -263,16 +259,17 @@ TEST (ColourSpacesImages, ToLabMatchesThePerColourConversion)
     for (int p = 0; p < 64 * 64; ++p)
     {
         const juce::uint32 word = image.pixels[p];
-        const Components lab = convertColour (
-            rgbToLab, { byteOf (word, 1) / 255.0f, byteOf (word, 2) / 255.0f, byteOf (word, 3) / 255.0f });
+        const Components lab =
+            convertColour (rgbToLab, { sxpixel::byteOf (word, 1) / 255.0f, sxpixel::byteOf (word, 2) / 255.0f,
+                                       sxpixel::byteOf (word, 3) / 255.0f });
         const float* v = labFloat.pixels[p].v;
-        ASSERT_EQ (v[0], (float) byteOf (word, 0)) << p;
+        ASSERT_EQ (v[0], (float) sxpixel::byteOf (word, 0)) << p;
         ASSERT_EQ ((Components { v[1], v[2], v[3] }), lab) << p;
         const juce::uint32 packed = labBytes.pixels[p];
-        ASSERT_EQ (byteOf (packed, 0), byteOf (word, 0)) << p;
-        ASSERT_EQ ((juce::uint32) byteOf (packed, 1), packedLabByte (lab[0] * 2.55)) << p;
-        ASSERT_EQ ((juce::uint32) byteOf (packed, 2), packedLabByte (lab[1] + 128.0)) << p;
-        ASSERT_EQ ((juce::uint32) byteOf (packed, 3), packedLabByte (lab[2] + 128.0)) << p;
+        ASSERT_EQ (sxpixel::byteOf (packed, 0), sxpixel::byteOf (word, 0)) << p;
+        ASSERT_EQ ((juce::uint32) sxpixel::byteOf (packed, 1), packedLabByte (lab[0] * 2.55)) << p;
+        ASSERT_EQ ((juce::uint32) sxpixel::byteOf (packed, 2), packedLabByte (lab[1] + 128.0)) << p;
+        ASSERT_EQ ((juce::uint32) sxpixel::byteOf (packed, 3), packedLabByte (lab[2] + 128.0)) << p;
 
         SxImageRgbaFloat::Pixel single;
         single.v[0] = -7.0f;
@@ -316,17 +313,18 @@ TEST (ColourSpacesImages, LabImagesReturnToRgba)
     int interior = 0;
     const auto labOf = [] (juce::uint32 word)
     {
-        return convertColour (rgbToLab,
-                              { byteOf (word, 1) / 255.0f, byteOf (word, 2) / 255.0f, byteOf (word, 3) / 255.0f });
+        return convertColour (rgbToLab, { sxpixel::byteOf (word, 1) / 255.0f, sxpixel::byteOf (word, 2) / 255.0f,
+                                          sxpixel::byteOf (word, 3) / 255.0f });
     };
     for (int p = 0; p < 256 * 64; ++p)
     {
-        ASSERT_EQ (byteOf (back.pixels[p], 0), byteOf (image.pixels[p], 0));
-        ASSERT_EQ (byteOf (backFromBytes.pixels[p], 0), byteOf (image.pixels[p], 0));
+        ASSERT_EQ (sxpixel::byteOf (back.pixels[p], 0), sxpixel::byteOf (image.pixels[p], 0));
+        ASSERT_EQ (sxpixel::byteOf (backFromBytes.pixels[p], 0), sxpixel::byteOf (image.pixels[p], 0));
         for (int c = 1; c < 4; ++c)
-            worstFloat = std::max (worstFloat, std::abs (byteOf (back.pixels[p], c) - byteOf (image.pixels[p], c)));
+            worstFloat = std::max (
+                worstFloat, std::abs (sxpixel::byteOf (back.pixels[p], c) - sxpixel::byteOf (image.pixels[p], c)));
         const auto inside = [&] (int c)
-        { return byteOf (image.pixels[p], c) >= 40 && byteOf (image.pixels[p], c) <= 215; };
+        { return sxpixel::byteOf (image.pixels[p], c) >= 40 && sxpixel::byteOf (image.pixels[p], c) <= 215; };
         if (! (inside (1) && inside (2) && inside (3)))
             continue;
         ++interior;
@@ -371,14 +369,14 @@ TEST (ColourSpacesImages, OutOfGamutLabClamps)
     {
         Components rgb {};
         labToRgb (cases[i].l, cases[i].a, cases[i].b, &rgb[0], &rgb[1], &rgb[2]);
-        EXPECT_EQ (byteOf (fromFloat.pixels[i], 0), 255) << i;
-        EXPECT_EQ (byteOf (fromBytes.pixels[i], 0), 9) << i;
+        EXPECT_EQ (sxpixel::byteOf (fromFloat.pixels[i], 0), 255) << i;
+        EXPECT_EQ (sxpixel::byteOf (fromBytes.pixels[i], 0), 9) << i;
         for (int c = 0; c < 3; ++c)
         {
             const auto expected = (int) packedLabByte (rgb[(size_t) c] * 255.0f);
-            EXPECT_EQ (byteOf (fromFloat.pixels[i], c + 1), expected) << "case " << i << " channel " << c;
+            EXPECT_EQ (sxpixel::byteOf (fromFloat.pixels[i], c + 1), expected) << "case " << i << " channel " << c;
             // The packed form rounds L*, a*, b* to bytes first, so it lands near, on the same side.
-            EXPECT_NEAR (byteOf (fromBytes.pixels[i], c + 1), expected, 8) << "case " << i << " channel " << c;
+            EXPECT_NEAR (sxpixel::byteOf (fromBytes.pixels[i], c + 1), expected, 8) << "case " << i << " channel " << c;
         }
     }
     // At least one of the cases leaves the gamut above and below (else the test shows nothing).
@@ -445,7 +443,7 @@ TEST (ColourSpacesImages, SmallerDestinationsTakeTheSharedArea)
     SxImageAlphaByte lightness (2, 2);
     smallFloat.lightnessToAlpha (lightness);
     smallFloat.lightnessFromAlpha (lightness);
-    EXPECT_EQ (byteOf (back.getLinePointer (2)[1], 0), 255); // from the packed form, beyond smallFloat
+    EXPECT_EQ (sxpixel::byteOf (back.getLinePointer (2)[1], 0), 255); // from the packed form, beyond smallFloat
 }
 
 // Not-a-number and infinite components never reach an undefined float-to-integer conversion (the
@@ -467,8 +465,8 @@ TEST (ColourSpacesImages, NonFiniteValuesStayDefined)
                                lab.getLinePointer (y)[x].v[3] = 0.0f;
     SxImageRgbaBytes rgba (n, n);
     labFloatToRgba (rgba, lab);
-    EXPECT_EQ (byteOf (rgba.pixels[1], 0), 255); // alpha +infinity
-    EXPECT_EQ (byteOf (rgba.pixels[0], 0), 0);   // alpha not a number
+    EXPECT_EQ (sxpixel::byteOf (rgba.pixels[1], 0), 255); // alpha +infinity
+    EXPECT_EQ (sxpixel::byteOf (rgba.pixels[0], 0), 0);   // alpha not a number
     SxImageAlphaByte lightness (n, n);
     lab.lightnessToAlpha (lightness);
     EXPECT_EQ (lightness.pixels[0], 0);
