@@ -221,20 +221,22 @@ TEST (ColourSpaces, LabAgreesWithAnIndependentImplementation)
 #include "data/LabVipsGrid.inc"
     };
     ASSERT_EQ (std::size (rows), (size_t) 17 * 17 * 17);
-    double worst = 0.0;
-    const Row* worstRow = nullptr;
+    std::vector<std::pair<double, const Row*>> differences;
     for (const auto& row : rows)
     {
         const Components lab = convertColour (rgbToLab, { row.r / 255.0f, row.g / 255.0f, row.b / 255.0f });
         const double deltaE = std::sqrt (std::pow (lab[0] - row.l, 2.0) + std::pow (lab[1] - row.a, 2.0) +
                                          std::pow (lab[2] - row.bStar, 2.0));
-        if (! (deltaE <= worst))
-            worst = deltaE, worstRow = &row;
+        // Not-a-number sorts as the largest.
+        differences.push_back ({ std::isnan (deltaE) ? 1e9 : deltaE, &row });
     }
-    ASSERT_NE (worstRow, nullptr);
-    EXPECT_LE (worst, 0.1) << "at " << worstRow->r << "," << worstRow->g << "," << worstRow->b;
-    std::cout << "largest Delta E from libvips: " << worst << " at (" << worstRow->r << ", " << worstRow->g << ", "
-              << worstRow->b << ")\n";
+    std::sort (differences.begin(), differences.end(), [] (const auto& x, const auto& y) { return x.first > y.first; });
+    EXPECT_LE (differences[0].first, 0.1);
+    std::cout << "largest Delta E from libvips:";
+    for (size_t i = 0; i < 5; ++i)
+        std::cout << " " << differences[i].first << " at (" << differences[i].second->r << ", "
+                  << differences[i].second->g << ", " << differences[i].second->b << ")";
+    std::cout << "\n";
 }
 
 //==============================================================================
