@@ -2,8 +2,9 @@
 // What the effect and geometry libraries use of the image core, in one place: the image buffers,
 // boxes and planes, the single-pixel rules (blendColourOver, blendPixelOver, lerpColour), the
 // random sources (randomFloatAt, seedGlobalRandom, nextGlobalRandomFloat, randomFloat, crtRand),
-// the mask blur and the small utilities (minInt, maxInt, getNumberOfCpus). The contract tests in
-// tests/fxlib/ServicesContractTest.cpp pin the behaviour these libraries rely on.
+// the mask blur, the screen union of two masks (screenAlphaMask) and the small utilities (minInt,
+// maxInt, getNumberOfCpus). The contract tests in tests/fxlib/ServicesContractTest.cpp pin the
+// behaviour these libraries rely on.
 //
 // Names across the library. Some services are known by other names in older descriptions of this
 // library; the owning code's names are the only ones, and no second name exists for any of them:
@@ -19,6 +20,7 @@
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/FloatPlane.h"
 #include "imagecore/pixels/MaskBoxBlur.h"
+#include "imagecore/pixels/MaskScreen.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"

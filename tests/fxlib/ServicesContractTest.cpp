@@ -3,6 +3,7 @@
 #include "fxlib/FxServices.h"
 #include "fxlib/sketch/BlendTables.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <thread>
 
@@ -175,4 +176,47 @@ TEST (ServicesContract, BlendTablesAndLightnessRamps)
     ensureLightnessRampTables();
     EXPECT_EQ (blendTableKeep, keep);
     EXPECT_EQ (blendTableTake, take);
+namespace
+{
+bool sameMask (const SxImageAlphaByte& a, const SxImageAlphaByte& b)
+{
+    return a.width == b.width && a.height == b.height && std::equal (a.pixels, a.pixels + a.width * a.height, b.pixels);
+}
+SxImageAlphaByte screenTestMask (int w, int h, int seed)
+{
+    juce::Random random (seed);
+    SxImageAlphaByte m (w, h);
+    for (int i = 0; i < w * h; ++i)
+        m.pixels[i] = (juce::uint8) random.nextInt (256);
+    return m;
+}
+} // namespace
+
+TEST (ServicesContract, ScreenAlphaMask)
+{
+    SxImageAlphaByte d (2, 1), s (2, 1);
+    d.pixels[0] = 100;
+    s.pixels[0] = 128;
+    screenAlphaMask (d, s, nullptr);
+    EXPECT_EQ (d.pixels[0], 177);
+
+    const SxImageAlphaByte a = screenTestMask (11, 9, 8), b = screenTestMask (11, 9, 9);
+    SxImageAlphaByte screened (a);
+    const FloatBox area (1.0f, 2.0f, 7.5f, 6.0f);
+    screenAlphaMask (screened, b, &area);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+        {
+            const int dv = a.pixels[y * 11 + x], sv = b.pixels[y * 11 + x];
+            const int expected = x >= 1 && x <= 7 && y >= 2 && y <= 6 ? dv + (255 - dv) * sv / 255 : dv;
+            ASSERT_EQ (screened.pixels[y * 11 + x], expected) << x << "," << y;
+            ASSERT_GE (screened.pixels[y * 11 + x], dv);
+        }
+    // 0 leaves, 255 fills, over the whole mask.
+    SxImageAlphaByte zero (11, 9), full (11, 9), c (a);
+    std::fill (full.pixels, full.pixels + 99, (juce::uint8) 255);
+    screenAlphaMask (c, zero, nullptr);
+    EXPECT_TRUE (sameMask (c, a));
+    screenAlphaMask (c, full, nullptr);
+    EXPECT_TRUE (sameMask (c, full));
 }
