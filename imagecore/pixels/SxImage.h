@@ -521,6 +521,16 @@ public:
     void setWeightedGrey (const SxImageRgbaBytes& source, float wR, float wG, float wB, const FloatBox* area);
 
     //==========================================================================
+    // Defined by the effect library's blurs (fxlib/blur/FxBoxBlurs.cpp).
+    // Moves this mask towards other in 8-bit fixed point: d = trunc(amount * 256) (kept in 0..256),
+    // each byte of this image becomes (this * (256 - d) + other * d + 127) >> 8. other is read with
+    // its own row length and must be at least as large as this image.
+    void mixWith (const SxImageAlphaByte& other, float amount);
+    // Each byte of the area (null: the whole image; clipped to this image) becomes
+    // trunc(mask / 255 * this) in single precision; the mask must cover the area.
+    void multiplyByMask (const SxImageAlphaByte& mask, const FloatBox* area);
+
+    //==========================================================================
     // Defined by the geometry library (geometry/PixelCompositing.cpp).
     // Takes the source's size (new bytes) and the alpha byte of each of its pixels, row after row.
     void copyAlphaFrom (const SxImageRgbaBytes& source);

@@ -1,0 +1,319 @@
+#include "fxlib/blur/FxBoxBlurs.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct OutputRect
+{
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool isEmpty() const noexcept { return left > right || top > bottom; }
+};
+
+// The box truncated and clipped to a w x h work area, or the whole area.
+OutputRect clipOutput (const FloatBox* area, int w, int h) noexcept
+{
+    OutputRect o { 0, 0, w - 1, h - 1 };
+    if (area != nullptr)
+    {
+        o.left = std::max ((int) area->left, 0);
+        o.top = std::max ((int) area->top, 0);
+        o.right = std::min ((int) area->right, w - 1);
+        o.bottom = std::min ((int) area->bottom, h - 1);
+    }
+    return o;
+}
+
+// The running box mean: column sums follow the rows of the window as it moves down, and a window
+// sum slides along each row over them, so a pixel costs the same whatever the radius. The order of
+// additions is fixed (rows added then taken away, columns likewise), which fixes the rounding of
+// float sums. write (x, y, sum, count) stores one result.
+template <typename Sample, typename Sum, typename Write>
+void runningBoxMean (const Sample* source, size_t sourceStride, int w, int h, int r, const OutputRect& out,
+                     Write&& write)
+{
+    const int firstCol = std::max (out.left - r, 0);
+    const int lastCol = std::min (out.right + r, w - 1);
+    std::vector<Sum> column ((size_t) w, Sum (0));
+
+    auto addRow = [&] (int row)
+    {
+        const Sample* p = source + (size_t) row * sourceStride;
+        for (int c = firstCol; c <= lastCol; ++c)
+            column[(size_t) c] += (Sum) p[c];
+    };
+    auto dropRow = [&] (int row)
+    {
+        const Sample* p = source + (size_t) row * sourceStride;
+        for (int c = firstCol; c <= lastCol; ++c)
+            column[(size_t) c] -= (Sum) p[c];
+    };
+
+    for (int row = std::max (out.top - r - 1, 0); row <= out.top + r - 1 && row < h; ++row)
+        addRow (row);
+
+    for (int y = out.top; y <= out.bottom; ++y)
+    {
+        if (y + r < h)
+            addRow (y + r);
+        if (y - r - 1 >= 0)
+            dropRow (y - r - 1);
+        const int rows = std::min (y + r, h - 1) - std::max (y - r, 0) + 1;
+
+        Sum sum (0);
+        for (int c = firstCol; c <= std::min (out.left + r - 1, w - 1); ++c)
+            sum += column[(size_t) c];
+        for (int x = out.left; x <= out.right; ++x)
+        {
+            if (x + r < w)
+                sum += column[(size_t) (x + r)];
+            if (x - r - 1 >= firstCol)
+                sum -= column[(size_t) (x - r - 1)];
+            const int cols = std::min (x + r, w - 1) - std::max (x - r, 0) + 1;
+            write (x, y, sum, rows * cols);
+        }
+    }
+}
+} // namespace
+
+void boxBlurPlane16 (const Plane16& source, Plane16& destination, float radius, const FloatBox* area)
+{
+    const int r = (int) (radius + 0.5f);
+    if (r < 1)
+    {
+        if (&source != &destination)
+            destination.copyFrom (source);
+        return;
+    }
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    if (w <= 0 || h <= 0)
+        return;
+    const OutputRect out = clipOutput (area, w, h);
+    if (out.isEmpty())
+        return;
+
+    std::unique_ptr<Plane16> copy;
+    const Plane16* src = &source;
+    if (&source == &destination)
+    {
+        copy = std::make_unique<Plane16> (source);
+        src = copy.get();
+    }
+    runningBoxMean<std::uint16_t, std::int64_t> (src->data, (size_t) src->width, w, h, r, out,
+                                                 [&] (int x, int y, std::int64_t sum, int count) {
+                                                     destination.getLinePointer (y)[x] = (std::uint16_t) (sum / count);
+                                                 });
+}
+
+void boxBlurFloatPlane (const FloatPlane& source, FloatPlane& destination, float radius, const FloatBox* area)
+{
+    const int r = std::max ((int) (radius + 0.5f), 1);
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    if (w <= 0 || h <= 0)
+        return;
+    const OutputRect out = clipOutput (area, w, h);
+    if (out.isEmpty())
+        return;
+
+    std::unique_ptr<FloatPlane> copy;
+    const FloatPlane* src = &source;
+    if (&source == &destination)
+    {
+        copy = std::make_unique<FloatPlane> (source);
+        src = copy.get();
+    }
+    runningBoxMean<float, float> (src->data, (size_t) src->width, w, h, r, out,
+                                  [&] (int x, int y, float sum, int count)
+                                  { destination.getLinePointer (y)[x] = sum * (1.0f / (float) count); });
+}
+
+void cosineBlurFloatPlane (const FloatPlane& source, FloatPlane& destination, float radius, const FloatBox* area)
+{
+    // Below -0.5 the kernel would have no taps.
+    if (! (radius >= -0.5f))
+        return;
+    const int r = (int) (radius + 0.5f);
+    const int w = std::min (source.width, destination.width), h = std::min (source.height, destination.height);
+    if (w <= 0 || h <= 0)
+        return;
+    const OutputRect out = clipOutput (area, w, h);
+    if (out.isEmpty())
+        return;
+
+    std::unique_ptr<FloatPlane> copy;
+    const FloatPlane* src = &source;
+    if (&source == &destination)
+    {
+        copy = std::make_unique<FloatPlane> (source);
+        src = copy.get();
+    }
+
+    std::vector<float> weights ((size_t) (2 * r + 1));
+    for (int k = -r; k <= r; ++k)
+        weights[(size_t) (k + r)] = (float) ((std::cos (k * 3.141592 / (r + 1)) + 1.0) * 0.5);
+    const float* wt = weights.data() + r; // wt[k] for k = -r..r
+
+    const int firstCol = std::max (out.left - r, 0);
+    const int lastCol = std::min (out.right + r, w - 1);
+    std::vector<float> columnSum ((size_t) w), columnWeight ((size_t) w);
+    for (int y = out.top; y <= out.bottom; ++y)
+    {
+        std::fill (columnSum.begin(), columnSum.end(), 0.0f);
+        std::fill (columnWeight.begin(), columnWeight.end(), 0.0f);
+        for (int j = std::max (y - r, 0); j <= std::min (y + r, h - 1); ++j)
+        {
+            const float k = wt[j - y];
+            const float* row = src->getLinePointer (j);
+            for (int c = firstCol; c <= lastCol; ++c)
+            {
+                columnSum[(size_t) c] += k * row[c];
+                columnWeight[(size_t) c] += k;
+            }
+        }
+        float* dest = destination.getLinePointer (y);
+        for (int x = out.left; x <= out.right; ++x)
+        {
+            float num = 0.0f, den = 0.0f;
+            for (int i = std::max (x - r, 0); i <= std::min (x + r, w - 1); ++i)
+            {
+                num += wt[i - x] * columnSum[(size_t) i];
+                den += wt[i - x] * columnWeight[(size_t) i];
+            }
+            dest[x] = num / den;
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+// The fraction of a radius above its floor, as the fractional blurs form it: 1 for a whole radius.
+float radiusFraction (float radius) noexcept
+{
+    return 1.0f - (std::ceil (radius) - radius);
+}
+
+// The unblurred source, or its box blur at a whole half-width of at least 1.
+void floorBlurAlpha (const SxImageAlphaByte& in, SxImageAlphaByte& destination, float radius)
+{
+    if ((int) radius < 1)
+        sxCopyCommonArea (in, destination);
+    else
+        boxBlurAlpha (in, destination, (float) (int) radius);
+}
+} // namespace
+
+void blurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+{
+    if (! (radius > 0.0f))
+    {
+        if (&source != &destination)
+            sxCopyCommonArea (source, destination);
+        return;
+    }
+    std::unique_ptr<SxImageAlphaByte> copy;
+    const SxImageAlphaByte& in = *sxReadableSource (destination, source, copy);
+
+    if (radius < 3.0f)
+    {
+        const float f = radiusFraction (radius);
+        if (f == 1.0f)
+        {
+            boxBlurAlpha (in, destination, (float) (int) radius);
+            return;
+        }
+        std::unique_ptr<SxImageAlphaByte> ceiling (in.clone());
+        floorBlurAlpha (in, destination, radius);
+        boxBlurAlpha (in, *ceiling, std::ceil (radius));
+        destination.mixWith (*ceiling, f);
+        return;
+    }
+    boxBlurAlpha (in, destination, radius * 0.5f);
+    boxBlurAlpha (destination, destination, radius * 0.5f);
+}
+
+void smoothBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+{
+    if (! (radius > 0.0f))
+    {
+        if (&source != &destination)
+            sxCopyCommonArea (source, destination);
+        return;
+    }
+    const float f = radiusFraction (radius);
+    if (f == 1.0f)
+    {
+        blurAlpha (source, destination, radius);
+        return;
+    }
+    // The ceiling blur is taken first, so that an in-place call still reads the source.
+    std::unique_ptr<SxImageAlphaByte> ceiling (source.clone());
+    blurAlpha (*ceiling, *ceiling, std::ceil (radius));
+    if ((int) radius < 1)
+    {
+        if (&source != &destination)
+            sxCopyCommonArea (source, destination);
+    }
+    else
+        blurAlpha (source, destination, (float) (int) radius);
+    destination.mixWith (*ceiling, f);
+}
+
+void smoothBlur (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius)
+{
+    if (! (radius > 0.0f))
+    {
+        if (&source != &destination)
+            sxCopyCommonArea (source, destination);
+        return;
+    }
+    const float f = radiusFraction (radius);
+    if (f == 1.0f)
+    {
+        blurWithFractionalRadius (source, destination, radius);
+        return;
+    }
+    std::unique_ptr<SxImageRgbaBytes> ceiling (source.clone());
+    blurWithFractionalRadius (*ceiling, *ceiling, std::ceil (radius));
+    if ((int) radius < 1)
+    {
+        if (&source != &destination)
+            sxCopyCommonArea (source, destination);
+    }
+    else
+        blurWithFractionalRadius (source, destination, (float) (int) radius);
+    destination.mixWith (*ceiling, f, nullptr);
+}
+
+//==============================================================================
+void SxImageAlphaByte::mixWith (const SxImageAlphaByte& other, float amount)
+{
+    const int d = std::clamp ((int) (amount * 256.0f), 0, 256);
+    if (d == 0)
+        return;
+    // Only where both images have pixels, so a smaller other cannot be read past its end.
+    const int w = std::min (width, other.width), h = std::min (height, other.height);
+    for (int y = 0; y < h; ++y)
+    {
+        juce::uint8* p = getLinePointer (y);
+        const juce::uint8* o = other.getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            p[x] = (juce::uint8) ((p[x] * (256 - d) + o[x] * d + 127) >> 8);
+    }
+}
+
+void SxImageAlphaByte::multiplyByMask (const SxImageAlphaByte& mask, const FloatBox* area)
+{
+    const OutputRect o = clipOutput (area, width, height);
+    for (int y = o.top; y <= o.bottom; ++y)
+    {
+        juce::uint8* p = getLinePointer (y);
+        const juce::uint8* m = mask.getLinePointer (y);
+        for (int x = o.left; x <= o.right; ++x)
+            p[x] = (juce::uint8) (int) ((float) m[x] / 255.0f * (float) p[x]);
+    }
+}
