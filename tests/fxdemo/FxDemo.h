@@ -40,3 +40,4 @@ void registerCompositingOperations (FxDemoRegistry& registry);
 void registerColourOperations (FxDemoRegistry& registry);
 void registerBlendOperations (FxDemoRegistry& registry);
 void registerSketchOperations (FxDemoRegistry& registry);
+void registerBlurOperations (FxDemoRegistry& registry);

@@ -98,6 +98,7 @@ int run (const juce::StringArray& args)
     registerColourOperations (registry);
     registerBlendOperations (registry);
     registerSketchOperations (registry);
+    registerBlurOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
