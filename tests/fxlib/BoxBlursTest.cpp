@@ -68,6 +68,22 @@ TEST (BoxBlurs, BoxBlurAlphaEqualsPlainMeans)
         });
 }
 
+TEST (BoxBlurs, BoxBlurAlphaAroundTheWideRadiusLimit)
+{
+    // Half-widths up to 127 sum in integers, wider ones in floats; short pictures keep both exact.
+    for (float radius : { 126.6f, 127.0f, 127.5f, 140.0f })
+        for (bool withBox : { false, true })
+        {
+            const SxImageAlphaByte source = blurref::randomMask (300, 12, (int) radius);
+            const FloatBox box (20.0f, 2.0f, 290.0f, 9.0f);
+            SxImageAlphaByte expected = blurref::randomMask (300, 12, 1);
+            SxImageAlphaByte actual (expected);
+            blurref::boxAlpha (source, expected, radius, withBox ? &box : nullptr);
+            boxBlurAlpha (source, actual, radius, withBox ? &box : nullptr);
+            ASSERT_TRUE (blurref::same (actual, expected)) << radius << (withBox ? " box" : "");
+        }
+}
+
 TEST (BoxBlurs, BoxBlurPlane16EqualsPlainMeans)
 {
     forEveryBoxCase (
