@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -78,6 +81,98 @@ void runningBoxMean (const Sample* source, size_t sourceStride, int w, int h, in
         }
     }
 }
+// boxBlurFloatPlane's running sums with four output rows side by side: the column sums of four
+// consecutive rows (each reached from the one before by the rule's own row update) sit interleaved,
+// so one four-lane window slides along all four rows at once. Each lane does exactly the float
+// operations of the one-row rule, in the same order, so the results are the same.
+void floatBoxMeanFourRows (const FloatPlane& source, FloatPlane& destination, int w, int h, int r,
+                           const OutputRect& out)
+{
+    const int firstCol = std::max (out.left - r, 0);
+    const int lastCol = std::min (out.right + r, w - 1);
+    std::vector<float> column ((size_t) w, 0.0f);
+    std::vector<float> lanes ((size_t) w * 4, 0.0f);
+
+    // column += row or column -= row, lane by lane.
+    auto addRow = [&] (const float* p, bool add)
+    {
+        int c = firstCol;
+#if defined(__SSE2__)
+        for (; c + 4 <= lastCol + 1; c += 4)
+        {
+            float* col = column.data() + c;
+            const __m128 v = _mm_loadu_ps (p + c);
+            _mm_storeu_ps (col, add ? _mm_add_ps (_mm_loadu_ps (col), v) : _mm_sub_ps (_mm_loadu_ps (col), v));
+        }
+#endif
+        for (; c <= lastCol; ++c)
+            column[(size_t) c] = add ? column[(size_t) c] + p[c] : column[(size_t) c] - p[c];
+    };
+    auto update = [&] (int y)
+    {
+        if (y + r < h)
+            addRow (source.getLinePointer (y + r), true);
+        if (y - r - 1 >= 0)
+            addRow (source.getLinePointer (y - r - 1), false);
+    };
+    for (int row = std::max (out.top - r - 1, 0); row <= out.top + r - 1 && row < h; ++row)
+        addRow (source.getLinePointer (row), true);
+
+    for (int y0 = out.top; y0 <= out.bottom; y0 += 4)
+    {
+        const int group = std::min (4, out.bottom - y0 + 1);
+        float rows[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+        for (int k = 0; k < group; ++k)
+        {
+            update (y0 + k);
+            for (int c = firstCol; c <= lastCol; ++c)
+                lanes[(size_t) c * 4 + (size_t) k] = column[(size_t) c];
+            rows[k] = (float) (std::min (y0 + k + r, h - 1) - std::max (y0 + k - r, 0) + 1);
+        }
+        float* dest[4];
+        for (int k = 0; k < 4; ++k)
+            dest[k] = destination.getLinePointer (y0 + std::min (k, group - 1));
+
+#if defined(__SSE2__)
+        const __m128 rowCount = _mm_loadu_ps (rows);
+        const __m128 one = _mm_set1_ps (1.0f);
+        __m128 sum = _mm_setzero_ps();
+        for (int c = firstCol; c <= std::min (out.left + r - 1, w - 1); ++c)
+            sum = _mm_add_ps (sum, _mm_loadu_ps (lanes.data() + (size_t) c * 4));
+        for (int x = out.left; x <= out.right; ++x)
+        {
+            if (x + r < w)
+                sum = _mm_add_ps (sum, _mm_loadu_ps (lanes.data() + (size_t) (x + r) * 4));
+            if (x - r - 1 >= firstCol)
+                sum = _mm_sub_ps (sum, _mm_loadu_ps (lanes.data() + (size_t) (x - r - 1) * 4));
+            const float cols = (float) (std::min (x + r, w - 1) - std::max (x - r, 0) + 1);
+            // The count is a whole number below 2^24 either way, so forming it as rows * cols in
+            // floats gives the integer count exactly.
+            const __m128 count = _mm_mul_ps (rowCount, _mm_set1_ps (cols));
+            float result[4];
+            _mm_storeu_ps (result, _mm_mul_ps (sum, _mm_div_ps (one, count)));
+            for (int k = group - 1; k >= 0; --k)
+                dest[k][x] = result[k];
+        }
+#else
+        for (int k = 0; k < group; ++k)
+        {
+            float sum = 0.0f;
+            for (int c = firstCol; c <= std::min (out.left + r - 1, w - 1); ++c)
+                sum += lanes[(size_t) c * 4 + (size_t) k];
+            for (int x = out.left; x <= out.right; ++x)
+            {
+                if (x + r < w)
+                    sum += lanes[(size_t) (x + r) * 4 + (size_t) k];
+                if (x - r - 1 >= firstCol)
+                    sum -= lanes[(size_t) (x - r - 1) * 4 + (size_t) k];
+                const int cols = std::min (x + r, w - 1) - std::max (x - r, 0) + 1;
+                dest[k][x] = sum * (1.0f / (rows[k] * (float) cols));
+            }
+        }
+#endif
+    }
+}
 } // namespace
 
 void boxBlurPlane16 (const Plane16& source, Plane16& destination, float radius, const FloatBox* area)
@@ -126,9 +221,7 @@ void boxBlurFloatPlane (const FloatPlane& source, FloatPlane& destination, float
         copy = std::make_unique<FloatPlane> (source);
         src = copy.get();
     }
-    runningBoxMean<float, float> (src->data, (size_t) src->width, w, h, r, out,
-                                  [&] (int x, int y, float sum, int count)
-                                  { destination.getLinePointer (y)[x] = sum * (1.0f / (float) count); });
+    floatBoxMeanFourRows (*src, destination, w, h, r, out);
 }
 
 void cosineBlurFloatPlane (const FloatPlane& source, FloatPlane& destination, float radius, const FloatBox* area)

@@ -179,6 +179,56 @@ TEST (BoxBlurs, BoxBlurFloatPlaneOnArbitraryFloatsStaysNearTheMean)
     }
 }
 
+TEST (BoxBlurs, BoxBlurFloatPlaneRoundsAsTheOneRowRunningSums)
+{
+    // On arbitrary floats the sums round, so the result depends on their order: it must be that of
+    // the rule, one row at a time (column sums: the entering row added, then the leaving row taken
+    // away; the window: the entering column added, then the leaving one taken away).
+    juce::Random random (12);
+    const int w = 61, h = 23;
+    FloatPlane source (w, h);
+    for (int i = 0; i < w * h; ++i)
+        source.data[i] = random.nextFloat() * 1000.0f - 300.0f;
+    for (float radius : { 0.0f, 2.7f, 9.0f })
+        for (const auto& box : boxesFor (w, h))
+        {
+            const int r = std::max ((int) (radius + 0.5f), 1);
+            const blurref::Rect out = blurref::clipBox (box.get(), w, h);
+            FloatPlane expected (w, h), actual (w, h);
+            const int firstCol = std::max (out.left - r, 0), lastCol = std::min (out.right + r, w - 1);
+            std::vector<float> column ((size_t) w, 0.0f);
+            for (int row = std::max (out.top - r - 1, 0); row <= out.top + r - 1 && row < h; ++row)
+                for (int c = firstCol; c <= lastCol; ++c)
+                    column[(size_t) c] += source.data[row * w + c];
+            for (int y = out.top; y <= out.bottom; ++y)
+            {
+                for (int c = firstCol; c <= lastCol; ++c)
+                {
+                    if (y + r < h)
+                        column[(size_t) c] += source.data[(y + r) * w + c];
+                    if (y - r - 1 >= 0)
+                        column[(size_t) c] -= source.data[(y - r - 1) * w + c];
+                }
+                const int rows = std::min (y + r, h - 1) - std::max (y - r, 0) + 1;
+                float sum = 0.0f;
+                for (int c = firstCol; c <= std::min (out.left + r - 1, w - 1); ++c)
+                    sum += column[(size_t) c];
+                for (int x = out.left; x <= out.right; ++x)
+                {
+                    if (x + r < w)
+                        sum += column[(size_t) (x + r)];
+                    if (x - r - 1 >= firstCol)
+                        sum -= column[(size_t) (x - r - 1)];
+                    const int count = rows * (std::min (x + r, w - 1) - std::max (x - r, 0) + 1);
+                    expected.data[y * w + x] = sum * (1.0f / (float) count);
+                }
+            }
+            boxBlurFloatPlane (source, actual, radius, box.get());
+            for (int i = 0; i < w * h; ++i)
+                ASSERT_EQ (actual.data[i], expected.data[i]) << radius << " at " << i;
+        }
+}
+
 TEST (BoxBlurs, CosineBlurEqualsPlainWeightedMeans)
 {
     forEveryBoxCase (
