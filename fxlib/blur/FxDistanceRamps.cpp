@@ -57,10 +57,11 @@ private:
 // the row above row 0 is row 0 itself; a single row looks at itself above and below; the last of
 // two or more rows repeats the flags of the row before it when the height exceeds r and has none
 // otherwise.
-std::vector<std::uint8_t> edgeFlags (const SxImageAlphaByte& mask, int w, int h, int r)
+std::unique_ptr<std::uint8_t[]> edgeFlags (const SxImageAlphaByte& mask, int w, int h, int r)
 {
-    std::vector<std::uint8_t> flags ((size_t) w * (size_t) h, 0);
-    auto flagRow = [&] (int y) { return flags.data() + (size_t) y * (size_t) w; };
+    // Every row is written below, so the array starts uncleared.
+    std::unique_ptr<std::uint8_t[]> flags (new std::uint8_t[(size_t) w * (size_t) h]);
+    auto flagRow = [&] (int y) { return flags.get() + (size_t) y * (size_t) w; };
     if (h == 1)
     {
         maskEdgeRow (flagRow (0), mask.getLinePointer (0), mask.getLinePointer (0), mask.getLinePointer (0), w);
@@ -71,6 +72,8 @@ std::vector<std::uint8_t> edgeFlags (const SxImageAlphaByte& mask, int w, int h,
                      mask.getLinePointer (y + 1), w);
     if (h > r)
         std::copy (flagRow (h - 2), flagRow (h - 2) + w, flagRow (h - 1));
+    else
+        std::fill (flagRow (h - 1), flagRow (h - 1) + w, (std::uint8_t) 0);
     return flags;
 }
 
@@ -85,10 +88,10 @@ void rampInto (const SxImageAlphaByte& mask, SxImageAlphaByte& destination, int 
                SxBevelCallback* profile)
 {
     const ConeTable cone (r);
-    const std::vector<std::uint8_t> flags = edgeFlags (mask, w, h, r);
+    const std::unique_ptr<std::uint8_t[]> flags = edgeFlags (mask, w, h, r);
     const int none = r + 1;
 
-    std::vector<std::uint16_t> reach ((size_t) w * (size_t) h);
+    std::unique_ptr<std::uint16_t[]> reach (new std::uint16_t[(size_t) w * (size_t) h]);
     {
         std::vector<std::uint16_t> run ((size_t) w, (std::uint16_t) none);
         for (int y = 0; y < h; ++y)
@@ -111,7 +114,7 @@ void rampInto (const SxImageAlphaByte& mask, SxImageAlphaByte& destination, int 
     std::vector<int> nearestColumn ((size_t) w);
     for (int y = 0; y < h; ++y)
     {
-        const std::uint16_t* dy = reach.data() + (size_t) y * (size_t) w;
+        const std::uint16_t* dy = reach.get() + (size_t) y * (size_t) w;
         // Distance to the nearest column with an edge pixel in reach, capped at r + 1.
         int gap = none;
         for (int x = 0; x < w; ++x)

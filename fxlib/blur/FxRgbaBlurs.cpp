@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace
@@ -79,16 +80,19 @@ void stackBlur (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, f
     const StackDivision divide ((r + 1) * (r + 1));
 
     // Rows into a whole intermediate picture first, so the source is read in full before the
-    // destination (which may be the source) is written.
-    std::vector<juce::uint32> rows ((size_t) w * (size_t) h);
+    // destination (which may be the source) is written. Every pixel of it is written, so it is
+    // taken uncleared from the pixel allocator.
+    std::unique_ptr<SxImageRgbaBytes> rows (SxImageRgbaBytes::createUninitialised (w, h));
+    if (rows == nullptr)
+        throw std::bad_alloc();
     for (int y = 0; y < h; ++y)
         stackLine (reinterpret_cast<const std::uint8_t*> (source.getLinePointer (y)), 4, w,
-                   reinterpret_cast<std::uint8_t*> (rows.data() + (size_t) y * (size_t) w), 4, r, divide);
+                   reinterpret_cast<std::uint8_t*> (rows->getLinePointer (y)), 4, r, divide);
 
     // Columns: every column's running sums advance together one row at a time, so that the
     // rows are read in memory order.
     const size_t lanes = (size_t) w * 4;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*> (rows.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*> (rows->pixels);
     auto row = [&] (int k) { return bytes + (size_t) std::clamp (k, 0, h - 1) * lanes; };
     std::vector<int> sum (lanes, 0), outSum (lanes, 0), inSum (lanes, 0);
     for (int i = -r; i <= r; ++i)
