@@ -125,7 +125,33 @@ void boxBlurAlphaExact (const SxImageAlphaByte& source, SxImageAlphaByte& destin
         const int rows = std::min (y + r, workH - 1) - std::max (y - r, 0) + 1;
 
         std::uint32_t running = 0;
-        for (int k = 0; k < cols; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        // Eight columns at a time: each half of four scanned in the register (shifted copies
+        // added), then the running total of the columns before it added to all four.
+        {
+            const __m128i zero = _mm_setzero_si128();
+            __m128i carry = _mm_setzero_si128();
+            auto scan = [&] (__m128i v)
+            {
+                v = _mm_add_epi32 (v, _mm_slli_si128 (v, 4));
+                v = _mm_add_epi32 (v, _mm_slli_si128 (v, 8));
+                v = _mm_add_epi32 (v, carry);
+                carry = _mm_shuffle_epi32 (v, 0xff);
+                return v;
+            };
+            for (; k + 8 <= cols; k += 8)
+            {
+                const __m128i c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (column.data() + k));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (prefix.data() + k + 1),
+                                  scan (_mm_unpacklo_epi16 (c, zero)));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (prefix.data() + k + 5),
+                                  scan (_mm_unpackhi_epi16 (c, zero)));
+            }
+            running = (std::uint32_t) _mm_cvtsi128_si32 (carry);
+        }
+#endif
+        for (; k < cols; ++k)
         {
             running += column[(size_t) k];
             prefix[(size_t) k + 1] = running;
@@ -153,12 +179,12 @@ void boxBlurAlphaExact (const SxImageAlphaByte& source, SxImageAlphaByte& destin
                 const std::uint32_t* upper = prefix.data() + (x + r - firstCol + 1);
                 const std::uint32_t* lower = prefix.data() + (x - r - firstCol);
                 __m128i q[4];
-                for (int k = 0; k < 4; ++k)
+                for (int part = 0; part < 4; ++part)
                 {
                     const __m128i sum =
-                        _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + 4 * k)),
-                                       _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + 4 * k)));
-                    q[k] = _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (sum), count));
+                        _mm_sub_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (upper + 4 * part)),
+                                       _mm_loadu_si128 (reinterpret_cast<const __m128i*> (lower + 4 * part)));
+                    q[part] = _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (sum), count));
                 }
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x),
                                   _mm_packus_epi16 (_mm_packs_epi32 (q[0], q[1]), _mm_packs_epi32 (q[2], q[3])));
