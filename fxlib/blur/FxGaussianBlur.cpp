@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,9 +30,7 @@ std::vector<int> gaussianKernel (double sigma, int& halfWidth)
 
 namespace
 {
-// The loops of the two passes, on whole lines of sums. The float forms run four lanes at a time
-// (SSE2 is part of every x86-64); every lane does the same operations as the plain loop, so the
-// sums and quotients are the same.
+// The loops of the two passes, on whole lines of sums.
 template <typename Acc>
 void bytesToSums (const juce::uint8* in, Acc* out, int n)
 {
@@ -58,66 +57,6 @@ void sumsToBytes (const Acc* acc, Acc total, juce::uint8* out, int n)
     for (int x = 0; x < n; ++x)
         out[x] = (juce::uint8) (int) (acc[x] / total);
 }
-
-#if defined(__SSE2__)
-template <>
-void bytesToSums<float> (const juce::uint8* in, float* out, int n)
-{
-    const __m128i zero = _mm_setzero_si128();
-    int x = 0;
-    for (; x + 16 <= n; x += 16)
-    {
-        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x));
-        const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-        _mm_storeu_ps (out + x, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (lo, zero)));
-        _mm_storeu_ps (out + x + 4, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (lo, zero)));
-        _mm_storeu_ps (out + x + 8, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (hi, zero)));
-        _mm_storeu_ps (out + x + 12, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (hi, zero)));
-    }
-    for (; x < n; ++x)
-        out[x] = (float) in[x];
-}
-template <>
-void startSums<float> (float* acc, const float* centre, const float* first, float k0, float kFirst, int n)
-{
-    const __m128 vk0 = _mm_set1_ps (k0), vkf = _mm_set1_ps (kFirst);
-    int x = 0;
-    for (; x + 4 <= n; x += 4)
-        _mm_storeu_ps (acc + x, _mm_add_ps (_mm_mul_ps (vk0, _mm_loadu_ps (centre + x)),
-                                            _mm_mul_ps (vkf, _mm_loadu_ps (first + x))));
-    for (; x < n; ++x)
-        acc[x] = k0 * centre[x] + kFirst * first[x];
-}
-template <>
-void addPair<float> (float* acc, const float* before, const float* after, float k, int n)
-{
-    const __m128 vk = _mm_set1_ps (k);
-    int x = 0;
-    for (; x + 4 <= n; x += 4)
-        _mm_storeu_ps (acc + x,
-                       _mm_add_ps (_mm_loadu_ps (acc + x),
-                                   _mm_mul_ps (vk, _mm_add_ps (_mm_loadu_ps (before + x), _mm_loadu_ps (after + x)))));
-    for (; x < n; ++x)
-        acc[x] += k * (before[x] + after[x]);
-}
-template <>
-void sumsToBytes<float> (const float* acc, float total, juce::uint8* out, int n)
-{
-    const __m128 vt = _mm_set1_ps (total);
-    int x = 0;
-    for (; x + 16 <= n; x += 16)
-    {
-        const __m128i a = _mm_cvttps_epi32 (_mm_div_ps (_mm_loadu_ps (acc + x), vt));
-        const __m128i b = _mm_cvttps_epi32 (_mm_div_ps (_mm_loadu_ps (acc + x + 4), vt));
-        const __m128i c = _mm_cvttps_epi32 (_mm_div_ps (_mm_loadu_ps (acc + x + 8), vt));
-        const __m128i d = _mm_cvttps_epi32 (_mm_div_ps (_mm_loadu_ps (acc + x + 12), vt));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x),
-                          _mm_packus_epi16 (_mm_packs_epi32 (a, b), _mm_packs_epi32 (c, d)));
-    }
-    for (; x < n; ++x)
-        out[x] = (juce::uint8) (int) (acc[x] / total);
-}
-#endif
 
 // Sums of taps times bytes are whole numbers: a float holds them exactly while they stay below
 // 2^24, and the quotient of two such floats truncates to the integer quotient (their difference
@@ -173,6 +112,100 @@ struct GaussianPasses
         }
     }
 };
+#if defined(__SSE2__)
+// The float form's sums on 16-bit lanes: the two values a tap pair weighs alike are added as
+// 16-bit numbers (at most 510) and two taps are applied at once by a multiply-add of 16-bit pairs
+// into 32-bit sums, eight positions a step. The sums are the same whole numbers, divided in single
+// precision as in the float form. For kernels whose sums stay below 2^24.
+struct GaussianBytePasses
+{
+    const std::vector<int>& taps; // 2h + 1, centre at h
+    int h;
+    float total;
+
+    // out[p] for n positions, lines[i + h] holding the bytes at offset i (-h..h - 1) of each
+    // position.
+    void convolve (const juce::uint8* const* lines, juce::uint8* out, int n) const
+    {
+        auto line = [&] (int i) { return lines[i + h]; };
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 vTotal = _mm_set1_ps (total);
+        auto widen = [&] (const juce::uint8* p, int x)
+        { return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p + x)), zero); };
+        auto pairTaps = [] (int a, int b) { return _mm_set1_epi32 ((int) ((unsigned) a | ((unsigned) b << 16))); };
+        const juce::uint8* centre = line (0);
+        const juce::uint8* first = line (-h);
+        const __m128i centreTaps = pairTaps (taps[(size_t) h], taps[0]);
+        int x = 0;
+        for (; x + 8 <= n; x += 8)
+        {
+            __m128i lo, hi;
+            {
+                const __m128i a = widen (centre, x), b = widen (first, x);
+                lo = _mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), centreTaps);
+                hi = _mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), centreTaps);
+            }
+            for (int i = 1; i < h; i += 2)
+            {
+                const int j = i + 1;
+                const __m128i a = _mm_add_epi16 (widen (line (-i), x), widen (line (i), x));
+                const __m128i b = j < h ? _mm_add_epi16 (widen (line (-j), x), widen (line (j), x)) : zero;
+                const __m128i k = pairTaps (taps[(size_t) (h + i)], j < h ? taps[(size_t) (h + j)] : 0);
+                lo = _mm_add_epi32 (lo, _mm_madd_epi16 (_mm_unpacklo_epi16 (a, b), k));
+                hi = _mm_add_epi32 (hi, _mm_madd_epi16 (_mm_unpackhi_epi16 (a, b), k));
+            }
+            const __m128i qLo = _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (lo), vTotal));
+            const __m128i qHi = _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (hi), vTotal));
+            const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (qLo, qHi), zero);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + x), bytes);
+        }
+        for (; x < n; ++x)
+        {
+            int sum = taps[(size_t) h] * centre[x] + taps[0] * first[x];
+            for (int i = 1; i < h; ++i)
+                sum += taps[(size_t) (h + i)] * (line (-i)[x] + line (i)[x]);
+            out[x] = (juce::uint8) (int) ((float) sum / total);
+        }
+    }
+
+    void run (SxImageAlphaByte& image) const
+    {
+        const int w = image.width, hgt = image.height;
+        // Columns: a ring of the 2h rows around the output row keeps their bytes from before the
+        // pass, so each row can be written back as soon as it is done.
+        {
+            const int slots = 2 * h;
+            std::vector<juce::uint8> ring ((size_t) w * (size_t) slots);
+            auto slot = [&] (int j) { return ring.data() + (size_t) ((j + h) % slots) * (size_t) w; };
+            auto load = [&] (int j)
+            { std::memcpy (slot (j), image.getLinePointer (std::clamp (j, 0, hgt - 1)), (size_t) w); };
+            for (int j = -h; j < h - 1; ++j)
+                load (j);
+            std::vector<const juce::uint8*> lines ((size_t) slots);
+            for (int y = 0; y < hgt; ++y)
+            {
+                load (y + h - 1);
+                for (int i = -h; i < h; ++i)
+                    lines[(size_t) (i + h)] = slot (y + i);
+                convolve (lines.data(), image.getLinePointer (y), w);
+            }
+        }
+        // Rows: each padded with h copies of its end values.
+        std::vector<juce::uint8> padded ((size_t) (w + 2 * h));
+        std::vector<const juce::uint8*> shifted ((size_t) (2 * h));
+        for (int i = -h; i < h; ++i)
+            shifted[(size_t) (i + h)] = padded.data() + h + i;
+        for (int y = 0; y < hgt; ++y)
+        {
+            juce::uint8* row = image.getLinePointer (y);
+            std::memcpy (padded.data() + h, row, (size_t) w);
+            std::fill (padded.begin(), padded.begin() + h, row[0]);
+            std::fill (padded.end() - h, padded.end(), row[w - 1]);
+            convolve (shifted.data(), row, w);
+        }
+    }
+};
+#endif
 } // namespace
 
 void gaussianBlurAlpha (SxImageAlphaByte& image, double radius)
@@ -190,7 +223,11 @@ void gaussianBlurAlpha (SxImageAlphaByte& image, double radius)
     if (h < 1 || total <= 0)
         return;
     if (total * 255 < (1 << 24))
+#if defined(__SSE2__)
+        GaussianBytePasses { taps, h, (float) total }.run (image);
+#else
         GaussianPasses<float> { taps, h, (float) total }.run (image);
+#endif
     else
         GaussianPasses<double> { taps, h, (double) total }.run (image);
 }
