@@ -1,0 +1,297 @@
+#include "geometry/PixelCompositing.h"
+#include "geometry/shading/Illuminate3DThread.h"
+#include "geometry/shading/SxShading.h"
+#include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPoint.h"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+Illuminate3DThread::Illuminate3DThread (const SxShading* shadingToUse, const SxImageRgbaBytes* sourceImage,
+                                        SxImageRgbaBytes* destinationImage, const SxImageAlphaByte* maskImage,
+                                        const FloatPlane* heightField, const SxMaterial* materialToUse,
+                                        float amountToUse, const FloatBox& rows)
+    : juce::Thread ("Illuminate3DThread")
+    , shading (shadingToUse)
+    , source (sourceImage)
+    , destination (destinationImage)
+    , mask (maskImage)
+    , heights (heightField)
+    , material (materialToUse)
+    , amount (amountToUse)
+    , band (rows)
+{
+}
+
+Illuminate3DThread::~Illuminate3DThread()
+{
+    // The driver has waited already; this only guards a thread destroyed on another road.
+    waitForThreadToExit (-1);
+}
+
+void Illuminate3DThread::run()
+{
+    shading->illuminateRows (source, destination, mask, *heights, *material, amount, band);
+}
+
+void SxShading::illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
+                            const FloatPlane& heights, const SxMaterial& material, float amount, FloatBox* area) const
+{
+    if (source == nullptr || destination == nullptr || source->width <= 0 || source->height <= 0)
+        return;
+    const int n = getNumberOfCpus();
+    const int W = source->width, H = source->height;
+    const FloatBox whole (0.0f, 0.0f, (float) (W - 1), (float) (H - 1));
+    if (area != nullptr)
+    {
+        area->clipTo (whole);
+        illuminateRows (source, destination, mask, heights, material, amount, *area);
+        return;
+    }
+    // Fewer than four rows cannot be cut into four bands: the caller lights them in one.
+    if (n <= 1 || (n >= 3 && H < 4))
+    {
+        illuminateRows (source, destination, mask, heights, material, amount, whole);
+        return;
+    }
+
+    std::vector<FloatBox> workerBands;
+    FloatBox callerBand;
+    const float right = (float) (W - 1);
+    if (n == 2)
+    {
+        const int h = H / 2;
+        workerBands.push_back ({ 0.0f, 0.0f, right, (float) (h - 1) });
+        callerBand = { 0.0f, (float) h, right, (float) (H - 1) };
+    }
+    else
+    {
+        // Contiguous bands; each later one starts a row earlier, so the caller's is the largest.
+        const int q = H / 4;
+        workerBands.push_back ({ 0.0f, 0.0f, right, (float) (q - 1) });
+        workerBands.push_back ({ 0.0f, (float) q, right, (float) (2 * q - 2) });
+        workerBands.push_back ({ 0.0f, (float) (2 * q - 1), right, (float) (3 * q - 3) });
+        callerBand = { 0.0f, (float) (3 * q - 2), right, (float) (H - 1) };
+    }
+
+    std::vector<std::unique_ptr<Illuminate3DThread>> workers;
+    for (const auto& band : workerBands)
+        workers.push_back (
+            std::make_unique<Illuminate3DThread> (this, source, destination, mask, &heights, &material, amount, band));
+    for (auto& worker : workers)
+        worker->startThread();
+    illuminateRows (source, destination, mask, heights, material, amount, callerBand);
+    for (auto& worker : workers)
+        worker->waitForThreadToExit (-1);
+    workers.clear();
+}
+
+namespace
+{
+// The heights of row y for columns left..right, less the bump texture where the material has one.
+void fillHeightRow (float* row, const FloatPlane& heights, const SxMaterial& material, int y, int left, int right,
+                    int width, int height)
+{
+    const float* source = heights.getLinePointer (y);
+    if (! material.hasBump())
+    {
+        std::copy (source + left, source + right + 1, row + left);
+        return;
+    }
+    for (int x = left; x <= right; ++x)
+        row[x] = source[x] - material.bumpAt ((float) x, (float) y, (float) width, (float) height);
+}
+
+// Clamps a look-up coordinate into 0 .. size - 1 as the refraction, texture and reflection steps do.
+float clampLookup (float v, int size) noexcept
+{
+    return v < 0.0f ? 0.0f : std::min ((float) (size - 1), v);
+}
+} // namespace
+
+void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination,
+                                const SxImageAlphaByte* mask, const FloatPlane& heights, const SxMaterial& material,
+                                float amount, const FloatBox& area) const
+{
+    const int W = destination->width, H = destination->height;
+    const int L = (int) area.left, T = (int) area.top, R = (int) area.right, B = (int) area.bottom;
+    if (W <= 0 || H <= 0 || R < L || B < T)
+        return;
+    // Three rolling rows of heights, indexed by the image column.
+    std::vector<float> rows ((size_t) W * 3, 0.0f);
+    std::array<float*, 3> buffers { rows.data(), rows.data() + W, rows.data() + 2 * W };
+    fillHeightRow (buffers[0], heights, material, std::max (T - 1, 0), L, R, W, H);
+    fillHeightRow (buffers[1], heights, material, T, L, R, W, H);
+    const float nz = normalZ * 0.5f;
+
+    for (int y = T; y <= B; ++y)
+    {
+        const float* previous = buffers[0];
+        const float* current = buffers[1];
+        float* next = buffers[2];
+        fillHeightRow (next, heights, material, std::min (y + 1, H - 1), L, R, W, H);
+        const juce::uint8* maskRow = mask != nullptr ? mask->getLinePointer (y) : nullptr;
+        juce::uint32* out = destination->getLinePointer (y);
+        for (int x = L; x <= R; ++x)
+        {
+            const int m = maskRow != nullptr ? (int) maskRow[x] : 255;
+            if (m == 0)
+                continue;
+            float normal[3] = { current[std::max (x - 1, 0)] - current[std::min (x + 1, W - 1)], previous[x] - next[x],
+                                nz };
+            normalizeVector3 (normal);
+            juce::uint32 colour = out[x];
+            if (useSurfaceColor)
+            {
+                const auto a = (juce::uint32) ((float) sxpixel::alphaOf (surfaceColor) * ((float) m / 255.0f));
+                colour = (surfaceColor & 0xffffff00u) | (a & 0xffu);
+            }
+            const juce::uint32 a0 = colour & 0xffu;
+            lightPixel (source, colour, normal, material, amount * (float) m / 255.0f, current[x], (float) x,
+                        (float) y);
+            if (! illuminateAsTranslucent)
+                colour = (colour & 0xffffff00u) | a0;
+            out[x] = colour;
+        }
+        buffers = { buffers[1], buffers[2], buffers[0] };
+    }
+}
+
+float SxShading::spotLightWeight (const SxLight& light, float x, float y) const noexcept
+{
+    // The disc's centre: the light's direction laid flat on the image, reaching just past its
+    // corners at the horizon.
+    const double ce = std::cos ((double) light.elevation * 3.141592653589793 / 2.0);
+    const double az = (double) light.azimuth * 6.283185307179586;
+    const float px = juce::jlimit (-1.4142133f, 1.4142133f, (float) (std::cos (az) * ce * 1.4142133));
+    const float py = juce::jlimit (-1.4142133f, 1.4142133f, (float) (std::sin (az) * ce * 1.4142133));
+    const float cx = px * imageWidth / 2.0f + imageWidth / 2.0f;
+    const float cy = py * imageHeight / 2.0f + imageHeight / 2.0f;
+    const float radius = std::max (imageWidth, imageHeight) * light.featherDistance;
+    const float dist = std::sqrt ((x - cx) * (x - cx) + (y - cy) * (y - cy));
+    if (dist <= radius / 2.0f)
+        return 1.0f;
+    if (dist > radius)
+        return 0.0f;
+    const float t = (dist - radius / 2.0f) / (radius / 2.0f);
+    return 1.0f - (3.0f - 2.0f * t) * t * t;
+}
+
+void SxShading::lightPixel (const SxImageRgbaBytes* source, juce::uint32& pixel, const float n[3],
+                            const SxMaterial& material, float amount, float height, float x, float y) const noexcept
+{
+    using namespace sxpixel;
+    juce::uint32 c = pixel;
+    if (useSurfaceColor)
+        blendColorOverPixel (reinterpret_cast<juce::uint8*> (&c), surfaceColor, 1.0f);
+
+    if (material.refraction > 0.0f && source != nullptr)
+    {
+        const float sx = clampLookup (x - height * n[0] * material.refraction, source->width);
+        const float sy = clampLookup (y - height * n[1] * material.refraction, source->height);
+        juce::uint32 bg = source->sample (sx, sy, 1);
+        if (useSurfaceColor)
+            blendColourOver (bg, surfaceColor);
+        blendColorOverPixel (reinterpret_cast<juce::uint8*> (&c), bg, 1.0f);
+    }
+
+    int Rb = byteOf (c, 1), Gb = byteOf (c, 2), Bb = byteOf (c, 3);
+    const float t = material.textureMix;
+    if (t != 0.0f && material.texture != nullptr && source != nullptr)
+    {
+        const auto& tex = *material.texture;
+        const float ax = (float) tex.width / (float) source->width * x;
+        const float ay = (float) tex.height / (float) source->height * y;
+        const float u = clampLookup (ax + n[0] * (n[0] < 0.0f ? ax : (float) tex.width - ax), tex.width);
+        const float v = clampLookup (ay + n[1] * (n[1] < 0.0f ? ay : (float) tex.height - ay), tex.height);
+        const juce::uint32 s = tex.sample (u, v, 1);
+        Rb = std::min ((int) ((float) Rb * (1.0f - t) + (float) byteOf (s, 1) * t), 255);
+        Gb = std::min ((int) ((float) Gb * (1.0f - t) + (float) byteOf (s, 2) * t), 255);
+        Bb = std::min ((int) ((float) Bb * (1.0f - t) + (float) byteOf (s, 3) * t), 255);
+    }
+    const float r = material.reflectionMix;
+    if (r != 0.0f && material.reflection != nullptr)
+    {
+        const auto& ref = *material.reflection;
+        const float w = (float) ref.width, h = (float) ref.height;
+        const float u = clampLookup (x + n[0] * 0.25f * (n[0] >= 0.0f ? w - x : x), ref.width);
+        const float v = clampLookup (y + n[1] * 0.25f * (n[1] >= 0.0f ? h - y : y), ref.height);
+        const juce::uint32 s = ref.sample (u, v, 1);
+        Rb = std::min ((int) ((float) byteOf (s, 1) * r + (float) Rb * (1.0f - r)), 255);
+        Gb = std::min ((int) ((float) byteOf (s, 2) * r + (float) Gb * (1.0f - r)), 255);
+        Bb = std::min ((int) ((float) byteOf (s, 3) * r + (float) Bb * (1.0f - r)), 255);
+    }
+
+    const float A = (float) alphaOf (c) / 255.0f, R = (float) Rb / 255.0f, G = (float) Gb / 255.0f,
+                B = (float) Bb / 255.0f;
+    float la = A * ambientAlpha, lr = R * ambientRed, lg = G * ambientGreen, lb = B * ambientBlue;
+    const float specularScale = material.specularGain * (material.specularStrength * 2.0f);
+    float sr = 0.0f, sg = 0.0f, sb = 0.0f, si = 0.0f;
+    for (const auto& lightPtr : lights)
+    {
+        const SxLight& light = *lightPtr;
+        if (light.lightType == 0)
+        {
+            const float d = n[0] * light.direction[0] + n[1] * light.direction[1] + n[2] * light.direction[2];
+            if (d > 0.0f)
+            {
+                la += light.workIntensity * A * d;
+                lr += light.workRed * R * d;
+                lg += light.workGreen * G * d;
+                lb += light.workBlue * B * d;
+                const float sp = std::pow (d, material.specularExponent) * specularScale;
+                la += light.workIntensity * sp;
+                lr += light.workRed * sp;
+                lg += light.workGreen * sp;
+                lb += light.workBlue * sp;
+            }
+            if (caustic > 0.0f)
+            {
+                // The light mirrored in y.
+                const float d2 = light.direction[0] * n[0] - light.direction[1] * n[1] + light.direction[2] * n[2];
+                if (d2 > 0.0f)
+                {
+                    const float k = std::max (std::sqrt (d2) * 0.16f + d2 * 0.84000003f - 0.024f, 0.0f) * caustic;
+                    const float w = light.workIntensity * 0.6667f;
+                    la += w * A * k;
+                    lr += w * R * k;
+                    lg += w * G * k;
+                    lb += w * B * k;
+                    const float e = std::pow (k, 2.3460002f * 2.3460002f) * 2.346f * 0.44000006f * w;
+                    la += e;
+                    lr += e;
+                    lg += e;
+                    lb += e;
+                }
+            }
+        }
+        else if (light.lightType == 1)
+        {
+            const float f = spotLightWeight (light, x, y);
+            sr += f * light.workRed;
+            sg += f * light.workGreen;
+            sb += f * light.workBlue;
+            si += f * light.workIntensity;
+        }
+    }
+
+    la *= gain;
+    lr *= gain;
+    lg *= gain;
+    lb *= gain;
+    if (si > 0.0f)
+    {
+        const float a2 = (1.0f - la) * si + la;
+        lr = (si * sr + (a2 - si) * lr) / a2;
+        lg = (si * sg + (a2 - si) * lg) / a2;
+        lb = (si * sb + (a2 - si) * lb) / a2;
+        la = a2;
+    }
+    const juce::uint32 lit =
+        makeWord (truncToByte (std::max (0.0f, la + A) * 255.0f), truncToByte (std::max (0.0f, lr) * 255.0f),
+                  truncToByte (std::max (0.0f, lg) * 255.0f), truncToByte (std::max (0.0f, lb) * 255.0f));
+    lerpColour (pixel, lit, amount);
+}

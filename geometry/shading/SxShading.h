@@ -1,0 +1,160 @@
+#pragma once
+#include "geometry/shading/SxLight.h"
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/FloatPlane.h"
+#include "imagecore/pixels/SxImage.h"
+#include <JuceHeader.h>
+#include <memory>
+#include <vector>
+
+class SxPropertySet;
+
+// The surface a relief is lit as: specular strength and roughness, optional colour texture,
+// reflection image and bump texture with their weights, and a refraction amount. The material
+// owns none of the images or the height field it points to: whoever sets the pointers keeps them
+// alive while the material is used. prepare before use; the renderers read a prepared material
+// from several threads at once.
+class SxMaterial
+{
+public:
+    SxMaterial() = default;
+    virtual ~SxMaterial() = default;
+
+    // Stores both; derives specularExponent ((1 - (0.65 roughness + 0.2) + 0.1) * 10, squared),
+    // specularGain ((1 - 0.75 roughness) * 2 + 1) and imageScale (max(width, height) / 1024 of the
+    // height field, 1 without one).
+    void prepare (FloatPlane* heightField, bool bumpUnscaled) noexcept;
+
+    // The height the bump texture takes away from the relief at image point (x, y) of an image of
+    // width x height: 0 without a bump texture.
+    float bumpAt (float x, float y, float width, float height) const noexcept;
+
+    // True when the renderers must take bumpAt away from the heights.
+    bool hasBump() const noexcept { return bumpTexture != nullptr && bumpStrength != 0.0f; }
+
+    bool bumpUnscaled = false; // false multiplies bump heights by 1.35
+    float specularStrength = 0.15f;
+    float roughness = 1.0f;
+    float textureMix = 0.2f;
+    float refraction = 0.0f;
+    float bumpStrength = 0.3f;
+    float bumpScale = 0.5f; // image pixels per bump-texture pixel when tiled
+    float bumpOffsetX = 0.0f;
+    float bumpOffsetY = 0.0f;
+    bool bumpTiled = false; // false stretches the bump texture over the image
+    float reflectionMix = 0.0f;
+    float bumpWarp = 0.0f;
+    FloatPlane* heightField = nullptr;
+    SxImageRgbaBytes* texture = nullptr;
+    SxImageRgbaBytes* reflection = nullptr;
+    SxImageAlphaByte* bumpTexture = nullptr;
+    float imageScale = 1.0f;
+    float specularGain = 0.0f;
+    float specularExponent = 0.0f;
+};
+
+// Moves (x, y) away from or towards the plane's centre by the height under it times 2.75 times
+// amount, then keeps it inside the plane.
+void warpByHeight (float& x, float& y, const FloatPlane& plane, float amount) noexcept;
+
+// How a relief over an image is lit: ambient light, caustic glint and an owned list of lights.
+// Stored as a nested property set. prepare turns the stored settings into working values for one
+// image; the renderers then read the shading from up to four threads, and nothing may change it
+// while they run.
+class SxShading
+{
+public:
+    // One selected default light (SxLight()).
+    SxShading();
+    // Every stored and working setting, and deep copies of the lights (not selected). The working
+    // ambient terms and the gain are left for prepare.
+    SxShading (const SxShading& other);
+    SxShading& operator= (const SxShading& other);
+    virtual ~SxShading();
+
+    // A nested set under key: the ambient light's bytes, caustic, highlight width, the two flags,
+    // "lightCount" and each light under "light%d".
+    virtual void saveToPropertySet (SxPropertySet& parent, const juce::String& key) const;
+    // Nothing under key leaves the shading as it was. Missing keys read as 0, so a set without
+    // "lightCount" leaves no lights. Lights are read while their "light%d" keys are there, so a
+    // damaged count cannot make more lights than the set describes.
+    virtual void loadFromPropertySet (const SxPropertySet& parent, const juce::String& key);
+
+    // Destroys every light.
+    void removeAllLights();
+    SxLight& addLight (const SxLight& light);
+    int getNumLights() const noexcept { return (int) lights.size(); }
+
+    // Working values for lighting image: each light's direction and working colour, the ambient
+    // terms, the gain (scaled so that a mid grey facing the viewer keeps its level when
+    // normaliseGain is set) and normalZ from the image size.
+    void prepare (const SxImageRgbaBytes& image, bool normaliseGain);
+
+    // Ambient plus the diffuse term of the directional lights; alpha is lit too and keeps its own
+    // value added, so an opaque pixel stays opaque.
+    void shadePixel (juce::uint32& pixel, const float normal[3]) const noexcept;
+
+    // The image-plane step of light lightIndex's shadow for a relief of height length (long for
+    // low lights, the factor capped at 10): offset becomes step - offset.
+    void shadowStep (float offset[2], float length, int lightIndex) const noexcept;
+    // offset becomes offset - step; returns the step's y.
+    float shadowStepBack (float offset[2], float length, int lightIndex) const noexcept;
+
+    //==========================================================================
+    // Lighting of a relief (Illuminate3D.cpp). Prepare the shading and the material first.
+    // Lights destination from the height field. area null splits the rows into bands over up to
+    // four threads (the caller lights the last); an area is clipped in place to the image and lit
+    // on the calling thread. heights and mask cover at least the destination; source and
+    // destination have one size, and may be one image only while the material's refraction is 0.
+    void illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
+                     const FloatPlane& heights, const SxMaterial& material, float amount, FloatBox* area) const;
+    // One band, inclusive bounds (truncated).
+    void illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
+                         const FloatPlane& heights, const SxMaterial& material, float amount,
+                         const FloatBox& area) const;
+    // The per-pixel model: texture, reflection and refraction of the colour, then ambient,
+    // diffuse, specular, caustic and spot-light terms; pixel moves towards the lit colour by
+    // amount.
+    void lightPixel (const SxImageRgbaBytes* source, juce::uint32& pixel, const float normal[3],
+                     const SxMaterial& material, float amount, float height, float x, float y) const noexcept;
+    // How much of spot light light reaches (x, y) of the prepared image: 1 within half its radius
+    // (max(width, height) * featherDistance), 0 beyond the radius, a smooth step between.
+    float spotLightWeight (const SxLight& light, float x, float y) const noexcept;
+
+    //==========================================================================
+    // Light maps and the shading mask (LightMaps.cpp). Each clips its area in place.
+    // The diffuse factor n . direction (negative values kept) and the specular highlight (0 where
+    // the diffuse factor is not positive) of light lightIndex, inside the area of heights.
+    void computeLightMaps (FloatPlane& diffuse, FloatPlane& specular, const FloatPlane& heights,
+                           const SxMaterial& material, int lightIndex, FloatBox& area) const;
+    // Lights image inside the area from the two planes; alpha is lit like a colour channel.
+    void applyLightMaps (SxImageRgbaBytes& image, const FloatPlane& diffuse, const FloatPlane& specular, int lightIndex,
+                         float amount, FloatBox& area) const;
+    // Grey shading of the relief (flat without heights) under one default light, into mask.
+    void renderShadingMask (SxImageAlphaByte& mask, const FloatPlane* heights, const SxMaterial& material,
+                            FloatBox& area) const;
+
+    juce::uint32 ambientLight = 0xffffff7fu; // alpha 127, white
+    float caustic = 0.0f;
+    float highlightWidth = 0.25f;
+    bool edgeIlliminate = false;
+    float depth = 1.0f;
+    float imageScale = 1.0f;
+    float imageWidth = 0.0f;
+    float imageHeight = 0.0f;
+    bool illuminateAsTranslucent = false;
+    juce::uint32 surfaceColor = 0xffffffffu;
+    bool useSurfaceColor = false;
+    float normalZ = 0.02f;
+    float ambientAlpha = 0.0f;
+    float ambientRed = 0.0f;
+    float ambientGreen = 0.0f;
+    float ambientBlue = 0.0f;
+    // Lit in list order. The light tool appends and erases here; the shading destroys what it
+    // drops.
+    std::vector<std::unique_ptr<SxLight>> lights;
+    float gain = 1.0f;
+
+private:
+    void copySettingsFrom (const SxShading& other);
+};
