@@ -41,3 +41,4 @@ void registerColourOperations (FxDemoRegistry& registry);
 void registerBlendOperations (FxDemoRegistry& registry);
 void registerSketchOperations (FxDemoRegistry& registry);
 void registerBlurOperations (FxDemoRegistry& registry);
+void registerShadingOperations (FxDemoRegistry& registry);

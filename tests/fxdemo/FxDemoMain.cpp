@@ -99,6 +99,7 @@ int run (const juce::StringArray& args)
     registerBlendOperations (registry);
     registerSketchOperations (registry);
     registerBlurOperations (registry);
+    registerShadingOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;

@@ -1,0 +1,1 @@
+tw_benchmark(geo_shading DEPS tw_geometry tw_imagecore_codecs)
