@@ -1,6 +1,8 @@
 #pragma once
 #include <JuceHeader.h>
 
+class SxImageAlphaByte;
+
 // A single-channel float image: width x height floats, rows packed from the top. The effect
 // library works on it; the image core reads it when turning a plane into a grey image.
 //
@@ -27,4 +29,9 @@ struct FloatPlane
     static FloatPlane* create (int width, int height);
 
     float* getLinePointer (int y) const noexcept { return data + (size_t) y * (size_t) width; }
+
+    // Defined by the geometry library (geometry/shading/Bevel.cpp).
+    // Each sample at a mask position becomes the mask's byte / 255; samples beyond the mask are
+    // left as they are (a plane smaller than the mask takes the common area only).
+    void setFromAlpha (const SxImageAlphaByte& mask) noexcept;
 };
