@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,39 @@ void fillHeightRow (float* row, const FloatPlane& heights, const SxMaterial& mat
     }
     for (int x = left; x <= right; ++x)
         row[x] = source[x] - material.bumpAt ((float) x, (float) y, (float) width, (float) height);
+}
+
+// The four channels (alpha first) as bytes: max(0, v) * 255, truncated, at most 255, as
+// truncToByte gives them one by one. Four lanes at once: the per-pixel model's last steps are
+// most of its time otherwise.
+inline juce::uint32 litBytes (float a, float r, float g, float b) noexcept
+{
+    // maxps gives its second operand for a NaN, so a NaN becomes 0 as in truncToByte.
+    const __m128 v = _mm_max_ps (_mm_set_ps (b, g, r, a), _mm_setzero_ps());
+    const __m128 scaled = _mm_min_ps (_mm_mul_ps (v, _mm_set1_ps (255.0f)), _mm_set1_ps (255.0f));
+    __m128i q = _mm_cvttps_epi32 (scaled);
+    q = _mm_packs_epi32 (q, q);
+    q = _mm_packus_epi16 (q, q);
+    return (juce::uint32) _mm_cvtsi128_si32 (q);
+}
+
+inline __m128 bytesAsFloats (juce::uint32 word) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_cvtepi32_ps (_mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) word), zero), zero));
+}
+
+// lerpColour's bytes: trunc(colour * amount + pixel * (1 - amount)) clamped to 0..255, each lane
+// in single precision in the same order.
+inline juce::uint32 lerpBytes (juce::uint32 pixel, juce::uint32 colour, float amount) noexcept
+{
+    const __m128 v = _mm_add_ps (_mm_mul_ps (bytesAsFloats (colour), _mm_set1_ps (amount)),
+                                 _mm_mul_ps (bytesAsFloats (pixel), _mm_set1_ps (1.0f - amount)));
+    const __m128 clamped = _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (255.0f));
+    __m128i q = _mm_cvttps_epi32 (clamped);
+    q = _mm_packs_epi32 (q, q);
+    q = _mm_packus_epi16 (q, q);
+    return (juce::uint32) _mm_cvtsi128_si32 (q);
 }
 
 // Clamps a look-up coordinate into 0 .. size - 1 as the refraction, texture and reflection steps do.
@@ -290,8 +324,5 @@ void SxShading::lightPixel (const SxImageRgbaBytes* source, juce::uint32& pixel,
         lb = (si * sb + (a2 - si) * lb) / a2;
         la = a2;
     }
-    const juce::uint32 lit =
-        makeWord (truncToByte (std::max (0.0f, la + A) * 255.0f), truncToByte (std::max (0.0f, lr) * 255.0f),
-                  truncToByte (std::max (0.0f, lg) * 255.0f), truncToByte (std::max (0.0f, lb) * 255.0f));
-    lerpColour (pixel, lit, amount);
+    pixel = lerpBytes (pixel, litBytes (la + A, lr, lg, lb), amount);
 }

@@ -1,5 +1,6 @@
 #include "geometry/shading/SxShading.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -231,4 +232,48 @@ TEST (Illuminate, SpotLightWeightIsOneInsideHalfTheRadiusAndZeroBeyondIt)
     const float between = shading.spotLightWeight (spot, 100.0f, 50.0f + 30.0f);
     EXPECT_GT (between, 0.0f);
     EXPECT_LT (between, 1.0f);
+}
+
+TEST (Illuminate, LightPixelMovesThePixelTowardsItsLitColourByTheAmount)
+{
+    // The lit colour at full amount, then lerpColour's rule for every other amount, on pixels
+    // and normals that reach both ends of the byte range.
+    const SxImageRgbaBytes image (64, 48);
+    auto shading = busyScene (image);
+    shading.caustic = 1.5f;
+    SxMaterial material;
+    material.roughness = 0.1f;
+    material.prepare (nullptr, false);
+    const float normals[][3] = { { 0.0f, 0.0f, 1.0f }, { 0.6f, -0.3f, 0.74f }, { -0.9f, 0.1f, 0.42f } };
+    for (juce::uint32 pixel :
+         { litWord (255, 255, 255, 255), litWord (0, 0, 0, 0), litWord (40, 200, 3, 120), litWord (255, 10, 128, 250) })
+        for (const auto& n : normals)
+            for (float x : { 2.0f, 32.0f })
+            {
+                juce::uint32 lit = pixel;
+                shading.lightPixel (nullptr, lit, n, material, 1.0f, 0.0f, x, 20.0f);
+                for (float amount : { 0.0f, 0.3f, 0.5f, 0.77f, 1.0f })
+                {
+                    juce::uint32 moved = pixel;
+                    shading.lightPixel (nullptr, moved, n, material, amount, 0.0f, x, 20.0f);
+                    juce::uint32 expected = pixel;
+                    lerpColour (expected, lit, amount);
+                    EXPECT_EQ (moved, expected) << std::hex << pixel << std::dec << " amount " << amount;
+                }
+            }
+}
+
+TEST (Illuminate, OverbrightLightSaturatesInsteadOfWrapping)
+{
+    const SxImageRgbaBytes image (8, 8);
+    SxShading shading;
+    shading.lights[0]->lightStrength = 1.0e20f; // sums far beyond any integer
+    shading.lights[0]->elevation = 1.0f;
+    shading.prepare (image, false);
+    SxMaterial material;
+    material.prepare (nullptr, false);
+    const float up[3] = { 0.0f, 0.0f, 1.0f };
+    juce::uint32 pixel = litWord (255, 100, 50, 10);
+    shading.lightPixel (nullptr, pixel, up, material, 1.0f, 0.0f, 4.0f, 4.0f);
+    EXPECT_EQ (pixel, 0xffffffffu);
 }
