@@ -602,13 +602,93 @@ Field makeCanvas (int w, int h)
     return f;
 }
 
+namespace
+{
+float tileSmooth (float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float tileLerp (float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+// Value noise whose lattice of periodX x periodY cells wraps round: the last cell blends back
+// into the first, so copies of the field laid side by side meet without a seam.
+void addWrappedValueNoise (Field& f, Rng& rng, int periodX, int periodY, float amplitude)
+{
+    std::vector<float> lattice ((size_t) periodX * (size_t) periodY);
+    for (auto& value : lattice)
+        value = rng.uniform() * 2.0f - 1.0f;
+    const float cellX = (float) f.width / (float) periodX, cellY = (float) f.height / (float) periodY;
+    for (int y = 0; y < f.height; ++y)
+    {
+        const float fy = (float) y / cellY;
+        const int j = std::min ((int) fy, periodY - 1);
+        const float ty = tileSmooth (fy - (float) j);
+        const float* r0 = lattice.data() + (size_t) j * (size_t) periodX;
+        const float* r1 = lattice.data() + (size_t) ((j + 1) % periodY) * (size_t) periodX;
+        float* out = f.row (y);
+        for (int x = 0; x < f.width; ++x)
+        {
+            const float fx = (float) x / cellX;
+            const int i = std::min ((int) fx, periodX - 1);
+            const int i1 = (i + 1) % periodX;
+            const float tx = tileSmooth (fx - (float) i);
+            out[x] += amplitude * tileLerp (tileLerp (r0[i], r0[i1], tx), tileLerp (r1[i], r1[i1], tx), ty);
+        }
+    }
+}
+
+// Octaves of wrapped value noise from cells of about baseCell pixels down to 3, weights falling
+// by gain and summing to 1.
+void addWrappedFbm (Field& f, Rng& rng, float baseCell, int octaves, float gain)
+{
+    float norm = 0.0f, a = 1.0f;
+    for (int o = 0; o < octaves; ++o, a *= gain)
+        norm += a;
+    float cell = baseCell, amp = 1.0f / norm;
+    for (int o = 0; o < octaves && cell >= 3.0f; ++o, cell *= 0.5f, amp *= gain)
+        addWrappedValueNoise (f, rng, std::max (1, juce::roundToInt ((float) f.width / cell)),
+                              std::max (1, juce::roundToInt ((float) f.height / cell)), amp);
+}
+
+// Paper fibres drawn together with their copies one tile away on every side, so that a fibre
+// leaving one edge comes back in at the opposite one.
+Field wrappedFibres (int w, int h, Rng& rng, int count, float strength)
+{
+    Rng after = rng;
+    Field f =
+        marks (w, h,
+               [&] (juce::Graphics& g)
+               {
+                   for (int dy : { -h, 0, h })
+                       for (int dx : { -w, 0, w })
+                       {
+                           Rng same = rng;
+                           juce::Graphics::ScopedSaveState saved (g);
+                           g.addTransform (juce::AffineTransform::translation ((float) dx, (float) dy));
+                           drawFibres (g, same, w, h, count, 6.0f, 40.0f, 0.8f, 0.15f * strength, 0.5f * strength);
+                           after = same;
+                       }
+               });
+    rng = after;
+    return f;
+}
+} // namespace
+
+// The torn-paper relief tiles this grain as its bump texture, a texture pixel to a third of an
+// image pixel or so: every part of it wraps round (noise lattices, white grain, fibres), so the
+// tiles meet without a seam.
 Field makeNewsprint (int w, int h)
 {
     Rng rng (4242);
-    Field f = fbmField (w, h, rng, 64.0f, 6, 0.65f);
+    Field f (w, h);
+    addWrappedFbm (f, rng, 64.0f, 6, 0.65f);
     scaleBias (f, 0.5f, 0.5f);
     addGrain (f, rng, 0.12f);
-    maxWith (f, fibreLayer (w, h, rng, 6000, 0.7f), 0.9f);
+    maxWith (f, wrappedFibres (w, h, rng, std::max (1, w * h / 175), 0.7f), 0.9f);
     clamp01 (f);
     return f;
 }
