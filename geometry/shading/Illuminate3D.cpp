@@ -41,10 +41,10 @@ void Illuminate3DThread::run()
 void SxShading::illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
                             const FloatPlane& heights, const SxMaterial& material, float amount, FloatBox* area) const
 {
-    if (source == nullptr || destination == nullptr || source->width <= 0 || source->height <= 0)
+    if (destination == nullptr || destination->width <= 0 || destination->height <= 0)
         return;
     const int n = getNumberOfCpus();
-    const int W = source->width, H = source->height;
+    const int W = destination->width, H = destination->height;
     const FloatBox whole (0.0f, 0.0f, (float) (W - 1), (float) (H - 1));
     if (area != nullptr)
     {
@@ -154,6 +154,18 @@ void SxShading::illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes
     const int L = (int) area.left, T = (int) area.top, R = (int) area.right, B = (int) area.bottom;
     if (W <= 0 || H <= 0 || R < L || B < T)
         return;
+    // Inputs smaller than the destination would be read past their ends: nothing is lit.
+    if (heights.width < W || heights.height < H || (mask != nullptr && (mask->width < W || mask->height < H)) ||
+        (source != nullptr && (source->width != W || source->height != H)))
+        return;
+    // A band reaching outside the image is kept inside it.
+    if (L < 0 || T < 0 || R >= W || B >= H)
+    {
+        FloatBox inside = area;
+        inside.clipTo (destination->getClipBox());
+        illuminateRows (source, destination, mask, heights, material, amount, inside);
+        return;
+    }
     // Three rolling rows of heights, indexed by the image column.
     std::vector<float> rows ((size_t) W * 3, 0.0f);
     std::array<float*, 3> buffers { rows.data(), rows.data() + W, rows.data() + 2 * W };

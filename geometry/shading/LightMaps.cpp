@@ -40,7 +40,8 @@ float dot3 (const float a[3], const float b[3]) noexcept
 void SxShading::computeLightMaps (FloatPlane& diffuse, FloatPlane& specular, const FloatPlane& heights,
                                   const SxMaterial& material, int lightIndex, FloatBox& area) const
 {
-    if (heights.width <= 0 || heights.height <= 0)
+    if (heights.width <= 0 || heights.height <= 0 || diffuse.width < heights.width || diffuse.height < heights.height ||
+        specular.width < heights.width || specular.height < heights.height)
         return;
     area.clipTo (FloatBox (0.0f, 0.0f, (float) (heights.width - 1), (float) (heights.height - 1)));
     const SxLight& light = *lights[(size_t) lightIndex];
@@ -64,7 +65,8 @@ void SxShading::computeLightMaps (FloatPlane& diffuse, FloatPlane& specular, con
 void SxShading::applyLightMaps (SxImageRgbaBytes& image, const FloatPlane& diffuse, const FloatPlane& specular,
                                 int lightIndex, float amount, FloatBox& area) const
 {
-    if (image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0 || diffuse.width < image.width || diffuse.height < image.height ||
+        specular.width < image.width || specular.height < image.height)
         return;
     area.clipTo (image.getClipBox());
     const SxLight& light = *lights[(size_t) lightIndex];
@@ -105,7 +107,8 @@ void SxShading::applyLightMaps (SxImageRgbaBytes& image, const FloatPlane& diffu
 void SxShading::renderShadingMask (SxImageAlphaByte& mask, const FloatPlane* heights, const SxMaterial& material,
                                    FloatBox& area) const
 {
-    if (mask.width <= 0 || mask.height <= 0)
+    if (mask.width <= 0 || mask.height <= 0 ||
+        (heights != nullptr && (heights->width < mask.width || heights->height < mask.height)))
         return;
     area.clipTo (mask.getClipBox());
     const SxLight light; // the default light, whatever the scene holds

@@ -104,11 +104,12 @@ public:
     // Lighting of a relief (Illuminate3D.cpp). Prepare the shading and the material first.
     // Lights destination from the height field. area null splits the rows into bands over up to
     // four threads (the caller lights the last); an area is clipped in place to the image and lit
-    // on the calling thread. heights and mask cover at least the destination; source and
-    // destination have one size, and may be one image only while the material's refraction is 0.
+    // on the calling thread. heights and mask cover at least the destination; source (null is
+    // allowed: no refraction, no texture) and destination have one size, and may be one image only
+    // while the material's refraction is 0. Inputs that break these sizes light nothing.
     void illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
                      const FloatPlane& heights, const SxMaterial& material, float amount, FloatBox* area) const;
-    // One band, inclusive bounds (truncated).
+    // One band, inclusive bounds (truncated; kept inside the destination).
     void illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
                          const FloatPlane& heights, const SxMaterial& material, float amount,
                          const FloatBox& area) const;
@@ -122,7 +123,8 @@ public:
     float spotLightWeight (const SxLight& light, float x, float y) const noexcept;
 
     //==========================================================================
-    // Light maps and the shading mask (LightMaps.cpp). Each clips its area in place.
+    // Light maps and the shading mask (LightMaps.cpp). Each clips its area in place; planes
+    // smaller than the image they serve leave everything as it was.
     // The diffuse factor n . direction (negative values kept) and the specular highlight (0 where
     // the diffuse factor is not positive) of light lightIndex, inside the area of heights.
     void computeLightMaps (FloatPlane& diffuse, FloatPlane& specular, const FloatPlane& heights,

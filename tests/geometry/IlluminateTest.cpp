@@ -277,3 +277,28 @@ TEST (Illuminate, OverbrightLightSaturatesInsteadOfWrapping)
     shading.lightPixel (nullptr, pixel, up, material, 1.0f, 0.0f, 4.0f, 4.0f);
     EXPECT_EQ (pixel, 0xffffffffu);
 }
+
+TEST (Illuminate, MismatchedInputsLightNothingAndBandsStayInside)
+{
+    const int width = 12, height = 10;
+    const auto source = randomPicture (width, height, 8);
+    auto heights = randomRelief (width, height, 9);
+    const auto shading = busyScene (*source);
+    const auto material = plainMaterial (&heights);
+
+    FloatPlane shortRelief (width, height - 1);
+    SxImageAlphaByte narrowMask (width - 1, height);
+    const SxImageRgbaBytes otherSize (width + 1, height);
+    SxImageRgbaBytes out (*source);
+    shading.illuminate (source.get(), &out, nullptr, shortRelief, material, 1.0f, nullptr);
+    shading.illuminate (source.get(), &out, &narrowMask, heights, material, 1.0f, nullptr);
+    shading.illuminate (&otherSize, &out, nullptr, heights, material, 1.0f, nullptr);
+    EXPECT_TRUE (out.hasSamePixels (*source));
+
+    // A band handed straight to illuminateRows past the image's edges lights the image's part.
+    SxImageRgbaBytes whole (*source), wide (*source);
+    shading.illuminateRows (source.get(), &whole, nullptr, heights, material, 1.0f, source->getClipBox());
+    shading.illuminateRows (source.get(), &wide, nullptr, heights, material, 1.0f,
+                            FloatBox (-3.0f, -2.0f, (float) width + 5.0f, (float) height + 7.0f));
+    EXPECT_TRUE (wide.hasSamePixels (whole));
+}
