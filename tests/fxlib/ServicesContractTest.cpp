@@ -176,6 +176,8 @@ TEST (ServicesContract, BlendTablesAndLightnessRamps)
     ensureLightnessRampTables();
     EXPECT_EQ (blendTableKeep, keep);
     EXPECT_EQ (blendTableTake, take);
+}
+
 namespace
 {
 bool sameMask (const SxImageAlphaByte& a, const SxImageAlphaByte& b)
