@@ -1,6 +1,6 @@
 #include "FxDemo.h"
-#include "imagecore/codecs/ImageDecode.h"
 #include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/resources/ImagesByName.h"
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,10 +12,8 @@ constexpr int cellWidth = demoWidth + 8, labelHeight = 18, columns = 5;
 
 std::unique_ptr<SxImageRgbaBytes> loadPhoto (const juce::File& file)
 {
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return nullptr;
-    auto photo = decodeRgbaImage (data.getData(), (int) data.getSize(), nullptr);
+    // Through the library's loader by name, as a preset naming a picture would reach it.
+    auto photo = loadRgbaImageByName (file.getFullPathName());
     if (photo == nullptr || photo->width <= 0 || photo->height <= 0)
         return nullptr;
     const int height = juce::jmax (1, photo->height * demoWidth / photo->width);
