@@ -42,3 +42,4 @@ void registerBlendOperations (FxDemoRegistry& registry);
 void registerSketchOperations (FxDemoRegistry& registry);
 void registerBlurOperations (FxDemoRegistry& registry);
 void registerShadingOperations (FxDemoRegistry& registry);
+void registerCurveOperations (FxDemoRegistry& registry);

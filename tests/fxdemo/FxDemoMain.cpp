@@ -98,6 +98,7 @@ int run (const juce::StringArray& args)
     registerSketchOperations (registry);
     registerBlurOperations (registry);
     registerShadingOperations (registry);
+    registerCurveOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
