@@ -13,7 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -123,18 +127,29 @@ TEST (ImagesByName, PipesAndDevicesAreRefusedWithoutReading)
     const auto fifo = temp.file ("pipe.png");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     // Opening a pipe nobody writes would block for ever, and /dev/zero never ends: both must give
-    // null at once. The guard only keeps a regression from hanging the whole suite.
-    auto pending = std::async (std::launch::async,
-                               [&]
-                               {
-                                   const bool pipeRefused = loadRgbaImageByName (fifo.getFullPathName()) == nullptr &&
-                                                            loadAlphaImageByName (fifo.getFullPathName()) == nullptr;
-                                   const bool deviceRefused = loadRgbaImageByName ("/dev/zero") == nullptr &&
-                                                              loadAlphaImageByName ("/dev/zero") == nullptr;
-                                   return pipeRefused && deviceRefused;
-                               });
-    ASSERT_EQ (pending.wait_for (std::chrono::seconds (30)), std::future_status::ready) << "a load blocked";
-    EXPECT_TRUE (pending.get());
+    // null at once. The guard only keeps a regression from hanging the whole suite: the loads run
+    // on a thread of their own, left behind if it blocks.
+    auto refused = std::make_shared<std::promise<bool>>();
+    auto done = refused->get_future();
+    const auto path = fifo.getFullPathName();
+    std::thread (
+        [refused, path]
+        {
+            const bool pipeRefused = loadRgbaImageByName (path) == nullptr && loadAlphaImageByName (path) == nullptr;
+            const bool deviceRefused =
+                loadRgbaImageByName ("/dev/zero") == nullptr && loadAlphaImageByName ("/dev/zero") == nullptr;
+            refused->set_value (pipeRefused && deviceRefused);
+        })
+        .detach();
+    if (done.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        // Unblock a reader waiting on the pipe, so that the thread left behind can end.
+        const int fd = open (path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close (fd);
+        FAIL() << "a load blocked";
+    }
+    EXPECT_TRUE (done.get());
 }
 
 TEST (ImagesByName, HalfTransparentTiffFromOurWriterKeepsItsColour)
