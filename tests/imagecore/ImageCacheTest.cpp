@@ -78,4 +78,23 @@ TEST (PackImageCaches, FirstImageUnderANameWins)
     EXPECT_TRUE (grey.add (new SxImageAlphaByte (2, 2), "g"));
     EXPECT_NE (grey.find ("g"), nullptr);
 }
+
+TEST (PackImageCaches, ClearStopsTheTimerAndDeletesEveryImage)
+{
+    // The caches own what they hold: a cleared cache must neither keep an image nor fire its
+    // clearing timer later on a list that is already empty.
+    SxGrayImageCache cache;
+    cache.autoClear = true;
+    cache.clearIntervalMs = 60000;
+    EXPECT_TRUE (cache.add (new SxImageAlphaByte (2, 2), "a"));
+    EXPECT_TRUE (cache.add (new SxImageAlphaByte (3, 3), "b"));
+    EXPECT_TRUE (cache.isTimerRunning (0));
+    cache.clear();
+    EXPECT_FALSE (cache.isTimerRunning (0));
+    EXPECT_EQ (cache.find ("a"), nullptr);
+    EXPECT_EQ (cache.find ("b"), nullptr);
+    auto* again = new SxImageAlphaByte (1, 1);
+    EXPECT_TRUE (cache.add (again, "a")) << "a cleared name can be added again";
+    EXPECT_EQ (cache.find ("a"), again);
+}
 } // namespace
