@@ -1,5 +1,6 @@
 #include "geometry/math3d/Math3D.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>

@@ -1,5 +1,6 @@
 #include "geometry/ToneCurves.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 
 namespace

@@ -10,6 +10,7 @@
 #include "imagecore/resources/ImagesByName.h"
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
