@@ -1,4 +1,5 @@
 #include "app/ImageFileDialog.h"
+#include "imagecore/codecs/ImageFileLoad.h"
 #include "platform/NativeFileDialog.h"
 #include "platform/ThreadChecks.h"
 
@@ -9,4 +10,12 @@ juce::String chooseImageFile()
     const auto chosen =
         tw::platform::browseForFileToOpen ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
     return chosen == juce::File() ? juce::String() : chosen.getFullPathName();
+}
+
+std::unique_ptr<SxImageRgbaBytes> chooseAndLoadRgbaImage (const std::function<juce::String()>& chooser)
+{
+    const auto path = chooser != nullptr ? chooser() : juce::String();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return nullptr;
+    return loadRgbaImageFile (juce::File (path));
 }

@@ -1,6 +1,15 @@
 #pragma once
+#include "imagecore/pixels/SxImage.h"
 #include <JuceHeader.h>
+#include <functional>
+#include <memory>
 
 // Shows the open dialog for one image file; the full path, or an empty string when cancelled.
 // Message thread only.
 juce::String chooseImageFile();
+
+// Lets the user choose an image through chooseImageFile and loads it as loadRgbaImageFile does
+// (upright, checked); null when the dialog is cancelled or the file does not load. Tests pass their
+// own chooser in place of the dialog.
+std::unique_ptr<SxImageRgbaBytes>
+chooseAndLoadRgbaImage (const std::function<juce::String()>& chooser = chooseImageFile);
