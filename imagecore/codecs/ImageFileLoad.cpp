@@ -75,6 +75,46 @@ bool pngHeaderTooLarge (const juce::MemoryBlock& head)
 // libtiff reports through process-wide handlers; a damaged file must not print or abort.
 void quietTiffHandler (const char*, const char*, va_list) {}
 
+// The common TIFF (8-bit RGB or RGB and alpha, interleaved, in strips, top row first) read row by
+// row straight into the picture: the bytes libtiff's RGBA reader would give, without its raster
+// and a second pass. False, with nothing decided, for any other layout or a row that does not
+// read; the general reader then reads the file again from its strips.
+bool readPlainRgbTiff (TIFF* tif, uint32_t w, uint32_t h, SxImageRgbaBytes& image)
+{
+    uint16_t bits = 0, samples = 0, photometric = 0, planar = 0, orientation = ORIENTATION_TOPLEFT;
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted (tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted (tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted (tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted (tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted (tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    if (TIFFGetField (tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || TIFFIsTiled (tif) || bits != 8 ||
+        photometric != PHOTOMETRIC_RGB || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT)
+        return false;
+    if (! ((samples == 3 && extraCount == 0) || (samples == 4 && extraCount == 1)))
+        return false;
+    const tmsize_t lineSize = TIFFScanlineSize (tif);
+    if (lineSize < (tmsize_t) w * samples)
+        return false;
+    std::vector<uint8_t> line ((size_t) lineSize);
+    for (uint32_t y = 0; y < h; ++y)
+    {
+        if (TIFFReadScanline (tif, line.data(), y, 0) < 0)
+            return false;
+        juce::uint32* row = image.pixels + (size_t) y * w;
+        const uint8_t* p = line.data();
+        if (samples == 4)
+            for (uint32_t x = 0; x < w; ++x, p += 4)
+                row[x] = (juce::uint32) p[3] | ((juce::uint32) p[0] << 8) | ((juce::uint32) p[1] << 16) |
+                         ((juce::uint32) p[2] << 24);
+        else
+            for (uint32_t x = 0; x < w; ++x, p += 3)
+                row[x] = 0xffu | ((juce::uint32) p[0] << 8) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 24);
+    }
+    return true;
+}
+
 SxImageFileLoad loadTiff (const juce::File& file)
 {
     TIFFSetErrorHandler (quietTiffHandler);
@@ -102,6 +142,13 @@ SxImageFileLoad loadTiff (const juce::File& file)
         return failure (sximagefile::tooLarge);
     }
     const auto alpha = tw::prepareTiffRgbaRead (tif);
+    if (readPlainRgbTiff (tif, w, h, *image))
+    {
+        TIFFClose (tif);
+        if (alpha == tw::TiffRgbaAlpha::premultiplied)
+            image->unpremultiplyAlpha();
+        return loadedImage (std::move (image));
+    }
     std::vector<uint32_t> raster ((size_t) w * h);
     const int read = TIFFReadRGBAImageOriented (tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose (tif);

@@ -4,9 +4,11 @@
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/TiffFixtures.h"
+#include "imagecore/codecs/TiffRgbaRead.h"
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -226,5 +228,81 @@ TEST_F (LoadFiles, JpegsComeBackUprightByTheirExifOrientation)
             for (size_t k = 0; k < 3; ++k)
                 EXPECT_NEAR (got[k], want[k], 40) << "at " << corner.x << "," << corner.y;
         }
+    }
+}
+
+// Plain 8-bit RGB and RGBA files in strips are read row by row; every layout must still give the
+// bytes of libtiff's own RGBA reader, whichever compression and strip height the file uses.
+TEST_F (LoadFiles, StripTiffsLoadAsLibtiffsRgbaReaderGivesThem)
+{
+    struct Case
+    {
+        const char* name;
+        int samples;
+        uint16_t compression;
+        uint32_t rowsPerStrip;
+        uint16_t orientation;
+    };
+    const Case cases[] = {
+        { "RGB, one row a strip", 3, COMPRESSION_NONE, 1, ORIENTATION_TOPLEFT },
+        { "RGB, LZW, 7 rows a strip", 3, COMPRESSION_LZW, 7, ORIENTATION_TOPLEFT },
+        { "RGBA, deflate, 5 rows a strip", 4, COMPRESSION_ADOBE_DEFLATE, 5, ORIENTATION_TOPLEFT },
+        { "RGB stored bottom row first", 3, COMPRESSION_NONE, 4, ORIENTATION_BOTLEFT },
+    };
+    const uint32_t w = 37, h = 23;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile ("strips.tif");
+        file.deleteFile();
+        TIFF* out = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE (out, nullptr);
+        TIFFSetField (out, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField (out, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField (out, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField (out, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField (out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField (out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField (out, TIFFTAG_COMPRESSION, c.compression);
+        TIFFSetField (out, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+        TIFFSetField (out, TIFFTAG_ORIENTATION, c.orientation);
+        if (c.samples == 4)
+        {
+            uint16_t extra[] = { EXTRASAMPLE_UNASSALPHA };
+            TIFFSetField (out, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        std::vector<juce::uint8> row ((size_t) w * (size_t) c.samples);
+        for (uint32_t y = 0; y < h; ++y)
+        {
+            for (uint32_t x = 0; x < w; ++x)
+                for (int k = 0; k < c.samples; ++k)
+                    row[x * (uint32_t) c.samples + (uint32_t) k] =
+                        (juce::uint8) (k == 3 ? 255 - x * 5 : (x * 7 + y * 11 + (uint32_t) k * 60) & 255u);
+            ASSERT_EQ (TIFFWriteScanline (out, row.data(), y, 0), 1);
+        }
+        TIFFClose (out);
+
+        // libtiff's own RGBA picture of the file, top row first; its unassociated alpha is
+        // marked associated first so that the stored colour comes out as stored.
+        TIFF* in = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+        ASSERT_NE (in, nullptr);
+        ASSERT_EQ (tw::prepareTiffRgbaRead (in),
+                   c.samples == 4 ? tw::TiffRgbaAlpha::straight : tw::TiffRgbaAlpha::none);
+        std::vector<uint32_t> raster ((size_t) w * h);
+        ASSERT_EQ (TIFFReadRGBAImageOriented (in, w, h, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+        TIFFClose (in);
+
+        const auto image = loadRgbaImageFile (file);
+        ASSERT_NE (image, nullptr);
+        ASSERT_EQ (image->width, (int) w);
+        ASSERT_EQ (image->height, (int) h);
+        int differing = 0;
+        for (size_t i = 0; i < raster.size(); ++i)
+        {
+            const auto p = raster[i];
+            const juce::uint32 want = TIFFGetA (p) | (TIFFGetR (p) << 8) | (TIFFGetG (p) << 16) | (TIFFGetB (p) << 24);
+            differing += image->pixels[i] != want ? 1 : 0;
+        }
+        EXPECT_EQ (differing, 0);
     }
 }
