@@ -1,7 +1,7 @@
-#include "imagecore/pixels/SxBilinear.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "tools/geometry/SxTransform.h"
+#include "tools/geometry/SxTransformRows.h"
 #include <algorithm>
 
 namespace
@@ -65,38 +65,35 @@ FloatBox SxTransform::walkBox (int width, int height, const FloatBox* area)
 
 namespace
 {
-// imageToUnit for the rows of drawImage. A true rectangle has frameK2 = frameK3 = 0, where the two
-// divisions are by exactly 1 and are left out: the same values, faster.
-template <bool rectangular>
-inline void frameToUnit (const SxTransform& t, float& x, float& y) noexcept
+sxtransformrows::FrameMapping frameMappingOf (const SxTransform& t) noexcept
 {
-    if (! rectangular)
-    {
-        t.imageToUnit (x, y);
-        return;
-    }
-    const float dx = x - t.frameOrigin.x, dy = y - t.frameOrigin.y;
-    const float vRaw = (t.frameUnitX * dy - t.frameUnitY * dx) * t.frameK4;
-    x = t.frameK1 * vRaw + (t.frameUnitX * dx + t.frameUnitY * dy) * t.frameInverseLength;
-    y = vRaw;
+    sxtransformrows::FrameMapping f;
+    f.originX = t.frameOrigin.x;
+    f.originY = t.frameOrigin.y;
+    f.unitX = t.frameUnitX;
+    f.unitY = t.frameUnitY;
+    f.inverseLength = t.frameInverseLength;
+    f.k1 = t.frameK1;
+    f.k2 = t.frameK2;
+    f.k3 = t.frameK3;
+    f.k4 = t.frameK4;
+    return f;
 }
 
-template <bool rectangular>
-void drawImageRows (const SxTransform& t, SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
-                    const FloatBox& box, bool bilinear, float opacity)
+// Nearest samples: the per-pixel rule as it stands.
+template <bool isRectangle>
+void drawImageNearest (const sxtransformrows::FrameMapping& frame, SxImageRgbaBytes& destination,
+                       const SxImageRgbaBytes& source, const FloatBox& box, float opacity)
 {
     const float sw = (float) source.width, sh = (float) source.height;
-    const bool sampled = bilinear && source.width > 0 && source.height > 0;
     walkPixels (box,
                 [&] (int x, int y)
                 {
                     float u = (float) x, v = (float) y;
-                    frameToUnit<rectangular> (t, u, v);
+                    frame.toUnit<isRectangle> (u, v);
                     if (! insideUnit (u, v))
                         return;
-                    const float sx = u * sw, sy = v * sh;
-                    juce::uint32 colour = sampled ? sxbilinear::sampleClamped (source, sx, sy)
-                                                  : (bilinear ? 0u : source.getPixel ((int) sx, (int) sy));
+                    juce::uint32 colour = source.getPixel ((int) (u * sw), (int) (v * sh));
                     if (opacity != 1.0f)
                         colour = withAlpha (colour, withOpacity (sxpixel::alphaOf (colour), opacity));
                     blendColourOver (destination.getLinePointer (y)[x], colour);
@@ -110,10 +107,31 @@ void SxTransform::drawImage (SxImageRgbaBytes& destination, const SxImageRgbaByt
     if (destination.pixels == nullptr)
         return;
     const FloatBox box = walkBox (destination.width, destination.height, area);
-    if (frameK2 == 0.0f && frameK3 == 0.0f)
-        drawImageRows<true> (*this, destination, source, box, bilinear, opacity);
-    else
-        drawImageRows<false> (*this, destination, source, box, bilinear, opacity);
+    const sxtransformrows::FrameMapping frame = frameMappingOf (*this);
+    if (! bilinear)
+    {
+        if (frame.rectangular())
+            drawImageNearest<true> (frame, destination, source, box, opacity);
+        else
+            drawImageNearest<false> (frame, destination, source, box, opacity);
+        return;
+    }
+    // A bilinear sample of an empty source is transparent black, which changes nothing.
+    if (source.width <= 0 || source.height <= 0)
+        return;
+    sxtransformrows::ImageRows rows;
+    rows.frame = frame;
+    rows.source = &source;
+    rows.destination = &destination;
+    rows.opacity = opacity;
+    // The walk's rows and columns: from the truncated first edge while within the last.
+    const int xBegin = (int) box.left, yBegin = (int) box.top;
+    int xEnd = xBegin, yEnd = yBegin;
+    while ((float) xEnd <= box.right)
+        ++xEnd;
+    while ((float) yEnd <= box.bottom)
+        ++yEnd;
+    sxtransformrows::drawBilinear (rows, xBegin, xEnd, yBegin, yEnd);
 }
 
 void SxTransform::drawImageClipped (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, SxTransform clip,
