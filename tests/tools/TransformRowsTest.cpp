@@ -15,7 +15,7 @@ class ScopedLevel
 {
 public:
     explicit ScopedLevel (Level highest) { sxtransformrows::limitInstructionSets (highest); }
-    ~ScopedLevel() { sxtransformrows::limitInstructionSets (Level::avx2); }
+    ~ScopedLevel() { sxtransformrows::limitInstructionSets (Level::avx512); }
 };
 
 enum class Alphas
@@ -117,7 +117,7 @@ TEST (TransformRows, EveryInstructionSetLevelDrawsTheBytesOfThePerPixelRule)
             EXPECT_NE (std::memcmp (plain.pixels, untouched.pixels, 157 * 119 * 4), 0) << c.name;
         }
 
-        for (Level level : { Level::sse2, Level::avx2 })
+        for (Level level : { Level::sse2, Level::avx2, Level::avx512 })
         {
             const SxImageRgbaBytes fast = drawnAt (level, c);
             EXPECT_EQ (firstDifference (fast, plain), "") << c.name << ", level " << (int) level;

@@ -12,7 +12,7 @@ namespace sxtransformrows
 {
 namespace
 {
-std::atomic<int> highestAllowedLevel { (int) Level::avx2 };
+std::atomic<int> highestAllowedLevel { (int) Level::avx512 };
 
 bool insideUnitSquare (float u, float v) noexcept
 {
@@ -245,9 +245,145 @@ __attribute__ ((target ("avx2"))) void rowAvx2 (const ImageRows& rows, int xBegi
     }
 }
 
+// AVX-512 (foundation and byte-and-word): the AVX2 form on sixteen pixels a step.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 and its own AVX-512 intrinsics
+#define TW_TRANSFORM_ROWS_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
+template <int k>
+TW_TRANSFORM_ROWS_AVX512 inline __m512 channelLanesAvx512 (__m512i words) noexcept
+{
+    if (k == 0)
+        return _mm512_cvtepi32_ps (_mm512_and_si512 (words, _mm512_set1_epi32 (0xff)));
+    if (k == 3)
+        return _mm512_cvtepi32_ps (_mm512_srli_epi32 (words, 24));
+    return _mm512_cvtepi32_ps (_mm512_and_si512 (_mm512_srli_epi32 (words, 8 * k), _mm512_set1_epi32 (0xff)));
+}
+
+TW_TRANSFORM_ROWS_AVX512 inline void loadPairsAvx512 (const juce::uint32* pixels, __m512i offsets, __m512i& first,
+                                                      __m512i& second) noexcept
+{
+    alignas (64) int o[16];
+    _mm512_store_si512 ((void*) o, offsets);
+    // As in the AVX2 form, per 128-bit quarter: pixels 4q, 4q + 1 in a and 4q + 2, 4q + 3 in b.
+    __m512i a = _mm512_castsi128_si512 (twoPairs (pixels, o[0], o[1]));
+    a = _mm512_inserti32x4 (a, twoPairs (pixels, o[4], o[5]), 1);
+    a = _mm512_inserti32x4 (a, twoPairs (pixels, o[8], o[9]), 2);
+    a = _mm512_inserti32x4 (a, twoPairs (pixels, o[12], o[13]), 3);
+    __m512i b = _mm512_castsi128_si512 (twoPairs (pixels, o[2], o[3]));
+    b = _mm512_inserti32x4 (b, twoPairs (pixels, o[6], o[7]), 1);
+    b = _mm512_inserti32x4 (b, twoPairs (pixels, o[10], o[11]), 2);
+    b = _mm512_inserti32x4 (b, twoPairs (pixels, o[14], o[15]), 3);
+    const __m512 af = _mm512_castsi512_ps (a), bf = _mm512_castsi512_ps (b);
+    first = _mm512_castps_si512 (_mm512_shuffle_ps (af, bf, _MM_SHUFFLE (2, 0, 2, 0)));
+    second = _mm512_castps_si512 (_mm512_shuffle_ps (af, bf, _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
+template <int k>
+TW_TRANSFORM_ROWS_AVX512 inline __m512i sampleChannelAvx512 (__m512i p00, __m512i p01, __m512i p10, __m512i p11,
+                                                             __m512 kx, __m512 fx, __m512 ky, __m512 fy) noexcept
+{
+    const __m512 top = _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (
+        _mm512_mul_ps (channelLanesAvx512<k> (p00), kx), _mm512_mul_ps (channelLanesAvx512<k> (p01), fx))));
+    const __m512 bottom = _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (
+        _mm512_mul_ps (channelLanesAvx512<k> (p10), kx), _mm512_mul_ps (channelLanesAvx512<k> (p11), fx))));
+    const __m512i mixed = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (top, ky), _mm512_mul_ps (bottom, fy)));
+    return _mm512_slli_epi32 (mixed, 8 * k);
+}
+
+TW_TRANSFORM_ROWS_AVX512 void rowAvx512 (const ImageRows& rows, int xBegin, int xEnd, int y, juce::uint32* row) noexcept
+{
+    const FrameMapping& f = rows.frame;
+    const SxImageRgbaBytes& source = *rows.source;
+    const float dy = (float) y - f.originY;
+    const __m512 originX = _mm512_set1_ps (f.originX), unitX = _mm512_set1_ps (f.unitX),
+                 unitY = _mm512_set1_ps (f.unitY);
+    const __m512 unitXdy = _mm512_set1_ps (f.unitX * dy), unitYdy = _mm512_set1_ps (f.unitY * dy);
+    const __m512 inverseLength = _mm512_set1_ps (f.inverseLength), k1 = _mm512_set1_ps (f.k1),
+                 k2 = _mm512_set1_ps (f.k2), k3 = _mm512_set1_ps (f.k3), k4 = _mm512_set1_ps (f.k4);
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps (1.0f);
+    const __m512 sw = _mm512_set1_ps ((float) source.width), sh = _mm512_set1_ps ((float) source.height);
+    const __m512 lastX = _mm512_set1_ps ((float) (source.width - 1)),
+                 lastY = _mm512_set1_ps ((float) (source.height - 1));
+    const __m512i width = _mm512_set1_epi32 (source.width), lastColumn = _mm512_set1_epi32 (source.width - 1),
+                  lastRow = _mm512_set1_epi32 (source.height - 1), oneStep = _mm512_set1_epi32 (1);
+    const __m512i alphaBits = _mm512_set1_epi32 (0xff), colourBits = _mm512_set1_epi32 ((int) 0xffffff00u);
+    const __m512i steps = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512 opacity = _mm512_set1_ps (rows.opacity);
+    const bool faded = rows.opacity != 1.0f;
+    const bool isRectangle = f.rectangular();
+    const juce::uint32* pixels = source.pixels;
+    alignas (64) juce::uint32 colours[16];
+    for (int x = xBegin; x < xEnd; x += 16)
+    {
+        const int count = std::min (16, xEnd - x);
+        const __m512 dx = _mm512_sub_ps (_mm512_cvtepi32_ps (_mm512_add_epi32 (_mm512_set1_epi32 (x), steps)), originX);
+        const __m512 vRaw = _mm512_mul_ps (_mm512_sub_ps (unitXdy, _mm512_mul_ps (unitY, dx)), k4);
+        const __m512 uRaw =
+            _mm512_add_ps (_mm512_mul_ps (k1, vRaw),
+                           _mm512_mul_ps (_mm512_add_ps (_mm512_mul_ps (unitX, dx), unitYdy), inverseLength));
+        __m512 u = uRaw, v = vRaw;
+        if (! isRectangle)
+        {
+            u = _mm512_div_ps (uRaw, _mm512_add_ps (_mm512_mul_ps (vRaw, k2), one));
+            v = _mm512_div_ps (vRaw, _mm512_add_ps (_mm512_mul_ps (uRaw, k3), one));
+        }
+        const __mmask16 inside = _mm512_cmp_ps_mask (u, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask (u, one, _CMP_LT_OQ) &
+                                 _mm512_cmp_ps_mask (v, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask (v, one, _CMP_LT_OQ);
+        const int lanes = (int) inside & ((1 << count) - 1);
+        if (lanes == 0)
+            continue;
+        if (lanes != 0xffff)
+        {
+            lanesPlain (rows, x, count, lanes, y, row);
+            continue;
+        }
+        const __m512 sx = _mm512_min_ps (_mm512_mul_ps (u, sw), lastX);
+        const __m512 sy = _mm512_min_ps (_mm512_mul_ps (v, sh), lastY);
+        const __m512i x0 = _mm512_cvttps_epi32 (sx), y0 = _mm512_cvttps_epi32 (sy);
+        if (_mm512_cmpeq_epi32_mask (x0, lastColumn) != 0)
+        {
+            lanesPlain (rows, x, count, lanes, y, row);
+            continue;
+        }
+        const __m512i y1 = _mm512_min_epi32 (_mm512_add_epi32 (y0, oneStep), lastRow);
+        const __m512 fx = _mm512_sub_ps (sx, _mm512_cvtepi32_ps (x0)), fy = _mm512_sub_ps (sy, _mm512_cvtepi32_ps (y0));
+        const __m512 kx = _mm512_sub_ps (one, fx), ky = _mm512_sub_ps (one, fy);
+        const __m512i top = _mm512_mullo_epi32 (y0, width), bottom = _mm512_mullo_epi32 (y1, width);
+        __m512i p00, p01, p10, p11;
+        loadPairsAvx512 (pixels, _mm512_add_epi32 (top, x0), p00, p01);
+        loadPairsAvx512 (pixels, _mm512_add_epi32 (bottom, x0), p10, p11);
+        __m512i colour =
+            _mm512_or_si512 (_mm512_or_si512 (sampleChannelAvx512<0> (p00, p01, p10, p11, kx, fx, ky, fy),
+                                              sampleChannelAvx512<1> (p00, p01, p10, p11, kx, fx, ky, fy)),
+                             _mm512_or_si512 (sampleChannelAvx512<2> (p00, p01, p10, p11, kx, fx, ky, fy),
+                                              sampleChannelAvx512<3> (p00, p01, p10, p11, kx, fx, ky, fy)));
+        if (faded)
+        {
+            const __m512i alpha = _mm512_cvttps_epi32 (
+                _mm512_mul_ps (_mm512_cvtepi32_ps (_mm512_and_si512 (colour, alphaBits)), opacity));
+            colour = _mm512_or_si512 (_mm512_and_si512 (colour, colourBits), alpha);
+        }
+        if (_mm512_cmpeq_epi32_mask (_mm512_and_si512 (colour, alphaBits), alphaBits) == 0xffff)
+        {
+            _mm512_storeu_si512 ((void*) (row + x), colour);
+            continue;
+        }
+        _mm512_store_si512 ((void*) colours, colour);
+        sxrows::blendColoursOver (row + x, colours, 16);
+    }
+}
+#undef TW_TRANSFORM_ROWS_AVX512
+#pragma GCC diagnostic pop
+
 bool processorHasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+
+bool processorHasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
     return available;
 }
 } // namespace
@@ -260,6 +396,8 @@ void limitInstructionSets (Level highest) noexcept
 Level currentLevel() noexcept
 {
     const int allowed = highestAllowedLevel.load (std::memory_order_relaxed);
+    if (allowed >= (int) Level::avx512 && processorHasAvx512() && processorHasAvx2())
+        return Level::avx512;
     if (allowed >= (int) Level::avx2 && processorHasAvx2())
         return Level::avx2;
     return allowed >= (int) Level::sse2 ? Level::sse2 : Level::plain;
@@ -268,8 +406,8 @@ Level currentLevel() noexcept
 void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int yEnd) noexcept
 {
     Level level = currentLevel();
-    // The vector form offsets the source's pixels in 32 bits.
-    if (level == Level::avx2 && (juce::int64) rows.source->width * rows.source->height > INT_MAX)
+    // The vector forms offset the source's pixels in 32 bits.
+    if (level >= Level::avx2 && (juce::int64) rows.source->width * rows.source->height > INT_MAX)
         level = Level::sse2;
     const bool isRectangle = rows.frame.rectangular();
     constexpr int tileSize = 64;
@@ -282,7 +420,9 @@ void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int 
             for (int y = top; y < bottom; ++y)
             {
                 juce::uint32* row = rows.destination->getLinePointer (y);
-                if (level == Level::avx2)
+                if (level == Level::avx512)
+                    rowAvx512 (rows, left, right, y, row);
+                else if (level == Level::avx2)
                     rowAvx2 (rows, left, right, y, row);
                 else if (level == Level::sse2)
                     rowSse2 (rows, left, right, y, row);

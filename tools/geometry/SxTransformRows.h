@@ -58,9 +58,10 @@ enum class Level
 {
     plain,
     sse2,
-    avx2
+    avx2,
+    avx512
 };
-// For tests: the highest form the rows may take (the processor may allow less). Default avx2.
+// For tests: the highest form the rows may take (the processor may allow less). Default avx512.
 void limitInstructionSets (Level highest) noexcept;
 // The form the rows take now.
 Level currentLevel() noexcept;
