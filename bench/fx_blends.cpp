@@ -1,12 +1,16 @@
 // The blend modes of the effect library on 24-megapixel pictures, one thread, each beside libvips'
-// composite2 with the same mode measured in the same run (bench/peers/vips_blends.sh, with
-// VIPS_CONCURRENCY=1, on byte-for-byte the same two pictures written as raw files). The vips
-// command comes from Debian's libvips-tools; without it the peer rows are skipped. Also
+// composite2 with the same mode measured in the same run, twice: the vips command
+// (bench/peers/vips_blends.sh, with VIPS_CONCURRENCY=1, on byte-for-byte the same two pictures
+// written as raw files; its time includes starting the process and writing the result to a file)
+// and, when the build found libvips' development files (Debian: libvips-dev), vips_composite2 in
+// this process on the same pixels, vips_concurrency_set (1), its result written into memory. The
+// vips command comes from Debian's libvips-tools; a missing peer's rows are skipped. Also
 // fillFractalNoise in nanoseconds a pixel.
 //
 //   build/bench/bench_fx_blends
 //
-// The ratio rows at the end give ours / vips for each mode (below 1: faster than vips).
+// The ratio rows at the end give ours / vips for each mode (below 1: faster than vips):
+// ours_over_vips against the command, ours_over_vips_in_process against the library call.
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxNoise.h"
 #include "imagecore/pixels/SxImage.h"
@@ -15,6 +19,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
+#if TW_BENCH_VIPS_IN_PROCESS
+#include <vips/vips.h>
+#endif
 
 namespace
 {
@@ -48,13 +56,11 @@ const Pictures& pictures()
     return p;
 }
 
-// The pictures as raw R, G, B, A files for the peer.
-juce::File writeRaw (const SxImageRgbaBytes& image, const juce::String& name)
+// The picture's bytes in the order R, G, B, A, as the peers read them.
+std::vector<juce::uint8> rawBytes (const SxImageRgbaBytes& image)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    juce::MemoryBlock bytes ((size_t) image.width * (size_t) image.height * 4);
-    auto* out = static_cast<juce::uint8*> (bytes.getData());
-    for (int i = 0; i < image.width * image.height; ++i)
+    std::vector<juce::uint8> out ((size_t) image.width * (size_t) image.height * 4);
+    for (size_t i = 0; i < (size_t) image.width * (size_t) image.height; ++i)
     {
         const juce::uint32 p = image.pixels[i];
         out[i * 4] = (juce::uint8) (p >> 8);
@@ -62,7 +68,15 @@ juce::File writeRaw (const SxImageRgbaBytes& image, const juce::String& name)
         out[i * 4 + 2] = (juce::uint8) (p >> 24);
         out[i * 4 + 3] = (juce::uint8) p;
     }
-    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return out;
+}
+
+// The pictures as raw R, G, B, A files for the command peer.
+juce::File writeRaw (const SxImageRgbaBytes& image, const juce::String& name)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    const auto bytes = rawBytes (image);
+    file.replaceWithData (bytes.data(), bytes.size());
     return file;
 }
 
@@ -127,18 +141,116 @@ void BM_Vips (benchmark::State& state, juce::String mode)
         state.SetIterationTime (it->second / 1000.0);
 }
 
-void BM_Ratio (benchmark::State& state, juce::String mode)
+std::map<juce::String, double>& inProcessBest()
 {
-    const auto it = peerBest().find ("vips_" + mode);
+    static std::map<juce::String, double> t;
+    return t;
+}
+
+#if TW_BENCH_VIPS_IN_PROCESS
+// The two pictures as vips images over their raw bytes, marked sRGB as the command peer marks them.
+struct VipsPictures
+{
+    std::vector<juce::uint8> baseBytes, blendBytes;
+    VipsImage* base = nullptr;
+    VipsImage* blend = nullptr;
+};
+
+VipsImage* srgbImageOver (const std::vector<juce::uint8>& bytes)
+{
+    VipsImage* raw = vips_image_new_from_memory (bytes.data(), bytes.size(), width, height, 4, VIPS_FORMAT_UCHAR);
+    if (raw == nullptr)
+        return nullptr;
+    VipsImage* srgb = nullptr;
+    const int failed = vips_copy (raw, &srgb, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
+    g_object_unref (raw);
+    return failed != 0 ? nullptr : srgb;
+}
+
+const VipsPictures& vipsPictures()
+{
+    static const VipsPictures p = []
+    {
+        VipsPictures made;
+        made.baseBytes = rawBytes (*pictures().base);
+        made.blendBytes = rawBytes (*pictures().blend);
+        made.base = srgbImageOver (made.baseBytes);
+        made.blend = srgbImageOver (made.blendBytes);
+        return made;
+    }();
+    return p;
+}
+
+VipsBlendMode vipsModeOf (const juce::String& mode)
+{
+    static const std::map<juce::String, VipsBlendMode> modes = {
+        { "multiply", VIPS_BLEND_MODE_MULTIPLY },       { "screen", VIPS_BLEND_MODE_SCREEN },
+        { "overlay", VIPS_BLEND_MODE_OVERLAY },         { "hard-light", VIPS_BLEND_MODE_HARD_LIGHT },
+        { "soft-light", VIPS_BLEND_MODE_SOFT_LIGHT },   { "colour-dodge", VIPS_BLEND_MODE_COLOUR_DODGE },
+        { "colour-burn", VIPS_BLEND_MODE_COLOUR_BURN }, { "darken", VIPS_BLEND_MODE_DARKEN },
+    };
+    return modes.at (mode);
+}
+
+// vips_composite2 of the two pictures, its result written into a memory image; false on failure.
+bool compositeIntoMemory (VipsBlendMode mode)
+{
+    const auto& p = vipsPictures();
+    VipsImage* out = nullptr;
+    if (p.base == nullptr || p.blend == nullptr || vips_composite2 (p.base, p.blend, &out, mode, nullptr) != 0)
+        return false;
+    VipsImage* memory = vips_image_new_memory();
+    const bool written = vips_image_write (out, memory) == 0;
+    g_object_unref (out);
+    g_object_unref (memory);
+    return written;
+}
+#endif
+
+void BM_VipsInProcess (benchmark::State& state, juce::String mode)
+{
+#if TW_BENCH_VIPS_IN_PROCESS
+    const VipsBlendMode vipsMode = vipsModeOf (mode);
+    for (auto _ : state)
+    {
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        if (! compositeIntoMemory (vipsMode))
+        {
+            state.SkipWithError (vips_error_buffer());
+            return;
+        }
+        const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
+        auto& best = inProcessBest()[mode];
+        best = best == 0.0 ? ms : juce::jmin (best, ms);
+    }
+    state.counters["best_ms"] = inProcessBest()[mode];
+#else
+    juce::ignoreUnused (mode);
     for (auto _ : state)
     {
     }
-    if (it == peerBest().end() || it->second <= 0.0)
+    state.SkipWithError ("built without libvips (apt-get install libvips-dev)");
+#endif
+}
+
+void BM_Ratio (benchmark::State& state, juce::String mode)
+{
+    const auto it = peerBest().find ("vips_" + mode);
+    const auto inProcess = inProcessBest().find (mode);
+    for (auto _ : state)
+    {
+    }
+    const bool haveCommand = it != peerBest().end() && it->second > 0.0;
+    const bool haveInProcess = inProcess != inProcessBest().end() && inProcess->second > 0.0;
+    if (! haveCommand && ! haveInProcess)
     {
         state.SkipWithError ("no vips time");
         return;
     }
-    state.counters["ours_over_vips"] = ourBest()[mode] / it->second;
+    if (haveCommand)
+        state.counters["ours_over_vips"] = ourBest()[mode] / it->second;
+    if (haveInProcess)
+        state.counters["ours_over_vips_in_process"] = ourBest()[mode] / inProcess->second;
 }
 
 void BM_FillFractalNoise (benchmark::State& state)
@@ -160,6 +272,12 @@ void BM_FillFractalNoise (benchmark::State& state)
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+#if TW_BENCH_VIPS_IN_PROCESS
+    if (VIPS_INIT (argv[0]) != 0)
+        return 1;
+    vips_concurrency_set (1);
+    vips_cache_set_max (0); // every run computes its composite afresh
+#endif
     pictures();
     using Fn = std::function<void (SxImageRgbaBytes&, const SxImageRgbaBytes&, const SxImageRgbaBytes&)>;
     const std::pair<const char*, Fn> modes[] = {
@@ -181,6 +299,10 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations (1);
+        benchmark::RegisterBenchmark ((juce::String ("vips_in_process/") + name).toRawUTF8(), BM_VipsInProcess,
+                                      juce::String (name))
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (3);
     }
     for (const auto& [name, fn] : modes)
         benchmark::RegisterBenchmark ((juce::String ("ratio/") + name).toRawUTF8(), BM_Ratio, juce::String (name))
