@@ -5,6 +5,7 @@
 #include "tools/geometry/SxTransformRows.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace rowstest
@@ -36,6 +37,21 @@ void fillSource (SxImageRgbaBytes& image, int seed, Alphas alphas)
         }
 }
 
+// A transform whose frame maps a true quadrilateral (its far corners pulled apart), so that the
+// mapping's divisions act with large k2 and k3 rather than only by rounding.
+class SkewedTransform : public SxTransform
+{
+public:
+    using SxTransform::SxTransform;
+    void updateCorners() override
+    {
+        SxTransform::updateCorners();
+        corner1.x -= 0.15f * size.x;
+        corner3.y += 0.2f * size.y;
+        storeEdgeFrame (*this, makeEdgeFrame (corner0, corner1, corner2, corner3));
+    }
+};
+
 struct Case
 {
     const char* name;
@@ -45,6 +61,7 @@ struct Case
     Alphas alphas;
     float opacity;
     FloatBox area;
+    bool skewed = false;
 };
 
 // Destinations are 157 x 119: neither a multiple of four nor of eight pixels a row.
@@ -60,18 +77,17 @@ const Case cases[] = {
     { "upright, fractional centre", 77.3f, 58.6f, 100.5f, 70.25f, 0.0, 64, 48, Alphas::mixed, 1.0f, {} },
     { "past the destination's corner", 150, 110, 90, 80, 0.3, 50, 60, Alphas::opaque, 1.0f, {} },
     { "opacity 0 draws nothing", 78, 60, 90, 90, 0.9, 30, 30, Alphas::opaque, 0.0f, {} },
-    { "inside a fractional area",
-      78,
-      60,
-      130,
-      100,
-      -0.7,
-      90,
-      70,
-      Alphas::mixed,
-      0.5f,
-      { 20.5f, 10.25f, 120.75f, 90.0f } },
+    { "in an area", 78, 60, 130, 100, -0.7, 90, 70, Alphas::mixed, 0.5f, { 20.5f, 10.25f, 120.75f, 90.0f } },
+    { "a quadrilateral frame", 75, 55, 110, 80, 0.4, 60, 45, Alphas::mixed, 1.0f, {}, true },
+    { "a quadrilateral frame, opaque", 80, 60, 140, 100, -0.25, 200, 150, Alphas::opaque, 1.0f, {}, true },
 };
+
+std::unique_ptr<SxTransform> transformOf (const Case& c)
+{
+    if (c.skewed)
+        return std::make_unique<SkewedTransform> (SxPoint (c.cx, c.cy), c.orientation, SxPoint (c.w, c.h));
+    return std::make_unique<SxTransform> (SxPoint (c.cx, c.cy), c.orientation, SxPoint (c.w, c.h));
+}
 
 SxImageRgbaBytes drawnAt (Level level, const Case& c)
 {
@@ -79,10 +95,10 @@ SxImageRgbaBytes drawnAt (Level level, const Case& c)
     fillSource (source, 3, c.alphas);
     SxImageRgbaBytes destination (157, 119);
     fillSource (destination, 8, Alphas::mixed);
-    SxTransform t (SxPoint (c.cx, c.cy), c.orientation, SxPoint (c.w, c.h));
+    const auto t = transformOf (c);
     const FloatBox* area = c.area.isEmpty() ? nullptr : &c.area;
     ScopedLevel scoped (level);
-    t.drawImage (destination, source, area, true, true, c.opacity);
+    t->drawImage (destination, source, area, true, true, c.opacity);
     return destination;
 }
 
@@ -102,12 +118,12 @@ using namespace rowstest;
 
 TEST (TransformRows, EveryInstructionSetLevelDrawsTheBytesOfThePerPixelRule)
 {
-    bool rectangular = false, skewedByRounding = false;
+    bool rectangular = false, divided = false;
     for (const Case& c : cases)
     {
-        SxTransform t (SxPoint (c.cx, c.cy), c.orientation, SxPoint (c.w, c.h));
-        t.updateCorners();
-        (t.frameK2 == 0.0f && t.frameK3 == 0.0f ? rectangular : skewedByRounding) = true;
+        const auto t = transformOf (c);
+        t->updateCorners();
+        (t->frameK2 == 0.0f && t->frameK3 == 0.0f ? rectangular : divided) = true;
 
         const SxImageRgbaBytes plain = drawnAt (Level::plain, c);
         SxImageRgbaBytes untouched (157, 119);
@@ -125,5 +141,5 @@ TEST (TransformRows, EveryInstructionSetLevelDrawsTheBytesOfThePerPixelRule)
     }
     // Both forms of the mapping are compared: with and without its divisions.
     EXPECT_TRUE (rectangular);
-    EXPECT_TRUE (skewedByRounding);
+    EXPECT_TRUE (divided);
 }
