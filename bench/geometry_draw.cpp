@@ -1,23 +1,26 @@
 // A 12-megapixel picture drawn through a transform turned by 30 degrees into a 12-megapixel
 // destination (SxTransform::drawImage, bilinear, antialiased), beside OpenCV's warpAffine of the
 // same picture by the same turn (bench/peers/opencv_warp.py, one OpenCV thread, run once through
-// /usr/bin/python3 on byte-for-byte the same picture).
+// /usr/bin/python3 on byte-for-byte the same picture). Our drawing is kept on one thread for the
+// comparison; a second row shows it with its rows shared out over threads as the library does.
 //
 //   build/bench/bench_geometry_draw
 //
 // The peer row carries the peer's best time as manual time; the ratio line at the end compares.
 #include "bench/BenchSupport.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "tools/geometry/SxTransform.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
 constexpr int width = 4000, height = 3000;
-double bestDrawMs = 0.0;
+double bestDrawMs = 0.0, bestThreadedMs = 0.0;
 
 const benchsupport::PeerTimes& peerTimes()
 {
@@ -26,8 +29,13 @@ const benchsupport::PeerTimes& peerTimes()
     return times;
 }
 
-void BM_DrawImageTurned (benchmark::State& state)
+void BM_DrawImageTurned (benchmark::State& state, bool oneThread)
 {
+    // One band, done on the calling thread.
+    std::unique_ptr<sxparallel::ScopedSplitForTests> single;
+    if (oneThread)
+        single = std::make_unique<sxparallel::ScopedSplitForTests> (1, 1);
+    double& best = oneThread ? bestDrawMs : bestThreadedMs;
     const auto& source = benchsupport::peerPicture();
     SxImageRgbaBytes destination (width, height);
     SxTransform transform (SxPoint (width / 2.0f, height / 2.0f), juce::MathConstants<double>::pi / 6.0,
@@ -37,8 +45,8 @@ void BM_DrawImageTurned (benchmark::State& state)
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         transform.drawImage (destination, source, nullptr, true, true, 1.0f);
         const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        bestDrawMs = bestDrawMs > 0.0 ? std::min (bestDrawMs, ms) : ms;
-        state.counters["best_ms"] = bestDrawMs;
+        best = best > 0.0 ? std::min (best, ms) : ms;
+        state.counters["best_ms"] = best;
         benchmark::DoNotOptimize (destination.pixels);
     }
 }
@@ -53,7 +61,10 @@ int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
     benchsupport::peerPicture();
-    benchmark::RegisterBenchmark ("SxTransform::drawImage_bilinear_30deg", BM_DrawImageTurned)
+    benchmark::RegisterBenchmark ("SxTransform::drawImage_bilinear_30deg", BM_DrawImageTurned, true)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (5);
+    benchmark::RegisterBenchmark ("SxTransform::drawImage_bilinear_30deg_threads", BM_DrawImageTurned, false)
         ->Unit (benchmark::kMillisecond)
         ->Iterations (5);
     benchmark::RegisterBenchmark ("opencv_warpAffine_INTER_LINEAR", BM_Peer,
@@ -73,5 +84,8 @@ int main (int argc, char** argv)
     if (bestDrawMs > 0.0 && peer > 0.0)
         std::printf ("%-40s %8.2f ms / %8.2f ms = %5.2fx (aim <= 1.0x)\n", "drawImage 30 deg vs cv2.warpAffine",
                      bestDrawMs, peer, bestDrawMs / peer);
+    if (bestThreadedMs > 0.0)
+        std::printf ("%-40s %8.2f ms (%d threads)\n", "drawImage 30 deg, rows over threads", bestThreadedMs,
+                     sxparallel::threadsForRows (height, width));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "tools/geometry/SxTransform.h"
@@ -138,6 +139,9 @@ TEST (TransformRows, EveryInstructionSetLevelDrawsTheBytesOfThePerPixelRule)
             const SxImageRgbaBytes fast = drawnAt (level, c);
             EXPECT_EQ (firstDifference (fast, plain), "") << c.name << ", level " << (int) level;
         }
+        // Rows shared out over threads, in bands that cut through the tiles.
+        sxparallel::ScopedSplitForTests split (5, 3);
+        EXPECT_EQ (firstDifference (drawnAt (Level::avx512, c), plain), "") << c.name << ", in bands";
     }
     // Both forms of the mapping are compared: with and without its divisions.
     EXPECT_TRUE (rectangular);

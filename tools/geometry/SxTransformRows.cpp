@@ -1,5 +1,6 @@
 #include "tools/geometry/SxTransformRows.h"
 #include "imagecore/pixels/SxBilinear.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
@@ -386,31 +387,11 @@ bool processorHasAvx512() noexcept
     static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
     return available;
 }
-} // namespace
-
-void limitInstructionSets (Level highest) noexcept
+// Rows yBegin .. yEnd - 1 in tiles of 64 x 64 pixels, by the given form.
+void drawTiles (const ImageRows& rows, Level level, int xBegin, int xEnd, int yBegin, int yEnd) noexcept
 {
-    highestAllowedLevel.store ((int) highest, std::memory_order_relaxed);
-}
-
-Level currentLevel() noexcept
-{
-    const int allowed = highestAllowedLevel.load (std::memory_order_relaxed);
-    if (allowed >= (int) Level::avx512 && processorHasAvx512() && processorHasAvx2())
-        return Level::avx512;
-    if (allowed >= (int) Level::avx2 && processorHasAvx2())
-        return Level::avx2;
-    return allowed >= (int) Level::sse2 ? Level::sse2 : Level::plain;
-}
-
-void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int yEnd) noexcept
-{
-    Level level = currentLevel();
-    // The vector forms offset the source's pixels in 32 bits.
-    if (level >= Level::avx2 && (juce::int64) rows.source->width * rows.source->height > INT_MAX)
-        level = Level::sse2;
-    const bool isRectangle = rows.frame.rectangular();
     constexpr int tileSize = 64;
+    const bool isRectangle = rows.frame.rectangular();
     for (int top = yBegin; top < yEnd; top += tileSize)
     {
         const int bottom = std::min (yEnd, top + tileSize);
@@ -433,5 +414,35 @@ void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int 
             }
         }
     }
+}
+} // namespace
+
+void limitInstructionSets (Level highest) noexcept
+{
+    highestAllowedLevel.store ((int) highest, std::memory_order_relaxed);
+}
+
+Level currentLevel() noexcept
+{
+    const int allowed = highestAllowedLevel.load (std::memory_order_relaxed);
+    if (allowed >= (int) Level::avx512 && processorHasAvx512() && processorHasAvx2())
+        return Level::avx512;
+    if (allowed >= (int) Level::avx2 && processorHasAvx2())
+        return Level::avx2;
+    return allowed >= (int) Level::sse2 ? Level::sse2 : Level::plain;
+}
+
+void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int yEnd)
+{
+    if (xEnd <= xBegin || yEnd <= yBegin)
+        return;
+    Level level = currentLevel();
+    // The vector forms offset the source's pixels in 32 bits.
+    if (level >= Level::avx2 && (juce::int64) rows.source->width * rows.source->height > INT_MAX)
+        level = Level::sse2;
+    // Every pixel is its own, so bands of rows may go to other threads without changing a byte.
+    sxparallel::forRowBands (yEnd - yBegin, xEnd - xBegin,
+                             [&] (int firstRow, int endRow)
+                             { drawTiles (rows, level, xBegin, xEnd, yBegin + firstRow, yBegin + endRow); });
 }
 } // namespace sxtransformrows

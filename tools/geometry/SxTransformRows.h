@@ -50,8 +50,9 @@ struct ImageRows
 // Draws the destination's pixels xBegin .. xEnd - 1 of rows yBegin .. yEnd - 1. Each pixel is done
 // on its own, so they are taken in tiles: a turned picture's samples for one tile come from a few
 // neighbouring source rows, where a whole destination row would step through a new source row
-// every pixel or two (and through as many memory pages).
-void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int yEnd) noexcept;
+// every pixel or two (and through as many memory pages). Large pictures share their rows out over
+// a few threads (sxparallel::forRowBands).
+void drawBilinear (const ImageRows& rows, int xBegin, int xEnd, int yBegin, int yEnd);
 
 // The forms, from the plain per-pixel rule up. The rows take the highest the processor has.
 enum class Level
