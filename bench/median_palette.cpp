@@ -7,7 +7,7 @@
 // library's byte order. A photograph quantised as the Pop look does shows the few-values path
 // beside the histogram filter it replaces there.
 #include "bench/BenchSupport.h"
-#include "effects/MedianFilter.h"
+#include "imagecore/pixels/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/pixels/SxImage.h"
 

@@ -1,7 +1,7 @@
 #include "effects/GrungeLooks.h"
 #include "effects/EffectRegistry.h"
 #include "effects/LayerCallback.h"
-#include "effects/MedianFilter.h"
+#include "imagecore/pixels/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"

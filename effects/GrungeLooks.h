@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 #include "effects/Grunge.h"
-#include "effects/MedianFilter.h"
+#include "imagecore/pixels/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include <functional>
 #include <vector>

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes effects/MedianNetworks.inc: the selection networks of the small-radius median.
+"""Writes imagecore/pixels/MedianNetworks.inc: the selection networks of the small-radius median.
 
 Each network takes the (2r + 1) x (2r + 1) window of a pixel byte whose columns are already sorted
 (rank l of column j) and returns its median with minimum and maximum steps only. It starts from
@@ -8,7 +8,7 @@ above any byte), drops every comparator that can never exchange its inputs when 
 sorted (tried on every 0/1 window with sorted columns, which decides it for all byte values), and
 keeps only the steps the median output depends on.
 
-Run with Debian's python3 (numpy): python3 scripts/make_median_networks.py > effects/MedianNetworks.inc
+Run with Debian's python3 (numpy): python3 scripts/make_median_networks.py > imagecore/pixels/MedianNetworks.inc
 """
 import itertools
 import sys

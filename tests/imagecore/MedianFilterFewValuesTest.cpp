@@ -1,4 +1,4 @@
-#include "effects/MedianFilter.h"
+#include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxParallelRows.h"
 

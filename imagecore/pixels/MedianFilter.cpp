@@ -1,5 +1,5 @@
-#include "effects/MedianFilter.h"
-#include "effects/MedianHistogramScan.h"
+#include "imagecore/pixels/MedianFilter.h"
+#include "imagecore/pixels/MedianHistogramScan.h"
 
 #include <algorithm>
 #include <atomic>

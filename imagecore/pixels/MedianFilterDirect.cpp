@@ -1,4 +1,4 @@
-#include "effects/MedianFilter.h"
+#include "imagecore/pixels/MedianFilter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,7 +60,7 @@ struct UnalignedOf<Bytes64>
 
 #define TW_MEDIAN_INLINE inline __attribute__ ((always_inline))
 
-#include "effects/MedianNetworks.inc"
+#include "imagecore/pixels/MedianNetworks.inc"
 
 // 3 x 3 from sorted columns: the median is the median of the largest column minimum, the median
 // column median and the smallest column maximum.
