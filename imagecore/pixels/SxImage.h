@@ -372,6 +372,38 @@ public:
     // Packed form: alpha kept, L* x 2.55, a* + 128, b* + 128 clamped and truncated. The destination
     // may be this image.
     void toLabBytes (SxImageRgbaBytes& destination) const noexcept;
+    // Tone forms of the effect library (fxlib/FxTone.cpp). Brightness a and contrast c lie in -1..1,
+    // 0 meaning no change.
+    // The source through the proportional brightness and the contrast curve into this image at the
+    // same positions; alpha kept. The area (null: the whole source) is clipped on a copy to the
+    // source and to this image.
+    void brightnessContrast (const SxImageRgbaBytes& source, float brightness, float contrast, const FloatBox* area);
+    // The source's soft light under its own blurred, inverted grey (lifts shadows, lowers highlights),
+    // over the common area of the two images.
+    void softLightInvertedBlur (const SxImageRgbaBytes& source);
+    // Hue byte of every pixel moved by shift * 100, wrapping through its low 8 bits.
+    void shiftHue (float shift);
+    // Every colour byte v becomes (v / 255)^exponent * 255, truncated; alpha kept.
+    void applyGamma (float exponent);
+
+    //==========================================================================
+    // Levels and luminance masks (fxlib/FxLevels.cpp).
+    // Red, green and blue of every pixel of the box (null: the whole image; kept inside the image)
+    // whose alpha is not 0 through the levels table; alpha never changes.
+    void levels (int black, int white, float gamma, float mix, const FloatBox* box);
+    // One mask byte per pixel of the common area: 255 for brightness (r + g + b) / 3 in low..high,
+    // falling to 0 over feather levels on either side.
+    void lumaRangeMask (SxImageAlphaByte& mask, int low, int high, int feather) const;
+    // The same for the band low <= brightness < high, whose upper feather starts at high itself.
+    void lumaBandMask (SxImageAlphaByte& mask, int low, int high, int feather) const;
+
+    //==========================================================================
+    // Masked composites (fxlib/FxMaskedComposites.cpp); this image is the destination and is never
+    // written outside its bounds.
+    void blendDodgeBurnGreyMasked (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
+                                   const SxImageAlphaByte& mask, float strength);
+    void blendMultiplySquaredMasked (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
+                                     const SxImageAlphaByte& mask, float amount, const FloatBox* box);
 
     //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).
@@ -519,6 +551,16 @@ public:
     // clipped on a copy) becomes the weighted grey clamp(trunc(R wR + G wG + B wB)) of the source
     // pixel at the same place (0 outside the source).
     void setWeightedGrey (const SxImageRgbaBytes& source, float wR, float wG, float wB, const FloatBox* area);
+
+    // Defined by the effect library (fxlib/FxTone.cpp): every byte of the source through the
+    // proportional brightness and the contrast curve into this image at the same position (over
+    // the common area).
+    void brightnessContrast (const SxImageAlphaByte& source, float brightness, float contrast);
+    // Every byte v becomes (v / 255)^exponent * 255, truncated.
+    void applyGamma (float exponent);
+    // Defined by the effect library (fxlib/FxLevels.cpp): every non-zero byte of the box (null: the
+    // whole image; kept inside the image) through the levels table; zeros stay 0.
+    void levels (int black, int white, float gamma, float mix, const FloatBox* box);
 
     //==========================================================================
     // Defined by the effect library's blurs (fxlib/blur/FxBoxBlurs.cpp).
