@@ -43,3 +43,4 @@ void registerSketchOperations (FxDemoRegistry& registry);
 void registerBlurOperations (FxDemoRegistry& registry);
 void registerShadingOperations (FxDemoRegistry& registry);
 void registerCurveOperations (FxDemoRegistry& registry);
+void registerToneOperations (FxDemoRegistry& registry);

@@ -99,6 +99,7 @@ int run (const juce::StringArray& args)
     registerBlurOperations (registry);
     registerShadingOperations (registry);
     registerCurveOperations (registry);
+    registerToneOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
