@@ -1,8 +1,10 @@
 #include "fxlib/FxLevels.h"
 #include "fxlib/FxAreaRows.h"
+#include "fxlib/FxColourCurve.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -63,20 +65,14 @@ void SxImageRgbaBytes::levels (int black, int white, float gamma, float mix, con
     if (rows.isEmpty())
         return;
     const auto t = levelsTable (black, white, gamma, mix);
-    juce::uint32 red[256], green[256], blue[256];
-    for (int i = 0; i < 256; ++i)
-    {
-        red[i] = (juce::uint32) t[(size_t) i] << 8;
-        green[i] = (juce::uint32) t[(size_t) i] << 16;
-        blue[i] = (juce::uint32) t[(size_t) i] << 24;
-    }
+    const auto curve = std::make_unique<fxcurve::ColourBytesCurve> (t.data());
     for (int y = rows.top; y <= rows.bottom; ++y)
     {
         juce::uint32* row = getLinePointer (y);
         for (int x = rows.left; x <= rows.right; ++x)
         {
             const juce::uint32 w = row[x];
-            const juce::uint32 mapped = (w & 0xffu) | red[(w >> 8) & 0xffu] | green[(w >> 16) & 0xffu] | blue[w >> 24];
+            const juce::uint32 mapped = curve->apply (w);
             row[x] = (w & 0xffu) != 0 ? mapped : w; // transparent pixels keep even their colour bytes
         }
     }

@@ -1,6 +1,7 @@
 #include "fxlib/FxTone.h"
 #include "fxlib/FxAreaRows.h"
 #include "fxlib/FxBlendModes.h"
+#include "fxlib/FxColourCurve.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>
@@ -89,26 +90,7 @@ void buildImageCurve (ToneTable& curve, float a, float c, bool additive) noexcep
     }
 }
 
-// The table moved into each colour byte's place of a pixel word, so a pixel costs three look-ups
-// and no shifts of the results.
-struct ColourCurve
-{
-    juce::uint32 red[256], green[256], blue[256];
-
-    explicit ColourCurve (const ToneTable& t) noexcept
-    {
-        for (int i = 0; i < 256; ++i)
-        {
-            red[i] = (juce::uint32) t[i] << 8;
-            green[i] = (juce::uint32) t[i] << 16;
-            blue[i] = (juce::uint32) t[i] << 24;
-        }
-    }
-    juce::uint32 apply (juce::uint32 w) const noexcept
-    {
-        return (w & 0xffu) | red[(w >> 8) & 0xffu] | green[(w >> 16) & 0xffu] | blue[w >> 24];
-    }
-};
+using ColourCurve = fxcurve::ColourBytesCurve;
 
 // Every pixel of the rows through the curve, read from source and written to destination at the
 // same place. The rows must lie inside both images.
