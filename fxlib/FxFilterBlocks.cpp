@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,83 @@ void medianKeepingAlpha (const SxImageRgbaBytes& source, SxImageRgbaBytes& desti
     };
     medianFilterRgba (source, destination, r, restoreAlpha);
 }
+
+constexpr juce::int64 streamedPixels = 1 << 20;
+
+// True when every pixel has the first pixel's alpha (an opaque photograph): the median of the
+// alpha bytes is then that alpha, so the looks' filter of all four bytes gives the result as it is.
+bool alphaIsUniform (const SxImageRgbaBytes& image) noexcept
+{
+    const size_t count = (size_t) image.width * (size_t) image.height;
+    const juce::uint32 first = image.pixels[0] & 0xffu;
+    const __m128i mask = _mm_set1_epi32 (0xff), wanted = _mm_set1_epi32 ((int) first);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i same = _mm_set1_epi32 (-1);
+        for (int k = 0; k < 16; k += 4)
+        {
+            const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (image.pixels + i + k));
+            same = _mm_and_si128 (same, _mm_cmpeq_epi32 (_mm_and_si128 (v, mask), wanted));
+        }
+        if (_mm_movemask_epi8 (same) != 0xffff)
+            return false;
+    }
+    for (; i < count; ++i)
+        if ((image.pixels[i] & 0xffu) != first)
+            return false;
+    return true;
+}
+
+// out = the filtered colour bytes with the source's alpha; with streamed, the aligned middle of
+// the row is written past the caches.
+void storeWithSourceAlpha (const juce::uint32* filtered, const juce::uint32* in, juce::uint32* out, int width,
+                           bool streamed) noexcept
+{
+    int x = 0;
+    if (streamed)
+    {
+        for (; x < width && (reinterpret_cast<std::uintptr_t> (out + x) & 15u) != 0; ++x)
+            out[x] = (filtered[x] & 0xffffff00u) | (in[x] & 0xffu);
+        const __m128i colour = _mm_set1_epi32 ((int) 0xffffff00u), alpha = _mm_set1_epi32 (0xff);
+        for (; x + 4 <= width; x += 4)
+        {
+            const __m128i f = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (filtered + x));
+            const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x));
+            _mm_stream_si128 (reinterpret_cast<__m128i*> (out + x),
+                              _mm_or_si128 (_mm_and_si128 (f, colour), _mm_and_si128 (a, alpha)));
+        }
+    }
+    for (; x < width; ++x)
+        out[x] = (filtered[x] & 0xffffff00u) | (in[x] & 0xffu);
+}
+
+// The small-radius median through bands of rows: each band is filtered with its r rows of context
+// above and below into a scratch buffer that stays in the cache, and its rows are stored with the
+// source's alpha in the same pass. A band's context rows give exactly the windows the whole image
+// would (at the image's own edges the rows repeat as they do there), so the bytes are those of
+// the whole-image filter. source and destination are different images of one size.
+void directMedianInBands (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int r)
+{
+    constexpr int bandRows = 32;
+    const int width = source.width, height = source.height;
+    const int step = width * 4;
+    std::vector<juce::uint32> scratch ((size_t) (bandRows + 2 * r) * (size_t) width);
+    // A destination far larger than the caches is not read again soon: its rows bypass them.
+    const bool streamed = (juce::int64) width * height >= streamedPixels;
+    for (int y0 = 0; y0 < height; y0 += bandRows)
+    {
+        const int y1 = std::min (height, y0 + bandRows);
+        const int top = std::max (0, y0 - r), bottom = std::min (height, y1 + r);
+        medianFilterDirect (reinterpret_cast<const uint8_t*> (source.getLinePointer (top)),
+                            reinterpret_cast<uint8_t*> (scratch.data()), width, bottom - top, step, step, r, 4);
+        for (int y = y0; y < y1; ++y)
+            storeWithSourceAlpha (scratch.data() + (size_t) (y - top) * (size_t) width, source.getLinePointer (y),
+                                  destination.getLinePointer (y), width, streamed);
+    }
+    if (streamed)
+        _mm_sfence();
+}
 } // namespace
 
 void squareMedianRgb (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius)
@@ -64,7 +143,12 @@ void squareMedianRgb (const SxImageRgbaBytes& source, SxImageRgbaBytes& destinat
     const int window = std::min (r, kMedianMaxRadius);
     if (source.width == destination.width && source.height == destination.height)
     {
-        medianKeepingAlpha (source, destination, window);
+        if (alphaIsUniform (source))
+            medianFilterRgba (source, destination, window);
+        else if (&source != &destination && window >= 1 && window <= kMedianDirectMaxRadius)
+            directMedianInBands (source, destination, window);
+        else
+            medianKeepingAlpha (source, destination, window);
         return;
     }
     SxImageRgbaBytes whole (source.width, source.height);

@@ -78,32 +78,52 @@ bool writeOpenCvMedians (const juce::File& folder, const std::vector<int>& radii
     return child.getExitCode() == 0 && folder.getChildFile ("in.raw").existsAsFile();
 }
 
-std::unique_ptr<SxImageRgbaBytes> fromBgr (const juce::MemoryBlock& bytes, int width, int height)
+// The pixels of OpenCV's blue, green, red bytes, with varying alpha or opaque.
+std::unique_ptr<SxImageRgbaBytes> fromBgr (const juce::MemoryBlock& bytes, int width, int height, bool opaque)
 {
     auto image = std::make_unique<SxImageRgbaBytes> (width, height);
     const auto* p = static_cast<const juce::uint8*> (bytes.getData());
     for (int i = 0; i < width * height; ++i)
-        image->pixels[i] = sxpixel::makeWord ((i * 7) & 255, p[3 * i + 2], p[3 * i + 1], p[3 * i]);
+        image->pixels[i] = sxpixel::makeWord (opaque ? 255 : (i * 7) & 255, p[3 * i + 2], p[3 * i + 1], p[3 * i]);
     return image;
 }
 } // namespace
 
 TEST (FilterBlocks, SquareMedianEqualsABruteForceMedian)
 {
-    const auto source = texturedFixture (41, 29);
-    for (const float radius : { 1.0f, 2.0f, 2.5f, 3.0f })
-    {
-        const int r = (int) std::lround (radius);
-        SxImageRgbaBytes out (41, 29);
-        squareMedianRgb (*source, out, radius);
-        for (int y = 0; y < 29; ++y)
-            for (int x = 0; x < 41; ++x)
-                ASSERT_EQ (out.getPixel (x, y), bruteMedian (*source, x, y, r)) << radius << " at " << x << "," << y;
+    // Tall enough for several bands of rows; with varying alpha and with one alpha everywhere (as
+    // an opaque photograph has).
+    const int width = 41, height = 101;
+    const auto varying = texturedFixture (width, height);
+    auto uniform = std::make_unique<SxImageRgbaBytes> (*varying);
+    for (int i = 0; i < width * height; ++i)
+        uniform->pixels[i] = (uniform->pixels[i] & 0xffffff00u) | 200u;
+    for (const auto* source : { varying.get(), uniform.get() })
+        for (const float radius : { 1.0f, 2.0f, 2.5f, 3.0f, 4.0f })
+        {
+            const int r = (int) std::lround (radius);
+            SxImageRgbaBytes out (width, height);
+            squareMedianRgb (*source, out, radius);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ (out.getPixel (x, y), bruteMedian (*source, x, y, r))
+                        << radius << " at " << x << "," << y;
 
-        SxImageRgbaBytes inPlace (*source);
-        squareMedianRgb (inPlace, inPlace, radius);
-        EXPECT_TRUE (inPlace.hasSamePixels (out)) << radius;
-    }
+            SxImageRgbaBytes inPlace (*source);
+            squareMedianRgb (inPlace, inPlace, radius);
+            EXPECT_TRUE (inPlace.hasSamePixels (out)) << radius;
+        }
+}
+
+TEST (FilterBlocks, SquareMedianOfAMegapixelEqualsABruteForceMedian)
+{
+    // Large pictures take another store of their rows.
+    const auto source = texturedFixture (1030, 1020);
+    SxImageRgbaBytes out (1030, 1020);
+    squareMedianRgb (*source, out, 1.0f);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            ASSERT_EQ (out.getPixel (x, y), bruteMedian (*source, x, y, 1)) << x << "," << y;
 }
 
 TEST (FilterBlocks, SquareMedianCopiesWithoutAWindow)
@@ -146,18 +166,21 @@ TEST (FilterBlocks, SquareMedianEqualsOpenCvOnAPhotograph)
     juce::MemoryBlock input;
     ASSERT_TRUE (folder.getChildFile ("in.raw").loadFileAsData (input));
     ASSERT_EQ (input.getSize(), (size_t) width * height * 3);
-    const auto photo = fromBgr (input, width, height);
-    for (const int r : radii)
+    for (const bool opaque : { false, true })
     {
-        juce::MemoryBlock expectedBytes;
-        ASSERT_TRUE (folder.getChildFile ("median" + juce::String (r) + ".raw").loadFileAsData (expectedBytes));
-        const auto expected = fromBgr (expectedBytes, width, height); // alpha as the photo's
-        SxImageRgbaBytes out (width, height);
-        squareMedianRgb (*photo, out, (float) r);
-        int differences = 0;
-        for (int i = 0; i < width * height; ++i)
-            differences += out.pixels[i] != expected->pixels[i] ? 1 : 0;
-        EXPECT_EQ (differences, 0) << "radius " << r;
+        const auto photo = fromBgr (input, width, height, opaque);
+        for (const int r : radii)
+        {
+            juce::MemoryBlock expectedBytes;
+            ASSERT_TRUE (folder.getChildFile ("median" + juce::String (r) + ".raw").loadFileAsData (expectedBytes));
+            const auto expected = fromBgr (expectedBytes, width, height, opaque); // alpha as the photo's
+            SxImageRgbaBytes out (width, height);
+            squareMedianRgb (*photo, out, (float) r);
+            int differences = 0;
+            for (int i = 0; i < width * height; ++i)
+                differences += out.pixels[i] != expected->pixels[i] ? 1 : 0;
+            EXPECT_EQ (differences, 0) << "radius " << r << (opaque ? ", opaque" : "");
+        }
     }
     folder.deleteRecursively();
 }
