@@ -6,6 +6,7 @@
 #include <JuceHeader.h>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 

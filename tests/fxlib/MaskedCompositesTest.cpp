@@ -3,6 +3,7 @@
 #include "fxlib/FxMaskedComposites.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>

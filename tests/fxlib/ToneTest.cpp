@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
