@@ -5,6 +5,10 @@
 // the mask blur, the screen union of two masks (screenAlphaMask) and the small utilities (minInt,
 // maxInt, getNumberOfCpus). The contract tests in tests/fxlib/ServicesContractTest.cpp pin the
 // behaviour these libraries rely on.
+// the mask blur, the square median of all four bytes (medianFilterRgba, with its rows-done
+// callback and the direct small-radius form) and the small utilities (minInt, maxInt,
+// getNumberOfCpus). The contract tests in
+// tests/fxlib/ServicesContractTest.cpp pin the behaviour these libraries rely on.
 //
 // Names across the library. Some services are known by other names in older descriptions of this
 // library; the owning code's names are the only ones, and no second name exists for any of them:
@@ -21,6 +25,7 @@
 #include "imagecore/pixels/FloatPlane.h"
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/MaskScreen.h"
+#include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -221,4 +222,34 @@ TEST (ServicesContract, ScreenAlphaMask)
     EXPECT_TRUE (sameMask (c, a));
     screenAlphaMask (c, full, nullptr);
     EXPECT_TRUE (sameMask (c, full));
+TEST (ServicesContract, MedianOfAllFourBytes)
+{
+    // Every byte, alpha included, is the median of its channel over the window, the edge rows and
+    // columns repeating; the rows-done callback covers every row once, after its median.
+    SxImageRgbaBytes image (5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            image.setPixel (makeWord (10 * x, 7 * y, x == 2 && y == 1 ? 250 : 60, (x * y) % 3 * 100), x, y);
+    SxImageRgbaBytes out (5, 4);
+    std::vector<int> seen (4, 0);
+    medianFilterRgba (image, out, 1,
+                      [&] (int first, int end)
+                      {
+                          for (int y = first; y < end; ++y)
+                              ++seen[(size_t) y];
+                      });
+    EXPECT_EQ (seen, std::vector<int> (4, 1));
+    // (0, 0): alpha over columns 0, 0, 1 -> 0, 0, 10; red over rows 0, 0, 1 -> 0, 0, 7; the lone 250
+    // is gone; blue: products of column and row, all 0 but one.
+    EXPECT_EQ (out.getPixel (0, 0), makeWord (0, 0, 60, 0));
+    EXPECT_EQ (out.getPixel (2, 1), makeWord (20, 7, 60, 0)); // blue 0, 0, 0, 100, 200, 0, 200, 100, 0
+
+    SxImageRgbaBytes same (image);
+    medianFilterRgba (same, same, 1);
+    EXPECT_TRUE (same.hasSamePixels (out));
+    // The direct form gives the image form's bytes.
+    SxImageRgbaBytes direct (5, 4);
+    ASSERT_TRUE (medianFilterDirect (reinterpret_cast<const uint8_t*> (image.pixels),
+                                     reinterpret_cast<uint8_t*> (direct.pixels), 5, 4, 20, 20, 1, 4));
+    EXPECT_TRUE (direct.hasSamePixels (out));
 }
