@@ -2,12 +2,9 @@
 // What the effect and geometry libraries use of the image core, in one place: the image buffers,
 // boxes and planes, the single-pixel rules (blendColourOver, blendPixelOver, lerpColour), the
 // random sources (randomFloatAt, seedGlobalRandom, nextGlobalRandomFloat, randomFloat, crtRand),
-// the mask blur, the screen union of two masks (screenAlphaMask) and the small utilities (minInt,
-// maxInt, getNumberOfCpus). The contract tests in tests/fxlib/ServicesContractTest.cpp pin the
-// behaviour these libraries rely on.
-// the mask blur, the square median of all four bytes (medianFilterRgba, with its rows-done
-// callback and the direct small-radius form) and the small utilities (minInt, maxInt,
-// getNumberOfCpus). The contract tests in
+// the mask blur, the screen union of two masks (screenAlphaMask), the square median of all four
+// bytes (medianFilterRgba, with its rows-done callback and the direct small-radius form) and the
+// small utilities (minInt, maxInt, getNumberOfCpus). The contract tests in
 // tests/fxlib/ServicesContractTest.cpp pin the behaviour these libraries rely on.
 //
 // Names across the library. Some services are known by other names in older descriptions of this

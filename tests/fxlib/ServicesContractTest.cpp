@@ -222,6 +222,8 @@ TEST (ServicesContract, ScreenAlphaMask)
     EXPECT_TRUE (sameMask (c, a));
     screenAlphaMask (c, full, nullptr);
     EXPECT_TRUE (sameMask (c, full));
+}
+
 TEST (ServicesContract, MedianOfAllFourBytes)
 {
     // Every byte, alpha included, is the median of its channel over the window, the edge rows and
