@@ -386,8 +386,7 @@ public:
     // Every colour byte v becomes (v / 255)^exponent * 255, truncated; alpha kept.
     void applyGamma (float exponent);
 
-    //==========================================================================
-    // Levels and luminance masks (fxlib/FxLevels.cpp).
+    //===================================================================    // Levels and luminance masks (fxlib/FxLevels.cpp).
     // Red, green and blue of every pixel of the box (null: the whole image; kept inside the image)
     // whose alpha is not 0 through the levels table; alpha never changes.
     void levels (int black, int white, float gamma, float mix, const FloatBox* box);
@@ -404,6 +403,17 @@ public:
                                    const SxImageAlphaByte& mask, float strength);
     void blendMultiplySquaredMasked (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
                                      const SxImageAlphaByte& mask, float amount, const FloatBox* box);
+=======
+    // Local histogram equalisation (fxlib/hefilter/). Called on the destination, which may be the
+    // source: each pixel's luminance becomes its standing among the luminances of a window around it
+    // (window 0..1 of the longer side, plus a margin), the colour rebuilt around it. flatness 1 is
+    // classic equalisation, lower values a power curve; terms * 15 harmonics; smoothing damps the
+    // higher ones; passThrough keeps that share of the pixel's own luminance. Alpha is untouched.
+    void localHistogramEqualize (const SxImageRgbaBytes& source, float window, float flatness, float terms,
+                                 float smoothing, float passThrough);
+    // One luminance byte a pixel (0.212671 R + 0.71516 G + 0.072169 B, truncated) into plane, which is
+    // resized to width * height; returns that count.
+    int luminanceBytes (std::vector<juce::uint8>& plane) const;
 
     //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).

@@ -1,0 +1,686 @@
+// The equalisation's image side: luminance plane, fixed-point term loop and colour output.
+#include "fxlib/hefilter/HeFilter.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr double heFieldFullScale = 255.0 * 8388608.0; // 255 * 2^23
+
+// Arithmetic shift by a signed amount (right for positive).
+inline juce::int32 heShiftSigned (juce::int32 v, int amount) noexcept
+{
+    return amount >= 0 ? (v >> amount) : (juce::int32) ((juce::uint32) v << -amount);
+}
+
+// trunc(v + 0.5) limited to a byte.
+inline int heRoundToByte (double v) noexcept
+{
+    const double t = std::trunc (v + 0.5);
+    return t <= 0.0 ? 0 : (t >= 255.0 ? 255 : (int) t);
+}
+
+inline int heClampByte (int v) noexcept
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+inline juce::uint32 heWithColour (juce::uint32 pixel, int r, int g, int b) noexcept
+{
+    return (pixel & 0xffu) | ((juce::uint32) heClampByte (r) << 8) | ((juce::uint32) heClampByte (g) << 16) |
+           ((juce::uint32) heClampByte (b) << 24);
+}
+
+// Largest luminance of chromaticity (x, y) that the limiting primary allows, per sector.
+enum class HeGamutSector
+{
+    red,
+    green,
+    blue
+};
+
+HeGamutSector heGamutSector (double x, double y)
+{
+    const double dx = x - 0.3128, dy = y - 0.329;
+    if (y > 0.329)
+        return (x > 0.3128 && dy < dx * 0.176247 / 0.106519) ? HeGamutSector::red : HeGamutSector::green;
+    return (dy * 0.008146 / (-0.174805) > dx) ? HeGamutSector::blue : HeGamutSector::red;
+}
+
+int heLargestLuminance (HeGamutSector sector, double x, double y)
+{
+    const double z = 1.0 - x - y;
+    double row = 0.0;
+    if (sector == HeGamutSector::red)
+        row = 3.240479 * x / y - 1.53715 - 0.498535 * z / y;
+    else if (sector == HeGamutSector::green)
+        row = 1.876992 - 0.969256 * x / y + 0.041556 * z / y;
+    else
+        row = 1.057311 * z / y + 0.055648 * x / y - 0.204043;
+    // A row at or below 0 puts no limit on the brightness.
+    if (! (row > 0.0))
+        return 1000000;
+    return (int) std::min (1.0e6, 255.0 / row);
+}
+} // namespace
+
+//==============================================================================
+int SxImageRgbaBytes::luminanceBytes (std::vector<juce::uint8>& plane) const
+{
+    const size_t count = (size_t) std::max (0, width) * (size_t) std::max (0, height);
+    plane.resize (count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::uint32 p = pixels[i];
+        plane[i] = (juce::uint8) heLuminance ((int) ((p >> 8) & 0xffu), (int) ((p >> 16) & 0xffu), (int) (p >> 24));
+    }
+    return (int) count;
+}
+
+void HeFilterPlanes::setWorkLayout (int bytes, int rows, int columns)
+{
+    bytesPerSample = bytes;
+    extraRows = rows;
+    extraColumns = columns;
+}
+
+void HeFilterPlanes::releaseInputPlanes()
+{
+    std::vector<juce::uint8>().swap (luminance);
+    reference = fieldInput = nullptr;
+}
+
+bool HeFilterJob::prepareLuminance()
+{
+    auto& pl = *planes;
+    const auto& source = *images->source;
+    pl.width = source.width;
+    pl.height = source.height;
+    pl.rowLength = source.width;
+    try
+    {
+        source.luminanceBytes (pl.luminance);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    pl.reference = pl.fieldInput = pl.luminance.data();
+    pl.pixelStep = 1;
+    pl.guideU = pl.guideV = nullptr;
+    params->inputKind = 0;
+    params->filterMode = 0;
+    params->twoBytePrecision = false;
+    return true;
+}
+
+bool HeFilterParams::allocateInputPlanes (HeFilterPlanes& planes)
+{
+    try
+    {
+        planes.luminance.assign ((size_t) planes.width * (size_t) planes.height, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    planes.reference = planes.fieldInput = planes.luminance.data();
+    return true;
+}
+
+void HeFilterParams::chooseWorkLayout (HeFilterPlanes& planes) const
+{
+    if (diagnosticMode == 1 || diagnosticMode == 3 || filterMode == 1)
+        planes.setWorkLayout (2, 1, 0);
+    else
+        planes.setWorkLayout (4, 1, 1);
+}
+
+bool HeFilterParams::allocatePlanes (HeFilterPlanes& planes)
+{
+    const size_t count = (size_t) planes.width * (size_t) planes.height;
+    planes.accumulator = nullptr;
+    planes.shown = nullptr;
+    if (diagnosticMode == 0 && accumulatorWanted)
+    {
+        if (! reuseOrReallocate (planes.accumulatorBlock, count, sizeof (juce::int16), 0.9))
+            return false;
+        planes.accumulator = reinterpret_cast<juce::int16*> (planes.accumulatorBlock.data.get());
+        if (count > 0)
+            std::memset (planes.accumulator, 0, count * sizeof (juce::int16));
+        planes.shown = planes.accumulator;
+    }
+    else
+    {
+        try
+        {
+            planes.diagnosticPlane.assign (count, 0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        planes.shown = planes.diagnosticPlane.data();
+    }
+    return true;
+}
+
+void HeFilterParams::releasePlanes (HeFilterPlanes& planes)
+{
+    planes.accumulatorBlock = HeBlock();
+    planes.workBlock = HeBlock();
+    planes.accumulator = nullptr;
+    planes.work = nullptr;
+    std::vector<juce::int16>().swap (planes.diagnosticPlane);
+    planes.shown = nullptr;
+    planes.releaseInputPlanes();
+}
+
+void HeFilterParams::initAccumulator (HeFilterPlanes& planes) const
+{
+    if (diagnosticMode != 0 || planes.accumulator == nullptr)
+        return;
+    const int c =
+        (int) (64.0 * (-(255.0 - 2.0 * (double) inputOffset) * (double) addbackFactor - (double) passThrough * 255.0));
+    const float f = passThrough / 2.0f;
+    const size_t count = (size_t) planes.width * (size_t) planes.height;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float value = (float) (planes.reference[i] * 256) * f + (float) c + (float) planes.accumulator[i];
+        planes.accumulator[i] = (juce::int16) (int) value;
+    }
+}
+
+//==============================================================================
+void HeFilterParams::prepareTermScales (HeFilterTerm& term) const
+{
+    const int k = term.k;
+    const bool windowed = diagnosticMode != 1 && diagnosticMode != 3 && filterMode != 1;
+    int coefficientExponent = 0, addbackExponent = 0;
+    double coefficientMantissa = 0.0, addbackMantissa = 0.0;
+    if (windowed)
+    {
+        const int halfWidth = term.cosinePart != 0 ? cosWidth[k] : sinWidth[k];
+        const int halfHeight = term.cosinePart != 0 ? cosHeight[k] : sinHeight[k];
+        const float area = (float) ((2 * halfWidth + 1) * (2 * halfHeight + 1));
+        int exponent = 0;
+        const double areaMantissa = std::frexp ((double) (1.0f / area), &exponent);
+        term.areaExponent = -exponent;
+        term.inputScale = (float) (areaMantissa * heFieldFullScale);
+        const double tiny = std::ldexp (1.0, -126);
+        coefficientMantissa = std::frexp (a[k] * 255.0 / heFieldFullScale / 16320.0 + tiny, &coefficientExponent);
+        addbackMantissa = std::frexp (b[k] * 255.0 / heFieldFullScale / 16320.0 + tiny, &addbackExponent);
+    }
+    else
+    {
+        term.areaExponent = 0;
+        term.inputScale = 255.0f * 128.0f;
+        coefficientMantissa = std::frexp (a[k] * 255.0 / (255.0 * 128.0) / 16320.0, &coefficientExponent);
+        addbackMantissa = std::frexp (b[k] * 255.0 / (255.0 * 128.0) / 16320.0, &addbackExponent);
+    }
+    double outputScale = coefficientMantissa * 16320.0;
+    double addbackScale = addbackMantissa * 16320.0;
+    term.omega = (2.0 * k - 1.0) * 3.1415927 / 255.0 * (double) prescale * 0.5;
+    int h = coefficientExponent;
+    if (term.cosinePart == 0)
+    {
+        h = std::max (coefficientExponent, addbackExponent);
+        if (coefficientExponent < h)
+            outputScale = std::ldexp (outputScale, coefficientExponent - h);
+        if (addbackExponent < h)
+            addbackScale = std::ldexp (addbackScale, addbackExponent - h);
+    }
+    term.outputExponent = h;
+    term.outputScale = (float) outputScale;
+    term.addbackScale = (float) addbackScale;
+    term.addbackExponent = addbackExponent;
+    term.shift = (windowed ? -22 : -6) - h;
+}
+
+void HeFilterParams::buildInputTables (HeFilterTerm& term, double scale) const
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        const double phase = (i - (double) inputOffset) * term.omega;
+        const double trig = term.cosinePart != 0 ? std::cos (phase) : std::sin (phase);
+        term.table[i] = (int) std::trunc (trig * (double) term.inputScale * scale + 0.5);
+    }
+}
+
+void HeFilterParams::buildOutputTables (HeFilterTerm& term) const
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        const double phase = (i - (double) inputOffset) * term.omega;
+        if (term.cosinePart != 0)
+            term.outputTable[i] = (int) std::trunc (std::sin (phase) * (double) term.outputScale + 0.5);
+        else
+            term.outputTable[i] =
+                (int) std::trunc (0.5 - (std::cos (phase) * (double) term.outputScale - (double) term.addbackScale));
+    }
+}
+
+void mapRowThroughTable (const int* table, int count, const juce::uint8* luminance, juce::int32* out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = table[luminance[i]];
+}
+
+void HeFilterParams::mapThroughInputTable (const HeFilterTerm& term, int count, const juce::uint8* luminance,
+                                           juce::int32* out) const
+{
+    mapRowThroughTable (term.table, count, luminance, out);
+}
+
+void boxFilterTermField (const HeFilterParams& params, const juce::uint8* luminance, HeBlock& work, int width,
+                         int height, HeFilterTerm& term, int halfWidth, int halfHeight,
+                         const std::function<void (int row, const juce::int32* field)>& rowDone)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int w = juce::jlimit (0, (width - 1) / 2, halfWidth);
+    const int h = juce::jlimit (0, (height - 1) / 2, halfHeight);
+
+    // Input tables scaled so that a row sum of 2w + 1 values stays below the full scale.
+    int g = 0;
+    std::frexp ((2.0 * w + 1.0) * (double) term.inputScale / heFieldFullScale, &g);
+    params.buildInputTables (term, std::ldexp (1.0, -g));
+    const int rowShift = term.areaExponent - g;
+
+    // A ring of the 2h + 2 row results the column window needs, one row of table values, and the
+    // running column sums: the memory does not grow with the picture's height.
+    const int ringRows = 2 * h + 2;
+    const size_t rowSamples = (size_t) width;
+    if (! reuseOrReallocate (work, (size_t) (ringRows + 2) * rowSamples, sizeof (juce::int32), 0.9))
+        return;
+    auto* ring = reinterpret_cast<juce::int32*> (work.data.get());
+    juce::int32* values = ring + (size_t) ringRows * rowSamples;
+    juce::int32* columnSums = values + rowSamples;
+
+    const auto filterRow = [&] (int y)
+    {
+        mapRowThroughTable (term.table, width, luminance + (size_t) y * rowSamples, values);
+        juce::int32* out = ring + (size_t) (y % ringRows) * rowSamples;
+        juce::int32 sum = 0;
+        for (int x = 0; x <= 2 * w; ++x)
+            sum += values[x];
+        juce::int32 shifted = heShiftSigned (sum, rowShift);
+        for (int x = 0; x <= w; ++x)
+            out[x] = shifted;
+        for (int x = w + 1; x < width - w; ++x)
+        {
+            sum += values[x + w] - values[x - w - 1];
+            out[x] = heShiftSigned (sum, rowShift);
+        }
+        shifted = heShiftSigned (sum, rowShift);
+        for (int x = std::max (w + 1, width - w); x < width; ++x)
+            out[x] = shifted;
+    };
+
+    std::fill (columnSums, columnSums + rowSamples, 0);
+    for (int y = 0; y <= 2 * h; ++y)
+    {
+        filterRow (y);
+        const juce::int32* row = ring + (size_t) (y % ringRows) * rowSamples;
+        for (size_t x = 0; x < rowSamples; ++x)
+            columnSums[x] += row[x];
+    }
+    int centre = h;
+    for (int y = 0; y < height; ++y)
+    {
+        const int wanted = juce::jlimit (h, height - 1 - h, y);
+        if (wanted > centre)
+        {
+            centre = wanted;
+            filterRow (centre + h);
+            const juce::int32* entering = ring + (size_t) ((centre + h) % ringRows) * rowSamples;
+            const juce::int32* leaving = ring + (size_t) ((centre - h - 1) % ringRows) * rowSamples;
+            for (size_t x = 0; x < rowSamples; ++x)
+                columnSums[x] += entering[x] - leaving[x];
+        }
+        rowDone (y, columnSums);
+    }
+}
+
+void HeFilterParams::filterTermField (HeFilterTerm& term, HeFilterPlanes& planes)
+{
+    const int k = term.k;
+    const int halfWidth = term.cosinePart != 0 ? cosWidth[k] : sinWidth[k];
+    const int halfHeight = term.cosinePart != 0 ? cosHeight[k] : sinHeight[k];
+    buildOutputTables (term);
+    boxFilterTermField (*this, planes.fieldInput, planes.workBlock, planes.width, planes.height, term, halfWidth,
+                        halfHeight,
+                        [&] (int row, const juce::int32* field) { accumulateTerm (term, planes, row, field); });
+}
+
+void HeFilterParams::accumulateTerm (const HeFilterTerm& term, HeFilterPlanes& planes, int row,
+                                     const juce::int32* field) const
+{
+    const size_t offset = (size_t) row * (size_t) planes.width;
+    juce::int16* acc = planes.accumulator + offset;
+    const juce::uint8* reference = planes.reference + offset;
+    const int* table = term.outputTable;
+    const int shift = term.shift;
+    if (shift >= 1)
+    {
+        const juce::int32 half = (juce::int32) 1 << (shift - 1);
+        for (int x = 0; x < planes.width; ++x)
+        {
+            const juce::int32 high = field[x] >> 16;
+            acc[x] = (juce::int16) (acc[x] + ((half + high * table[reference[x]]) >> shift));
+        }
+    }
+    else
+    {
+        for (int x = 0; x < planes.width; ++x)
+        {
+            const juce::int32 high = field[x] >> 16;
+            acc[x] = (juce::int16) (acc[x] + (juce::int32) ((juce::uint32) (high * table[reference[x]]) << -shift));
+        }
+    }
+}
+
+void HeFilterParams::processTerm (HeFilterTerm& term, HeFilterPlanes& planes)
+{
+    if (term.shift >= 32 || term.k > (int) activeTerms)
+        return;
+    if (diagnosticMode != 0)
+    {
+        processDiagnosticTerm (term, planes);
+        return;
+    }
+    if (planes.accumulator == nullptr)
+        return;
+    if (filterMode == 1)
+    {
+        accumulateDiffusedTerm (term, planes);
+        return;
+    }
+    filterTermField (term, planes);
+}
+
+void HeFilterParams::diffuseTermField (const juce::uint8* luminance, juce::int16* field, int width, int height,
+                                       const HeFilterTerm& term, const juce::uint8* guideU, const juce::uint8* guideV,
+                                       int iterations) const
+{
+    const size_t count = (size_t) width * (size_t) height;
+    for (size_t i = 0; i < count; ++i)
+        field[i] = (juce::int16) term.table[luminance[i]];
+    if (width < 3 || height < 3)
+        return;
+    std::vector<juce::int16> previousRow ((size_t) width);
+    // Sweeps alternate from the bottom up and from the top down, each in place with the row already
+    // swept on one side and the original row on the other.
+    for (int n = 0; n < iterations; ++n)
+    {
+        const bool upwards = (n % 2) == 0;
+        const int first = upwards ? height - 2 : 1;
+        const int last = upwards ? 0 : height - 1;
+        const int stepRows = upwards ? -1 : 1;
+        for (int y = first; y != last; y += stepRows)
+        {
+            juce::int16* row = field + (size_t) y * (size_t) width;
+            const juce::int16* above = field + (size_t) (y - 1) * (size_t) width;
+            const juce::int16* below = field + (size_t) (y + 1) * (size_t) width;
+            std::copy (row, row + width, previousRow.begin());
+            for (int x = 1; x < width - 1; ++x)
+            {
+                const size_t i = (size_t) y * (size_t) width + (size_t) x;
+                const int u = guideU != nullptr ? guideU[i] : 127;
+                const int v = 2 * (guideV != nullptr ? guideV[i] : 127) + 1;
+                const int sum = above[x] * v + previousRow[(size_t) x - 1] * (511 - 2 * u) +
+                                previousRow[(size_t) x + 1] * (2 * u + 1) + previousRow[(size_t) x] * 1024 +
+                                below[x] * (512 - v);
+                row[x] = (juce::int16) (sum >> 11);
+            }
+            row[0] = row[1];
+            row[width - 1] = row[width - 2];
+        }
+        std::copy (field + width, field + 2 * (size_t) width, field);
+        std::copy (field + (size_t) (height - 2) * (size_t) width, field + (size_t) (height - 1) * (size_t) width,
+                   field + (size_t) (height - 1) * (size_t) width);
+    }
+}
+
+void HeFilterParams::accumulateDiffusedTerm (const HeFilterTerm& term, HeFilterPlanes& planes) const
+{
+    auto localTerm = term;
+    buildInputTables (localTerm, 1.0);
+    buildOutputTables (localTerm);
+    const size_t count = (size_t) planes.width * (size_t) planes.height;
+    std::vector<juce::int16> field (count);
+    const int iterations = term.cosinePart != 0 ? cosWidth[term.k] : sinWidth[term.k];
+    diffuseTermField (planes.fieldInput, field.data(), planes.width, planes.height, localTerm, planes.guideU,
+                      planes.guideV, iterations);
+    const int shift = term.shift;
+    const juce::int32 half = shift >= 1 ? (juce::int32) 1 << (shift - 1) : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::int32 product = (juce::int32) field[i] * localTerm.outputTable[planes.reference[i]];
+        const juce::int32 added = shift >= 0 ? ((half + product) >> shift) : product;
+        planes.accumulator[i] = (juce::int16) (planes.accumulator[i] + added);
+    }
+}
+
+void HeFilterParams::processDiagnosticTerm (HeFilterTerm& term, HeFilterPlanes& planes)
+{
+    const bool cosineMode = diagnosticMode == 1 || diagnosticMode == 2;
+    if (term.k != termCount || (term.cosinePart != 0) != cosineMode)
+        return;
+    report += formatTermLine (term.k) + "\n";
+    juce::int16* shown = planes.diagnosticPlane.data();
+    if (diagnosticMode == 1 || diagnosticMode == 3)
+    {
+        buildInputTables (term, 1.0);
+        const size_t count = (size_t) planes.width * (size_t) planes.height;
+        for (size_t i = 0; i < count; ++i)
+            shown[i] = (juce::int16) (term.table[planes.fieldInput[i]] >> 1);
+        return;
+    }
+    const int halfWidth = term.cosinePart != 0 ? cosWidth[term.k] : sinWidth[term.k];
+    const int halfHeight = term.cosinePart != 0 ? cosHeight[term.k] : sinHeight[term.k];
+    boxFilterTermField (*this, planes.fieldInput, planes.workBlock, planes.width, planes.height, term, halfWidth,
+                        halfHeight,
+                        [&] (int row, const juce::int32* field)
+                        {
+                            juce::int16* out = shown + (size_t) row * (size_t) planes.width;
+                            for (int x = 0; x < planes.width; ++x)
+                                out[x] = (juce::int16) (field[x] >> 17);
+                        });
+}
+
+//==============================================================================
+bool HeFilterJob::step()
+{
+    auto& p = *params;
+    auto& pl = *planes;
+    auto& im = *images;
+    if (im.currentTerm == 0)
+    {
+        p.checkWindows (pl.width, pl.height);
+        p.initAccumulator (pl);
+        im.currentTerm = (juce::int32) p.firstTerm;
+    }
+    if (im.currentTerm > p.termCount)
+    {
+        im.writeOutput (p, pl);
+        im.currentTerm = 0;
+        return false;
+    }
+    auto& t = *term;
+    t.k = im.currentTerm;
+    if (p.diagnosticMode == 0 && t.k <= (int) p.activeTerms)
+        p.report += p.formatTermLine (t.k) + "\n";
+    t.cosinePart = 1;
+    p.prepareTermScales (t);
+    p.processTerm (t, pl);
+    t.cosinePart = 0;
+    p.prepareTermScales (t);
+    p.processTerm (t, pl);
+    ++im.currentTerm;
+    return true;
+}
+
+//==============================================================================
+int fitLuminanceToGamut (float& x, float& y, int& target, bool adjust)
+{
+    const HeGamutSector sector = heGamutSector (x, y);
+    const int largest = heLargestLuminance (sector, x, y);
+    if (largest >= target)
+        return 0;
+    if (! adjust)
+    {
+        target = largest;
+        return 0;
+    }
+    if (target >= 255)
+    {
+        x = 0.3128f;
+        y = 0.329f;
+        target = 255;
+        return target - largest;
+    }
+    const double dy = 0.329 - (double) y;
+    if (dy == 0.0)
+    {
+        // On the white point's level the line to it is horizontal: go to the white point itself.
+        x = 0.3128f;
+        y = 0.329f;
+        return target - largest;
+    }
+    const double m = (0.3128 - (double) x) / dy;
+    const double o = 255.0 / target;
+    const double xx = x, yy = y;
+    double t = 0.0;
+    if (sector == HeGamutSector::red)
+        t = (3.739014 * xx - 3.739014 * m * yy - 0.498535) / (o - 3.739014 * m + 1.53715 - 0.498535);
+    else if (sector == HeGamutSector::green)
+        t = (1.010812 * m * yy - 1.010812 * xx + 0.041556) / (o + 1.010812 * m - 1.876992 + 0.041556);
+    else
+        t = (1.001663 * m * yy - 1.001663 * xx + 1.057311) / (o + 1.001663 * m + 0.204043 + 1.057311);
+    x = (float) ((t - yy) * m + xx);
+    y = (float) t;
+    return target - largest;
+}
+
+void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& planes)
+{
+    SxImageRgbaBytes& out = *destination;
+    const SxImageRgbaBytes& in = *source;
+    const int width = std::min ({ planes.width, out.width, in.width });
+    const int height = std::min ({ planes.height, out.height, in.height });
+    const juce::int16* shown = planes.shown;
+    if (shown == nullptr)
+        return;
+    const int mode = (int) params.colourMode;
+    for (planes.outputRow = 0; planes.outputRow < height; ++planes.outputRow)
+    {
+        const int y = planes.outputRow;
+        const juce::int16* values = shown + (size_t) y * (size_t) planes.width;
+        const juce::uint32* sourceRow = in.getLinePointer (y);
+        juce::uint32* destinationRow = out.getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+        {
+            const int v = values[x];
+            const juce::uint32 pixel = sourceRow[x];
+            if (params.inputKind != 0)
+            {
+                // Gray output: the value in all three colour bytes.
+                int grey = v >= 16448 ? 255 : (v < -16320 ? 0 : (v + 16320) >> 7);
+                if (params.twoByteOutput)
+                    grey = v >= 16448 ? 255 : (v < -16320 ? 0 : ((2 * v + 32640) >> 8));
+                destinationRow[x] = heWithColour (destinationRow[x], grey, grey, grey);
+                continue;
+            }
+
+            const int r = (int) ((pixel >> 8) & 0xffu), gr = (int) ((pixel >> 16) & 0xffu), bl = (int) (pixel >> 24);
+            int e = (v + 16320) / 128;
+            const bool valid = e >= 0;
+            const int g = std::min (e, 255);
+            const int gValid = valid ? g : 0;
+            int outR = r, outG = gr, outB = bl;
+
+            const bool nearBlack = r < 5.20209854658134 && gr < 1.898288494882264 && bl < 14.356364921226566;
+            if (mode == 4 || (r == gr && gr == bl) || nearBlack)
+            {
+                outR = outG = outB = gValid;
+            }
+            else if (mode >= 0 && mode <= 3)
+            {
+                const int Y = heLuminance (r, gr, bl);
+                const int X = (int) (0.392453 * r + 0.37758 * gr + 0.180423 * bl);
+                const int Z = (int) (0.009334 * r + 0.119193 * gr + 0.950227 * bl);
+                int xPrime = 0, zPrime = 0;
+                if (! valid)
+                {
+                    e = 0;
+                }
+                else if (Y < e)
+                {
+                    const float total = (float) (X + Y + Z);
+                    float cx = (float) X / total, cy = (float) Y / total;
+                    if (fitLuminanceToGamut (cx, cy, e, mode == 0 || mode == 1) != 0)
+                    {
+                        xPrime = (int) ((float) e * cx / cy);
+                        zPrime = (int) ((1.0f - cx - cy) * (float) e / cy);
+                    }
+                    else
+                    {
+                        xPrime = X * e / Y;
+                        zPrime = Z * e / Y;
+                    }
+                }
+                else
+                {
+                    xPrime = X * e / Y;
+                    zPrime = Z * e / Y;
+                }
+                outR = heRoundToByte (3.240479 * xPrime - 1.53715 * e - 0.498535 * zPrime);
+                outG = heRoundToByte (-0.969256 * xPrime + 1.876992 * e + 0.041556 * zPrime);
+                outB = heRoundToByte (0.055648 * xPrime - 0.204043 * e + 1.057311 * zPrime);
+            }
+            else if (mode >= 5 && mode <= 8)
+            {
+                const int A = heLuminance (r, gr, bl);
+                const int dR = r - A, dG = gr - A, dB = bl - A;
+                const int hi = std::max ({ dR, dG, dB });
+                const int lo = std::abs (std::min ({ dR, dG, dB }));
+                const float D = (float) std::min (hi * gValid, (255 - gValid) * lo) /
+                                (float) (std::min (hi * A, lo * (255 - A)) + 1);
+                const auto channel = [&] (int d) { return (int) ((float) d * D + (float) gValid); };
+                if (mode <= 6)
+                {
+                    outR = channel (dR);
+                    outG = channel (dG);
+                    outB = channel (dB);
+                }
+                else
+                {
+                    const float s = (float) (r + gr + bl) / 765.0f;
+                    const float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+                    const auto mixed = [&] (int d)
+                    { return (int) ((float) channel (d) * (1.0f - s8) + (float) gValid * s8); };
+                    outR = mixed (dR);
+                    outG = mixed (dG);
+                    outB = mixed (dB);
+                }
+            }
+
+            if (mode == 1 || mode == 3 || mode == 6 || mode == 8)
+            {
+                const int largest = std::max ({ r, gr, bl });
+                if (largest < 127)
+                {
+                    const float f = (float) (255 - largest) / 255.0f;
+                    const float u = f * f * f;
+                    outR = (int) ((float) outR * (1.0f - u) + (float) gValid * u);
+                    outG = (int) ((float) outG * (1.0f - u) + (float) gValid * u);
+                    outB = (int) ((float) outB * (1.0f - u) + (float) gValid * u);
+                }
+            }
+            destinationRow[x] = heWithColour (destinationRow[x], outR, outG, outB);
+        }
+    }
+}
