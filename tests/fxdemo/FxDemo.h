@@ -44,3 +44,4 @@ void registerBlurOperations (FxDemoRegistry& registry);
 void registerShadingOperations (FxDemoRegistry& registry);
 void registerCurveOperations (FxDemoRegistry& registry);
 void registerToneOperations (FxDemoRegistry& registry);
+void registerEqualizeOperations (FxDemoRegistry& registry);

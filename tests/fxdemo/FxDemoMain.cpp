@@ -100,6 +100,7 @@ int run (const juce::StringArray& args)
     registerShadingOperations (registry);
     registerCurveOperations (registry);
     registerToneOperations (registry);
+    registerEqualizeOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
