@@ -142,6 +142,9 @@ struct HeFilterParams
     void buildOutputTables (HeFilterTerm& term) const;
     void processTerm (HeFilterTerm& term, HeFilterPlanes& planes);
     void filterTermField (HeFilterTerm& term, HeFilterPlanes& planes);
+    // Both parts of one term through one window pass when they share their window; false (nothing
+    // done) when they cannot, and the parts are then processed one by one.
+    bool processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, HeFilterPlanes& planes);
     void mapThroughInputTable (const HeFilterTerm& term, int count, const juce::uint8* luminance,
                                juce::int32* out) const;
     void accumulateTerm (const HeFilterTerm& term, HeFilterPlanes& planes, int row, const juce::int32* field) const;
@@ -248,7 +251,8 @@ int formatArgumentError (std::string& out, const char* prefix, const char* const
 
 // The window box filter of one part: every row of the filtered field (window mean of the input-table
 // values, full scale 255 * 2^23) is handed to rowDone in order. Windows near the edges are the
-// nearest ones lying wholly inside the image; the half-sizes must fit (2w + 1 <= width, 2h + 1 <= height).
+// nearest ones lying wholly inside the image; half-sizes that do not fit (2w + 1 > width or
+// 2h + 1 > height) are limited. Columns are summed first (see HeFilterFields.cpp).
 void boxFilterTermField (const HeFilterParams& params, const juce::uint8* luminance, HeBlock& work, int width,
                          int height, HeFilterTerm& term, int halfWidth, int halfHeight,
                          const std::function<void (int row, const juce::int32* field)>& rowDone);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -274,6 +277,166 @@ void HeFilterParams::mapThroughInputTable (const HeFilterTerm& term, int count, 
     mapRowThroughTable (term.table, count, luminance, out);
 }
 
+namespace
+{
+// The running-sum window filter. Columns are summed first: each column keeps the sum of its 2h + 1
+// table values around the window's centre row (the nearest window lying wholly inside the picture
+// at the top and bottom), updated by one entering and one leaving row as the centre moves, so
+// only two luminance rows are read a row and the cost does not depend on h. The column sums,
+// shifted so that a sum of 2w + 1 of them stays below the full scale, are then summed along the row
+// with the same edge rule, which makes the cost independent of w as well.
+//
+// The column state of up to two parts that share a window (the cosine and sine parts of a term) is
+// kept interleaved, so both are carried through one pass.
+template <int Parts>
+struct HeColumnSums
+{
+    juce::int32* sums = nullptr;    // Parts values a column
+    juce::int32* shifted = nullptr; // the same after the shift
+
+    bool allocate (HeBlock& work, int width)
+    {
+        if (! reuseOrReallocate (work, (size_t) width * Parts * 2, sizeof (juce::int32), 0.9))
+            return false;
+        sums = reinterpret_cast<juce::int32*> (work.data.get());
+        shifted = sums + (size_t) width * Parts;
+        return true;
+    }
+
+    void start (const juce::uint8* luminance, int width, int h, const int* const* tables)
+    {
+        std::fill (sums, sums + (size_t) width * Parts, 0);
+        for (int y = 0; y <= 2 * h; ++y)
+        {
+            const juce::uint8* row = luminance + (size_t) y * (size_t) width;
+            for (int x = 0; x < width; ++x)
+                for (int part = 0; part < Parts; ++part)
+                    sums[x * Parts + part] += tables[part][row[x]];
+        }
+    }
+
+    void move (const juce::uint8* entering, const juce::uint8* leaving, int width, const int* const* tables)
+    {
+        if constexpr (Parts == 2)
+        {
+            const int* first = tables[0];
+            const int* second = tables[1];
+            for (int x = 0; x < width; ++x)
+            {
+                const int in = entering[x], out = leaving[x];
+                sums[2 * x] += first[in] - first[out];
+                sums[2 * x + 1] += second[in] - second[out];
+            }
+        }
+        else
+        {
+            const int* table = tables[0];
+            for (int x = 0; x < width; ++x)
+                sums[x] += table[entering[x]] - table[leaving[x]];
+        }
+    }
+
+    void shift (int width, int amount)
+    {
+        const size_t count = (size_t) width * Parts;
+        if (amount >= 0)
+        {
+            size_t i = 0;
+#if defined(__SSE2__)
+            const __m128i by = _mm_cvtsi32_si128 (amount);
+            for (; i + 4 <= count; i += 4)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (shifted + i),
+                                  _mm_sra_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (sums + i)), by));
+#endif
+            for (; i < count; ++i)
+                shifted[i] = sums[i] >> amount;
+        }
+        else
+            for (size_t i = 0; i < count; ++i)
+                shifted[i] = (juce::int32) ((juce::uint32) sums[i] << -amount);
+    }
+};
+
+// Walks the rows: rowReady (y, column state) once the state holds the window of row y.
+template <int Parts, typename RowReady>
+void heWalkRows (HeColumnSums<Parts>& columns, const juce::uint8* luminance, int width, int height, int h,
+                 const int* const* tables, int columnShift, RowReady&& rowReady)
+{
+    columns.start (luminance, width, h, tables);
+    columns.shift (width, columnShift);
+    int centre = h;
+    for (int y = 0; y < height; ++y)
+    {
+        const int wanted = juce::jlimit (h, height - 1 - h, y);
+        if (wanted > centre)
+        {
+            centre = wanted;
+            columns.move (luminance + (size_t) (centre + h) * (size_t) width,
+                          luminance + (size_t) (centre - h - 1) * (size_t) width, width, tables);
+            columns.shift (width, columnShift);
+        }
+        rowReady (y);
+    }
+}
+
+// One row of both parts folded into the accumulator: acc += ((half + F * T[L]) >> shift) for each
+// part, F the high 16 bits of the part's field, T its output table; the 16-bit sum wraps. pairTable
+// holds the two output tables as the low and high 16 bits of one word, so one load serves both.
+void heAccumulatePairRow (juce::int16* acc, const juce::uint8* reference, const juce::int16* cosineField,
+                          const juce::int16* sineField, const juce::int32* pairTable, int cosineShift, int sineShift,
+                          int width)
+{
+    const juce::int32 cosineHalf = (juce::int32) 1 << (cosineShift - 1);
+    const juce::int32 sineHalf = (juce::int32) 1 << (sineShift - 1);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i cosineRound = _mm_set1_epi32 (cosineHalf), sineRound = _mm_set1_epi32 (sineHalf);
+    const __m128i cosineBy = _mm_cvtsi32_si128 (cosineShift), sineBy = _mm_cvtsi32_si128 (sineShift);
+    const auto lowHalves = [] (__m128i v) { return _mm_srai_epi32 (_mm_slli_epi32 (v, 16), 16); };
+    const auto products = [] (__m128i f, __m128i t, __m128i round, __m128i by, __m128i& first, __m128i& second)
+    {
+        const __m128i lo = _mm_mullo_epi16 (f, t), hi = _mm_mulhi_epi16 (f, t);
+        first = _mm_sra_epi32 (_mm_add_epi32 (_mm_unpacklo_epi16 (lo, hi), round), by);
+        second = _mm_sra_epi32 (_mm_add_epi32 (_mm_unpackhi_epi16 (lo, hi), round), by);
+    };
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m128i t0 = _mm_set_epi32 (pairTable[reference[x + 3]], pairTable[reference[x + 2]],
+                                          pairTable[reference[x + 1]], pairTable[reference[x]]);
+        const __m128i t1 = _mm_set_epi32 (pairTable[reference[x + 7]], pairTable[reference[x + 6]],
+                                          pairTable[reference[x + 5]], pairTable[reference[x + 4]]);
+        const __m128i cosineTable = _mm_packs_epi32 (lowHalves (t0), lowHalves (t1));
+        const __m128i sineTable = _mm_packs_epi32 (_mm_srai_epi32 (t0, 16), _mm_srai_epi32 (t1, 16));
+        __m128i c0, c1, s0, s1;
+        products (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (cosineField + x)), cosineTable, cosineRound,
+                  cosineBy, c0, c1);
+        products (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (sineField + x)), sineTable, sineRound, sineBy, s0,
+                  s1);
+        const __m128i added = _mm_packs_epi32 (lowHalves (_mm_add_epi32 (c0, s0)), lowHalves (_mm_add_epi32 (c1, s1)));
+        auto* target = reinterpret_cast<__m128i*> (acc + x);
+        _mm_storeu_si128 (target, _mm_add_epi16 (_mm_loadu_si128 (target), added));
+    }
+#endif
+    for (; x < width; ++x)
+    {
+        const juce::int32 pair = pairTable[reference[x]];
+        const juce::int32 cosineEntry = (juce::int16) (pair & 0xffff), sineEntry = pair >> 16;
+        const juce::int32 c = (cosineHalf + cosineField[x] * cosineEntry) >> cosineShift;
+        const juce::int32 s = (sineHalf + sineField[x] * sineEntry) >> sineShift;
+        acc[x] = (juce::int16) (acc[x] + c + s);
+    }
+}
+
+// The exponent g of the input tables' factor 2^-g, so that a column sum of 2h + 1 values stays
+// below the full scale.
+int heColumnTableExponent (const HeFilterTerm& term, int halfHeight)
+{
+    int g = 0;
+    std::frexp ((2.0 * halfHeight + 1.0) * (double) term.inputScale / heFieldFullScale, &g);
+    return g;
+}
+} // namespace
+
 void boxFilterTermField (const HeFilterParams& params, const juce::uint8* luminance, HeBlock& work, int width,
                          int height, HeFilterTerm& term, int halfWidth, int halfHeight,
                          const std::function<void (int row, const juce::int32* field)>& rowDone)
@@ -282,66 +445,99 @@ void boxFilterTermField (const HeFilterParams& params, const juce::uint8* lumina
         return;
     const int w = juce::jlimit (0, (width - 1) / 2, halfWidth);
     const int h = juce::jlimit (0, (height - 1) / 2, halfHeight);
-
-    // Input tables scaled so that a row sum of 2w + 1 values stays below the full scale.
-    int g = 0;
-    std::frexp ((2.0 * w + 1.0) * (double) term.inputScale / heFieldFullScale, &g);
+    const int g = heColumnTableExponent (term, h);
     params.buildInputTables (term, std::ldexp (1.0, -g));
-    const int rowShift = term.areaExponent - g;
-
-    // A ring of the 2h + 2 row results the column window needs, one row of table values, and the
-    // running column sums: the memory does not grow with the picture's height.
-    const int ringRows = 2 * h + 2;
-    const size_t rowSamples = (size_t) width;
-    if (! reuseOrReallocate (work, (size_t) (ringRows + 2) * rowSamples, sizeof (juce::int32), 0.9))
+    const int* tables[1] = { term.table };
+    HeColumnSums<1> columns;
+    HeBlock fieldBlock;
+    if (! columns.allocate (work, width) || ! reuseOrReallocate (fieldBlock, (size_t) width, sizeof (juce::int32), 1.0))
         return;
-    auto* ring = reinterpret_cast<juce::int32*> (work.data.get());
-    juce::int32* values = ring + (size_t) ringRows * rowSamples;
-    juce::int32* columnSums = values + rowSamples;
+    auto* field = reinterpret_cast<juce::int32*> (fieldBlock.data.get());
+    heWalkRows<1> (columns, luminance, width, height, h, tables, term.areaExponent - g,
+                   [&] (int y)
+                   {
+                       const juce::int32* v = columns.shifted;
+                       juce::int32 sum = 0;
+                       for (int x = 0; x <= 2 * w; ++x)
+                           sum += v[x];
+                       for (int x = 0; x <= w; ++x)
+                           field[x] = sum;
+                       for (int x = w + 1; x < width - w; ++x)
+                       {
+                           sum += v[x + w] - v[x - w - 1];
+                           field[x] = sum;
+                       }
+                       for (int x = std::max (w + 1, width - w); x < width; ++x)
+                           field[x] = sum;
+                       rowDone (y, field);
+                   });
+}
 
-    const auto filterRow = [&] (int y)
-    {
-        mapRowThroughTable (term.table, width, luminance + (size_t) y * rowSamples, values);
-        juce::int32* out = ring + (size_t) (y % ringRows) * rowSamples;
-        juce::int32 sum = 0;
-        for (int x = 0; x <= 2 * w; ++x)
-            sum += values[x];
-        juce::int32 shifted = heShiftSigned (sum, rowShift);
-        for (int x = 0; x <= w; ++x)
-            out[x] = shifted;
-        for (int x = w + 1; x < width - w; ++x)
-        {
-            sum += values[x + w] - values[x - w - 1];
-            out[x] = heShiftSigned (sum, rowShift);
-        }
-        shifted = heShiftSigned (sum, rowShift);
-        for (int x = std::max (w + 1, width - w); x < width; ++x)
-            out[x] = shifted;
-    };
+bool HeFilterParams::processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, HeFilterPlanes& planes)
+{
+    const int k = cosine.k;
+    if (diagnosticMode != 0 || filterMode != 0 || planes.accumulator == nullptr || cosWidth[k] != sinWidth[k] ||
+        cosHeight[k] != sinHeight[k] || cosine.shift >= 32 || sine.shift >= 32 || cosine.shift < 1 || sine.shift < 1 ||
+        k > (int) activeTerms || planes.width <= 0 || planes.height <= 0)
+        return false;
+    const int width = planes.width;
+    const int halfWidth = juce::jlimit (0, (width - 1) / 2, (int) cosWidth[k]);
+    const int halfHeight = juce::jlimit (0, (planes.height - 1) / 2, (int) cosHeight[k]);
+    const int g = heColumnTableExponent (cosine, halfHeight);
+    if (heColumnTableExponent (sine, halfHeight) != g || cosine.areaExponent != sine.areaExponent)
+        return false;
+    buildInputTables (cosine, std::ldexp (1.0, -g));
+    buildInputTables (sine, std::ldexp (1.0, -g));
+    buildOutputTables (cosine);
+    buildOutputTables (sine);
+    const int* tables[2] = { cosine.table, sine.table };
+    HeColumnSums<2> columns;
+    if (! columns.allocate (planes.workBlock, width))
+        return false;
 
-    std::fill (columnSums, columnSums + rowSamples, 0);
-    for (int y = 0; y <= 2 * h; ++y)
-    {
-        filterRow (y);
-        const juce::int32* row = ring + (size_t) (y % ringRows) * rowSamples;
-        for (size_t x = 0; x < rowSamples; ++x)
-            columnSums[x] += row[x];
-    }
-    int centre = h;
-    for (int y = 0; y < height; ++y)
-    {
-        const int wanted = juce::jlimit (h, height - 1 - h, y);
-        if (wanted > centre)
-        {
-            centre = wanted;
-            filterRow (centre + h);
-            const juce::int32* entering = ring + (size_t) ((centre + h) % ringRows) * rowSamples;
-            const juce::int32* leaving = ring + (size_t) ((centre - h - 1) % ringRows) * rowSamples;
-            for (size_t x = 0; x < rowSamples; ++x)
-                columnSums[x] += entering[x] - leaving[x];
-        }
-        rowDone (y, columnSums);
-    }
+    // Both output tables fit 16 bits: |s_out| and |s_add| stay below 16320.
+    juce::int32 pairTable[256];
+    for (int i = 0; i < 256; ++i)
+        pairTable[i] = (juce::int32) ((juce::uint32) (cosine.outputTable[i] & 0xffff) |
+                                      ((juce::uint32) sine.outputTable[i] << 16));
+    std::vector<juce::int16> fields ((size_t) width * 2);
+    juce::int16* cosineField = fields.data();
+    juce::int16* sineField = fields.data() + width;
+    const int reach = halfWidth;
+    heWalkRows<2> (columns, planes.fieldInput, width, planes.height, halfHeight, tables, cosine.areaExponent - g,
+                   [&] (int y)
+                   {
+                       // The row sums of both fields (their high 16 bits), then folded into the
+                       // accumulator: each part rounded and shifted on its own, as two passes would.
+                       const juce::int32* v = columns.shifted;
+                       juce::int32 cosineSum = 0, sineSum = 0;
+                       for (int x = 0; x <= 2 * reach; ++x)
+                       {
+                           cosineSum += v[2 * x];
+                           sineSum += v[2 * x + 1];
+                       }
+                       for (int x = 0; x <= reach; ++x)
+                       {
+                           cosineField[x] = (juce::int16) (cosineSum >> 16);
+                           sineField[x] = (juce::int16) (sineSum >> 16);
+                       }
+                       for (int x = reach + 1; x < width - reach; ++x)
+                       {
+                           cosineSum += v[2 * (x + reach)] - v[2 * (x - reach - 1)];
+                           sineSum += v[2 * (x + reach) + 1] - v[2 * (x - reach - 1) + 1];
+                           cosineField[x] = (juce::int16) (cosineSum >> 16);
+                           sineField[x] = (juce::int16) (sineSum >> 16);
+                       }
+                       for (int x = std::max (reach + 1, width - reach); x < width; ++x)
+                       {
+                           cosineField[x] = (juce::int16) (cosineSum >> 16);
+                           sineField[x] = (juce::int16) (sineSum >> 16);
+                       }
+                       const size_t offset = (size_t) y * (size_t) width;
+                       heAccumulatePairRow (planes.accumulator + offset, planes.reference + offset, cosineField,
+                                            sineField, pairTable, cosine.shift, sine.shift, width);
+                   });
+    return true;
 }
 
 void HeFilterParams::filterTermField (HeFilterTerm& term, HeFilterPlanes& planes)
@@ -513,12 +709,18 @@ bool HeFilterJob::step()
     t.k = im.currentTerm;
     if (p.diagnosticMode == 0 && t.k <= (int) p.activeTerms)
         p.report += p.formatTermLine (t.k) + "\n";
+    HeFilterTerm sine = t;
     t.cosinePart = 1;
     p.prepareTermScales (t);
-    p.processTerm (t, pl);
-    t.cosinePart = 0;
-    p.prepareTermScales (t);
-    p.processTerm (t, pl);
+    sine.cosinePart = 0;
+    p.prepareTermScales (sine);
+    // Parts sharing a window are filtered together; the result is the same as one after the other.
+    if (! p.processTermPair (t, sine, pl))
+    {
+        p.processTerm (t, pl);
+        t = sine;
+        p.processTerm (t, pl);
+    }
     ++im.currentTerm;
     return true;
 }
