@@ -321,7 +321,29 @@ struct HeColumnSums
         {
             const int* first = tables[0];
             const int* second = tables[1];
-            for (int x = 0; x < width; ++x)
+            int x = 0;
+#if defined(__SSE2__)
+            // Both parts' table values of a level side by side, so one 64-bit load serves a column.
+            alignas (16) juce::int32 pairs[512];
+            for (int i = 0; i < 256; ++i)
+            {
+                pairs[2 * i] = first[i];
+                pairs[2 * i + 1] = second[i];
+            }
+            const auto pairOf = [&pairs] (int a, int b)
+            {
+                return _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pairs + 2 * a)),
+                                           _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pairs + 2 * b)));
+            };
+            for (; x + 2 <= width; x += 2)
+            {
+                auto* target = reinterpret_cast<__m128i*> (sums + 2 * x);
+                const __m128i change =
+                    _mm_sub_epi32 (pairOf (entering[x], entering[x + 1]), pairOf (leaving[x], leaving[x + 1]));
+                _mm_storeu_si128 (target, _mm_add_epi32 (_mm_loadu_si128 (target), change));
+            }
+#endif
+            for (; x < width; ++x)
             {
                 const int in = entering[x], out = leaving[x];
                 sums[2 * x] += first[in] - first[out];
@@ -504,39 +526,56 @@ bool HeFilterParams::processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, 
     juce::int16* cosineField = fields.data();
     juce::int16* sineField = fields.data() + width;
     const int reach = halfWidth;
-    heWalkRows<2> (columns, planes.fieldInput, width, planes.height, halfHeight, tables, cosine.areaExponent - g,
-                   [&] (int y)
-                   {
-                       // The row sums of both fields (their high 16 bits), then folded into the
-                       // accumulator: each part rounded and shifted on its own, as two passes would.
-                       const juce::int32* v = columns.shifted;
-                       juce::int32 cosineSum = 0, sineSum = 0;
-                       for (int x = 0; x <= 2 * reach; ++x)
-                       {
-                           cosineSum += v[2 * x];
-                           sineSum += v[2 * x + 1];
-                       }
-                       for (int x = 0; x <= reach; ++x)
-                       {
-                           cosineField[x] = (juce::int16) (cosineSum >> 16);
-                           sineField[x] = (juce::int16) (sineSum >> 16);
-                       }
-                       for (int x = reach + 1; x < width - reach; ++x)
-                       {
-                           cosineSum += v[2 * (x + reach)] - v[2 * (x - reach - 1)];
-                           sineSum += v[2 * (x + reach) + 1] - v[2 * (x - reach - 1) + 1];
-                           cosineField[x] = (juce::int16) (cosineSum >> 16);
-                           sineField[x] = (juce::int16) (sineSum >> 16);
-                       }
-                       for (int x = std::max (reach + 1, width - reach); x < width; ++x)
-                       {
-                           cosineField[x] = (juce::int16) (cosineSum >> 16);
-                           sineField[x] = (juce::int16) (sineSum >> 16);
-                       }
-                       const size_t offset = (size_t) y * (size_t) width;
-                       heAccumulatePairRow (planes.accumulator + offset, planes.reference + offset, cosineField,
-                                            sineField, pairTable, cosine.shift, sine.shift, width);
-                   });
+    heWalkRows<2> (
+        columns, planes.fieldInput, width, planes.height, halfHeight, tables, cosine.areaExponent - g,
+        [&] (int y)
+        {
+            // The row sums of both fields (their high 16 bits), then folded into the
+            // accumulator: each part rounded and shifted on its own, as two passes would.
+            const juce::int32* v = columns.shifted;
+            juce::int32 cosineSum = 0, sineSum = 0;
+            for (int x = 0; x <= 2 * reach; ++x)
+            {
+                cosineSum += v[2 * x];
+                sineSum += v[2 * x + 1];
+            }
+            for (int x = 0; x <= reach; ++x)
+            {
+                cosineField[x] = (juce::int16) (cosineSum >> 16);
+                sineField[x] = (juce::int16) (sineSum >> 16);
+            }
+            int x = reach + 1;
+#if defined(__SSE2__)
+            // Both running sums in one register; the pair of sums moves one column a step.
+            __m128i both = _mm_set_epi32 (0, 0, sineSum, cosineSum);
+            for (; x < width - reach; ++x)
+            {
+                both = _mm_add_epi32 (
+                    both, _mm_sub_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (v + 2 * (x + reach))),
+                                         _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (v + 2 * (x - reach - 1)))));
+                const __m128i high = _mm_srai_epi32 (both, 16);
+                cosineField[x] = (juce::int16) _mm_cvtsi128_si32 (high);
+                sineField[x] = (juce::int16) _mm_cvtsi128_si32 (_mm_srli_si128 (high, 4));
+            }
+            cosineSum = _mm_cvtsi128_si32 (both);
+            sineSum = _mm_cvtsi128_si32 (_mm_srli_si128 (both, 4));
+#endif
+            for (; x < width - reach; ++x)
+            {
+                cosineSum += v[2 * (x + reach)] - v[2 * (x - reach - 1)];
+                sineSum += v[2 * (x + reach) + 1] - v[2 * (x - reach - 1) + 1];
+                cosineField[x] = (juce::int16) (cosineSum >> 16);
+                sineField[x] = (juce::int16) (sineSum >> 16);
+            }
+            for (x = std::max (reach + 1, width - reach); x < width; ++x)
+            {
+                cosineField[x] = (juce::int16) (cosineSum >> 16);
+                sineField[x] = (juce::int16) (sineSum >> 16);
+            }
+            const size_t offset = (size_t) y * (size_t) width;
+            heAccumulatePairRow (planes.accumulator + offset, planes.reference + offset, cosineField, sineField,
+                                 pairTable, cosine.shift, sine.shift, width);
+        });
     return true;
 }
 
