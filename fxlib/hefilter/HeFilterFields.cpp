@@ -218,10 +218,13 @@ void HeFilterParams::prepareTermScales (HeFilterTerm& term) const
     }
     else
     {
+        // The same tiny offset as above: without it a zero addback has exponent 0, which would set
+        // the sine part's exponent and round its whole output table to 0.
+        const double tiny = std::ldexp (1.0, -126);
         term.areaExponent = 0;
         term.inputScale = 255.0f * 128.0f;
-        coefficientMantissa = std::frexp (a[k] * 255.0 / (255.0 * 128.0) / 16320.0, &coefficientExponent);
-        addbackMantissa = std::frexp (b[k] * 255.0 / (255.0 * 128.0) / 16320.0, &addbackExponent);
+        coefficientMantissa = std::frexp (a[k] * 255.0 / (255.0 * 128.0) / 16320.0 + tiny, &coefficientExponent);
+        addbackMantissa = std::frexp (b[k] * 255.0 / (255.0 * 128.0) / 16320.0 + tiny, &addbackExponent);
     }
     double outputScale = coefficientMantissa * 16320.0;
     double addbackScale = addbackMantissa * 16320.0;
@@ -694,7 +697,8 @@ void HeFilterParams::accumulateDiffusedTerm (const HeFilterTerm& term, HeFilterP
     for (size_t i = 0; i < count; ++i)
     {
         const juce::int32 product = (juce::int32) field[i] * localTerm.outputTable[planes.reference[i]];
-        const juce::int32 added = shift >= 0 ? ((half + product) >> shift) : product;
+        const juce::int32 added =
+            shift >= 0 ? ((half + product) >> shift) : (juce::int32) ((juce::uint32) product << -shift);
         planes.accumulator[i] = (juce::int16) (planes.accumulator[i] + added);
     }
 }

@@ -554,3 +554,48 @@ TEST (HeFilterOutput, DiagnosticFieldsShowTheLastTerm)
         job->destroy();
     }
 }
+
+TEST (HeFilterOutput, BiasedDiffusionRanksLuminances)
+{
+    // Diffusion in place of the window: a flat picture keeps the series at 0 (mid grey without
+    // pass-through); on a noisy one, bright pixels still come out far brighter than dark ones.
+    struct Case
+    {
+        bool flat;
+    };
+    for (const auto& c : { Case { true }, Case { false } })
+    {
+        auto picture = randomPicture (48, 40, 13u, true);
+        if (c.flat)
+            picture->fill (pixelOf (60, 60, 60));
+        SxImageRgbaBytes out (48, 40);
+        auto settings = heEntrySettings (out, 0.5f, 1.0f, 2.0f, 0.0f, 1.0f);
+        settings.windowSizeSetting = 30; // sweeps of the diffusion
+        auto job = HeFilterJob::createWithDefaults (out, *picture, settings);
+        ASSERT_TRUE (job->prepareLuminance());
+        job->params->filterMode = 1;
+        ASSERT_TRUE (job->prepareSeries());
+        EXPECT_EQ (job->params->cosWidth[1], 30);
+        EXPECT_NE (job->params->report.find ("Biased diffusion filtering.\n"), std::string::npos);
+        ASSERT_TRUE (job->runTerms());
+        double bright = 0.0, dark = 0.0;
+        int brightCount = 0, darkCount = 0;
+        for (int i = 0; i < 48 * 40; ++i)
+        {
+            const int level = job->planes->luminance[(size_t) i];
+            if (c.flat)
+                ASSERT_NEAR (red (out.pixels[i]), 127, 2);
+            else if (level > 200)
+                bright += red (out.pixels[i]), ++brightCount;
+            else if (level < 55)
+                dark += red (out.pixels[i]), ++darkCount;
+        }
+        if (! c.flat)
+        {
+            ASSERT_GT (brightCount, 0);
+            ASSERT_GT (darkCount, 0);
+            EXPECT_GT (bright / brightCount, dark / darkCount + 100.0);
+        }
+        job->destroy();
+    }
+}
