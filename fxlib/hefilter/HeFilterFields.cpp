@@ -832,10 +832,15 @@ void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& 
             const juce::uint32 pixel = sourceRow[x];
             if (params.inputKind != 0)
             {
-                // Gray output: the value in all three colour bytes.
-                int grey = v >= 16448 ? 255 : (v < -16320 ? 0 : (v + 16320) >> 7);
-                if (params.twoByteOutput)
-                    grey = v >= 16448 ? 255 : (v < -16320 ? 0 : ((2 * v + 32640) >> 8));
+                // Gray output: the value in all three colour bytes; a two-byte value as its high byte
+                // in red and green and its low byte in blue.
+                if (params.twoByteOutput && ! params.clippingDiagnostic)
+                {
+                    const int wide = v >= 16448 ? 65535 : (v < -16320 ? 0 : 2 * v + 32640);
+                    destinationRow[x] = heWithColour (destinationRow[x], wide >> 8, wide >> 8, wide & 0xff);
+                    continue;
+                }
+                const int grey = v >= 16448 ? 255 : (v < -16320 ? 0 : (v + 16320) >> 7);
                 destinationRow[x] = heWithColour (destinationRow[x], grey, grey, grey);
                 continue;
             }

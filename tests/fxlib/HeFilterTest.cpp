@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -596,6 +597,50 @@ TEST (HeFilterOutput, BiasedDiffusionRanksLuminances)
             ASSERT_GT (darkCount, 0);
             EXPECT_GT (bright / brightCount, dark / darkCount + 100.0);
         }
+        job->destroy();
+    }
+}
+
+TEST (HeFilterOutput, GrayOutputOfTheShownPlane)
+{
+    struct Case
+    {
+        int value, grey, wide;
+    };
+    const Case cases[] = { { -20000, 0, 0 },      { -16321, 0, 0 },      { -16320, 0, 0 },      { 0, 127, 32640 },
+                           { 16320, 255, 65280 }, { 16447, 255, 65534 }, { 16448, 255, 65535 }, { 30000, 255, 65535 } };
+    const int count = (int) std::size (cases);
+    SxImageRgbaBytes source (count, 1), out (count, 1);
+    std::vector<juce::int16> shown;
+    for (const auto& c : cases)
+        shown.push_back ((juce::int16) c.value);
+    for (const bool wide : { false, true })
+    {
+        auto job = HeFilterJob::createWithDefaults (out, source, HeFilterSettings());
+        job->planes->width = count;
+        job->planes->height = 1;
+        job->planes->shown = shown.data();
+        job->params->inputKind = 1;
+        job->params->twoByteOutput = wide;
+        out.fill (pixelOf (1, 2, 3, 77));
+        job->images->writeOutput (*job->params, *job->planes);
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::uint32 p = out.pixels[i];
+            EXPECT_EQ (p & 0xffu, 77u);
+            if (wide)
+            {
+                EXPECT_EQ (red (p), cases[i].wide >> 8) << cases[i].value;
+                EXPECT_EQ (green (p), cases[i].wide >> 8) << cases[i].value;
+                EXPECT_EQ (blue (p), cases[i].wide & 0xff) << cases[i].value;
+            }
+            else
+            {
+                EXPECT_EQ (red (p), cases[i].grey) << cases[i].value;
+                EXPECT_EQ (blue (p), cases[i].grey) << cases[i].value;
+            }
+        }
+        job->planes->shown = nullptr;
         job->destroy();
     }
 }
