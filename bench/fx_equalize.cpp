@@ -78,6 +78,13 @@ int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
     peerTimes();
+    {
+        // One untimed run first, so that the first case does not pay for the process's first
+        // touches of large blocks.
+        const auto& source = benchsupport::peerPicture();
+        SxImageRgbaBytes warmUp (source.width, source.height);
+        warmUp.localHistogramEqualize (source, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+    }
     benchmark::RegisterBenchmark ("equalize_12MP/window", BM_Equalize)
         ->Arg (50)
         ->Arg (10)
