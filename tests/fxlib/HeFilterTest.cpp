@@ -644,3 +644,36 @@ TEST (HeFilterOutput, GrayOutputOfTheShownPlane)
         job->destroy();
     }
 }
+
+TEST (HeFilterSeries, TransferCurveFollowsTheTargetAndIsTabulated)
+{
+    // Many undamped terms: the corrected series plus the pass-through line gives the power curve.
+    SxImageRgbaBytes picture (16, 16);
+    for (const double flatness : { 1.0, 0.5 })
+    {
+        HeFilterSettings settings;
+        settings.flatnessSource = flatness;
+        settings.termCountSetting = 240;
+        settings.passThroughSource = 0.6;
+        auto job = HeFilterJob::createWithDefaults (picture, picture, settings);
+        job->params->hammingWindow = false;
+        job->params->transferTable = { true, -0.25f, 0.25f, 3 };
+        ASSERT_TRUE (job->prepareSeries());
+        const auto& p = *job->params;
+        for (const float x : { -0.3f, -0.1f, 0.05f, 0.2f, 0.4f })
+            EXPECT_NEAR (p.transferCurve (x), heTargetCurve (p, x), 0.02) << "flatness " << flatness << ", x " << x;
+        EXPECT_EQ (heTargetCurve (p, 0.0f), 0.0f);
+        const auto table = p.report.substr (0, p.report.find ("HE factor"));
+        EXPECT_EQ (std::count (table.begin(), table.end(), '\n'), 3) << table;
+        EXPECT_EQ (table.rfind ("-0.25 ", 0), 0u) << table;
+        job->destroy();
+    }
+}
+
+TEST (HeFilterSeries, ArgumentErrorQuotesTheArgumentsFromTheNumber)
+{
+    const char* const arguments[] = { "he", "-w", "25", "-x" };
+    std::string text;
+    EXPECT_EQ (formatArgumentError (text, "Bad value", arguments, 4, 2), 99);
+    EXPECT_EQ (text, "Bad value\nargument number: 2\n\t\"25 -x\"");
+}
