@@ -1,6 +1,7 @@
 // The equalisation's image side: luminance plane, fixed-point term loop and colour output.
 #include "fxlib/hefilter/HeFilter.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -820,6 +821,17 @@ void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& 
     if (shown == nullptr)
         return;
     const int mode = (int) params.colourMode;
+    // n / Y for n below 2^17 and Y in 1..255 as a multiply and a shift (exact in that range), in
+    // place of two integer divisions a pixel.
+    static const auto reciprocals = []
+    {
+        std::array<juce::uint64, 256> r {};
+        for (juce::uint64 d = 1; d < 256; ++d)
+            r[d] = (((juce::uint64) 1 << 40) + d - 1) / d;
+        return r;
+    }();
+    const auto divideByLuminance = [] (int n, int luminance)
+    { return (int) (((juce::uint64) n * reciprocals[(size_t) luminance]) >> 40); };
     for (planes.outputRow = 0; planes.outputRow < height; ++planes.outputRow)
     {
         const int y = planes.outputRow;
@@ -878,14 +890,14 @@ void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& 
                     }
                     else
                     {
-                        xPrime = X * e / Y;
-                        zPrime = Z * e / Y;
+                        xPrime = divideByLuminance (X * e, Y);
+                        zPrime = divideByLuminance (Z * e, Y);
                     }
                 }
                 else
                 {
-                    xPrime = X * e / Y;
-                    zPrime = Z * e / Y;
+                    xPrime = divideByLuminance (X * e, Y);
+                    zPrime = divideByLuminance (Z * e, Y);
                 }
                 outR = heRoundToByte (3.240479 * xPrime - 1.53715 * e - 0.498535 * zPrime);
                 outG = heRoundToByte (-0.969256 * xPrime + 1.876992 * e + 0.041556 * zPrime);
