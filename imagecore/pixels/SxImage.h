@@ -403,7 +403,6 @@ public:
                                    const SxImageAlphaByte& mask, float strength);
     void blendMultiplySquaredMasked (const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
                                      const SxImageAlphaByte& mask, float amount, const FloatBox* box);
-=======
     // Local histogram equalisation (fxlib/hefilter/). Called on the destination, which may be the
     // source: each pixel's luminance becomes its standing among the luminances of a window around it
     // (window 0..1 of the longer side, plus a margin), the colour rebuilt around it. flatness 1 is
