@@ -47,7 +47,7 @@ public:
     FloatPlane* heightField = nullptr;
     SxImageRgbaBytes* texture = nullptr;
     SxImageRgbaBytes* reflection = nullptr;
-    SxImageAlphaByte* bumpTexture = nullptr;
+    const SxImageAlphaByte* bumpTexture = nullptr;
     float imageScale = 1.0f;
     float specularGain = 0.0f;
     float specularExponent = 0.0f;
