@@ -1,7 +1,12 @@
 #include "FxDemo.h"
+#include "fxlib/FxNoise.h"
+#include "geometry/shading/Bevel.h"
 #include "geometry/shading/SxShading.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -25,6 +30,42 @@ SxShading demoScene (const SxImageRgbaBytes& picture)
     spot.featherDistance = 0.45f;
     shading.prepare (picture, true);
     return shading;
+}
+
+// A rounded five-pointed star filling most of the picture: corners and hollows for the edges.
+SxImageAlphaByte demoStar (int width, int height)
+{
+    SxImageAlphaByte star (width, height);
+    const float cx = (float) width * 0.5f, cy = (float) height * 0.5f;
+    const float outer = (float) std::min (width, height) * 0.45f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const float dx = (float) x - cx, dy = (float) y - cy;
+            const float reach = outer * (0.72f + 0.28f * std::cos (5.0f * std::atan2 (dx, -dy)));
+            star.getLinePointer (y)[x] = std::hypot (dx, dy) <= reach ? 255 : 0;
+        }
+    return star;
+}
+
+// The photograph cut out as a star and laid on a dark board with one of the bevel styles; the
+// torn style is lit as paper with a grain made here (the demo does not read the texture pack).
+void demoBevel (SxImageRgbaBytes& picture, int style)
+{
+    const SxImageRgbaBytes source (picture);
+    std::fill (picture.pixels, picture.pixels + (size_t) picture.width * (size_t) picture.height,
+               sxpixel::makeWord (255, 58, 64, 72));
+    auto shape = demoStar (picture.width, picture.height);
+    SxImageAlphaByte paper (128, 128);
+    fillFractalNoise (paper, 31, 3.0f, 128.0f, 5.0f, 1.0f);
+    SxShading shading;
+    shading.lights[0]->azimuth = 0.125f;
+    shading.lights[0]->elevation = 0.45f;
+    const float scale = (float) std::max (picture.width, picture.height) / 1024.0f;
+    // Only the rim is lit: the board and the picture inside keep their colours.
+    SxImageAlphaByte rim (picture.width, picture.height);
+    renderBevel (picture, source, shape, nullptr, &rim, 1.0f, 0.5f, sxpixel::makeWord (255, 248, 244, 232), 3, style,
+                 4.0f, scale, false, &shading, 1.0f, &paper);
 }
 } // namespace
 
@@ -68,4 +109,7 @@ void registerShadingOperations (FxDemoRegistry& registry)
                       shading.renderShadingMask (mask, relief.get(), material, area);
                       fxDemoShowMask (picture, mask);
                   });
+    for (int style = 0; style < 4; ++style)
+        registry.add ("renderBevel style " + std::to_string (style), true,
+                      [style] (SxImageRgbaBytes& picture) { demoBevel (picture, style); });
 }
