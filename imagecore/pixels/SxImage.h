@@ -593,6 +593,23 @@ public:
     // becomes all white; the two outermost rows and columns always stay white.
     void susanEdgeLines();
 
+    //==========================================================================
+    // Defined by the effect library (fxlib/FxGrain.cpp).
+    // Overwrites every byte with film grain centred on 127: seven octaves of the noise lattice of
+    // FractalNoise (seed) built row by row, one lattice unit being grainSize / 15 * scale pixels.
+    // origin is the place of this image's first pixel in a larger one, so that a band of rows made
+    // with origin (0, firstRow) matches the same rows of the whole. Sizes up to 32767 a side.
+    void generateGrain (float grainSize, float scale, int seed, const SxPoint& origin);
+    // generateGrain with origin (0, 0), the top half of the rows on a worker thread and the bottom
+    // half on the caller; byte for byte the one-thread result.
+    void generateGrainThreaded (float grainSize, float scale, int seed);
+
+    // Defined by the effect library (fxlib/FxScatter.cpp).
+    // Every byte, in row order, is copied in place to a random nearby place (angle over the full
+    // circle, offsets within floor(-radius) .. floor(radius)) drawn from this thread's seeded
+    // sequence: seedGlobalRandom (seed), then three draws a pixel.
+    void scatter (float radius, int seed);
+
 private:
     void allocateZeroed (int width, int height);
     // For constructors that write every byte right away.

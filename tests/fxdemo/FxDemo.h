@@ -45,3 +45,4 @@ void registerShadingOperations (FxDemoRegistry& registry);
 void registerCurveOperations (FxDemoRegistry& registry);
 void registerToneOperations (FxDemoRegistry& registry);
 void registerEqualizeOperations (FxDemoRegistry& registry);
+void registerGrainOperations (FxDemoRegistry& registry);

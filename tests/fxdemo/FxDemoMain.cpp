@@ -101,6 +101,7 @@ int run (const juce::StringArray& args)
     registerCurveOperations (registry);
     registerToneOperations (registry);
     registerEqualizeOperations (registry);
+    registerGrainOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
