@@ -5,6 +5,7 @@
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>

@@ -3,6 +3,7 @@
 #include "fxlib/FxScatter.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -60,20 +61,28 @@ TEST (Scatter, OffsetsStayWithinTheFlooredRadius)
         for (const bool fullCircle : { false, true })
         {
             const float low = std::floor (-radius), high = std::floor (radius);
-            float seenLow = high, seenHigh = low;
+            // Smallest and largest of dx and of dy.
+            float seen[2][2] = { { high, low }, { high, low } };
             for (const float u1 : u)
                 for (const float u2 : u)
-                    for (const float u3 : { u[0], u[16], u[40], u.back() })
+                    for (const float u3 : u)
                     {
                         const SxScatterOffset d = scatterOffset (u1, u2, u3, radius, fullCircle);
-                        ASSERT_GE (std::min (d.dx, d.dy), low) << radius << " " << u1 << " " << u2 << " " << u3;
-                        ASSERT_LE (std::max (d.dx, d.dy), high) << radius << " " << u1 << " " << u2 << " " << u3;
-                        seenLow = std::min ({ seenLow, d.dx, d.dy });
-                        seenHigh = std::max ({ seenHigh, d.dx, d.dy });
+                        const float both[2] = { d.dx, d.dy };
+                        for (int i = 0; i < 2; ++i)
+                        {
+                            ASSERT_GE (both[i], low) << radius << " " << u1 << " " << u2 << " " << u3;
+                            ASSERT_LE (both[i], high) << radius << " " << u1 << " " << u2 << " " << u3;
+                            seen[i][0] = std::min (seen[i][0], both[i]);
+                            seen[i][1] = std::max (seen[i][1], both[i]);
+                        }
                     }
-            // The whole range is reached (radius 2.5: -3 .. 2).
-            EXPECT_EQ (seenLow, low) << radius;
-            EXPECT_EQ (seenHigh, high) << radius;
+            // Each offset reaches the whole range (radius 2.5: -3 .. 2).
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_EQ (seen[i][0], low) << radius << (i == 0 ? " dx" : " dy");
+                EXPECT_EQ (seen[i][1], high) << radius << (i == 0 ? " dx" : " dy");
+            }
         }
 }
 
