@@ -85,7 +85,7 @@ inline int grainByte (int acc) noexcept
 void buildGrainRows (juce::uint8* pixels, int width, int height, const FractalNoise& noise, float g,
                      const SxPoint& origin)
 {
-    if (width <= 0 || height <= 0)
+    if (pixels == nullptr || width <= 0 || height <= 0)
         return;
     if (! grainLatticeFits (noise, g, width, height, origin))
     {
