@@ -46,6 +46,16 @@ public:
     // Distance from p to the nearest point of the segment (single precision; the cache is unused).
     float distanceToPoint (const SxPoint& p) const noexcept;
 
+    // Defined with the paper creases (geometry/paper/PaperCreases.cpp).
+    // Stretches the segment through its midpoint to the border of box, each end to where the line
+    // leaves the box on its side. Nothing changes for an empty box, a midpoint outside it or a
+    // segment of zero length. The cache is not refreshed.
+    void extendToBox (const FloatBox& box) noexcept;
+    // Walks the segment from mPt1 in steps of step and returns, for the sample lying deepest
+    // inside box, its nearest point on the box border (mPt1 itself when no sample is inside, the
+    // segment has zero length or step is not positive).
+    SxPoint farthestBoxEdgePoint (const FloatBox& box, float step) const noexcept;
+
     SxPoint mPt1;
     SxPoint mPt2;
     double dx = 0.0;

@@ -61,6 +61,11 @@ struct FloatBox
     // inclusive sizes). A box of zero width or height is left unchanged.
     void coverCentred (const FloatBox& target) noexcept;
 
+    // Defined by the geometry library (geometry/paper/PaperCreases.cpp).
+    // The point of the border nearest to p (p is first clamped into the box); ties go to the top
+    // edge, then the bottom, then the left.
+    SxPoint nearestEdgePoint (const SxPoint& p) const noexcept;
+
     bool operator== (const FloatBox& o) const noexcept
     {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;

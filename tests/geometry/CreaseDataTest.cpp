@@ -1,0 +1,120 @@
+#include "geometry/SxSegment.h"
+#include "geometry/paper/SxCreaseData.h"
+#include "imagecore/pixels/SxPropertySet.h"
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace creasedatatest
+{
+void expectParameters (const SxCreaseData& c, int type, float depth, float width, int wayUp, float frequency, int seed,
+                       float uneven, float bumps)
+{
+    EXPECT_EQ (c.mCreaseType, type);
+    EXPECT_FLOAT_EQ (c.mDepth, depth);
+    EXPECT_FLOAT_EQ (c.mWidth, width);
+    EXPECT_EQ (c.mWayup, wayUp);
+    EXPECT_FLOAT_EQ (c.mFrequency, frequency);
+    EXPECT_EQ (c.mSeed, seed);
+    EXPECT_FLOAT_EQ (c.mUneven, uneven);
+    EXPECT_FLOAT_EQ (c.mBumps, bumps);
+}
+
+// A document whose record under "crease" holds exactly the given pairs.
+SxPropertySet storedRecord (std::initializer_list<std::pair<const char*, juce::String>> pairs)
+{
+    SxPropertySet nested;
+    for (const auto& [key, value] : pairs)
+        nested.setString (key, value);
+    SxPropertySet outer;
+    const auto xml = nested.createPlistXml();
+    outer.setValue ("crease", xml.get());
+    return outer;
+}
+} // namespace creasedatatest
+
+using namespace creasedatatest;
+
+TEST (CreaseData, SavesExactlyTheEightParametersAndLoadsThemBack)
+{
+    SxCreaseData saved;
+    saved.mCreaseType = 0;
+    saved.mDepth = 0.8f;
+    saved.mWidth = 0.4f;
+    saved.mWayup = 1;
+    saved.mFrequency = 75.0f;
+    saved.mSeed = 12;
+    saved.mUneven = 0.1f;
+    saved.mBumps = 0.3f;
+    SxPropertySet set;
+    saved.saveToPropertySet (set, "crease");
+
+    SxPropertySet nested;
+    nested.loadFromPlist (*set.getXmlValue ("crease"));
+    EXPECT_EQ (nested.getAllProperties().size(), 8);
+
+    SxCreaseData loaded;
+    loaded.loadFromPropertySet (set, "crease");
+    expectParameters (loaded, 0, 0.8f, 0.4f, 1, 75.0f, 12, 0.1f, 0.3f);
+
+    SxCreaseData untouched;
+    untouched.mDepth = 0.9f;
+    untouched.loadFromPropertySet (set, "other");
+    expectParameters (untouched, 1, 0.9f, 0.25f, 0, 50.0f, 5, 0.25f, 0.65f);
+}
+
+// Values a damaged or foreign document may hold are brought into what the tool can produce.
+TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
+{
+    struct Case
+    {
+        const char* key;
+        const char* stored;
+        int type;
+        float depth, width;
+        int wayUp;
+        float frequency, uneven, bumps;
+    };
+    const Case cases[] = {
+        { "mCreaseType", "77", 1, 0, 0, 0, 0.5f, 0, 0 }, { "mCreaseType", "9", 9, 0, 0, 0, 0.5f, 0, 0 },
+        { "mDepth", "1e9", 0, 1, 0, 0, 0.5f, 0, 0 },     { "mDepth", "-3", 0, 0, 0, 0, 0.5f, 0, 0 },
+        { "mDepth", "nan", 0, 0.5f, 0, 0, 0.5f, 0, 0 },  { "mWidth", "5000", 0, 0, 1, 0, 0.5f, 0, 0 },
+        { "mWayup", "7", 0, 0, 0, 1, 0.5f, 0, 0 },       { "mFrequency", "0", 0, 0, 0, 0, 0.5f, 0, 0 },
+        { "mUneven", "2", 0, 0, 0, 0, 0.5f, 1, 0 },      { "mBumps", "-1", 0, 0, 0, 0, 0.5f, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SxCreaseData loaded;
+        loaded.loadFromPropertySet (storedRecord ({ { c.key, c.stored } }), "crease");
+        SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
+        expectParameters (loaded, c.type, c.depth, c.width, c.wayUp, c.frequency, 0, c.uneven, c.bumps);
+    }
+
+    // Steps and grooves count their width in pixels.
+    SxCreaseData groove;
+    groove.loadFromPropertySet (storedRecord ({ { "mCreaseType", "9" }, { "mWidth", "30" } }), "crease");
+    EXPECT_EQ (groove.mWidth, 30.0f);
+    groove.loadFromPropertySet (storedRecord ({ { "mCreaseType", "2" }, { "mWidth", "1e9" } }), "crease");
+    EXPECT_EQ (groove.mWidth, maxCreaseWidthPixels);
+}
+
+TEST (CreaseData, CopiesCarryTheNoiseStateAndPreparationSetsTheWorkingValues)
+{
+    SxCreaseData c;
+    c.mSeed = 3;
+    c.mFrequency = 100.0f;
+    c.mWayup = 1;
+    c.prepareForSegment (SxSegment (SxPoint (0, 0), SxPoint (3, 4)), c.mSeed);
+    EXPECT_FLOAT_EQ (c.length, 5.0f);
+    EXPECT_EQ (c.wayUpSign, 1.0f);
+    EXPECT_EQ (c.noise.seed, 102.0f);
+    EXPECT_EQ (c.noise.featureSize, 2.0f);
+    EXPECT_EQ (c.noise.octaves, 7);
+
+    const SxCreaseData copy (c);
+    EXPECT_EQ (std::memcmp (&copy.noise, &c.noise, sizeof (FractalNoise)), 0);
+    EXPECT_EQ (copy.length, c.length);
+    EXPECT_EQ (copy.noise.valueAt (12.5f, 7.25f), c.noise.valueAt (12.5f, 7.25f));
+
+    SxCreaseData fresh;
+    EXPECT_EQ (fresh.noise.seed, 200.0f);
+}
