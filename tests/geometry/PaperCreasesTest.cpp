@@ -98,6 +98,26 @@ TEST (PaperCreases, WayUpRaisesByTheSameAmountAndTheEndsAreRound)
     EXPECT_NEAR (heightAt (down, 350 + 21, 200 + 21), heightAt (down, 350 + 30, 200), 0.02f);
 }
 
+// A bright mask pulls a crease towards its peak, but only through the unevenness.
+TEST (PaperCreases, BrightMaskDeepensTheReliefOnlyWhenUneven)
+{
+    SxImageAlphaByte white (128, 96);
+    std::fill (white.pixels, white.pixels + 128 * 96, (juce::uint8) 255);
+    const auto line = creaseSegment (150, 200, 350, 200);
+    for (float uneven : { 0.0f, 0.5f })
+    {
+        auto c = quietCrease (1);
+        c.mUneven = uneven;
+        FloatPlane plain (512, 384), masked (512, 384);
+        renderWhole (plain, { line }, { c });
+        renderWhole (masked, { line }, { c }, nullptr, &white);
+        if (uneven == 0.0f)
+            EXPECT_TRUE (samePlanes (plain, masked));
+        else
+            EXPECT_LT (heightAt (masked, 250, 200 + 6), heightAt (plain, 250, 200 + 6) - 0.05f);
+    }
+}
+
 TEST (PaperCreases, CoincidentEndsDrawARoundDot)
 {
     FloatPlane plane (512, 384);
