@@ -1,0 +1,1 @@
+tw_benchmark(geo_paper DEPS tw_geometry)
