@@ -46,3 +46,4 @@ void registerCurveOperations (FxDemoRegistry& registry);
 void registerToneOperations (FxDemoRegistry& registry);
 void registerEqualizeOperations (FxDemoRegistry& registry);
 void registerGrainOperations (FxDemoRegistry& registry);
+void registerCreaseOperations (FxDemoRegistry& registry);

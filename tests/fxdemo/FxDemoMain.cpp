@@ -102,6 +102,7 @@ int run (const juce::StringArray& args)
     registerToneOperations (registry);
     registerEqualizeOperations (registry);
     registerGrainOperations (registry);
+    registerCreaseOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
