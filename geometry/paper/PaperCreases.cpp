@@ -14,9 +14,13 @@ float creaseNoiseScale (const FloatPlane& heights) noexcept
     return (float) std::max (heights.width, heights.height) * 0.0009765625f;
 }
 
+// Truncation towards zero, saturated, so that a segment far off the plane (or not a number)
+// gives an empty range instead of an undefined conversion.
 int truncToInt (float v) noexcept
 {
-    return (int) v;
+    if (! (v > -1.0e9f))
+        return v != v ? 0 : -1000000000;
+    return v < 1.0e9f ? (int) v : 1000000000;
 }
 
 // A segment's end points, nudged off the axes, with its direction in double precision.

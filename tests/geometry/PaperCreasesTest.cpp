@@ -235,6 +235,21 @@ TEST (PaperCreases, BandSplitsGiveTheSameFloatsAsOnePass)
         EXPECT_TRUE (samePlanes (second, expectedSecond)) << cpus;
     }
 
+    // Planes too short for four bands of rows.
+    for (int rows : { 1, 2, 3, 5, 7 })
+    {
+        FloatPlane one (w, rows), split (w, rows);
+        renderWhole (one, segments, creases, nullptr, &mask);
+        ScopedNumberOfCpusForTesting forced (4);
+        renderPaperCreases (split, nullptr, segments, creases, &mask);
+        EXPECT_TRUE (samePlanes (split, one)) << rows;
+    }
+
+    // Ends far off the plane draw nothing and read nothing outside it.
+    FloatPlane far (w, h);
+    renderPaperCreases (far, nullptr, { creaseSegment (-3e9f, 5e9f, -2e9f, 7e9f) }, { creases[1] }, nullptr);
+    EXPECT_TRUE (planeIsZero (far));
+
     FloatPlane firstOnly (w, h), shortList (w, h);
     renderWhole (firstOnly, { segments[0] }, { creases[0] });
     renderPaperCreases (shortList, nullptr, segments, { creases[0] }, nullptr);
