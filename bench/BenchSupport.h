@@ -137,4 +137,55 @@ inline double bestPeerTime (const PeerTimes& times, const juce::String& name)
         return 0.0;
     return *std::min_element (it->second.begin(), it->second.end());
 }
+// The best time of each case a peer program printed ("name milliseconds" lines); empty when the
+// program cannot start.
+inline std::map<juce::String, double> runPeerBest (const juce::StringArray& args)
+{
+    std::map<juce::String, double> best;
+    for (const auto& [name, times] : runPeer (args))
+        if (! times.empty())
+            best[name] = *std::min_element (times.begin(), times.end());
+    return best;
+}
+
+// A scratch folder of the benchmark's own under the temporary folder, made when missing.
+inline juce::File scratchFolder (const char* name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    folder.createDirectory();
+    return folder;
+}
+
+// "Exif\0\0", a little-endian TIFF header and one directory holding the orientation.
+inline juce::MemoryBlock exifOrientationBlock (int orientation)
+{
+    juce::MemoryOutputStream out;
+    out.write ("Exif\0\0", 6);
+    out.write ("II*\0", 4);
+    out.writeInt (8);
+    out.writeShort (1);
+    out.writeShort (0x112);
+    out.writeShort (3);
+    out.writeInt (1);
+    out.writeShort ((short) orientation);
+    out.writeShort (0);
+    out.writeInt (0);
+    return out.getMemoryBlock();
+}
+
+// An RGB photograph of the given size (the sample photograph stretched, or a gradient where it
+// is missing) with a little grain, as camera files have.
+inline juce::Image grainyPhotograph (int width, int height)
+{
+    juce::Image photo (juce::Image::RGB, width, height, true);
+    if (! drawSamplePhotograph (photo))
+    {
+        juce::Graphics g (photo);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
+                                                 (float) width, (float) height, false));
+        g.fillAll();
+    }
+    addGrain (photo);
+    return photo;
+}
 } // namespace benchsupport

@@ -11,6 +11,7 @@
 //
 // The ratio rows at the end give ours / vips for each mode (below 1: faster than vips):
 // ours_over_vips against the command, ours_over_vips_in_process against the library call.
+#include "BenchSupport.h"
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxNoise.h"
 #include "imagecore/pixels/SxImage.h"
@@ -87,19 +88,9 @@ std::map<juce::String, double>& peerBest()
         std::map<juce::String, double> t;
         const auto base = writeRaw (*pictures().base, "tw_fx_blends_base.raw");
         const auto blend = writeRaw (*pictures().blend, "tw_fx_blends_blend.raw");
-        juce::ChildProcess peer;
-        if (peer.start (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_blends.sh", base.getFullPathName(),
-                                            blend.getFullPathName(), juce::String (width), juce::String (height), "3" },
-                        juce::ChildProcess::wantStdOut))
-        {
-            juce::StringArray lines;
-            lines.addLines (peer.readAllProcessOutput());
-            peer.waitForProcessToFinish (-1);
-            for (const auto& line : lines)
-                if (line.containsChar (' '))
-                    t[line.upToFirstOccurrenceOf (" ", false, false)] =
-                        line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
-        }
+        t = benchsupport::runPeerBest (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_blends.sh",
+                                                           base.getFullPathName(), blend.getFullPathName(),
+                                                           juce::String (width), juce::String (height), "3" });
         base.deleteFile();
         blend.deleteFile();
         return t;

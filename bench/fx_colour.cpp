@@ -44,19 +44,9 @@ std::map<juce::String, double>& peerBest()
             out[i * 4 + 3] = (juce::uint8) p;
         }
         file.replaceWithData (bytes.getData(), bytes.getSize());
-        juce::ChildProcess peer;
-        if (peer.start (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh",
-                                            file.getFullPathName(), juce::String (width), juce::String (height), "3" },
-                        juce::ChildProcess::wantStdOut))
-        {
-            juce::StringArray lines;
-            lines.addLines (peer.readAllProcessOutput());
-            peer.waitForProcessToFinish (-1);
-            for (const auto& line : lines)
-                if (line.containsChar (' '))
-                    t[line.upToFirstOccurrenceOf (" ", false, false)] =
-                        line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
-        }
+        t = benchsupport::runPeerBest (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh",
+                                                           file.getFullPathName(), juce::String (width),
+                                                           juce::String (height), "3" });
         file.deleteFile();
         return t;
     }();

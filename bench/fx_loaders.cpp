@@ -24,44 +24,7 @@ constexpr int photoWidth = 6000, photoHeight = 4000;
 
 juce::File loadersFolder()
 {
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-fx-loaders");
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
-}
-
-// "Exif\0\0", a little-endian TIFF header and one directory holding the orientation.
-juce::MemoryBlock exifOrientationBlock (int orientation)
-{
-    juce::MemoryOutputStream out;
-    out.write ("Exif\0\0", 6);
-    out.write ("II*\0", 4);
-    out.writeInt (8);
-    out.writeShort (1);
-    out.writeShort (0x112);
-    out.writeShort (3);
-    out.writeInt (1);
-    out.writeShort ((short) orientation);
-    out.writeShort (0);
-    out.writeInt (0);
-    return out.getMemoryBlock();
-}
-
-juce::Image loadersPhotograph()
-{
-    juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
-    if (! benchsupport::drawSamplePhotograph (photo))
-    {
-        juce::Graphics g (photo);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                 (float) photoWidth, (float) photoHeight, false));
-        g.fillAll();
-    }
-    benchsupport::addGrain (photo);
-    return photo;
+    return benchsupport::scratchFolder ("tw-bench-fx-loaders");
 }
 
 struct LoaderFiles
@@ -75,7 +38,7 @@ const LoaderFiles& loaderFiles()
     {
         LoaderFiles made { loadersFolder().getChildFile ("photo.jpg"), loadersFolder().getChildFile ("photo.tif"),
                            loadersFolder().getChildFile ("sideways.jpg") };
-        auto photo = loadersPhotograph();
+        auto photo = benchsupport::grainyPhotograph (photoWidth, photoHeight);
         for (const auto& f : { made.jpeg, made.sideways })
             f.deleteFile();
         {
@@ -85,7 +48,7 @@ const LoaderFiles& loaderFiles()
         auto* props = photo.getProperties();
         props->set ("markerCount", 1);
         props->set ("Marker0", 0xe1);
-        props->set ("MarkerData0", exifOrientationBlock (6).toBase64Encoding());
+        props->set ("MarkerData0", benchsupport::exifOrientationBlock (6).toBase64Encoding());
         {
             juce::FileOutputStream out (made.sideways);
             tw::JPEGImageFormat().writeImageToStream (photo, out);

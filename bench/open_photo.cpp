@@ -34,47 +34,16 @@ const FloatBox previewBox (0.0f, 0.0f, 1300.0f, 1300.0f);
 
 juce::File workFolder()
 {
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-open-photo");
-        f.createDirectory();
-        return f;
-    }();
-    return folder;
-}
-
-// "Exif\0\0", a little-endian TIFF header and one directory holding the orientation.
-juce::MemoryBlock exifWithOrientation (int orientation)
-{
-    juce::MemoryOutputStream out;
-    out.write ("Exif\0\0", 6);
-    out.write ("II*\0", 4);
-    out.writeInt (8);
-    out.writeShort (1);
-    out.writeShort (0x112);
-    out.writeShort (3);
-    out.writeInt (1);
-    out.writeShort ((short) orientation);
-    out.writeShort (0);
-    out.writeInt (0);
-    return out.getMemoryBlock();
+    return benchsupport::scratchFolder ("tw-bench-open-photo");
 }
 
 juce::Image makePhotograph()
 {
-    juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
-    if (! benchsupport::drawSamplePhotograph (photo))
-    {
-        juce::Graphics g (photo);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                 (float) photoWidth, (float) photoHeight, false));
-        g.fillAll();
-    }
-    benchsupport::addGrain (photo);
+    auto photo = benchsupport::grainyPhotograph (photoWidth, photoHeight);
     auto* props = photo.getProperties();
     props->set ("markerCount", 1);
     props->set ("Marker0", 0xe1);
-    props->set ("MarkerData0", exifWithOrientation (6).toBase64Encoding());
+    props->set ("MarkerData0", benchsupport::exifOrientationBlock (6).toBase64Encoding());
     return photo;
 }
 
