@@ -3,6 +3,7 @@
 #include "BlurReference.h"
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -66,6 +67,32 @@ TEST (BoxBlurs, BoxBlurAlphaEqualsPlainMeans)
                 boxBlurAlpha (source, actual, radius, box);
             ASSERT_TRUE (blurref::same (actual, expected)) << describe (s, radius, box, inPlace);
         });
+}
+
+TEST (BoxBlurs, BoxBlurAlphaEqualsPlainMeansOnEveryInstructionSetLevel)
+{
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (bool avx2 : { false, true })
+    {
+        sxrows::allowAvx2 (avx2);
+        forEveryBoxCase (
+            [avx2] (const BoxCase& s, float radius, const FloatBox* box, bool inPlace, int seed)
+            {
+                const SxImageAlphaByte source = blurref::randomMask (s.w, s.h, seed);
+                SxImageAlphaByte expected = inPlace ? SxImageAlphaByte (source) : blurref::randomMask (s.w, s.h, -seed);
+                SxImageAlphaByte actual (expected);
+                blurref::boxAlpha (source, expected, radius, box);
+                if (inPlace)
+                    boxBlurAlpha (actual, actual, radius, box);
+                else
+                    boxBlurAlpha (source, actual, radius, box);
+                ASSERT_TRUE (blurref::same (actual, expected))
+                    << describe (s, radius, box, inPlace) << (avx2 ? " avx2" : " sse2");
+            });
+    }
 }
 
 TEST (BoxBlurs, BoxBlurAlphaAroundTheWideRadiusLimit)
