@@ -2,6 +2,8 @@
 #include "BlurReference.h"
 #include "fxlib/blur/FxGaussianBlur.h"
 #include "fxlib/blur/FxRgbaBlurs.h"
+#include "imagecore/pixels/SxRowOps.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -333,6 +335,31 @@ TEST (GaussianBlur, EqualsDirectConvolutionWithTheIntegerKernel)
     SxImageAlphaByte actual (source);
     gaussianBlurAlpha (actual, 260.0);
     EXPECT_TRUE (blurref::same (actual, plainGaussian (source, taps, h)));
+}
+
+TEST (GaussianBlur, EveryInstructionSetLevelEqualsDirectConvolution)
+{
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    // Widths around the 16- and 8-position steps, so that every step and every tail is taken.
+    const PictureSize sizes[] = { { 15, 9 }, { 16, 17 }, { 41, 23 }, { 257, 131 } };
+    int seed = 700;
+    for (bool avx2 : { false, true })
+        for (const auto& s : sizes)
+            for (double radius : { 0.5, 2.0, 3.4, 9.0 })
+            {
+                sxrows::allowAvx2 (avx2);
+                const SxImageAlphaByte source = blurref::randomMask (s.w, s.h, ++seed);
+                const double d = std::abs (radius * 1.35f) + 1.0;
+                int h = 0;
+                const std::vector<int> taps = gaussianKernel (std::sqrt (d * d / (-2.0 * std::log (1.0 / 255.0))), h);
+                SxImageAlphaByte actual (source);
+                gaussianBlurAlpha (actual, radius);
+                ASSERT_TRUE (blurref::same (actual, plainGaussian (source, taps, h)))
+                    << s.w << "x" << s.h << " radius " << radius << (avx2 ? " avx2" : " sse2");
+            }
 }
 
 TEST (GaussianBlur, RadiusZeroAndConstantPictures)
