@@ -1,6 +1,7 @@
 #include "fxlib/blur/FxGaussianBlur.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -119,19 +120,18 @@ struct GaussianPasses
 // 16-bit numbers (at most 510) and two taps are applied at once by a multiply-add of 16-bit pairs
 // into 32-bit sums, eight positions a step. The sums are the same whole numbers, divided in single
 // precision as in the float form. For kernels whose sums stay below 2^24.
-// The AVX2 form works on lines of floats, each byte converted once: every sum of taps times values
-// is a whole number below 2^24, which single precision holds exactly however the multiplies and
-// adds are grouped or fused, and the quotients are the byte form's.
+// The AVX2 form works on lines of 16-bit words, each byte widened once, sixteen positions a step;
+// the sums are the byte form's whole numbers.
 #define TW_GAUSS_AVX2 __attribute__ ((target ("avx2,fma")))
 
-TW_GAUSS_AVX2 void bytesToFloatsAvx2 (const juce::uint8* in, float* out, int n)
+TW_GAUSS_AVX2 void bytesToWordsAvx2 (const juce::uint8* in, std::uint16_t* out, int n)
 {
     int x = 0;
-    for (; x + 8 <= n; x += 8)
-        _mm256_storeu_ps (out + x, _mm256_cvtepi32_ps (_mm256_cvtepu8_epi32 (
-                                       _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + x)))));
+    for (; x + 16 <= n; x += 16)
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
+                             _mm256_cvtepu8_epi16 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x))));
     for (; x < n; ++x)
-        out[x] = (float) in[x];
+        out[x] = in[x];
 }
 
 // trunc(sum / total) for whole sums 0..255 total below 2^24, without a division: the product with
@@ -148,70 +148,106 @@ TW_GAUSS_AVX2 inline __m256i quotients (__m256 sum, __m256 total, __m256 recipro
     return _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_cvttps_epi32 (q), over), under);
 }
 
-// Sums for eight positions from x: k[0] times the centre, first times the line at -h, and k[i]
-// times the two lines at -i and i.
-TW_GAUSS_AVX2 inline __m256i eightQuotients (const float* k, float first, int h, __m256 total, __m256 reciprocal,
-                                             const float* const* lines, int x)
+// Quicker where it holds: trunc(sum * reciprocal + bias) in one rounding, with the bias half a
+// step of 1 / total, is the quotient whenever the product's error stays below that half step. It
+// is checked over every sum that can occur (0..255 total) before it is used, and the last total
+// that passed is remembered.
+TW_GAUSS_AVX2 bool biasedQuotientsHold (int total, float reciprocal, float bias)
 {
-    const float* const* line = lines + h;
-    __m256 acc = _mm256_fmadd_ps (_mm256_loadu_ps (line[0] + x), _mm256_set1_ps (k[0]),
-                                  _mm256_mul_ps (_mm256_loadu_ps (line[-h] + x), _mm256_set1_ps (first)));
-    for (int i = 1; i < h; ++i)
-        acc = _mm256_fmadd_ps (_mm256_add_ps (_mm256_loadu_ps (line[-i] + x), _mm256_loadu_ps (line[i] + x)),
-                               _mm256_set1_ps (k[i]), acc);
-    return quotients (acc, total, reciprocal);
+    static std::atomic<int> lastChecked { 0 };
+    if (lastChecked.load (std::memory_order_relaxed) == total)
+        return true;
+    const __m256 vReciprocal = _mm256_set1_ps (reciprocal), vBias = _mm256_set1_ps (bias);
+    const __m256i vTotal = _mm256_set1_epi32 (total), step = _mm256_set1_epi32 (8);
+    const __m256i end = _mm256_set1_epi32 (255 * total + 1);
+    __m256i sums = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    // Walks the quotient n and the remainder along with the sums instead of dividing.
+    __m256i n = _mm256_setzero_si256(), rest = sums;
+    __m256i wrong = _mm256_setzero_si256();
+    for (int sum = 0; sum <= 255 * total; sum += 8)
+    {
+        for (int carry = 0; carry < 8 / std::max (total, 1) + 1; ++carry)
+        {
+            const __m256i over = _mm256_cmpgt_epi32 (vTotal, rest); // -1 while rest < total
+            n = _mm256_sub_epi32 (n, _mm256_andnot_si256 (over, _mm256_set1_epi32 (-1)));
+            rest = _mm256_sub_epi32 (rest, _mm256_andnot_si256 (over, vTotal));
+        }
+        const __m256i q = _mm256_cvttps_epi32 (_mm256_fmadd_ps (_mm256_cvtepi32_ps (sums), vReciprocal, vBias));
+        const __m256i inRange = _mm256_cmpgt_epi32 (end, sums);
+        wrong = _mm256_or_si256 (wrong, _mm256_and_si256 (inRange, _mm256_xor_si256 (q, n)));
+        sums = _mm256_add_epi32 (sums, step);
+        rest = _mm256_add_epi32 (rest, step);
+    }
+    if (! _mm256_testz_si256 (wrong, wrong))
+        return false;
+    lastChecked.store (total, std::memory_order_relaxed);
+    return true;
 }
 
-TW_GAUSS_AVX2 void convolveFloatsAvx2 (const float* k, float first, int h, float total, const float* const* lines,
-                                       juce::uint8* out, int n)
+TW_GAUSS_AVX2 inline __m256i loadWords (const std::uint16_t* p)
 {
-    const float* const* line = lines + h;
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p));
+}
+
+TW_GAUSS_AVX2 inline __m256i pairTapsAvx2 (int a, int b)
+{
+    return _mm256_set1_epi32 ((int) ((unsigned) a | ((unsigned) b << 16)));
+}
+
+// out[p] for n positions, lines[i + h] holding the words at offset i (-h..h - 1) of each position.
+TW_GAUSS_AVX2 void convolveWordsAvx2 (const std::vector<int>& taps, int h, float total, bool biased,
+                                      const std::uint16_t* const* lines, juce::uint8* out, int n)
+{
+    const std::uint16_t* const* line = lines + h;
     const __m256 vTotal = _mm256_set1_ps (total), reciprocal = _mm256_set1_ps (1.0f / total);
+    const __m256 bias = _mm256_set1_ps (0.5f / total);
+    auto divide = [biased, vTotal, reciprocal, bias] (__m256i sums) TW_GAUSS_AVX2
+    {
+        const __m256 s = _mm256_cvtepi32_ps (sums);
+        return biased ? _mm256_cvttps_epi32 (_mm256_fmadd_ps (s, reciprocal, bias)) : quotients (s, vTotal, reciprocal);
+    };
+    const __m256i centreTaps = pairTapsAvx2 (taps[(size_t) h], taps[0]);
     int x = 0;
-    for (; x + 32 <= n; x += 32)
+    for (; x + 16 <= n; x += 16)
     {
-        // Four independent sums a step keep the multiply-adds busy (named, so that they stay in
-        // registers).
-        const __m256 k0 = _mm256_set1_ps (k[0]), kFirst = _mm256_set1_ps (first);
-        const float* c = line[0] + x;
-        const float* f = line[-h] + x;
-        __m256 a0 = _mm256_fmadd_ps (_mm256_loadu_ps (c), k0, _mm256_mul_ps (_mm256_loadu_ps (f), kFirst));
-        __m256 a1 = _mm256_fmadd_ps (_mm256_loadu_ps (c + 8), k0, _mm256_mul_ps (_mm256_loadu_ps (f + 8), kFirst));
-        __m256 a2 = _mm256_fmadd_ps (_mm256_loadu_ps (c + 16), k0, _mm256_mul_ps (_mm256_loadu_ps (f + 16), kFirst));
-        __m256 a3 = _mm256_fmadd_ps (_mm256_loadu_ps (c + 24), k0, _mm256_mul_ps (_mm256_loadu_ps (f + 24), kFirst));
-        for (int i = 1; i < h; ++i)
+        // The two values a tap pair weighs alike are added as words (at most 510), and two taps
+        // are applied at once by a multiply-add of word pairs into 32-bit sums. Each 128-bit half
+        // interleaves its own eight positions: lo holds positions 0-3 and 8-11, hi 4-7 and 12-15,
+        // which the in-half pack below puts back in order.
+        const __m256i c = loadWords (line[0] + x), f = loadWords (line[-h] + x);
+        __m256i lo = _mm256_madd_epi16 (_mm256_unpacklo_epi16 (c, f), centreTaps);
+        __m256i hi = _mm256_madd_epi16 (_mm256_unpackhi_epi16 (c, f), centreTaps);
+        int i = 1;
+        for (; i + 1 < h; i += 2)
         {
-            const __m256 tap = _mm256_set1_ps (k[i]);
-            const float* before = line[-i] + x;
-            const float* after = line[i] + x;
-            a0 = _mm256_fmadd_ps (_mm256_add_ps (_mm256_loadu_ps (before), _mm256_loadu_ps (after)), tap, a0);
-            a1 = _mm256_fmadd_ps (_mm256_add_ps (_mm256_loadu_ps (before + 8), _mm256_loadu_ps (after + 8)), tap, a1);
-            a2 = _mm256_fmadd_ps (_mm256_add_ps (_mm256_loadu_ps (before + 16), _mm256_loadu_ps (after + 16)), tap, a2);
-            a3 = _mm256_fmadd_ps (_mm256_add_ps (_mm256_loadu_ps (before + 24), _mm256_loadu_ps (after + 24)), tap, a3);
+            const __m256i a = _mm256_add_epi16 (loadWords (line[-i] + x), loadWords (line[i] + x));
+            const __m256i b = _mm256_add_epi16 (loadWords (line[-i - 1] + x), loadWords (line[i + 1] + x));
+            const __m256i k = pairTapsAvx2 (taps[(size_t) (h + i)], taps[(size_t) (h + i + 1)]);
+            lo = _mm256_add_epi32 (lo, _mm256_madd_epi16 (_mm256_unpacklo_epi16 (a, b), k));
+            hi = _mm256_add_epi32 (hi, _mm256_madd_epi16 (_mm256_unpackhi_epi16 (a, b), k));
         }
-        const __m256i q0 = quotients (a0, vTotal, reciprocal), q1 = quotients (a1, vTotal, reciprocal);
-        const __m256i q2 = quotients (a2, vTotal, reciprocal), q3 = quotients (a3, vTotal, reciprocal);
-        // The in-half packs leave the groups of four as 0, 2, 4, 6 | 1, 3, 5, 7.
-        const __m256i bytes = _mm256_packus_epi16 (_mm256_packs_epi32 (q0, q1), _mm256_packs_epi32 (q2, q3));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + x),
-                             _mm256_permutevar8x32_epi32 (bytes, _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7)));
-    }
-    for (; x + 8 <= n; x += 8)
-    {
-        const __m256i q = eightQuotients (k, first, h, vTotal, reciprocal, lines, x);
-        const __m128i words = _mm_packs_epi32 (_mm256_castsi256_si128 (q), _mm256_extracti128_si256 (q, 1));
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (words, words));
+        if (i < h)
+        {
+            const __m256i a = _mm256_add_epi16 (loadWords (line[-i] + x), loadWords (line[i] + x));
+            const __m256i k = _mm256_set1_epi32 (taps[(size_t) (h + i)]);
+            lo = _mm256_add_epi32 (lo, _mm256_madd_epi16 (_mm256_unpacklo_epi16 (a, _mm256_setzero_si256()), k));
+            hi = _mm256_add_epi32 (hi, _mm256_madd_epi16 (_mm256_unpackhi_epi16 (a, _mm256_setzero_si256()), k));
+        }
+        const __m256i qLo = divide (lo), qHi = divide (hi);
+        const __m256i words = _mm256_packs_epi32 (qLo, qHi); // positions 0-7 | 8-15
+        const __m256i bytes = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (words, words), 0x08);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm256_castsi256_si128 (bytes));
     }
     for (; x < n; ++x)
     {
-        float sum = k[0] * line[0][x] + first * line[-h][x];
+        int sum = taps[(size_t) h] * line[0][x] + taps[0] * line[-h][x];
         for (int i = 1; i < h; ++i)
-            sum += k[i] * (line[-i][x] + line[i][x]);
-        out[x] = (juce::uint8) (int) (sum / total);
+            sum += taps[(size_t) (h + i)] * (line[-i][x] + line[i][x]);
+        out[x] = (juce::uint8) (int) ((float) sum / total);
     }
 }
 
-struct GaussianFloatPassesAvx2
+struct GaussianWordPassesAvx2
 {
     const std::vector<int>& taps; // 2h + 1, centre at h
     int h;
@@ -220,44 +256,41 @@ struct GaussianFloatPassesAvx2
     TW_GAUSS_AVX2 void run (SxImageAlphaByte& image) const
     {
         const int w = image.width, hgt = image.height;
-        std::vector<float> k ((size_t) h);
-        for (int i = 0; i < h; ++i)
-            k[(size_t) i] = (float) taps[(size_t) (h + i)];
-        const float first = (float) taps[0];
         const int slots = 2 * h;
-        std::vector<const float*> lines ((size_t) slots);
+        const bool biased = biasedQuotientsHold ((int) total, 1.0f / total, 0.5f / total);
+        std::vector<const std::uint16_t*> lines ((size_t) slots);
         // Columns, in strips narrow enough that the 2h lines of a strip stay in the first-level
         // cache: a ring of the 2h rows around the output row keeps their values from before the
         // pass, so each row can be written back as soon as it is done.
         {
-            const int strip = std::min (w, std::max (32, 6144 / h / 32 * 32));
-            std::vector<float> ring ((size_t) strip * (size_t) slots);
+            const int strip = std::min (w, std::max (32, 8192 / h / 32 * 32));
+            std::vector<std::uint16_t> ring ((size_t) strip * (size_t) slots);
             auto slot = [&] (int j) { return ring.data() + (size_t) ((j + h) % slots) * (size_t) strip; };
             for (int x0 = 0; x0 < w; x0 += strip)
             {
                 const int n = std::min (strip, w - x0);
                 for (int j = -h; j < h - 1; ++j)
-                    bytesToFloatsAvx2 (image.getLinePointer (std::clamp (j, 0, hgt - 1)) + x0, slot (j), n);
+                    bytesToWordsAvx2 (image.getLinePointer (std::clamp (j, 0, hgt - 1)) + x0, slot (j), n);
                 for (int y = 0; y < hgt; ++y)
                 {
-                    bytesToFloatsAvx2 (image.getLinePointer (std::min (y + h - 1, hgt - 1)) + x0, slot (y + h - 1), n);
+                    bytesToWordsAvx2 (image.getLinePointer (std::min (y + h - 1, hgt - 1)) + x0, slot (y + h - 1), n);
                     for (int i = -h; i < h; ++i)
                         lines[(size_t) (i + h)] = slot (y + i);
-                    convolveFloatsAvx2 (k.data(), first, h, total, lines.data(), image.getLinePointer (y) + x0, n);
+                    convolveWordsAvx2 (taps, h, total, biased, lines.data(), image.getLinePointer (y) + x0, n);
                 }
             }
         }
         // Rows: each padded with h copies of its end values.
-        std::vector<float> padded ((size_t) (w + 2 * h));
+        std::vector<std::uint16_t> padded ((size_t) (w + 2 * h));
         for (int i = -h; i < h; ++i)
             lines[(size_t) (i + h)] = padded.data() + h + i;
         for (int y = 0; y < hgt; ++y)
         {
             juce::uint8* row = image.getLinePointer (y);
-            bytesToFloatsAvx2 (row, padded.data() + h, w);
-            std::fill (padded.begin(), padded.begin() + h, (float) row[0]);
-            std::fill (padded.end() - h, padded.end(), (float) row[w - 1]);
-            convolveFloatsAvx2 (k.data(), first, h, total, lines.data(), row, w);
+            bytesToWordsAvx2 (row, padded.data() + h, w);
+            std::fill (padded.begin(), padded.begin() + h, (std::uint16_t) row[0]);
+            std::fill (padded.end() - h, padded.end(), (std::uint16_t) row[w - 1]);
+            convolveWordsAvx2 (taps, h, total, biased, lines.data(), row, w);
         }
     }
 };
@@ -372,7 +405,7 @@ void gaussianBlurAlpha (SxImageAlphaByte& image, double radius)
     {
         static const bool hasFma = __builtin_cpu_supports ("fma");
         if (sxrows::hasAvx2() && hasFma)
-            GaussianFloatPassesAvx2 { taps, h, (float) total }.run (image);
+            GaussianWordPassesAvx2 { taps, h, (float) total }.run (image);
         else
             GaussianBytePasses { taps, h, (float) total }.run (image);
     }
