@@ -134,24 +134,10 @@ TW_GAUSS_AVX2 void bytesToWordsAvx2 (const juce::uint8* in, std::uint16_t* out, 
         out[x] = in[x];
 }
 
-// trunc(sum / total) for whole sums 0..255 total below 2^24, without a division: the product with
-// the rounded reciprocal lies within 255 * 2^-23 of the true quotient, whose fraction is a whole
-// number of 1 / total steps, so its truncation is the quotient or one either side of it, and the
-// remainder (exact: every term is a whole number below 2^24) says which.
-TW_GAUSS_AVX2 inline __m256i quotients (__m256 sum, __m256 total, __m256 reciprocal)
-{
-    const __m256 q = _mm256_round_ps (_mm256_mul_ps (sum, reciprocal), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256 remainder = _mm256_fnmadd_ps (q, total, sum);
-    const __m256i over = _mm256_castps_si256 (_mm256_cmp_ps (remainder, total, _CMP_GE_OQ));
-    const __m256i under = _mm256_castps_si256 (_mm256_cmp_ps (remainder, _mm256_setzero_ps(), _CMP_LT_OQ));
-    // The masks are -1 where true.
-    return _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_cvttps_epi32 (q), over), under);
-}
-
-// Quicker where it holds: trunc(sum * reciprocal + bias) in one rounding, with the bias half a
-// step of 1 / total, is the quotient whenever the product's error stays below that half step. It
-// is checked over every sum that can occur (0..255 total) before it is used, and the last total
-// that passed is remembered.
+// The AVX2 form divides without a division: trunc(sum * reciprocal + bias) in one rounding, with
+// the bias half a step of 1 / total, is the quotient whenever the product's error stays below
+// that half step. That is checked over every sum that can occur (0..255 total) before the form is
+// used (the byte form takes any total that fails), and the last total that passed is remembered.
 TW_GAUSS_AVX2 bool biasedQuotientsHold (int total, float reciprocal, float bias)
 {
     static std::atomic<int> lastChecked { 0 };
@@ -168,9 +154,9 @@ TW_GAUSS_AVX2 bool biasedQuotientsHold (int total, float reciprocal, float bias)
     {
         for (int carry = 0; carry < 8 / std::max (total, 1) + 1; ++carry)
         {
-            const __m256i over = _mm256_cmpgt_epi32 (vTotal, rest); // -1 while rest < total
-            n = _mm256_sub_epi32 (n, _mm256_andnot_si256 (over, _mm256_set1_epi32 (-1)));
-            rest = _mm256_sub_epi32 (rest, _mm256_andnot_si256 (over, vTotal));
+            const __m256i below = _mm256_cmpgt_epi32 (vTotal, rest); // -1 while rest < total
+            n = _mm256_sub_epi32 (n, _mm256_andnot_si256 (below, _mm256_set1_epi32 (-1)));
+            rest = _mm256_sub_epi32 (rest, _mm256_andnot_si256 (below, vTotal));
         }
         const __m256i q = _mm256_cvttps_epi32 (_mm256_fmadd_ps (_mm256_cvtepi32_ps (sums), vReciprocal, vBias));
         const __m256i inRange = _mm256_cmpgt_epi32 (end, sums);
@@ -195,17 +181,13 @@ TW_GAUSS_AVX2 inline __m256i pairTapsAvx2 (int a, int b)
 }
 
 // out[p] for n positions, lines[i + h] holding the words at offset i (-h..h - 1) of each position.
-TW_GAUSS_AVX2 void convolveWordsAvx2 (const std::vector<int>& taps, int h, float total, bool biased,
+TW_GAUSS_AVX2 void convolveWordsAvx2 (const std::vector<int>& taps, int h, float total,
                                       const std::uint16_t* const* lines, juce::uint8* out, int n)
 {
     const std::uint16_t* const* line = lines + h;
-    const __m256 vTotal = _mm256_set1_ps (total), reciprocal = _mm256_set1_ps (1.0f / total);
-    const __m256 bias = _mm256_set1_ps (0.5f / total);
-    auto divide = [biased, vTotal, reciprocal, bias] (__m256i sums) TW_GAUSS_AVX2
-    {
-        const __m256 s = _mm256_cvtepi32_ps (sums);
-        return biased ? _mm256_cvttps_epi32 (_mm256_fmadd_ps (s, reciprocal, bias)) : quotients (s, vTotal, reciprocal);
-    };
+    const __m256 reciprocal = _mm256_set1_ps (1.0f / total), bias = _mm256_set1_ps (0.5f / total);
+    auto divide = [reciprocal, bias] (__m256i sums) TW_GAUSS_AVX2
+    { return _mm256_cvttps_epi32 (_mm256_fmadd_ps (_mm256_cvtepi32_ps (sums), reciprocal, bias)); };
     const __m256i centreTaps = pairTapsAvx2 (taps[(size_t) h], taps[0]);
     int x = 0;
     for (; x + 16 <= n; x += 16)
@@ -257,7 +239,6 @@ struct GaussianWordPassesAvx2
     {
         const int w = image.width, hgt = image.height;
         const int slots = 2 * h;
-        const bool biased = biasedQuotientsHold ((int) total, 1.0f / total, 0.5f / total);
         std::vector<const std::uint16_t*> lines ((size_t) slots);
         // Columns, in strips narrow enough that the 2h lines of a strip stay in the first-level
         // cache: a ring of the 2h rows around the output row keeps their values from before the
@@ -276,7 +257,7 @@ struct GaussianWordPassesAvx2
                     bytesToWordsAvx2 (image.getLinePointer (std::min (y + h - 1, hgt - 1)) + x0, slot (y + h - 1), n);
                     for (int i = -h; i < h; ++i)
                         lines[(size_t) (i + h)] = slot (y + i);
-                    convolveWordsAvx2 (taps, h, total, biased, lines.data(), image.getLinePointer (y) + x0, n);
+                    convolveWordsAvx2 (taps, h, total, lines.data(), image.getLinePointer (y) + x0, n);
                 }
             }
         }
@@ -290,7 +271,7 @@ struct GaussianWordPassesAvx2
             bytesToWordsAvx2 (row, padded.data() + h, w);
             std::fill (padded.begin(), padded.begin() + h, (std::uint16_t) row[0]);
             std::fill (padded.end() - h, padded.end(), (std::uint16_t) row[w - 1]);
-            convolveWordsAvx2 (taps, h, total, biased, lines.data(), row, w);
+            convolveWordsAvx2 (taps, h, total, lines.data(), row, w);
         }
     }
 };
@@ -404,7 +385,8 @@ void gaussianBlurAlpha (SxImageAlphaByte& image, double radius)
 #if defined(__SSE2__)
     {
         static const bool hasFma = __builtin_cpu_supports ("fma");
-        if (sxrows::hasAvx2() && hasFma)
+        if (sxrows::hasAvx2() && hasFma &&
+            biasedQuotientsHold ((int) total, 1.0f / (float) total, 0.5f / (float) total))
             GaussianWordPassesAvx2 { taps, h, (float) total }.run (image);
         else
             GaussianBytePasses { taps, h, (float) total }.run (image);

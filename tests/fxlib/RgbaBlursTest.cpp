@@ -3,6 +3,7 @@
 #include "fxlib/blur/FxGaussianBlur.h"
 #include "fxlib/blur/FxRgbaBlurs.h"
 #include "imagecore/pixels/SxRowOps.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -360,6 +361,30 @@ TEST (GaussianBlur, EveryInstructionSetLevelEqualsDirectConvolution)
                 ASSERT_TRUE (blurref::same (actual, plainGaussian (source, taps, h)))
                     << s.w << "x" << s.h << " radius " << radius << (avx2 ? " avx2" : " sse2");
             }
+}
+
+TEST (GaussianBlur, FlatPicturesOfEveryValueStayFlat)
+{
+    // Every sum is then a whole multiple of the tap total: the quotients that a reciprocal lands
+    // just below.
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (bool avx2 : { false, true })
+        for (double radius : { 1.0, 2.0, 5.0, 20.0, 60.0, 100.0, 150.0 })
+        {
+            sxrows::allowAvx2 (avx2);
+            for (int value = 0; value < 256; ++value)
+            {
+                SxImageAlphaByte flat (37, 3);
+                std::fill (flat.pixels, flat.pixels + 37 * 3, (juce::uint8) value);
+                const SxImageAlphaByte before (flat);
+                gaussianBlurAlpha (flat, radius);
+                ASSERT_TRUE (blurref::same (flat, before))
+                    << value << " radius " << radius << (avx2 ? " avx2" : " sse2");
+            }
+        }
 }
 
 TEST (GaussianBlur, RadiusZeroAndConstantPictures)
