@@ -179,6 +179,8 @@ void meansSse2 (const BoxRows& b, juce::uint8* out, int x, int to, int firstCol,
     }
 }
 
+#define TW_BOX_AVX2 __attribute__ ((target ("avx2")))
+
 // The AVX2 forms of the three steps do what they can in whole vectors and return where the SSE2
 // forms take over.
 __attribute__ ((target ("avx2"))) inline __m256i sixteenWords (const juce::uint8* p, int k)
@@ -241,16 +243,30 @@ __attribute__ ((target ("avx2"))) int meansAvx2 (const BoxRows& b, juce::uint8* 
                                                  int workW, int rows)
 {
     const __m256 vRows = _mm256_set1_ps ((float) rows), vLast = _mm256_set1_ps ((float) (workW - 1));
-    for (; x + 16 <= to + 1; x += 16)
+    auto store = [out] (int at, __m256i low, __m256i high) TW_BOX_AVX2
     {
         // The in-half pack gives positions 0-3, 8-11, 4-7, 12-15; the permute puts them in order.
-        const __m256i words =
-            _mm256_permute4x64_epi64 (_mm256_packs_epi32 (eightMeans (b, x, firstCol, vRows, vLast),
-                                                          eightMeans (b, x + 8, firstCol, vRows, vLast)),
-                                      0xd8);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x),
+        const __m256i words = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (low, high), 0xd8);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + at),
                           _mm_packus_epi16 (_mm256_castsi256_si128 (words), _mm256_extracti128_si256 (words, 1)));
+    };
+    // Clipped windows at the left, then whole ones, which share one area, then the rest.
+    for (; x + 16 <= to + 1 && x < b.r; x += 16)
+        store (x, eightMeans (b, x, firstCol, vRows, vLast), eightMeans (b, x + 8, firstCol, vRows, vLast));
+    const __m256 area = _mm256_set1_ps ((float) (rows * (2 * b.r + 1)));
+    for (; x + 16 <= std::min (to + 1, workW - b.r); x += 16)
+    {
+        const std::uint32_t* upper = b.prefix + (x - firstCol + b.r + 1);
+        const std::uint32_t* lower = b.prefix + (x - firstCol - b.r);
+        const __m256i low = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (upper)),
+                                              _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower)));
+        const __m256i high = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (upper + 8)),
+                                               _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + 8)));
+        store (x, _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (low), area)),
+               _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (high), area)));
     }
+    for (; x + 16 <= to + 1; x += 16)
+        store (x, eightMeans (b, x, firstCol, vRows, vLast), eightMeans (b, x + 8, firstCol, vRows, vLast));
     return x;
 }
 
