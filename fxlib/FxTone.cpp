@@ -2,6 +2,7 @@
 #include "fxlib/FxAreaRows.h"
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxColourCurve.h"
+#include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,36 @@ void sharpenRgba (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
             }
             out[x] = word;
         }
+    }
+}
+
+void SxImageAlphaByte::sharpen (const SxImageAlphaByte& source, float amount, float radius)
+{
+    const int w = std::min (width, source.width), h = std::min (height, source.height);
+    if (w <= 0 || h <= 0)
+        return;
+    std::unique_ptr<SxImageAlphaByte> copy;
+    const SxImageAlphaByte& in = *sxReadableSource (*this, source, copy);
+    const float safeRadius = radius >= 0.0f ? std::min (radius, 1.0e6f) : 0.0f;
+    const int r = std::max ((int) std::ceil (safeRadius), 1);
+
+    // The mask blur rounds its radius, so a fractional radius is the mix of the blur at the
+    // rounded radius and the one at r above it.
+    SxImageAlphaByte blurred (in.width, in.height);
+    {
+        SxImageAlphaByte wider (in.width, in.height);
+        boxBlurAlpha (in, wider, (float) r);
+        boxBlurAlpha (in, blurred, safeRadius);
+        blurred.mixWith (wider, 1.0f - ((float) r - safeRadius));
+    }
+
+    for (int y = 0; y < h; ++y)
+    {
+        const juce::uint8* s = in.getLinePointer (y);
+        const juce::uint8* b = blurred.getLinePointer (y);
+        juce::uint8* out = getLinePointer (y);
+        for (int x = 0; x < w; ++x)
+            out[x] = (juce::uint8) sxpixel::truncToByte ((float) (s[x] - b[x]) * amount + (float) s[x]);
     }
 }
 

@@ -565,6 +565,10 @@ public:
     // proportional brightness and the contrast curve into this image at the same position (over
     // the common area).
     void brightnessContrast (const SxImageAlphaByte& source, float brightness, float contrast);
+    // Unsharp mask of the source into this image over the common area: each byte becomes
+    // clamp(trunc((s - b) * amount + s)), b the box blur at radius (a fractional radius mixes the
+    // blurs at the rounded radius and at ceil(radius), at least 1). This image may be the source.
+    void sharpen (const SxImageAlphaByte& source, float amount, float radius);
     // Every byte v becomes (v / 255)^exponent * 255, truncated.
     void applyGamma (float exponent);
     // Defined by the effect library (fxlib/FxLevels.cpp): every non-zero byte of the box (null: the

@@ -1,5 +1,6 @@
 // The tone operations: the brightness-contrast curve at the values where its halves meet, the
 // image, byte, value and cached forms against one another, unsharp masking and the small steps.
+#include "BlurReference.h"
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxTone.h"
 #include "imagecore/pixels/SxPixelOps.h"
@@ -259,6 +260,43 @@ TEST (Tone, SharpenWithAmountZeroCopiesAndRaisesEdgesOtherwise)
     const int halfDip = channelOf (half.getPixel (9, 4), 1), oneDip = channelOf (one.getPixel (9, 4), 1);
     EXPECT_LT (halfDip, 60);
     EXPECT_GT (halfDip, oneDip);
+}
+
+// The mask unsharp mask against its rule written out with the plain blurs: b is the box blur at
+// radius mixed toward the one at max(ceil(radius), 1) by 1 - (ceil - radius), and every byte is
+// clamp(trunc((s - b) * amount + s)). Fractional radii on both sides of the rounding point, a radius
+// below 1 and an amount of 0 (which copies).
+TEST (Tone, MaskSharpenFollowsItsPerPixelRule)
+{
+    struct Case
+    {
+        float amount, radius;
+    };
+    const Case cases[] = { { 1.0f, 2.0f }, { 1.5f, 2.4f }, { 0.8f, 2.6f }, { 2.0f, 0.3f }, { 0.0f, 3.0f } };
+    const SxImageAlphaByte source = blurref::randomMask (37, 23, 5);
+    for (const auto& c : cases)
+    {
+        const int r = std::max ((int) std::ceil (c.radius), 1);
+        SxImageAlphaByte blurred (37, 23), wider (37, 23);
+        blurref::boxAlpha (source, wider, (float) r, nullptr);
+        blurref::boxAlpha (source, blurred, c.radius, nullptr);
+        blurref::mix (blurred, wider, 1.0f - ((float) r - c.radius));
+
+        SxImageAlphaByte out (37, 23);
+        out.sharpen (source, c.amount, c.radius);
+        int wrong = 0;
+        for (int i = 0; i < 37 * 23; ++i)
+        {
+            const float s = (float) source.pixels[i], b = (float) blurred.pixels[i];
+            const int expected = (int) juce::jlimit (0.0f, 255.0f, (s - b) * c.amount + s);
+            wrong += out.pixels[i] != expected;
+        }
+        EXPECT_EQ (wrong, 0) << "amount " << c.amount << " radius " << c.radius;
+
+        SxImageAlphaByte inPlace (source);
+        inPlace.sharpen (inPlace, c.amount, c.radius);
+        EXPECT_TRUE (blurref::same (inPlace, out)) << "in place, radius " << c.radius;
+    }
 }
 
 TEST (Tone, HueShiftWrapsThroughTheLowEightBits)
