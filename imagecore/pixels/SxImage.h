@@ -385,6 +385,20 @@ public:
     void shiftHue (float shift);
     // Every colour byte v becomes (v / 255)^exponent * 255, truncated; alpha kept.
     void applyGamma (float exponent);
+    // Shadows and highlights (fxlib/FxShadowsHighlights.cpp; the pixel forms are described in
+    // fxlib/FxShadowsHighlights.h). This image is the destination, of the source's size (another
+    // size leaves it as it is), and may be the source.
+    // The source with its highlights recovered by highlights, then its shadows lifted by shadows,
+    // saturation scaling the HSL saturation of both steps.
+    void shadowsHighlights (const SxImageRgbaBytes& source, float shadows, float highlights, float saturation);
+    // The source with its highlights recovered at full amount.
+    void recoverHighlights (const SxImageRgbaBytes& source, float saturation);
+    // The source with its shadows lifted through a hard light of the inverted lightness.
+    void liftShadowsHardLight (const SxImageRgbaBytes& source, float amount);
+    // The source moved toward grey by 1 - saturationKeep, its shadows and highlights adjusted (on a
+    // levelled copy, saturation 1.25), then unsharp-masked by sharpen where the tones are not dark.
+    void shadowsHighlightsSharpened (const SxImageRgbaBytes& source, float shadows, float highlights, float sharpen,
+                                     float saturationKeep);
 
     //===================================================================    // Levels and luminance masks (fxlib/FxLevels.cpp).
     // Red, green and blue of every pixel of the box (null: the whole image; kept inside the image)

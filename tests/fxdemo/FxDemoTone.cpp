@@ -2,6 +2,7 @@
 #include "fxlib/FxFilterBlocks.h"
 #include "fxlib/FxLevels.h"
 #include "fxlib/FxMaskedComposites.h"
+#include "fxlib/FxShadowsHighlights.h"
 #include "fxlib/FxTone.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
@@ -230,4 +231,34 @@ void registerToneOperations (FxDemoRegistry& registry)
             [] (auto& d, auto& b, auto& l, auto& m) { d.blendMultiplySquaredMasked (b, l, m, 0.9f, nullptr); });
     masked ("blendContrastLight 0.6",
             [] (auto& d, auto& b, auto& l, const auto&) { blendContrastLight (d, b, l, 0.6f); });
+
+    registry.add ("grey sharpen 2, radius 3.5", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      auto grey = toneDemoGrey (picture);
+                      grey.sharpen (grey, 2.0f, 3.5f);
+                      fxDemoShowMask (picture, grey);
+                  });
+
+    registry.add ("shadowsHighlights 0.8, 0.7, saturation 1.1", true,
+                  [] (SxImageRgbaBytes& picture) { picture.shadowsHighlights (picture, 0.8f, 0.7f, 1.1f); });
+    registry.add ("recoverHighlights, saturation 0.9", true,
+                  [] (SxImageRgbaBytes& picture) { picture.recoverHighlights (picture, 0.9f); });
+    registry.add ("liftShadowsHardLight 0.9", true,
+                  [] (SxImageRgbaBytes& picture) { picture.liftShadowsHardLight (picture, 0.9f); });
+    registry.add ("shadowsHighlightsLevelled 0.7, 0.5, saturation 1", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      const SxImageRgbaBytes source (picture);
+                      shadowsHighlightsLevelled (picture, source, 0.7f, 0.5f, 1.0f);
+                  });
+    registry.add ("shadowsHighlightsToned 0.7, 0.5, saturation 1", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      const SxImageRgbaBytes source (picture);
+                      shadowsHighlightsToned (picture, source, 0.7f, 0.5f, 1.0f);
+                  });
+    registry.add ("shadowsHighlightsSharpened 0.7, 0.5, sharpen 1.5, keep 0.6", true,
+                  [] (SxImageRgbaBytes& picture)
+                  { picture.shadowsHighlightsSharpened (picture, 0.7f, 0.5f, 1.5f, 0.6f); });
 }
