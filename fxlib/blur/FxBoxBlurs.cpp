@@ -329,7 +329,13 @@ void blurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, f
     boxBlurAlpha (destination, destination, radius * 0.5f);
 }
 
-void smoothBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+namespace
+{
+// The blur at the whole radius below, mixed toward the blur at the whole radius above by the
+// fraction: the one rule of the smooth blurs of masks and of colour images. The ceiling blur is
+// taken first, so that an in-place call still reads the source.
+template <typename Image, typename Blur, typename Mix>
+void smoothBlurBetweenWholeRadii (const Image& source, Image& destination, float radius, Blur blur, Mix mix)
 {
     if (! (radius > 0.0f))
     {
@@ -340,46 +346,36 @@ void smoothBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destinat
     const float f = radiusFraction (radius);
     if (f == 1.0f)
     {
-        blurAlpha (source, destination, radius);
+        blur (source, destination, radius);
         return;
     }
-    // The ceiling blur is taken first, so that an in-place call still reads the source.
-    std::unique_ptr<SxImageAlphaByte> ceiling (source.clone());
-    blurAlpha (*ceiling, *ceiling, std::ceil (radius));
+    std::unique_ptr<Image> ceiling (source.clone());
+    blur (*ceiling, *ceiling, std::ceil (radius));
     if ((int) radius < 1)
     {
         if (&source != &destination)
             sxCopyCommonArea (source, destination);
     }
     else
-        blurAlpha (source, destination, (float) (int) radius);
-    destination.mixWith (*ceiling, f);
+        blur (source, destination, (float) (int) radius);
+    mix (destination, *ceiling, f);
+}
+} // namespace
+
+void smoothBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius)
+{
+    smoothBlurBetweenWholeRadii (
+        source, destination, radius,
+        [] (const SxImageAlphaByte& in, SxImageAlphaByte& out, float r) { blurAlpha (in, out, r); },
+        [] (SxImageAlphaByte& out, const SxImageAlphaByte& other, float f) { out.mixWith (other, f); });
 }
 
 void smoothBlur (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius)
 {
-    if (! (radius > 0.0f))
-    {
-        if (&source != &destination)
-            sxCopyCommonArea (source, destination);
-        return;
-    }
-    const float f = radiusFraction (radius);
-    if (f == 1.0f)
-    {
-        blurWithFractionalRadius (source, destination, radius);
-        return;
-    }
-    std::unique_ptr<SxImageRgbaBytes> ceiling (source.clone());
-    blurWithFractionalRadius (*ceiling, *ceiling, std::ceil (radius));
-    if ((int) radius < 1)
-    {
-        if (&source != &destination)
-            sxCopyCommonArea (source, destination);
-    }
-    else
-        blurWithFractionalRadius (source, destination, (float) (int) radius);
-    destination.mixWith (*ceiling, f, nullptr);
+    smoothBlurBetweenWholeRadii (
+        source, destination, radius,
+        [] (const SxImageRgbaBytes& in, SxImageRgbaBytes& out, float r) { blurWithFractionalRadius (in, out, r); },
+        [] (SxImageRgbaBytes& out, const SxImageRgbaBytes& other, float f) { out.mixWith (other, f, nullptr); });
 }
 
 //==============================================================================
