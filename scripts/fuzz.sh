@@ -25,13 +25,13 @@ fi
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 CORPUS="$BUILD_DIR/corpus"
 python3 fuzz/make_seeds.py "$CORPUS"
-# Each target runs on one core; up to TW_JOBS of them run at once. Every run goes to its end,
-# and the script fails when any of them found a fault.
+# Each target runs on one core; up to TW_JOBS of them run at once. One input that takes over 20 s
+# counts as a hang. Every run goes to its end, and the script fails when any of them found a fault.
 run_target() {
   local t="$1"
   local log="$BUILD_DIR/findings/$t.log"
   mkdir -p "$CORPUS/$t" "$BUILD_DIR/findings/$t"
-  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=20 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
     -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$t found a fault; see $BUILD_DIR/findings/$t"

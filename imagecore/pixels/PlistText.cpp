@@ -226,6 +226,87 @@ const char* skipPast (const char* p, const char* terminator) noexcept
     return found != nullptr ? found + std::strlen (terminator) : nullptr;
 }
 
+bool isTagSpace (char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool isNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':' || c == '.';
+}
+
+const char* skipName (const char* p) noexcept
+{
+    while (isNameChar (*p))
+        ++p;
+    return p;
+}
+
+const char* skipTagSpace (const char* p) noexcept
+{
+    while (isTagSpace (*p))
+        ++p;
+    return p;
+}
+
+// Reads a start tag exactly as the property lists are written: a name, then name="value" pairs.
+// Anything looser (an unquoted value, a stray character) makes the framework parser stop mid-tag and
+// read the rest as text, where it can loop for ever, so such a tag is refused here.
+// Returns the character after the tag, or nullptr.
+const char* scanStartTag (const char* p, bool& selfClosing) noexcept
+{
+    const auto* nameEnd = skipName (p + 1);
+
+    if (nameEnd == p + 1)
+        return nullptr;
+
+    p = nameEnd;
+
+    for (;;)
+    {
+        const auto* afterSpace = skipTagSpace (p);
+
+        if (afterSpace[0] == '/' && afterSpace[1] == '>')
+        {
+            selfClosing = true;
+            return afterSpace + 2;
+        }
+
+        if (afterSpace[0] == '>')
+        {
+            selfClosing = false;
+            return afterSpace + 1;
+        }
+
+        if (afterSpace == p)
+            return nullptr; // attributes must be set apart by white space
+
+        const auto* attributeEnd = skipName (afterSpace);
+
+        if (attributeEnd == afterSpace)
+            return nullptr;
+
+        p = skipTagSpace (attributeEnd);
+
+        if (*p != '=')
+            return nullptr;
+
+        p = skipTagSpace (p + 1);
+        const char quote = *p;
+
+        if (quote != '"' && quote != '\'')
+            return nullptr;
+
+        for (++p; *p != quote; ++p)
+            if (*p == 0 || (*p == '&' && ! isKnownEntityAt (p)))
+                return nullptr;
+
+        ++p;
+    }
+}
+
 // A quick scan for what the framework parser cannot take safely, or would accept half-read.
 bool isSafeToParse (const char* p) noexcept
 {
@@ -284,33 +365,15 @@ bool isSafeToParse (const char* p) noexcept
             if (depth == 0 && sawElement)
                 return false; // a second document element
 
-            char quote = 0;
-            char previous = 0;
+            bool selfClosing = false;
+            p = scanStartTag (p, selfClosing);
 
-            for (++p; *p != 0; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                    else if (*p == '&' && ! isKnownEntityAt (p))
-                        return false;
-                }
-                else if (*p == '"' || *p == '\'')
-                    quote = *p;
-                else if (*p == '>')
-                    break;
+            if (p == nullptr)
+                return false;
 
-                previous = *p;
-            }
-
-            if (*p == 0)
-                return false; // unterminated tag
-
-            ++p;
             sawElement = true;
 
-            if (previous != '/' && ++depth > kMaxPlistNestingDepth)
+            if (! selfClosing && ++depth > kMaxPlistNestingDepth)
                 return false;
         }
 

@@ -406,6 +406,13 @@ TEST (PropertySet, MalformedTextIsRefused)
         "<plist><dict><key>a\xff</key><string>b</string></dict></plist>",
         "<plist><dict><key>a</key><string>\xe9\xe9</string></dict></plist>",
         "<plist><dict><key>a</key><string>\xed\xa0\x80</string></dict></plist>",
+        // Loose start tags that stop the framework reader mid-tag; the text after one used to
+        // send it round for ever.
+        "<P><V name=l\"x/S<?=?>\ne\" val=\"1\"/></P>",
+        "<P><V name=\"a\"val=\"1\"/></P>",
+        "<P><V name/></P>",
+        "<P><V name=\"a\" %/></P>",
+        "<P>< V/></P>",
     };
 
     for (const auto& text : cases)
@@ -421,6 +428,7 @@ TEST (PropertySet, MalformedTextIsRefused)
     nested += "</plist>";
     EXPECT_NE (parsePlistText (nested), nullptr);
     EXPECT_NE (parsePlistText ("<p a=\"&amp;&#65;&#x42;\"><d>&lt;&gt;&quot;&apos;</d></p>"), nullptr);
+    EXPECT_NE (parsePlistText ("<p\ta = 'x<y>' b=\"\"\r\n/>"), nullptr);
 }
 
 TEST (PropertySet, ImagesTravelThroughTheText)
