@@ -1,5 +1,8 @@
 #include "imagecore/base/AppUtilities.h"
 #include <atomic>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +52,20 @@ std::atomic<int> processorCount { -1 };
 std::atomic<int> forcedProcessorCount { 0 };
 } // namespace
 
+// The processors this process may run on: under taskset, a container's CPU set or a batch
+// scheduler that is fewer than the machine has, and threads beyond it only wait for one another.
+int countUsableCpus()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        if (const int n = CPU_COUNT (&allowed); n > 0)
+            return n;
+#endif
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
 int getNumberOfCpus()
 {
     const int forced = forcedProcessorCount.load();
@@ -57,7 +74,7 @@ int getNumberOfCpus()
     int n = processorCount.load();
     if (n == -1)
     {
-        n = juce::jmax (1, juce::SystemStats::getNumCpus());
+        n = countUsableCpus();
         processorCount.store (n);
     }
     return n;

@@ -14,8 +14,11 @@ float absFloat (float x) noexcept; // x with its sign bit cleared
 
 // Total physical memory in megabytes (the byte count / 1048576, plus 1).
 int getTotalRamMegabytes();
-// The processor count, asked once and then remembered; at least 1.
+// The count of processors this process may run on (its CPU affinity), asked once and then
+// remembered; at least 1.
 int getNumberOfCpus();
+// The processors the calling thread may run on now, asked afresh; at least 1.
+int countUsableCpus();
 // For tests: getNumberOfCpus reports count (1 or more) until it is called again with 0, so that the
 // row bands of a threaded operation can be checked for each processor count on any machine.
 void setNumberOfCpusForTesting (int count) noexcept;

@@ -1,5 +1,6 @@
 #include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/MedianHistogramScan.h"
+#include "imagecore/base/AppUtilities.h"
 
 #include <algorithm>
 #include <atomic>
@@ -427,8 +428,8 @@ void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int wid
     // at the same time with the very same bytes. A preview's large radius is most of a look's
     // render; small pictures are not worth a thread.
     constexpr long long minimumPixelsForThreads = 512 * 512;
-    const int spareCores = (int) std::thread::hardware_concurrency() - 1;
-    const int helpers = std::min ({ stripes.size() - 1, spareCores, 3 });
+    const int spareCores = getNumberOfCpus() - 1;
+    const int helpers = std::min ({ stripes.size() - 1, spareCores, 7 });
     if (helpers <= 0 || (long long) width * height < minimumPixelsForThreads)
     {
         filterStripes();

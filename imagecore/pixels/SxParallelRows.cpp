@@ -1,4 +1,5 @@
 #include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/base/AppUtilities.h"
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -13,10 +14,10 @@ std::atomic<int> testBands { 0 }, testThreads { 0 };
 
 constexpr juce::int64 minimumPixelsForThreads = 512 * 512;
 
+// Past eight threads the rows of a picture no longer gain from more: memory is what they wait for.
 int helperLimit()
 {
-    static const int limit = std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, 3);
-    return limit;
+    return std::clamp (getNumberOfCpus() - 1, 0, 7);
 }
 } // namespace
 

@@ -9,7 +9,8 @@
 namespace sxparallel
 {
 // Calls work (firstRow, endRow) for bands of rows that together cover 0 .. rows - 1 once each,
-// on this thread and up to three helper threads, and returns when every band is done. rowCost
+// on this thread and up to seven helper threads (as many as the processors the process may run
+// on allow), and returns when every band is done. rowCost
 // is the pixels of one row (what decides whether threads are worth it); bandsPerThread is how
 // finely the rows are cut (finer bands even out busy cores; a step that pays a set-up per band
 // asks for one band per thread). An exception thrown by work is rethrown here once all threads

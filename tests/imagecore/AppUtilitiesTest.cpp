@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <sched.h>
+#include <thread>
 #include <limits>
 
 namespace
@@ -107,6 +109,24 @@ TEST (AppUtilities, ProcessorCountIsStable)
     EXPECT_EQ (getNumberOfCpus(), n);
     EXPECT_GE (getTotalRamMegabytes(), 2);
     EXPECT_FALSE (allowsAllDisplayOrientations());
+}
+
+TEST (AppUtilities, ProcessorCountFollowsTheAllowedProcessors)
+{
+    // A thread allowed on one processor counts one, whatever the machine has.
+    int counted = 0;
+    std::thread pinned (
+        [&counted]
+        {
+            cpu_set_t one;
+            CPU_ZERO (&one);
+            CPU_SET (sched_getcpu(), &one);
+            if (sched_setaffinity (0, sizeof (one), &one) == 0)
+                counted = countUsableCpus();
+        });
+    pinned.join();
+    EXPECT_EQ (counted, 1);
+    EXPECT_EQ (countUsableCpus(), getNumberOfCpus());
 }
 
 TEST (AppUtilities, FileLogWritesAndDetachesItself)
