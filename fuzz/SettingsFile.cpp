@@ -72,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int i = 0; i < first.size(); ++i)
     {
         const auto& key = first.getAllKeys()[i];
-        check (second.getAllKeys().contains (key));
+        // Looked up by exact key: keys that differ only in case are separate settings, and the
+        // pair list's own lookup may ignore case.
+        const int at = second.getAllKeys().indexOf (key);
+        check (at >= 0);
         // An XML value is kept as an element, so its text comes back in the writer's layout.
         if (! looksLikeXml (first.getAllValues()[i]))
-            check (second[key] == first.getAllValues()[i]);
+            check (second.getAllValues()[at] == first.getAllValues()[i]);
     }
 
     SettingsFile third (file, false);
