@@ -472,6 +472,21 @@ public:
     // Reads the pixels back from the page file; true when pixel bytes were read.
     bool pageIn (bool deleteAfter);
 
+    //==========================================================================
+    // Defined by the geometry library (geometry/strokes/SoftStreaks.cpp).
+    // Short soft segments scattered wherever the mask (this image's size) is set, a segment at a
+    // pixel more likely the brighter the mask there: chance m * (1 / spacing)^2 / scale / 255 drawn
+    // from randomFloatAt, ends jittered by spread * scale around the pixel, drawn width wide at
+    // minimum width scale, in colour or (useSourceColors with a source) the source's colour there.
+    // The same inputs always give the same streaks.
+    void scatterStreaks (const SxImageRgbaBytes* colorSource, const SxImageAlphaByte& mask, float spacing, float spread,
+                         bool useSourceColors, juce::uint32 color, float width, float scale);
+    // A capsule from (x1, y1) to (x2, y2) whose width and opacity run linearly from the first end's
+    // to the second's, soft toward its rim; parts thinner than minWidth are drawn at minWidth with
+    // the opacity lowered in proportion. Coinciding ends draw nothing.
+    void drawSoftSegment (const juce::uint32& color, float x1, float y1, float width1, float opacity1, float x2,
+                          float y2, float width2, float opacity2, float minWidth);
+
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);
