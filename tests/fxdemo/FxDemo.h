@@ -47,3 +47,4 @@ void registerToneOperations (FxDemoRegistry& registry);
 void registerEqualizeOperations (FxDemoRegistry& registry);
 void registerGrainOperations (FxDemoRegistry& registry);
 void registerCreaseOperations (FxDemoRegistry& registry);
+void registerStrokeOperations (FxDemoRegistry& registry);

@@ -103,6 +103,7 @@ int run (const juce::StringArray& args)
     registerEqualizeOperations (registry);
     registerGrainOperations (registry);
     registerCreaseOperations (registry);
+    registerStrokeOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
