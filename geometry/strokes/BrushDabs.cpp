@@ -47,6 +47,9 @@ namespace
 {
 using sxdab::Placement;
 
+// Bytes of a dab row blended in one run of the unmasked mask painter.
+constexpr int dabRunLength = 256;
+
 // The coverage of dab byte d under mask byte m: round(d * m / 255).
 inline int dabCoverage (int d, int m) noexcept
 {
@@ -221,12 +224,26 @@ void blendBrushDab (SxImageAlphaByte& target, const SxImageAlphaByte* mask, cons
         juce::uint8* row = target.getLinePointer (r);
         if (mask == nullptr)
         {
-            // Without a mask the coverage is the dab byte itself.
-            for (int c = p.x0; c <= p.x1; ++c)
+            // Without a mask the coverage is the dab byte itself. The strengths of a row are looked
+            // up first, so that the blend runs over plain arrays in 16-bit lanes; x / 255 is
+            // (x + 1 + (x >> 8)) >> 8 exactly for every product here (x <= 255 * 255).
+            if (r + 2 <= p.y1)
+                __builtin_prefetch (target.getLinePointer (r + 2) + p.x0, 1);
+            const int n = p.x1 - p.x0 + 1;
+            juce::uint8* out = row + p.x0;
+            const juce::uint8* dabBytes = dabRow + p.x0;
+            for (int c0 = 0; c0 < n; c0 += dabRunLength)
             {
-                const unsigned b = strength[dabRow[c]];
-                const unsigned old = row[c];
-                row[c] = (juce::uint8) (old + b * (255u - old) / 255u);
+                const int run = std::min (dabRunLength, n - c0);
+                juce::uint8 b[dabRunLength];
+                for (int c = 0; c < run; ++c)
+                    b[c] = strength[dabBytes[c0 + c]];
+                for (int c = 0; c < run; ++c)
+                {
+                    const juce::uint16 old = out[c0 + c];
+                    const auto x = (juce::uint16) (b[c] * (juce::uint16) (255 - old));
+                    out[c0 + c] = (juce::uint8) (old + (juce::uint16) ((x + 1 + (x >> 8)) >> 8));
+                }
             }
             continue;
         }

@@ -398,3 +398,29 @@ TEST (PaperTexture, ThresholdAndModulation)
     EXPECT_EQ (mask.getLinePointer (0)[0], 0);
     EXPECT_EQ (mask.getLinePointer (0)[3], 180);
 }
+
+TEST (BrushDabs, RaisingAMaskMatchesItsRuleForEveryByteAndDabByte)
+{
+    // Dab byte = column, old mask byte = row: every pair once, through the unmasked fast path.
+    auto brush = std::make_unique<SxBrush>();
+    brush->dab = std::make_unique<SxImageAlphaByte> (256, 256);
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            brush->dab->getLinePointer (r)[c] = (juce::uint8) c;
+    for (const int level : { 1, 77, 128, 200, 255 })
+        for (const float weight : { 0.3f, 1.0f, 2.5f })
+        {
+            SxImageAlphaByte mask (256, 256);
+            for (int r = 0; r < 256; ++r)
+                std::fill (mask.getLinePointer (r), mask.getLinePointer (r) + 256, (juce::uint8) r);
+            blendBrushDab (mask, nullptr, weighted (128.0f, 128.0f, weight), (juce::uint8) level, *brush);
+            for (int old = 0; old < 256; ++old)
+                for (int d = 0; d < 256; ++d)
+                {
+                    const float a = std::trunc ((float) d / 255.0f * (float) level);
+                    const int b = std::min (255, (int) std::trunc (a * weight));
+                    ASSERT_EQ (mask.getLinePointer (old)[d], old + b * (255 - old) / 255)
+                        << "level " << level << " weight " << weight << " old " << old << " dab " << d;
+                }
+        }
+}
