@@ -1,0 +1,1 @@
+tw_benchmark(geo_strokes DEPS tw_geometry)
