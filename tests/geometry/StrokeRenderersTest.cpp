@@ -1,3 +1,4 @@
+#include "geometry/PixelCompositing.h"
 #include "geometry/strokes/SxBrush.h"
 #include "geometry/strokes/StrokeRenderers.h"
 #include "imagecore/pixels/SeededRandom.h"
