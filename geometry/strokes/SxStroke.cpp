@@ -44,7 +44,11 @@ bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String
         return true;
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
-    const bool lineRead = loadPointList (nested, "mLine", mLine);
+    // A damaged point list refuses the whole record, so a bad file never leaves half a stroke.
+    SxPointList line;
+    if (! loadPointList (nested, "mLine", line))
+        return false;
+    mLine = std::move (line);
     // Colour values outside a byte keep their low eight bits, as they always have.
     const auto byteAt = [&nested] (const char* name) { return nested.getIntValue (name, 255) & 0xff; };
     mColor = sxpixel::makeWord (byteAt ("mColor.alpha"), byteAt ("mColor.red"), byteAt ("mColor.green"),
@@ -53,7 +57,7 @@ bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String
     mDiameter = (float) nested.getDoubleValue ("mDiameter", 50.0);
     mSoftness = (float) nested.getDoubleValue ("mSoftness", 1.0);
     strokeStyle = nested.getIntValue ("strokeStyle", 0);
-    return lineRead;
+    return true;
 }
 
 void shuffleStrokes (SxStrokeList& strokes, int seed)

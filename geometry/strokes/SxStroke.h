@@ -31,8 +31,8 @@ public:
     // stored under key as property-list text.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
     // Reads the keys back when key holds a document (absent keys: colour 255s, opacity 1,
-    // diameter 50, softness 1, style 0); otherwise the stroke is left as it was. Returns false when
-    // the stored point list was refused as damaged (the stroke then has no points).
+    // diameter 50, softness 1, style 0); otherwise the stroke is left as it was. Returns false, the
+    // stroke unchanged, when the stored point list is refused as damaged.
     virtual bool loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     void setDiameter (float d) noexcept { mDiameter = d; }

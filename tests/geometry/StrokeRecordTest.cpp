@@ -159,6 +159,20 @@ TEST (StrokeRecord, ACountBeyondItsBlockIsRefused)
         EXPECT_FALSE (loadPointList (set, "line", list)) << c.name;
         EXPECT_TRUE (list.empty()) << c.name;
     }
+    // A stroke whose point list is damaged is refused whole and left as it was.
+    {
+        SxPropertySet strokeSet, strokeNested;
+        storeBlock (strokeNested, "mLine", { 258, 1000 }, std::vector<float> (12, 1.0f));
+        strokeNested.setFloat ("mDiameter", 3.0f);
+        strokeSet.setValue ("stroke", strokeNested.createPlistXml().get());
+        SxPointList line { { 4, 5 } };
+        SxStroke kept (line, 0x11223344u, 0.5f);
+        EXPECT_FALSE (kept.loadFromPropertySet (strokeSet, "stroke"));
+        EXPECT_EQ (kept.mLine.size(), 1u);
+        EXPECT_EQ (kept.mDiameter, 10.0f);
+        EXPECT_EQ (kept.mColor, 0x11223344u);
+    }
+
     SxPropertySet set;
     SxPropertySet nested;
     nested.setInt ("Count", 100000000);
