@@ -8,7 +8,7 @@
 //   build/bench/bench_geo_strokes
 #include "geometry/strokes/BrushDabs.h"
 #include "geometry/strokes/StrokeRenderers.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "geometry/strokes/SxStroke.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"

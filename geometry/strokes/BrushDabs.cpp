@@ -1,6 +1,6 @@
 #include "geometry/strokes/BrushDabs.h"
 #include "fxlib/FxTone.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "geometry/strokes/StrokeRenderers.h"
 #include "geometry/PixelCompositing.h"
 #include "geometry/strokes/BrushDabs.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "geometry/strokes/WetPaint.h"
 #include "geometry/strokes/BrushDabs.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "FxDemo.h"
 #include "geometry/strokes/BrushDabs.h"
 #include "geometry/strokes/StrokeRenderers.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "geometry/strokes/SxStroke.h"
 #include "geometry/strokes/WetPaint.h"
 #include "imagecore/pixels/SeededRandom.h"

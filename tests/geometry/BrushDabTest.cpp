@@ -1,5 +1,5 @@
 #include "geometry/strokes/BrushDabs.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
 #include <cmath>

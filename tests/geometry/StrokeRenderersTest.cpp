@@ -1,5 +1,5 @@
 #include "geometry/PixelCompositing.h"
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "geometry/strokes/StrokeRenderers.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"

@@ -1,4 +1,4 @@
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "geometry/strokes/WetPaint.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>

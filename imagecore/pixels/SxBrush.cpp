@@ -1,4 +1,4 @@
-#include "geometry/strokes/SxBrush.h"
+#include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
