@@ -1,10 +1,12 @@
 #include "geometry/paper/PaperCreases.h"
+#include "geometry/RowChunks.h"
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxPoint.h"
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -214,17 +216,40 @@ void renderRamp (FloatPlane& heights, FloatPlane* secondaryPlane, const SxSegmen
 }
 } // namespace
 
-void renderCreaseBand (FloatPlane& heights, FloatPlane* secondaryPlane, std::vector<SxSegment> segments,
-                       std::vector<SxCreaseData> creases, const SxImageAlphaByte* mask, const FloatBox& band)
+namespace
 {
-    const MaskSampler maskSampler (mask, heights);
+// A crease ready to draw: its segment and record prepared once, so that the many chunks of rows a
+// thread draws share the preparation.
+struct PreparedCrease
+{
+    SxSegment segment;
+    SxCreaseData crease;
+    CreaseLine line;
+};
+
+std::vector<PreparedCrease> prepareCreases (const std::vector<SxSegment>& segments,
+                                            const std::vector<SxCreaseData>& creases)
+{
+    std::vector<PreparedCrease> prepared;
     const size_t count = std::min (segments.size(), creases.size());
+    prepared.reserve (count);
     for (size_t i = 0; i < count; ++i)
     {
         SxSegment segment = segments[i];
         SxCreaseData crease = creases[i];
         const CreaseLine line (segment);
         crease.prepareForSegment (segment, crease.mSeed);
+        prepared.push_back ({ segment, crease, line });
+    }
+    return prepared;
+}
+
+void drawPreparedCreases (FloatPlane& heights, FloatPlane* secondaryPlane, const std::vector<PreparedCrease>& prepared,
+                          const MaskSampler& maskSampler, const FloatBox& band)
+{
+    for (const auto& p : prepared)
+    {
+        const SxCreaseData& crease = p.crease;
         const int type = crease.mCreaseType;
         if (type == SxCreaseType::Crease || type == SxCreaseType::Fold)
         {
@@ -242,65 +267,76 @@ void renderCreaseBand (FloatPlane& heights, FloatPlane* secondaryPlane, std::vec
             const float amplitude = depth * 7.0f;
             const float halfWidth =
                 (float) truncToInt (std::max ((float) heights.width, (float) heights.height) * 0.5f * widthFactor);
-            renderRidge (heights, secondaryPlane, segment, line, crease, maskSampler, band, halfWidth, amplitude,
+            renderRidge (heights, secondaryPlane, p.segment, p.line, crease, maskSampler, band, halfWidth, amplitude,
                          amplitude / 7.0f, heights.width - 2, heights.height - 2);
         }
         else if (type == SxCreaseType::Step || type == SxCreaseType::Groove)
-            renderRamp (heights, secondaryPlane, segment, line, crease, band);
+            renderRamp (heights, secondaryPlane, p.segment, p.line, crease, band);
     }
+}
+
+// Draws chunks of whole rows taken from chunks until none are left: one taker of
+// renderPaperCreases.
+void drawCreaseChunks (FloatPlane& heights, FloatPlane* secondaryPlane, const std::vector<PreparedCrease>& prepared,
+                       const SxImageAlphaByte* mask, RowChunks& chunks)
+{
+    const MaskSampler maskSampler (mask, heights);
+    const float right = (float) (heights.width - 1);
+    int top = 0, bottom = 0;
+    while (chunks.take (top, bottom))
+        drawPreparedCreases (heights, secondaryPlane, prepared, maskSampler,
+                             FloatBox (0.0f, (float) top, right, (float) bottom));
+}
+} // namespace
+
+void renderCreaseBand (FloatPlane& heights, FloatPlane* secondaryPlane, std::vector<SxSegment> segments,
+                       std::vector<SxCreaseData> creases, const SxImageAlphaByte* mask, const FloatBox& band)
+{
+    const MaskSampler maskSampler (mask, heights);
+    drawPreparedCreases (heights, secondaryPlane, prepareCreases (segments, creases), maskSampler, band);
 }
 
 PaperCreaseThread::PaperCreaseThread (FloatPlane& heightsToChange, FloatPlane* secondary,
                                       std::vector<SxSegment> segmentList, std::vector<SxCreaseData> creaseList,
-                                      const SxImageAlphaByte* maskToRead, const FloatBox& rows)
+                                      const SxImageAlphaByte* maskToRead, RowChunks& rowsToTake)
     : juce::Thread ("PaperCreaseThread")
     , heights (&heightsToChange)
     , secondaryPlane (secondary)
     , segments (std::move (segmentList))
     , creases (std::move (creaseList))
     , mask (maskToRead)
-    , band (rows)
+    , chunks (&rowsToTake)
 {
 }
 
 PaperCreaseThread::~PaperCreaseThread()
 {
-    // Never destroyed while drawing: the driver waits for the band to finish, however long.
+    // Never destroyed while drawing: the driver waits for the rows to be finished, however long.
     stopThread (-1);
 }
 
 void PaperCreaseThread::run()
 {
-    renderCreaseBand (*heights, secondaryPlane, segments, creases, mask, band);
+    drawCreaseChunks (*heights, secondaryPlane, prepareCreases (segments, creases), mask, *chunks);
 }
 
 void renderPaperCreases (FloatPlane& heights, FloatPlane* secondaryPlane, const std::vector<SxSegment>& segments,
                          const std::vector<SxCreaseData>& creases, const SxImageAlphaByte* mask)
 {
-    const int n = getNumberOfCpus();
-    const float right = (float) (heights.width - 1);
     const int h = heights.height;
-    // Bands of rows, inclusive; the calling thread draws the last one.
-    std::vector<std::pair<int, int>> bands;
-    if (n >= 3)
-    {
-        const int q = h / 4;
-        bands = { { 0, q - 1 }, { q, 2 * q - 2 }, { 2 * q - 1, 3 * q - 3 }, { 3 * q - 2, h - 1 } };
-    }
-    else if (n == 2)
-        bands = { { 0, h / 2 - 1 }, { h / 2, h - 1 } };
-    else
-        bands = { { 0, h - 1 } };
-
+    if (heights.width <= 0 || h <= 0)
+        return;
+    const int threads = std::min (getNumberOfCpus(), 4);
+    // A crease covers only the rows near it, so fixed bands of rows would cost very different
+    // amounts: the rows are taken in small chunks by whichever thread is free.
+    RowChunks chunks (0, h - 1, threads);
     std::vector<std::unique_ptr<PaperCreaseThread>> workers;
-    for (size_t i = 0; i + 1 < bands.size(); ++i)
-        workers.push_back (std::make_unique<PaperCreaseThread> (
-            heights, secondaryPlane, segments, creases, mask,
-            FloatBox (0.0f, (float) bands[i].first, right, (float) bands[i].second)));
+    for (int i = 1; i < threads; ++i)
+        workers.push_back (
+            std::make_unique<PaperCreaseThread> (heights, secondaryPlane, segments, creases, mask, chunks));
     for (auto& worker : workers)
         worker->startThread();
-    renderCreaseBand (heights, secondaryPlane, segments, creases, mask,
-                      FloatBox (0.0f, (float) bands.back().first, right, (float) bands.back().second));
+    drawCreaseChunks (heights, secondaryPlane, prepareCreases (segments, creases), mask, chunks);
     for (auto& worker : workers)
         worker->waitForThreadToExit (-1);
 }

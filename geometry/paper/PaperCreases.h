@@ -6,6 +6,8 @@
 #include "imagecore/pixels/SxImage.h"
 #include <vector>
 
+class RowChunks;
+
 // Paper creases drawn as relief into a float height plane (larger is higher). The i-th record of
 // creases styles the i-th segment; when the style list is shorter, only the pairs that exist are
 // drawn. Coordinates are the plane's pixels, x to the right and y downwards.
@@ -21,8 +23,8 @@
 void renderCreaseBand (FloatPlane& heights, FloatPlane* secondaryPlane, std::vector<SxSegment> segments,
                        std::vector<SxCreaseData> creases, const SxImageAlphaByte* mask, const FloatBox& band);
 
-// renderCreaseBand over the whole plane, split into row bands on up to three worker threads
-// beside the calling thread (by getNumberOfCpus). The floats do not depend on the split.
+// renderCreaseBand over the whole plane, its rows taken in small chunks by up to three worker
+// threads beside the calling thread (by getNumberOfCpus). The floats do not depend on the split.
 void renderPaperCreases (FloatPlane& heights, FloatPlane* secondaryPlane, const std::vector<SxSegment>& segments,
                          const std::vector<SxCreaseData>& creases, const SxImageAlphaByte* mask);
 
@@ -44,13 +46,13 @@ bool foldOverFlaps (SxImageRgbaBytes& image, SxImageRgbaBytes& flapTarget, Float
 // 0.99 near t = 0.27.
 float flapShade (float t) noexcept;
 
-// One band of renderPaperCreases on a thread of its own, with its own copies of both lists.
-// Started once and waited for by the driver.
+// A worker of renderPaperCreases, with its own copies of both lists: it draws chunks of rows taken
+// from the driver's shared counter until none are left. Started once and waited for by the driver.
 class PaperCreaseThread : public juce::Thread
 {
 public:
     PaperCreaseThread (FloatPlane& heights, FloatPlane* secondaryPlane, std::vector<SxSegment> segments,
-                       std::vector<SxCreaseData> creases, const SxImageAlphaByte* mask, const FloatBox& band);
+                       std::vector<SxCreaseData> creases, const SxImageAlphaByte* mask, RowChunks& chunks);
     ~PaperCreaseThread() override;
     void run() override;
 
@@ -60,5 +62,5 @@ private:
     std::vector<SxSegment> segments;
     std::vector<SxCreaseData> creases;
     const SxImageAlphaByte* mask;
-    FloatBox band;
+    RowChunks* chunks;
 };

@@ -1,4 +1,5 @@
 #include "geometry/PixelCompositing.h"
+#include "geometry/RowChunks.h"
 #include "geometry/shading/Illuminate3DThread.h"
 #include "geometry/shading/SxShading.h"
 #include "imagecore/base/AppUtilities.h"
@@ -14,7 +15,7 @@
 Illuminate3DThread::Illuminate3DThread (const SxShading* shadingToUse, const SxImageRgbaBytes* sourceImage,
                                         SxImageRgbaBytes* destinationImage, const SxImageAlphaByte* maskImage,
                                         const FloatPlane* heightField, const SxMaterial* materialToUse,
-                                        float amountToUse, const FloatBox& rows)
+                                        float amountToUse, RowChunks* rowsToTake)
     : juce::Thread ("Illuminate3DThread")
     , shading (shadingToUse)
     , source (sourceImage)
@@ -23,7 +24,7 @@ Illuminate3DThread::Illuminate3DThread (const SxShading* shadingToUse, const SxI
     , heights (heightField)
     , material (materialToUse)
     , amount (amountToUse)
-    , band (rows)
+    , chunks (rowsToTake)
 {
 }
 
@@ -35,7 +36,18 @@ Illuminate3DThread::~Illuminate3DThread()
 
 void Illuminate3DThread::run()
 {
-    shading->illuminateRows (source, destination, mask, *heights, *material, amount, band);
+    shading->illuminateChunks (source, destination, mask, *heights, *material, amount, *chunks);
+}
+
+void SxShading::illuminateChunks (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination,
+                                  const SxImageAlphaByte* mask, const FloatPlane& heights, const SxMaterial& material,
+                                  float amount, RowChunks& chunks) const
+{
+    const float right = (float) (destination->width - 1);
+    int top = 0, bottom = 0;
+    while (chunks.take (top, bottom))
+        illuminateRows (source, destination, mask, heights, material, amount,
+                        FloatBox (0.0f, (float) top, right, (float) bottom));
 }
 
 void SxShading::illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
@@ -52,39 +64,23 @@ void SxShading::illuminate (const SxImageRgbaBytes* source, SxImageRgbaBytes* de
         illuminateRows (source, destination, mask, heights, material, amount, *area);
         return;
     }
-    // Fewer than four rows cannot be cut into four bands: the caller lights them in one.
-    if (n <= 1 || (n >= 3 && H < 4))
+    const int threads = std::min (n, 4);
+    if (threads <= 1 || H < 2)
     {
         illuminateRows (source, destination, mask, heights, material, amount, whole);
         return;
     }
 
-    std::vector<FloatBox> workerBands;
-    FloatBox callerBand;
-    const float right = (float) (W - 1);
-    if (n == 2)
-    {
-        const int h = H / 2;
-        workerBands.push_back ({ 0.0f, 0.0f, right, (float) (h - 1) });
-        callerBand = { 0.0f, (float) h, right, (float) (H - 1) };
-    }
-    else
-    {
-        // Contiguous bands; each later one starts a row earlier, so the caller's is the largest.
-        const int q = H / 4;
-        workerBands.push_back ({ 0.0f, 0.0f, right, (float) (q - 1) });
-        workerBands.push_back ({ 0.0f, (float) q, right, (float) (2 * q - 2) });
-        workerBands.push_back ({ 0.0f, (float) (2 * q - 1), right, (float) (3 * q - 3) });
-        callerBand = { 0.0f, (float) (3 * q - 2), right, (float) (H - 1) };
-    }
-
+    // Lit and masked parts of a picture cost very different amounts a row, so the rows are taken
+    // in small chunks by whichever thread is free rather than cut into one fixed band a thread.
+    RowChunks chunks (0, H - 1, threads);
     std::vector<std::unique_ptr<Illuminate3DThread>> workers;
-    for (const auto& band : workerBands)
-        workers.push_back (
-            std::make_unique<Illuminate3DThread> (this, source, destination, mask, &heights, &material, amount, band));
+    for (int i = 1; i < threads; ++i)
+        workers.push_back (std::make_unique<Illuminate3DThread> (this, source, destination, mask, &heights, &material,
+                                                                 amount, &chunks));
     for (auto& worker : workers)
         worker->startThread();
-    illuminateRows (source, destination, mask, heights, material, amount, callerBand);
+    illuminateChunks (source, destination, mask, heights, material, amount, chunks);
     for (auto& worker : workers)
         worker->waitForThreadToExit (-1);
     workers.clear();

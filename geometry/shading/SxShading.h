@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class RowChunks;
 class SxPropertySet;
 
 // The surface a relief is lit as: specular strength and roughness, optional colour texture,
@@ -102,8 +103,8 @@ public:
 
     //==========================================================================
     // Lighting of a relief (Illuminate3D.cpp). Prepare the shading and the material first.
-    // Lights destination from the height field. area null splits the rows into bands over up to
-    // four threads (the caller lights the last); an area is clipped in place to the image and lit
+    // Lights destination from the height field. area null shares the rows out in small chunks
+    // over up to four threads, the caller one of them; an area is clipped in place to the image and lit
     // on the calling thread. heights and mask cover at least the destination; source (null is
     // allowed: no refraction, no texture) and destination have one size, and may be one image only
     // while the material's refraction is 0. Inputs that break these sizes light nothing.
@@ -113,6 +114,10 @@ public:
     void illuminateRows (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
                          const FloatPlane& heights, const SxMaterial& material, float amount,
                          const FloatBox& area) const;
+    // Lights chunks of whole rows taken from chunks until none are left (one taker of illuminate).
+    void illuminateChunks (const SxImageRgbaBytes* source, SxImageRgbaBytes* destination, const SxImageAlphaByte* mask,
+                           const FloatPlane& heights, const SxMaterial& material, float amount,
+                           RowChunks& chunks) const;
     // The per-pixel model: texture, reflection and refraction of the colour, then ambient,
     // diffuse, specular, caustic and spot-light terms; pixel moves towards the lit colour by
     // amount.

@@ -60,7 +60,8 @@ using namespace illuminatetest;
 
 TEST (Illuminate, BandsGiveTheSameBytesForEveryProcessorCount)
 {
-    for (int height : { 1, 2, 3, 4, 61 })
+    // Odd heights that are cut into many chunks of rows, and heights below one chunk.
+    for (int height : { 1, 2, 3, 4, 61, 203, 517 })
     {
         const int width = 37;
         const auto source = randomPicture (width, height, height);

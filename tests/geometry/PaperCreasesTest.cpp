@@ -235,6 +235,21 @@ TEST (PaperCreases, BandSplitsGiveTheSameFloatsAsOnePass)
         EXPECT_TRUE (samePlanes (second, expectedSecond)) << cpus;
     }
 
+    // Odd heights cut into many chunks of rows: every forced thread count gives the one-pass floats.
+    for (int rows : { 61, 409 })
+    {
+        FloatPlane one (w, rows), oneSecond (w, rows);
+        renderWhole (one, segments, creases, &oneSecond, &mask);
+        for (int cpus : { 1, 2, 3, 4 })
+        {
+            ScopedNumberOfCpusForTesting forced (cpus);
+            FloatPlane split (w, rows), splitSecond (w, rows);
+            renderPaperCreases (split, &splitSecond, segments, creases, &mask);
+            EXPECT_TRUE (samePlanes (split, one)) << rows << " rows, " << cpus;
+            EXPECT_TRUE (samePlanes (splitSecond, oneSecond)) << rows << " rows, " << cpus;
+        }
+    }
+
     // Planes too short for four bands of rows.
     for (int rows : { 1, 2, 3, 5, 7 })
     {
