@@ -1,5 +1,6 @@
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -173,6 +175,157 @@ void floatBoxMeanFourRows (const FloatPlane& source, FloatPlane& destination, in
 #endif
     }
 }
+
+#if defined(__SSE2__)
+#define TW_BOX_AVX2 __attribute__ ((target ("avx2")))
+
+// Rows r[0..7] of eight floats become their columns: r[j] then holds element j of each row.
+TW_BOX_AVX2 inline void transposeEight (__m256 r[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// floatBoxMeanFourRows with eight output rows a pass, where the processor has AVX2. The column sums
+// of each of the eight rows are kept whole (one line a row, each reached from the one before by
+// the row update) and turned into interleaved lanes eight columns at a time by register
+// transposes; the window's results are gathered for eight columns and transposed back the same
+// way, so no value moves through memory one float at a time. Each lane still does exactly the float
+// operations of the one-row rule, in the same order, and the reciprocal of a count is formed as
+// there (1 / (rows * cols) in single precision), only once for the many pixels whose window is
+// not clipped; the results are the same.
+TW_BOX_AVX2 void floatBoxMeanEightRows (const FloatPlane& source, FloatPlane& destination, int w, int h, int r,
+                                        const OutputRect& out)
+{
+    const int firstCol = std::max (out.left - r, 0);
+    const int lastCol = std::min (out.right + r, w - 1);
+    const size_t stride = (size_t) w + 8;
+    std::vector<float> snapshots (stride * 8, 0.0f), lanes (((size_t) w + 8) * 8, 0.0f), scratch ((size_t) w);
+    std::vector<float> column ((size_t) w, 0.0f);
+
+    // column += row or column -= row, lane by lane; the result also lands in copy when given.
+    auto addRow = [&] (const float* p, bool add, float* copy) TW_BOX_AVX2
+    {
+        float* col = column.data();
+        int c = firstCol;
+        for (; c + 8 <= lastCol + 1; c += 8)
+        {
+            const __m256 v = _mm256_loadu_ps (p + c);
+            const __m256 sum =
+                add ? _mm256_add_ps (_mm256_loadu_ps (col + c), v) : _mm256_sub_ps (_mm256_loadu_ps (col + c), v);
+            _mm256_storeu_ps (col + c, sum);
+        }
+        for (; c <= lastCol; ++c)
+            col[c] = add ? col[c] + p[c] : col[c] - p[c];
+        if (copy != nullptr)
+            std::copy (col + firstCol, col + lastCol + 1, copy + firstCol);
+    };
+    for (int row = std::max (out.top - r - 1, 0); row <= out.top + r - 1 && row < h; ++row)
+        addRow (source.getLinePointer (row), true, nullptr);
+
+    const int interiorCols = 2 * r + 1;
+    for (int y0 = out.top; y0 <= out.bottom; y0 += 8)
+    {
+        const int group = std::min (8, out.bottom - y0 + 1);
+        alignas (32) float rows[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            float* snap = snapshots.data() + stride * (size_t) k;
+            if (k < group)
+            {
+                const int y = y0 + k;
+                const bool adds = y + r < h, drops = y - r - 1 >= 0;
+                if (adds)
+                    addRow (source.getLinePointer (y + r), true, drops ? nullptr : snap);
+                if (drops)
+                    addRow (source.getLinePointer (y - r - 1), false, snap);
+                if (! adds && ! drops)
+                    std::copy (column.data() + firstCol, column.data() + lastCol + 1, snap + firstCol);
+                rows[k] = (float) (std::min (y + r, h - 1) - std::max (y - r, 0) + 1);
+            }
+            else
+                rows[k] = 1.0f; // a lane whose results are not kept
+        }
+        auto snapshot = [&] (int k) { return snapshots.data() + stride * (size_t) std::min (k, group - 1); };
+
+        // The column sums as lanes: lanes[c * 8 + k] is row k's sum of column c.
+        int c = firstCol;
+        for (; c + 8 <= lastCol + 1; c += 8)
+        {
+            __m256 block[8];
+            for (int k = 0; k < 8; ++k)
+                block[k] = _mm256_loadu_ps (snapshot (k) + c);
+            transposeEight (block);
+            for (int j = 0; j < 8; ++j)
+                _mm256_storeu_ps (lanes.data() + (size_t) (c + j) * 8, block[j]);
+        }
+        for (; c <= lastCol; ++c)
+            for (int k = 0; k < 8; ++k)
+                lanes[(size_t) c * 8 + (size_t) k] = snapshot (k)[c];
+
+        float* dest[8];
+        for (int k = 0; k < 8; ++k)
+            dest[k] = k < group ? destination.getLinePointer (y0 + k) : scratch.data();
+
+        const __m256 rowCount = _mm256_load_ps (rows);
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 interior = _mm256_div_ps (one, _mm256_mul_ps (rowCount, _mm256_set1_ps ((float) interiorCols)));
+        __m256 sum = _mm256_setzero_ps();
+        for (int col = firstCol; col <= std::min (out.left + r - 1, w - 1); ++col)
+            sum = _mm256_add_ps (sum, _mm256_loadu_ps (lanes.data() + (size_t) col * 8));
+        __m256 results[8];
+        int gathered = 0, blockStart = out.left;
+        for (int x = out.left; x <= out.right; ++x)
+        {
+            if (x + r < w)
+                sum = _mm256_add_ps (sum, _mm256_loadu_ps (lanes.data() + (size_t) (x + r) * 8));
+            if (x - r - 1 >= firstCol)
+                sum = _mm256_sub_ps (sum, _mm256_loadu_ps (lanes.data() + (size_t) (x - r - 1) * 8));
+            const int cols = std::min (x + r, w - 1) - std::max (x - r, 0) + 1;
+            // The count is a whole number below 2^24, formed exactly as rows * cols in floats.
+            const __m256 reciprocal =
+                cols == interiorCols ? interior
+                                     : _mm256_div_ps (one, _mm256_mul_ps (rowCount, _mm256_set1_ps ((float) cols)));
+            results[gathered++] = _mm256_mul_ps (sum, reciprocal);
+            if (gathered == 8)
+            {
+                transposeEight (results);
+                for (int k = 0; k < 8; ++k)
+                    _mm256_storeu_ps (dest[k] + blockStart, results[k]);
+                gathered = 0;
+                blockStart = x + 1;
+            }
+        }
+        if (gathered > 0)
+        {
+            alignas (32) float tail[8][8];
+            for (int i = 0; i < gathered; ++i)
+                _mm256_store_ps (tail[i], results[i]);
+            for (int k = 0; k < group; ++k)
+                for (int i = 0; i < gathered; ++i)
+                    dest[k][blockStart + i] = tail[i][k];
+        }
+    }
+}
+#endif
 } // namespace
 
 void boxBlurPlane16 (const Plane16& source, Plane16& destination, float radius, const FloatBox* area)
@@ -221,6 +374,13 @@ void boxBlurFloatPlane (const FloatPlane& source, FloatPlane& destination, float
         copy = std::make_unique<FloatPlane> (source);
         src = copy.get();
     }
+#if defined(__SSE2__)
+    if (sxrows::hasAvx2())
+    {
+        floatBoxMeanEightRows (*src, destination, w, h, r, out);
+        return;
+    }
+#endif
     floatBoxMeanFourRows (*src, destination, w, h, r, out);
 }
 

@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -254,6 +255,41 @@ TEST (BoxBlurs, BoxBlurFloatPlaneRoundsAsTheOneRowRunningSums)
             for (int i = 0; i < w * h; ++i)
                 ASSERT_EQ (actual.data[i], expected.data[i]) << radius << " at " << i;
         }
+}
+
+TEST (BoxBlurs, BoxBlurFloatPlaneEightRowFormEqualsTheFourRowForm)
+{
+    // Where the processor has AVX2 the float box mean takes eight rows a pass; its floats must be
+    // those of the SSE2 form, bit for bit, on arbitrary values (where the order of the sums shows),
+    // odd sizes whose rows and columns do not fill whole groups of eight, every box and in place.
+    struct Size
+    {
+        int w, h;
+    };
+    for (const Size size : { Size { 1, 1 }, Size { 1, 19 }, Size { 19, 1 }, Size { 9, 17 }, Size { 301, 203 } })
+    {
+        juce::Random random (size.w * 1000 + size.h);
+        FloatPlane source (size.w, size.h);
+        for (int i = 0; i < size.w * size.h; ++i)
+            source.data[i] = random.nextFloat() * 1000.0f - 300.0f;
+        for (float radius : { 0.0f, 1.0f, 2.7f, 9.0f, 40.0f, 400.0f })
+            for (const auto& box : boxesFor (size.w, size.h))
+                for (bool inPlace : { false, true })
+                {
+                    FloatPlane four (source), eight (source);
+                    for (auto* plane : { &four, &eight })
+                        for (int i = 0; i < size.w * size.h; ++i)
+                            plane->data[i] = inPlace ? source.data[i] : -7.0f;
+                    sxrows::allowAvx2 (false);
+                    boxBlurFloatPlane (inPlace ? four : source, four, radius, box.get());
+                    sxrows::allowAvx2 (true);
+                    boxBlurFloatPlane (inPlace ? eight : source, eight, radius, box.get());
+                    for (int i = 0; i < size.w * size.h; ++i)
+                        ASSERT_EQ (std::memcmp (&four.data[i], &eight.data[i], sizeof (float)), 0)
+                            << size.w << " x " << size.h << " r " << radius << (inPlace ? " in place" : "") << " at "
+                            << i;
+                }
+    }
 }
 
 TEST (BoxBlurs, CosineBlurEqualsPlainWeightedMeans)
