@@ -239,6 +239,14 @@ struct GaussianWordPassesAvx2
     {
         const int w = image.width, hgt = image.height;
         const int slots = 2 * h;
+        // While a ring of 2h whole rows stays in the second-level cache, both passes go through
+        // the picture together (each row blurred down its columns, then along itself), so the
+        // picture is read and written once instead of twice.
+        if ((size_t) slots * (size_t) w * sizeof (std::uint16_t) <= 512 * 1024)
+        {
+            runFused (image);
+            return;
+        }
         std::vector<const std::uint16_t*> lines ((size_t) slots);
         // Columns, in strips narrow enough that the 2h lines of a strip stay in the first-level
         // cache: a ring of the 2h rows around the output row keeps their values from before the
@@ -274,7 +282,39 @@ struct GaussianWordPassesAvx2
             convolveWordsAvx2 (taps, h, total, lines.data(), row, w);
         }
     }
+
+    TW_GAUSS_AVX2 void runFused (SxImageAlphaByte& image) const;
 };
+
+// Both passes of GaussianWordPassesAvx2 one row at a time: the ring keeps the 2h rows around the
+// output row from before either pass (edge rows repeated), so the row's column result is the one
+// the separate passes give, and it is blurred along the row (padded with its end values) and
+// written back at once.
+TW_GAUSS_AVX2 void GaussianWordPassesAvx2::runFused (SxImageAlphaByte& image) const
+{
+    const int w = image.width, hgt = image.height;
+    const int slots = 2 * h;
+    std::vector<std::uint16_t> ring ((size_t) w * (size_t) slots);
+    std::vector<const std::uint16_t*> lines ((size_t) slots), shifted ((size_t) slots);
+    std::vector<juce::uint8> columnResult ((size_t) w);
+    std::vector<std::uint16_t> padded ((size_t) (w + 2 * h));
+    for (int i = -h; i < h; ++i)
+        shifted[(size_t) (i + h)] = padded.data() + h + i;
+    auto slot = [&] (int j) { return ring.data() + (size_t) ((j + h) % slots) * (size_t) w; };
+    for (int j = -h; j < h - 1; ++j)
+        bytesToWordsAvx2 (image.getLinePointer (std::clamp (j, 0, hgt - 1)), slot (j), w);
+    for (int y = 0; y < hgt; ++y)
+    {
+        bytesToWordsAvx2 (image.getLinePointer (std::min (y + h - 1, hgt - 1)), slot (y + h - 1), w);
+        for (int i = -h; i < h; ++i)
+            lines[(size_t) (i + h)] = slot (y + i);
+        convolveWordsAvx2 (taps, h, total, lines.data(), columnResult.data(), w);
+        bytesToWordsAvx2 (columnResult.data(), padded.data() + h, w);
+        std::fill (padded.begin(), padded.begin() + h, (std::uint16_t) columnResult[0]);
+        std::fill (padded.end() - h, padded.end(), (std::uint16_t) columnResult[(size_t) (w - 1)]);
+        convolveWordsAvx2 (taps, h, total, shifted.data(), image.getLinePointer (y), w);
+    }
+}
 
 struct GaussianBytePasses
 {

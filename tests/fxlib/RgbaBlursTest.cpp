@@ -363,6 +363,23 @@ TEST (GaussianBlur, EveryInstructionSetLevelEqualsDirectConvolution)
             }
 }
 
+TEST (GaussianBlur, RowsTooWideToBlurInOnePassTakeTwoWithTheSameBytes)
+{
+    // The AVX2 form blurs down the columns and along each row in one pass while its ring of 2h
+    // rows stays small, and in two passes over the picture otherwise: both equal the convolution.
+    int seed = 900;
+    for (double radius : { 2.0, 20.0 })
+    {
+        const SxImageAlphaByte source = blurref::randomMask (4700, 9, ++seed);
+        const double d = std::abs (radius * 1.35f) + 1.0;
+        int h = 0;
+        const std::vector<int> taps = gaussianKernel (std::sqrt (d * d / (-2.0 * std::log (1.0 / 255.0))), h);
+        SxImageAlphaByte actual (source);
+        gaussianBlurAlpha (actual, radius);
+        ASSERT_TRUE (blurref::same (actual, plainGaussian (source, taps, h))) << "radius " << radius;
+    }
+}
+
 TEST (GaussianBlur, FlatPicturesOfEveryValueStayFlat)
 {
     // Every sum is then a whole multiple of the tap total: the quotients that a reciprocal lands
