@@ -145,6 +145,10 @@ struct HeFilterParams
     // Both parts of one term through one window pass when they share their window; false (nothing
     // done) when they cannot, and the parts are then processed one by one.
     bool processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, HeFilterPlanes& planes);
+    // Two to four consecutive terms (both parts of each) through one window pass, where the
+    // processor has AVX2 and every part shares the window and column scaling; false (nothing done)
+    // otherwise. The accumulator is the same as processTermPair's one term after the other.
+    bool processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sines, int count, HeFilterPlanes& planes);
     void mapThroughInputTable (const HeFilterTerm& term, int count, const juce::uint8* luminance,
                                juce::int32* out) const;
     void accumulateTerm (const HeFilterTerm& term, HeFilterPlanes& planes, int row, const juce::int32* field) const;

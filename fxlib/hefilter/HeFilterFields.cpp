@@ -1,12 +1,16 @@
 // The equalisation's image side: luminance plane, fixed-point term loop and colour output.
 #include "fxlib/hefilter/HeFilter.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -283,6 +287,36 @@ void HeFilterParams::mapThroughInputTable (const HeFilterTerm& term, int count, 
 
 namespace
 {
+#if defined(__SSE2__)
+#define TW_HE_AVX2 __attribute__ ((target ("avx2")))
+
+// sums[8x + p] += table[entering[x]][p] - table[leaving[x]][p] for the eight parts p, the
+// tables interleaved (256 x 8).
+TW_HE_AVX2 void heMoveEightPartsAvx2 (juce::int32* sums, const juce::uint8* entering, const juce::uint8* leaving,
+                                      int width, const juce::int32* interleaved)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        auto* target = reinterpret_cast<__m256i*> (sums + 8 * x);
+        const __m256i in = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * entering[x]));
+        const __m256i out = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * leaving[x]));
+        _mm256_storeu_si256 (target, _mm256_add_epi32 (_mm256_loadu_si256 (target), _mm256_sub_epi32 (in, out)));
+    }
+}
+#endif
+
+void heMoveEightParts (juce::int32* sums, const juce::uint8* entering, const juce::uint8* leaving, int width,
+                       const juce::int32* interleaved)
+{
+#if defined(__SSE2__)
+    heMoveEightPartsAvx2 (sums, entering, leaving, width, interleaved);
+#else
+    for (int x = 0; x < width; ++x)
+        for (int p = 0; p < 8; ++p)
+            sums[8 * x + p] += interleaved[8 * entering[x] + p] - interleaved[8 * leaving[x] + p];
+#endif
+}
+
 // The running-sum window filter. Columns are summed first: each column keeps the sum of its 2h + 1
 // table values around the window's centre row (the nearest window lying wholly inside the picture
 // at the top and bottom), updated by one entering and one leaving row as the centre moves, so
@@ -297,6 +331,8 @@ struct HeColumnSums
 {
     juce::int32* sums = nullptr;    // Parts values a column
     juce::int32* shifted = nullptr; // the same after the shift
+    // Eight parts only: the eight tables' values of each level side by side (256 x 8).
+    const juce::int32* interleaved = nullptr;
 
     bool allocate (HeBlock& work, int width)
     {
@@ -354,6 +390,8 @@ struct HeColumnSums
                 sums[2 * x + 1] += second[in] - second[out];
             }
         }
+        else if constexpr (Parts == 8)
+            heMoveEightParts (sums, entering, leaving, width, interleaved);
         else
         {
             const int* table = tables[0];
@@ -583,6 +621,154 @@ bool HeFilterParams::processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, 
     return true;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// One row of up to four terms (eight parts: the cosine and sine part of each, side by side in the
+// lanes) through the row sums and into the accumulator. Per part it is processTermPair's row: the
+// running window sum of the shifted column sums, its high 16 bits F, and (half + F * T[L]) >> shift
+// added to the 16-bit accumulator, which wraps. The parts' contributions of a pixel are whole
+// numbers added modulo 2^16, so summing them in another order gives the same accumulator.
+struct HeEightParts
+{
+    alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved
+    alignas (32) juce::int32 halves[8];
+    alignas (32) juce::int32 shifts[8];
+};
+
+TW_HE_AVX2 inline __m256i heContribution (__m256i sum, const juce::int32* tableRow, __m256i halves, __m256i shifts)
+{
+    const __m256i high = _mm256_srai_epi32 (sum, 16);
+    const __m256i product = _mm256_mullo_epi32 (high, _mm256_load_si256 (reinterpret_cast<const __m256i*> (tableRow)));
+    return _mm256_srav_epi32 (_mm256_add_epi32 (product, halves), shifts);
+}
+
+TW_HE_AVX2 void heAccumulateEightPartsRow (const HeEightParts& parts, const juce::int32* v, int width, int reach,
+                                           const juce::uint8* reference, juce::int16* acc)
+{
+    const __m256i halves = _mm256_load_si256 (reinterpret_cast<const __m256i*> (parts.halves));
+    const __m256i shifts = _mm256_load_si256 (reinterpret_cast<const __m256i*> (parts.shifts));
+    auto column = [v] (int x) TW_HE_AVX2 { return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (v + 8 * x)); };
+    __m256i sum = _mm256_setzero_si256();
+    for (int x = 0; x <= 2 * reach; ++x)
+        sum = _mm256_add_epi32 (sum, column (x));
+    // The window sum of column x (sums of the first window to the left, of the last one to the right).
+    auto windowSum = [&] (int x) TW_HE_AVX2
+    {
+        if (x > reach && x < width - reach)
+            sum = _mm256_add_epi32 (sum, _mm256_sub_epi32 (column (x + reach), column (x - reach - 1)));
+        return sum;
+    };
+    auto contribution = [&] (int x) TW_HE_AVX2
+    { return heContribution (windowSum (x), parts.outputTables + 8 * reference[x], halves, shifts); };
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        __m256i c[8];
+        for (int i = 0; i < 8; ++i)
+            c[i] = contribution (x + i);
+        // Lane totals of the eight pixels: pairwise sums, then the two 128-bit halves added.
+        const __m256i a = _mm256_hadd_epi32 (_mm256_hadd_epi32 (c[0], c[1]), _mm256_hadd_epi32 (c[2], c[3]));
+        const __m256i b = _mm256_hadd_epi32 (_mm256_hadd_epi32 (c[4], c[5]), _mm256_hadd_epi32 (c[6], c[7]));
+        const __m256i totals =
+            _mm256_add_epi32 (_mm256_permute2x128_si256 (a, b, 0x20), _mm256_permute2x128_si256 (a, b, 0x31));
+        // Their low 16 bits, in order.
+        const __m256i low = _mm256_and_si256 (totals, _mm256_set1_epi32 (0xffff));
+        const __m128i words = _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packus_epi32 (low, low), 0x08));
+        auto* target = reinterpret_cast<__m128i*> (acc + x);
+        _mm_storeu_si128 (target, _mm_add_epi16 (_mm_loadu_si128 (target), words));
+    }
+    for (; x < width; ++x)
+    {
+        alignas (32) juce::int32 lanes[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), contribution (x));
+        juce::int32 total = 0;
+        for (int p = 0; p < 8; ++p)
+            total += lanes[p];
+        acc[x] = (juce::int16) (acc[x] + total);
+    }
+}
+} // namespace
+
+bool HeFilterParams::processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sines, int count, HeFilterPlanes& planes)
+{
+    if (count < 2 || count > 4 || ! sxrows::hasAvx2() || diagnosticMode != 0 || filterMode != 0 ||
+        planes.accumulator == nullptr || planes.width <= 0 || planes.height <= 0)
+        return false;
+    const int k0 = cosines[0].k;
+    const int width = planes.width;
+    const int halfWidth = juce::jlimit (0, (width - 1) / 2, (int) cosWidth[k0]);
+    const int halfHeight = juce::jlimit (0, (planes.height - 1) / 2, (int) cosHeight[k0]);
+    const int g = heColumnTableExponent (cosines[0], halfHeight);
+    // Every part must be one processTermPair takes, with the same window and column scaling.
+    for (int i = 0; i < count; ++i)
+    {
+        const HeFilterTerm& c = cosines[i];
+        const HeFilterTerm& s = sines[i];
+        const int k = c.k;
+        if (cosWidth[k] != sinWidth[k] || cosHeight[k] != sinHeight[k] || cosWidth[k] != cosWidth[k0] ||
+            cosHeight[k] != cosHeight[k0] || c.shift >= 32 || s.shift >= 32 || c.shift < 1 || s.shift < 1 ||
+            k > (int) activeTerms || heColumnTableExponent (c, halfHeight) != g ||
+            heColumnTableExponent (s, halfHeight) != g || c.areaExponent != cosines[0].areaExponent ||
+            s.areaExponent != cosines[0].areaExponent)
+            return false;
+    }
+
+    auto parts = std::make_unique<HeEightParts>();
+    std::vector<juce::int32> inputTables (256 * 8 + 8, 0);
+    // 32-byte aligned rows of eight for the column move.
+    juce::int32* interleaved = inputTables.data();
+    while (((std::uintptr_t) interleaved & 31u) != 0)
+        ++interleaved;
+    std::array<const int*, 8> tables {};
+    static const int zeroTable[256] = {};
+    for (int p = 0; p < 8; ++p)
+    {
+        tables[(size_t) p] = zeroTable;
+        parts->halves[p] = 0;
+        parts->shifts[p] = 1; // an unused lane adds (0 + 0) >> 1
+    }
+    for (int i = 0; i < count; ++i)
+        for (HeFilterTerm* term : { cosines + i, sines + i })
+        {
+            const int p = 2 * i + (term == sines + i ? 1 : 0);
+            buildInputTables (*term, std::ldexp (1.0, -g));
+            buildOutputTables (*term);
+            tables[(size_t) p] = term->table;
+            parts->halves[p] = (juce::int32) 1 << (term->shift - 1);
+            parts->shifts[p] = term->shift;
+        }
+    for (int level = 0; level < 256; ++level)
+        for (int p = 0; p < 8; ++p)
+        {
+            interleaved[8 * level + p] = tables[(size_t) p][level];
+            // Output tables fit 16 bits (|s_out| and |s_add| stay below 16320), as the pair form
+            // relies on; the product with a 16-bit field then fits 32 bits.
+            parts->outputTables[8 * level + p] = (juce::int32) (juce::int16) (
+                p < 2 * count ? (p % 2 == 0 ? cosines[p / 2] : sines[p / 2]).outputTable[level] : 0);
+        }
+
+    HeColumnSums<8> columns;
+    if (! columns.allocate (planes.workBlock, width))
+        return false;
+    columns.interleaved = interleaved;
+    heWalkRows<8> (columns, planes.fieldInput, width, planes.height, halfHeight, tables.data(),
+                   cosines[0].areaExponent - g,
+                   [&] (int y)
+                   {
+                       const size_t offset = (size_t) y * (size_t) width;
+                       heAccumulateEightPartsRow (*parts, columns.shifted, width, halfWidth, planes.reference + offset,
+                                                  planes.accumulator + offset);
+                   });
+    return true;
+}
+#else
+bool HeFilterParams::processTermGroup (HeFilterTerm*, HeFilterTerm*, int, HeFilterPlanes&)
+{
+    return false;
+}
+#endif
+
 void HeFilterParams::filterTermField (HeFilterTerm& term, HeFilterPlanes& planes)
 {
     const int k = term.k;
@@ -750,6 +936,31 @@ bool HeFilterJob::step()
         return false;
     }
     auto& t = *term;
+    // Up to four terms through one pass over the picture where the processor allows it: the
+    // accumulator comes out the same as one term at a time.
+    const int group = std::min (4, std::min ((int) p.activeTerms, p.termCount) - im.currentTerm + 1);
+    if (group >= 2 && p.diagnosticMode == 0)
+    {
+        std::array<HeFilterTerm, 4> cosines, sines;
+        for (int i = 0; i < group; ++i)
+        {
+            cosines[(size_t) i] = t;
+            cosines[(size_t) i].k = im.currentTerm + i;
+            cosines[(size_t) i].cosinePart = 1;
+            p.prepareTermScales (cosines[(size_t) i]);
+            sines[(size_t) i] = cosines[(size_t) i];
+            sines[(size_t) i].cosinePart = 0;
+            p.prepareTermScales (sines[(size_t) i]);
+        }
+        if (p.processTermGroup (cosines.data(), sines.data(), group, pl))
+        {
+            for (int i = 0; i < group; ++i)
+                p.report += p.formatTermLine (im.currentTerm + i) + "\n";
+            t = cosines[(size_t) (group - 1)];
+            im.currentTerm += group;
+            return true;
+        }
+    }
     t.k = im.currentTerm;
     if (p.diagnosticMode == 0 && t.k <= (int) p.activeTerms)
         p.report += p.formatTermLine (t.k) + "\n";

@@ -1,4 +1,5 @@
 #include "fxlib/hefilter/HeFilter.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,57 @@ TEST (HeFilterOutput, AccumulatorFollowsTheDoubleSeries)
         // Every rounding of the loop is to the nearest: the errors of the 86 parts must not add up.
         EXPECT_LT (std::abs (drift), 3.0) << c.name;
         job->destroy();
+    }
+}
+
+TEST (HeFilterOutput, TermsInGroupsOfFourGiveTheAccumulatorOfOneTermAtATime)
+{
+    // With AVX2 up to four terms share one pass over the picture; without it each term takes its
+    // own. The accumulators (and so the output bytes) must be the same to the bit: odd sizes, row
+    // ends inside and outside whole groups of eight pixels, windows as wide as the picture allows,
+    // unequal windows (which keep the one-term form) and term counts that leave a shorter group.
+    struct Case
+    {
+        int width, height;
+        bool grey;
+        float window, terms, passThrough;
+        int sineWidth; // -1 keeps the entry's sizes
+    };
+    const Case cases[] = {
+        { 61, 47, true, 0.5f, 3.0f, 0.45f, -1 },  { 203, 57, false, 0.1f, 3.0f, 0.45f, -1 },
+        { 37, 301, false, 1.0f, 2.0f, 0.2f, -1 }, { 500, 1, true, 0.5f, 3.0f, 0.45f, -1 },
+        { 1, 500, false, 0.5f, 3.0f, 0.45f, -1 }, { 2000, 20, false, 0.5f, 1.3f, 1.0f, -1 },
+        { 129, 65, false, 0.3f, 3.0f, 0.45f, 3 },
+    };
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (const auto& c : cases)
+    {
+        auto source = randomPicture (c.width, c.height, (juce::uint32) (c.width * 7 + c.height), c.grey);
+        std::vector<juce::int16> accumulators[2];
+        SxImageRgbaBytes outputs[2] = { SxImageRgbaBytes (c.width, c.height), SxImageRgbaBytes (c.width, c.height) };
+        std::string reports[2];
+        for (int avx2 : { 0, 1 })
+        {
+            sxrows::allowAvx2 (avx2 != 0);
+            auto& out = outputs[avx2];
+            auto job = preparedJob (out, *source, heEntrySettings (out, c.window, 1.0f, c.terms, 0.0f, c.passThrough));
+            auto& p = *job->params;
+            if (c.sineWidth >= 0)
+                for (int k = 1; k <= p.termCount; k += 2)
+                    p.sinWidth[k] = c.sineWidth;
+            ASSERT_TRUE (job->runTerms());
+            ASSERT_GT (p.activeTerms, 4u);
+            accumulators[avx2].assign (job->planes->accumulator,
+                                       job->planes->accumulator + (size_t) c.width * (size_t) c.height);
+            reports[avx2] = p.report;
+            job->destroy();
+        }
+        EXPECT_TRUE (accumulators[0] == accumulators[1]) << c.width << " x " << c.height;
+        EXPECT_TRUE (outputs[0].hasSamePixels (outputs[1])) << c.width << " x " << c.height;
+        EXPECT_EQ (reports[0], reports[1]) << c.width << " x " << c.height;
     }
 }
 
