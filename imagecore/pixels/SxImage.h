@@ -429,6 +429,40 @@ public:
     int luminanceBytes (std::vector<juce::uint8>& plane) const;
 
     //==========================================================================
+    // Lit emboss and offset shadows of masks (geometry/shading/LitEmboss.cpp). Pixels are words
+    // with alpha in the lowest byte; colours likewise.
+    // Embosses the colours by the relief lit by one white light (SxLight::fromDegrees of the two
+    // angles). The relief is tiled at tileScale over the image unless it has the image's size and
+    // tileScale is 1. The normal at (x, y) comes from the 3 x 3 window starting at column x (it
+    // reads one column to the right). Each channel gains offset * 255, then the light's excess
+    // over a flat surface (and a highlight when shine > 0), or loses its shortfall; alpha is kept.
+    // protect (the image's size, or null) holds pixels back by its bytes / 255. area: truncated,
+    // kept inside the image; null is the whole image.
+    void embossWithLight (SxImageAlphaByte& relief, SxImageAlphaByte* protect, float tileScale, float azimuthDegrees,
+                          float elevationValue, float depth, float offset, float shine, const FloatBox* area);
+    // The classic integer bump map: the relief tiled at tileScale, a light vector of whole numbers
+    // from the two angles in degrees, each colour channel scaled by shade / (sin(elevation) * 255);
+    // faces turned away get sin(elevation) * shadowLevel. Row 0, the last two rows and the last two
+    // columns are not changed (the 3 x 3 window starts at the pixel).
+    void bumpEmboss (SxImageAlphaByte& relief, float tileScale, float azimuthDegrees, float elevationDegrees,
+                     float depth, float shadowLevel);
+    // The mask, box-blurred twice at radius / 2, drawn in colour over this image with mask pixel
+    // (x, y) landing on (x + trunc(offsetX), y + trunc(offsetY)). area is in this image's
+    // coordinates and limits the pixels written (null: the whole image); the mask is read around
+    // the area moved back by the offset, widened by radius * 1.25 so the blur has its surroundings.
+    // An inverted area draws nothing.
+    void drawMaskShadow (SxImageAlphaByte& mask, juce::uint32 color, float radius, float offsetX, float offsetY,
+                         const FloatBox* area);
+    // The image's own alpha, box-blurred twice at radius / 2 and moved by the offset, laid behind
+    // the image in colour: opaque pixels keep their words.
+    void drawDropShadowBehind (juce::uint32 color, float radius, float offsetX, float offsetY);
+    // The mask, box-blurred twice at radius / 2, drawn in colour over every image pixel (x, y) from
+    // mask byte (trunc(x + position[0] - offsetX), trunc(y + position[1] - offsetY)) where that lies
+    // in the mask.
+    void drawMaskShadowAt (SxImageAlphaByte& mask, juce::uint32 color, float radius, float offsetX, float offsetY,
+                           const float position[2]);
+
+    //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).
     // Each pixel moved by amount toward its tone on black -> dark -> (mid grey) light -> white,
     // luminance (r + g + b) / 765; the tone keeps the pixel's alpha, so the colours' alphas do nothing.
