@@ -141,6 +141,30 @@ public:
     void renderShadingMask (SxImageAlphaByte& mask, const FloatPlane* heights, const SxMaterial& material,
                             FloatBox& area) const;
 
+    //==========================================================================
+    // Shadows cast across a relief (CastShadows.cpp). Every light takes part in list order, its
+    // shadow colour (shadowColor, alpha trunc(shadowStrength * 255)) composited through its shadow
+    // mask before the next light is traced. The height field may be smaller than the image (its
+    // masks are resized to the image); mask, when given, has the image's size and scales each
+    // pixel's shadow (0 keeps a pixel free). A flat field (all samples equal) casts no shadow.
+    // Hard shadows: rays climb from every sample towards the light, 50 height steps from the
+    // field's lowest to its highest sample; each light's mask is blurred by shadowRadius / 4 at
+    // image scale.
+    void castShadows (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights, float strength) const;
+    // Contact shadows: half-pixel steps, a sample is shaded where its ray touches the surface
+    // (within a tolerance) away from its own height and the floor; no blur.
+    void castContactShadows (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                             float strength) const;
+    // The paper shadow: the ray tests against heights and paperHeights (of one size). area (plane
+    // coordinates, null: the whole field, which then shades the whole image) limits the traced
+    // samples; the image area follows it through image width / plane width.
+    void renderShadowPaper (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                            const FloatPlane& paperHeights, float strength, const FloatBox* area) const;
+    // The paper shadow of the whole field on one thread, or on two (ShadowPaperThread) from two
+    // processors on; byte for byte the one-thread result, mask included.
+    void renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                                    const FloatPlane& paperHeights, float strength) const;
+
     juce::uint32 ambientLight = 0xffffff7fu; // alpha 127, white
     float caustic = 0.0f;
     float highlightWidth = 0.25f;

@@ -1,5 +1,6 @@
 #pragma once
 #include <JuceHeader.h>
+#include <utility>
 
 class SxImageAlphaByte;
 
@@ -34,4 +35,8 @@ struct FloatPlane
     // Each sample at a mask position becomes the mask's byte / 255; samples beyond the mask are
     // left as they are (a plane smaller than the mask takes the common area only).
     void setFromAlpha (const SxImageAlphaByte& mask) noexcept;
+
+    // Defined by the geometry library (geometry/shading/CastShadows.cpp).
+    // (lowest, highest) sample, scanned from 65535 and -65535: an empty plane gives exactly those.
+    std::pair<float, float> getRange() const noexcept;
 };

@@ -1,0 +1,401 @@
+#include "fxlib/blur/FxBoxBlurs.h"
+#include "geometry/PixelCompositing.h"
+#include "geometry/shading/SxShading.h"
+#include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+std::pair<float, float> FloatPlane::getRange() const noexcept
+{
+    float lo = 65535.0f, hi = -65535.0f;
+    const size_t count = data != nullptr && width > 0 && height > 0 ? (size_t) width * (size_t) height : 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        lo = std::min (lo, data[i]);
+        hi = std::max (hi, data[i]);
+    }
+    return { lo, hi };
+}
+
+// One half of the paper shadow's work on a second thread: it runs the job it is given (tracing
+// its plane rows, or compositing its image rows) and owns nothing.
+class ShadowPaperThread : public juce::Thread
+{
+public:
+    explicit ShadowPaperThread (std::function<void()> jobToRun)
+        : juce::Thread ("ShadowPaperThread")
+        , job (std::move (jobToRun))
+    {
+    }
+    ~ShadowPaperThread() override
+    {
+        // The caller has waited already; this only guards a thread destroyed on another road.
+        waitForThreadToExit (-1);
+    }
+    void run() override { job(); }
+
+private:
+    std::function<void()> job;
+};
+
+namespace
+{
+// Runs top and bottom at once when two processors are there, else one after the other.
+void runInTwoHalves (const std::function<void()>& top, const std::function<void()>& bottom)
+{
+    if (getNumberOfCpus() < 2)
+    {
+        top();
+        bottom();
+        return;
+    }
+    ShadowPaperThread worker (top);
+    worker.startThread();
+    bottom();
+    worker.waitForThreadToExit (-1);
+}
+
+// trunc(v * 255) kept inside int: heights far outside any relief cannot overflow the conversion.
+int heightUnits (float v) noexcept
+{
+    return (int) juce::jlimit (-2.0e9f, 2.0e9f, v * 255.0f);
+}
+
+bool insideField (float px, float py, int W, int H) noexcept
+{
+    return px >= 0.0f && py >= 0.0f && px < (float) W && py < (float) H;
+}
+
+float sampleAt (const FloatPlane& plane, float px, float py) noexcept
+{
+    return plane.getLinePointer ((int) py)[(int) px];
+}
+
+juce::uint32 shadowColourOf (const SxLight& light) noexcept
+{
+    const int a = (int) juce::jlimit (0.0f, 255.0f, light.shadowStrength * 255.0f);
+    return (light.shadowColor & 0xffffff00u) | (juce::uint32) a;
+}
+
+// The light's shadow colour over image rows firstRow .. lastRow of the image area (il, it, ir,
+// ib), the shadow mask read at (column - il, row - it). Coverage is round(s * m / 255) / 255 with
+// m the caller's mask byte (255 without one; 0 beyond a mask smaller than the image).
+void compositeShadowRows (SxImageRgbaBytes& image, const SxImageAlphaByte& shadow, const SxImageAlphaByte* mask,
+                          juce::uint32 colour, int il, int it, int ir, int firstRow, int lastRow)
+{
+    for (int y = firstRow; y <= lastRow; ++y)
+    {
+        const int sy = y - it;
+        if (sy < 0 || sy >= shadow.height)
+            continue;
+        const juce::uint8* s = shadow.getLinePointer (sy);
+        const bool maskRow = mask != nullptr && y < mask->height;
+        const juce::uint8* m = maskRow ? mask->getLinePointer (y) : nullptr;
+        juce::uint32* line = image.getLinePointer (y);
+        const int right = std::min (ir, std::min (image.width - 1, il + shadow.width - 1));
+        for (int x = std::max (il, 0); x <= right; ++x)
+        {
+            int mb = 255;
+            if (mask != nullptr)
+                mb = maskRow && x < mask->width ? m[x] : 0;
+            const int c = sxpixel::round255 (s[x - il] * mb);
+            if (c != 0)
+                blendColorOverPixel (reinterpret_cast<juce::uint8*> (line + x), colour, (float) c / 255.0f);
+        }
+    }
+}
+
+// The light's shadow mask (plane-sized) scaled to the image area and composited; the rows of
+// the composite are shared between two threads when split is set.
+void applyShadowMask (SxImageRgbaBytes& image, SxImageAlphaByte& shadow, const SxImageAlphaByte* mask,
+                      juce::uint32 colour, int il, int it, int ir, int ib, bool split)
+{
+    const int w = ir - il + 1, h = ib - it + 1;
+    if (w <= 0 || h <= 0)
+        return;
+    if (shadow.width != w || shadow.height != h)
+        shadow.resize (w, h, 3);
+    const int lastRow = std::min (ib, image.height - 1);
+    const int firstRow = std::max (it, 0);
+    if (! split)
+    {
+        compositeShadowRows (image, shadow, mask, colour, il, it, ir, firstRow, lastRow);
+        return;
+    }
+    const int middle = firstRow + (lastRow - firstRow + 1) / 2;
+    runInTwoHalves ([&] { compositeShadowRows (image, shadow, mask, colour, il, it, ir, firstRow, middle - 1); },
+                    [&] { compositeShadowRows (image, shadow, mask, colour, il, it, ir, middle, lastRow); });
+}
+
+// The paper-shadow march of one light over plane rows firstRow .. lastRow and columns pl .. pr,
+// into the sub-mask whose origin is (pl, pt).
+struct PaperTrace
+{
+    const FloatPlane* heights;
+    const FloatPlane* paper;
+    float sx, sy, zStep, tol, lo, hi;
+
+    void rows (SxImageAlphaByte& out, int pl, int pt, int pr, int firstRow, int lastRow) const noexcept
+    {
+        const int W = heights->width, H = heights->height;
+        const int T = (int) (tol * 255.0f), T3 = (int) (tol * 3.0f * 255.0f);
+        const int floor = heightUnits (lo);
+        for (int y = firstRow; y <= lastRow; ++y)
+        {
+            const float* hRow = heights->getLinePointer (y);
+            const float* pRow = paper->getLinePointer (y);
+            juce::uint8* o = out.getLinePointer (y - pt);
+            for (int x = pl; x <= pr; ++x)
+            {
+                const int H0 = heightUnits (hRow[x]), P0 = heightUnits (pRow[x]);
+                float cur = hRow[x], hit = -65535.0f, paperHit = -65535.0f;
+                float px = (float) x, py = (float) y;
+                bool touched = false;
+                int L = 0;
+                for (;;)
+                {
+                    L = heightUnits (cur);
+                    const int K = heightUnits (hit), P = heightUnits (paperHit);
+                    touched = (std::abs (L - K) <= T || std::abs (L - P) <= T) && std::abs (L - H0) > T3 &&
+                              std::abs (L - P0) > T3;
+                    if (touched || cur >= hi || ! insideField (px, py, W, H))
+                        break;
+                    px += sx;
+                    py += sy;
+                    cur += zStep;
+                    if (insideField (px, py, W, H))
+                    {
+                        hit = sampleAt (*heights, px, py);
+                        paperHit = sampleAt (*paper, px, py);
+                    }
+                }
+                if (touched && std::abs (L - floor) > T)
+                    o[x - pl] = 255;
+            }
+        }
+    }
+};
+
+// The paper trace of one light, or false when the light throws no shadow (straight overhead).
+bool paperTraceFor (const SxShading& shading, int lightIndex, const FloatPlane& heights, const FloatPlane& paper,
+                    float length, float lo, float hi, PaperTrace& trace)
+{
+    const float range = std::abs (hi - lo);
+    float step[2] = { 0.0f, 0.0f };
+    shading.shadowStep (step, length, lightIndex);
+    const float d = std::sqrt (step[0] * step[0] + step[1] * step[1]);
+    if (! (d > 0.0f))
+        return false;
+    trace = { &heights, &paper, step[0], step[1], range / 255.0f, 0.0f, lo, hi };
+    if (d < 1.0f)
+    {
+        trace.sx = step[0] / d;
+        trace.sy = step[1] / d;
+        trace.zStep = range / 255.0f / d;
+    }
+    trace.tol = 2.0f * trace.zStep;
+    return true;
+}
+
+float planeScaleOf (const FloatPlane& heights) noexcept
+{
+    return (float) std::max (heights.width, heights.height) / 1024.0f;
+}
+
+bool usableField (const FloatPlane& heights) noexcept
+{
+    return heights.data != nullptr && heights.width > 0 && heights.height > 0;
+}
+} // namespace
+
+void SxShading::castShadows (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                             float strength) const
+{
+    if (! usableField (heights) || image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    const int W = heights.width, H = heights.height;
+    // The range comes from the field's own samples, so a relief far above or below zero casts
+    // the same shadows as the same relief near zero.
+    const auto [lo, hi] = heights.getRange();
+    const float range = std::abs (hi - lo);
+    if (! (range > 0.0f))
+        return; // a flat field casts nothing (every ray would meet its own height)
+    const float zStep = range / 50.0f;
+    const float length = range * 0.15f * strength * planeScaleOf (heights);
+    const float pictureScale = (float) std::max (image.width, image.height) / 1024.0f;
+
+    for (int li = 0; li < getNumLights(); ++li)
+    {
+        const SxLight& light = *lights[(size_t) li];
+        float step[2] = { 0.0f, 0.0f };
+        shadowStep (step, length, li);
+        SxImageAlphaByte shadow (W, H);
+        for (int y = 0; y < H; ++y)
+        {
+            const float* row = heights.getLinePointer (y);
+            juce::uint8* out = shadow.getLinePointer (y);
+            for (int x = 0; x < W; ++x)
+            {
+                float cur = row[x], hit = -65535.0f, px = (float) x, py = (float) y;
+                while (cur <= hi && insideField (px, py, W, H))
+                {
+                    px += step[0];
+                    py += step[1];
+                    cur += zStep;
+                    if (insideField (px, py, W, H))
+                        hit = sampleAt (heights, px, py);
+                    if (! (cur > hit))
+                        break;
+                }
+                if (hit >= cur)
+                    out[x] = 255;
+            }
+        }
+        if (shadow.width != image.width || shadow.height != image.height)
+            shadow.resize (image.width, image.height, 3);
+        SxImageAlphaByte blurred (image.width, image.height);
+        blurAlpha (shadow, blurred, light.shadowRadius * 0.25f * pictureScale);
+        applyShadowMask (image, blurred, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1, false);
+    }
+}
+
+void SxShading::castContactShadows (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                                    float strength) const
+{
+    if (! usableField (heights) || image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    const int W = heights.width, H = heights.height;
+    const auto [lo, hi] = heights.getRange();
+    const float range = std::abs (hi - lo);
+    if (! (range > 0.0f))
+        return; // the half-pixel step would divide by a zero step length
+    const float length = range * 0.02549019642f * strength * planeScaleOf (heights);
+    const int floor = heightUnits (lo);
+
+    for (int li = 0; li < getNumLights(); ++li)
+    {
+        const SxLight& light = *lights[(size_t) li];
+        float step[2] = { 0.0f, 0.0f };
+        shadowStep (step, length, li);
+        const float d = std::sqrt (step[0] * step[0] + step[1] * step[1]);
+        if (! (d > 0.0f))
+            continue; // straight overhead: no direction to march in
+        const float u = 0.5f / d;
+        const float sx = step[0] * u, sy = step[1] * u;
+        const float zStep = range / 255.0f * u;
+        const float tol = 2.0f * zStep;
+        const int E = (int) (tol * 255.0f), G = (int) (tol * 5.0f * 255.0f);
+        SxImageAlphaByte shadow (W, H);
+        for (int y = 0; y < H; ++y)
+        {
+            const float* row = heights.getLinePointer (y);
+            juce::uint8* out = shadow.getLinePointer (y);
+            for (int x = 0; x < W; ++x)
+            {
+                const int H0 = heightUnits (row[x]);
+                float cur = row[x], hit = -65535.0f, px = (float) x, py = (float) y;
+                int L = 0, K = 0;
+                for (;;)
+                {
+                    L = heightUnits (cur);
+                    K = heightUnits (hit);
+                    if (std::abs (L - K) <= E && std::abs (L - H0) > G)
+                        break;
+                    if (cur >= hi || ! insideField (px, py, W, H))
+                        break;
+                    px += sx;
+                    py += sy;
+                    cur += zStep;
+                    if (insideField (px, py, W, H))
+                        hit = sampleAt (heights, px, py);
+                }
+                if (std::abs (L - K) <= E && std::abs (L - floor) > E && std::abs (L - H0) > G)
+                    out[x] = 255;
+            }
+        }
+        applyShadowMask (image, shadow, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1, false);
+    }
+}
+
+void SxShading::renderShadowPaper (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                                   const FloatPlane& paperHeights, float strength, const FloatBox* area) const
+{
+    if (! usableField (heights) || image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    const int W = heights.width, H = heights.height;
+    if (paperHeights.data == nullptr || paperHeights.width < W || paperHeights.height < H)
+        return;
+    int pl = 0, pt = 0, pr = W - 1, pb = H - 1;
+    int il = 0, it = 0, ir = image.width - 1, ib = image.height - 1;
+    if (area != nullptr)
+    {
+        FloatBox box = *area;
+        box.clipTo (FloatBox (0.0f, 0.0f, (float) (W - 1), (float) (H - 1)));
+        pl = (int) box.left;
+        pt = (int) box.top;
+        pr = (int) box.right;
+        pb = (int) box.bottom;
+        const float k = (float) image.width / (float) W;
+        il = (int) ((float) pl * k);
+        it = (int) ((float) pt * k);
+        ir = (int) ((float) pr * k);
+        ib = (int) ((float) pb * k);
+    }
+    const auto [lo, hi] = heights.getRange();
+    if (! (std::abs (hi - lo) > 0.0f) || pr < pl || pb < pt)
+        return; // a flat field casts nothing
+    const float length = std::abs (hi - lo) * 0.021568628f * strength * planeScaleOf (heights);
+    for (int li = 0; li < getNumLights(); ++li)
+    {
+        PaperTrace trace;
+        if (! paperTraceFor (*this, li, heights, paperHeights, length, lo, hi, trace))
+            continue;
+        SxImageAlphaByte shadow (pr - pl + 1, pb - pt + 1);
+        trace.rows (shadow, pl, pt, pr, pt, pb);
+        applyShadowMask (image, shadow, mask, shadowColourOf (*lights[(size_t) li]), il, it, ir, ib, false);
+    }
+}
+
+void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
+                                           const FloatPlane& paperHeights, float strength) const
+{
+    if (getNumberOfCpus() < 2 || ! usableField (heights) || heights.height < 2)
+    {
+        renderShadowPaper (image, mask, heights, paperHeights, strength, nullptr);
+        return;
+    }
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    const int W = heights.width, H = heights.height;
+    if (paperHeights.data == nullptr || paperHeights.width < W || paperHeights.height < H)
+        return;
+    const auto [lo, hi] = heights.getRange();
+    if (! (std::abs (hi - lo) > 0.0f))
+        return;
+    const float length = std::abs (hi - lo) * 0.021568628f * strength * planeScaleOf (heights);
+
+    // Each light's whole-field mask is traced in two halves of plane rows, then scaled and laid
+    // once over the whole image (its rows again in two halves): the same steps as one thread, so
+    // the same bytes, with the mask applied and no seam between the halves.
+    std::vector<PaperTrace> traces ((size_t) getNumLights());
+    std::vector<std::unique_ptr<SxImageAlphaByte>> shadows ((size_t) getNumLights());
+    for (int li = 0; li < getNumLights(); ++li)
+        if (paperTraceFor (*this, li, heights, paperHeights, length, lo, hi, traces[(size_t) li]))
+            shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
+    const auto traceRows = [&] (int firstRow, int lastRow)
+    {
+        for (size_t li = 0; li < shadows.size(); ++li)
+            if (shadows[li] != nullptr)
+                traces[li].rows (*shadows[li], 0, 0, W - 1, firstRow, lastRow);
+    };
+    runInTwoHalves ([&] { traceRows (0, H / 2 - 1); }, [&] { traceRows (H / 2, H - 1); });
+    for (size_t li = 0; li < shadows.size(); ++li)
+        if (shadows[li] != nullptr)
+            applyShadowMask (image, *shadows[li], mask, shadowColourOf (*lights[li]), 0, 0, image.width - 1,
+                             image.height - 1, true);
+}
