@@ -165,6 +165,28 @@ public:
     void renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlphaByte* mask, const FloatPlane& heights,
                                     const FloatPlane& paperHeights, float strength) const;
 
+    //==========================================================================
+    // Drop shadows of a shape floating above the background (ProjectedShadows.cpp). Each shape
+    // pixel (shapeMask, or the image's alpha when null) falls away from each light by
+    // t * scale * shadowHeight plus its height (heights, the image's size) times
+    // t * heightScale * 3.5 * scale, t the light's shadow tangent; the footprint is blurred by
+    // (shadowRadius * 0.85 + 3) * scale and the image laid over the shadow colour, so the shadow
+    // lies behind the shape. Fully covered shape pixels (255) never change. With small blurs the
+    // footprint is drawn at 3 (or, above scale 2, 2) times the size when allowSupersampling is set.
+    // area (image coordinates, null: the whole image) limits what is read and written. Returns the
+    // box the shadows may have changed (the empty box when none).
+    FloatBox renderProjectedShadows (SxImageRgbaBytes& image, SxImageAlphaByte* shapeMask, const FloatPlane& heights,
+                                     const FloatBox* area, float scale, float heightScale,
+                                     bool allowSupersampling) const;
+    // The same with the image's alpha as the shape and supersampling allowed.
+    FloatBox renderImageShadows (SxImageRgbaBytes& image, const FloatPlane& heights, const FloatBox* area, float scale,
+                                 float heightScale) const;
+    // The box (field coordinates) that the shadows of every field pixel of area reach, the
+    // heights counted with heightScale * 10 * depth: it matches the renderer's exactly when depth
+    // is 0.35 * scale and the area holds only shape pixels. area is clipped to the field in place.
+    void projectedShadowBounds (FloatBox& out, FloatBox& area, const FloatPlane& heights, float scale,
+                                float heightScale) const;
+
     juce::uint32 ambientLight = 0xffffff7fu; // alpha 127, white
     float caustic = 0.0f;
     float highlightWidth = 0.25f;
