@@ -1,0 +1,113 @@
+#include "geometry/shading/PerspectiveWarp.h"
+#include "imagecore/base/AppUtilities.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace perspectivewarptest
+{
+std::unique_ptr<SxImageRgbaBytes> warpPicture (int width, int height, int seed)
+{
+    juce::Random random (seed);
+    auto picture = std::make_unique<SxImageRgbaBytes> (width, height);
+    for (int i = 0; i < width * height; ++i)
+        picture->pixels[i] = (juce::uint32) random.nextInt();
+    return picture;
+}
+
+FloatPlane warpHeights (int width, int height, int seed, float top)
+{
+    juce::Random random (seed);
+    FloatPlane plane (width, height);
+    for (int i = 0; i < width * height; ++i)
+        plane.data[i] = random.nextFloat() * top;
+    return plane;
+}
+
+SxMaterial warpMaterial (FloatPlane* heights, float bumpWarp)
+{
+    SxMaterial material;
+    material.prepare (heights, false);
+    material.bumpWarp = bumpWarp;
+    return material;
+}
+
+using Warp = std::function<void (SxImageRgbaBytes&, const FloatPlane&, const SxMaterial&)>;
+
+std::vector<std::pair<const char*, Warp>> bothWarps()
+{
+    return { { "material", [] (SxImageRgbaBytes& image, const FloatPlane& h, const SxMaterial& m)
+               { warpByMaterial (image, h, m); } },
+             { "perspective", [] (SxImageRgbaBytes& image, const FloatPlane& h, const SxMaterial& m) {
+                  perspectiveWarp (image, h, m, SxPoint ((float) image.width / 2.0f, (float) image.height / 2.0f));
+              } } };
+}
+} // namespace perspectivewarptest
+
+using namespace perspectivewarptest;
+
+TEST (PerspectiveWarp, ZeroFieldOrZeroWarpLeavesTheImage)
+{
+    struct Case
+    {
+        const char* name;
+        float top, bumpWarp;
+    };
+    const Case cases[] = { { "zero field", 0.0f, 0.8f }, { "zero bumpWarp", 3.0f, 0.0f } };
+    for (const auto& c : cases)
+        for (const auto& warp : bothWarps())
+        {
+            SCOPED_TRACE (testing::Message() << c.name << " " << warp.first);
+            auto heights = warpHeights (37, 29, 1, c.top);
+            const auto material = warpMaterial (&heights, c.bumpWarp);
+            auto picture = warpPicture (37, 29, 2);
+            const SxImageRgbaBytes before (*picture);
+            warp.second (*picture, heights, material);
+            EXPECT_TRUE (picture->hasSamePixels (before));
+        }
+}
+
+TEST (PerspectiveWarp, TheCentreNeverMovesAndRaisedContentSpreadsOutward)
+{
+    auto heights = warpHeights (64, 48, 3, 5.0f);
+    const float centre[2] = { 20.0f, 30.0f };
+    float x = centre[0], y = centre[1];
+    warpByHeightAround (x, y, centre, heights, 0.9f);
+    EXPECT_EQ (x, centre[0]);
+    EXPECT_EQ (y, centre[1]);
+    // Positive heights pull the sampling position towards the centre.
+    float rx = 40.0f, ry = 10.0f;
+    warpByHeightAround (rx, ry, centre, heights, 0.1f);
+    EXPECT_LT (rx, 40.0f);
+    EXPECT_GT (ry, 10.0f);
+
+    const auto material = warpMaterial (&heights, 0.7f);
+    auto picture = warpPicture (64, 48, 4);
+    const SxImageRgbaBytes before (*picture);
+    perspectiveWarp (*picture, heights, material, SxPoint (20.0f, 30.0f));
+    EXPECT_EQ (picture->getPixel (20, 30), before.getPixel (20, 30));
+    EXPECT_FALSE (picture->hasSamePixels (before));
+}
+
+TEST (PerspectiveWarp, BandsGiveTheSameBytesAsOneBandForEveryProcessorCount)
+{
+    for (int height : { 1, 2, 3, 50 })
+    {
+        auto heights = warpHeights (41, height, 5, 4.0f);
+        const auto material = warpMaterial (&heights, 0.6f);
+        auto source = warpPicture (41, height, 6);
+        SxImageRgbaBytes expected (41, height);
+        perspectiveRows (*source, expected, heights, material, SxPoint (13.0f, (float) height * 0.4f),
+                         FloatBox (0.0f, 0.0f, 40.0f, (float) (height - 1)));
+        for (int cpus = 1; cpus <= 4; ++cpus)
+        {
+            SCOPED_TRACE (testing::Message() << "height " << height << " cpus " << cpus);
+            ScopedNumberOfCpusForTesting forced (cpus);
+            SxImageRgbaBytes warped (*source);
+            perspectiveWarp (warped, heights, material, SxPoint (13.0f, (float) height * 0.4f));
+            EXPECT_TRUE (warped.hasSamePixels (expected));
+        }
+    }
+}
