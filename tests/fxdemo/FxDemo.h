@@ -48,3 +48,4 @@ void registerEqualizeOperations (FxDemoRegistry& registry);
 void registerGrainOperations (FxDemoRegistry& registry);
 void registerCreaseOperations (FxDemoRegistry& registry);
 void registerStrokeOperations (FxDemoRegistry& registry);
+void registerShadowOperations (FxDemoRegistry& registry);

@@ -104,6 +104,7 @@ int run (const juce::StringArray& args)
     registerGrainOperations (registry);
     registerCreaseOperations (registry);
     registerStrokeOperations (registry);
+    registerShadowOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
