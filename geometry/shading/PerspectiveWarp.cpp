@@ -1,5 +1,6 @@
 #include "geometry/shading/PerspectiveWarp.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxBilinear.h"
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -50,20 +51,44 @@ void perspectiveRows (const SxImageRgbaBytes& source, SxImageRgbaBytes& destinat
     const int W = destination.width, H = destination.height;
     if (destination.pixels == nullptr || source.width != W || source.height != H)
         return;
+    const int PW = heights.width, PH = heights.height;
+    const bool flat = heights.data == nullptr || PW <= 0 || PH <= 0;
     const float amount = material.bumpWarp * (float) std::max (W, H) / 1024.0f;
-    const float c[2] = { centre.x, centre.y };
     const int top = std::max (0, (int) juce::jlimit (-1.0e9f, 1.0e9f, band.top));
     const int bottom = std::min (H - 1, (int) juce::jlimit (-1.0e9f, 1.0e9f, band.bottom));
     const int left = std::max (0, (int) juce::jlimit (-1.0e9f, 1.0e9f, band.left));
     const int right = std::min (W - 1, (int) juce::jlimit (-1.0e9f, 1.0e9f, band.right));
+    if (right < left)
+        return;
+    // warpByHeightAround, with what depends on the column alone worked out once for the band:
+    // the plane column read and (x - centre) / (plane width / 2), each the same float it computes.
+    std::vector<int> planeColumn ((size_t) (right - left + 1));
+    std::vector<float> towardsX ((size_t) (right - left + 1));
+    for (int x = left; x <= right; ++x)
+    {
+        planeColumn[(size_t) (x - left)] = flat ? 0 : juce::jlimit (0, PW - 1, x);
+        towardsX[(size_t) (x - left)] = ((float) x - centre.x) / ((float) PW * 0.5f);
+    }
+    const auto keepInside = [] (float v, int size)
+    { return v < 0.0f ? 0.0f : (v >= (float) size ? (float) (size - 1) : v); };
     for (int y = top; y <= bottom; ++y)
     {
         juce::uint32* line = destination.getLinePointer (y);
+        if (flat)
+        {
+            for (int x = left; x <= right; ++x)
+                line[x] = sxbilinear::sampleClamped (source, (float) x, (float) y);
+            continue;
+        }
+        const float* hRow = heights.getLinePointer (juce::jlimit (0, PH - 1, y));
+        const float towardsY = ((float) y - centre.y) / ((float) PH * 0.5f);
         for (int x = left; x <= right; ++x)
         {
-            float u = (float) x, v = (float) y;
-            warpByHeightAround (u, v, c, heights, amount);
-            line[x] = source.sample (clampInto (u, W), clampInto (v, H), 1);
+            const size_t i = (size_t) (x - left);
+            const float h = hRow[planeColumn[i]];
+            const float u = keepInside ((float) x - towardsX[i] * h * 2.75f * amount, PW);
+            const float v = keepInside ((float) y - towardsY * h * 2.75f * amount, PH);
+            line[x] = sxbilinear::sampleClamped (source, clampInto (u, W), clampInto (v, H));
         }
     }
 }

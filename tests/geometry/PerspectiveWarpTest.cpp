@@ -111,3 +111,36 @@ TEST (PerspectiveWarp, BandsGiveTheSameBytesAsOneBandForEveryProcessorCount)
         }
     }
 }
+
+TEST (PerspectiveWarp, RowsGiveTheBytesOfThePerPointRule)
+{
+    // A field smaller than the picture and a centre off the middle: every pixel must be the
+    // bilinear sample at warpByHeightAround's position, kept inside the picture.
+    struct Case
+    {
+        int fieldWidth, fieldHeight;
+        float bumpWarp;
+    };
+    const Case cases[] = { { 53, 31, 0.9f }, { 20, 12, 2.5f }, { 53, 31, -0.7f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fieldWidth << " x " << c.fieldHeight << " warp " << c.bumpWarp);
+        auto heights = warpHeights (c.fieldWidth, c.fieldHeight, 7, 6.0f);
+        const auto material = warpMaterial (&heights, c.bumpWarp);
+        auto source = warpPicture (53, 31, 8);
+        SxImageRgbaBytes warped (53, 31);
+        const SxPoint centre (17.5f, 9.0f);
+        perspectiveRows (*source, warped, heights, material, centre, FloatBox (0.0f, 0.0f, 52.0f, 30.0f));
+        const float amount = c.bumpWarp * 53.0f / 1024.0f;
+        const float middle[2] = { centre.x, centre.y };
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 53; ++x)
+            {
+                float u = (float) x, v = (float) y;
+                warpByHeightAround (u, v, middle, heights, amount);
+                const juce::uint32 expected =
+                    source->sample (juce::jlimit (0.0f, 52.0f, u), juce::jlimit (0.0f, 30.0f, v), 1);
+                ASSERT_EQ (warped.getPixel (x, y), expected) << x << "," << y;
+            }
+    }
+}
