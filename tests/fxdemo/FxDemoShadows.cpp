@@ -30,7 +30,7 @@ SxShading shadowScene()
     key.elevation = 0.15f;
     key.shadowColor = sxpixel::makeWord (255, 30, 20, 10);
     key.shadowStrength = 0.7f;
-    key.shadowRadius = 6.0f;
+    key.shadowRadius = 24.0f;
     key.shadowHeight = 6.0f;
     SxLight& fill = shading.addLight (key);
     fill.azimuth = 0.05f;
@@ -73,13 +73,13 @@ void registerShadowOperations (FxDemoRegistry& registry)
                   [] (SxImageRgbaBytes& picture)
                   {
                       const auto relief = photoRelief (picture, 4.0f, 2);
-                      shadowScene().castShadows (picture, nullptr, *relief, 6.0f);
+                      shadowScene().castShadows (picture, nullptr, *relief, 2.0f);
                   });
     registry.add ("castContactShadows", true,
                   [] (SxImageRgbaBytes& picture)
                   {
                       const auto relief = photoRelief (picture, 4.0f, 1);
-                      shadowScene().castContactShadows (picture, nullptr, *relief, 60.0f);
+                      shadowScene().castContactShadows (picture, nullptr, *relief, 20.0f);
                   });
     registry.add ("renderShadowPaperThreaded", true,
                   [] (SxImageRgbaBytes& picture)
@@ -90,7 +90,7 @@ void registerShadowOperations (FxDemoRegistry& registry)
                       FloatPlane paper (relief->width, relief->height);
                       for (int i = 0; i < paper.width * paper.height; ++i)
                           paper.data[i] = (float) grain.pixels[i] / 255.0f * 2.0f;
-                      shadowScene().renderShadowPaperThreaded (picture, nullptr, *relief, paper, 60.0f);
+                      shadowScene().renderShadowPaperThreaded (picture, nullptr, *relief, paper, 20.0f);
                   });
     registry.add ("renderImageShadows", true,
                   [] (SxImageRgbaBytes& picture)
@@ -125,13 +125,13 @@ void registerShadowOperations (FxDemoRegistry& registry)
                   [] (SxImageRgbaBytes& picture)
                   {
                       SxImageAlphaByte relief (picture);
-                      picture.embossWithLight (relief, nullptr, 1.0f, 135.0f, 55.0f, 3.0f, 0.0f, 0.4f, nullptr);
+                      picture.embossWithLight (relief, nullptr, 1.0f, 135.0f, 55.0f, 40.0f, 0.0f, 0.4f, nullptr);
                   });
     registry.add ("bumpEmboss", true,
                   [] (SxImageRgbaBytes& picture)
                   {
                       SxImageAlphaByte relief (picture);
-                      picture.bumpEmboss (relief, 1.0f, 135.0f, 40.0f, 2.0f, 60.0f);
+                      picture.bumpEmboss (relief, 1.0f, 135.0f, 40.0f, 40.0f, 60.0f);
                   });
     registry.add ("perspectiveWarp", true,
                   [] (SxImageRgbaBytes& picture)
@@ -139,7 +139,7 @@ void registerShadowOperations (FxDemoRegistry& registry)
                       auto relief = photoRelief (picture, 6.0f, 1);
                       SxMaterial material;
                       material.prepare (relief.get(), false);
-                      material.bumpWarp = 1.5f;
+                      material.bumpWarp = 5.0f;
                       perspectiveWarp (picture, *relief, material,
                                        SxPoint ((float) picture.width * 0.5f, (float) picture.height * 0.5f));
                   });
@@ -149,7 +149,7 @@ void registerShadowOperations (FxDemoRegistry& registry)
                       auto relief = photoRelief (picture, 6.0f, 1);
                       SxMaterial material;
                       material.prepare (relief.get(), false);
-                      material.bumpWarp = 4.0f;
+                      material.bumpWarp = 6.0f;
                       warpByMaterial (picture, *relief, material);
                   });
 }
