@@ -379,9 +379,9 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
         return;
     const float length = std::abs (hi - lo) * 0.021568628f * strength * planeScaleOf (heights);
 
-    // Each light's whole-field mask is traced in two halves of plane rows, then scaled and laid
-    // once over the whole image (its rows again in two halves): the same steps as one thread, so
-    // the same bytes, with the mask applied and no seam between the halves.
+    // Each light's whole-field mask is traced on two threads, then scaled and laid once over the
+    // whole image (its rows in two halves): the same steps as one thread, so the same bytes, with
+    // the mask applied and no seam between the threads' rows.
     std::vector<PaperTrace> traces ((size_t) getNumLights());
     std::vector<std::unique_ptr<SxImageAlphaByte>> shadows ((size_t) getNumLights());
     for (int li = 0; li < getNumLights(); ++li)
@@ -393,7 +393,15 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
             if (shadows[li] != nullptr)
                 traces[li].rows (*shadows[li], 0, 0, W - 1, firstRow, lastRow);
     };
-    runInTwoHalves ([&] { traceRows (0, H / 2 - 1); }, [&] { traceRows (H / 2, H - 1); });
+    // Alternate blocks of rows, so that both threads get as many long rays whichever way the
+    // lights fall and wherever the relief is steep.
+    constexpr int block = 16;
+    const auto traceBlocks = [&] (int first)
+    {
+        for (int top = first * block; top < H; top += 2 * block)
+            traceRows (top, std::min (H - 1, top + block - 1));
+    };
+    runInTwoHalves ([&] { traceBlocks (0); }, [&] { traceBlocks (1); });
     for (size_t li = 0; li < shadows.size(); ++li)
         if (shadows[li] != nullptr)
             applyShadowMask (image, *shadows[li], mask, shadowColourOf (*lights[li]), 0, 0, image.width - 1,
