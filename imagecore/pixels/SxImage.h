@@ -677,6 +677,10 @@ public:
     // sequence: seedGlobalRandom (seed), then three draws a pixel.
     void scatter (float radius, int seed);
 
+    // Defined by the effect library (fxlib/FxColourMasks.cpp).
+    // Each byte v becomes value when low <= v < high, else 255 - value (low == high: all 255 - value).
+    void thresholdBand (int low, int high, juce::uint8 value) noexcept;
+
 private:
     void allocateZeroed (int width, int height);
     // For constructors that write every byte right away.
