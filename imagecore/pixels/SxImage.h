@@ -680,6 +680,10 @@ public:
     // Defined by the effect library (fxlib/FxColourMasks.cpp).
     // Each byte v becomes value when low <= v < high, else 255 - value (low == high: all 255 - value).
     void thresholdBand (int low, int high, juce::uint8 value) noexcept;
+    // The dithered shadow falloff of applyBlackThreshold: each byte v becomes
+    // trunc((r - 0.5) * 3 + (1 - (1 - x)^2) * 255) with x = clamp(1 - v / (high - low), 0, 1) and r a
+    // fresh randomFloat per byte, clamped to 0..255.
+    void ditheredFalloff (int low, int high);
 
 private:
     void allocateZeroed (int width, int height);
