@@ -361,6 +361,20 @@ public:
     void mixToWeightedGrey (const SxImageRgbaBytes& source, float wR, float wG, float wB, float k,
                             const FloatBox* area);
     void getColumn (juce::uint32* out, int x) const noexcept;
+
+    //==========================================================================
+    // Palettes (fxlib/FxPalettes.cpp; see fxlib/FxPalettes.h).
+    // Red, green and blue reduced to levels steps as SxImageAlphaByte::posterize does; alpha kept.
+    void posterize (int levels) noexcept;
+    // Each pixel's red, green and blue moved to the nearest point of the line through the palette,
+    // then dithered by (randomFloat() - 0.5) * 3 per channel (truncated, clamped); alpha kept.
+    void mapToPaletteLine (const std::vector<juce::uint32>& palette);
+    // The colours as square cells (width / 20 pixels) in columns of 11, from the top-left corner.
+    void drawColourColumns (const std::vector<juce::uint32>& colours);
+    // Fills the image with opaque black and a grid of swatches: trunc(sqrt(n)) rows (one more when
+    // they do not hold n), trunc(n / rows) columns, the colours running along the rows; cells that
+    // hold no colour stay black. An empty list leaves the image as it is.
+    void drawColourSwatches (std::vector<juce::uint32> colours);
     void setColumn (const juce::uint32* in, int x) noexcept;
 
     //==========================================================================
@@ -684,6 +698,11 @@ public:
     // trunc((r - 0.5) * 3 + (1 - (1 - x)^2) * 255) with x = clamp(1 - v / (high - low), 0, 1) and r a
     // fresh randomFloat per byte, clamped to 0..255.
     void ditheredFalloff (int low, int high);
+
+    // Defined by the effect library (fxlib/FxPalettes.cpp): every byte reduced to levels steps,
+    // v -> trunc(255 / (levels - 1)) * min(v / trunc(256 / levels), levels - 1). 1 level gives 0;
+    // fewer than 1 or more than 256 leave the image as it is.
+    void posterize (int levels) noexcept;
 
 private:
     void allocateZeroed (int width, int height);
