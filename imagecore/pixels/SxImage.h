@@ -375,6 +375,26 @@ public:
     // they do not hold n), trunc(n / rows) columns, the colours running along the rows; cells that
     // hold no colour stay black. An empty list leaves the image as it is.
     void drawColourSwatches (std::vector<juce::uint32> colours);
+
+    //==========================================================================
+    // Tints (fxlib/FxTints.cpp; see fxlib/FxTints.h).
+    // Each pixel moved by amount toward a tone from the colour (dark pixels) to white (light ones);
+    // the tone keeps the pixel's alpha.
+    void shadowTint (juce::uint32 colour, float amount);
+    // Red, green and blue multiplied by the colour's ((v * c) >> 8), shown by the mask times the
+    // colour's alpha: mask 0 leaves a pixel.
+    void multiplyColourThroughMask (const SxImageAlphaByte& mask, juce::uint32 colour);
+    // This image is the blurred layer of a glow and base the sharp one (both over base's size): the
+    // blur's soft light of base, doubled, is mixed into base by half the blur's alpha (base changes),
+    // then this image becomes that, moved back toward the old base by keep, and tinted by
+    // tintAmount (tintPixelByLuminance). spare is not read.
+    void glowBlendAndTint (SxImageRgbaBytes& base, SxImageRgbaBytes* spare, float keep, juce::uint32 colour,
+                           float tintAmount);
+    // Defined by the geometry library (geometry/MaskBlends.cpp): this image becomes a blend steered
+    // by the mask (x = mask / 255): from this image to low over 0..0.25, low to middle over
+    // 0.25..0.5, middle to high over 0.5..1, each drawn over the other with blendColorOverPixel.
+    void blendFourByMask (const SxImageRgbaBytes& high, const SxImageRgbaBytes& middle, const SxImageRgbaBytes& low,
+                          const SxImageAlphaByte& mask);
     void setColumn (const juce::uint32* in, int x) noexcept;
 
     //==========================================================================
