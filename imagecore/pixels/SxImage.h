@@ -395,6 +395,9 @@ public:
     // 0.25..0.5, middle to high over 0.5..1, each drawn over the other with blendColorOverPixel.
     void blendFourByMask (const SxImageRgbaBytes& high, const SxImageRgbaBytes& middle, const SxImageRgbaBytes& low,
                           const SxImageAlphaByte& mask);
+    // Colour looks (fxlib/FxColourLooks.cpp): every pixel's hue shifted in place by shiftPixelHue, and
+    // the shifted pixel also copied into destination at the same place (inside it).
+    void shiftHueInto (SxImageRgbaBytes& destination, float amount);
     void setColumn (const juce::uint32* in, int x) noexcept;
 
     //==========================================================================
