@@ -49,3 +49,4 @@ void registerGrainOperations (FxDemoRegistry& registry);
 void registerCreaseOperations (FxDemoRegistry& registry);
 void registerStrokeOperations (FxDemoRegistry& registry);
 void registerShadowOperations (FxDemoRegistry& registry);
+void registerPaletteOperations (FxDemoRegistry& registry);

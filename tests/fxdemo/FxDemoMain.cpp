@@ -105,6 +105,7 @@ int run (const juce::StringArray& args)
     registerCreaseOperations (registry);
     registerStrokeOperations (registry);
     registerShadowOperations (registry);
+    registerPaletteOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
