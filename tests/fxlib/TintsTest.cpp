@@ -107,6 +107,8 @@ TEST (Tints, GradientMapEnds)
     const Case cases[] = {
         { tintRgba (0, 0, 0, 9), fiveStops[0] },
         { tintRgba (255, 255, 255, 9), fiveStops[4] },
+        { tintRgba (128, 128, 128, 9), fiveStops[2] }, // weights summing to 1: index 102 = 2 x 51
+        { tintRgba (100, 100, 100, 9), table[80] },    // 29 / 51 of the way from stop 1 to stop 2
         { tintRgba (255, 0, 0, 9), table[(size_t) (int) (255.0f * 0.32f * (205.0f / 255.0f))] },
     };
     for (const auto& c : cases)
