@@ -1,0 +1,4 @@
+tw_benchmark(fx_palette DEPS tw_fxlib tw_imagecore_codecs)
+pkg_check_modules(TW_BENCH_IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
+target_link_libraries(bench_fx_palette PRIVATE PkgConfig::TW_BENCH_IMAGEQUANT)
+target_compile_definitions(bench_fx_palette PRIVATE TW_BENCH_PEERS="${CMAKE_CURRENT_SOURCE_DIR}/peers")
