@@ -2,7 +2,9 @@
 #include "imagecore/base/GenericAppServices.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/base/PartialFile.h"
+#include "fxlib/FxPalettes.h"
 #include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include "platform/OwnFiles.h"
 #include "toolkit/SxButtons.h"
@@ -10,7 +12,6 @@
 #include "toolkit/SxServices.h"
 #include "toolkit/SxScroller.h"
 #include "toolkit/SxUiImages.h"
-#include <cmath>
 
 namespace sxpalettes
 {
@@ -77,22 +78,19 @@ std::vector<juce::uint32> readPalette (const juce::File& file)
 
 juce::Image makeThumbnail (const std::vector<juce::uint32>& colours)
 {
-    juce::Image image (juce::Image::ARGB, 200, 200, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::black);
-    const int n = (int) colours.size();
-    if (n == 0)
-        return image;
-    const int columns = juce::jmax (1, (int) std::ceil (std::sqrt ((double) n)));
-    const int rows = (n + columns - 1) / columns;
-    const float cw = 200.0f / (float) columns, ch = 200.0f / (float) rows;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto c = colours[(size_t) i];
-        g.setColour (
-            juce::Colour ((juce::uint8) (c >> 8), (juce::uint8) (c >> 16), (juce::uint8) (c >> 24), (juce::uint8) c));
-        g.fillRect (juce::Rectangle<float> ((float) (i % columns) * cw, (float) (i / columns) * ch, cw, ch));
-    }
+    SxImageRgbaBytes swatches (200, 200);
+    swatches.fill (0x000000ffu); // opaque black, also for an empty palette
+    swatches.drawColourSwatches (colours);
+    juce::Image image (juce::Image::ARGB, 200, 200, false);
+    juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const juce::uint32 c = swatches.getPixel (x, y);
+            bitmap.setPixelColour (x, y,
+                                   juce::Colour ((juce::uint8) (c >> 8), (juce::uint8) (c >> 16),
+                                                 (juce::uint8) (c >> 24), (juce::uint8) c));
+        }
     return image;
 }
 

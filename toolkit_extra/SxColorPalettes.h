@@ -37,7 +37,8 @@ constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 // read, is too large or is not a property list gives an empty list.
 std::vector<juce::uint32> readPalette (const juce::File& file);
 
-// The 200 x 200 picture of a palette: the colours in a grid of cells on black.
+// The 200 x 200 picture of a palette: the colours as swatches on black (drawColourSwatches: about
+// the square root of their number in rows and columns, running along the rows).
 juce::Image makeThumbnail (const std::vector<juce::uint32>& colours);
 
 // Writes the set (as its property list) and the picture of the colours under the stem; a failure

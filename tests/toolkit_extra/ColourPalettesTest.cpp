@@ -212,7 +212,7 @@ TEST (ColourPalettes, SavingWritesBothFilesUnderOneStemAndReadsBack)
 {
     CleanPalettes clean;
     MemoryHistory history;
-    history.colours = { 0x112233ffu, 0x445566ffu, 0x778899ffu, 0u };
+    history.colours = { 0x112233ffu, 0x445566ffu, 0x778899ffu, 0u, 0xaabbccffu };
     juce::uint32 colour = 0x000000ffu;
     Row row (history, colour);
 
@@ -225,11 +225,22 @@ TEST (ColourPalettes, SavingWritesBothFilesUnderOneStemAndReadsBack)
     ASSERT_TRUE (picture.isValid());
     EXPECT_EQ (picture.getWidth(), 200);
     EXPECT_EQ (picture.getHeight(), 200);
-    // Four colours in a 2 x 2 grid: the first cell shows the first colour (JPEG keeps it close).
-    const auto p = picture.getPixelAt (50, 50);
-    EXPECT_NEAR (p.getRed(), 0x33, 6);
-    EXPECT_NEAR (p.getGreen(), 0x22, 6);
-    EXPECT_NEAR (p.getBlue(), 0x11, 6);
+    // Five colours as swatches: two columns of 100 pixels and three rows of 66, the colours running
+    // along the rows, the empty slot and the sixth cell black (JPEG keeps the colours close).
+    struct Cell
+    {
+        int x, y;
+        juce::uint32 colour;
+    };
+    const Cell cells[] = { { 50, 33, 0x112233ffu },  { 150, 33, 0x445566ffu }, { 50, 99, 0x778899ffu },
+                           { 150, 99, 0x000000ffu }, { 50, 165, 0xaabbccffu }, { 150, 165, 0x000000ffu } };
+    for (const auto& cell : cells)
+    {
+        const auto p = picture.getPixelAt (cell.x, cell.y);
+        EXPECT_NEAR (p.getRed(), (int) ((cell.colour >> 8) & 0xffu), 6) << cell.x << ", " << cell.y;
+        EXPECT_NEAR (p.getGreen(), (int) ((cell.colour >> 16) & 0xffu), 6) << cell.x << ", " << cell.y;
+        EXPECT_NEAR (p.getBlue(), (int) (cell.colour >> 24), 6) << cell.x << ", " << cell.y;
+    }
     // No temporary files are left beside them.
     EXPECT_EQ (sxpalettes::folder().getNumberOfChildFiles (juce::File::findFiles), 2);
 
