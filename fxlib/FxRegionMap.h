@@ -9,6 +9,7 @@
 // order, so merges and the labels they keep are the same in every run.
 #include "imagecore/pixels/SxImage.h"
 #include <JuceHeader.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>

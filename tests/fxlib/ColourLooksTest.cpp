@@ -4,6 +4,7 @@
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 namespace

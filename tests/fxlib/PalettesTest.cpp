@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace

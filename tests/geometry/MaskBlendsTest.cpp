@@ -2,6 +2,7 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 
 namespace
