@@ -11,13 +11,7 @@ Plane16::Plane16 (int w, int h)
 Plane16::Plane16 (const SxImageAlphaByte& mask)
     : Plane16 (mask.width, mask.height)
 {
-    for (int y = 0; y < height; ++y)
-    {
-        const juce::uint8* in = mask.getLinePointer (y);
-        std::uint16_t* out = getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-            out[x] = (std::uint16_t) (in[x] * 256 + 255);
-    }
+    loadFrom (mask);
 }
 
 Plane16::Plane16 (const Plane16& other)
@@ -42,4 +36,22 @@ void Plane16::copyFrom (const Plane16& source) noexcept
     }
     for (int y = 0; y < source.height; ++y)
         std::memcpy (getLinePointer (y), source.getLinePointer (y), (size_t) source.width * sizeof (std::uint16_t));
+}
+
+void Plane16::loadFrom (const SxImageAlphaByte& mask) noexcept
+{
+    if (mask.width == width && mask.height == height)
+    {
+        const size_t n = (size_t) width * (size_t) height;
+        for (size_t i = 0; i < n; ++i)
+            data[i] = (std::uint16_t) (mask.pixels[i] * 256 + 255);
+        return;
+    }
+    for (int y = 0; y < mask.height; ++y)
+    {
+        const juce::uint8* in = mask.getLinePointer (y);
+        std::uint16_t* out = getLinePointer (y);
+        for (int x = 0; x < mask.width; ++x)
+            out[x] = (std::uint16_t) (in[x] * 256 + 255);
+    }
 }

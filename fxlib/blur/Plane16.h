@@ -14,7 +14,7 @@ struct Plane16
     Plane16() noexcept = default;
     // width x height samples, all 0. Throws std::bad_alloc when the size is not allowed.
     Plane16 (int width, int height);
-    // From a mask: a byte v becomes v * 256 + 255, so 255 is the full 16-bit range.
+    // From a mask, of its size, filled by loadFrom.
     explicit Plane16 (const SxImageAlphaByte& mask);
     // Same size, samples copied.
     Plane16 (const Plane16& other);
@@ -26,4 +26,8 @@ struct Plane16
     // One block copy when the sizes are equal; otherwise sample by sample over the source's size at
     // the same coordinates (this plane must be at least that large).
     void copyFrom (const Plane16& source) noexcept;
+    // Every sample becomes v * 256 + 255 of the mask byte at the same place, so 0 becomes 255, 255
+    // becomes 65535 and the high byte is the mask byte. A mask of another size is read over its own
+    // width and height (this plane must then be at least that large).
+    void loadFrom (const SxImageAlphaByte& mask) noexcept;
 };
