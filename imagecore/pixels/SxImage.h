@@ -498,6 +498,12 @@ public:
     // in the mask.
     void drawMaskShadowAt (SxImageAlphaByte& mask, juce::uint32 color, float radius, float offsetX, float offsetY,
                            const float position[2]);
+    // Defined by the effect library (fxlib/cimg/CImgFilters.cpp), on CImg. CImg's exceptions never
+    // leave them; the image is then left as it was.
+    // Watershed posterisation of red, green and blue: every strict local minimum (below threshold)
+    // of the grey's gradient magnitude seeds a region with the sigma-blurred colour there, grown
+    // along the gradient. The flag has no effect. Images smaller than 3 x 3 are left unchanged.
+    void watershed (float threshold, float sigma, bool unused);
 
     //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).

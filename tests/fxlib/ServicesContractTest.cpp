@@ -1,6 +1,7 @@
 // The behaviour the effect and geometry libraries rely on from the image core, checked from the
 // libraries' side: a change below that breaks one of these breaks the effects built on it.
 #include "fxlib/FxServices.h"
+#include "fxlib/cimg/CImgFilters.h"
 #include "fxlib/sketch/BlendTables.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -254,4 +255,45 @@ TEST (ServicesContract, MedianOfAllFourBytes)
     ASSERT_TRUE (medianFilterDirect (reinterpret_cast<const uint8_t*> (image.pixels),
                                      reinterpret_cast<uint8_t*> (direct.pixels), 5, 4, 20, 20, 1, 4));
     EXPECT_TRUE (direct.hasSamePixels (out));
+}
+
+TEST (ServicesContract, WatershedSegmentation)
+{
+    // What segmentation relies on: in place, alpha untouched, every strict local minimum of the
+    // grey's gradient a seed (threshold 10), each region carrying its seed's colour, and pictures
+    // smaller than 3 x 3 left alone. Two bowls whose rims rise to a flat 255 (so that the corners
+    // hold no minimum): two regions, each holding the bottom of its bowl.
+    SxImageRgbaBytes picture (40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const int cx = x < 20 ? 10 : 30;
+            const int v = std::min (255, (x < 20 ? 20 : 120) + 3 * ((x - cx) * (x - cx) + (y - 10) * (y - 10)));
+            picture.setPixel (makeWord (100 + y, v, v, v), x, y);
+        }
+    picture.watershed (10.0f, 0.0f, false);
+    std::vector<juce::uint32> colours;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const juce::uint32 p = picture.getPixel (x, y);
+            EXPECT_EQ (sxpixel::alphaOf (p), 100 + y);
+            const juce::uint32 colour = p & ~0xffu;
+            if (std::find (colours.begin(), colours.end(), colour) == colours.end())
+                colours.push_back (colour);
+            const int cx = x < 20 ? 10 : 30;
+            if ((x - cx) * (x - cx) + (y - 10) * (y - 10) <= 25)
+            {
+                EXPECT_EQ (p, x < 20 ? makeWord (100 + y, 20, 20, 20) : makeWord (100 + y, 120, 120, 120))
+                    << x << "," << y;
+            }
+        }
+    EXPECT_EQ (colours.size(), 2u);
+
+    SxImageRgbaBytes small (2, 5);
+    small.fill (makeWord (7, 1, 200, 3));
+    small.setPixel (makeWord (7, 250, 0, 0), 1, 2);
+    SxImageRgbaBytes before (small);
+    small.watershed (10.0f, 1.0f, false);
+    EXPECT_TRUE (small.hasSamePixels (before));
 }
