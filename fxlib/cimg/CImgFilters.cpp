@@ -67,9 +67,89 @@ CImg<float> watershedSeeds (const CImg<float>& magnitude, float t)
 }
 } // namespace
 
+void cimgGaussianBlurRgba (SxImageRgbaBytes& image, float sigma)
+{
+    runCImgStep (
+        [&]
+        {
+            auto v = cimgFromRgba (image);
+            v.blur (sigma, 1u, true);
+            cimgToRgba (v, image);
+        });
+}
+
+void cimgQuantizeRgba (SxImageRgbaBytes& image, int levels)
+{
+    // A negative count would wrap to an enormous unsigned one; 0 levels CImg refuses by itself.
+    if (levels < 0)
+        return;
+    runCImgStep (
+        [&]
+        {
+            auto v = cimgFromRgba (image);
+            v.quantize ((unsigned) levels, true);
+            cimgToRgba (v, image);
+        });
+}
+
+void cimgBilateralRgba (SxImageRgbaBytes& image, float spatialSigma, float rangeSigma, float grid, int iterations)
+{
+    // CImg 3 takes the size of a grid cell where the effect was tuned with a count of cells: g cells
+    // per 100 pixels become cells of 100 / g pixels (no g: CImg's default, the spatial sigma), and the
+    // 32 cells over the byte range cells of 8 levels.
+    const int g = (int) grid;
+    const float spatialCell = g != 0 ? std::max (1.0f, 100.0f / (float) std::abs (g)) : 0.0f;
+    const float rangeCell = 256.0f / 32.0f;
+    runCImgStep (
+        [&]
+        {
+            auto v = cimgFromRgba (image);
+            for (int i = 0; i < iterations; ++i)
+            {
+                const CImg<unsigned char> guide (v);
+                v.blur_bilateral (guide, spatialSigma, rangeSigma, spatialCell, rangeCell);
+            }
+            cimgToRgba (v, image);
+        });
+}
+
+void localHistogramEqualizePreset (SxImageRgbaBytes& image)
+{
+    image.localHistogramEqualize (image, 0.5f, 1.0f, 3.0f, 0.0f, 0.45f);
+}
+
 void cimgGradientMagnitude (CImgFloats& image, float sigma, float exponent, bool normalise)
 {
     gradientMagnitudeWithScheme (image, sigma, exponent, normalise, 3);
+}
+
+void SxImageAlphaByte::gradientMagnitude (float sigma, float exponent, bool normalise)
+{
+    runCImgStep (
+        [&]
+        {
+            auto f = cimgFloatFromAlpha (*this);
+            gradientMagnitudeWithScheme (f, sigma, exponent, normalise, 2);
+            cimgFloatToAlpha (f, *this);
+        });
+}
+
+void gradientMagnitudeRgba (SxImageRgbaBytes& image, float sigma, float exponent, bool normalise)
+{
+    runCImgStep (
+        [&]
+        {
+            auto m = cimgFloatFromRgba (image);
+            gradientMagnitudeWithScheme (m, sigma, exponent, normalise, 3);
+            const size_t plane = (size_t) image.width * (size_t) image.height;
+            const float* m0 = m.data();
+            for (size_t i = 0; i < plane; ++i)
+            {
+                // Clamped: a sum above 3 would otherwise wrap through the low byte.
+                const int v = sxpixel::truncToByte ((m0[i] + m0[i + plane] + m0[i + 2 * plane]) * 85.0f);
+                image.pixels[i] = sxpixel::makeWord (sxpixel::alphaOf (image.pixels[i]), v, v, v);
+            }
+        });
 }
 
 void watershedAlpha (SxImageAlphaByte& mask, float threshold, float sigma)
@@ -114,5 +194,44 @@ void SxImageRgbaBytes::watershed (float threshold, float sigma, bool)
             f *= -1.0f;
             v.watershed (f, true);
             cimgToRgba (v, *this);
+        });
+}
+
+void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
+{
+    if (! (newWidth >= 1.0f && newHeight >= 1.0f) ||
+        ! sxImageSizeIsAllowed ((juce::int64) newWidth, (juce::int64) newHeight))
+        return;
+    const int w = (int) newWidth, h = (int) newHeight;
+    runCImgStep (
+        [&]
+        {
+            CImg<unsigned char> v ((unsigned) width, (unsigned) height, 1, 4);
+            const size_t plane = (size_t) width * (size_t) height;
+            unsigned char* c = v.data();
+            for (size_t i = 0; i < plane; ++i)
+            {
+                const juce::uint32 p = pixels[i];
+                c[i] = (unsigned char) sxpixel::byteOf (p, 1);
+                c[i + plane] = (unsigned char) sxpixel::byteOf (p, 2);
+                c[i + 2 * plane] = (unsigned char) sxpixel::byteOf (p, 3);
+                c[i + 3 * plane] = (unsigned char) sxpixel::alphaOf (p);
+            }
+            if (w != width || h != height)
+                v.resize (w, h, 1, 4, 6, 0u, 0.0f, 0.0f, 0.0f, 0.0f);
+
+            SxImageRgbaBytes resized (w, h);
+            const size_t outPlane = (size_t) w * (size_t) h;
+            const unsigned char* r = v.data();
+            for (size_t i = 0; i < outPlane; ++i)
+                resized.pixels[i] = sxpixel::makeWord (r[i + 3 * outPlane], r[i], r[i + outPlane], r[i + 2 * outPlane]);
+
+            if (ownsPixels)
+                sxFreePixels (pixels);
+            pixels = resized.pixels;
+            width = w;
+            height = h;
+            ownsPixels = true;
+            resized.pixels = nullptr;
         });
 }

@@ -500,6 +500,10 @@ public:
                            const float position[2]);
     // Defined by the effect library (fxlib/cimg/CImgFilters.cpp), on CImg. CImg's exceptions never
     // leave them; the image is then left as it was.
+    // Replaces the pixels by a Lanczos-resampled copy of trunc(width) x trunc(height), alpha
+    // resampled like the colours; name and flags kept. Sizes below 1 or above the pixel cap leave
+    // the image unchanged; the current size copies the pixels back as they are.
+    void resizeLanczos (float newWidth, float newHeight);
     // Watershed posterisation of red, green and blue: every strict local minimum (below threshold)
     // of the grey's gradient magnitude seeds a region with the sigma-blurred colour there, grown
     // along the gradient. The flag has no effect. Images smaller than 3 x 3 are left unchanged.
@@ -697,6 +701,10 @@ public:
     void copyAlphaFrom (const SxImageRgbaBytes& source);
 
     //==========================================================================
+    // Defined by the effect library (fxlib/cimg/CImgFilters.cpp): the mask becomes its gradient
+    // magnitude (blur by sigma when sigma > 0, Sobel masks, exponent, optional normalisation),
+    // trunc(M * 255) clamped to 0..255. CImg's exceptions leave the mask as it was.
+    void gradientMagnitude (float sigma, float exponent, bool normalise);
     // Defined by the effect library (fxlib/sketch/SusanEdges.cpp).
     // The mask becomes black (0) one-pixel edge lines on white (255): the 3 x 3 SUSAN response with
     // brightness threshold 20, its thinning and linking, then the lines drawn. A constant mask

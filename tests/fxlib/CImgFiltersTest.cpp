@@ -1,0 +1,242 @@
+// The effects run on CImg, checked by properties of their results (CImg's own arithmetic is not
+// pinned): alpha kept, identities (0 bilateral passes, Lanczos to the same size), a flat picture's
+// gradient, clamping instead of wrapping, the watershed regions of one and two basins, and hostile
+// arguments that must leave the picture as it was without anything thrown.
+#include "fxlib/cimg/CImgFilters.h"
+#include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace
+{
+SxImageRgbaBytes filtersTestPicture (int w, int h)
+{
+    SxImageRgbaBytes p (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.setPixel (sxpixel::makeWord ((x * 11 + y * 3) % 256, (x * 9) % 256, (y * 13) % 256, ((x ^ y) * 7) % 256),
+                        x, y);
+    return p;
+}
+
+bool filtersSameAlpha (const SxImageRgbaBytes& a, const SxImageRgbaBytes& b)
+{
+    for (int i = 0; i < a.width * a.height; ++i)
+        if (sxpixel::alphaOf (a.pixels[i]) != sxpixel::alphaOf (b.pixels[i]))
+            return false;
+    return true;
+}
+
+// A bowl whose lowest point (value low) is at (cx, cy): low + k * d^2, so the gradient grows with
+// the distance and has one strict minimum.
+int filtersBowl (int x, int y, int cx, int cy, int low)
+{
+    const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+    return std::min (255, low + 2 * d2);
+}
+} // namespace
+
+TEST (CImgFilters, EveryColourFilterKeepsAlpha)
+{
+    const auto original = filtersTestPicture (24, 16);
+    const std::pair<const char*, std::function<void (SxImageRgbaBytes&)>> filters[] = {
+        { "gaussian", [] (SxImageRgbaBytes& p) { cimgGaussianBlurRgba (p, 2.0f); } },
+        { "quantise", [] (SxImageRgbaBytes& p) { cimgQuantizeRgba (p, 4); } },
+        { "bilateral", [] (SxImageRgbaBytes& p) { cimgBilateralRgba (p, 3.0f, 20.0f, 10.0f, 2); } },
+        { "gradient", [] (SxImageRgbaBytes& p) { gradientMagnitudeRgba (p, 1.0f, 1.0f, true); } },
+        { "watershed", [] (SxImageRgbaBytes& p) { p.watershed (10.0f, 1.0f, false); } },
+    };
+    for (const auto& [name, filter] : filters)
+    {
+        SxImageRgbaBytes picture (original);
+        filter (picture);
+        EXPECT_TRUE (filtersSameAlpha (picture, original)) << name;
+        EXPECT_FALSE (picture.hasSamePixels (original)) << name << " changed nothing";
+    }
+}
+
+TEST (CImgFilters, QuantiseLeavesAtMostTheGivenNumberOfLevels)
+{
+    auto picture = filtersTestPicture (32, 32);
+    cimgQuantizeRgba (picture, 3);
+    std::set<int> reds;
+    for (int i = 0; i < 32 * 32; ++i)
+        reds.insert (sxpixel::byteOf (picture.pixels[i], 1));
+    EXPECT_LE (reds.size(), 3u);
+    EXPECT_GE (reds.size(), 2u);
+}
+
+TEST (CImgFilters, NoBilateralPassWritesTheColoursBack)
+{
+    const auto original = filtersTestPicture (20, 12);
+    for (int iterations : { 0, -3 })
+    {
+        SxImageRgbaBytes picture (original);
+        cimgBilateralRgba (picture, 5.0f, 30.0f, 10.0f, iterations);
+        EXPECT_TRUE (picture.hasSamePixels (original)) << iterations;
+    }
+}
+
+TEST (CImgFilters, LanczosToTheSameSizeChangesNothing)
+{
+    const auto original = filtersTestPicture (37, 21);
+    SxImageRgbaBytes picture (original);
+    const auto name = picture.name;
+    picture.resizeLanczos (37.0f, 21.9f);
+    EXPECT_TRUE (picture.hasSamePixels (original));
+    EXPECT_EQ (picture.name, name);
+}
+
+TEST (CImgFilters, LanczosResamplesAlphaLikeTheColours)
+{
+    // Alpha equal to red everywhere: resampled the same way, it stays equal to red.
+    SxImageRgbaBytes picture (40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const int v = (x * 6 + y * 2) % 256;
+            picture.setPixel (sxpixel::makeWord (v, v, 255 - v, 128), x, y);
+        }
+    for (const auto& [w, h] : { std::pair<float, float> { 2.0f, 2.0f }, { 20.0f, 15.0f }, { 61.5f, 44.0f } })
+    {
+        SxImageRgbaBytes resized (picture);
+        resized.resizeLanczos (w, h);
+        ASSERT_EQ (resized.width, (int) w);
+        ASSERT_EQ (resized.height, (int) h);
+        EXPECT_TRUE (resized.ownsPixels);
+        for (int i = 0; i < resized.width * resized.height; ++i)
+            ASSERT_EQ (sxpixel::alphaOf (resized.pixels[i]), sxpixel::byteOf (resized.pixels[i], 1))
+                << w << " at " << i;
+    }
+}
+
+TEST (CImgFilters, GradientOfAFlatPictureIsBlackWithAlphaKept)
+{
+    SxImageRgbaBytes picture (16, 9);
+    picture.fill (sxpixel::makeWord (77, 200, 100, 50));
+    for (float sigma : { 0.0f, 1.5f })
+    {
+        SxImageRgbaBytes p (picture);
+        gradientMagnitudeRgba (p, sigma, 1.0f, false);
+        for (int i = 0; i < 16 * 9; ++i)
+            ASSERT_EQ (p.pixels[i], sxpixel::makeWord (77, 0, 0, 0)) << sigma;
+
+        SxImageAlphaByte mask (16, 9);
+        std::memset (mask.pixels, 140, 16 * 9);
+        mask.gradientMagnitude (sigma, 1.0f, false);
+        for (int i = 0; i < 16 * 9; ++i)
+            ASSERT_EQ (mask.pixels[i], 0) << sigma;
+    }
+}
+
+TEST (CImgFilters, GradientAboveTheByteRangeIsClampedNotWrapped)
+{
+    // A gentle ramp has a small magnitude; exponent -1 makes it large (and 1 / 0 on the flat
+    // rows infinite). Every byte must end at 255, not at the low byte of a large number.
+    SxImageRgbaBytes picture (30, 8);
+    SxImageAlphaByte mask (30, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            picture.setPixel (sxpixel::makeWord (9, x, x, x), x, y);
+            mask.getLinePointer (y)[x] = (juce::uint8) x;
+        }
+    gradientMagnitudeRgba (picture, 0.0f, -1.0f, false);
+    mask.gradientMagnitude (0.0f, -1.0f, false);
+    for (int i = 0; i < 30 * 8; ++i)
+    {
+        ASSERT_EQ (picture.pixels[i], sxpixel::makeWord (9, 255, 255, 255)) << i;
+        ASSERT_EQ (mask.pixels[i], 255) << i;
+    }
+}
+
+TEST (CImgFilters, OneDarkBasinGivesOneRegion)
+{
+    for (float sigma : { 0.0f, 1.0f })
+    {
+        SxImageAlphaByte mask (21, 17);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 21; ++x)
+                mask.getLinePointer (y)[x] = (juce::uint8) filtersBowl (x, y, 10, 8, 30);
+        watershedAlpha (mask, 1.0f, sigma);
+        const int region = mask.pixels[0];
+        // The seed's (smoothed) value at the bottom of the basin.
+        EXPECT_GE (region, 29) << sigma;
+        EXPECT_LE (region, 36) << sigma;
+        for (int i = 0; i < 21 * 17; ++i)
+            ASSERT_EQ (mask.pixels[i], region) << "sigma " << sigma << " at " << i;
+    }
+}
+
+TEST (CImgFilters, ColourWatershedGivesOneRegionPerBasin)
+{
+    // One bowl whose rim rises to a flat 255 covering the corners (a corner compares itself with an
+    // inner pixel's neighbours, so a sloping corner could seed a region of its own): every pixel
+    // takes the colour at the bottom of the bowl.
+    SxImageRgbaBytes picture (31, 25);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 31; ++x)
+        {
+            const int v = std::min (255, 20 + 3 * ((x - 15) * (x - 15) + (y - 12) * (y - 12)));
+            picture.setPixel (sxpixel::makeWord (200, v, v / 2, 255 - v), x, y);
+        }
+    picture.watershed (10.0f, 0.0f, true);
+    for (int i = 0; i < 31 * 25; ++i)
+        ASSERT_EQ (picture.pixels[i], sxpixel::makeWord (200, 20, 10, 235)) << i;
+}
+
+TEST (CImgFilters, HostileArgumentsLeaveThePictureAndThrowNothing)
+{
+    const auto original = filtersTestPicture (12, 10);
+    const std::pair<const char*, std::function<void (SxImageRgbaBytes&)>> calls[] = {
+        { "0 levels", [] (SxImageRgbaBytes& p) { cimgQuantizeRgba (p, 0); } },
+        { "negative levels", [] (SxImageRgbaBytes& p) { cimgQuantizeRgba (p, -4); } },
+        { "negative width", [] (SxImageRgbaBytes& p) { p.resizeLanczos (-20.0f, 10.0f); } },
+        { "negative height", [] (SxImageRgbaBytes& p) { p.resizeLanczos (20.0f, -1.0f); } },
+        { "zero size", [] (SxImageRgbaBytes& p) { p.resizeLanczos (0.0f, 10.0f); } },
+        { "below one", [] (SxImageRgbaBytes& p) { p.resizeLanczos (0.5f, 10.0f); } },
+        { "not a number", [] (SxImageRgbaBytes& p) { p.resizeLanczos (std::nanf (""), 10.0f); } },
+        { "huge size", [] (SxImageRgbaBytes& p) { p.resizeLanczos (1.0e6f, 1.0e6f); } },
+    };
+    for (const auto& [name, call] : calls)
+    {
+        SxImageRgbaBytes picture (original);
+        EXPECT_NO_THROW (call (picture)) << name;
+        EXPECT_TRUE (picture.hasSamePixels (original)) << name;
+    }
+}
+
+TEST (CImgFilters, TinyPicturesSurviveEveryFilter)
+{
+    for (const auto& [w, h] : { std::pair<int, int> { 1, 1 }, { 2, 2 }, { 1, 7 }, { 2, 9 } })
+    {
+        const auto original = filtersTestPicture (w, h);
+        const std::function<void (SxImageRgbaBytes&)> filters[] = {
+            [] (SxImageRgbaBytes& p) { cimgGaussianBlurRgba (p, 3.0f); },
+            [] (SxImageRgbaBytes& p) { cimgQuantizeRgba (p, 2); },
+            [] (SxImageRgbaBytes& p) { cimgBilateralRgba (p, 3.0f, 20.0f, 10.0f, 1); },
+            [] (SxImageRgbaBytes& p) { gradientMagnitudeRgba (p, 1.0f, 1.0f, true); },
+            [] (SxImageRgbaBytes& p) { p.resizeLanczos (3.0f, 3.0f); },
+        };
+        for (const auto& filter : filters)
+        {
+            SxImageRgbaBytes picture (original);
+            EXPECT_NO_THROW (filter (picture)) << w << " x " << h;
+        }
+        // Both watersheds need 3 x 3 for their seeds' neighbours: smaller pictures stay as they are.
+        if (w < 3 || h < 3)
+        {
+            SxImageRgbaBytes picture (original);
+            picture.watershed (10.0f, 1.0f, false);
+            EXPECT_TRUE (picture.hasSamePixels (original)) << w << " x " << h;
+            SxImageAlphaByte mask (original);
+            const SxImageAlphaByte maskBefore (mask);
+            watershedAlpha (mask, 100.0f, 1.0f);
+            EXPECT_EQ (std::memcmp (mask.pixels, maskBefore.pixels, (size_t) (w * h)), 0) << w << " x " << h;
+        }
+    }
+}
