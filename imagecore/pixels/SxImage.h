@@ -701,6 +701,17 @@ public:
     void copyAlphaFrom (const SxImageRgbaBytes& source);
 
     //==========================================================================
+    // Defined by the effect library (fxlib/sketch/EdgeMasks.cpp).
+    // Lines of this mask: destination = clamp(trunc(mask / local mean * 255)) with the mean of
+    // blurAlpha at radius (a mean of 0 gives 255 for a non-zero byte, else 0), then levels (120,
+    // 255, gamma * 0.5 - 0.1, 1). The destination has this mask's size and may be this mask.
+    void divideByBlur (SxImageAlphaByte& destination, float radius, float gamma);
+    // divideByBlur (destination, radius, gamma); the two middle arguments have no effect.
+    void divideByBlurWithWeight (SxImageAlphaByte& destination, float radius, float unused1, float unused2,
+                                 float gamma);
+    // Every byte v becomes trunc(v * (1 - amount)), clamped to 0..255 for amounts outside 0..1.
+    void fadeBy (float amount);
+
     // Defined by the effect library (fxlib/cimg/CImgFilters.cpp): the mask becomes its gradient
     // magnitude (blur by sigma when sigma > 0, Sobel masks, exponent, optional normalisation),
     // trunc(M * 255) clamped to 0..255. CImg's exceptions leave the mask as it was.
