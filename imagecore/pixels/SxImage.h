@@ -508,6 +508,9 @@ public:
     // of the grey's gradient magnitude seeds a region with the sigma-blurred colour there, grown
     // along the gradient. The flag has no effect. Images smaller than 3 x 3 are left unchanged.
     void watershed (float threshold, float sigma, bool unused);
+    // Defined by the effect library (fxlib/cimg/AnisotropicSmooth.cpp): red, green and blue smoothed
+    // along the tensor field (alpha b, sigma a + 1) max(iterations, 1) times; alpha kept.
+    void anisotropicSmooth (float sigmaOffset, float alpha, int iterations);
 
     //==========================================================================
     // Tone steps of the grunge looks (SxImageLooks.cpp).
@@ -716,6 +719,16 @@ public:
     // magnitude (blur by sigma when sigma > 0, Sobel masks, exponent, optional normalisation),
     // trunc(M * 255) clamped to 0..255. CImg's exceptions leave the mask as it was.
     void gradientMagnitude (float sigma, float exponent, bool normalise);
+    // Defined by the effect library (fxlib/cimg/AnisotropicSmooth.cpp), each in place; iterations 0
+    // and 1 both run one smoothing pass. Optionally median and pencil sketch first; quality 2, 1 or
+    // anything else picks finer or coarser angle steps.
+    void anisotropicSketchSmooth (float sigmaOffset, float sketchAmount, bool preSketch, int quality, int iterations);
+    // Median, blur and inverse-diffusion sharpening, then one smoothing pass; equalise spreads the
+    // histogram over 0..255 afterwards. The second argument has no effect.
+    void sharpenedAnisotropicSmooth (float sigmaOffset, float unused, bool equalise);
+    // Smoothing along the field of alpha b; further iterations with coarser settings.
+    void anisotropicSmooth (float sigmaOffset, float alpha, int iterations);
+
     // Defined by the effect library (fxlib/sketch/SusanEdges.cpp).
     // The mask becomes black (0) one-pixel edge lines on white (255): the 3 x 3 SUSAN response with
     // brightness threshold 20, its thinning and linking, then the lines drawn. A constant mask
