@@ -50,3 +50,4 @@ void registerCreaseOperations (FxDemoRegistry& registry);
 void registerStrokeOperations (FxDemoRegistry& registry);
 void registerShadowOperations (FxDemoRegistry& registry);
 void registerPaletteOperations (FxDemoRegistry& registry);
+void registerCImgOperations (FxDemoRegistry& registry);

@@ -106,6 +106,7 @@ int run (const juce::StringArray& args)
     registerStrokeOperations (registry);
     registerShadowOperations (registry);
     registerPaletteOperations (registry);
+    registerCImgOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;

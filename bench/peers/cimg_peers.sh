@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Peers of bench_fx_cimg, one thread each, on a raw RGBA file of WIDTH x HEIGHT:
+#   imagemagick_lanczos_half   ImageMagick -filter Lanczos -resize 50% (-limit thread 1)
+#   imagemagick_sketch         ImageMagick -sketch 0x20+120 (-limit thread 1)
+#   imagemagick_io             the same ImageMagick command reading and writing only
+#   vips_lanczos_half          vips resize 0.5 --kernel lanczos3 (VIPS_CONCURRENCY=1), from and to
+#                              vips files, so its input is already decoded
+# Prints "name milliseconds" lines, one a run; a peer that is not installed prints nothing.
+set -euo pipefail
+RAW="$1" WIDTH="$2" HEIGHT="$3" RUNS="${4:-3}"
+DIR="$(mktemp -d "${TMPDIR:-/tmp}/cimg_peers.XXXXXX")"
+trap 'rm -rf "$DIR"' EXIT
+timed() {
+  local name="$1"
+  shift
+  for _ in $(seq "$RUNS"); do
+    t0=$(date +%s%N)
+    "$@" > /dev/null
+    t1=$(date +%s%N)
+    us=$(( (t1 - t0) / 1000 ))
+    printf '%s %d.%03d\n' "$name" $(( us / 1000 )) $(( us % 1000 ))
+  done
+}
+IM=""
+for candidate in magick convert-im6.q16 convert; do
+  if command -v "$candidate" > /dev/null; then IM="$(command -v "$candidate")"; break; fi
+done
+if [ -n "$IM" ]; then
+  # A MIFF copy first, so that every timed command reads the same decoded-format file.
+  "$IM" -size "${WIDTH}x${HEIGHT}" -depth 8 "rgba:$RAW" "$DIR/in.miff"
+  timed imagemagick_io "$IM" -limit thread 1 "$DIR/in.miff" "$DIR/out.miff"
+  timed imagemagick_lanczos_half "$IM" -limit thread 1 "$DIR/in.miff" -filter Lanczos -resize 50% "$DIR/out.miff"
+  if [ "${SKETCH:-1}" = 1 ]; then
+    timed imagemagick_sketch "$IM" -limit thread 1 "$DIR/in.miff" -sketch 0x20+120 "$DIR/out.miff"
+  fi
+fi
+if command -v vips > /dev/null; then
+  export VIPS_CONCURRENCY=1
+  vips rawload "$RAW" "$DIR/raw.v" "$WIDTH" "$HEIGHT" 4
+  vips copy "$DIR/raw.v" "$DIR/in.v" --interpretation srgb
+  timed vips_lanczos_half vips resize "$DIR/in.v" "$DIR/out.v" 0.5 --kernel lanczos3
+fi
