@@ -3,7 +3,9 @@
 #include <CImg.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 using cimg_library::CImg;
 using cimg_library::CImgException;
@@ -64,6 +66,66 @@ CImg<float> watershedSeeds (const CImg<float>& magnitude, float t)
         }
     }
     return seeds;
+}
+// Lanczos (a = 3) resampling of one axis in 14-bit fixed point. Shrinking widens the kernel by the
+// reduction, so every source pixel contributes and fine detail does not alias.
+constexpr int lanczosBits = 14;
+constexpr int lanczosHalf = 1 << (lanczosBits - 1);
+
+struct LanczosTap
+{
+    int first = 0, count = 0;
+    size_t firstWeight = 0;
+};
+
+struct LanczosAxis
+{
+    std::vector<LanczosTap> taps;
+    std::vector<std::int16_t> weights;
+};
+
+double lanczosKernel (double x) noexcept
+{
+    x = std::abs (x);
+    if (x < 1.0e-9)
+        return 1.0;
+    if (x >= 3.0)
+        return 0.0;
+    const double px = juce::MathConstants<double>::pi * x;
+    return 3.0 * std::sin (px) * std::sin (px / 3.0) / (px * px);
+}
+
+// For each of the out positions: the source positions (clamped to the line) and their weights.
+LanczosAxis lanczosTaps (int in, int out)
+{
+    LanczosAxis axis;
+    axis.taps.resize ((size_t) out);
+    const double scale = (double) out / (double) in;
+    const double stretch = std::min (scale, 1.0);
+    const double support = 3.0 / stretch;
+    std::vector<double> raw;
+    for (int o = 0; o < out; ++o)
+    {
+        const double centre = ((double) o + 0.5) / scale - 0.5;
+        const int from = (int) std::floor (centre - support) + 1, to = (int) std::floor (centre + support);
+        raw.assign ((size_t) (to - from + 1), 0.0);
+        double total = 0.0;
+        for (int j = from; j <= to; ++j)
+            total += raw[(size_t) (j - from)] = lanczosKernel (((double) j - centre) * stretch);
+        // Positions outside the line read its end pixel: the weights are gathered onto the
+        // clamped positions, which are consecutive.
+        const int first = std::max (0, from), last = std::min (in - 1, to);
+        LanczosTap& tap = axis.taps[(size_t) o];
+        tap.first = first;
+        tap.count = last - first + 1;
+        tap.firstWeight = axis.weights.size();
+        std::vector<double> folded ((size_t) tap.count, 0.0);
+        for (int j = from; j <= to; ++j)
+            folded[(size_t) (juce::jlimit (first, last, j) - first)] += raw[(size_t) (j - from)] / total;
+        for (double f : folded)
+            axis.weights.push_back ((std::int16_t) std::lround (f * (double) (1 << lanczosBits)));
+    }
+    return axis;
 }
 } // namespace
 
@@ -203,35 +265,61 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
         ! sxImageSizeIsAllowed ((juce::int64) newWidth, (juce::int64) newHeight))
         return;
     const int w = (int) newWidth, h = (int) newHeight;
-    runCImgStep (
-        [&]
+    if (w == width && h == height)
+        return;
+    try
+    {
+        // Columns first into a picture of the new width, then rows; all four bytes of a pixel
+        // (alpha too) go through the same weights.
+        const auto across = lanczosTaps (width, w), down = lanczosTaps (height, h);
+        std::vector<juce::uint8> narrow ((size_t) w * (size_t) height * 4);
+        for (int y = 0; y < height; ++y)
         {
-            CImg<unsigned char> v ((unsigned) width, (unsigned) height, 1, 4);
-            const size_t plane = (size_t) width * (size_t) height;
-            unsigned char* c = v.data();
-            for (size_t i = 0; i < plane; ++i)
+            const auto* in = reinterpret_cast<const juce::uint8*> (getLinePointer (y));
+            juce::uint8* out = narrow.data() + (size_t) y * (size_t) w * 4;
+            for (int x = 0; x < w; ++x)
             {
-                const juce::uint32 p = pixels[i];
-                c[i] = (unsigned char) sxpixel::byteOf (p, 1);
-                c[i + plane] = (unsigned char) sxpixel::byteOf (p, 2);
-                c[i + 2 * plane] = (unsigned char) sxpixel::byteOf (p, 3);
-                c[i + 3 * plane] = (unsigned char) sxpixel::alphaOf (p);
+                const LanczosTap& tap = across.taps[(size_t) x];
+                const std::int16_t* weight = across.weights.data() + tap.firstWeight;
+                int sum[4] = { 0, 0, 0, 0 };
+                for (int k = 0; k < tap.count; ++k)
+                {
+                    const juce::uint8* p = in + (size_t) (tap.first + k) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += weight[k] * p[c];
+                }
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = (juce::uint8) juce::jlimit (0, 255, (sum[c] + lanczosHalf) >> lanczosBits);
             }
-            if (w != width || h != height)
-                v.resize (w, h, 1, 4, 6, 0u, 0.0f, 0.0f, 0.0f, 0.0f);
-
-            SxImageRgbaBytes resized (w, h);
-            const size_t outPlane = (size_t) w * (size_t) h;
-            const unsigned char* r = v.data();
-            for (size_t i = 0; i < outPlane; ++i)
-                resized.pixels[i] = sxpixel::makeWord (r[i + 3 * outPlane], r[i], r[i + outPlane], r[i + 2 * outPlane]);
-
-            if (ownsPixels)
-                sxFreePixels (pixels);
-            pixels = resized.pixels;
-            width = w;
-            height = h;
-            ownsPixels = true;
-            resized.pixels = nullptr;
-        });
+        }
+        SxImageRgbaBytes resized (w, h);
+        std::vector<int> sums ((size_t) w * 4);
+        const size_t rowBytes = (size_t) w * 4;
+        for (int y = 0; y < h; ++y)
+        {
+            const LanczosTap& tap = down.taps[(size_t) y];
+            const std::int16_t* weight = down.weights.data() + tap.firstWeight;
+            std::fill (sums.begin(), sums.end(), lanczosHalf);
+            for (int k = 0; k < tap.count; ++k)
+            {
+                const juce::uint8* row = narrow.data() + (size_t) (tap.first + k) * rowBytes;
+                const int wk = weight[k];
+                for (size_t i = 0; i < rowBytes; ++i)
+                    sums[i] += wk * row[i];
+            }
+            auto* out = reinterpret_cast<juce::uint8*> (resized.getLinePointer (y));
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = (juce::uint8) juce::jlimit (0, 255, sums[i] >> lanczosBits);
+        }
+        if (ownsPixels)
+            sxFreePixels (pixels);
+        pixels = resized.pixels;
+        width = w;
+        height = h;
+        ownsPixels = true;
+        resized.pixels = nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
 }

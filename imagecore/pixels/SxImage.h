@@ -500,9 +500,11 @@ public:
                            const float position[2]);
     // Defined by the effect library (fxlib/cimg/CImgFilters.cpp), on CImg. CImg's exceptions never
     // leave them; the image is then left as it was.
-    // Replaces the pixels by a Lanczos-resampled copy of trunc(width) x trunc(height), alpha
-    // resampled like the colours; name and flags kept. Sizes below 1 or above the pixel cap leave
-    // the image unchanged; the current size copies the pixels back as they are.
+    // Replaces the pixels by a Lanczos-resampled copy (a = 3, the kernel widened by the reduction
+    // when shrinking) of trunc(width) x trunc(height), alpha resampled like the colours; name and
+    // flags kept. Sizes below 1 or above the pixel cap, and the current size, leave the image as it
+    // is. The library's own separable resampler rather than CImg's, which takes several times as
+    // long and aliases when shrinking.
     void resizeLanczos (float newWidth, float newHeight);
     // Watershed posterisation of red, green and blue: every strict local minimum (below threshold)
     // of the grey's gradient magnitude seeds a region with the sigma-blurred colour there, grown
