@@ -1,7 +1,8 @@
 #pragma once
 // Short effects that run one or a few CImg operations on a picture: Gaussian blur, quantisation,
 // bilateral smoothing, gradient magnitudes, watershed posterisation, and a fixed call of the local
-// histogram equalisation. The members SxImageRgbaBytes::resizeLanczos, SxImageRgbaBytes::watershed
+// histogram equalisation; and Lanczos resizing, on the library's own resampler. The members
+// SxImageRgbaBytes::resizeLanczos, SxImageRgbaBytes::watershed
 // and SxImageAlphaByte::gradientMagnitude are declared with their classes and defined in
 // CImgFilters.cpp.
 //
