@@ -1,0 +1,423 @@
+#include "fxlib/segment/GraphSegmentation.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// Rows of valuesPerPixel values for a width x height picture of an allowed size.
+template <typename T>
+void allocateRows (std::unique_ptr<T[]>& data, std::vector<T*>& rows, int width, int height, size_t valuesPerPixel,
+                   bool zeroFill)
+{
+    if (! sxImageSizeIsAllowed (width, height))
+        throw std::bad_alloc();
+    const size_t rowLength = (size_t) width * valuesPerPixel, count = rowLength * (size_t) height;
+    data.reset (zeroFill ? new T[count]() : new T[count]);
+    rows.resize ((size_t) height);
+    for (size_t y = 0; y < (size_t) height; ++y)
+        rows[y] = data.get() + y * rowLength;
+}
+
+// A float's bits turned into an unsigned key with the same order (negative values flipped whole,
+// positive ones above them). Both zeros get one key, since they compare equal.
+juce::uint32 orderedFloatKey (float value) noexcept
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    juce::uint32 bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts the edges by weight, equal weights keeping their order. A least-significant-digit radix
+// sort of (key, position) words is stable by construction and linear in the edge count; the edges
+// are then gathered into that order.
+void sortEdgesStably (SegmentEdge* edges, size_t count)
+{
+    if (count < 2)
+        return;
+    if (count > 0xffffffffu)
+    {
+        std::stable_sort (edges, edges + count,
+                          [] (const SegmentEdge& x, const SegmentEdge& y) { return x.weight < y.weight; });
+        return;
+    }
+    std::vector<juce::uint64> words (count), scratch (count);
+    for (size_t i = 0; i < count; ++i)
+        words[i] = ((juce::uint64) orderedFloatKey (edges[i].weight) << 32) | (juce::uint64) i;
+    constexpr int digitBits = 11;
+    constexpr size_t digits = (size_t) 1 << digitBits;
+    for (int shift = 32; shift < 64; shift += digitBits)
+    {
+        std::vector<size_t> starts (digits + 1, 0);
+        for (const juce::uint64 w : words)
+            ++starts[((w >> shift) & (digits - 1)) + 1];
+        if (starts[1 + ((words[0] >> shift) & (digits - 1))] == count)
+            continue; // every word has the same digit here
+        for (size_t d = 0; d < digits; ++d)
+            starts[d + 1] += starts[d];
+        for (const juce::uint64 w : words)
+            scratch[starts[(w >> shift) & (digits - 1)]++] = w;
+        words.swap (scratch);
+    }
+    std::vector<SegmentEdge> sorted (count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = edges[words[i] & 0xffffffffu];
+    std::copy (sorted.begin(), sorted.end(), edges);
+}
+
+// The edges of the smoothed planes, each pixel to (x+1, y), (x, y+1), (x+1, y+1), (x+1, y-1) where
+// those exist.
+std::vector<SegmentEdge> buildEdges (const FloatChannel& r, const FloatChannel& g, const FloatChannel& b)
+{
+    const int w = r.width, h = r.height;
+    std::vector<SegmentEdge> edges;
+    edges.reserve ((size_t) w * (size_t) h * 4);
+    const auto weight = [&] (int x1, int y1, int x2, int y2)
+    {
+        const float dr = r.rows[(size_t) y1][x1] - r.rows[(size_t) y2][x2];
+        const float dg = g.rows[(size_t) y1][x1] - g.rows[(size_t) y2][x2];
+        const float db = b.rows[(size_t) y1][x1] - b.rows[(size_t) y2][x2];
+        return std::sqrt (dg * dg + dr * dr + db * db);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t a = (size_t) y * (size_t) w + (size_t) x;
+            if (x < w - 1)
+                edges.push_back ({ weight (x, y, x + 1, y), a, a + 1 });
+            if (y < h - 1)
+                edges.push_back ({ weight (x, y, x, y + 1), a, a + (size_t) w });
+            if (x < w - 1 && y < h - 1)
+                edges.push_back ({ weight (x, y, x + 1, y + 1), a, a + (size_t) w + 1 });
+            if (x < w - 1 && y > 0)
+                edges.push_back ({ weight (x, y, x + 1, y - 1), a, a - (size_t) w + 1 });
+        }
+    return edges;
+}
+
+std::unique_ptr<SegmentUniverse> segmentWithoutColours (const RgbImage& image, float sigma, float k, int minimumSize,
+                                                        int& componentCount)
+{
+    const int w = image.width, h = image.height;
+    std::unique_ptr<FloatChannel> smoothed[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        FloatChannel plane (w, h, true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                plane.rows[(size_t) y][x] = image.rows[(size_t) y][x * 3 + c];
+        smoothed[c] = plane.smooth (sigma);
+    }
+    auto edges = buildEdges (*smoothed[0], *smoothed[1], *smoothed[2]);
+    for (auto& plane : smoothed)
+        plane.reset();
+
+    auto forest = segmentGraph ((size_t) w * (size_t) h, edges.size(), edges.data(), k);
+    for (const auto& edge : edges)
+    {
+        const size_t a = forest->find (edge.a), b = forest->find (edge.b);
+        if (a != b && ((juce::int64) forest->elements[a].size < minimumSize ||
+                       (juce::int64) forest->elements[b].size < minimumSize))
+            forest->join (a, b);
+    }
+    componentCount = (int) forest->setCount;
+    return forest;
+}
+
+// w * h colours of three crtRand calls each (low bytes red, green, blue).
+std::vector<juce::uint8> randomColourTable (size_t count)
+{
+    std::vector<juce::uint8> table (count * 3);
+    for (auto& byte : table)
+        byte = (juce::uint8) (crtRand() & 0xff);
+    return table;
+}
+
+std::unique_ptr<RgbImage> rgbCopyOf (const SxImageRgbaBytes& image)
+{
+    auto copy = std::make_unique<RgbImage> (image.width, image.height, true);
+    for (int y = 0; y < image.height; ++y)
+    {
+        const juce::uint32* in = image.getLinePointer (y);
+        juce::uint8* out = copy->rows[(size_t) y];
+        for (int x = 0; x < image.width; ++x)
+        {
+            out[x * 3] = (juce::uint8) (in[x] >> 8);
+            out[x * 3 + 1] = (juce::uint8) (in[x] >> 16);
+            out[x * 3 + 2] = (juce::uint8) (in[x] >> 24);
+        }
+    }
+    return copy;
+}
+
+void writeRgbBack (const RgbImage& rgb, SxImageRgbaBytes& image)
+{
+    for (int y = 0; y < image.height; ++y)
+    {
+        const juce::uint8* in = rgb.rows[(size_t) y];
+        juce::uint32* out = image.getLinePointer (y);
+        for (int x = 0; x < image.width; ++x)
+            out[x] = (out[x] & 0xffu) | ((juce::uint32) in[x * 3] << 8) | ((juce::uint32) in[x * 3 + 1] << 16) |
+                     ((juce::uint32) in[x * 3 + 2] << 24);
+    }
+}
+
+// Truncation toward zero, kept inside int (a size beyond it merges everything anyway).
+int truncatedMinimumSize (float minimumSize) noexcept
+{
+    if (! (minimumSize > (float) INT_MIN))
+        return minimumSize != minimumSize ? 0 : INT_MIN;
+    if (minimumSize >= 2147483648.0f)
+        return INT_MAX;
+    return (int) minimumSize;
+}
+} // namespace
+
+FloatChannel::FloatChannel (int w, int h, bool zeroFill)
+    : width (w)
+    , height (h)
+{
+    allocateRows (data, rows, w, h, 1, zeroFill);
+}
+
+RgbImage::RgbImage (int w, int h, bool zeroFill)
+    : width (w)
+    , height (h)
+{
+    allocateRows (data, rows, w, h, 3, zeroFill);
+}
+
+std::unique_ptr<FloatChannel> FloatChannel::smooth (float sigma) const
+{
+    auto mask = gaussianMask (sigma);
+    normalizeMask (mask);
+    FloatChannel transposed (height, width, false);
+    convolveEven (*this, transposed, mask);
+    auto out = std::make_unique<FloatChannel> (width, height, false);
+    convolveEven (transposed, *out, mask);
+    return out;
+}
+
+SegmentUniverse::SegmentUniverse (size_t count)
+    : elements (count)
+    , setCount (count)
+    , elementCount (count)
+{
+    for (size_t i = 0; i < count; ++i)
+        elements[i].parent = i;
+}
+
+size_t SegmentUniverse::find (size_t x) noexcept
+{
+    size_t root = x;
+    while (elements[root].parent != root)
+        root = elements[root].parent;
+    elements[x].parent = root;
+    return root;
+}
+
+void SegmentUniverse::join (size_t x, size_t y) noexcept
+{
+    SegmentElement& ex = elements[x];
+    SegmentElement& ey = elements[y];
+    if (ex.rank > ey.rank)
+    {
+        ey.parent = x;
+        ex.size += ey.size;
+    }
+    else
+    {
+        ex.parent = y;
+        ey.size += ex.size;
+        if (ex.rank == ey.rank)
+            ++ey.rank;
+    }
+    --setCount;
+}
+
+std::vector<float> gaussianMask (float sigma)
+{
+    const float s = sigma > 0.01f ? sigma : 0.01f;
+    const int length = (int) std::ceil ((double) s * 4.0) + 1;
+    std::vector<float> mask ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float q = (float) i / s;
+        const float q2 = q * q;
+        mask[(size_t) i] = (float) std::exp (-0.5 * (double) q2);
+    }
+    return mask;
+}
+
+void normalizeMask (std::vector<float>& mask)
+{
+    if (mask.empty())
+        return;
+    float total = 0.0f;
+    for (size_t i = 1; i < mask.size(); ++i)
+        total += std::fabs (mask[i]);
+    total = 2.0f * total + std::fabs (mask[0]);
+    for (auto& m : mask)
+        m /= total;
+}
+
+void convolveEven (const FloatChannel& source, FloatChannel& destination, const std::vector<float>& mask)
+{
+    const int w = source.width, h = source.height, n = (int) mask.size();
+    for (int y = 0; y < h; ++y)
+    {
+        const float* row = source.rows[(size_t) y];
+        for (int x = 0; x < w; ++x)
+        {
+            float sum = mask[0] * row[x];
+            for (int i = 1; i < n; ++i)
+                sum += mask[(size_t) i] * (row[std::max (x - i, 0)] + row[std::min (x + i, w - 1)]);
+            destination.rows[(size_t) x][y] = sum;
+        }
+    }
+}
+
+std::unique_ptr<SegmentUniverse> segmentGraph (size_t vertexCount, size_t edgeCount, SegmentEdge* edges, float k)
+{
+    sortEdgesStably (edges, edgeCount);
+    auto forest = std::make_unique<SegmentUniverse> (vertexCount);
+    std::vector<float> threshold (vertexCount, k);
+    for (size_t i = 0; i < edgeCount; ++i)
+    {
+        const SegmentEdge& edge = edges[i];
+        size_t a = forest->find (edge.a);
+        const size_t b = forest->find (edge.b);
+        if (a != b && edge.weight <= threshold[a] && edge.weight <= threshold[b])
+        {
+            forest->join (a, b);
+            a = forest->find (a);
+            threshold[a] = edge.weight + k / (float) forest->elements[a].size;
+        }
+    }
+    return forest;
+}
+
+std::unique_ptr<SegmentUniverse> segmentImage (const RgbImage& image, float sigma, float k, int minimumSize,
+                                               int& componentCount, bool randomColours)
+{
+    auto forest = segmentWithoutColours (image, sigma, k, minimumSize, componentCount);
+    const size_t n = (size_t) image.width * (size_t) image.height;
+    if (randomColours)
+    {
+        const auto table = randomColourTable (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const size_t root = forest->find (i);
+            std::memcpy (forest->elements[root].colour + 1, &table[root * 3], 3);
+        }
+        return forest;
+    }
+    struct Sums
+    {
+        juce::uint64 count = 0, red = 0, green = 0, blue = 0;
+    };
+    std::vector<Sums> sums (n);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const size_t i = (size_t) y * (size_t) image.width + (size_t) x;
+            Sums& s = sums[forest->find (i)];
+            const juce::uint8* p = image.rows[(size_t) y] + x * 3;
+            ++s.count;
+            s.red += p[0];
+            s.green += p[1];
+            s.blue += p[2];
+        }
+    for (size_t i = 0; i < n; ++i)
+        if (sums[i].count > 0)
+        {
+            juce::uint8* colour = forest->elements[i].colour;
+            colour[0] = 255;
+            colour[1] = (juce::uint8) (sums[i].red / sums[i].count);
+            colour[2] = (juce::uint8) (sums[i].green / sums[i].count);
+            colour[3] = (juce::uint8) (sums[i].blue / sums[i].count);
+        }
+    return forest;
+}
+
+std::unique_ptr<RgbImage> segmentImageToRgb (const RgbImage& image, float sigma, float k, int minimumSize,
+                                             int& componentCount, bool randomColours)
+{
+    auto forest = segmentImage (image, sigma, k, minimumSize, componentCount, randomColours);
+    componentCount = (int) forest->setCount;
+    auto out = std::make_unique<RgbImage> (image.width, image.height, true);
+    const size_t n = (size_t) image.width * (size_t) image.height;
+    const auto table = randomColours ? randomColourTable (n) : std::vector<juce::uint8>();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const size_t root = forest->find ((size_t) y * (size_t) image.width + (size_t) x);
+            juce::uint8* p = out->rows[(size_t) y] + x * 3;
+            std::memcpy (p, randomColours ? &table[root * 3] : forest->elements[root].colour + 1, 3);
+        }
+    return out;
+}
+
+std::unique_ptr<RgbImage> segmentImageToRgbWithPalette (const RgbImage& image, float sigma, float k, int minimumSize,
+                                                        int& componentCount, const std::vector<juce::uint32>& palette)
+{
+    auto out = std::make_unique<RgbImage> (image.width, image.height, true);
+    if (palette.empty())
+    {
+        componentCount = 0;
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy (out->rows[(size_t) y], image.rows[(size_t) y], (size_t) image.width * 3);
+        return out;
+    }
+    auto forest = segmentWithoutColours (image, sigma, k, minimumSize, componentCount);
+    const size_t n = (size_t) image.width * (size_t) image.height;
+    std::vector<juce::uint32> table (n);
+    const auto paletteSize = (float) palette.size();
+    for (auto& entry : table)
+    {
+        const int index = (int) (nextGlobalRandomFloat() * paletteSize);
+        entry = palette[std::min ((size_t) index, palette.size() - 1)];
+    }
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+        {
+            const juce::uint32 colour = table[forest->find ((size_t) y * (size_t) image.width + (size_t) x)];
+            juce::uint8* p = out->rows[(size_t) y] + x * 3;
+            p[0] = (juce::uint8) (colour >> 8);
+            p[1] = (juce::uint8) (colour >> 16);
+            p[2] = (juce::uint8) (colour >> 24);
+        }
+    return out;
+}
+
+std::unique_ptr<SegmentUniverse> segmentImageForest (const SxImageRgbaBytes& image, float sigma, float k,
+                                                     float minimumSize)
+{
+    const auto rgb = rgbCopyOf (image);
+    int count = 0;
+    return segmentImage (*rgb, sigma, k, truncatedMinimumSize (minimumSize), count, false);
+}
+
+void segmentImageColoured (SxImageRgbaBytes& image, float sigma, float k, float minimumSize)
+{
+    const auto rgb = rgbCopyOf (image);
+    int count = 0;
+    const auto out = segmentImageToRgb (*rgb, sigma, k, truncatedMinimumSize (minimumSize), count, false);
+    writeRgbBack (*out, image);
+}
+
+void segmentImageWithPalette (SxImageRgbaBytes& image, float sigma, float k, float minimumSize,
+                              const std::vector<juce::uint32>& palette)
+{
+    if (palette.empty())
+        return;
+    const auto rgb = rgbCopyOf (image);
+    int count = 0;
+    const auto out = segmentImageToRgbWithPalette (*rgb, sigma, k, truncatedMinimumSize (minimumSize), count, palette);
+    writeRgbBack (*out, image);
+}
