@@ -35,7 +35,7 @@ juce::uint32 orderedFloatKey (float value) noexcept
 
 // Sorts the edges by weight, equal weights keeping their order. A least-significant-digit radix
 // sort of (key, position) words is stable by construction and linear in the edge count; the edges
-// are then gathered into that order.
+// are then moved into that order.
 void sortEdgesStably (SegmentEdge* edges, size_t count)
 {
     if (count < 2)
@@ -64,10 +64,29 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
             scratch[starts[(w >> shift) & (digits - 1)]++] = w;
         words.swap (scratch);
     }
-    std::vector<SegmentEdge> sorted (count);
-    for (size_t i = 0; i < count; ++i)
-        sorted[i] = edges[words[i] & 0xffffffffu];
-    std::copy (sorted.begin(), sorted.end(), edges);
+    scratch = {};
+    // Position i takes the edge that was at words[i]'s low half; the permutation is applied in
+    // place, cycle by cycle, so a second edge array is never needed.
+    std::vector<bool> placed (count, false);
+    for (size_t start = 0; start < count; ++start)
+    {
+        if (placed[start])
+            continue;
+        const SegmentEdge first = edges[start];
+        size_t at = start;
+        for (;;)
+        {
+            placed[at] = true;
+            const auto from = (size_t) (words[at] & 0xffffffffu);
+            if (from == start)
+            {
+                edges[at] = first;
+                break;
+            }
+            edges[at] = edges[from];
+            at = from;
+        }
+    }
 }
 
 // The edges of the smoothed planes, each pixel to (x+1, y), (x, y+1), (x+1, y+1), (x+1, y-1) where

@@ -1,6 +1,7 @@
 #pragma once
 // A label grid held as rows, the form the label tools take.
-#include <initializer_list>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 struct LabelGridFixture

@@ -3,7 +3,9 @@
 // picture through the same object, the random painter, the colour conversion and the contours.
 #include "fxlib/segment/Slic.h"
 #include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <queue>
 #include <set>
