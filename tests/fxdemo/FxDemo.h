@@ -51,3 +51,4 @@ void registerStrokeOperations (FxDemoRegistry& registry);
 void registerShadowOperations (FxDemoRegistry& registry);
 void registerPaletteOperations (FxDemoRegistry& registry);
 void registerCImgOperations (FxDemoRegistry& registry);
+void registerSegmentOperations (FxDemoRegistry& registry);

@@ -107,6 +107,7 @@ int run (const juce::StringArray& args)
     registerShadowOperations (registry);
     registerPaletteOperations (registry);
     registerCImgOperations (registry);
+    registerSegmentOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
