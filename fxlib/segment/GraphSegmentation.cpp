@@ -33,27 +33,29 @@ juce::uint32 orderedFloatKey (float value) noexcept
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-// Sorts the edges by weight, equal weights keeping their order. A least-significant-digit radix
-// sort of (key, position) words is stable by construction and linear in the edge count; the edges
-// are then moved into that order.
-void sortEdgesStably (SegmentEdge* edges, size_t count)
+// The float a key of orderedFloatKey came from (a negative zero comes back as zero).
+float floatFromOrderedKey (juce::uint32 key) noexcept
 {
+    const juce::uint32 bits = (key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key;
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+// Sorts words by their high 32 bits; words of equal high halves keep their order. A least-significant-
+// digit radix sort is stable by construction and linear in the count.
+void radixSortByHighHalf (std::vector<juce::uint64>& words)
+{
+    const size_t count = words.size();
     if (count < 2)
         return;
-    if (count > 0xffffffffu)
-    {
-        std::stable_sort (edges, edges + count,
-                          [] (const SegmentEdge& x, const SegmentEdge& y) { return x.weight < y.weight; });
-        return;
-    }
-    std::vector<juce::uint64> words (count), scratch (count);
-    for (size_t i = 0; i < count; ++i)
-        words[i] = ((juce::uint64) orderedFloatKey (edges[i].weight) << 32) | (juce::uint64) i;
+    std::vector<juce::uint64> scratch (count);
     constexpr int digitBits = 11;
     constexpr size_t digits = (size_t) 1 << digitBits;
+    std::vector<size_t> starts (digits + 1);
     for (int shift = 32; shift < 64; shift += digitBits)
     {
-        std::vector<size_t> starts (digits + 1, 0);
+        std::fill (starts.begin(), starts.end(), 0);
         for (const juce::uint64 w : words)
             ++starts[((w >> shift) & (digits - 1)) + 1];
         if (starts[1 + ((words[0] >> shift) & (digits - 1))] == count)
@@ -64,9 +66,25 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
             scratch[starts[(w >> shift) & (digits - 1)]++] = w;
         words.swap (scratch);
     }
-    scratch = {};
-    // Position i takes the edge that was at words[i]'s low half; the permutation is applied in
-    // place, cycle by cycle, so a second edge array is never needed.
+}
+
+// Sorts the edges by weight, equal weights keeping their order: (key, position) words are sorted,
+// then the edges are moved into that order in place, cycle by cycle, so a second edge array is
+// never needed.
+void sortEdgesStably (SegmentEdge* edges, size_t count)
+{
+    if (count < 2)
+        return;
+    if (count > 0xffffffffu)
+    {
+        std::stable_sort (edges, edges + count,
+                          [] (const SegmentEdge& x, const SegmentEdge& y) { return x.weight < y.weight; });
+        return;
+    }
+    std::vector<juce::uint64> words (count);
+    for (size_t i = 0; i < count; ++i)
+        words[i] = ((juce::uint64) orderedFloatKey (edges[i].weight) << 32) | (juce::uint64) i;
+    radixSortByHighHalf (words);
     std::vector<bool> placed (count, false);
     for (size_t start = 0; start < count; ++start)
     {
@@ -89,34 +107,62 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
     }
 }
 
+// The merging pass over edges already in order: edgeAt (i, weight, a, b) gives the i-th.
+template <typename EdgeAt>
+void mergeAlongEdges (SegmentUniverse& forest, size_t edgeCount, float k, EdgeAt edgeAt)
+{
+    std::vector<float> threshold (forest.elementCount, k);
+    for (size_t i = 0; i < edgeCount; ++i)
+    {
+        float weight;
+        size_t a, b;
+        edgeAt (i, weight, a, b);
+        a = forest.find (a);
+        b = forest.find (b);
+        if (a != b && weight <= threshold[a] && weight <= threshold[b])
+        {
+            forest.join (a, b);
+            a = forest.find (a);
+            threshold[a] = weight + k / (float) forest.elements[a].size;
+        }
+    }
+}
+
+// An image's edges are kept packed in one word each: the weight's ordered key in the high half, and
+// pixel * 4 + direction in the low half (directions 0 to (x+1, y), 1 to (x, y+1), 2 to (x+1, y+1),
+// 3 to (x+1, y-1)). Pictures are capped, so the low half always holds it; and it grows in the order
+// the edges are built, so sorting the words by their high halves keeps equal weights in that order.
+static_assert (sxMaxImagePixels * 4 <= ((juce::int64) 1 << 32), "an edge number fits the low half of its word");
+
 // The edges of the smoothed planes, each pixel to (x+1, y), (x, y+1), (x+1, y+1), (x+1, y-1) where
-// those exist.
-std::vector<SegmentEdge> buildEdges (const FloatChannel& r, const FloatChannel& g, const FloatChannel& b)
+// those exist, in that order.
+std::vector<juce::uint64> buildEdgeWords (const FloatChannel& r, const FloatChannel& g, const FloatChannel& b)
 {
     const int w = r.width, h = r.height;
-    std::vector<SegmentEdge> edges;
-    edges.reserve ((size_t) w * (size_t) h * 4);
-    const auto weight = [&] (int x1, int y1, int x2, int y2)
+    std::vector<juce::uint64> words;
+    words.reserve ((size_t) w * (size_t) h * 4);
+    const auto add = [&] (int x1, int y1, int x2, int y2, juce::uint64 direction)
     {
         const float dr = r.rows[(size_t) y1][x1] - r.rows[(size_t) y2][x2];
         const float dg = g.rows[(size_t) y1][x1] - g.rows[(size_t) y2][x2];
         const float db = b.rows[(size_t) y1][x1] - b.rows[(size_t) y2][x2];
-        return std::sqrt (dg * dg + dr * dr + db * db);
+        const float weight = std::sqrt (dg * dg + dr * dr + db * db);
+        const juce::uint64 pixel = (juce::uint64) y1 * (juce::uint64) w + (juce::uint64) x1;
+        words.push_back (((juce::uint64) orderedFloatKey (weight) << 32) | (pixel * 4 + direction));
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            const size_t a = (size_t) y * (size_t) w + (size_t) x;
             if (x < w - 1)
-                edges.push_back ({ weight (x, y, x + 1, y), a, a + 1 });
+                add (x, y, x + 1, y, 0);
             if (y < h - 1)
-                edges.push_back ({ weight (x, y, x, y + 1), a, a + (size_t) w });
+                add (x, y, x, y + 1, 1);
             if (x < w - 1 && y < h - 1)
-                edges.push_back ({ weight (x, y, x + 1, y + 1), a, a + (size_t) w + 1 });
+                add (x, y, x + 1, y + 1, 2);
             if (x < w - 1 && y > 0)
-                edges.push_back ({ weight (x, y, x + 1, y - 1), a, a - (size_t) w + 1 });
+                add (x, y, x + 1, y - 1, 3);
         }
-    return edges;
+    return words;
 }
 
 std::unique_ptr<SegmentUniverse> segmentWithoutColours (const RgbImage& image, float sigma, float k, int minimumSize,
@@ -132,14 +178,27 @@ std::unique_ptr<SegmentUniverse> segmentWithoutColours (const RgbImage& image, f
                 plane.rows[(size_t) y][x] = image.rows[(size_t) y][x * 3 + c];
         smoothed[c] = plane.smooth (sigma);
     }
-    auto edges = buildEdges (*smoothed[0], *smoothed[1], *smoothed[2]);
+    auto words = buildEdgeWords (*smoothed[0], *smoothed[1], *smoothed[2]);
     for (auto& plane : smoothed)
         plane.reset();
+    radixSortByHighHalf (words);
 
-    auto forest = segmentGraph ((size_t) w * (size_t) h, edges.size(), edges.data(), k);
-    for (const auto& edge : edges)
+    const size_t width = (size_t) w;
+    const size_t neighbourOffsets[4] = { 1, width, width + 1, 1 - width }; // the last wraps, as intended
+    const auto edgeAt = [&] (size_t i, float& weight, size_t& a, size_t& b)
     {
-        const size_t a = forest->find (edge.a), b = forest->find (edge.b);
+        const juce::uint64 word = words[i];
+        const auto number = (size_t) (word & 0xffffffffu);
+        weight = floatFromOrderedKey ((juce::uint32) (word >> 32));
+        a = number >> 2;
+        b = a + neighbourOffsets[number & 3];
+    };
+    auto forest = std::make_unique<SegmentUniverse> ((size_t) w * (size_t) h);
+    mergeAlongEdges (*forest, words.size(), k, edgeAt);
+    for (const juce::uint64 word : words)
+    {
+        const auto number = (size_t) (word & 0xffffffffu);
+        const size_t a = forest->find (number >> 2), b = forest->find ((number >> 2) + neighbourOffsets[number & 3]);
         if (a != b && ((juce::int64) forest->elements[a].size < minimumSize ||
                        (juce::int64) forest->elements[b].size < minimumSize))
             forest->join (a, b);
@@ -287,16 +346,24 @@ void normalizeMask (std::vector<float>& mask)
 
 void convolveEven (const FloatChannel& source, FloatChannel& destination, const std::vector<float>& mask)
 {
+    // Rows are taken a band at a time, so that the transposed writes of one column land next to
+    // each other instead of one destination row apart.
+    constexpr int band = 16;
     const int w = source.width, h = source.height, n = (int) mask.size();
-    for (int y = 0; y < h; ++y)
+    for (int y0 = 0; y0 < h; y0 += band)
     {
-        const float* row = source.rows[(size_t) y];
+        const int y1 = std::min (h, y0 + band);
         for (int x = 0; x < w; ++x)
         {
-            float sum = mask[0] * row[x];
-            for (int i = 1; i < n; ++i)
-                sum += mask[(size_t) i] * (row[std::max (x - i, 0)] + row[std::min (x + i, w - 1)]);
-            destination.rows[(size_t) x][y] = sum;
+            float* out = destination.rows[(size_t) x];
+            for (int y = y0; y < y1; ++y)
+            {
+                const float* row = source.rows[(size_t) y];
+                float sum = mask[0] * row[x];
+                for (int i = 1; i < n; ++i)
+                    sum += mask[(size_t) i] * (row[std::max (x - i, 0)] + row[std::min (x + i, w - 1)]);
+                out[y] = sum;
+            }
         }
     }
 }
@@ -305,19 +372,13 @@ std::unique_ptr<SegmentUniverse> segmentGraph (size_t vertexCount, size_t edgeCo
 {
     sortEdgesStably (edges, edgeCount);
     auto forest = std::make_unique<SegmentUniverse> (vertexCount);
-    std::vector<float> threshold (vertexCount, k);
-    for (size_t i = 0; i < edgeCount; ++i)
-    {
-        const SegmentEdge& edge = edges[i];
-        size_t a = forest->find (edge.a);
-        const size_t b = forest->find (edge.b);
-        if (a != b && edge.weight <= threshold[a] && edge.weight <= threshold[b])
-        {
-            forest->join (a, b);
-            a = forest->find (a);
-            threshold[a] = edge.weight + k / (float) forest->elements[a].size;
-        }
-    }
+    mergeAlongEdges (*forest, edgeCount, k,
+                     [edges] (size_t i, float& weight, size_t& a, size_t& b)
+                     {
+                         weight = edges[i].weight;
+                         a = edges[i].a;
+                         b = edges[i].b;
+                     });
     return forest;
 }
 

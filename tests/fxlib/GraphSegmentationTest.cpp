@@ -4,6 +4,9 @@
 #include "imagecore/pixels/SeededRandom.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <new>
 
 namespace
@@ -233,4 +236,66 @@ TEST (GraphSegmentation, PlanesOfAForbiddenSizeAreRefused)
 {
     EXPECT_THROW (FloatChannel (1 << 20, 1 << 20, false), std::bad_alloc);
     EXPECT_THROW (RgbImage (-1, 3, true), std::bad_alloc);
+}
+
+TEST (GraphSegmentation, ImageForestMatchesTheEdgeListRoad)
+{
+    // The picture's own road against the Part's plain one: smoothed planes, the edge list built pixel
+    // by pixel, segmentGraph, then the small regions merged along the sorted list. Flat patches give
+    // many equal weights, so the order of ties matters.
+    const int w = 41, h = 29;
+    const auto image = rgbPicture (w, h,
+                                   [] (int x, int y)
+                                   {
+                                       if ((x / 7 + y / 5) % 3 == 0)
+                                           return 0x204060u;
+                                       return (juce::uint32) ((x * 5) << 16 | (y * 7) << 8 | ((x * y) % 97));
+                                   });
+    for (const float sigma : { 0.0f, 0.8f })
+    {
+        int count = 0;
+        auto forest = segmentImage (image, sigma, 150.0f, 12, count, false);
+
+        std::unique_ptr<FloatChannel> planes[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            FloatChannel plane (w, h, true);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    plane.rows[(size_t) y][x] = image.rows[(size_t) y][x * 3 + c];
+            planes[c] = plane.smooth (sigma);
+        }
+        std::vector<SegmentEdge> edges;
+        const auto add = [&] (int x1, int y1, int x2, int y2)
+        {
+            const auto at = [&] (int c, int x, int y) { return planes[c]->rows[(size_t) y][x]; };
+            const float dr = at (0, x1, y1) - at (0, x2, y2), dg = at (1, x1, y1) - at (1, x2, y2),
+                        db = at (2, x1, y1) - at (2, x2, y2);
+            edges.push_back (
+                { std::sqrt (dg * dg + dr * dr + db * db), (size_t) (y1 * w + x1), (size_t) (y2 * w + x2) });
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (x < w - 1)
+                    add (x, y, x + 1, y);
+                if (y < h - 1)
+                    add (x, y, x, y + 1);
+                if (x < w - 1 && y < h - 1)
+                    add (x, y, x + 1, y + 1);
+                if (x < w - 1 && y > 0)
+                    add (x, y, x + 1, y - 1);
+            }
+        auto reference = segmentGraph ((size_t) (w * h), edges.size(), edges.data(), 150.0f);
+        for (const auto& edge : edges)
+        {
+            const size_t a = reference->find (edge.a), b = reference->find (edge.b);
+            if (a != b && (reference->elements[a].size < 12 || reference->elements[b].size < 12))
+                reference->join (a, b);
+        }
+        EXPECT_EQ (forest->setCount, reference->setCount) << sigma;
+        EXPECT_GT (forest->setCount, 2u) << sigma;
+        for (size_t i = 0; i < (size_t) (w * h); ++i)
+            ASSERT_EQ (forest->find (i), reference->find (i)) << "pixel " << i << ", sigma " << sigma;
+    }
 }
