@@ -282,12 +282,16 @@ std::unique_ptr<FloatChannel> FloatChannel::smooth (float sigma) const
 }
 
 SegmentUniverse::SegmentUniverse (size_t count)
-    : elements (count)
-    , setCount (count)
+    : setCount (count)
     , elementCount (count)
 {
+    elements.reserve (count);
     for (size_t i = 0; i < count; ++i)
-        elements[i].parent = i;
+    {
+        SegmentElement element;
+        element.parent = i;
+        elements.push_back (element);
+    }
 }
 
 size_t SegmentUniverse::find (size_t x) noexcept
@@ -346,24 +350,31 @@ void normalizeMask (std::vector<float>& mask)
 
 void convolveEven (const FloatChannel& source, FloatChannel& destination, const std::vector<float>& mask)
 {
-    // Rows are taken a band at a time, so that the transposed writes of one column land next to
-    // each other instead of one destination row apart.
+    // Rows are filtered a band at a time into a small buffer, then written out transposed, so that
+    // the writes of one destination row land next to each other.
     constexpr int band = 16;
     const int w = source.width, h = source.height, n = (int) mask.size();
+    std::vector<float> buffer ((size_t) band * (size_t) w);
     for (int y0 = 0; y0 < h; y0 += band)
     {
         const int y1 = std::min (h, y0 + band);
+        for (int y = y0; y < y1; ++y)
+        {
+            const float* row = source.rows[(size_t) y];
+            float* out = buffer.data() + (size_t) (y - y0) * (size_t) w;
+            for (int x = 0; x < w; ++x)
+            {
+                float sum = mask[0] * row[x];
+                for (int i = 1; i < n; ++i)
+                    sum += mask[(size_t) i] * (row[std::max (x - i, 0)] + row[std::min (x + i, w - 1)]);
+                out[x] = sum;
+            }
+        }
         for (int x = 0; x < w; ++x)
         {
             float* out = destination.rows[(size_t) x];
             for (int y = y0; y < y1; ++y)
-            {
-                const float* row = source.rows[(size_t) y];
-                float sum = mask[0] * row[x];
-                for (int i = 1; i < n; ++i)
-                    sum += mask[(size_t) i] * (row[std::max (x - i, 0)] + row[std::min (x + i, w - 1)]);
-                out[y] = sum;
-            }
+                out[y] = buffer[(size_t) (y - y0) * (size_t) w + (size_t) x];
         }
     }
 }
@@ -397,30 +408,45 @@ std::unique_ptr<SegmentUniverse> segmentImage (const RgbImage& image, float sigm
         }
         return forest;
     }
+    // Sums are kept for the roots alone: each root's colour bytes hold its slot until its colour is
+    // known, so no per-pixel table is needed beside the forest.
     struct Sums
     {
         juce::uint64 count = 0, red = 0, green = 0, blue = 0;
     };
-    std::vector<Sums> sums (n);
+    std::vector<Sums> sums;
+    sums.reserve (forest->setCount);
+    for (size_t i = 0; i < n; ++i)
+        if (forest->elements[i].parent == i)
+        {
+            const auto slot = (juce::uint32) sums.size();
+            std::memcpy (forest->elements[i].colour, &slot, sizeof (slot));
+            sums.emplace_back();
+        }
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
         {
-            const size_t i = (size_t) y * (size_t) image.width + (size_t) x;
-            Sums& s = sums[forest->find (i)];
+            juce::uint32 slot;
+            std::memcpy (&slot, forest->elements[forest->find ((size_t) y * (size_t) image.width + (size_t) x)].colour,
+                         sizeof (slot));
+            Sums& sum = sums[slot];
             const juce::uint8* p = image.rows[(size_t) y] + x * 3;
-            ++s.count;
-            s.red += p[0];
-            s.green += p[1];
-            s.blue += p[2];
+            ++sum.count;
+            sum.red += p[0];
+            sum.green += p[1];
+            sum.blue += p[2];
         }
     for (size_t i = 0; i < n; ++i)
-        if (sums[i].count > 0)
+        if (forest->elements[i].parent == i)
         {
             juce::uint8* colour = forest->elements[i].colour;
+            juce::uint32 slot;
+            std::memcpy (&slot, colour, sizeof (slot));
+            const Sums& sum = sums[slot];
             colour[0] = 255;
-            colour[1] = (juce::uint8) (sums[i].red / sums[i].count);
-            colour[2] = (juce::uint8) (sums[i].green / sums[i].count);
-            colour[3] = (juce::uint8) (sums[i].blue / sums[i].count);
+            colour[1] = (juce::uint8) (sum.red / sum.count);
+            colour[2] = (juce::uint8) (sum.green / sum.count);
+            colour[3] = (juce::uint8) (sum.blue / sum.count);
         }
     return forest;
 }
