@@ -231,28 +231,39 @@ void SEEDSRevised::initializeHistograms()
         }
     }
 
+    // The smallest blocks are the most numerous, and their histograms would be most of the memory,
+    // so below the top level they are counted from the pixels when a block is looked at; the next
+    // level up is counted from the pixels directly (each block of a level covers its block-sized
+    // rectangle, the last row and column reaching to the picture's edge, which is what summing its
+    // children gives).
     histograms.assign ((size_t) levels, {});
     pixelCounts.assign ((size_t) levels, {});
+    const auto countFromPixels = [this] (int l, bool withHistograms)
     {
-        const int rows = blockRowsAt (1), columns = blockColumnsAt (1);
-        auto& hist = histograms[0];
-        auto& counts = pixelCounts[0];
-        hist.assign ((size_t) rows * (size_t) columns * (size_t) histogramSize, 0);
+        const int rows = blockRowsAt (l), columns = blockColumnsAt (l);
+        const int bw = blockWidthAt (l), bh = blockHeightAt (l);
+        auto& hist = histograms[(size_t) l - 1];
+        auto& counts = pixelCounts[(size_t) l - 1];
+        if (withHistograms)
+            hist.assign ((size_t) rows * (size_t) columns * (size_t) histogramSize, 0);
         counts.assign ((size_t) rows * (size_t) columns, 0);
         for (int y = 0; y < height; ++y)
         {
-            const int i = std::min (y / minimumBlockHeight, rows - 1);
+            const int i = std::min (y / bh, rows - 1);
             const int* binRow = pixelBins.data() + (size_t) y * (size_t) width;
             for (int x = 0; x < width; ++x)
             {
-                const int j = std::min (x / minimumBlockWidth, columns - 1);
-                const size_t block = (size_t) i * (size_t) columns + (size_t) j;
-                ++hist[block * (size_t) histogramSize + (size_t) binRow[x]];
+                const size_t block = (size_t) i * (size_t) columns + (size_t) std::min (x / bw, columns - 1);
+                if (withHistograms)
+                    ++hist[block * (size_t) histogramSize + (size_t) binRow[x]];
                 ++counts[block];
             }
         }
-    }
-    for (int l = 2; l <= levels; ++l)
+    };
+    countFromPixels (1, levels == 1);
+    if (levels >= 2)
+        countFromPixels (2, true);
+    for (int l = 3; l <= levels; ++l)
     {
         const int rows = blockRowsAt (l), columns = blockColumnsAt (l);
         const int childRows = blockRowsAt (l - 1), childColumns = blockColumnsAt (l - 1);
@@ -280,11 +291,32 @@ void SEEDSRevised::initializeHistograms()
                     }
             }
     }
+    smallBlockHistogram.assign ((size_t) histogramSize, 0);
+    smallBlockRow = smallBlockColumn = -1;
     histogramsReady = true;
 }
 
 int* SEEDSRevised::blockHistogram (int row, int column) noexcept
 {
+    if (level == 1 && histograms[0].empty())
+    {
+        // A block's pixels never change bins, so the last block counted stays valid.
+        if (row != smallBlockRow || column != smallBlockColumn)
+        {
+            std::fill (smallBlockHistogram.begin(), smallBlockHistogram.end(), 0);
+            const int yEnd = row == blockRows - 1 ? height : (row + 1) * minimumBlockHeight;
+            const int xEnd = column == blockColumns - 1 ? width : (column + 1) * minimumBlockWidth;
+            for (int y = row * minimumBlockHeight; y < yEnd; ++y)
+            {
+                const int* binRow = pixelBins.data() + (size_t) y * (size_t) width;
+                for (int x = column * minimumBlockWidth; x < xEnd; ++x)
+                    ++smallBlockHistogram[(size_t) binRow[x]];
+            }
+            smallBlockRow = row;
+            smallBlockColumn = column;
+        }
+        return smallBlockHistogram.data();
+    }
     const size_t block = (size_t) row * (size_t) blockColumns + (size_t) column;
     return histograms[(size_t) level - 1].data() + block * (size_t) histogramSize;
 }

@@ -117,6 +117,9 @@ protected:
     int histogramSize = 0;
     std::vector<int> pixelBins;
     bool histogramsReady = false;
+    // The histogram of the smallest block last looked at (those are not stored), and its cell.
+    std::vector<int> smallBlockHistogram;
+    int smallBlockRow = -1, smallBlockColumn = -1;
     std::vector<juce::uint8> checks;
 
 private:
