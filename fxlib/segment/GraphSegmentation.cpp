@@ -44,12 +44,12 @@ float floatFromOrderedKey (juce::uint32 key) noexcept
 
 // Sorts words by their high 32 bits; words of equal high halves keep their order. A least-significant-
 // digit radix sort is stable by construction and linear in the count.
-void radixSortByHighHalf (std::vector<juce::uint64>& words)
+void radixSortByHighHalf (LargeBlockVector<juce::uint64>& words)
 {
     const size_t count = words.size();
     if (count < 2)
         return;
-    std::vector<juce::uint64> scratch (count);
+    LargeBlockVector<juce::uint64> scratch (count);
     constexpr int digitBits = 11;
     constexpr size_t digits = (size_t) 1 << digitBits;
     std::vector<size_t> starts (digits + 1);
@@ -81,7 +81,7 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
                           [] (const SegmentEdge& x, const SegmentEdge& y) { return x.weight < y.weight; });
         return;
     }
-    std::vector<juce::uint64> words (count);
+    LargeBlockVector<juce::uint64> words (count);
     for (size_t i = 0; i < count; ++i)
         words[i] = ((juce::uint64) orderedFloatKey (edges[i].weight) << 32) | (juce::uint64) i;
     radixSortByHighHalf (words);
@@ -111,7 +111,7 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
 template <typename EdgeAt>
 void mergeAlongEdges (SegmentUniverse& forest, size_t edgeCount, float k, EdgeAt edgeAt)
 {
-    std::vector<float> threshold (forest.elementCount, k);
+    LargeBlockVector<float> threshold (forest.elementCount, k);
     for (size_t i = 0; i < edgeCount; ++i)
     {
         float weight;
@@ -136,10 +136,10 @@ static_assert (sxMaxImagePixels * 4 <= ((juce::int64) 1 << 32), "an edge number 
 
 // The edges of the smoothed planes, each pixel to (x+1, y), (x, y+1), (x+1, y+1), (x+1, y-1) where
 // those exist, in that order.
-std::vector<juce::uint64> buildEdgeWords (const FloatChannel& r, const FloatChannel& g, const FloatChannel& b)
+LargeBlockVector<juce::uint64> buildEdgeWords (const FloatChannel& r, const FloatChannel& g, const FloatChannel& b)
 {
     const int w = r.width, h = r.height;
-    std::vector<juce::uint64> words;
+    LargeBlockVector<juce::uint64> words;
     words.reserve ((size_t) w * (size_t) h * 4);
     const auto add = [&] (int x1, int y1, int x2, int y2, juce::uint64 direction)
     {

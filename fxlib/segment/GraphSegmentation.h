@@ -13,6 +13,7 @@
 //
 // Random colours come from this thread's classic C generator (crtRand), palette picks from this
 // thread's seeded sequence (nextGlobalRandomFloat); both in imagecore/pixels/SeededRandom.h.
+#include "fxlib/segment/LargeBlockAllocator.h"
 #include "imagecore/pixels/SxImage.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -68,7 +69,7 @@ public:
     // Merges the sets of two roots by rank.
     void join (size_t x, size_t y) noexcept;
 
-    std::vector<SegmentElement> elements;
+    LargeBlockVector<SegmentElement> elements;
     size_t setCount = 0;
     size_t elementCount = 0;
 };
