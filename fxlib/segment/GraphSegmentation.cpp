@@ -10,16 +10,15 @@ namespace
 {
 // Rows of valuesPerPixel values for a width x height picture of an allowed size.
 template <typename T>
-void allocateRows (std::unique_ptr<T[]>& data, std::vector<T*>& rows, int width, int height, size_t valuesPerPixel,
-                   bool zeroFill)
+void allocateRows (LargeBlockVector<T>& data, std::vector<T*>& rows, int width, int height, size_t valuesPerPixel)
 {
     if (! sxImageSizeIsAllowed (width, height))
         throw std::bad_alloc();
-    const size_t rowLength = (size_t) width * valuesPerPixel, count = rowLength * (size_t) height;
-    data.reset (zeroFill ? new T[count]() : new T[count]);
+    const size_t rowLength = (size_t) width * valuesPerPixel;
+    data.assign (rowLength * (size_t) height, T());
     rows.resize ((size_t) height);
     for (size_t y = 0; y < (size_t) height; ++y)
-        rows[y] = data.get() + y * rowLength;
+        rows[y] = data.data() + y * rowLength;
 }
 
 // A float's bits turned into an unsigned key with the same order (negative values flipped whole,
@@ -260,14 +259,16 @@ FloatChannel::FloatChannel (int w, int h, bool zeroFill)
     : width (w)
     , height (h)
 {
-    allocateRows (data, rows, w, h, 1, zeroFill);
+    juce::ignoreUnused (zeroFill);
+    allocateRows (data, rows, w, h, 1);
 }
 
 RgbImage::RgbImage (int w, int h, bool zeroFill)
     : width (w)
     , height (h)
 {
-    allocateRows (data, rows, w, h, 3, zeroFill);
+    juce::ignoreUnused (zeroFill);
+    allocateRows (data, rows, w, h, 3);
 }
 
 std::unique_ptr<FloatChannel> FloatChannel::smooth (float sigma) const

@@ -20,12 +20,12 @@
 #include <vector>
 
 // A float plane with row pointers; rows are packed. Throws std::bad_alloc for a size that is not
-// an allowed image size.
+// an allowed image size. The values start at 0 whether or not zero-filling is asked for.
 struct FloatChannel
 {
     FloatChannel (int width, int height, bool zeroFill);
 
-    std::unique_ptr<float[]> data;
+    LargeBlockVector<float> data;
     std::vector<float*> rows;
     int width = 0, height = 0;
 
@@ -38,7 +38,7 @@ struct RgbImage
 {
     RgbImage (int width, int height, bool zeroFill);
 
-    std::unique_ptr<juce::uint8[]> data;
+    LargeBlockVector<juce::uint8> data;
     std::vector<juce::uint8*> rows;
     int width = 0, height = 0;
 };
