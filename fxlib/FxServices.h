@@ -18,9 +18,8 @@
 //   the two-valued band of a mask's byte levels         SxImageAlphaByte::thresholdBand
 //       (never rangeMask)
 // Callers that need them include the owner's header (the blend tables and ramps:
-// fxlib/sketch/BlendTables.h; the band: fxlib/FxColourMasks.h); nothing here forwards to them.
-// fxlib/sketch/BlendTables.h; the watershed is a member declared in SxImage.h and defined in
-// fxlib/cimg/CImgFilters.cpp); nothing here forwards to them.
+// fxlib/sketch/BlendTables.h; the band: fxlib/FxColourMasks.h; the watershed is a member declared
+// in SxImage.h and defined in fxlib/cimg/CImgFilters.cpp); nothing here forwards to them.
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/FloatPlane.h"

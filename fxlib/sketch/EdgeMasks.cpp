@@ -61,13 +61,6 @@ juce::Point<int> workingSizeFor (int width, int height, int n) noexcept
     const float k = (float) (int) (box.right - box.left + 1.0f) / (float) width;
     return { std::max (1, (int) ((float) width * k)), std::max (1, (int) ((float) height * k)) };
 }
-
-void rangeMask (SxImageAlphaByte& mask, int low, int high, juce::uint8 value) noexcept
-{
-    const size_t n = (size_t) mask.width * (size_t) mask.height;
-    for (size_t i = 0; i < n; ++i)
-        mask.pixels[i] = low <= mask.pixels[i] && mask.pixels[i] < high ? value : (juce::uint8) (255 - value);
-}
 } // namespace edgemaskinternal
 
 void sobelEdgesAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination)
@@ -119,7 +112,7 @@ void edgeSketchMask (SxImageAlphaByte& source, SxImageAlphaByte& destination, fl
     if (darkAmount > 0.0f)
     {
         dark = std::make_unique<SxImageAlphaByte> (source);
-        edgemaskinternal::rangeMask (*dark, 0, (int) (darkAmount * 27.0f), 255);
+        dark->thresholdBand (0, (int) (darkAmount * 27.0f), 255);
         gaussianBlurAlpha (*dark, (double) (scale * 1.75f));
     }
     medianFilterAlpha (source, destination, (int) ((smoothing * 9.0f + 3.0f) * scale));

@@ -42,7 +42,4 @@ namespace edgemaskinternal
 {
 // The width and height of the working picture for a w x h picture and working size n.
 juce::Point<int> workingSizeFor (int width, int height, int n) noexcept;
-// Every byte v becomes value when low <= v < high, otherwise 255 - value.
-// To be replaced by SxImageAlphaByte::thresholdBand when that arrives in the pixel core.
-void rangeMask (SxImageAlphaByte& mask, int low, int high, juce::uint8 value) noexcept;
 } // namespace edgemaskinternal

@@ -171,17 +171,8 @@ TEST (EdgeMasks, FadeByScalesAndClamps)
     }
 }
 
-TEST (EdgeMasks, RangeMaskAndWorkingSize)
+TEST (EdgeMasks, WorkingSize)
 {
-    SxImageAlphaByte mask (4, 1);
-    const juce::uint8 bytes[] = { 0, 26, 27, 255 };
-    std::memcpy (mask.pixels, bytes, 4);
-    edgemaskinternal::rangeMask (mask, 0, 27, 255);
-    EXPECT_EQ (mask.pixels[0], 255);
-    EXPECT_EQ (mask.pixels[1], 255);
-    EXPECT_EQ (mask.pixels[2], 0);
-    EXPECT_EQ (mask.pixels[3], 0);
-
     // (0, 0, 1999, 999) fitted into (0, 0, 499, 499) is 500 wide, so k = 0.25.
     EXPECT_EQ (edgemaskinternal::workingSizeFor (2000, 1000, 500), juce::Point<int> (500, 250));
     EXPECT_EQ (edgemaskinternal::workingSizeFor (100, 400, 200), juce::Point<int> (50, 200));
