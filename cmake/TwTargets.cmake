@@ -67,6 +67,8 @@ function(tw_test_suite folder)
   tw_test_code(${_name})
   tw_unity(${_name})
   add_dependencies(tw_tests ${_name})
+  # Tests that want a photograph open the build's sample (generated/TwSamplePhoto.h).
+  add_dependencies(${_name} tw_sample_photo)
   set(_env "TW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
   if(TW_SANITIZE)
     # Instrumented, each program runs its tests in one process: starting an instrumented program

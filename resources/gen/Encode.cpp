@@ -90,6 +90,39 @@ Bytes encodeImageJpeg (const juce::Image& image, int quality)
     return encodeRgbJpeg (rgb.data(), w, h, quality);
 }
 
+Bytes encodeRgbPhotoPng (const uint8_t* rgb, int width, int height)
+{
+    const size_t stride = (size_t) width * 3;
+    Bytes filtered ((size_t) height * (stride + 1));
+    for (size_t y = 0; y < (size_t) height; ++y)
+    {
+        const uint8_t* cur = rgb + y * stride;
+        const uint8_t* prev = y > 0 ? cur - stride : nullptr;
+        uint8_t* d = &filtered[y * (stride + 1)];
+        *d++ = 4;
+        for (size_t i = 0; i < stride; ++i)
+        {
+            const int a = i >= 3 ? cur[i - 3] : 0, b = prev != nullptr ? prev[i] : 0;
+            const int c = prev != nullptr && i >= 3 ? prev[i - 3] : 0;
+            d[i] = (uint8_t) (cur[i] - paeth (a, b, c));
+        }
+    }
+    uLongf zsize = compressBound ((uLong) filtered.size());
+    Bytes z (zsize);
+    compress2 (z.data(), &zsize, filtered.data(), (uLong) filtered.size(), 3);
+    z.resize (zsize);
+
+    Bytes out { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    Bytes ihdr;
+    put32 (ihdr, (uint32_t) width);
+    put32 (ihdr, (uint32_t) height);
+    ihdr.insert (ihdr.end(), { 8, 2, 0, 0, 0 }); // 8 bits, RGB, deflate, no interlace
+    putChunk (out, "IHDR", ihdr);
+    putChunk (out, "IDAT", z);
+    putChunk (out, "IEND", {});
+    return out;
+}
+
 Bytes encodePng (const juce::Image& image, size_t padTo)
 {
     const int w = image.getWidth(), h = image.getHeight();

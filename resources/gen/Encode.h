@@ -21,6 +21,11 @@ Bytes encodeRgbJpeg (const uint8_t* rgb, int width, int height, int quality);
 // file to exactly padTo bytes (decoders skip such chunks).
 Bytes encodePng (const juce::Image& image, size_t padTo = 0);
 
+// width*height*3 RGB bytes -> PNG for a large photograph: one filter (Paeth) for every row and a
+// fast zlib level, a quarter of the time of a searched filter and level 9 for a few per cent more
+// bytes.
+Bytes encodeRgbPhotoPng (const uint8_t* rgb, int width, int height);
+
 // JPEG of a JUCE image (RGB), for the few interface images and preset thumbnails that are JPEGs.
 Bytes encodeImageJpeg (const juce::Image& image, int quality);
 } // namespace twgen

@@ -25,6 +25,7 @@
 #include "imagecore/pixels/SxPropertySet.h"
 #include "imagecore/resources/SxResourcePack.h"
 #include "resources/gen/GeneratedTables.h"
+#include "TwSamplePhoto.h"
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -38,7 +39,7 @@ constexpr int thumbnailSize = 200;
 constexpr float thumbnailQuality = 0.88f; // of every JPEG the tool writes
 // Every render starts the random sequence here, so the factory data never changes between builds.
 constexpr int renderSeed = 20261212;
-const char* const defaultSample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png";
+const char* const defaultSample = TW_SAMPLE_PHOTO_PNG;
 
 // A fixed seed per preset, so the factory data never changes between builds.
 int presetSeed (const juce::String& typeName, int number)
@@ -46,21 +47,15 @@ int presetSeed (const juce::String& typeName, int number)
     return (int) (typeName.hashCode() & 0x7fffffff) ^ (number * 7919);
 }
 
-// The photograph, or a drawn stand-in when it cannot be read.
+// The photograph; null (and said why) when it cannot be read: factory thumbnails of anything
+// else would be compiled in as if they were right.
 std::unique_ptr<SxImageRgbaBytes> loadPhoto (const juce::String& path)
 {
-    juce::Image image = tw::loadImageFrom (juce::File (path));
+    const juce::Image image = tw::loadImageFrom (juce::File (path));
     if (! image.isValid())
     {
-        image = juce::Image (juce::Image::ARGB, 451, 300, true);
-        juce::Graphics g (image);
-        g.setGradientFill (
-            juce::ColourGradient (juce::Colour (0xff3a6ea5), 0, 0, juce::Colour (0xffe8c27a), 0, 300, false));
-        g.fillAll();
-        g.setColour (juce::Colour (0xff2b3a1f));
-        g.fillEllipse (60, 120, 220, 220);
-        g.setColour (juce::Colour (0xffd0d8e0));
-        g.fillRect (260, 90, 120, 160);
+        std::cerr << "tw_look_tool: cannot read the photograph " << path << "\n";
+        return nullptr;
     }
     return std::unique_ptr<SxImageRgbaBytes> (SxImageRgbaBytes::createFromJuceImage (image));
 }
@@ -223,6 +218,8 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
     }
     folder.createDirectory();
     auto photo = loadPhoto (photoPath);
+    if (photo == nullptr)
+        return 1;
     const auto thumbs = renderPresetThumbnails (*photo);
 
     const juce::String blobSymbol = "tw_preset_blob";
@@ -276,6 +273,8 @@ int writeBundles (const juce::File& folder, const juce::String& photoPath)
 int writeThumbnails (const juce::File& folder, const juce::String& photoPath)
 {
     auto photo = loadPhoto (photoPath);
+    if (photo == nullptr)
+        return 1;
     folder.createDirectory();
     for (auto& t : renderPresetThumbnails (*photo))
         if (! writeImage (t.image, folder.getChildFile (t.name + ".jpg")))
@@ -297,6 +296,8 @@ int writeSheets (const juce::File& folder, const juce::StringArray& photos)
         for (int row = 0; row < photos.size(); ++row)
         {
             auto photo = loadPhoto (photos[row]);
+            if (photo == nullptr)
+                return 1;
             auto working = fitted (*photo, 1301, 975);
             const float scale = (float) working->width / (float) photo->width;
             auto draw = [&] (int column, SxImageRgbaBytes& image, const juce::String& title)
@@ -325,6 +326,8 @@ int writeSheets (const juce::File& folder, const juce::StringArray& photos)
 
     // Every preset as its thumbnail.
     auto photo = loadPhoto (photos[0]);
+    if (photo == nullptr)
+        return 1;
     const auto thumbs = renderPresetThumbnails (*photo);
     const int t = 150, columns = 20;
     const int rows = ((int) thumbs.size() + columns - 1) / columns;
