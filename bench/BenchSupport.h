@@ -4,12 +4,15 @@
 // from its output and replayed as the manual time of a benchmark.
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
+#include "TwSamplePhoto.h"
 
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,33 +22,36 @@ namespace benchsupport
 // Peer case name -> milliseconds of each repetition.
 using PeerTimes = std::map<juce::String, std::vector<double>>;
 
-// The benchmarks' default photograph (python3-skimage's public-domain sample).
-inline const char* const samplePhotoPath = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+// The benchmarks' default photograph: the build's sample (1500 x 1000), enlarged to the sizes
+// measured, as a small camera picture would be.
+inline const char* const samplePhotoPath = TW_SAMPLE_PHOTO_PNG;
 
-// Draws the sample photograph over the whole of photo, enlarged smoothly; false (nothing drawn)
-// when it cannot be read.
-inline bool drawSamplePhotograph (juce::Image& photo)
+// The photograph at path. A benchmark of some other picture would report figures that compare
+// with nothing, so a photograph that cannot be read ends the program.
+inline juce::Image loadPhotograph (const juce::String& path)
 {
-    const auto sample = tw::loadImageFrom (juce::File (samplePhotoPath));
-    if (! sample.isValid())
-        return false;
+    auto image = tw::loadImageFrom (juce::File (path));
+    if (! image.isValid())
+    {
+        std::fprintf (stderr, "cannot read the photograph %s\n", path.toRawUTF8());
+        std::exit (1);
+    }
+    return image;
+}
+
+// Draws the sample photograph over the whole of photo, enlarged smoothly.
+inline void drawSamplePhotograph (juce::Image& photo)
+{
+    const auto sample = loadPhotograph (samplePhotoPath);
     juce::Graphics g (photo);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (sample, photo.getBounds().toFloat());
-    return true;
 }
 
-// The photograph at path stretched to width x height (a drawn stand-in when it cannot be read).
+// The photograph at path stretched to width x height.
 inline std::unique_ptr<SxImageRgbaBytes> stretchedPhotograph (const juce::String& path, int width, int height)
 {
-    juce::Image image = tw::loadImageFrom (juce::File (path));
-    if (! image.isValid())
-    {
-        image = juce::Image (juce::Image::ARGB, 400, 300, true);
-        juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkred, 0, 0, juce::Colours::wheat, 400, 300, false));
-        g.fillAll();
-    }
+    const juce::Image image = loadPhotograph (path);
     std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (image));
     auto out = std::make_unique<SxImageRgbaBytes> (width, height);
     out->resampleFrom (*source, source->getBounds(), out->getBounds(), 1);
@@ -173,18 +179,12 @@ inline juce::MemoryBlock exifOrientationBlock (int orientation)
     return out.getMemoryBlock();
 }
 
-// An RGB photograph of the given size (the sample photograph stretched, or a gradient where it
-// is missing) with a little grain, as camera files have.
+// An RGB photograph of the given size (the sample photograph stretched) with a little grain, as
+// camera files have.
 inline juce::Image grainyPhotograph (int width, int height)
 {
     juce::Image photo (juce::Image::RGB, width, height, true);
-    if (! drawSamplePhotograph (photo))
-    {
-        juce::Graphics g (photo);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                 (float) width, (float) height, false));
-        g.fillAll();
-    }
+    drawSamplePhotograph (photo);
     addGrain (photo);
     return photo;
 }

@@ -4,7 +4,7 @@
 // can be read off. Peak resident memory of the process is reported with every result; run one
 // look at a time (--benchmark_filter) to read a look's own peak.
 //
-//   build/bench/bench_grunge_looks [photo]     (default: a photograph from python3-skimage)
+//   build/bench/bench_grunge_looks [photo]     (default: the build's sample photograph)
 #include "bench/BenchSupport.h"
 #include "effects/GrungeLooks.h"
 #include "imagecore/pixels/SeededRandom.h"

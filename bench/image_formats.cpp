@@ -1,9 +1,8 @@
 // JPEG decode and encode of a 12-megapixel photograph through our own format, beside OpenCV's
 // imread and imwrite of the same file measured in the same run (through /usr/bin/python3).
 //
-// The photograph is a public-domain picture from python3-skimage enlarged to 4000 x 3000 with
-// a fine deterministic grain, so that it compresses like a camera file; without skimage a
-// synthetic scene of the same size stands in.
+// The photograph is the build's sample photograph enlarged to 4000 x 3000 with a fine
+// deterministic grain, so that it compresses like a camera file.
 #include <benchmark/benchmark.h>
 
 #include <JuceHeader.h>
@@ -35,18 +34,7 @@ juce::File workFolder()
 juce::Image makePhotograph()
 {
     juce::Image photo (juce::Image::RGB, photoWidth, photoHeight, true);
-    if (! benchsupport::drawSamplePhotograph (photo))
-    {
-        juce::Graphics g (photo);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslateblue, 0, 0, juce::Colours::orange,
-                                                 (float) photoWidth, (float) photoHeight, false));
-        g.fillAll();
-        for (int i = 0; i < 400; ++i)
-        {
-            g.setColour (juce::Colour::fromHSV ((float) (i % 37) / 37.0f, 0.6f, 0.8f, 0.5f));
-            g.fillEllipse ((float) ((i * 7919) % photoWidth), (float) ((i * 104729) % photoHeight), 180.0f, 120.0f);
-        }
-    }
+    benchsupport::drawSamplePhotograph (photo);
     benchsupport::addGrain (photo);
     return photo;
 }

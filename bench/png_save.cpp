@@ -37,13 +37,7 @@ const juce::Image& render()
     static const juce::Image image = []
     {
         juce::Image photo (juce::Image::RGB, width, height, true);
-        if (! benchsupport::drawSamplePhotograph (photo))
-        {
-            juce::Graphics g (photo);
-            g.setGradientFill (juce::ColourGradient (juce::Colours::darkolivegreen, 0.0f, 0.0f, juce::Colours::wheat,
-                                                     (float) width, (float) height, false));
-            g.fillAll();
-        }
+        benchsupport::drawSamplePhotograph (photo);
         benchsupport::addGrain (photo);
         return photo.convertedToFormat (juce::Image::ARGB);
     }();

@@ -50,8 +50,11 @@ def one_start(app, config, runtime, args):
 def main():
     app = sys.argv[1] if len(sys.argv) > 1 else "build/app/Tarnishworks"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    sample = "/usr/lib/python3/dist-packages/skimage/data/chelsea.png"
-    args = [sample] if os.path.exists(sample) else []
+    # The build's sample photograph, in generated/ of the build that made the program.
+    sample = os.path.join(os.path.dirname(os.path.abspath(app)), "..", "generated", "sample-photo.jpg")
+    if not os.path.exists(sample):
+        sys.exit("no sample photograph at %s: build the program first" % sample)
+    args = [sample]
     if not os.environ.get("DISPLAY"):
         sys.exit("needs a display: run under xvfb-run")
 

@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCH=OFF
-SAMPLE="${1:-/usr/lib/python3/dist-packages/skimage/data/chelsea.png}"
+# The sample photograph is drawn by the build (resources/gen/SamplePhoto.h).
+SAMPLE="${1:-build/generated/sample-photo.jpg}"
 APP="build/app/Tarnishworks"
 if [ ! -x "$APP" ]; then
   echo "The application target is not built yet; libraries built into ./build."

@@ -12,6 +12,7 @@
 #include "panels/PresetManagerCategory.h"
 #include "panels/PresetSegmentController.h"
 #include "toolkit/SxTabs.h"
+#include "TwSamplePhoto.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,23 +48,14 @@ public:
             addEffectToGroup (prototype);
         }
     }
-    // The sample photograph of the Debian package when it is installed (else a gradient),
-    // stretched to w x h and opened as a fresh project.
+    // The sample photograph stretched to w x h and opened as a fresh project.
     void openPhoto (int w, int h)
     {
         std::unique_ptr<SxImageRgbaBytes> photo (SxImageRgbaBytes::create (w, h));
-        const auto sample = tw::loadImageFrom (juce::File ("/usr/lib/python3/dist-packages/skimage/data/coffee.png"));
-        if (sample.isValid())
-        {
-            std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (sample));
-            photo->resampleFrom (*source, source->getBounds(), photo->getBounds(), 1);
-        }
-        else
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    photo->setPixel (0xffu | ((juce::uint32) (x * 255 / w) << 8) |
-                                         ((juce::uint32) (y * 255 / h) << 16) | (90u << 24),
-                                     x, y);
+        const auto sample = tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG));
+        ASSERT_TRUE (sample.isValid()) << TW_SAMPLE_PHOTO_PNG;
+        std::unique_ptr<SxImageRgbaBytes> source (SxImageRgbaBytes::createFromJuceImage (sample));
+        photo->resampleFrom (*source, source->getBounds(), photo->getBounds(), 1);
         finishOriginalCopy(); // the worker may still be copying the photo being replaced
         sourceImage = std::move (photo);
         startFreshProject (false);

@@ -1,6 +1,7 @@
 #include "FxDemo.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/resources/ImagesByName.h"
+#include "TwSamplePhoto.h"
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -21,20 +22,6 @@ std::unique_ptr<SxImageRgbaBytes> loadPhoto (const juce::File& file)
     for (int i = 0; i < photo->width * photo->height; ++i)
         photo->pixels[i] |= 0xffu;
     return photo;
-}
-
-// Stands in when the sample photograph is not installed: soft colour gradients and a few shapes.
-std::unique_ptr<SxImageRgbaBytes> syntheticPhoto()
-{
-    auto picture = std::make_unique<SxImageRgbaBytes> (demoWidth, 200);
-    for (int y = 0; y < picture->height; ++y)
-        for (int x = 0; x < picture->width; ++x)
-        {
-            const int r = x * 255 / demoWidth, g = y * 255 / 200, b = ((x / 25 + y / 25) % 2) ? 200 : 60;
-            picture->setPixel (0xffu | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24), x,
-                               y);
-        }
-    return picture;
 }
 
 juce::Image toOpaqueImage (const SxImageRgbaBytes& picture)
@@ -58,7 +45,7 @@ juce::Image toOpaqueImage (const SxImageRgbaBytes& picture)
 int run (const juce::StringArray& args)
 {
     juce::File sheetFile;
-    juce::File photoFile ("/usr/lib/python3/dist-packages/skimage/data/chelsea.png");
+    juce::File photoFile (TW_SAMPLE_PHOTO_PNG);
     bool sheet = false, check = false;
     for (int i = 0; i < args.size(); ++i)
     {
@@ -85,9 +72,8 @@ int run (const juce::StringArray& args)
     auto photo = loadPhoto (photoFile);
     if (photo == nullptr)
     {
-        std::fprintf (stderr, "tw_fxdemo: cannot read %s; using a drawn picture instead\n",
-                      photoFile.getFullPathName().toRawUTF8());
-        photo = syntheticPhoto();
+        std::fprintf (stderr, "tw_fxdemo: cannot read %s\n", photoFile.getFullPathName().toRawUTF8());
+        return 1;
     }
 
     FxDemoRegistry registry;

@@ -2,6 +2,7 @@
 // and row conversion, and the recursive Gaussian's coefficients.
 #include "fxlib/FxFilterBlocks.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "TwSamplePhoto.h"
 #include <gtest/gtest.h>
 #include <JuceHeader.h>
 #include <algorithm>
@@ -53,7 +54,7 @@ juce::uint32 bruteMedian (const SxImageRgbaBytes& image, int x, int y, int r)
 bool writeOpenCvMedians (const juce::File& folder, const std::vector<int>& radii)
 {
     const juce::File python ("/usr/bin/python3");
-    const juce::File photo ("/usr/lib/python3/dist-packages/skimage/data/coffee.png");
+    const juce::File photo (TW_SAMPLE_PHOTO_PNG);
     if (! python.existsAsFile() || ! photo.existsAsFile())
         return false;
     const juce::String script = "import sys, cv2\n"

@@ -57,17 +57,15 @@ start_app() {
   APP_PID=$!
 }
 
-# A test photo: the sample cat scaled to exactly WxH, else a seeded fractal; more convert
-# options (resolution, quality) may follow.
+# A test photo: the build's sample photograph (generated/ of the build that made $APP) scaled to
+# exactly WxH; more convert options (resolution, quality) may follow.
 make_photo() { # file WxH [convert options...]
   local file="$1" size="$2"
   shift 2
-  local sample=/usr/lib/python3/dist-packages/skimage/data/chelsea.png
-  if [ -f "$sample" ]; then
-    convert "$sample" -scale "${size}!" "$@" "$file"
-  else
-    convert -size "$size" plasma:fractal -seed 7 "$@" "$file"
-  fi
+  local sample
+  sample="$(dirname "$(readlink -f "$APP")")/../generated/sample-photo.png"
+  [ -f "$sample" ] || fail "no sample photograph at $sample"
+  convert "$sample" -scale "${size}!" "$@" "$file"
 }
 
 # --- Waiting -----------------------------------------------------------------------------------

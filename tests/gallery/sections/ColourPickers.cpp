@@ -6,6 +6,7 @@
 #include "toolkit/SxColorChipRows.h"
 #include "toolkit/SxColorPicker.h"
 #include "toolkit/SxSlider.h"
+#include "TwSamplePhoto.h"
 
 namespace
 {
@@ -139,26 +140,10 @@ TW_GALLERY_SECTION ("Colour chip rows: one, compact, two, with textures, label p
 
 namespace
 {
-// A photograph for the eyedropper scene: a sample photo from the system when there is one, else a
-// picture drawn here.
+// A photograph for the eyedropper scene: the build's sample photograph.
 juce::Image galleryPhoto()
 {
-    for (auto path : { "/usr/lib/python3/dist-packages/skimage/data/coffee.png",
-                       "/usr/lib/python3/dist-packages/skimage/data/chelsea.png" })
-    {
-        const juce::File f (path);
-        if (f.existsAsFile())
-            if (auto image = tw::loadImageFrom (f); image.isValid())
-                return image;
-    }
-    juce::Image image (juce::Image::ARGB, 480, 320, true);
-    juce::Graphics g (image);
-    g.setGradientFill (
-        juce::ColourGradient (juce::Colour (40, 70, 120), 0, 0, juce::Colour (230, 160, 70), 480, 320, false));
-    g.fillAll();
-    g.setColour (juce::Colour (200, 60, 50));
-    g.fillEllipse (150, 90, 180, 140);
-    return image;
+    return tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG));
 }
 
 // The eyedropper's stage: the view shows the photo, the chip sits in a bar above it, and the open
