@@ -170,8 +170,16 @@ void SxPopoverComboBox::buttonClicked (juce::Button* button)
     closeCallOut();
 }
 
-void SxPopoverComboBox::controlChanged (juce::Component*)
+void SxPopoverComboBox::controlChanged (juce::Component* sender)
 {
+    // The user dismissed the call-out (Escape, a release outside): it has left the modal state and
+    // hidden itself, and is ours to delete. Kept, it would make every later showPopover think the
+    // list is still open, and the button that opens it would do nothing from then on.
+    if (sender != nullptr && sender == callOut)
+    {
+        callOut = nullptr;
+        delete sender; // takes the list out of the box without deleting it
+    }
     if (callback != nullptr)
         callback->popoverControlChanged (this);
 }

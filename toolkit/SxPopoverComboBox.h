@@ -46,7 +46,8 @@ public:
     virtual void setItemEnabled (const juce::String& text, bool enabled);
 
     void buttonClicked (juce::Button* button) override;
-    // From the call-out when the user dismissed it.
+    // From the call-out when the user dismissed it: the call-out is deleted (the next showPopover
+    // opens a new one) and the owner is told.
     void controlChanged (juce::Component* sender) override;
 
     // Height of the visible list for the current entries.

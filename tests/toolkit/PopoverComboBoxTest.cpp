@@ -2,6 +2,7 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxPopoverComboBox.h"
 #include "toolkit/SxScroller.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -132,14 +133,55 @@ TEST (SxPopoverComboBox, EscapeDismissesItOnceAndTellsTheOwner)
     PopupTestHost host (true);
     OpenPopover p (host, { "Save Image", "Save Project" });
     p.combo->showPopover (&p.target);
+    juce::Component::SafePointer<juce::Component> box (p.combo->callOut);
     EXPECT_TRUE (host.key (juce::KeyPress::escapeKey));
     EXPECT_EQ (p.owner.dismissals, 1);
     EXPECT_TRUE (p.owner.chosen.empty());
-    ASSERT_NE (p.combo->callOut, nullptr);
-    EXPECT_FALSE (p.combo->callOut->isVisible());
-    EXPECT_FALSE (p.combo->callOut->isCurrentlyModal (false));
-    p.combo->callOut->dismiss();
-    EXPECT_EQ (p.owner.dismissals, 1);
+    EXPECT_EQ (box, nullptr) << "the dismissed call-out is deleted";
+    EXPECT_EQ (p.combo->callOut, nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// However the list was dismissed, the button that opens it opens it again (a call-out kept after
+// its dismissal made every later opening do nothing).
+TEST (SxPopoverComboBox, OpensAgainAfterEachWayOfDismissingIt)
+{
+    if (! PopupTestHost::hasDisplay())
+        GTEST_SKIP() << "needs a window on a display (the test script runs under Xvfb)";
+    struct Case
+    {
+        const char* how;
+        std::function<void (PopupTestHost&, SxCallOutBox&)> dismiss;
+    };
+    const std::vector<Case> cases {
+        { "Escape", [] (PopupTestHost& host, SxCallOutBox&) { EXPECT_TRUE (host.key (juce::KeyPress::escapeKey)); } },
+        { "a release outside",
+          [] (PopupTestHost& host, SxCallOutBox& box)
+          {
+              const juce::Point<float> outside (50.0f, 50.0f); // over the blocked strip behind
+              host.press (outside);
+              host.release (outside);
+              EXPECT_TRUE (box.dismissIfBlockedPressEnded()); // what the release watcher does next
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        PopupTestHost host (true);
+        OpenPopover p (host, { "Open Image", "Open Project" });
+        p.combo->showPopover (&p.target);
+        ASSERT_NE (p.combo->callOut, nullptr);
+        c.dismiss (host, *p.combo->callOut);
+        ASSERT_EQ (p.owner.dismissals, 1);
+
+        p.combo->showPopover (&p.target);
+        ASSERT_NE (p.combo->callOut, nullptr);
+        EXPECT_TRUE (p.combo->callOut->isShowing());
+        EXPECT_TRUE (p.combo->callOut->isCurrentlyModal (false));
+        host.click (p.row (host, 1));
+        EXPECT_EQ (p.owner.chosen, (std::vector<int> { 1 }));
+        EXPECT_EQ (p.combo->callOut, nullptr);
+    }
 }
 
 TEST (SxPopoverComboBox, VerticalOnlyOpensBelowOrAboveATargetAtTheRightEdge)
