@@ -26,10 +26,14 @@ juce::String word (const juce::String& text)
     return text.isEmpty() ? juce::String ("-") : text.replaceCharacter (' ', '_');
 }
 
-// The menu bar carries no name of its own; the map gives it one.
+// The menu bar carries no name of its own; the map gives it one. The caller passes a window that
+// shows, so a component shows when it and every parent up to the window are visible: the test
+// walks down with isVisible. isShowing would ask the display server about the window once for
+// every component (a round trip each), which on a loaded machine held the message thread for
+// seconds at every map and delayed the clicks the walkthroughs wait on.
 void describeTree (juce::Component& c, juce::String& out)
 {
-    if (! c.isShowing())
+    if (! c.isVisible())
         return;
     auto name = c.getName();
     if (name.isEmpty() && dynamic_cast<juce::MenuBarComponent*> (&c) != nullptr)
@@ -102,7 +106,8 @@ juce::String UiProbe::describe() const
         << " undo " << frame.undoStack.currentIndex << " effect "
         << word (effect != nullptr ? effect->getTypeName() : juce::String()) << " focus "
         << word (focused != nullptr ? focused->getName() : juce::String()) << '\n';
-    describeTree (*window, out);
+    if (window->isShowing())
+        describeTree (*window, out);
     // Pop-up menus and dialogs are windows of their own.
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
