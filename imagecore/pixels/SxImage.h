@@ -738,6 +738,16 @@ public:
     void susanEdgeLines();
 
     //==========================================================================
+    // Defined by the geometry library (geometry/paths/MaskTracing.cpp).
+    // Smooths the jagged edges of this mask into destination: the mask thresholded as the tracing
+    // functions do (lo = -1: 76 and above; else lo <= v <= hi), its outermost rows and columns
+    // always background, traced with potracelib (speckles of at most turdsize pixels dropped); each
+    // outline, as a closed curve, smoothed by amount and filled into destination in trace order,
+    // 255 for outlines and 0 for the holes that follow them. Pixels outside every outline are left
+    // as they were. Nothing is written when tracing fails.
+    void smoothMaskByTracing (SxImageAlphaByte& destination, int turdsize, int lo, int hi, float amount) const;
+
+    //==========================================================================
     // Defined by the effect library (fxlib/FxGrain.cpp).
     // Overwrites every byte with film grain centred on 127: seven octaves of the noise lattice of
     // FractalNoise (seed) built row by row, one lattice unit being grainSize / 15 * scale pixels.
