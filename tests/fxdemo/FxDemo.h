@@ -52,3 +52,4 @@ void registerShadowOperations (FxDemoRegistry& registry);
 void registerPaletteOperations (FxDemoRegistry& registry);
 void registerCImgOperations (FxDemoRegistry& registry);
 void registerSegmentOperations (FxDemoRegistry& registry);
+void registerPathOperations (FxDemoRegistry& registry);

@@ -94,6 +94,7 @@ int run (const juce::StringArray& args)
     registerPaletteOperations (registry);
     registerCImgOperations (registry);
     registerSegmentOperations (registry);
+    registerPathOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
