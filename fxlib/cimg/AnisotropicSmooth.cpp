@@ -2,6 +2,7 @@
 #include "fxlib/sketch/PencilSketch.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/MedianFilter.h"
+#include "fxlib/cimg/CImgSteps.h"
 #include <CImg.h>
 #include <algorithm>
 #include <memory>
@@ -12,28 +13,6 @@ using cimg_library::CImgException;
 
 namespace
 {
-template <typename Step>
-bool runAnisotropicStep (Step step) noexcept
-{
-    try
-    {
-        step();
-        return true;
-    }
-    catch (const CImgException&)
-    {
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return false;
-}
-
-float anisotropicScale (int w, int h) noexcept
-{
-    return (float) std::max (w, h) / 1024.0f;
-}
-
 template <typename T>
 void resizeNearest (CImg<T>& image, int w, int h)
 {
@@ -55,7 +34,7 @@ CImg<float> workingTensors (const CImg<T>& image, float sigmaOffset, float alpha
     CImg<T> small (image);
     resizeNearest (small, size.x, size.y);
     auto field = tensorsOf (small, sigmaOffset, alpha);
-    field *= anisotropicScale (w, h);
+    field *= cimgFieldScale (w, h);
     if (restore)
         resizeNearest (field, w, h);
     return field;
@@ -65,13 +44,13 @@ CImg<float> fieldOrEmpty (const CImg<unsigned char>& image, float sigmaOffset, f
                           bool fullSize)
 {
     CImg<float> field;
-    runAnisotropicStep (
+    runCImgStep (
         [&]
         {
             if (fullSize)
             {
                 field = tensorsOf (image, sigmaOffset, alpha);
-                field *= anisotropicScale (image.width(), image.height());
+                field *= cimgFieldScale (image.width(), image.height());
             }
             else
             {
@@ -96,7 +75,7 @@ CImgFloats diffusionTensorsRgba (const SxImageRgbaBytes& image, float sigmaOffse
                                  bool fullSize)
 {
     CImg<unsigned char> m;
-    if (! runAnisotropicStep ([&] { m = cimgFromRgba (image); }))
+    if (! runCImgStep ([&] { m = cimgFromRgba (image); }))
         return {};
     return fieldOrEmpty (m, sigmaOffset, alpha, restoreSize, fullSize);
 }
@@ -105,7 +84,7 @@ CImgFloats diffusionTensorsAlpha (const SxImageAlphaByte& mask, float sigmaOffse
                                   bool fullSize)
 {
     CImg<unsigned char> m;
-    if (! runAnisotropicStep (
+    if (! runCImgStep (
             [&]
             {
                 const auto one = cimgFromAlpha (mask);
@@ -122,7 +101,7 @@ void SxImageAlphaByte::anisotropicSketchSmooth (float sigmaOffset, float sketchA
 {
     if (width <= 0 || height <= 0)
         return;
-    const float s = anisotropicScale (width, height);
+    const float s = cimgFieldScale (width, height);
     if (preSketch)
     {
         const SxImageAlphaByte copy (*this);
@@ -131,7 +110,7 @@ void SxImageAlphaByte::anisotropicSketchSmooth (float sigmaOffset, float sketchA
     }
     const float angleStep = quality == 2 ? 70.0f : (quality == 1 ? 95.0f : 130.0f);
     const float precision = quality == 2 || quality == 1 ? 1.1f : 0.65f;
-    runAnisotropicStep (
+    runCImgStep (
         [&]
         {
             auto m = cimgFromAlpha (*this);
@@ -153,7 +132,7 @@ void SxImageAlphaByte::sharpenedAnisotropicSmooth (float sigmaOffset, float, boo
 {
     if (width <= 0 || height <= 0)
         return;
-    const float s = anisotropicScale (width, height);
+    const float s = cimgFieldScale (width, height);
     std::unique_ptr<SxImageAlphaByte> filtered;
     try
     {
@@ -164,7 +143,7 @@ void SxImageAlphaByte::sharpenedAnisotropicSmooth (float sigmaOffset, float, boo
     {
         return;
     }
-    runAnisotropicStep (
+    runCImgStep (
         [&]
         {
             const auto blurAndSharpen = [s] (CImg<unsigned char>& image)
@@ -198,7 +177,7 @@ void SxImageAlphaByte::anisotropicSmooth (float sigmaOffset, float alpha, int it
 {
     if (width <= 0 || height <= 0)
         return;
-    runAnisotropicStep (
+    runCImgStep (
         [&]
         {
             auto m = cimgFromAlpha (*this);
@@ -214,7 +193,7 @@ void SxImageRgbaBytes::anisotropicSmooth (float sigmaOffset, float alpha, int it
 {
     if (width <= 0 || height <= 0)
         return;
-    runAnisotropicStep (
+    runCImgStep (
         [&]
         {
             auto m = cimgFromRgba (*this);

@@ -1,5 +1,6 @@
 #include "fxlib/cimg/CImgFilters.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "fxlib/cimg/CImgSteps.h"
 #include <CImg.h>
 #include <algorithm>
 #include <cmath>
@@ -12,23 +13,6 @@ using cimg_library::CImgException;
 
 namespace
 {
-// Runs a CImg step; CImg's exceptions and allocation failures end it quietly. Every caller writes
-// its picture back as the last statement of the step, so a failure leaves the picture as it was.
-template <typename Step>
-void runCImgStep (Step step) noexcept
-{
-    try
-    {
-        step();
-    }
-    catch (const CImgException&)
-    {
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-}
-
 // Steps 1 to 5 of the gradient magnitude; scheme 3 rotation-invariant masks, 2 Sobel masks.
 void gradientMagnitudeWithScheme (CImg<float>& image, float sigma, float exponent, bool normalise, int scheme)
 {

@@ -2,6 +2,7 @@
 #include "fxlib/blur/Plane16.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "fxlib/cimg/CImgSteps.h"
 #include <CImg.h>
 #include <algorithm>
 #include <cmath>
@@ -12,28 +13,6 @@ using cimg_library::CImgException;
 
 namespace
 {
-template <typename Step>
-bool runDiffusionStep (Step step) noexcept
-{
-    try
-    {
-        step();
-        return true;
-    }
-    catch (const CImgException&)
-    {
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    return false;
-}
-
-float diffusionScale (int w, int h) noexcept
-{
-    return (float) std::max (w, h) / 1024.0f;
-}
-
 CImg<float> greyValues (const SxImageAlphaByte& mask)
 {
     CImg<float> f (mask.width, mask.height, 1, 1);
@@ -95,7 +74,7 @@ std::vector<float> lineIntegralAngles (float angleStep)
 
 int diffusionSweeps (float strength, int width, int height) noexcept
 {
-    const double n = (double) strength * 12.0 * (double) diffusionScale (width, height);
+    const double n = (double) strength * 12.0 * (double) cimgFieldScale (width, height);
     return n < 0.0 ? 0 : (int) std::min (n, 1.0e6) + 1;
 }
 } // namespace tensordiffusioninternal
@@ -103,10 +82,10 @@ int diffusionSweeps (float strength, int width, int height) noexcept
 CImgFloats diffusionTensorsFromGrey (const SxImageAlphaByte& mask)
 {
     CImg<float> field;
-    runDiffusionStep (
+    runCImgStep (
         [&]
         {
-            const float s = diffusionScale (mask.width, mask.height);
+            const float s = cimgFieldScale (mask.width, mask.height);
             field = greyValues (mask).get_diffusion_tensors (0.0f, 1.0f, s, 1.1f * s, false);
         });
     return field;
@@ -120,7 +99,7 @@ void tensorDiffuseAlpha (SxImageAlphaByte& mask, float strength, bool, const CIm
     if (field != nullptr && (field->width() != w || field->height() != h || field->spectrum() < 3))
         return;
     const int sweeps = tensordiffusioninternal::diffusionSweeps (strength, w, h);
-    runDiffusionStep (
+    runCImgStep (
         [&]
         {
             CImg<float> t;
@@ -180,7 +159,7 @@ void lineIntegralSmooth (CImgBytes& image, const CImgFloats& field, float amplit
     if (! (step > 0.0f) || ! (angleStep >= 1.0f) || image.is_empty() || field.is_empty() || field.spectrum() < 3 ||
         image.spectrum() < 3)
         return;
-    runDiffusionStep (
+    runCImgStep (
         [&]
         {
             const int w = image.width(), h = image.height(), fw = field.width(), fh = field.height();
@@ -266,7 +245,7 @@ void lineIntegralSmoothRgba (SxImageRgbaBytes& image, float amplitude, float ste
 {
     if (image.width <= 0 || image.height <= 0 || ! (step > 0.0f) || ! (angleStep >= 1.0f))
         return;
-    runDiffusionStep (
+    runCImgStep (
         [&]
         {
             CImg<float> own;

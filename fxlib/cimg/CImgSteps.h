@@ -1,0 +1,31 @@
+#pragma once
+// Shared by the files that call CImg (and so include its large header themselves).
+#include <CImg.h>
+#include <algorithm>
+#include <new>
+
+// Runs a step of CImg calls and tells whether it finished. CImg reports every failure, allocation
+// included, by an exception, and none may leave the library: each caller writes its picture back as
+// the last statement of the step, so a failure leaves the picture as it was.
+template <typename Step>
+bool runCImgStep (Step step) noexcept
+{
+    try
+    {
+        step();
+        return true;
+    }
+    catch (const cimg_library::CImgException&)
+    {
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    return false;
+}
+
+// The smoothing fields are tuned for a picture 1024 pixels across; larger ones scale them.
+inline float cimgFieldScale (int width, int height) noexcept
+{
+    return (float) std::max (width, height) / 1024.0f;
+}
