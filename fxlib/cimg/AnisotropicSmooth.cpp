@@ -165,8 +165,10 @@ void SxImageAlphaByte::sharpenedAnisotropicSmooth (float sigmaOffset, float, boo
             if (equalise)
             {
                 // CImg 3 reads an equal minimum and maximum literally; the one-argument form takes
-                // the picture's own range, which the two zeros used to mean.
-                m.equalize (256);
+                // the picture's own range, which the two zeros used to mean. A flat picture has no
+                // range to spread, and CImg would divide by it.
+                if (m.min() != m.max())
+                    m.equalize (256);
                 m.normalize (0, 255);
             }
             cimgToAlpha (m, *this);
