@@ -9,7 +9,6 @@
 #include <vector>
 
 using cimg_library::CImg;
-using cimg_library::CImgException;
 
 namespace
 {
