@@ -5,11 +5,8 @@
 #include "fxlib/cimg/CImgSteps.h"
 #include <CImg.h>
 #include <algorithm>
-#include <memory>
-#include <new>
 
 using cimg_library::CImg;
-using cimg_library::CImgException;
 
 namespace
 {
@@ -133,25 +130,17 @@ void SxImageAlphaByte::sharpenedAnisotropicSmooth (float sigmaOffset, float, boo
     if (width <= 0 || height <= 0)
         return;
     const float s = cimgFieldScale (width, height);
-    std::unique_ptr<SxImageAlphaByte> filtered;
-    try
-    {
-        filtered = std::make_unique<SxImageAlphaByte> (*this);
-        medianFilterAlpha (*this, *filtered, (int) ((s + 1.0f) * 0.5f));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return;
-    }
     runCImgStep (
         [&]
         {
+            SxImageAlphaByte filtered (*this);
+            medianFilterAlpha (*this, filtered, (int) ((s + 1.0f) * 0.5f));
             const auto blurAndSharpen = [s] (CImg<unsigned char>& image)
             {
                 image.blur (0.3f * s, 1u, true);
                 image.sharpen (4000.0f, false, 1.0f, 0.0f, 0.0f);
             };
-            auto m = cimgFromAlpha (*filtered);
+            auto m = cimgFromAlpha (filtered);
             blurAndSharpen (m);
             const auto size = anisotropicinternal::workingSize (width, height);
             resizeNearest (m, size.x, size.y);
@@ -159,7 +148,7 @@ void SxImageAlphaByte::sharpenedAnisotropicSmooth (float sigmaOffset, float, boo
             field *= s;
             resizeNearest (field, width, height);
 
-            m = cimgFromAlpha (*filtered);
+            m = cimgFromAlpha (filtered);
             blurAndSharpen (m);
             m.blur_anisotropic (field, 30.0f, 0.8f, 30.0f, 1.1f, 0u, true);
             if (equalise)
