@@ -200,11 +200,5 @@ void SxImageAlphaByte::divideByBlurWithWeight (SxImageAlphaByte& destination, fl
 
 void SxImageAlphaByte::fadeBy (float amount)
 {
-    const float keep = 1.0f - amount;
-    for (int y = 0; y < height; ++y)
-    {
-        juce::uint8* row = getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-            row[x] = (juce::uint8) sxpixel::truncToByte ((float) row[x] * keep);
-    }
+    fade (amount, nullptr);
 }
