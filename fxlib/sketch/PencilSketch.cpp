@@ -180,6 +180,21 @@ std::vector<juce::uint8> pencilLightness (const SxImageRgbaBytes& source)
     }
     return plane;
 }
+
+// The sketch values of the source's lightness, one byte a pixel (the source is not empty).
+std::vector<juce::uint8> pencilSketchOfLightness (const SxImageRgbaBytes& source, float a, float b, float d)
+{
+    auto plane = pencilLightness (source);
+    pencilSketchPlane (plane, source.width, source.height, a, b, d);
+    return plane;
+}
+
+// The rows of a w x h plane into the mask.
+void storePlane (const std::vector<juce::uint8>& plane, int w, int h, SxImageAlphaByte& destination)
+{
+    for (int y = 0; y < h; ++y)
+        std::copy_n (plane.data() + (size_t) y * (size_t) w, (size_t) w, destination.getLinePointer (y));
+}
 } // namespace
 
 void pencilSketch (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float a, float b, float d)
@@ -187,8 +202,7 @@ void pencilSketch (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination
     const int w = source.width, h = source.height;
     if (w <= 0 || h <= 0)
         return;
-    auto plane = pencilLightness (source);
-    pencilSketchPlane (plane, w, h, a, b, d);
+    const auto plane = pencilSketchOfLightness (source, a, b, d);
     // Alpha is read pixel by pixel just before the pixel is written, so the same image as source and
     // destination needs no copy.
     for (int y = 0; y < h; ++y)
@@ -206,10 +220,7 @@ void pencilSketchToAlpha (const SxImageRgbaBytes& source, SxImageAlphaByte& dest
     const int w = source.width, h = source.height;
     if (w <= 0 || h <= 0)
         return;
-    auto plane = pencilLightness (source);
-    pencilSketchPlane (plane, w, h, a, b, d);
-    for (int y = 0; y < h; ++y)
-        std::copy_n (plane.data() + (size_t) y * (size_t) w, (size_t) w, destination.getLinePointer (y));
+    storePlane (pencilSketchOfLightness (source, a, b, d), w, h, destination);
 }
 
 void pencilSketchAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float a, float b, float d)
@@ -219,6 +230,5 @@ void pencilSketchAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
         return;
     std::vector<juce::uint8> plane (source.pixels, source.pixels + (size_t) w * (size_t) h);
     pencilSketchPlane (plane, w, h, a, b, d);
-    for (int y = 0; y < h; ++y)
-        std::copy_n (plane.data() + (size_t) y * (size_t) w, (size_t) w, destination.getLinePointer (y));
+    storePlane (plane, w, h, destination);
 }
