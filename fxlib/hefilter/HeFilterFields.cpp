@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -631,6 +630,7 @@ namespace
 // numbers added modulo 2^16, so summing them in another order gives the same accumulator.
 struct HeEightParts
 {
+    alignas (32) juce::int32 inputTables[256 * 8];  // the column tables of the eight parts, interleaved
     alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved
     alignas (32) juce::int32 halves[8];
     alignas (32) juce::int32 shifts[8];
@@ -715,11 +715,7 @@ bool HeFilterParams::processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sine
     }
 
     auto parts = std::make_unique<HeEightParts>();
-    std::vector<juce::int32> inputTables (256 * 8 + 8, 0);
-    // 32-byte aligned rows of eight for the column move.
-    juce::int32* interleaved = inputTables.data();
-    while (((std::uintptr_t) interleaved & 31u) != 0)
-        ++interleaved;
+    juce::int32* interleaved = parts->inputTables;
     std::array<const int*, 8> tables {};
     static const int zeroTable[256] = {};
     for (int p = 0; p < 8; ++p)
