@@ -83,6 +83,23 @@ inline const SxImageRgbaBytes& peerPicture()
     return *image;
 }
 
+// The picture's pixels as red, green, blue, alpha bytes, the order the peer programs read.
+inline juce::MemoryBlock rgbaBytes (const SxImageRgbaBytes& picture)
+{
+    const size_t count = (size_t) picture.width * (size_t) picture.height;
+    juce::MemoryBlock bytes (count * 4);
+    auto* out = static_cast<juce::uint8*> (bytes.getData());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::uint32 p = picture.pixels[i];
+        out[i * 4] = (juce::uint8) (p >> 8);
+        out[i * 4 + 1] = (juce::uint8) (p >> 16);
+        out[i * 4 + 2] = (juce::uint8) (p >> 24);
+        out[i * 4 + 3] = (juce::uint8) p;
+    }
+    return bytes;
+}
+
 // A small deterministic noise on every channel of an RGB image.
 inline void addGrain (juce::Image& photo)
 {

@@ -36,17 +36,7 @@ const benchsupport::PeerTimes& peerTimes()
     static const benchsupport::PeerTimes times = []
     {
         const auto file = benchsupport::scratchFolder ("tw_bench_cimg").getChildFile ("photo.rgba");
-        // The peers read red, green, blue, alpha in that order.
-        juce::MemoryBlock bytes ((size_t) photoWidth * (size_t) photoHeight * 4);
-        auto* out = static_cast<juce::uint8*> (bytes.getData());
-        for (size_t i = 0; i < (size_t) photoWidth * (size_t) photoHeight; ++i)
-        {
-            const juce::uint32 p = photo().pixels[i];
-            out[i * 4] = (juce::uint8) (p >> 8);
-            out[i * 4 + 1] = (juce::uint8) (p >> 16);
-            out[i * 4 + 2] = (juce::uint8) (p >> 24);
-            out[i * 4 + 3] = (juce::uint8) p;
-        }
+        const auto bytes = benchsupport::rgbaBytes (photo());
         file.replaceWithData (bytes.getData(), bytes.getSize());
         auto t = benchsupport::runPeer ({ juce::String (TW_BENCH_PEERS) + "/cimg_peers.sh", file.getFullPathName(),
                                           juce::String (photoWidth), juce::String (photoHeight), "3" });

@@ -83,17 +83,7 @@ const benchsupport::PeerTimes& peerTimes()
                                             mask.getFullPathName(), juce::String (width), juce::String (height), "5" });
         mask.deleteFile();
 
-        // vips reads R, G, B, A bytes.
-        juce::MemoryBlock rgba ((size_t) width * height * 4);
-        auto* out = static_cast<juce::uint8*> (rgba.getData());
-        for (int i = 0; i < width * height; ++i)
-        {
-            const juce::uint32 p = in.photo->pixels[i];
-            out[i * 4] = (juce::uint8) (p >> 8);
-            out[i * 4 + 1] = (juce::uint8) (p >> 16);
-            out[i * 4 + 2] = (juce::uint8) (p >> 24);
-            out[i * 4 + 3] = (juce::uint8) p;
-        }
+        const auto rgba = benchsupport::rgbaBytes (*in.photo);
         const auto raw = writeRaw (rgba.getData(), rgba.getSize(), "tw_fx_mask_blurs_rgba.raw");
         juce::StringArray args { juce::String (TW_BENCH_PEERS) + "/vips_gaussblur.sh", raw.getFullPathName(),
                                  juce::String (width), juce::String (height), "3" };
