@@ -7,6 +7,7 @@
 // (1301 x 975), so a photo opened from it is scaled down as a camera's would be, and small enough
 // to draw in a fraction of a second; users that need other sizes scale it.
 #include "Encode.h"
+#include "GeneratedTables.h"
 #include "SamplePhoto.h"
 #include <cstdio>
 
@@ -16,18 +17,6 @@ namespace
 {
 constexpr int photoWidth = 1500, photoHeight = 1000;
 constexpr int jpegQuality = 92;
-
-bool writeIfChanged (const juce::File& file, const Bytes& bytes)
-{
-    // Unchanged bytes keep the file's time, so what is rendered from it is not rendered again.
-    if (file.existsAsFile() && file.getSize() == (juce::int64) bytes.size())
-    {
-        juce::MemoryBlock old;
-        if (file.loadFileAsData (old) && old.matches (bytes.data(), bytes.size()))
-            return true;
-    }
-    return file.replaceWithData (bytes.data(), bytes.size());
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -46,8 +35,9 @@ int main (int argc, char** argv)
     const auto rgb = renderSamplePhoto (photoWidth, photoHeight);
     const Bytes pngBytes = encodeRgbPhotoPng (rgb.data(), photoWidth, photoHeight);
     const Bytes jpegBytes = encodeRgbJpeg (rgb.data(), photoWidth, photoHeight, jpegQuality);
-    if (! writeIfChanged (folder.getChildFile ("sample-photo.png"), pngBytes) ||
-        ! writeIfChanged (folder.getChildFile ("sample-photo.jpg"), jpegBytes))
+    // Unchanged bytes keep the files' times, so what is rendered from them is not rendered again.
+    if (! writeIfChanged (folder.getChildFile ("sample-photo.png"), pngBytes.data(), pngBytes.size()) ||
+        ! writeIfChanged (folder.getChildFile ("sample-photo.jpg"), jpegBytes.data(), jpegBytes.size()))
     {
         std::fprintf (stderr, "tw_make_sample_photo: cannot write into %s\n", folder.getFullPathName().toRawUTF8());
         return 1;
