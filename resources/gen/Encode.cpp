@@ -62,6 +62,28 @@ int paeth (int a, int b, int c)
     const int p = a + b - c, pa = std::abs (p - a), pb = std::abs (p - b), pc = std::abs (p - c);
     return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
+
+// The filtered rows deflated at zlib level `level`, for the IDAT chunk.
+Bytes deflateRows (const Bytes& filtered, int level)
+{
+    uLongf zsize = compressBound ((uLong) filtered.size());
+    Bytes z (zsize);
+    compress2 (z.data(), &zsize, filtered.data(), (uLong) filtered.size(), level);
+    z.resize (zsize);
+    return z;
+}
+
+// The PNG signature and header of an 8-bit, deflated, not interlaced image.
+Bytes pngStart (int width, int height, int colourType)
+{
+    Bytes out { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    Bytes ihdr;
+    put32 (ihdr, (uint32_t) width);
+    put32 (ihdr, (uint32_t) height);
+    ihdr.insert (ihdr.end(), { 8, (uint8_t) colourType, 0, 0, 0 });
+    putChunk (out, "IHDR", ihdr);
+    return out;
+}
 } // namespace
 
 Bytes encodeGreyJpeg (const uint8_t* grey, int width, int height, int quality)
@@ -107,18 +129,8 @@ Bytes encodeRgbPhotoPng (const uint8_t* rgb, int width, int height)
             d[i] = (uint8_t) (cur[i] - paeth (a, b, c));
         }
     }
-    uLongf zsize = compressBound ((uLong) filtered.size());
-    Bytes z (zsize);
-    compress2 (z.data(), &zsize, filtered.data(), (uLong) filtered.size(), 3);
-    z.resize (zsize);
-
-    Bytes out { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    Bytes ihdr;
-    put32 (ihdr, (uint32_t) width);
-    put32 (ihdr, (uint32_t) height);
-    ihdr.insert (ihdr.end(), { 8, 2, 0, 0, 0 }); // 8 bits, RGB, deflate, no interlace
-    putChunk (out, "IHDR", ihdr);
-    putChunk (out, "IDAT", z);
+    Bytes out = pngStart (width, height, 2); // RGB
+    putChunk (out, "IDAT", deflateRows (filtered, 3));
     putChunk (out, "IEND", {});
     return out;
 }
@@ -243,21 +255,7 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
         filtered.insert (filtered.end(), best.begin(), best.end());
     }
 
-    uLongf zsize = compressBound ((uLong) filtered.size());
-    Bytes z (zsize);
-    compress2 (z.data(), &zsize, filtered.data(), (uLong) filtered.size(), 9);
-    z.resize (zsize);
-
-    Bytes out { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    Bytes ihdr;
-    put32 (ihdr, (uint32_t) w);
-    put32 (ihdr, (uint32_t) h);
-    ihdr.push_back (8);
-    ihdr.push_back ((uint8_t) colourType);
-    ihdr.push_back (0);
-    ihdr.push_back (0);
-    ihdr.push_back (0);
-    putChunk (out, "IHDR", ihdr);
+    Bytes out = pngStart (w, h, colourType);
     if (indexed)
     {
         Bytes plte, trns;
@@ -272,7 +270,7 @@ Bytes encodePng (const juce::Image& image, size_t padTo)
         if (! opaque)
             putChunk (out, "tRNS", trns);
     }
-    putChunk (out, "IDAT", z);
+    putChunk (out, "IDAT", deflateRows (filtered, 9));
     const size_t endSize = 12;
     if (padTo >= out.size() + endSize + 12)
     {
