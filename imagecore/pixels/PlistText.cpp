@@ -226,11 +226,6 @@ const char* skipPast (const char* p, const char* terminator) noexcept
     return found != nullptr ? found + std::strlen (terminator) : nullptr;
 }
 
-bool isTagSpace (char c) noexcept
-{
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 bool isNameChar (char c) noexcept
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -246,7 +241,7 @@ const char* skipName (const char* p) noexcept
 
 const char* skipTagSpace (const char* p) noexcept
 {
-    while (isTagSpace (*p))
+    while (juce::CharacterFunctions::isWhitespace (*p))
         ++p;
     return p;
 }
