@@ -1,6 +1,6 @@
 #include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/MedianHistogramScan.h"
-#include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -426,11 +426,9 @@ void medianFilterInStripes (const uint8_t* source, uint8_t* destination, int wid
 
     // Stripes read overlapping columns but write columns of their own, so they can be filtered
     // at the same time with the very same bytes. A preview's large radius is most of a look's
-    // render; small pictures are not worth a thread.
-    constexpr long long minimumPixelsForThreads = 512 * 512;
-    const int spareCores = getNumberOfCpus() - 1;
-    const int helpers = std::min ({ stripes.size() - 1, spareCores, 7 });
-    if (helpers <= 0 || (long long) width * height < minimumPixelsForThreads)
+    // render; small pictures are not worth a thread, as for the steps that share out rows.
+    const int helpers = std::min (stripes.size() - 1, sxparallel::threadsForRows (height, width) - 1);
+    if (helpers <= 0)
     {
         filterStripes();
         return;
