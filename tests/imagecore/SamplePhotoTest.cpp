@@ -15,6 +15,13 @@ namespace
 {
 constexpr int sampleWidth = 1500, sampleHeight = 1000;
 
+// The drawing at the build's size, drawn once for the tests that look at it.
+const std::vector<uint8_t>& fullSizeDrawing()
+{
+    static const auto drawn = twgen::renderSamplePhoto (sampleWidth, sampleHeight);
+    return drawn;
+}
+
 std::vector<uint8_t> rgbOf (const juce::Image& image)
 {
     std::vector<uint8_t> rgb;
@@ -55,7 +62,7 @@ bool jpegCarriesExif (const juce::MemoryBlock& file)
 
 TEST (SamplePhoto, TheBuildWritesTheDrawingAsPngAndAsAJpegWithoutExif)
 {
-    const auto drawn = twgen::renderSamplePhoto (sampleWidth, sampleHeight);
+    const auto& drawn = fullSizeDrawing();
 
     const auto png = tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG));
     ASSERT_TRUE (png.isValid()) << TW_SAMPLE_PHOTO_PNG;
@@ -86,7 +93,7 @@ TEST (SamplePhoto, EverySizeShowsTheSamePicture)
     // The scene is laid out in units of the height: a small drawing is the large one scaled down,
     // up to the fine texture and grain that averaging smooths away.
     const int factor = 5, w = sampleWidth / factor, h = sampleHeight / factor;
-    const auto large = twgen::renderSamplePhoto (sampleWidth, sampleHeight);
+    const auto& large = fullSizeDrawing();
     const auto small = twgen::renderSamplePhoto (w, h);
     std::vector<uint8_t> averaged ((size_t) w * (size_t) h * 3);
     for (int y = 0; y < h; ++y)
@@ -105,7 +112,7 @@ TEST (SamplePhoto, EverySizeShowsTheSamePicture)
 
 TEST (SamplePhoto, HasWhatTheLooksWorkOn)
 {
-    const auto rgb = twgen::renderSamplePhoto (sampleWidth, sampleHeight);
+    const auto& rgb = fullSizeDrawing();
     const size_t pixels = (size_t) sampleWidth * sampleHeight;
     std::vector<float> luma (pixels);
     size_t shadows = 0, midtones = 0, highlights = 0, saturated = 0, skin = 0, red = 0;
