@@ -1,14 +1,15 @@
 #pragma once
 // An allocator for the segmentations' big working arrays (edge words, the forest, thresholds), which
 // are read in random order: blocks of 8 MB and more are aligned to 2 MB and marked for transparent
-// huge pages, so that a random walk over them costs far fewer page-table misses and first touches.
-// Smaller blocks come from the ordinary allocator. Where huge pages are off, the mark does nothing.
+// huge pages (sxAdviseLargePages), so that a random walk over them costs far fewer page-table misses
+// and first touches. Smaller blocks come from the ordinary allocator. Where huge pages are off, the
+// mark does nothing.
+#include "imagecore/pixels/SxLargePages.h"
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
-#include <sys/mman.h>
 
 template <typename T>
 struct LargeBlockAllocator
@@ -34,7 +35,7 @@ struct LargeBlockAllocator
         void* block = std::aligned_alloc (hugePage, rounded);
         if (block == nullptr)
             throw std::bad_alloc();
-        madvise (block, rounded, MADV_HUGEPAGE);
+        sxAdviseLargePages (block, rounded);
         return static_cast<T*> (block);
     }
 
