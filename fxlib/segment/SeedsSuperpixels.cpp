@@ -451,15 +451,7 @@ void SEEDSRevised::moveBlock (int row, int column, int toRow, int toColumn, int 
         hFrom[i] -= b[i];
         hTo[i] += b[i];
     }
-    check (row, column) = 1;
-    if (label (down, column) != newLabel)
-        check (down, column) = 1;
-    if (label (up, column) != newLabel)
-        check (up, column) = 1;
-    if (label (row, right) != newLabel)
-        check (row, right) = 1;
-    if (label (row, left) != newLabel)
-        check (row, left) = 1;
+    markMovedCell (row, column, newLabel, down, up, right, left);
 }
 
 void SEEDSRevised::updatePixel (int row, int column)
@@ -520,21 +512,8 @@ float SEEDSRevised::neighbourhoodEnergy (int row, int column, int otherRow, int 
     const int n = neighbourhoodSize;
     if (n < 1)
         return other - own;
-    const int rowStart = std::max (std::min (row, otherRow) - n, 0);
-    const int rowEnd = std::min (std::max (row, otherRow) + n + 1, blockRows);
-    const int columnStart = std::max (std::min (column, otherColumn) - n, 0);
-    const int columnEnd = std::min (std::max (column, otherColumn) + n + 1, blockColumns);
-    const int e = label (row, column), f = label (otherRow, otherColumn);
     int g = 0, k = 0;
-    for (int r = rowStart; r < rowEnd; ++r)
-        for (int c = columnStart; c < columnEnd; ++c)
-        {
-            const int l = label (r, c);
-            if (l == e)
-                ++g;
-            else if (l == f)
-                ++k;
-        }
+    countNeighbourhood (row, column, otherRow, otherColumn, g, k);
     return other * (float) k - own * (float) g;
 }
 
@@ -548,6 +527,11 @@ void SEEDSRevised::movePixel (int row, int column, int toRow, int toColumn, int 
     const int bin = pixelBins[(size_t) row * (size_t) width + (size_t) column];
     --superpixelHistogram (from)[bin];
     ++superpixelHistogram (to)[bin];
+    markMovedCell (row, column, newLabel, down, up, right, left);
+}
+
+void SEEDSRevised::markMovedCell (int row, int column, int newLabel, int down, int up, int right, int left) noexcept
+{
     check (row, column) = 1;
     if (label (down, column) != newLabel)
         check (down, column) = 1;
@@ -557,6 +541,27 @@ void SEEDSRevised::movePixel (int row, int column, int toRow, int toColumn, int 
         check (row, right) = 1;
     if (label (row, left) != newLabel)
         check (row, left) = 1;
+}
+
+void SEEDSRevised::countNeighbourhood (int row, int column, int otherRow, int otherColumn, int& ownCount,
+                                       int& otherCount) const noexcept
+{
+    const int n = neighbourhoodSize;
+    const int rowStart = std::max (std::min (row, otherRow) - n, 0);
+    const int rowEnd = std::min (std::max (row, otherRow) + n + 1, blockRows);
+    const int columnStart = std::max (std::min (column, otherColumn) - n, 0);
+    const int columnEnd = std::min (std::max (column, otherColumn) + n + 1, blockColumns);
+    const int e = label (row, column), f = label (otherRow, otherColumn);
+    ownCount = otherCount = 0;
+    for (int r = rowStart; r < rowEnd; ++r)
+        for (int c = columnStart; c < columnEnd; ++c)
+        {
+            const int l = label (r, c);
+            if (l == e)
+                ++ownCount;
+            else if (l == f)
+                ++otherCount;
+        }
 }
 
 // Each check reads the cell's label c, the two side neighbours P1, P2 (across the move), the
@@ -691,21 +696,8 @@ float SEEDSRevisedMeanPixels::neighbourhoodEnergy (int row, int column, int othe
     const int n = neighbourhoodSize;
     if (n < 1)
         return own - other;
-    const int rowStart = std::max (std::min (row, otherRow) - n, 0);
-    const int rowEnd = std::min (std::max (row, otherRow) + n + 1, blockRows);
-    const int columnStart = std::max (std::min (column, otherColumn) - n, 0);
-    const int columnEnd = std::min (std::max (column, otherColumn) + n + 1, blockColumns);
-    const int e = label (row, column), f = label (otherRow, otherColumn);
     int g = 0, k = 0;
-    for (int r = rowStart; r < rowEnd; ++r)
-        for (int c = columnStart; c < columnEnd; ++c)
-        {
-            const int l = label (r, c);
-            if (l == e)
-                ++g;
-            else if (l == f)
-                ++k;
-        }
+    countNeighbourhood (row, column, otherRow, otherColumn, g, k);
     return own / (float) g - other / (float) k;
 }
 

@@ -71,6 +71,13 @@ protected:
                             int left);
 
     void goToNextLevel();
+    // After a move of (row, column) to newLabel: the cell and its four neighbours of another label
+    // are to be looked at again.
+    void markMovedCell (int row, int column, int newLabel, int down, int up, int right, int left) noexcept;
+    // The cells labelled as (row, column) and as (otherRow, otherColumn) within neighbourhoodSize of
+    // the two cells' bounding box.
+    void countNeighbourhood (int row, int column, int otherRow, int otherColumn, int& ownCount,
+                             int& otherCount) const noexcept;
     bool splitsOnMoveDown (int row, int column, int down, int up, int right, int left) const noexcept;
     bool splitsOnMoveUp (int row, int column, int down, int up, int right, int left) const noexcept;
     bool splitsOnMoveRight (int row, int column, int down, int up, int right, int left) const noexcept;
