@@ -118,8 +118,8 @@ void brightnessContrastCurve (SxImageRgbaBytes& image, int, int, int, float fade
     const float c = clampLookContrast (contrast);
     const float p = c < 0.0f ? c + 1.0f : (c > 0.0f ? 1.0f / (1.0f - c) : 1.0f);
     const float keep = 1.0f - fade;
-    for (int x = 0; x < image.width; ++x)
-        for (int y = 0; y < image.height; ++y)
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
         {
             juce::uint32 w = 0;
             image.getPixelIfInside (w, x, y);
@@ -164,8 +164,8 @@ void colourLook (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, 
             brightness < 0.0f ? sxpixel::truncToByte ((brightness + 1.0f) * (float) i)
                               : sxpixel::truncToByte ((1.0f - (float) i / 255.0f) * brightness * 255.0f + (float) i));
     }
-    for (int x = 0; x < source.width; ++x)
-        for (int y = 0; y < source.height; ++y)
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
         {
             juce::uint32 w = 0;
             source.getPixelIfInside (w, x, y);
