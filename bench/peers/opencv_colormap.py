@@ -10,10 +10,11 @@ Times are the process's CPU time, best of RUNS runs. Prints "opencv_applycolorma
 Usage: opencv_colormap.py RAW WIDTH HEIGHT RUNS
 """
 import sys
-import time
 
 import cv2
 import numpy as np
+
+from peer_common import best_cpu_of
 
 
 def main():
@@ -24,22 +25,18 @@ def main():
     ramp = np.arange(256, dtype=np.float32)
     table = np.stack([255 - ramp, ramp * 0.5 + 40, ramp], axis=1).astype(np.uint8).reshape(256, 1, 3)
     dst = np.empty_like(bgr)
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.process_time()
-        cv2.applyColorMap(bgr, table, dst=dst)
-        best = min(best, time.process_time() - t0)
-    print(f"opencv_applycolormap {best * 1000.0:.3f}", flush=True)
+    best = best_cpu_of(lambda: cv2.applyColorMap(bgr, table, dst=dst), runs)
+    print(f"opencv_applycolormap {best:.3f}", flush=True)
     # The same map in its two steps: the grey of the picture, then the table on it.
     grey = np.empty((height, width), np.uint8)
     lut3 = table.reshape(1, 256, 3)
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.process_time()
+
+    def grey_then_lut():
         cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY, dst=grey)
         cv2.LUT(cv2.merge([grey, grey, grey]), lut3, dst=dst)
-        best = min(best, time.process_time() - t0)
-    print(f"opencv_grey_lut {best * 1000.0:.3f}", flush=True)
+
+    best = best_cpu_of(grey_then_lut, runs)
+    print(f"opencv_grey_lut {best:.3f}", flush=True)
 
 
 if __name__ == "__main__":

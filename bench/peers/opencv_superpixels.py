@@ -9,21 +9,11 @@ method wants (L*a*b* for SLIC and SEEDS), as ours does. Prints one line per case
 time of the runs in milliseconds, once as wall time and once (name_cpu) as the process's CPU time.
 """
 import sys
-import time
 
 import cv2
 import numpy as np
 
-from peer_common import best_of, make_image
-
-
-def best_cpu_of(fn, runs):
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.process_time()
-        fn()
-        best = min(best, time.process_time() - t0)
-    return best * 1000.0
+from peer_common import best_cpu_of, best_of, make_image
 
 
 def report(name, fn, runs):

@@ -1,4 +1,4 @@
-"""Pieces shared by the OpenCV peer scripts: the synthetic test picture and the timing loop.
+"""Pieces shared by the OpenCV peer scripts: the synthetic test picture and the timing loops.
 
 The picture matches the one the C++ benchmarks build (smooth gradients plus a little deterministic
 noise, 4000 x 3000, four channels), so both sides work on equal data.
@@ -27,4 +27,14 @@ def best_of(fn, runs):
         t0 = time.perf_counter()
         fn()
         best = min(best, time.perf_counter() - t0)
+    return best * 1000.0
+
+
+def best_cpu_of(fn, runs):
+    """The best process CPU time of runs calls of fn, in milliseconds."""
+    best = float("inf")
+    for _ in range(runs):
+        t0 = time.process_time()
+        fn()
+        best = min(best, time.process_time() - t0)
     return best * 1000.0
