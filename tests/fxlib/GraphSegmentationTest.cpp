@@ -240,7 +240,7 @@ TEST (GraphSegmentation, PlanesOfAForbiddenSizeAreRefused)
 
 TEST (GraphSegmentation, ImageForestMatchesTheEdgeListRoad)
 {
-    // The picture's own road against the Part's plain one: smoothed planes, the edge list built pixel
+    // The picture's own road against a plain one: smoothed planes, the edge list built pixel
     // by pixel, segmentGraph, then the small regions merged along the sorted list. Flat patches give
     // many equal weights, so the order of ties matters.
     const int w = 41, h = 29;
