@@ -528,3 +528,8 @@ void segmentImageWithPalette (SxImageRgbaBytes& image, float sigma, float k, flo
     const auto out = segmentImageToRgbWithPalette (*rgb, sigma, k, truncatedMinimumSize (minimumSize), count, palette);
     writeRgbBack (*out, image);
 }
+
+void segmentImageWatershed (SxImageRgbaBytes& image, float sigma)
+{
+    image.watershed (10.0f, sigma, true);
+}

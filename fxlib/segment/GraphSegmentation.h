@@ -106,3 +106,6 @@ void segmentImageColoured (SxImageRgbaBytes& image, float sigma, float k, float 
 // An empty palette leaves the picture as it is.
 void segmentImageWithPalette (SxImageRgbaBytes& image, float sigma, float k, float minimumSize,
                               const std::vector<juce::uint32>& palette);
+// The picture segmented in place by the watershed of its smoothed gradient (SxImageRgbaBytes::watershed)
+// at a marker threshold of 10.
+void segmentImageWatershed (SxImageRgbaBytes& image, float sigma);

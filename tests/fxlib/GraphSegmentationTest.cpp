@@ -1,5 +1,6 @@
 // Graph segmentation: the union-find forest, the stable edge order, the Gaussian mask, region counts
-// of small pictures, exact and truncated mean colours, and the generator draws of the colourings.
+// of small pictures, exact and truncated mean colours, the generator draws of the colourings, and
+// the watershed entry.
 #include "fxlib/segment/GraphSegmentation.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include <gtest/gtest.h>
@@ -297,5 +298,25 @@ TEST (GraphSegmentation, ImageForestMatchesTheEdgeListRoad)
         EXPECT_GT (forest->setCount, 2u) << sigma;
         for (size_t i = 0; i < (size_t) (w * h); ++i)
             ASSERT_EQ (forest->find (i), reference->find (i)) << "pixel " << i << ", sigma " << sigma;
+    }
+}
+
+TEST (GraphSegmentation, TheWatershedEntrySegmentsAtAMarkerThresholdOfTen)
+{
+    SxImageRgbaBytes original (30, 22);
+    for (int y = 0; y < original.height; ++y)
+        for (int x = 0; x < original.width; ++x)
+            original.setPixel (0x000000ffu | (juce::uint32) ((x * 9 + y * 2) % 256) << 8 |
+                                   (juce::uint32) ((x * y * 5) % 256) << 16 | (juce::uint32) ((y * 11) % 256) << 24,
+                               x, y);
+    for (const float sigma : { 0.0f, 1.5f })
+    {
+        SxImageRgbaBytes picture (original), direct (original), noMarkers (original);
+        segmentImageWatershed (picture, sigma);
+        direct.watershed (10.0f, sigma, false);
+        noMarkers.watershed (0.0f, sigma, false); // no magnitude is below 0: no markers
+        EXPECT_FALSE (picture.hasSamePixels (original)) << sigma;
+        EXPECT_TRUE (picture.hasSamePixels (direct)) << sigma;
+        EXPECT_FALSE (picture.hasSamePixels (noMarkers)) << sigma;
     }
 }
