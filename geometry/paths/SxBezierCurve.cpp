@@ -340,8 +340,7 @@ void SxBezierCurve::saveToPropertySet (SxPropertySet& parent, const juce::String
         for (int k = 0; k < 6; ++k)
             nested.setFloat (prefix + bezierCoordinateNames[k], values[k]);
     }
-    const auto xml = nested.createPlistXml();
-    parent.setValue (key, xml.get());
+    parent.setChildPlist (key, nested);
 }
 
 void SxBezierCurve::loadFromPropertySet (const SxPropertySet& parent, const juce::String& key)

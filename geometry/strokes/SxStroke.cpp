@@ -33,8 +33,7 @@ void SxStroke::saveToPropertySet (SxPropertySet& set, const juce::String& key) c
     nested.setFloat ("mDiameter", mDiameter);
     nested.setFloat ("mSoftness", mSoftness);
     nested.setInt ("strokeStyle", strokeStyle);
-    const auto xml = nested.createPlistXml();
-    set.setValue (key, xml.get());
+    set.setChildPlist (key, nested);
 }
 
 bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String& key)
