@@ -7,25 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 
 namespace
 {
-// The reordering of the renderers: one draw per position from this thread's generator, a swap
-// with max(trunc(r * n - 1), 0); the last stroke is never a partner.
-void reorderForRendering (SxStrokeList& strokes)
-{
-    const int n = (int) strokes.size();
-    if (n < 2)
-        return;
-    for (int i = 0; i < n - 1; ++i)
-    {
-        const int j = std::max ((int) (randomFloat() * (float) n - 1.0f), 0);
-        if (j != i)
-            std::swap (strokes[(size_t) i], strokes[(size_t) j]);
-    }
-}
-
 void respaceStrokes (SxStrokeList& strokes, float spacing)
 {
     // A spacing of zero (or NaN) would ask for endless points.
@@ -151,7 +135,7 @@ void renderPencilStrokes (SxImageRgbaBytes& image, SxStrokeList strokes, SxBrush
     if (strokes.empty())
         return;
     std::unique_ptr<SxImageRgbaBytes> work (image.clone());
-    reorderForRendering (strokes);
+    reorderStrokes (strokes);
     if (resample)
         respaceStrokes (strokes, brush.diameter * 0.135f * 0.3f);
     for (const auto& stroke : strokes)
@@ -168,7 +152,7 @@ void renderBrushStrokes (SxImageRgbaBytes& image, SxStrokeList strokes, SxBrush&
     if (strokes.empty())
         return;
     std::unique_ptr<SxImageRgbaBytes> work (image.clone());
-    reorderForRendering (strokes);
+    reorderStrokes (strokes);
     if (resample)
         respaceStrokes (strokes, brush.diameter * 0.135f * 0.3f);
     for (const auto& stroke : strokes)

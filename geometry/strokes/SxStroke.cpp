@@ -59,9 +59,8 @@ bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String
     return true;
 }
 
-void shuffleStrokes (SxStrokeList& strokes, int seed)
+void reorderStrokes (SxStrokeList& strokes)
 {
-    seedGlobalRandom (seed);
     const int n = (int) strokes.size();
     if (n < 2)
         return;
@@ -72,6 +71,12 @@ void shuffleStrokes (SxStrokeList& strokes, int seed)
         if (j != i)
             std::swap (strokes[(size_t) i], strokes[(size_t) j]);
     }
+}
+
+void shuffleStrokes (SxStrokeList& strokes, int seed)
+{
+    seedGlobalRandom (seed);
+    reorderStrokes (strokes);
 }
 
 void sampleStrokeColors (const SxImageRgbaBytes& picture, SxStrokeList& strokes)

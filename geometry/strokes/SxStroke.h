@@ -58,9 +58,11 @@ public:
 
 using SxStrokeList = std::vector<SxStroke>;
 
-// Reorders the list in place from this thread's effect generator seeded with seed: for each i
-// below n - 1 one draw r and a swap of strokes i and max(trunc(r * n - 1), 0). Not a uniform
-// shuffle: the last stroke never moves, and lists of two are never reordered.
+// Reorders the list in place from this thread's effect generator as it stands: for each i below
+// n - 1 one draw r and a swap of strokes i and max(trunc(r * n - 1), 0). Not a uniform shuffle:
+// the last stroke never moves, and lists of two are never reordered.
+void reorderStrokes (SxStrokeList& strokes);
+// reorderStrokes after seeding this thread's effect generator with seed.
 void shuffleStrokes (SxStrokeList& strokes, int seed);
 
 // Each stroke's colour becomes the picture's pixel under its middle point (point trunc(n * 0.5)),
