@@ -76,6 +76,26 @@ struct FloodBox
     }
 };
 
+// Bresenham's walk from (a, b) until a reaches aEnd, a the axis of the longer span: false as soon
+// as bright (a, b) fails on a visited pixel; the end pixel itself is not visited.
+template <typename Bright>
+bool walkLineMajor (int a, int b, int aEnd, int aSpan, int bSpan, int aStep, int bStep, Bright&& bright)
+{
+    int e = 2 * bSpan - aSpan;
+    for (; a != aEnd; a += aStep)
+    {
+        if (! bright (a, b))
+            return false;
+        if (e >= 0)
+        {
+            b += bStep;
+            e -= 2 * aSpan;
+        }
+        e += 2 * bSpan;
+    }
+    return true;
+}
+
 // trunc(|v|) of a distance, saturated far beyond any image.
 int truncDistance (float v) noexcept
 {
@@ -168,41 +188,16 @@ bool isLineAboveThreshold (const SxPoint& from, const SxPoint& to, int threshold
     const auto bright = [&] (int x, int y)
     { return x >= 0 && y >= 0 && x < mask.width && y < mask.height && mask.getLinePointer (y)[x] >= threshold; };
     const auto coordinate = [] (float v) { return (int) juce::jlimit (-1.0e8f, 1.0e8f, std::isnan (v) ? -1.0f : v); };
-    int x = coordinate (from.x), y = coordinate (from.y);
+    const int x = coordinate (from.x), y = coordinate (from.y);
     const int x1 = coordinate (to.x), y1 = coordinate (to.y);
     const int ax = std::abs (x1 - x), ay = std::abs (y1 - y);
     const int sx = x1 >= x ? 1 : -1, sy = y1 >= y ? 1 : -1;
-    if (ax >= ay)
-    {
-        int e = 2 * ay - ax;
-        for (; x != x1; x += sx)
-        {
-            if (! bright (x, y))
-                return false;
-            if (e >= 0)
-            {
-                y += sy;
-                e -= 2 * ax;
-            }
-            e += 2 * ay;
-        }
-    }
-    else
-    {
-        int e = 2 * ax - ay;
-        for (; y != y1; y += sy)
-        {
-            if (! bright (x, y))
-                return false;
-            if (e >= 0)
-            {
-                x += sx;
-                e -= 2 * ay;
-            }
-            e += 2 * ax;
-        }
-    }
-    return bright (x1, y1);
+    // Bresenham's walk along the longer axis (x on a tie); the shorter one is handed to the walk
+    // second, so the walk along y reads the mask with its coordinates swapped back.
+    const bool walked = ax >= ay
+                            ? walkLineMajor (x, y, x1, ax, ay, sx, sy, bright)
+                            : walkLineMajor (y, x, y1, ay, ax, sy, sx, [&] (int b, int a) { return bright (a, b); });
+    return walked && bright (x1, y1);
 }
 
 void findMaskLineSegments (const SxImageAlphaByte& mask, std::vector<SxSegment>& out, float minLength, float maxLength,
