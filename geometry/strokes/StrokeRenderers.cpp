@@ -117,6 +117,14 @@ int rotatedDabIndex (double angle) noexcept
     return juce::jlimit (0, 359, k);
 }
 
+const SxImageAlphaByte& dabAtAngle (SxBrush& brush, float angle, const SxRotatedDabs* table)
+{
+    const SxImageAlphaByte* dab = nullptr;
+    if (table != nullptr && table->size() == 360)
+        dab = (*table)[(size_t) rotatedDabIndex ((double) angle)];
+    return dab != nullptr ? *dab : *brush.getScaledDab (1.0f);
+}
+
 void stampPencilDab (SxImageRgbaBytes& image, const SxPoint& point, juce::uint32 colour, SxBrush& brush, float opacity,
                      const SxImageAlphaByte* texture, float textureAmount)
 {
@@ -139,12 +147,7 @@ void stampPencilDab (SxImageRgbaBytes& image, const SxPoint& point, juce::uint32
 void stampBrushDabAtAngle (SxImageRgbaBytes& image, const SxPoint& point, juce::uint32 colour, SxBrush& brush,
                            float angle, float opacity, const SxRotatedDabs* table)
 {
-    const SxImageAlphaByte* dab = nullptr;
-    if (table != nullptr && table->size() == 360)
-        dab = (*table)[(size_t) rotatedDabIndex ((double) angle)];
-    if (dab == nullptr)
-        dab = brush.getScaledDab (1.0f);
-    forEachRendererDabPixel (image, *dab, point,
+    forEachRendererDabPixel (image, dabAtAngle (brush, angle, table), point,
                              [&] (juce::uint8* pixel, int, int, int d)
                              { blendColorOverPixel (pixel, colour, (float) d * opacity / 255.0f); });
 }

@@ -16,6 +16,9 @@ using SxRotatedDabs = std::vector<const SxImageAlphaByte*>;
 // The table entry of an angle in radians: trunc(angle / 2 pi * 360), wrapped once into 0..359 and
 // clamped there.
 int rotatedDabIndex (double angle) noexcept;
+// The table's entry for angle; the brush's own dab without a table of 360 entries or for a null
+// entry.
+const SxImageAlphaByte& dabAtAngle (SxBrush& brush, float angle, const SxRotatedDabs* table);
 
 // One pencil dab: blendColorOverPixel with coverage t * d * opacity / 65025, d the dab byte and t
 // 255, or with a texture tiled from the top-left corner clamp(trunc(texture byte *

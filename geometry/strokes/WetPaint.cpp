@@ -84,12 +84,8 @@ void paintOverPixel16 (juce::uint8* destination, const juce::uint8* source, juce
 void stampPaintPickupDab (SxImageRgbaBytes& image, SxImageRgbaBytes& patch, const SxPoint& point, SxBrush& brush,
                           float opacity, float angle, float pickup, const SxRotatedDabs* table)
 {
-    const SxImageAlphaByte* dab = nullptr;
-    if (table != nullptr && table->size() == 360)
-        dab = (*table)[(size_t) rotatedDabIndex ((double) angle)];
-    if (dab == nullptr)
-        dab = brush.getScaledDab (1.0f);
-    auto p = sxdab::placeRendererDab (point, dab->width, dab->height, image.width, image.height);
+    const SxImageAlphaByte& dab = dabAtAngle (brush, angle, table);
+    auto p = sxdab::placeRendererDab (point, dab.width, dab.height, image.width, image.height);
     // The patch is aligned with the dab; a dab larger than the patch paints only where it has one.
     p.x1 = (int) std::min ((juce::int64) p.x1, (juce::int64) p.left + patch.width - 1);
     p.y1 = (int) std::min ((juce::int64) p.y1, (juce::int64) p.top + patch.height - 1);
@@ -97,7 +93,7 @@ void stampPaintPickupDab (SxImageRgbaBytes& image, SxImageRgbaBytes& patch, cons
     const juce::uint32 lay = strengthByte (opacity * 255.0f);
     for (int y = p.y0; y <= p.y1; ++y)
     {
-        const juce::uint8* dabRow = dab->getLinePointer (y - p.top);
+        const juce::uint8* dabRow = dab.getLinePointer (y - p.top);
         juce::uint32* row = image.getLinePointer (y);
         juce::uint32* patchRow = patch.getLinePointer (y - p.top);
         for (int x = p.x0; x <= p.x1; ++x)
