@@ -56,6 +56,14 @@ inline int dabCoverage (int d, int m) noexcept
     return sxpixel::round255 (d * m);
 }
 
+// The byte of a directly read mask at (c, r), 255 without a mask and 0 beyond a smaller one.
+inline int directMaskAt (const SxImageAlphaByte* mask, int c, int r) noexcept
+{
+    if (mask == nullptr)
+        return 255;
+    return (c < mask->width && r < mask->height) ? mask->getLinePointer (r)[c] : 0;
+}
+
 // The mask byte a colour stamper reads at target pixel (c, r): directly when the mask has the
 // target's width, else bilinearly at (c, r) scaled by mask width / target width.
 struct ScaledMaskReader
@@ -72,23 +80,14 @@ struct ScaledMaskReader
     }
     int at (int c, int r) const
     {
-        if (mask == nullptr)
-            return 255;
+        // Without a mask g is 1, so a null mask is read directly too.
         if (direct)
-            return (c < mask->width && r < mask->height) ? mask->getLinePointer (r)[c] : 0;
+            return directMaskAt (mask, c, r);
         juce::uint8 out = 0;
         mask->sample (out, (float) c * g, (float) r * g, 1);
         return out;
     }
 };
-
-// The byte of a directly read mask at (c, r), 255 without a mask and 0 beyond a smaller one.
-inline int directMaskAt (const SxImageAlphaByte* mask, int c, int r) noexcept
-{
-    if (mask == nullptr)
-        return 255;
-    return (c < mask->width && r < mask->height) ? mask->getLinePointer (r)[c] : 0;
-}
 
 // trunc(v * weight) as a strength byte: weights above 1 saturate at 255, negative ones give 0.
 inline juce::uint8 weightedStrength (int v, float weight) noexcept
