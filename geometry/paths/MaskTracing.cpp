@@ -239,7 +239,6 @@ void SxImageAlphaByte::smoothMaskByTracing (SxImageAlphaByte& destination, int t
         SxBezierCurve working = closedCurveOfPath (*path);
         working.smooth (amount);
         working.smoothHandles (amount);
-        working.mClosed = true;
         SxPointList outline;
         working.flatten (outline, 100.0f);
         // In list order, so a hole that follows its outline cuts into it.
