@@ -164,8 +164,11 @@ void SxBezierCurve::flattenThroughAnchors (SxPointList& out, float steps) const
         const SxPoint& q2 = anchorAt (j + 1);
         const SxPoint& q3 = anchorAt (j + 2);
         for (float t = 0.0f; t < limit; t += step)
-            out.push_back (bezierPointAt (interpolateFourPoint (t, q0.x, q1.x, q2.x, q3.x),
-                                          interpolateFourPoint (t, q0.y, q1.y, q2.y, q3.y)));
+        {
+            SxPoint sample;
+            interpolateFourPointXY (sample, q0, q1, q2, q3, t);
+            out.push_back (sample);
+        }
     }
 }
 
