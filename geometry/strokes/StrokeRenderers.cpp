@@ -51,6 +51,22 @@ void forEachStrokeDab (const SxPointList& line, DabFn&& dab)
     }
 }
 
+// The renderers' common road: a copy of the image, the strokes reordered and (with resample)
+// respaced every brush diameter * 0.0405 pixels, then dab (copy, stroke, i, fade) for every point
+// forEachStrokeDab picks. Returns the copy for the caller to finish and composite.
+template <typename DabFn>
+std::unique_ptr<SxImageRgbaBytes> drawStrokesOnCopy (const SxImageRgbaBytes& image, SxStrokeList& strokes,
+                                                     const SxBrush& brush, bool resample, DabFn&& dab)
+{
+    std::unique_ptr<SxImageRgbaBytes> work (image.clone());
+    reorderStrokes (strokes);
+    if (resample)
+        respaceStrokes (strokes, brush.diameter * 0.135f * 0.3f);
+    for (const auto& stroke : strokes)
+        forEachStrokeDab (stroke.mLine, [&] (size_t i, float fade) { dab (*work, stroke, i, fade); });
+    return work;
+}
+
 template <typename PixelFn>
 void forEachRendererDabPixel (SxImageRgbaBytes& image, const SxImageAlphaByte& dab, const SxPoint& point, PixelFn&& fn)
 {
@@ -157,14 +173,10 @@ void renderPencilStrokes (SxImageRgbaBytes& image, SxStrokeList strokes, SxBrush
 {
     if (strokes.empty())
         return;
-    std::unique_ptr<SxImageRgbaBytes> work (image.clone());
-    reorderStrokes (strokes);
-    if (resample)
-        respaceStrokes (strokes, brush.diameter * 0.135f * 0.3f);
-    for (const auto& stroke : strokes)
-        forEachStrokeDab (
-            stroke.mLine, [&] (size_t i, float fade)
-            { stampPencilDab (*work, stroke.mLine[i], stroke.mColor, brush, stroke.mOpacity * fade, nullptr, 0.0f); });
+    const auto work = drawStrokesOnCopy (
+        image, strokes, brush, resample,
+        [&] (SxImageRgbaBytes& copy, const SxStroke& stroke, size_t i, float fade)
+        { stampPencilDab (copy, stroke.mLine[i], stroke.mColor, brush, stroke.mOpacity * fade, nullptr, 0.0f); });
     if (texture != nullptr)
         applyTextureThresholdToAlpha (*work, *work, *texture, textureScale, textureAmount * 0.75f, true);
     image.compositeOver (*work, nullptr);
@@ -174,15 +186,11 @@ void renderBrushStrokes (SxImageRgbaBytes& image, SxStrokeList strokes, SxBrush&
 {
     if (strokes.empty())
         return;
-    std::unique_ptr<SxImageRgbaBytes> work (image.clone());
-    reorderStrokes (strokes);
-    if (resample)
-        respaceStrokes (strokes, brush.diameter * 0.135f * 0.3f);
-    for (const auto& stroke : strokes)
-        forEachStrokeDab (stroke.mLine,
-                          [&] (size_t i, float) {
-                              stampBrushDabAtAngle (*work, stroke.mLine[i], stroke.mColor, brush, 0.0f, 1.0f, nullptr);
-                          });
+    const auto work =
+        drawStrokesOnCopy (image, strokes, brush, resample,
+                           [&] (SxImageRgbaBytes& copy, const SxStroke& stroke, size_t i, float) {
+                               stampBrushDabAtAngle (copy, stroke.mLine[i], stroke.mColor, brush, 0.0f, 1.0f, nullptr);
+                           });
     image.compositeOver (*work, nullptr);
 }
 
