@@ -35,9 +35,9 @@ public:
     virtual void setMaskOverlay (SxImageAlphaByte* mask, const FloatBox* area);
 
     // Queries.
-    virtual FloatBox getImageBounds();
-    virtual FloatBox getVisibleImageArea();
-    virtual float getPreviewScale();
+    FloatBox getImageBounds() override;
+    FloatBox getVisibleImageArea() override;
+    float getPreviewScale() override;
     SxPoint getImageSize() override;
 
     virtual void setDocumentImage (SxImageRgbaBytes* image);
@@ -58,9 +58,9 @@ public:
     static float zoomStepDown (float z) noexcept;
 
     // Coordinate conversions (read zoom and offsets, change nothing).
-    SxPoint imagePointToView (const SxPoint& p) const;
+    SxPoint imagePointToView (const SxPoint& p) const override;
     SxPoint viewPointToImage (SxPoint p) const override;
-    FloatBox imageRectToView (FloatBox r) const;
+    FloatBox imageRectToView (FloatBox r) const override;
     FloatBox viewRectToImage (FloatBox r) const;
     juce::uint32 getColourAtViewPoint (SxPoint p) const override;
     void setMouseIntercept (GenericAppDocumentMouseInterceptCallback* intercept) override

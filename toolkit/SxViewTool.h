@@ -27,6 +27,19 @@ public:
     virtual SxViewTool* getCurrentTool() const = 0;
     virtual void setCurrentTool (SxViewTool* tool) = 0;
 
+    // Mappings between image pixels and view pixels: view = image x zoom + pan offset. Weight and
+    // extras of a point travel unchanged.
+    virtual SxPoint viewPointToImage (SxPoint p) const = 0;
+    virtual SxPoint imagePointToView (const SxPoint& p) const = 0;
+    virtual FloatBox imageRectToView (FloatBox r) const = 0;
+    // (0, 0, width - 1, height - 1) of the shown image; all zero without one.
+    virtual FloatBox getImageBounds() = 0;
+    // The shown image's rectangle in view pixels, inclusive; all zero without one.
+    virtual FloatBox getVisibleImageArea() = 0;
+    // max(width, height) / 1024 of the shown image: sizes that should look the same on any photo
+    // are multiplied by it.
+    virtual float getPreviewScale() = 0;
+
 protected:
     ~SxToolDocument() = default;
 };

@@ -32,6 +32,12 @@ struct SpyDocument : SxToolDocument
     void clampPan (SxPoint& delta) override { pans.push_back ({ delta.x, delta.y }); }
     SxViewTool* getCurrentTool() const override { return current; }
     void setCurrentTool (SxViewTool* tool) override { current = tool; }
+    SxPoint viewPointToImage (SxPoint p) const override { return p; }
+    SxPoint imagePointToView (const SxPoint& p) const override { return p; }
+    FloatBox imageRectToView (FloatBox r) const override { return r; }
+    FloatBox getImageBounds() override { return FloatBox (0.0f, 0.0f, 799.0f, 599.0f); }
+    FloatBox getVisibleImageArea() override { return getImageBounds(); }
+    float getPreviewScale() override { return 800.0f / 1024.0f; }
 
     juce::MouseEvent finger (int index, juce::Point<float> at, juce::Point<float> pressedAt)
     {
