@@ -53,3 +53,4 @@ void registerPaletteOperations (FxDemoRegistry& registry);
 void registerCImgOperations (FxDemoRegistry& registry);
 void registerSegmentOperations (FxDemoRegistry& registry);
 void registerPathOperations (FxDemoRegistry& registry);
+void registerPencilOperations (FxDemoRegistry& registry);

@@ -95,6 +95,7 @@ int run (const juce::StringArray& args)
     registerCImgOperations (registry);
     registerSegmentOperations (registry);
     registerPathOperations (registry);
+    registerPencilOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
