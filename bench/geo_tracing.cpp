@@ -4,11 +4,15 @@
 // (bench/peers/potrace_trace.sh; Debian's potrace package, the peer rows are skipped without it).
 // Both use the library's defaults with turdsize 2 and alphamax 1. The peer's time includes
 // starting the program, reading the PBM and writing an SVG to /dev/null; the ratio row gives ours
-// over the peer's best run (aim: at most 1.2).
+// over the peer's best run (aim: at most 1.2). Beside it, the hatched pencil drawing of the same
+// photograph (drawHatchedPencil: hatching, the line strokes of two sketch masks and their
+// painting), which traces nothing but shares the photograph; it has no peer.
 //
 //   build/bench/bench_geo_tracing
 #include "BenchSupport.h"
 #include "geometry/paths/MaskTracing.h"
+#include "geometry/strokes/PencilDrawings.h"
+#include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
@@ -19,13 +23,19 @@ namespace
 {
 constexpr int photoWidth = 4000, photoHeight = 3000;
 
+const SxImageRgbaBytes& photograph()
+{
+    static const std::unique_ptr<SxImageRgbaBytes> photo =
+        benchsupport::stretchedPhotograph (benchsupport::samplePhotoPath, photoWidth, photoHeight);
+    return *photo;
+}
+
 // The photograph's darker half set (255), the rest 0.
 const SxImageAlphaByte& thresholdedPhoto()
 {
     static const std::unique_ptr<SxImageAlphaByte> mask = []
     {
-        const auto photo = benchsupport::stretchedPhotograph (benchsupport::samplePhotoPath, photoWidth, photoHeight);
-        auto m = std::make_unique<SxImageAlphaByte> (*photo);
+        auto m = std::make_unique<SxImageAlphaByte> (photograph());
         for (size_t i = 0; i < (size_t) m->width * (size_t) m->height; ++i)
             m->pixels[i] = (juce::uint8) (m->pixels[i] < 128 ? 255 : 0);
         return m;
@@ -119,6 +129,19 @@ void BM_TraceRatio (benchmark::State& state)
     }
     state.counters["ours_over_peer"] = ourBestTrace() / peer;
 }
+void BM_DrawHatchedPencil (benchmark::State& state)
+{
+    const auto& photo = photograph();
+    SxImageRgbaBytes paper (photo.width, photo.height);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        paper.fill (0xffffffffu);
+        seedGlobalRandom (1);
+        state.ResumeTiming();
+        drawHatchedPencil (photo, paper, (int) state.range (0), 1, 12.0f, 0.5f, 4.0f, 0.0f, SxPencilPaper());
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -133,6 +156,10 @@ int main (int argc, char** argv)
         ->UseManualTime()
         ->Iterations (3);
     benchmark::RegisterBenchmark ("ratio/trace_over_potrace", BM_TraceRatio)->Iterations (1);
+    benchmark::RegisterBenchmark ("drawHatchedPencil_12MP", BM_DrawHatchedPencil)
+        ->Arg (100)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
