@@ -197,6 +197,7 @@ TEST (ScatterStrokes, HatchingMiddlesOutsideTheMaskReadAsNothing)
     size_t inside = 0;
     for (const auto& stroke : all)
     {
+        EXPECT_EQ (stroke.mColor, opaqueBlue);
         const float mx = (stroke.mLine[0].x + stroke.mLine[1].x) / 2.0f;
         const float my = (stroke.mLine[0].y + stroke.mLine[1].y) / 2.0f;
         inside += (mx > -1.0f && my > -1.0f && mx < 60.0f && my < 50.0f) ? 1 : 0;
