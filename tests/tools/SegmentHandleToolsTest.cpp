@@ -688,6 +688,7 @@ TEST (CreaseToolCallout, EachBoundControlWritesTheRecordAndReportsOneChange)
         SCOPED_TRACE (c.name);
         auto* row = findNamed<SxLabelSegmentController> (content, c.name);
         ASSERT_NE (row, nullptr);
+        EXPECT_EQ (SxLabelSegmentController::parseSegmentTitles (row->getSegmentTitles()).size(), 2);
         r.rig.owner.changed.clear();
         const int other = 1 - *c.field;
         row->segmentChanged (other, nullptr);

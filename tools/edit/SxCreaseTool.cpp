@@ -17,8 +17,8 @@ SxLabelSegmentController* makeCreaseChoice (const juce::String& name, const juce
 {
     auto* row = new SxLabelSegmentController (name, label, value, beside, false);
     row->setSize (width, height);
-    row->addSegment (first, 2);
-    row->addSegment (second, 2);
+    row->addSegment (first, 1);
+    row->addSegment (second, 1);
     row->buildSegments();
     row->controlChangedCallback = receiver;
     return row;
