@@ -9,6 +9,9 @@
 #include "tools/edit/SxLightTool.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "tools/edit/SxCreaseTool.h"
 #include "tools/edit/SxSegmentTool.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <optional>
 

@@ -196,6 +196,8 @@ void SxCreaseTool::buildCalloutControls (int index)
         notifyCreaseChanged();
 
     auto& content = *calloutContent;
+    // The sliders' tooltips say what each slider changes (the texts they were first given spoke of
+    // another effect's vignette).
     if (content.getHeight() >= 150)
     {
         content.createLayout (-5, 0);
