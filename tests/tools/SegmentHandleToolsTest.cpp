@@ -1,4 +1,5 @@
 #include "HandleTestViews.h"
+#include "support/ToolHarness.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxLabelSegmentController.h"
 #include "toolkit/SxLayout.h"
@@ -357,6 +358,51 @@ std::vector<EdgeCase> edgeCases()
 }
 } // namespace
 
+namespace
+{
+// The outcome every edge case checks, whichever view drove it.
+void checkOutcome (const EdgeCase& c, Kind kind, const SegmentOwner& owner, const SxSegmentHandleTool& tool)
+{
+    ASSERT_EQ (owner.list.size(), c.count);
+    EXPECT_EQ (tool.selectedIndex, c.selectedAfter);
+    EXPECT_EQ (owner.changed, c.changed);
+    EXPECT_EQ (owner.selected, c.selectedReports);
+    EXPECT_EQ (tool.hidden, c.hidden);
+    if (c.expectLast.has_value())
+    {
+        const auto& got = owner.list.back();
+        EXPECT_NEAR (got.mPt1.x, c.expectLast->mPt1.x, 1e-3);
+        EXPECT_NEAR (got.mPt1.y, c.expectLast->mPt1.y, 1e-3);
+        EXPECT_NEAR (got.mPt2.x, c.expectLast->mPt2.x, 0.011); // updateDirection may nudge by 0.01
+        EXPECT_NEAR (got.mPt2.y, c.expectLast->mPt2.y, 0.011);
+    }
+    if (kind == Kind::crease)
+    {
+        EXPECT_EQ (owner.records.size(), owner.list.size()) << "records stay parallel";
+    }
+}
+
+// Plays a case's steps: send gets 'p', 'd' or 'r' and a view point; icon gives the view centre of
+// an icon of the selected segment.
+void playSteps (const EdgeCase& c, const std::function<SxPoint (float, float)>& toView,
+                const std::function<SxPoint (int)>& icon, const std::function<void (char, SxPoint)>& send)
+{
+    SxPoint last;
+    for (const auto& s : c.steps)
+    {
+        if (s.what == 'x' || s.what == 'k')
+        {
+            last = icon (s.what == 'x' ? SxHandleIcons::close : SxHandleIcons::clone);
+            send ('p', last);
+        }
+        else if (s.what == 'r' && s.x == 0.0f && s.y == 0.0f)
+            send ('r', last); // a release after an icon press lands where the pointer was pressed
+        else
+            send (s.what, toView (s.x, s.y));
+    }
+}
+} // namespace
+
 TEST (SegmentHandleTools, EdgeCasesOfBothToolsAtZoomOneAndTwo)
 {
     for (const auto& c : edgeCases())
@@ -366,51 +412,75 @@ TEST (SegmentHandleTools, EdgeCasesOfBothToolsAtZoomOneAndTwo)
                 SCOPED_TRACE (juce::String (c.name) + ", " + kindName (kind) + ", zoom " + juce::String (zoom));
                 Rig rig (kind, zoom, c.start, c.selected);
                 auto p = rig.pointer();
-                SxPoint last;
-                for (const auto& s : c.steps)
-                {
-                    switch (s.what)
+                playSteps (
+                    c, [&] (float x, float y) { return p.toView (x, y); },
+                    [&] (int icon) { return rig.iconCentre (icon); },
+                    [&] (char what, SxPoint q)
                     {
-                    case 'p':
-                        p.pressImage (s.x, s.y);
-                        break;
-                    case 'd':
-                        p.dragImage (s.x, s.y);
-                        break;
-                    case 'x':
-                        last = rig.iconCentre (SxHandleIcons::close);
-                        p.pressView (last);
-                        break;
-                    case 'k':
-                        last = rig.iconCentre (SxHandleIcons::clone);
-                        p.pressView (last);
-                        break;
-                    default:
-                        // A release after an icon press lands where the pointer was pressed.
-                        if (s.x == 0.0f && s.y == 0.0f)
-                            p.releaseView (last);
+                        if (what == 'p')
+                            p.pressView (q);
+                        else if (what == 'd')
+                            p.dragView (q);
                         else
-                            p.releaseImage (s.x, s.y);
-                        break;
-                    }
-                }
-                ASSERT_EQ (rig.owner.list.size(), c.count);
-                EXPECT_EQ (rig.tool->selectedIndex, c.selectedAfter);
-                EXPECT_EQ (rig.owner.changed, c.changed);
-                EXPECT_EQ (rig.owner.selected, c.selectedReports);
-                EXPECT_EQ (rig.tool->hidden, c.hidden);
-                if (c.expectLast.has_value())
-                {
-                    const auto& got = rig.owner.list.back();
-                    EXPECT_NEAR (got.mPt1.x, c.expectLast->mPt1.x, 1e-3);
-                    EXPECT_NEAR (got.mPt1.y, c.expectLast->mPt1.y, 1e-3);
-                    EXPECT_NEAR (got.mPt2.x, c.expectLast->mPt2.x, 0.011); // updateDirection may nudge by 0.01
-                    EXPECT_NEAR (got.mPt2.y, c.expectLast->mPt2.y, 0.011);
-                }
-                if (kind == Kind::crease)
-                {
-                    EXPECT_EQ (rig.owner.records.size(), rig.owner.list.size()) << "records stay parallel";
-                }
+                            p.releaseView (q);
+                    });
+                checkOutcome (c, kind, rig.owner, *rig.tool);
+            }
+}
+
+TEST (SegmentHandleTools, EdgeCasesOnTheImageViewAtZoomOneAndTwo)
+{
+    for (const auto& c : edgeCases())
+        for (Kind kind : c.kinds)
+            for (float zoom : c.zooms)
+            {
+                SCOPED_TRACE (juce::String (c.name) + ", " + kindName (kind) + ", zoom " + juce::String (zoom));
+                tw::test::ToolHarness h (800, 700, 1400, 1300);
+                h.setZoomAndPan (zoom, 10.0f, 20.0f);
+                SegmentOwner owner;
+                CreaseOwner creaseOwner (owner);
+                owner.list = c.start;
+                owner.records.resize (owner.list.size());
+                std::unique_ptr<SxSegmentHandleTool> tool;
+                if (kind == Kind::segment)
+                    tool = std::make_unique<SxSegmentTool> ("segments", juce::Image(), juce::Image(), juce::Image(),
+                                                            &owner);
+                else
+                    tool = std::make_unique<SxCreaseTool> ("creases", juce::Image(), juce::Image(), juce::Image(),
+                                                           &creaseOwner);
+                h.activate (tool.get());
+                // Activation picks its own selection; the case starts from its own.
+                tool->selectedIndex = c.selected;
+                owner.selected.clear();
+                auto& view = h.view();
+                playSteps (
+                    c,
+                    [&] (float x, float y)
+                    {
+                        const auto q = h.toView (x, y);
+                        return SxPoint (q.x, q.y);
+                    },
+                    [&] (int icon)
+                    {
+                        const auto& s = owner.list[(size_t) tool->selectedIndex];
+                        SxPoint m = view.imagePointToView (midPoint (s.mPt1, s.mPt2));
+                        m = SxPoint ((float) (int) m.x, (float) (int) m.y);
+                        const FloatBox r = tool->iconRect (m, icon);
+                        return SxPoint ((float) (int) ((r.left + r.right) * 0.5f),
+                                        (float) (int) ((r.top + r.bottom) * 0.5f));
+                    },
+                    [&] (char what, SxPoint q)
+                    {
+                        const juce::Point<float> at (q.x, q.y);
+                        if (what == 'p')
+                            h.press (at);
+                        else if (what == 'd')
+                            h.drag (at);
+                        else
+                            h.release (at);
+                    });
+                checkOutcome (c, kind, owner, *tool);
+                h.activate (nullptr);
             }
 }
 

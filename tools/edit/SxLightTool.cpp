@@ -1,4 +1,5 @@
 #include "tools/edit/SxLightTool.h"
+#include "tools/edit/SxDocumentHandleView.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
@@ -85,7 +86,13 @@ SxLightTool::~SxLightTool()
 
 SxHandleView* SxLightTool::getHandleView()
 {
-    return handleView;
+    if (handleView != nullptr)
+        return handleView;
+    if (document == nullptr)
+        return nullptr;
+    if (documentView == nullptr || &documentView->document != document)
+        documentView = std::make_unique<SxDocumentHandleView> (*document);
+    return documentView.get();
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "geometry/shading/SxShading.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxTool.h"
+#include "tools/edit/SxDocumentHandleView.h"
 #include "tools/edit/SxHandleView.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -56,6 +57,7 @@ public:
                  SxLightToolCallback* callback, SxShading* shading);
     ~SxLightTool() override;
 
+    // The view the gestures are mapped through; null (the default) uses the tool's document.
     void setHandleView (SxHandleView* view) noexcept { handleView = view; }
     SxHandleView* getHandleView();
 
@@ -131,6 +133,7 @@ private:
     void selectOnly (SxLight* light) noexcept;
 
     SxHandleView* handleView = nullptr;
+    std::unique_ptr<SxDocumentHandleView> documentView;
     std::unique_ptr<SxCallOutBox> calloutBox;
     std::unique_ptr<SxLayoutComponent> ownedContent;
     SxLayoutComponent* calloutContent = nullptr; // ownedContent, or the owner's component

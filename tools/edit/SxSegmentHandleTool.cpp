@@ -1,4 +1,5 @@
 #include "tools/edit/SxSegmentHandleTool.h"
+#include "tools/edit/SxDocumentHandleView.h"
 #include <algorithm>
 
 namespace
@@ -22,7 +23,13 @@ SxSegmentHandleTool::~SxSegmentHandleTool() = default;
 
 SxHandleView* SxSegmentHandleTool::getHandleView()
 {
-    return handleView;
+    if (handleView != nullptr)
+        return handleView;
+    if (document == nullptr)
+        return nullptr;
+    if (documentView == nullptr || &documentView->document != document)
+        documentView = std::make_unique<SxDocumentHandleView> (*document);
+    return documentView.get();
 }
 
 bool SxSegmentHandleTool::hasSelection() noexcept

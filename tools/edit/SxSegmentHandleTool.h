@@ -1,6 +1,7 @@
 #pragma once
 #include "geometry/SxSegment.h"
 #include "toolkit/SxTool.h"
+#include "tools/edit/SxDocumentHandleView.h"
 #include "tools/edit/SxHandleView.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -50,7 +51,7 @@ public:
                          const juce::Image& down);
     ~SxSegmentHandleTool() override;
 
-    // The view the gestures are mapped through; null uses the tool's document.
+    // The view the gestures are mapped through; null (the default) uses the tool's document.
     void setHandleView (SxHandleView* view) noexcept { handleView = view; }
     SxHandleView* getHandleView();
 
@@ -97,5 +98,5 @@ protected:
 private:
     FloatBox viewBoxAround (const SxSegment& s, SxHandleView& view) const;
     SxHandleView* handleView = nullptr;
-    std::unique_ptr<SxHandleView> documentView;
+    std::unique_ptr<SxDocumentHandleView> documentView;
 };
