@@ -1,4 +1,5 @@
 #include "HandleTestViews.h"
+#include "support/ToolHarness.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
@@ -488,4 +489,35 @@ TEST (LightToolCallout, AnOwnersPanelGetsPairsBelow400AndRowsFromThere)
         EXPECT_EQ (height3->slider->getTooltip(), height >= 400 ? "Increases the distance of the shadow off the paper."
                                                                 : "Change how high the shadow is.");
     }
+}
+
+TEST (LightTool, OnTheImageViewATapChangesNothingAndADragToTheCentreAimsStraightUp)
+{
+    tw::test::ToolHarness h (400, 300, 800, 600);
+    h.setZoomAndPan (1.0f, 100.0f, 50.0f);
+    LightOwner owner;
+    SxShading shading;
+    SxLightTool tool ("lights", {}, {}, {}, &owner, &shading);
+    h.activate (&tool);
+    owner.selected.clear();
+    SxLight& light = *shading.lights.front();
+
+    const SxPoint handle = tool.getHandlePosition (light);
+    const juce::Point<float> grab ((float) (int) handle.x, (float) (int) handle.y);
+    h.press (grab);
+    h.drag (grab + juce::Point<float> (4.0f, 0.0f));
+    h.release (grab + juce::Point<float> (4.0f, 0.0f));
+    EXPECT_EQ (light.elevation, 0.5f);
+    EXPECT_TRUE (owner.changed.empty());
+
+    // The handle, not the pointer, goes to the centre: release where the grab offset lands it there.
+    const SxPoint centre = centreOf (h.view().getVisibleImageArea());
+    const juce::Point<float> target (std::round (centre.x - (handle.x - grab.x)),
+                                     std::round (centre.y - (handle.y - grab.y)));
+    h.press (grab);
+    h.drag (target);
+    h.release (target);
+    EXPECT_NEAR (light.elevation, 1.0f, 0.005f);
+    EXPECT_EQ (owner.changed, std::vector<SxLight*> { &light });
+    h.activate (nullptr);
 }
