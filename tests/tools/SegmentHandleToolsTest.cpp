@@ -519,17 +519,27 @@ TEST (SegmentTool, DeleteAndBackspaceRemoveTheSelectedSegmentAndAreNeverReported
         { 'a', 0, 2, {} },
     };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.key);
-        SegmentOwner owner;
-        owner.list = { seg (0, 0, 50, 0), seg (0, 100, 50, 100) };
-        SxSegmentTool tool ("segments", {}, {}, {}, &owner);
-        tool.selectedIndex = c.selectedBefore;
-        EXPECT_FALSE (tool.toolKeyPressed (juce::KeyPress (c.key)));
-        EXPECT_EQ (owner.list.size(), c.countAfter);
-        EXPECT_EQ (owner.changed, c.reports);
-        EXPECT_EQ (owner.selected, c.reports);
-    }
+        for (bool onView : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.key) + (onView ? " through the image view" : ""));
+            SegmentOwner owner;
+            owner.list = { seg (0, 0, 50, 0), seg (0, 100, 50, 100) };
+            SxSegmentTool tool ("segments", {}, {}, {}, &owner);
+            std::unique_ptr<tw::test::ToolHarness> h;
+            if (onView)
+            {
+                h = std::make_unique<tw::test::ToolHarness>();
+                h->activate (&tool);
+            }
+            tool.selectedIndex = c.selectedBefore;
+            const juce::KeyPress key (c.key);
+            EXPECT_FALSE (onView ? h->key (key) : tool.toolKeyPressed (key));
+            EXPECT_EQ (owner.list.size(), c.countAfter);
+            EXPECT_EQ (owner.changed, c.reports);
+            EXPECT_EQ (owner.selected, c.reports);
+            if (h != nullptr)
+                h->activate (nullptr);
+        }
 }
 
 TEST (SegmentTool, ActivationKeepsAValidSelectionAndShowsTheSegments)
