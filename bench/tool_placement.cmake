@@ -1,0 +1,1 @@
+tw_benchmark(tool_placement DEPS tw_tools)
