@@ -91,6 +91,9 @@ void SxPlacementTool::syncViewFromDocument()
         return;
     view.zoom = document->getZoom();
     view.imageSize = document->getImageSize();
+    // The pan offset is where the image's origin lands in the view.
+    const SxPoint origin = document->imagePointToView (SxPoint (0.0f, 0.0f));
+    view.offset = SxPoint (origin.x, origin.y);
 }
 
 SxPlacementPointer SxPlacementTool::pointerFrom (const juce::MouseEvent& e)
