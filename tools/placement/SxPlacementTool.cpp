@@ -185,6 +185,7 @@ void SxPlacementTool::selectPlacement (SxPlacement* placement, bool toggle)
 
 SxPoint SxPlacementTool::getButtonPosition (SxPlacement* placement, int which)
 {
+    syncViewFromDocument();
     placement->updateCorners();
     const SxPoint v0 = placementViewCorner (view, *placement, 0), v2 = placementViewCorner (view, *placement, 2),
                   v3 = placementViewCorner (view, *placement, 3);
@@ -215,6 +216,7 @@ SxPoint SxPlacementTool::getButtonPosition (SxPlacement* placement, int which)
 
 bool SxPlacementTool::hitTest (const SxPoint& p)
 {
+    syncViewFromDocument();
     const auto all = fetchPlacements();
     const auto sel = getSelectedPlacements();
     for (auto* placement : all)
@@ -350,6 +352,7 @@ SxPoint SxPlacementTool::minimumSizeForEdges()
 //==============================================================================
 void SxPlacementTool::paintOverlay (juce::Graphics& g, const FloatBox& area)
 {
+    syncViewFromDocument();
     const auto all = fetchPlacements();
     if (all.empty())
         return;

@@ -239,7 +239,8 @@ public:
 protected:
     // The owner's list, or an empty one without an owner.
     std::vector<SxPlacement*> fetchPlacements();
-    // Reads the view mapping from the document, when there is one.
+    // Reads the view mapping from the document, when there is one. Every operation that maps
+    // between image and view does it first, so that the view may zoom and pan between events.
     void syncViewFromDocument();
     SxPlacementPointer pointerFrom (const juce::MouseEvent& e);
     int touchCount() const;
