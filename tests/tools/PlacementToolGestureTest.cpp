@@ -4,7 +4,7 @@
 
 namespace
 {
-using Rig = PlacementRig<SxPlacementTool>;
+using GestureRig = PlacementRig<SxPlacementTool>;
 constexpr float zooms[] = { 0.5f, 1.0f, 2.0f };
 constexpr double quarterTurn = 1.5707963267948966;
 
@@ -16,7 +16,7 @@ SxPoint turnedAbout (SxPoint p, SxPoint centre, double angle)
 }
 
 // Drags from a view point around centre (view) by angle, in steps, at radius times scale.
-void dragAround (Rig& rig, SxPoint from, SxPoint centre, double angle, float scale, bool shift, int steps = 12)
+void dragAround (GestureRig& rig, SxPoint from, SxPoint centre, double angle, float scale, bool shift, int steps = 12)
 {
     rig.press (from, shift);
     for (int i = 1; i <= steps; ++i)
@@ -36,7 +36,7 @@ TEST (PlacementToolGesture, FirstPressSelectsWithoutDraggingTheNextMoves)
     for (float zoom : zooms)
     {
         SCOPED_TRACE (zoom);
-        Rig rig (zoom);
+        GestureRig rig (zoom);
         auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (120, 80));
         const SxPoint inside = rig.toView (SxPoint (230, 160));
         rig.stroke (inside, SxPoint (inside.x + 40, inside.y + 20));
@@ -56,7 +56,7 @@ TEST (PlacementToolGesture, PressNearTheCentreOfASmallPlacementMovesIt)
     for (float zoom : zooms)
     {
         SCOPED_TRACE (zoom);
-        Rig rig (zoom);
+        GestureRig rig (zoom);
         // 16 view pixels across: every corner is within reach of a press near the centre.
         auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (16.0f / zoom, 16.0f / zoom), 0.0, true);
         const SxPoint k = rig.toView (p.centre);
@@ -75,7 +75,7 @@ TEST (PlacementToolGesture, CornerQuarterTurnTurnsAndScalesShiftKeepsTheSize)
         for (bool shift : { false, true })
         {
             SCOPED_TRACE (testing::Message() << "zoom " << zoom << " shift " << shift);
-            Rig rig (zoom);
+            GestureRig rig (zoom);
             auto& p = rig.owner.add (SxPoint (300, 250), SxPoint (160, 100), 0.0, true);
             const SxPoint k = rig.toView (p.centre);
             const SxPoint corner3 = rig.toView (p.corner3);
@@ -107,7 +107,7 @@ TEST (PlacementToolGesture, ShrinkingStopsAtThreeTimesTheViewReach)
     for (float zoom : zooms)
     {
         SCOPED_TRACE (zoom);
-        Rig rig (zoom);
+        GestureRig rig (zoom);
         auto& p = rig.owner.add (SxPoint (300, 250), SxPoint (200, 120), 0.0, true);
         const SxPoint k = rig.toView (p.centre);
         const SxPoint c2 = rig.toView (p.corner2);
@@ -129,7 +129,7 @@ TEST (PlacementToolGesture, EdgeDragsStopAtTheOwnersMinimumSize)
     for (float zoom : zooms)
     {
         SCOPED_TRACE (zoom);
-        Rig rig (zoom);
+        GestureRig rig (zoom);
         rig.owner.minimumSize = SxPoint (70, 40);
         auto& p = rig.owner.add (SxPoint (300, 250), SxPoint (200, 120), 0.0, true);
         const SxPoint right = rig.toView (p.getHandlePoint (7));
@@ -148,7 +148,7 @@ TEST (PlacementToolGesture, EdgeDragsStopAtTheOwnersMinimumSize)
 
 TEST (PlacementToolGesture, CtrlPressTogglesGroupMembers)
 {
-    Rig rig;
+    GestureRig rig;
     auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (60, 60), 0.0, true);
     auto& b = rig.owner.add (SxPoint (300, 100), SxPoint (60, 60), 0.0, true);
     auto& c = rig.owner.add (SxPoint (500, 100), SxPoint (60, 60));
@@ -172,7 +172,7 @@ TEST (PlacementToolGesture, GroupCornerDragScalesAndTurnsMembersAboutTheFrame)
         for (bool shift : { false, true })
         {
             SCOPED_TRACE (testing::Message() << "zoom " << zoom << " shift " << shift);
-            Rig rig (zoom);
+            GestureRig rig (zoom);
             auto& a = rig.owner.add (SxPoint (150, 120), SxPoint (80, 40), 0.2, true);
             auto& b = rig.owner.add (SxPoint (330, 260), SxPoint (50, 70), 0.0, true);
             rig.tool.setActive (true);
@@ -210,7 +210,7 @@ TEST (PlacementToolGesture, GroupCornerDragScalesAndTurnsMembersAboutTheFrame)
 
 TEST (PlacementToolGesture, GroupMoveMovesEveryMemberAndTheFrame)
 {
-    Rig rig (2.0f);
+    GestureRig rig (2.0f);
     auto& a = rig.owner.add (SxPoint (150, 120), SxPoint (80, 40), 0.0, true);
     auto& b = rig.owner.add (SxPoint (330, 260), SxPoint (50, 70), 0.0, true);
     rig.tool.setActive (true);
@@ -227,7 +227,7 @@ TEST (PlacementToolGesture, MarqueeSelectsWhatItMeetsCtrlKeepsTheRest)
 {
     for (bool ctrl : { false, true })
     {
-        Rig rig;
+        GestureRig rig;
         rig.tool.marqueeEnabled = true;
         auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (40, 40), 0.0, true);
         auto& b = rig.owner.add (SxPoint (300, 100), SxPoint (40, 40));
@@ -256,7 +256,7 @@ TEST (PlacementToolGesture, ButtonsActOnReleaseOnly)
         for (float zoom : zooms)
         {
             SCOPED_TRACE (testing::Message() << "button " << c.which << " zoom " << zoom);
-            Rig rig (zoom);
+            GestureRig rig (zoom);
             rig.tool.closeButtonEnabled = rig.tool.editButtonEnabled = rig.tool.cloneButtonEnabled = true;
             auto& p = rig.owner.add (SxPoint (300, 250), SxPoint (400, 300), 0.0, true);
             const SxPoint button = rig.tool.getButtonPosition (&p, c.which);
@@ -275,7 +275,7 @@ TEST (PlacementToolGesture, ButtonsActOnReleaseOnly)
 
 TEST (PlacementToolGesture, GroupCloseButtonClosesWithNoPlacement)
 {
-    Rig rig;
+    GestureRig rig;
     rig.tool.closeButtonEnabled = true;
     rig.owner.add (SxPoint (100, 100), SxPoint (40, 40), 0.0, true);
     rig.owner.add (SxPoint (300, 200), SxPoint (40, 40), 0.0, true);
@@ -290,7 +290,7 @@ TEST (PlacementToolGesture, GroupCloseButtonClosesWithNoPlacement)
 
 TEST (PlacementToolGesture, KeysDeleteAndSelectAll)
 {
-    Rig rig;
+    GestureRig rig;
     // Delete reports even with nothing selected, and leaves the key to others.
     EXPECT_FALSE (rig.tool.toolKeyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_FALSE (rig.tool.toolKeyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
@@ -319,7 +319,7 @@ TEST (PlacementToolGesture, KeysDeleteAndSelectAll)
 
 TEST (PlacementToolGesture, HoverTracksTheTopmostPlacementUnderThePointer)
 {
-    Rig rig;
+    GestureRig rig;
     auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (80, 80));
     auto& b = rig.owner.add (SxPoint (130, 100), SxPoint (80, 80));
     rig.tool.hover (rig.at (rig.toView (SxPoint (120, 100))));
@@ -332,7 +332,7 @@ TEST (PlacementToolGesture, HoverTracksTheTopmostPlacementUnderThePointer)
 
 TEST (PlacementToolGesture, TwoFingersLeaveThePlacementsAlone)
 {
-    Rig rig;
+    GestureRig rig;
     auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (120, 80), 0.0, true);
     const SxPoint k = rig.toView (p.centre);
     rig.tool.press (rig.at (k, false, false, 2));
@@ -348,7 +348,7 @@ TEST (PlacementToolGesture, TwoFingersLeaveThePlacementsAlone)
 
 TEST (PlacementToolGesture, WithoutAnOwnerEverythingIsQuiet)
 {
-    Rig rig;
+    GestureRig rig;
     rig.tool.owner = nullptr;
     rig.stroke (SxPoint (100, 100), SxPoint (200, 200));
     // Arrows belong to the tool even with nothing to move.

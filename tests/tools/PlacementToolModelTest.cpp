@@ -4,7 +4,7 @@
 
 namespace
 {
-using Rig = PlacementRig<SxPlacementTool>;
+using ModelRig = PlacementRig<SxPlacementTool>;
 
 // (along, across) in the unturned placement's view frame: along the top edge towards corner 2,
 // across towards the bottom edge. Turning the placement by orientation turns these with it.
@@ -40,7 +40,7 @@ TEST (PlacementToolModel, ButtonsSitAroundTheTopEdgeAndTurnWithThePlacement)
         for (double orientation : { 0.0, 0.6, -2.2 })
             for (const auto& c : cases)
             {
-                Rig rig (zoom);
+                ModelRig rig (zoom);
                 auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (100, 60), orientation, true);
                 rig.tool.editButtonEnabled = c.edit;
                 rig.tool.closeButtonEnabled = c.close;
@@ -60,7 +60,7 @@ TEST (PlacementToolModel, ButtonsSitAroundTheTopEdgeAndTurnWithThePlacement)
 
 TEST (PlacementToolModel, SelectionFrameIsTheUprightUnionOfTheSelectedBounds)
 {
-    Rig rig;
+    ModelRig rig;
     auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (40, 20), 0.0, true);
     auto& b = rig.owner.add (SxPoint (300, 260), SxPoint (60, 30), 0.7, true);
     rig.owner.add (SxPoint (600, 500), SxPoint (50, 50), 0.0, false); // not selected: outside the frame
@@ -81,7 +81,7 @@ TEST (PlacementToolModel, SelectionFrameIsTheUprightUnionOfTheSelectedBounds)
 
 TEST (PlacementToolModel, SelectionFrameWithNothingSelectedIsTheNegativeSentinel)
 {
-    Rig rig;
+    ModelRig rig;
     rig.owner.add (SxPoint (100, 100), SxPoint (40, 20));
     rig.tool.selectionFrame.centre = SxPoint (5, 5);
     rig.tool.rebuildSelectionFrame();
@@ -93,7 +93,7 @@ TEST (PlacementToolModel, SelectionFrameWithNothingSelectedIsTheNegativeSentinel
 
 TEST (PlacementToolModel, BoundsOfNoPlacementsAreZeroNotTheEmptySentinel)
 {
-    Rig rig;
+    ModelRig rig;
     const FloatBox none = rig.tool.getPlacementsBounds ({});
     EXPECT_EQ (none, FloatBox (0, 0, 0, 0));
 
@@ -108,7 +108,7 @@ TEST (PlacementToolModel, BoundsOfNoPlacementsAreZeroNotTheEmptySentinel)
 
 TEST (PlacementToolModel, SelectingAloneTogglingAndClearing)
 {
-    Rig rig;
+    ModelRig rig;
     auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (40, 20), 0.0, true);
     auto& b = rig.owner.add (SxPoint (300, 100), SxPoint (40, 20));
     auto& c = rig.owner.add (SxPoint (500, 100), SxPoint (40, 20));
@@ -160,7 +160,7 @@ TEST (PlacementToolModel, HitTestReachesFifteenViewPixelsAroundHandlesAndButtons
     for (float zoom : { 0.5f, 1.0f, 2.0f })
         for (const auto& c : cases)
         {
-            Rig rig (zoom);
+            ModelRig rig (zoom);
             auto& p = rig.owner.add (SxPoint (300, 250), SxPoint (240, 160), 0.0, true);
             rig.tool.edgeHandlesEnabled = c.edges;
             rig.tool.closeButtonEnabled = c.close;
@@ -177,7 +177,7 @@ TEST (PlacementToolModel, HitTestOfAGroupUsesTheFrame)
 {
     for (bool groupEdges : { false, true })
     {
-        Rig rig;
+        ModelRig rig;
         rig.owner.add (SxPoint (100, 100), SxPoint (40, 40), 0.0, true);
         rig.owner.add (SxPoint (300, 300), SxPoint (40, 40), 0.0, true);
         rig.tool.groupEdgeHandlesEnabled = groupEdges;
@@ -199,7 +199,7 @@ TEST (PlacementToolModel, HitTestOfAGroupUsesTheFrame)
 
 TEST (PlacementToolModel, HitTestWithoutAnOwnerOrSelectionIsFalse)
 {
-    Rig rig;
+    ModelRig rig;
     rig.tool.owner = nullptr;
     EXPECT_FALSE (rig.tool.hitTest (SxPoint (10, 10)));
     rig.tool.owner = &rig.owner;

@@ -4,7 +4,7 @@
 
 namespace
 {
-using Rig = PlacementRig<SxPlacementTool>;
+using ReportRig = PlacementRig<SxPlacementTool>;
 
 bool sameCentre (const SxPlacement& a, const SxPlacement& b)
 {
@@ -59,7 +59,7 @@ struct OrderListener : SxPlacementToolListener
 
 TEST (PlacementToolReports, DragSendsStepsThenOneFinalChangeOnlyWhenSomethingChanged)
 {
-    Rig rig;
+    ReportRig rig;
     auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (120, 80), 0.0, true);
     const SxPlacement start = p;
     const SxPoint inside = rig.toView (SxPoint (230, 160));
@@ -88,7 +88,7 @@ TEST (PlacementToolReports, DragSendsStepsThenOneFinalChangeOnlyWhenSomethingCha
 
 TEST (PlacementToolReports, GroupDragReportsTheFrameOnlyAtRelease)
 {
-    Rig rig;
+    ReportRig rig;
     rig.owner.add (SxPoint (150, 120), SxPoint (80, 40), 0.0, true);
     rig.owner.add (SxPoint (330, 260), SxPoint (50, 70), 0.0, true);
     rig.tool.setActive (true);
@@ -108,7 +108,7 @@ TEST (PlacementToolReports, GroupDragReportsTheFrameOnlyAtRelease)
 
 TEST (PlacementToolReports, ListenersAreAskedInOrderUntilOneAnswersTrue)
 {
-    Rig rig;
+    ReportRig rig;
     std::vector<std::string> log;
     OrderListener first ("first", log, false), second ("second", log, true), third ("third", log, false);
     rig.tool.addListener (&first);
@@ -149,7 +149,7 @@ TEST (PlacementToolReports, DragStepsRenderTheTouchedAreaOrOnlyRepaint)
         for (bool renders : { true, false })
         {
             SCOPED_TRACE (testing::Message() << "zoom " << zoom << " renders " << renders);
-            Rig rig (zoom);
+            ReportRig rig (zoom);
             rig.owner.renders = renders;
             auto& p = rig.owner.add (SxPoint (200, 150), SxPoint (120, 80), 0.0, true);
             const SxPoint inside = rig.toView (SxPoint (230, 160));
@@ -183,7 +183,7 @@ TEST (PlacementToolReports, GroupStepsRenderWithTheWiderMargin)
 {
     for (float zoom : { 0.5f, 2.0f })
     {
-        Rig rig (zoom);
+        ReportRig rig (zoom);
         auto& a = rig.owner.add (SxPoint (150, 120), SxPoint (80, 40), 0.0, true);
         auto& b = rig.owner.add (SxPoint (330, 260), SxPoint (50, 70), 0.0, true);
         rig.tool.setActive (true);

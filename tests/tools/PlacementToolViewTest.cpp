@@ -48,7 +48,7 @@ struct ViewRig
     SxPlacementTool tool;
 };
 
-juce::Point<float> turned (juce::Point<float> p, juce::Point<float> centre, double angle, float scale)
+juce::Point<float> turnedInView (juce::Point<float> p, juce::Point<float> centre, double angle, float scale)
 {
     const double c = std::cos (angle), s = std::sin (angle);
     const double dx = (p.x - centre.x) * scale, dy = (p.y - centre.y) * scale;
@@ -100,7 +100,8 @@ const Scenario scenarios[] = {
               const auto k = r.v (a.centre), from = r.v (a.corner3);
               std::vector<juce::Point<float>> path;
               for (int i = 0; i <= 12; ++i)
-                  path.push_back (turned (from, k, -1.5707963267948966 * i / 12.0, 1.0f + 0.4f * (float) i / 12.0f));
+                  path.push_back (
+                      turnedInView (from, k, -1.5707963267948966 * i / 12.0, 1.0f + 0.4f * (float) i / 12.0f));
               r.harness.stroke (path, ViewRig::with (shift ? shiftKey : juce::ModifierKeys()));
               EXPECT_NEAR (a.orientation, 1.5707963267948966, 0.03) << "shift " << shift;
               EXPECT_NEAR (a.size.x, shift ? 120.0f : 168.0f, shift ? 0.0f : 3.0f) << "shift " << shift;
@@ -163,7 +164,7 @@ const Scenario scenarios[] = {
           const auto k = r.v (frame0.centre), from = r.v (frame0.corner3);
           std::vector<juce::Point<float>> path;
           for (int i = 0; i <= 10; ++i)
-              path.push_back (turned (from, k, 0.5 * i / 10.0, 1.0f + 0.25f * (float) i / 10.0f));
+              path.push_back (turnedInView (from, k, 0.5 * i / 10.0, 1.0f + 0.25f * (float) i / 10.0f));
           r.harness.stroke (path);
           const auto& f = r.tool.selectionFrame;
           EXPECT_NEAR (f.orientation, -0.5, 0.03);
