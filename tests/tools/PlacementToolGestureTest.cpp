@@ -356,3 +356,20 @@ TEST (PlacementToolGesture, WithoutAnOwnerEverythingIsQuiet)
     EXPECT_TRUE (rig.host.renders.empty());
     EXPECT_EQ (rig.tool.mode, SxPlacementTool::modeIdle);
 }
+
+TEST (PlacementToolGesture, EmptyClicksClearThenBringBackTheSelection)
+{
+    GestureRig rig;
+    rig.tool.reselectOnEmptyClick = true;
+    auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (60, 60));
+    auto& b = rig.owner.add (SxPoint (300, 100), SxPoint (60, 60));
+    rig.tool.selectPlacement (&b, false);
+    const SxPoint empty = rig.toView (SxPoint (500, 400));
+    rig.stroke (empty, empty, 1);
+    EXPECT_FALSE (a.isSelected || b.isSelected);
+    EXPECT_EQ (rig.tool.currentIndex, -1);
+    rig.stroke (empty, empty, 1);
+    EXPECT_FALSE (a.isSelected);
+    EXPECT_TRUE (b.isSelected);
+    EXPECT_EQ (rig.tool.currentIndex, 1);
+}
