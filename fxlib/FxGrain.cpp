@@ -162,6 +162,11 @@ void SxImageAlphaByte::generateGrain (float grainSize, float scale, int seed, co
     buildGrainRows (pixels, width, height, grainNoise (seed, 7), grainUnit (grainSize, scale), origin);
 }
 
+void fillLatticeNoise (SxImageAlphaByte& image, int seed, int octaves, float unit)
+{
+    buildGrainRows (image.pixels, image.width, image.height, grainNoise (seed, octaves), unit, SxPoint (0.0f, 0.0f));
+}
+
 void SxImageAlphaByte::generateGrainThreaded (float grainSize, float scale, int seed)
 {
     if (pixels == nullptr || width <= 0 || height <= 0)

@@ -33,6 +33,11 @@ public:
     SxPoint origin;
 };
 
+// The row construction of generateGrain (feature size 5, tile 20, persistence 0.75) with the
+// caller's octave count (0..8) and lattice unit in pixels, from the image's first pixel; the
+// fractal-noise fill of the paper grain uses four octaves.
+void fillLatticeNoise (SxImageAlphaByte& image, int seed, int octaves, float unit);
+
 // Coarser grain over the whole image: the octave count (0..8) and persistence are the caller's,
 // the first octave twice as coarse as generateGrain's tile (feature size 20 over a tile of 10,
 // so the frequencies are the periods 2, 3, 5, 9, 17, 33, 65, 128 divided by 40). No octaves give 0.

@@ -4,7 +4,9 @@
 // random sources (randomFloatAt, seedGlobalRandom, nextGlobalRandomFloat, randomFloat, crtRand),
 // the mask blur, the screen union of two masks (screenAlphaMask), the square median of all four
 // bytes (medianFilterRgba, with its rows-done callback and the direct small-radius form) and the
-// small utilities (minInt, maxInt, getNumberOfCpus). The contract tests in
+// small utilities (minInt, maxInt, getNumberOfCpus), and the texture items of the resource pack,
+// which reach the library only through the reader a program installs (PackTextureReader,
+// fxlib/paint/FxPackTextures.h: a new grey image or null). The contract tests in
 // tests/fxlib/ServicesContractTest.cpp pin the behaviour these libraries rely on.
 //
 // Names across the library. Some services are known by other names in older descriptions of this

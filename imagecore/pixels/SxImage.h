@@ -573,6 +573,12 @@ public:
     void drawSoftSegment (const juce::uint32& color, float x1, float y1, float width1, float opacity1, float x2,
                           float y2, float width2, float opacity2, float minWidth);
 
+    //==========================================================================
+    // Defined by the effect library (fxlib/paint/FxOilPaint.cpp): oilPaintWithMask on this image,
+    // the top and bottom halves (each with trunc(size) rows of overlap) filtered at once on a worker
+    // and the calling thread when there are two processors or more; the same bytes as one pass.
+    void oilPaintWithMaskThreaded (const SxImageAlphaByte& mask, float size);
+
 private:
     void takeNextName();
     void allocateZeroed (int width, int height);
@@ -776,6 +782,14 @@ public:
     // v -> trunc(255 / (levels - 1)) * min(v / trunc(256 / levels), levels - 1). 1 level gives 0;
     // fewer than 1 or more than 256 leave the image as it is.
     void posterize (int levels) noexcept;
+
+    // Defined by the geometry library (geometry/painted/OilSketch.cpp).
+    // Overwrites every byte with four octaves of value noise (the lattice of generateGrain, feature
+    // size 5, tile 20, persistence 0.75), one lattice unit being size / 15 * scale pixels.
+    void fillFractalNoise (float size, float scale, int seed);
+    // Every byte becomes max(0, this - other) at the same index. Images of different sizes are
+    // refused: false, and nothing changes.
+    bool subtractClamped (const SxImageAlphaByte& other) noexcept;
 
 private:
     void allocateZeroed (int width, int height);

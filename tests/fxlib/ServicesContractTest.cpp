@@ -2,10 +2,12 @@
 // libraries' side: a change below that breaks one of these breaks the effects built on it.
 #include "fxlib/FxServices.h"
 #include "fxlib/cimg/CImgFilters.h"
+#include "fxlib/paint/FxPackTextures.h"
 #include "fxlib/sketch/BlendTables.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -296,4 +298,33 @@ TEST (ServicesContract, WatershedSegmentation)
     SxImageRgbaBytes before (small);
     small.watershed (10.0f, 1.0f, false);
     EXPECT_TRUE (small.hasSamePixels (before));
+}
+
+namespace
+{
+std::unique_ptr<SxImageAlphaByte> contractPackReader (const juce::String& pack, const juce::String& item)
+{
+    if (pack != "Oil_Effect_General" || item != "Canvas")
+        return nullptr;
+    auto texture = std::make_unique<SxImageAlphaByte> (3, 2);
+    texture->pixels[4] = 99;
+    return texture;
+}
+} // namespace
+
+TEST (ServicesContract, PackTexturesOnlyThroughTheInstalledReader)
+{
+    {
+        ScopedPackTextureReader none (nullptr);
+        EXPECT_EQ (loadPackTexture ("Oil_Effect_General", "Canvas"), nullptr) << "no reader: every item is missing";
+        {
+            ScopedPackTextureReader installed (&contractPackReader);
+            const auto canvas = loadPackTexture ("Oil_Effect_General", "Canvas");
+            ASSERT_NE (canvas, nullptr);
+            EXPECT_EQ (canvas->width, 3);
+            EXPECT_EQ (canvas->pixels[4], 99);
+            EXPECT_EQ (loadPackTexture ("Oil_Effect_General", "Fibers"), nullptr);
+        }
+        EXPECT_EQ (getPackTextureReader(), nullptr) << "the scope puts the previous reader back";
+    }
 }
