@@ -54,3 +54,4 @@ void registerCImgOperations (FxDemoRegistry& registry);
 void registerSegmentOperations (FxDemoRegistry& registry);
 void registerPathOperations (FxDemoRegistry& registry);
 void registerPencilOperations (FxDemoRegistry& registry);
+void registerPaintOperations (FxDemoRegistry& registry);

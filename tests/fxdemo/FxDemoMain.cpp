@@ -1,6 +1,8 @@
 #include "FxDemo.h"
 #include "imagecore/codecs/ImageFormats.h"
+#include "fxlib/paint/FxPackTextures.h"
 #include "imagecore/resources/ImagesByName.h"
+#include "imagecore/resources/SxResourcePack.h"
 #include "TwSamplePhoto.h"
 #include <cstdio>
 #include <exception>
@@ -76,6 +78,8 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
+    // The painted looks read their textures from the pack beside the program.
+    setPackTextureReader (&SxResourcePack::loadAlphaImage);
     FxDemoRegistry registry;
     registerNoiseOperations (registry);
     registerCompositingOperations (registry);
@@ -96,6 +100,7 @@ int run (const juce::StringArray& args)
     registerSegmentOperations (registry);
     registerPathOperations (registry);
     registerPencilOperations (registry);
+    registerPaintOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
