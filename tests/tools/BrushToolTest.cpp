@@ -334,3 +334,20 @@ TEST (MaskBrushTool, ANewDiameterRepaintsTheLargerCursorSquareAroundThePointer)
     EXPECT_EQ (b.h.repaints.back(), juce::Rectangle<int> (238, 138, 124, 124));
     EXPECT_EQ (b.tool.brush->diameter, 60.0f);
 }
+
+TEST (MaskBrushTool, AMoveRepaintsOnlyTheOldAndTheNewCursorSquares)
+{
+    MaskBrush b;
+    b.h.activate (&b.tool);
+    // The ring's picture is 2 x trunc(0.85 x 40) = 68 pixels: c = 68 / 4 + 1 = 18, a square
+    // reaching c up and left and 2c down and right of the pointer.
+    ASSERT_EQ (b.tool.cursorImage->width, 68);
+    b.h.clearRecords();
+    b.h.hover ({ 100.0f, 100.0f });
+    ASSERT_EQ (b.h.repaintCount(), 1);
+    EXPECT_EQ (b.h.repaints[0], juce::Rectangle<int> (82, 82, 55, 55));
+    b.h.hover ({ 130.0f, 90.0f });
+    ASSERT_EQ (b.h.repaintCount(), 2);
+    EXPECT_EQ (b.h.repaints[1], juce::Rectangle<int> (82, 72, 85, 65));
+    EXPECT_TRUE (b.h.renders.empty());
+}
