@@ -55,11 +55,8 @@ ToolHarness::~ToolHarness()
 {
     EffectHost::unregisterInstance (this);
     services.reset();
-    if (current != nullptr)
-    {
-        current->document = nullptr;
-        current = nullptr;
-    }
+    // Tests usually declare their tool after the harness, so it is gone by now: forget it unread.
+    current = nullptr;
     document->currentTool = nullptr;
     document->setCachedComponentImage (nullptr);
     document.reset();
