@@ -228,3 +228,21 @@ TEST (PointListLineTool, IgnoresThePointerWithoutAnOwner)
     EXPECT_TRUE (l.tool.points.empty());
     EXPECT_FALSE (l.tool.drawing);
 }
+
+TEST (ColourBrushTool, ShowsItsPaintOverThePictureOnlyWhilePainting)
+{
+    ToolHarness h (400, 300);
+    PaintOwner owner;
+    SxColorBrushTool tool ("colour", {}, {}, {}, false);
+    tool.callback = &owner;
+    tool.setColor (sxpixel::makeWord (255, 0, 0, 255));
+    h.activate (&tool);
+    const juce::Colour grey = h.snapshot().getPixelAt (100, 100);
+    h.press ({ 100.0f, 100.0f });
+    h.drag ({ 160.0f, 100.0f });
+    const juce::Image painting = h.snapshot();
+    EXPECT_GT (painting.getPixelAt (130, 100).getBlue(), grey.getBlue() + 40);
+    EXPECT_EQ (painting.getPixelAt (130, 200), grey); // transparent paint leaves the picture
+    h.release ({ 160.0f, 100.0f });
+    EXPECT_EQ (h.snapshot().getPixelAt (130, 100), grey);
+}

@@ -87,8 +87,13 @@ class BrushToolViews : public juce::Component
 public:
     BrushToolViews()
     {
-        const juce::Image photo = tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG))
-                                      .rescaled (brushViewW, brushViewH, juce::Graphics::highResamplingQuality);
+        // Drawn small into a cleared picture, so that every pixel is written.
+        juce::Image photo (juce::Image::ARGB, brushViewW, brushViewH, true);
+        {
+            juce::Graphics g (photo);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG)), photo.getBounds().toFloat());
+        }
         for (int i = 0; i < 4; ++i)
         {
             pictures.emplace_back (SxImageRgbaBytes::createFromJuceImage (photo));
