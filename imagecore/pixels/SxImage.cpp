@@ -827,6 +827,32 @@ juce::Image SxImageAlphaByte::toJuceImage() const
     return image;
 }
 
+void SxImageAlphaByte::copyRegionToImage (juce::Image& image, const FloatBox& box) const
+{
+    if (! image.isValid() || image.getFormat() == juce::Image::SingleChannel)
+        return;
+    // Both images bound the copy, so a box reaching past either never reads or writes outside.
+    const int x0 = std::max ((int) box.left, 0), y0 = std::max ((int) box.top, 0);
+    const int x1 = std::min ({ (int) box.right, width - 1, image.getWidth() - 1 });
+    const int y1 = std::min ({ (int) box.bottom, height - 1, image.getHeight() - 1 });
+    if (x0 > x1 || y0 > y1)
+        return;
+    // Opaque grey is its own premultiplied form.
+    juce::Image::BitmapData bitmap (image, x0, y0, x1 - x0 + 1, y1 - y0 + 1, juce::Image::BitmapData::writeOnly);
+    const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
+    for (int y = y0; y <= y1; ++y)
+    {
+        const juce::uint8* src = getLinePointer (y) + x0;
+        juce::uint8* dst = bitmap.getLinePointer (y - y0);
+        for (int x = 0; x <= x1 - x0; ++x, dst += bitmap.pixelStride)
+        {
+            dst[0] = dst[1] = dst[2] = src[x];
+            if (hasAlpha)
+                dst[3] = 255;
+        }
+    }
+}
+
 FloatBox SxImageAlphaByte::getBoundsAboveThreshold (juce::uint8 threshold) const noexcept
 {
     FloatBox box ((float) width, (float) height, 0.0f, 0.0f);

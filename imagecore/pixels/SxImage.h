@@ -38,6 +38,7 @@
 // Threads: no operation takes a lock; one image is used by one thread at a time.
 
 class SxPropertySet;
+struct DisplacementField;
 
 // The largest pixel count an image may have: 2^28 pixels (1 GiB of RGBA bytes). Every index of such an
 // image fits a 32-bit int, so the row arithmetic of the pixel operations cannot wrap.
@@ -400,6 +401,19 @@ public:
     void shiftHueInto (SxImageRgbaBytes& destination, float amount);
     void setColumn (const juce::uint32* in, int x) noexcept;
 
+    // Defined by the effect library (fxlib/sketch/WarpBrush.cpp; the field is declared there). This
+    // image becomes the source resampled along the field: over the area (null: the whole image;
+    // else clipped to it), pixel (x, y) takes the bilinear sample of the source at (x, y) +
+    // field(x, y) * amount when that point lies inside this image, and the source's own pixel at
+    // (x, y) when it does not (never a border colour). The bilinear weights are fixed point, the
+    // position rounded to 1/128 of a pixel and the sum rounded, where sample (x, y, 1) works in
+    // floats and truncates twice: a byte may differ from it by up to 3 (white noise; less on smooth
+    // pictures), and is equal at whole-pixel positions. The source may be
+    // this image (it is then read from a copy). A field narrower or lower than the area is refused:
+    // nothing changes and the result is false.
+    bool applyDisplacement (const SxImageRgbaBytes& source, const DisplacementField& field, float amount,
+                            const FloatBox* area);
+
     //==========================================================================
     // L*a*b* forms of the effect library (fxlib/colour/FxLabImages.cpp; the forms are described in
     // fxlib/colour/FxColourSpaces.h). Both loop over this image; pixels outside the destination are
@@ -627,6 +641,10 @@ public:
     void copyFromFloatPlane (const FloatPlane& plane) noexcept;
     // An opaque grey ARGB framework image of the same size.
     juce::Image toJuceImage() const;
+    // The box (edges truncated, clipped to this image) written into an ARGB framework image as
+    // opaque grey of each byte, at the same coordinates; pixels of the framework image outside the
+    // box, or outside itself, are left alone. Other formats are left alone.
+    void copyRegionToImage (juce::Image& image, const FloatBox& box) const;
     // Smallest box around bytes > threshold; (width, height, 0, 0) when there are none.
     FloatBox getBoundsAboveThreshold (juce::uint8 threshold) const noexcept;
 

@@ -1,0 +1,230 @@
+#include "fxlib/sketch/WarpBrush.h"
+#include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxBrush.h"
+#include "imagecore/pixels/SxImage.h"
+#include <algorithm>
+#include <cmath>
+#include <emmintrin.h>
+#include <memory>
+
+DisplacementField::DisplacementField (int w, int h)
+    : width (std::max (w, 0))
+    , height (std::max (h, 0))
+{
+    points.assign ((size_t) width * (size_t) height, SxPoint());
+}
+
+bool DisplacementField::isZero() const noexcept
+{
+    return std::all_of (points.begin(), points.end(), [] (const SxPoint& p) { return p.x == 0.0f && p.y == 0.0f; });
+}
+
+//==============================================================================
+void stampDabSegment (DisplacementField& field, const SxPoint& c, const SxPoint& p, float x, SxBrush& brush, int style)
+{
+    if (style < 0 || style > 5)
+        return;
+    const SxImageAlphaByte* dab = brush.getScaledDab (1.0f);
+    const int bw = dab->width, bh = dab->height;
+    const float hw = (float) bw * 0.5f, hh = (float) bh * 0.5f;
+    float u = x;
+    switch (style)
+    {
+    case 0:
+        u = 1.0f - x * 0.5f;
+        break;
+    case 1:
+        u = x * 0.5f;
+        break;
+    case 2:
+        u = 1.0f - x * 0.1f;
+        break;
+    case 3:
+        u = 1.0f + x * 0.1f;
+        break;
+    default:
+        break;
+    }
+    const float dx = (c.x - p.x) * u, dy = (c.y - p.y) * u;
+
+    const int left = (int) (c.x - hw), top = (int) (c.y - hh);
+    const int k0 = std::max (left, 0), k1 = std::min (left + bw - 1, field.width - 1);
+    const int i0 = std::max (top, 0), i1 = std::min (top + bh - 1, field.height - 1);
+    for (int i = i0; i <= i1; ++i)
+    {
+        const juce::uint8* dabRow = dab->getLinePointer (i - top);
+        for (int k = k0; k <= k1; ++k)
+        {
+            const juce::uint8 v = dabRow[k - left];
+            if (v == 0)
+                continue;
+            SxPoint& cell = field.at (k, i);
+            const float P = (float) v / 255.0f;
+            const float Mx = cell.x, My = cell.y;
+            const float J = ((float) k - c.x) / hw, I = ((float) i - c.y) / hh;
+            // The cell moves by P of the way to its target, written as the change the style makes
+            // (target - offset), so that a style whose change is 0 (a dab without motion) leaves
+            // the offset exactly as it was.
+            float Dx = 0.0f, Dy = 0.0f;
+            switch (style)
+            {
+            case 0:
+                Dx = Mx * (u - 1.0f);
+                Dy = My * (u - 1.0f);
+                break;
+            case 1:
+                Dx = -dx;
+                Dy = -dy;
+                break;
+            case 2:
+            case 3:
+                Dx = c.x + J * u * hw - (float) k;
+                Dy = c.y + I * u * hh - (float) i;
+                break;
+            default:
+            {
+                // The angle is measured from the vertical axis (J, the horizontal offset, goes
+                // first), so sin gives the horizontal part of the turned offset.
+                const float r = std::sqrt (J * J + I * I);
+                const float turn = (r + 1.0f) * (r + 1.0f) * 0.1f * u;
+                const float theta = std::atan2 (J, I) + (style == 4 ? -turn : turn);
+                Dx = c.x + std::sin (theta) * r * hw - (float) k;
+                Dy = c.y + std::cos (theta) * r * hh - (float) i;
+                break;
+            }
+            }
+            cell.x = Mx + Dx * P;
+            cell.y = My + Dy * P;
+        }
+    }
+}
+
+void stampStroke (DisplacementField& field, const WarpStroke& stroke)
+{
+    if (stroke.points.empty())
+        return;
+    SxBrush brush (stroke.diameter, 1.0f, stroke.strength);
+    brush.buildDab();
+    if (stroke.points.size() == 1)
+    {
+        stampDabSegment (field, stroke.points[0], stroke.points[0], 1.0f, brush, stroke.style);
+        return;
+    }
+    const float spacing = (float) brush.getScaledDab (1.0f)->width / 5.0f;
+    SxPointList path (stroke.points);
+    const SxPointList dabs = path.resamplePointList (spacing);
+    for (size_t i = 0; i < dabs.size(); ++i)
+        stampDabSegment (field, dabs[i], dabs[i > 0 ? i - 1 : 0], 1.0f, brush, stroke.style);
+}
+
+void stampStrokes (DisplacementField& field, const std::vector<WarpStroke>& strokes)
+{
+    for (const auto& stroke : strokes)
+        stampStroke (field, stroke);
+}
+
+//==============================================================================
+namespace
+{
+// Bilinear weights in 1/128 of a pixel (the position rounded to the nearest step): the four
+// products stay within 2^14, so a pair of them fits the signed 16-bit lanes of one multiply-add
+// and the sum of four bytes times them fits 32 bits.
+constexpr int warpFractionBits = 7;
+constexpr float warpFractionScale = (float) (1 << warpFractionBits);
+constexpr int warpWeightShift = 2 * warpFractionBits;
+
+// The four bytes of a, b interleaved and widened: a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes.
+inline __m128i warpPairLanes (juce::uint32 a, juce::uint32 b) noexcept
+{
+    const __m128i bytes = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) a), _mm_cvtsi32_si128 ((int) b));
+    return _mm_unpacklo_epi8 (bytes, _mm_setzero_si128());
+}
+
+// The bilinear sample at (X, Y), which lies inside the w x h source; the right and bottom
+// neighbours of the last column and row are the pixel itself.
+inline juce::uint32 warpSample (const juce::uint32* src, int w, int h, float X, float Y) noexcept
+{
+    const int ix = (int) X, iy = (int) Y;
+    const int fx = (int) ((X - (float) ix) * warpFractionScale + 0.5f);
+    const int fy = (int) ((Y - (float) iy) * warpFractionScale + 0.5f);
+    const juce::uint32* r0 = src + (size_t) iy * (size_t) w + (size_t) ix;
+    const juce::uint32* r1 = iy + 1 < h ? r0 + w : r0;
+    const int step = ix + 1 < w ? 1 : 0;
+    const int gx = (1 << warpFractionBits) - fx, gy = (1 << warpFractionBits) - fy;
+    const __m128i top = _mm_set1_epi32 ((gx * gy) | ((fx * gy) << 16));
+    const __m128i bottom = _mm_set1_epi32 ((gx * fy) | ((fx * fy) << 16));
+    __m128i sum = _mm_add_epi32 (_mm_madd_epi16 (warpPairLanes (r0[0], r0[step]), top),
+                                 _mm_madd_epi16 (warpPairLanes (r1[0], r1[step]), bottom));
+    sum = _mm_srli_epi32 (_mm_add_epi32 (sum, _mm_set1_epi32 (1 << (warpWeightShift - 1))), warpWeightShift);
+    sum = _mm_packs_epi32 (sum, sum);
+    return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum));
+}
+} // namespace
+
+bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, const DisplacementField& field,
+                                          float amount, const FloatBox* area)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+    FloatBox box = area != nullptr ? *area : getClipBox();
+    box.clipTo (getClipBox());
+    const int x0 = (int) box.left, y0 = (int) box.top;
+    const int x1 = (int) box.right, y1 = (int) box.bottom;
+    if (x0 > x1 || y0 > y1)
+        return true;
+    if (field.width <= x1 || field.height <= y1 || field.points.size() < (size_t) field.width * (size_t) field.height)
+        return false;
+
+    std::unique_ptr<SxImageRgbaBytes> copy;
+    const SxImageRgbaBytes& source = *sxReadableSource (*this, sourceImage, copy);
+    const float w = (float) width, h = (float) height;
+    // A source of this image's size is sampled inline; any other goes through sample(), which
+    // clamps into the source, and getPixel, which gives 0 outside it.
+    const bool sameSize = source.width == width && source.height == height;
+    for (int y = y0; y <= y1; ++y)
+    {
+        const SxPoint* offsets = field.points.data() + (size_t) y * (size_t) field.width;
+        juce::uint32* out = getLinePointer (y);
+        const juce::uint32* own = sameSize ? source.getLinePointer (y) : nullptr;
+        for (int x = x0; x <= x1; ++x)
+        {
+            const float X = (float) x + offsets[x].x * amount, Y = (float) y + offsets[x].y * amount;
+            // Written so that a NaN offset fails the test and keeps the pixel's own colour.
+            const bool inside = X >= 0.0f && X < w && Y >= 0.0f && Y < h;
+            if (sameSize)
+                out[x] = inside ? warpSample (source.pixels, width, height, X, Y) : own[x];
+            else
+                out[x] = inside ? source.sample (X, Y, 1) : source.getPixel (x, y);
+        }
+    }
+    return true;
+}
+
+//==============================================================================
+SxPointList jitteredPointGrid (int width, int height, int spacing, int seed)
+{
+    SxPointList points;
+    if (spacing <= 0)
+        return points;
+    seedGlobalRandom (seed);
+    const float s = (float) spacing;
+    const int columns = (int) ((float) width / s + 2.0f), rows = (int) ((float) height / s + 2.0f);
+    if (columns <= 0 || rows <= 0)
+        return points;
+    points.reserve ((size_t) columns * (size_t) rows);
+    for (int r = 0; r < rows; ++r)
+    {
+        const float y0 = (float) r * s;
+        for (int k = 0; k < columns; ++k)
+        {
+            const float x0 = (float) k * s;
+            const float r1 = nextGlobalRandomFloat();
+            const float r2 = nextGlobalRandomFloat();
+            SxPoint p ((float) (int) (r1 * s - s / 2.0f + x0), (float) (int) (r2 * s - s / 2.0f + y0));
+            p.weight = 1.0f;
+            points.push_back (p);
+        }
+    }
+    return points;
+}
