@@ -160,6 +160,69 @@ inline juce::uint32 warpSample (const juce::uint32* src, int w, int h, float X, 
     sum = _mm_packs_epi32 (sum, sum);
     return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum));
 }
+
+// Pixels x .. x + 3 of row y, for a source of at least 2 x 2 pixels; the same bytes as
+// warpSample for inside points and the source's own pixel for the others. A point that lies
+// outside is replaced by the pixel's own position, whose sample is that pixel exactly, so the
+// four lanes need no branch. A point in the last column or row is sampled from the pair before
+// it with the full weight on its far pixel: the same value, and the 8-byte loads of a pair
+// never reach past the row or the picture.
+inline void warpFourPixels (const juce::uint32* src, int w, int h, const SxPoint* offsets, int x, int y, __m128 amount,
+                            juce::uint32* out) noexcept
+{
+    const __m128 pair01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&offsets[0].x)),
+                                        reinterpret_cast<const __m64*> (&offsets[1].x));
+    const __m128 pair23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&offsets[2].x)),
+                                        reinterpret_cast<const __m64*> (&offsets[3].x));
+    const __m128 ox = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 oy = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (3, 1, 3, 1));
+    const __m128 xs = _mm_add_ps (_mm_set1_ps ((float) x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+    const __m128 ys = _mm_set1_ps ((float) y);
+    __m128 X = _mm_add_ps (xs, _mm_mul_ps (ox, amount));
+    __m128 Y = _mm_add_ps (ys, _mm_mul_ps (oy, amount));
+    const __m128 inside =
+        _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (X, _mm_setzero_ps()), _mm_cmplt_ps (X, _mm_set1_ps ((float) w))),
+                    _mm_and_ps (_mm_cmpge_ps (Y, _mm_setzero_ps()), _mm_cmplt_ps (Y, _mm_set1_ps ((float) h))));
+    X = _mm_or_ps (_mm_and_ps (inside, X), _mm_andnot_ps (inside, xs));
+    Y = _mm_or_ps (_mm_and_ps (inside, Y), _mm_andnot_ps (inside, ys));
+
+    const __m128 scale = _mm_set1_ps (warpFractionScale), half = _mm_set1_ps (0.5f);
+    __m128i ix = _mm_cvttps_epi32 (X), iy = _mm_cvttps_epi32 (Y);
+    __m128i fx = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (X, _mm_cvtepi32_ps (ix)), scale), half));
+    __m128i fy = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (Y, _mm_cvtepi32_ps (iy)), scale), half));
+    const __m128i one = _mm_set1_epi32 (1 << warpFractionBits);
+    const __m128i lastColumn = _mm_cmpeq_epi32 (ix, _mm_set1_epi32 (w - 1));
+    const __m128i lastRow = _mm_cmpeq_epi32 (iy, _mm_set1_epi32 (h - 1));
+    ix = _mm_add_epi32 (ix, lastColumn); // the mask is -1 where it holds
+    iy = _mm_add_epi32 (iy, lastRow);
+    fx = _mm_or_si128 (_mm_and_si128 (lastColumn, one), _mm_andnot_si128 (lastColumn, fx));
+    fy = _mm_or_si128 (_mm_and_si128 (lastRow, one), _mm_andnot_si128 (lastRow, fy));
+    const __m128i gx = _mm_sub_epi32 (one, fx), gy = _mm_sub_epi32 (one, fy);
+    // Each factor is at most 128, so the 16-bit products are the whole products. The weights go
+    // in pairs down a column (top and bottom pixel), the order the two rows' bytes interleave in.
+    const __m128i left = _mm_or_si128 (_mm_mullo_epi16 (gx, gy), _mm_slli_epi32 (_mm_mullo_epi16 (gx, fy), 16));
+    const __m128i right = _mm_or_si128 (_mm_mullo_epi16 (fx, gy), _mm_slli_epi32 (_mm_mullo_epi16 (fx, fy), 16));
+
+    alignas (16) int columns[4], rows[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (columns), ix);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (rows), iy);
+    const __m128i zero = _mm_setzero_si128(), roundHalf = _mm_set1_epi32 (1 << (warpWeightShift - 1));
+    const auto onePixel = [&] (int k, __m128i wLeft, __m128i wRight)
+    {
+        const juce::uint32* r0 = src + (size_t) rows[k] * (size_t) w + (size_t) columns[k];
+        const __m128i both = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0)),
+                                                _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0 + w)));
+        const __m128i sum = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi8 (both, zero), wLeft),
+                                           _mm_madd_epi16 (_mm_unpackhi_epi8 (both, zero), wRight));
+        return _mm_srli_epi32 (_mm_add_epi32 (sum, roundHalf), warpWeightShift);
+    };
+    const __m128i p0 = onePixel (0, _mm_shuffle_epi32 (left, 0x00), _mm_shuffle_epi32 (right, 0x00));
+    const __m128i p1 = onePixel (1, _mm_shuffle_epi32 (left, 0x55), _mm_shuffle_epi32 (right, 0x55));
+    const __m128i p2 = onePixel (2, _mm_shuffle_epi32 (left, 0xaa), _mm_shuffle_epi32 (right, 0xaa));
+    const __m128i p3 = onePixel (3, _mm_shuffle_epi32 (left, 0xff), _mm_shuffle_epi32 (right, 0xff));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out),
+                      _mm_packus_epi16 (_mm_packs_epi32 (p0, p1), _mm_packs_epi32 (p2, p3)));
+}
 } // namespace
 
 bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, const DisplacementField& field,
@@ -182,12 +245,17 @@ bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, c
     // A source of this image's size is sampled inline; any other goes through sample(), which
     // clamps into the source, and getPixel, which gives 0 outside it.
     const bool sameSize = source.width == width && source.height == height;
+    const __m128 amountLanes = _mm_set1_ps (amount);
     for (int y = y0; y <= y1; ++y)
     {
         const SxPoint* offsets = field.points.data() + (size_t) y * (size_t) field.width;
         juce::uint32* out = getLinePointer (y);
         const juce::uint32* own = sameSize ? source.getLinePointer (y) : nullptr;
-        for (int x = x0; x <= x1; ++x)
+        int x = x0;
+        if (sameSize && width >= 2 && height >= 2)
+            for (; x + 3 <= x1; x += 4)
+                warpFourPixels (source.pixels, width, height, offsets + x, x, y, amountLanes, out + x);
+        for (; x <= x1; ++x)
         {
             const float X = (float) x + offsets[x].x * amount, Y = (float) y + offsets[x].y * amount;
             // Written so that a NaN offset fails the test and keeps the pixel's own colour.

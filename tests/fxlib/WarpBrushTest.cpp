@@ -256,6 +256,34 @@ TEST (ApplyDisplacement, MatchesTheBilinearSampleWithinThreeStepsOnNoise)
     EXPECT_GT (outside, 0);
 }
 
+TEST (ApplyDisplacement, AColumnAtATimeGivesTheBytesOfTheWholePictureAtOnce)
+{
+    // Whole rows go four pixels at a time, a one-column area one by one: both must agree exactly,
+    // at the last column and row too.
+    const int w = 23, h = 9;
+    const auto source = noisePicture (w, h, 21);
+    DisplacementField field (w, h);
+    std::mt19937 random (8);
+    std::uniform_real_distribution<float> offset (-3.0f, 3.0f);
+    for (auto& p : field.points)
+    {
+        p.x = offset (random);
+        p.y = offset (random);
+    }
+    for (int y = 0; y < h; ++y)
+        field.at (w - 5, y).x = 4.0f + 0.1f * (float) y; // lands in the last column
+    for (int x = 0; x < w; ++x)
+        field.at (x, h - 3).y = 2.0f + 0.05f * (float) x; // lands in the last row
+    SxImageRgbaBytes whole (w, h), byColumns (w, h);
+    ASSERT_TRUE (whole.applyDisplacement (*source, field, 1.0f, nullptr));
+    for (int x = 0; x < w; ++x)
+    {
+        const FloatBox column ((float) x, 0.0f, (float) x, (float) (h - 1));
+        ASSERT_TRUE (byColumns.applyDisplacement (*source, field, 1.0f, &column));
+    }
+    EXPECT_TRUE (whole.hasSamePixels (byColumns));
+}
+
 TEST (ApplyDisplacement, OffsetsPointingOutsideTakeTheSourcesOwnPixel)
 {
     const auto source = noisePicture (20, 10, 9);
