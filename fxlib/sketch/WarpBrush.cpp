@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <memory>
 
 DisplacementField::DisplacementField (int w, int h)
@@ -223,6 +224,97 @@ inline void warpFourPixels (const juce::uint32* src, int w, int h, const SxPoint
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (out),
                       _mm_packus_epi16 (_mm_packs_epi32 (p0, p1), _mm_packs_epi32 (p2, p3)));
 }
+
+// The offsets of points k and k + 1 as x, y, x, y.
+inline __m128 warpOffsetPair (const SxPoint* p) noexcept
+{
+    return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&p[0].x)),
+                         reinterpret_cast<const __m64*> (&p[1].x));
+}
+
+// The 2 x 2 neighbourhood at index of the source, its two rows' bytes interleaved: the left
+// column's top and bottom bytes of each channel, then the right column's.
+inline __m128i warpColumnPairs (const juce::uint32* src, int w, int index) noexcept
+{
+    const juce::uint32* r0 = src + index;
+    return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0)),
+                              _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0 + w)));
+}
+
+// Pixels k and k + 1 of eight, one in each 128-bit half, as four 32-bit channels each.
+__attribute__ ((target ("avx2"))) inline __m256i warpTwoPixelsAvx2 (const juce::uint32* src, int w, const int* at,
+                                                                    int k, __m256i left, __m256i right) noexcept
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i both = _mm256_set_m128i (warpColumnPairs (src, w, at[k + 1]), warpColumnPairs (src, w, at[k]));
+    const __m256i pick = _mm256_setr_epi32 (k, k, k, k, k + 1, k + 1, k + 1, k + 1);
+    const __m256i sum = _mm256_add_epi32 (
+        _mm256_madd_epi16 (_mm256_unpacklo_epi8 (both, zero), _mm256_permutevar8x32_epi32 (left, pick)),
+        _mm256_madd_epi16 (_mm256_unpackhi_epi8 (both, zero), _mm256_permutevar8x32_epi32 (right, pick)));
+    return _mm256_srli_epi32 (_mm256_add_epi32 (sum, _mm256_set1_epi32 (1 << (warpWeightShift - 1))), warpWeightShift);
+}
+
+// warpFourPixels for eight pixels, on processors with AVX2: two pixels share each multiply-add.
+// The same integer arithmetic on the same float positions, so the same bytes.
+__attribute__ ((target ("avx2"))) void warpEightPixelsAvx2 (const juce::uint32* src, int w, int h,
+                                                            const SxPoint* offsets, int x, int y, float amount,
+                                                            juce::uint32* out) noexcept
+{
+    const __m128 p01 = warpOffsetPair (offsets), p23 = warpOffsetPair (offsets + 2);
+    const __m128 p45 = warpOffsetPair (offsets + 4), p67 = warpOffsetPair (offsets + 6);
+    const __m256 ox = _mm256_set_m128 (_mm_shuffle_ps (p45, p67, _MM_SHUFFLE (2, 0, 2, 0)),
+                                       _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0)));
+    const __m256 oy = _mm256_set_m128 (_mm_shuffle_ps (p45, p67, _MM_SHUFFLE (3, 1, 3, 1)),
+                                       _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1)));
+    const __m256 xs = _mm256_add_ps (_mm256_set1_ps ((float) x), _mm256_setr_ps (0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 ys = _mm256_set1_ps ((float) y);
+    const __m256 a = _mm256_set1_ps (amount);
+    __m256 X = _mm256_add_ps (xs, _mm256_mul_ps (ox, a));
+    __m256 Y = _mm256_add_ps (ys, _mm256_mul_ps (oy, a));
+    const __m256 zeroF = _mm256_setzero_ps();
+    const __m256 inside = _mm256_and_ps (
+        _mm256_and_ps (_mm256_cmp_ps (X, zeroF, _CMP_GE_OQ), _mm256_cmp_ps (X, _mm256_set1_ps ((float) w), _CMP_LT_OQ)),
+        _mm256_and_ps (_mm256_cmp_ps (Y, zeroF, _CMP_GE_OQ),
+                       _mm256_cmp_ps (Y, _mm256_set1_ps ((float) h), _CMP_LT_OQ)));
+    X = _mm256_blendv_ps (xs, X, inside);
+    Y = _mm256_blendv_ps (ys, Y, inside);
+
+    const __m256 scale = _mm256_set1_ps (warpFractionScale), half = _mm256_set1_ps (0.5f);
+    __m256i ix = _mm256_cvttps_epi32 (X), iy = _mm256_cvttps_epi32 (Y);
+    __m256i fx =
+        _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (X, _mm256_cvtepi32_ps (ix)), scale), half));
+    __m256i fy =
+        _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (Y, _mm256_cvtepi32_ps (iy)), scale), half));
+    const __m256i one = _mm256_set1_epi32 (1 << warpFractionBits);
+    const __m256i lastColumn = _mm256_cmpeq_epi32 (ix, _mm256_set1_epi32 (w - 1));
+    const __m256i lastRow = _mm256_cmpeq_epi32 (iy, _mm256_set1_epi32 (h - 1));
+    ix = _mm256_add_epi32 (ix, lastColumn);
+    iy = _mm256_add_epi32 (iy, lastRow);
+    fx = _mm256_blendv_epi8 (fx, one, lastColumn);
+    fy = _mm256_blendv_epi8 (fy, one, lastRow);
+    const __m256i gx = _mm256_sub_epi32 (one, fx), gy = _mm256_sub_epi32 (one, fy);
+    const __m256i left =
+        _mm256_or_si256 (_mm256_mullo_epi16 (gx, gy), _mm256_slli_epi32 (_mm256_mullo_epi16 (gx, fy), 16));
+    const __m256i right =
+        _mm256_or_si256 (_mm256_mullo_epi16 (fx, gy), _mm256_slli_epi32 (_mm256_mullo_epi16 (fx, fy), 16));
+    const __m256i index = _mm256_add_epi32 (_mm256_mullo_epi32 (iy, _mm256_set1_epi32 (w)), ix);
+
+    alignas (32) int at[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (at), index);
+    // Packing works within each 128-bit half: the bytes come out as pixels 0 2 4 6 1 3 5 7.
+    const __m256i packed = _mm256_packus_epi16 (_mm256_packs_epi32 (warpTwoPixelsAvx2 (src, w, at, 0, left, right),
+                                                                    warpTwoPixelsAvx2 (src, w, at, 2, left, right)),
+                                                _mm256_packs_epi32 (warpTwoPixelsAvx2 (src, w, at, 4, left, right),
+                                                                    warpTwoPixelsAvx2 (src, w, at, 6, left, right)));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out),
+                         _mm256_permutevar8x32_epi32 (packed, _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+bool warpHasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
 } // namespace
 
 bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, const DisplacementField& field,
@@ -246,12 +338,16 @@ bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, c
     // clamps into the source, and getPixel, which gives 0 outside it.
     const bool sameSize = source.width == width && source.height == height;
     const __m128 amountLanes = _mm_set1_ps (amount);
+    const bool avx2 = warpHasAvx2();
     for (int y = y0; y <= y1; ++y)
     {
         const SxPoint* offsets = field.points.data() + (size_t) y * (size_t) field.width;
         juce::uint32* out = getLinePointer (y);
         const juce::uint32* own = sameSize ? source.getLinePointer (y) : nullptr;
         int x = x0;
+        if (sameSize && width >= 2 && height >= 2 && avx2)
+            for (; x + 7 <= x1; x += 8)
+                warpEightPixelsAvx2 (source.pixels, width, height, offsets + x, x, y, amount, out + x);
         if (sameSize && width >= 2 && height >= 2)
             for (; x + 3 <= x1; x += 4)
                 warpFourPixels (source.pixels, width, height, offsets + x, x, y, amountLanes, out + x);
