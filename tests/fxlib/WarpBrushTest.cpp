@@ -5,8 +5,10 @@
 #include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxImage.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
