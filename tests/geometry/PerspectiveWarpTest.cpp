@@ -1,7 +1,9 @@
 #include "geometry/shading/PerspectiveWarp.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -142,5 +144,74 @@ TEST (PerspectiveWarp, RowsGiveTheBytesOfThePerPointRule)
                     source->sample (juce::jlimit (0.0f, 52.0f, u), juce::jlimit (0.0f, 30.0f, v), 1);
                 ASSERT_EQ (warped.getPixel (x, y), expected) << x << "," << y;
             }
+    }
+}
+
+TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
+{
+    // The warp in place keeps only the rows around the one it writes, and the wide form samples
+    // eight pixels at once: both must give the per-point rule's bytes, also where the rows to keep
+    // cannot be bounded (a field lower than the picture, a height that is not a number, a move
+    // longer than the picture) and where the field is narrower than the picture.
+    struct Case
+    {
+        const char* name;
+        int width, fieldWidth, fieldHeight;
+        float top, bumpWarp;
+        SxPoint centre;
+        bool notANumber;
+    };
+    const Case cases[] = {
+        { "field of the picture's size", 203, 203, 67, 6.0f, 0.9f, SxPoint (71.0f, 20.0f), false },
+        { "negative heights and warp", 203, 203, 67, -5.0f, -1.3f, SxPoint (150.5f, 60.0f), false },
+        // Pushed outward, the last row's last pixels sample the picture's very last pixel.
+        { "whole steps of eight, pushed outward", 200, 200, 67, 6.0f, -1.5f, SxPoint (100.0f, 33.0f), false },
+        { "field narrower than the picture", 203, 150, 67, 6.0f, 0.9f, SxPoint (101.0f, 33.0f), false },
+        { "field taller and wider", 203, 260, 90, 4.0f, 2.0f, SxPoint (101.0f, 33.0f), false },
+        { "field lower than the picture", 203, 203, 40, 6.0f, 0.9f, SxPoint (101.0f, 33.0f), false },
+        { "moves longer than the picture", 203, 203, 67, 6.0f, 60.0f, SxPoint (10.0f, 5.0f), false },
+        { "a height that is not a number", 203, 203, 67, 6.0f, 0.9f, SxPoint (101.0f, 33.0f), true },
+    };
+    constexpr int height = 67;
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (const auto& c : cases)
+    {
+        const int width = c.width;
+        auto heights = warpHeights (c.fieldWidth, c.fieldHeight, 9, c.top);
+        if (c.notANumber)
+            heights.getLinePointer (40)[120] = std::numeric_limits<float>::quiet_NaN();
+        const auto material = warpMaterial (&heights, c.bumpWarp);
+        auto source = warpPicture (width, height, 10);
+        SxImageRgbaBytes expected (width, height);
+        const float amount = c.bumpWarp * (float) width / 1024.0f;
+        const float middle[2] = { c.centre.x, c.centre.y };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                float u = (float) x, v = (float) y;
+                warpByHeightAround (u, v, middle, heights, amount);
+                expected.getLinePointer (y)[x] = source->sample (juce::jlimit (0.0f, (float) (width - 1), u),
+                                                                 juce::jlimit (0.0f, (float) (height - 1), v), 1);
+            }
+        ASSERT_FALSE (expected.hasSamePixels (*source)) << c.name;
+        for (const bool wide : { false, true })
+        {
+            sxrows::allowAvx2 (wide);
+            SCOPED_TRACE (testing::Message() << c.name << (wide ? ", wide form" : ", one pixel at a time"));
+            SxImageRgbaBytes rows (width, height);
+            perspectiveRows (*source, rows, heights, material, c.centre,
+                             FloatBox (0.0f, 0.0f, (float) (width - 1), (float) (height - 1)));
+            EXPECT_TRUE (rows.hasSamePixels (expected)) << "rows";
+            for (const int cpus : { 1, 2 })
+            {
+                ScopedNumberOfCpusForTesting forced (cpus);
+                SxImageRgbaBytes warped (*source);
+                perspectiveWarp (warped, heights, material, c.centre);
+                EXPECT_TRUE (warped.hasSamePixels (expected)) << cpus << " processors";
+            }
+        }
     }
 }
