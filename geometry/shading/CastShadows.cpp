@@ -4,6 +4,7 @@
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -393,15 +394,18 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
             if (shadows[li] != nullptr)
                 traces[li].rows (*shadows[li], 0, 0, W - 1, firstRow, lastRow);
     };
-    // Alternate blocks of rows, so that both threads get as many long rays whichever way the
-    // lights fall and wherever the relief is steep.
-    constexpr int block = 16;
-    const auto traceBlocks = [&] (int first)
+    // Small blocks of rows handed out one at a time to whichever thread is free: rays differ in
+    // length with the relief and the lights, and a thread can be held up by other work on the
+    // machine, so a fixed share leaves one thread waiting on the other; this way they finish
+    // within a block of each other.
+    constexpr int block = 4;
+    std::atomic<int> nextBlock { 0 };
+    const auto traceBlocks = [&]
     {
-        for (int top = first * block; top < H; top += 2 * block)
+        for (int top = nextBlock.fetch_add (1) * block; top < H; top = nextBlock.fetch_add (1) * block)
             traceRows (top, std::min (H - 1, top + block - 1));
     };
-    runInTwoHalves ([&] { traceBlocks (0); }, [&] { traceBlocks (1); });
+    runInTwoHalves (traceBlocks, traceBlocks);
     for (size_t li = 0; li < shadows.size(); ++li)
         if (shadows[li] != nullptr)
             applyShadowMask (image, *shadows[li], mask, shadowColourOf (*lights[li]), 0, 0, image.width - 1,
