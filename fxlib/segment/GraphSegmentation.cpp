@@ -106,6 +106,22 @@ void sortEdgesStably (SegmentEdge* edges, size_t count)
     }
 }
 
+// The root of x's set, every element on the way pointed at its grandparent. The forest's own find
+// rewrites the asked element alone, so a long chain is walked again at every visit; halving the
+// path as it is walked keeps the trees flat. The roots, and so every region and colour, are the
+// same: only links inside the sets are shorter.
+inline size_t findHalving (SegmentUniverse& forest, size_t x) noexcept
+{
+    SegmentElement* elements = forest.elements.data();
+    while (elements[x].parent != x)
+    {
+        const size_t grandparent = elements[elements[x].parent].parent;
+        elements[x].parent = grandparent;
+        x = grandparent;
+    }
+    return x;
+}
+
 // The merging pass over edges already in order: edgeAt (i, weight, a, b) gives the i-th.
 template <typename EdgeAt>
 void mergeAlongEdges (SegmentUniverse& forest, size_t edgeCount, float k, EdgeAt edgeAt)
@@ -116,12 +132,14 @@ void mergeAlongEdges (SegmentUniverse& forest, size_t edgeCount, float k, EdgeAt
         float weight;
         size_t a, b;
         edgeAt (i, weight, a, b);
-        a = forest.find (a);
-        b = forest.find (b);
+        a = findHalving (forest, a);
+        b = findHalving (forest, b);
         if (a != b && weight <= threshold[a] && weight <= threshold[b])
         {
             forest.join (a, b);
-            a = forest.find (a);
+            // join hangs one root under the other: the one still its own parent is the new root.
+            if (forest.elements[a].parent != a)
+                a = b;
             threshold[a] = weight + k / (float) forest.elements[a].size;
         }
     }
@@ -197,7 +215,8 @@ std::unique_ptr<SegmentUniverse> segmentWithoutColours (const RgbImage& image, f
     for (const juce::uint64 word : words)
     {
         const auto number = (size_t) (word & 0xffffffffu);
-        const size_t a = forest->find (number >> 2), b = forest->find ((number >> 2) + neighbourOffsets[number & 3]);
+        const size_t a = findHalving (*forest, number >> 2);
+        const size_t b = findHalving (*forest, (number >> 2) + neighbourOffsets[number & 3]);
         if (a != b && ((juce::int64) forest->elements[a].size < minimumSize ||
                        (juce::int64) forest->elements[b].size < minimumSize))
             forest->join (a, b);
