@@ -224,8 +224,24 @@ TW_WARP_AVX2 void warpRowAvx2 (const WarpBand& b, const SourceRows& rows, int y,
         // there, so its value never counts), unless that word is past the rows.
         if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (_mm256_max_epi32 (i00, i10), lastPair)) == 0)
         {
-            gatherPairs (pixels, i00, p00, p01);
-            gatherPairs (pixels, i10, p10, p11);
+            // A gentle relief moves neighbours alike: where the eight pixels of a row read eight
+            // neighbouring pixels, plain loads replace the gathers.
+            const int s00 = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i00));
+            const int s10 = _mm_cvtsi128_si32 (_mm256_castsi256_si128 (i10));
+            const __m256i run00 = _mm256_cmpeq_epi32 (i00, _mm256_add_epi32 (_mm256_set1_epi32 (s00), steps));
+            const __m256i run10 = _mm256_cmpeq_epi32 (i10, _mm256_add_epi32 (_mm256_set1_epi32 (s10), steps));
+            if (_mm256_movemask_epi8 (_mm256_and_si256 (run00, run10)) == -1)
+            {
+                p00 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + s00));
+                p01 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + s00 + 1));
+                p10 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + s10));
+                p11 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + s10 + 1));
+            }
+            else
+            {
+                gatherPairs (pixels, i00, p00, p01);
+                gatherPairs (pixels, i10, p10, p11);
+            }
         }
         else
         {

@@ -2,6 +2,7 @@
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -160,8 +161,11 @@ TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
         float top, bumpWarp;
         SxPoint centre;
         bool notANumber;
+        bool gentle = false; // a smooth relief, where neighbours read neighbours
     };
     const Case cases[] = {
+        { "gentle relief", 203, 203, 67, 3.0f, 2.5f, SxPoint (90.0f, 30.0f), false, true },
+        { "gentle relief, whole steps of eight", 200, 200, 67, 3.0f, -2.5f, SxPoint (100.0f, 33.0f), false, true },
         { "field of the picture's size", 203, 203, 67, 6.0f, 0.9f, SxPoint (71.0f, 20.0f), false },
         { "negative heights and warp", 203, 203, 67, -5.0f, -1.3f, SxPoint (150.5f, 60.0f), false },
         // Pushed outward, the last row's last pixels sample the picture's very last pixel.
@@ -181,6 +185,11 @@ TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
     {
         const int width = c.width;
         auto heights = warpHeights (c.fieldWidth, c.fieldHeight, 9, c.top);
+        if (c.gentle)
+            for (int y = 0; y < c.fieldHeight; ++y)
+                for (int x = 0; x < c.fieldWidth; ++x)
+                    heights.getLinePointer (y)[x] =
+                        c.top * (0.5f + 0.5f * std::sin ((float) x * 0.05f) * std::cos ((float) y * 0.07f));
         if (c.notANumber)
             heights.getLinePointer (40)[120] = std::numeric_limits<float>::quiet_NaN();
         const auto material = warpMaterial (&heights, c.bumpWarp);
