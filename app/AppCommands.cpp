@@ -131,10 +131,17 @@ void GenericAppComponent::getCommandInfo (juce::CommandID commandID, juce::Appli
     case AppCommand::zoomIn:
         set ("Zoom In", {}, zoomAllowed);
         result.addDefaultKeypress ('=', command);
+        // The keys the zoom buttons' tips name: "+" typed with or without shift, and the keypad's.
+        result.addDefaultKeypress ('+', shift);
+        result.addDefaultKeypress ('+', 0);
+        result.addDefaultKeypress ('=', 0);
+        result.addDefaultKeypress (juce::KeyPress::numberPadAdd, 0);
         break;
     case AppCommand::zoomOut:
         set ("Zoom Out", {}, zoomAllowed);
         result.addDefaultKeypress ('-', command);
+        result.addDefaultKeypress ('-', 0);
+        result.addDefaultKeypress (juce::KeyPress::numberPadSubtract, 0);
         break;
     case AppCommand::fitInWindow:
         set ("Fit In Window", {}, zoomAllowed);

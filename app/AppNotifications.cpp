@@ -4,8 +4,11 @@
 
 void AppAdvertisementCallback::openUrl (juce::String url)
 {
-    if (! tw::platform::openWebLink (url))
-        juce::Logger::writeToLog ("A notification's link was not opened: it is not a web address");
+    // The main component tells the user when the link does not open.
+    if (auto* app = GenericAppComponent::getInstance())
+        app->openUrl (url);
+    else
+        tw::platform::openWebLink (url);
 }
 
 void GenericAppComponent::createNotificationsBanner()

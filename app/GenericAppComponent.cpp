@@ -1,5 +1,6 @@
 #include "app/GenericAppComponent.h"
 #include "app/CompositionRoot.h"
+#include "app/CrashReports.h"
 #include "imagecore/pixels/PlistText.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppDocument.h"
@@ -285,8 +286,17 @@ void GenericAppComponent::runPostStartWork()
         if (batchMode)
             std::cerr << notice << std::endl;
         else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Settings", notice);
+            showAlert (juce::MessageBoxIconType::WarningIcon, "Settings", notice);
     }
+
+    // A report left by a crash of an earlier run is offered once, as soon as the window is up.
+    if (! batchMode && isHostMode (0))
+        juce::MessageManager::callAsync (
+            [self = juce::Component::SafePointer<GenericAppComponent> (this)]
+            {
+                if (self != nullptr && ! self->closing)
+                    checkForCrashReports (self->crashReportPrompts());
+            });
 
     if (batchMode)
     {
@@ -305,6 +315,28 @@ void GenericAppComponent::runPostStartWork()
 
 bool GenericAppComponent::closeRequested()
 {
+    if (isHostMode (0) && ! batchMode)
+    {
+        // A save in progress finishes first (or is cancelled by the user): the quit is asked for
+        // again when it has ended, and the question below sees whether it kept the edits.
+        if (savesInProgress > 0)
+        {
+            quitAfterSave = true;
+            return false;
+        }
+        if (hasUnsavedChanges())
+        {
+            const int answer = askToSaveBeforeQuit();
+            if (answer == 0)
+                return false;
+            if (answer == 1)
+            {
+                saveImage();
+                if (lastSavedImageFile == juce::File())
+                    return false; // cancelled or failed (and reported): the edits stay open
+            }
+        }
+    }
     closing = true;
     if (isHostMode (0))
     {

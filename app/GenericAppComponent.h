@@ -1,6 +1,7 @@
 #pragma once
 #include <JuceHeader.h>
 #include "app/ColorHistoryAddon.h"
+#include "app/CrashReports.h"
 #include "app/HostExchange.h"
 #include "app/PreviewRenderer.h"
 #include "imagecore/datafiles/SettingsFile.h"
@@ -202,6 +203,13 @@ public:
     virtual void spareHook1() {}
     void showModalPopup (juce::Component* popup, int mode) override;
     void hideModalPopup (juce::Component* popup) override;
+    // After a pop-over, an alert or a dialog has gone, whichever way: the window is made the
+    // active one again and the keyboard goes to the image view (this component without one),
+    // unless a control of the window still holds it. Without a window manager nothing else hands
+    // the keyboard back.
+    void giveKeyboardBack();
+    // An alert with one OK button that gives the keyboard back when it is dismissed.
+    void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     // SxPopupService: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
     bool isClosing() override { return closing; }
@@ -366,12 +374,31 @@ public:
     // The file to save the image in: the unattended run's output (the next free numbered name),
     // or the user's choice in the save chooser; empty when cancelled.
     virtual juce::File chooseImageSaveFile();
+    // The file the save chooser starts at: in the folder of the last path ("ImagePath"), with the
+    // opened photo's extension, named after the photo with savedNameSuffix (numbered from 2 when
+    // taken), so that no existing file is the default target. Empty without a last path.
+    juce::File proposedImageSaveFile();
+    static constexpr const char* savedNameSuffix = "-tarnished";
+    // The extension (without its dot) a name typed without one gets: the last path's, when it is
+    // one of the image types written, else "png".
+    juce::String defaultImageSaveExtension();
     // "." + getProjectExtension().
     virtual juce::String getProjectFileSuffix();
     // Writes the project in a "Saving Project..." activity window and reports a failure.
     juce::Result saveProjectFileInActivityWindow (const juce::File& file);
     // "Save Image?" before a project replaces an edited document: 1 yes, 2 no, 0 cancel.
     virtual int askToSaveChanges();
+    // Whether the document holds edits that no save of the image or the project has kept.
+    bool hasUnsavedChanges();
+    // The question before the window closes on unsaved edits: 1 save, 2 discard, 0 cancel (stay).
+    // Tests replace it.
+    virtual int askToSaveBeforeQuit();
+    // Set while a save of the image or a project runs (its modal activity and chooser included):
+    // a quit asked for meanwhile waits for the save to end and is asked again afterwards.
+    int savesInProgress = 0;
+    bool quitAfterSave = false;
+    // Ends a save; a quit that waited for it is asked for again once the save has unwound.
+    void saveEnded();
     // Restores one undo snapshot (nothing for an empty one).
     void restoreUndoSnapshot (SxPropertySet& snapshot);
     // Outcome of the last writeProjectFile (written on the activity worker, read after it ended).
@@ -641,6 +668,9 @@ public:
     // SxAdvertisementCallback: only http, https and mailto addresses reach the desktop's opener.
     bool canOpenUrl() override { return true; }
     void openUrl (juce::String url) override;
+    // Tells the user that the link did not open (no browser or mail program could be started, or
+    // it is no web or mail address), with the address. Tests replace it.
+    virtual void reportLinkNotOpened (const juce::String& url, bool noBrowser);
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::OwnedArray<juce::Button> proxyButtons;
 
@@ -648,6 +678,12 @@ protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).
     void runPostStartWork();
 
+public:
+    // What the crash-report check at start-up asks and tells (the defaults: a question box and
+    // an alert with the outcome). Tests replace it.
+    virtual CrashReportPrompts crashReportPrompts() { return {}; }
+
+protected:
 private:
     JUCE_DECLARE_NON_COPYABLE (GenericAppComponent)
 };

@@ -55,9 +55,34 @@ void GenericAppComponent::showAboutBox()
 
 void GenericAppComponent::openUrl (juce::String url)
 {
-    // Only web and mail addresses are handed on, and never through a shell.
-    if (! tw::platform::openWebLink (url))
-        juce::Logger::writeToLog ("A link was not opened: it is not a web or mail address");
+    // Only web and mail addresses are handed on, and never through a shell. The user is told when
+    // nothing opens, with the address to copy.
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+    const auto outcome = tw::platform::openWebLinkTellingWhy (url,
+                                                              [self, url]
+                                                              {
+                                                                  if (self != nullptr)
+                                                                      self->reportLinkNotOpened (url, true);
+                                                              });
+    if (outcome != tw::platform::WebLinkOutcome::opened)
+        reportLinkNotOpened (url, outcome == tw::platform::WebLinkOutcome::noBrowser);
+}
+
+void GenericAppComponent::reportLinkNotOpened (const juce::String& url, bool noBrowser)
+{
+    const bool mail = url.startsWithIgnoreCase ("mailto:");
+    const auto address =
+        mail ? url.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("?", false, false) : url;
+    if (noBrowser)
+        showAlert (juce::MessageBoxIconType::WarningIcon, mail ? "No Mail Program" : "No Web Browser",
+                   juce::String (mail ? "No mail program could be started to write to:\n\n"
+                                      : "No web browser could be started to open:\n\n") +
+                       address + "\n\n" +
+                       (mail ? "Write to the address from your mail program."
+                             : "Copy the address into a browser to visit the page."));
+    else
+        showAlert (juce::MessageBoxIconType::WarningIcon, "Link Not Opened",
+                   "This link was not opened, as it is not a web or mail address:\n\n" + url);
 }
 
 void GenericAppComponent::openProductsPage()

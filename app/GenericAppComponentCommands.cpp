@@ -305,6 +305,36 @@ void GenericAppComponent::hideModalPopup (juce::Component* popup)
     }
     alertBeepEnabled = 1;
     enableControls();
+    giveKeyboardBack();
+}
+
+void GenericAppComponent::giveKeyboardBack()
+{
+    if (closing || ! isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0)
+        return;
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        if (auto* peer = top->getPeer(); peer != nullptr && ! peer->isFocused())
+            top->toFront (true);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && focused->isShowing() && isParentOf (focused))
+        return;
+    if (documentView != nullptr && documentView->isShowing() && documentView->getWantsKeyboardFocus())
+        documentView->grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+void GenericAppComponent::showAlert (juce::MessageBoxIconType icon, const juce::String& title,
+                                     const juce::String& message)
+{
+    juce::Component::SafePointer<GenericAppComponent> self (this);
+    juce::AlertWindow::showMessageBoxAsync (icon, title, message, {}, this,
+                                            juce::ModalCallbackFunction::create (
+                                                [self] (int)
+                                                {
+                                                    if (self != nullptr)
+                                                        self->giveKeyboardBack();
+                                                }));
 }
 
 void GenericAppComponent::enterExclusiveMode (void* handler)

@@ -94,7 +94,7 @@ void GenericAppComponent::runCropCallOutLoop (SxCallOutBox& callOut)
 
 void GenericAppComponent::showCropProblem (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Crop", message);
+    showAlert (juce::MessageBoxIconType::WarningIcon, "Crop", message);
 }
 
 void GenericAppComponent::applyCrop()

@@ -40,6 +40,7 @@ void GenericAppComponent::createDocumentView()
 void GenericAppComponent::showOpenImageDialog()
 {
     const auto path = chooseImageFile(); // empty when cancelled
+    giveKeyboardBack();
     if (path.isNotEmpty() && juce::File (path).existsAsFile())
         loadImage (juce::File (path), false);
     if (useImageLocation)
@@ -56,7 +57,7 @@ void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::S
         std::cerr << text << std::endl;
         return;
     }
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo", text);
+    showAlert (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo", text);
 }
 
 void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
@@ -77,7 +78,10 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 
     if (auto* props = getUserSettings())
     {
-        props->setValue ("ImagePath", file.getFullPathName());
+        // With "Last Saved Location" chosen the last saved path stays the save chooser's place. A
+        // project's path is replaced all the same: saving a project writes back to a ".kvp" path.
+        if (useImageLocation || juce::File (props->getValue ("ImagePath")).hasFileExtension (getProjectExtension()))
+            props->setValue ("ImagePath", file.getFullPathName());
         props->setValue ("freshProject", true);
         props->removeValue ("freshProjectUndoCount");
         props->setValue ("NeedsToLoadImagePath", juce::String());

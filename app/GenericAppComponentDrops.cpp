@@ -23,11 +23,9 @@ bool GenericAppComponentLayers::isInterestedInFileDrag (const juce::StringArray&
     bool interested = false;
     if (! isHostMode (1))
     {
-        for (const auto& path : files)
-            if (path.endsWithIgnoreCase ("." + getProjectExtension()))
-                interested = true;
-        if (! interested)
-            interested = GenericAppComponent::isInterestedInFileDrag (files);
+        // Every file is taken, so that one the window cannot open is refused with the reason
+        // (filesDropped) instead of a drop that does nothing.
+        interested = ! files.isEmpty();
     }
     if (interested)
         refusedDragReset->accepted();
@@ -49,5 +47,24 @@ void GenericAppComponentLayers::filesDropped (const juce::StringArray& files, in
             readProjectFile (file);
         return;
     }
+    if (const auto reason = dropRefusal (files); reason.isNotEmpty())
+    {
+        showLoadFailure (file, reason);
+        return;
+    }
     loadImage (file, false);
+}
+
+juce::String GenericAppComponentLayers::dropRefusal (const juce::StringArray& files)
+{
+    const juce::File file (files[0]);
+    if (file.isDirectory())
+        return "it is a folder. Drop a photo (JPEG, PNG or TIFF) or a ." + getProjectExtension() + " project";
+    // The frame's own test of the names: the photo types that open by a drop.
+    if (GenericAppComponent::isInterestedInFileDrag (juce::StringArray (files[0])))
+        return {};
+    if (file.hasFileExtension ("gif"))
+        return "GIF pictures are not opened by a drop. Open it with \"Open\" (Ctrl+O), or drop a JPEG, PNG or "
+               "TIFF photo";
+    return "only photos (JPEG, PNG or TIFF) and ." + getProjectExtension() + " projects can be dropped on the window";
 }

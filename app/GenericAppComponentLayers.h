@@ -75,6 +75,9 @@ public:
     // Drops (GenericAppComponentDrops.cpp).
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // Why the first dropped file is not opened (words following "could not be opened: "), or empty
+    // for a photo that opens by a drop. Projects are taken before this is asked.
+    juce::String dropRefusal (const juce::StringArray& files);
     // After a refused drag the window forgets which component it last asked, so that the next
     // drag over the same spot is asked about again (otherwise it stays refused until a drag
     // leaves the window).

@@ -353,9 +353,11 @@ void GenericAppComponent::saveSelectedLayersAsPreset()
 
 bool GenericAppComponent::askToReplacePreset (const juce::String& name)
 {
-    return juce::NativeMessageBox::showOkCancelBox (
+    const bool replace = juce::NativeMessageBox::showOkCancelBox (
         juce::MessageBoxIconType::NoIcon, "Replace Preset?",
         "You already have a preset named \"" + name + "\". Would you like to replace it?", this, nullptr);
+    giveKeyboardBack();
+    return replace;
 }
 
 juce::String GenericAppComponent::currentPresetFolder()

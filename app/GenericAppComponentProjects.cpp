@@ -63,6 +63,12 @@ juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::F
 {
     // Stays a failure when the activity ends without writing.
     lastProjectWrite = juce::Result::fail ("The project could not be written.");
+    ++savesInProgress;
+    struct EndOfSave
+    {
+        GenericAppComponent& owner;
+        ~EndOfSave() { owner.saveEnded(); }
+    } endOfSave { *this };
     {
         FullResolutionJob job (*this); // no preview render runs on the stack meanwhile
         SaveProjectActivityWindow window (dynamic_cast<GenericAppComponentLayers*> (this));
@@ -81,8 +87,10 @@ juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::F
 
 int GenericAppComponent::askToSaveChanges()
 {
-    return juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon, "Save Image?",
-                                                       "You have unsaved changes. Would you like to save?");
+    const int answer = juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon, "Save Image?",
+                                                                   "You have unsaved changes. Would you like to save?");
+    giveKeyboardBack();
+    return answer;
 }
 
 void GenericAppComponent::readProjectFile (const juce::File& file)
@@ -162,8 +170,9 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
     // Per-photo state goes: preview render, images, the prototypes leave the stack.
     releaseDocument();
     imageMetadata.clear(); // a project carries none, so a JPEG saved from it gets no markers
+    // The window names the project it shows (the photo opened before may be none, or another).
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
-        top->setName (imageFile.getFileName());
+        top->setName (file.getFileName());
     imageDpiX = newDpiX;
     imageDpiY = newDpiY;
     finishOriginalCopy(); // the photo it copies may go now, and nothing else writes the copy

@@ -172,18 +172,18 @@ void GenericAppComponentLayers::shareItemChosen (int id)
         openProductsPage();
         return;
     case 8:
-        tw::platform::openWebLink (tw::platform::makerUrl ("/social"));
+        openUrl (tw::platform::makerUrl ("/social"));
         return;
     case 9:
-        tw::platform::openWebLink (tw::platform::makerUrl ("/newsletter"));
+        openUrl (tw::platform::makerUrl ("/newsletter"));
         return;
     case 10:
     {
         const auto subject = "Request For Service : " + getAppName() +
                              "  Platform : " + juce::SystemStats::getOperatingSystemName() + " " +
                              (sendToController != nullptr ? sendToController->getPlatformSuffix() : juce::String());
-        tw::platform::openWebLink ("mailto:support@" + makerMailDomain() +
-                                   "?Subject=" + juce::URL::addEscapeChars (subject, true) + "&Body=%20");
+        openUrl ("mailto:support@" + makerMailDomain() + "?Subject=" + juce::URL::addEscapeChars (subject, true) +
+                 "&Body=%20");
         return;
     }
     case 11:
@@ -206,15 +206,20 @@ void GenericAppComponentLayers::showOpenProjectDialog()
 
 juce::File GenericAppComponentLayers::chooseProjectFileToOpen()
 {
-    return tw::platform::browseForFileToOpen ("Image Selection", {}, "*" + getProjectExtension() + ";");
+    // Titled for what it opens: the photo chooser is the one called "Image Selection".
+    const auto chosen = tw::platform::browseForFileToOpen ("Open Project", {}, "*" + getProjectExtension() + ";");
+    giveKeyboardBack();
+    return chosen;
 }
 
 juce::File GenericAppComponentLayers::chooseProjectSaveFile()
 {
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                               .getChildFile ("project" + getProjectFileSuffix());
-    return tw::platform::browseForFileToSave ("Save Project Location", proposed, "*." + getProjectExtension() + ";",
-                                              true);
+    const auto chosen =
+        tw::platform::browseForFileToSave ("Save Project Location", proposed, "*." + getProjectExtension() + ";", true);
+    giveKeyboardBack();
+    return chosen;
 }
 
 juce::File GenericAppComponentLayers::withProjectExtension (const juce::File& chosen)

@@ -90,7 +90,45 @@ void GenericAppComponent::reportFileProblem (const juce::String& title, const ju
             : (void) 0;
         return;
     }
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    showAlert (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+juce::File GenericAppComponent::proposedImageSaveFile()
+{
+    auto* props = getUserSettings();
+    const auto lastPath = props != nullptr ? props->getValue ("ImagePath") : juce::String();
+    if (! juce::File::isAbsolutePath (lastPath))
+        return {};
+    auto proposed = juce::File (lastPath);
+    if (imageFile.getFullPathName().isNotEmpty())
+        proposed = proposed.withFileExtension (imageFile.getFileExtension());
+    const auto ext = proposed.getFileExtension().toLowerCase();
+    if (ext != ".tiff" && ext != ".tif" && ext != ".jpg" && ext != ".jpeg" && ext != ".png")
+        proposed = juce::File (lastPath).withFileExtension (".png");
+
+    // The folder stays where the last path points, but the name is a new one: the opened photo is
+    // never one confirmation away from being replaced by its effect, nor is an earlier result.
+    const auto stem = (imageFile.getFullPathName().isNotEmpty() ? imageFile : proposed).getFileNameWithoutExtension();
+    const auto folder = proposed.getParentDirectory();
+    const auto extension = proposed.getFileExtension();
+    for (int n = 1;; ++n)
+    {
+        const auto candidate =
+            folder.getChildFile (stem + savedNameSuffix + (n > 1 ? "-" + juce::String (n) : "") + extension);
+        if (! candidate.exists() || n >= 10000)
+            return candidate;
+    }
+}
+
+juce::String GenericAppComponent::defaultImageSaveExtension()
+{
+    // A name typed without an extension takes the one of the last saved path, as a writer knows it.
+    auto* props = getUserSettings();
+    const auto last =
+        juce::File (props != nullptr ? props->getValue ("ImagePath") : juce::String()).getFileExtension().toLowerCase();
+    if (last == ".jpg" || last == ".jpeg" || last == ".png" || last == ".tif" || last == ".tiff")
+        return last.substring (1);
+    return "png";
 }
 
 juce::File GenericAppComponent::chooseImageSaveFile()
@@ -98,25 +136,53 @@ juce::File GenericAppComponent::chooseImageSaveFile()
     if (batchMode)
         return juce::File (batchOutputPath); // the writer claims the first free numbered name
 
+    // The application's own save dialog: its filters list both cases of each extension.
+    const auto chosen = tw::platform::browseForFileToSave (
+        "Save Image Location", proposedImageSaveFile(), "*.jpg;*.jpeg;*.png;*.tif", true, defaultImageSaveExtension());
+    giveKeyboardBack();
+    return chosen;
+}
+
+bool GenericAppComponent::hasUnsavedChanges()
+{
     auto* props = getUserSettings();
-    const auto lastPath = props != nullptr ? props->getValue ("ImagePath") : juce::String();
-    juce::File proposed;
-    if (juce::File::isAbsolutePath (lastPath))
-    {
-        proposed = juce::File (lastPath);
-        if (imageFile.getFullPathName().isNotEmpty())
-            proposed = proposed.withFileExtension (imageFile.getFileExtension());
-        const auto ext = proposed.getFileExtension().toLowerCase();
-        if (ext != ".tiff" && ext != ".tif" && ext != ".jpg" && ext != ".jpeg" && ext != ".png")
-            proposed = juce::File (lastPath).withFileExtension (".png");
-    }
-    // The application's own save dialog: its filters list both cases of each extension and a
-    // name typed without one gets the default image extension.
-    return tw::platform::browseForFileToSave ("Save Image Location", proposed, "*.jpg;*.jpeg;*.png;*.tif", true);
+    return sourceImage != nullptr && props != nullptr && ! props->getBoolValue ("freshProject", true);
+}
+
+int GenericAppComponent::askToSaveBeforeQuit()
+{
+    // Return answers Save, Escape Cancel (the framework's keys for the first and last button).
+    const int answer = juce::AlertWindow::showYesNoCancelBox (
+        juce::MessageBoxIconType::QuestionIcon, "Quit " + getAppName() + "?",
+        "The picture has changes that were not saved. Save the picture before quitting?", "Save...", "Don't Save",
+        "Cancel", this, nullptr);
+    giveKeyboardBack();
+    return answer;
+}
+
+void GenericAppComponent::saveEnded()
+{
+    if (--savesInProgress > 0 || ! quitAfterSave)
+        return;
+    quitAfterSave = false;
+    // Asked again from the message loop, once the save's modal loops have unwound.
+    juce::MessageManager::callAsync (
+        []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
 }
 
 void GenericAppComponent::saveImage()
 {
+    ++savesInProgress;
+    struct EndOfSave
+    {
+        GenericAppComponent& owner;
+        ~EndOfSave() { owner.saveEnded(); }
+    } endOfSave { *this };
+
     beforeSaveImage();
     lastSavedImageFile = juce::File();
     if (isHostMode (1) && saveImageForHost())
@@ -169,7 +235,13 @@ void GenericAppComponent::saveImage()
     const auto written = writeRenderedImage (output, *result, claimed);
 
     if (written.wasOk())
+    {
         lastSavedImageFile = batchMode ? batchName : output;
+        // The edits are kept in the picture: quitting no longer asks about them (the next edit
+        // marks the document changed again, as the undo count is kept).
+        if (props != nullptr)
+            props->setValue ("freshProject", true);
+    }
     else
         reportFileProblem ("Save Image", written.getErrorMessage());
 }

@@ -36,6 +36,12 @@ GenericApplication* GenericApplication::getGenericInstance() noexcept
 bool GenericApplication::initialiseApp()
 {
     const auto parameters = getCommandLineParameters();
+    // Started by the crash handler of a copy that crashed: the notice in a window, then the end.
+    if (parameters.trim() == crashNoticeArgument)
+    {
+        showCrashNotice();
+        return false;
+    }
     // An unattended run works on its own files and quits: it neither hands its line to a running
     // instance (which would take it for a file name and drop it) nor takes over as the primary one.
     const auto batch = CommandLine::parseBatchRun (parameters);
@@ -84,8 +90,22 @@ bool GenericApplication::initialiseApp()
             return false;
     }
 
+    // A crash from here on is shown in a window of its own (this program again, as the notice).
+    if (! unattended)
+        tw::platform::setCrashNoticeProgram (
+            { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+              crashNoticeArgument });
     initialise (parameters);
     return ! juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+}
+
+void GenericApplication::showCrashNotice()
+{
+    // The report offer follows at the next start, which lists the new report.
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Exception",
+                                       juce::String (tw::platform::crashNotice) +
+                                           "\n\nA report of the error was kept. When " + getApplicationName() +
+                                           " starts again, it offers to send it.");
 }
 
 void GenericApplication::initialise (const juce::String& commandLineParameters)

@@ -41,6 +41,10 @@ public:
     // platform), then initialises.
     bool initialiseApp() override;
     virtual GenericAppComponent* createAppComponent();
+    // The argument with which the crash handler starts this program to show its notice.
+    static constexpr const char* crashNoticeArgument = "--crash-notice";
+    // The crash notice in a window ("Exception"); returns when the user has answered it.
+    virtual void showCrashNotice();
 
     juce::String commandLine;
     std::unique_ptr<BrivMainWindow> mainWindow;

@@ -50,6 +50,7 @@ public:
     }
 
     void note (const char* what) { log.push_back (what); }
+    juce::StringArray linkProblems;
     void showSavePresetDialog() override { note ("showSavePresetDialog"); }
     void saveImage() override { note ("saveImage"); }
     void undoLastChange() override { note ("undoLastChange"); }
@@ -59,6 +60,10 @@ public:
     void showOpenImageDialog() override { note ("showOpenImageDialog"); }
     void openProductInfoPage() override { note ("openProductInfoPage"); }
     void openProductsPage() override { note ("openProductsPage"); }
+    void reportLinkNotOpened (const juce::String& url, bool noBrowser) override
+    {
+        linkProblems.add ((noBrowser ? "no browser: " : "refused: ") + url);
+    }
     // Noted instead of shown: an alert left up would stay modal into the next test.
     void showCropProblem (const juce::String&) override { note ("showCropProblem"); }
     void showProductTips() override { note ("showProductTips"); }

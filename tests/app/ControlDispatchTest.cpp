@@ -352,6 +352,9 @@ TEST_F (ControlDispatchTest, OnlyWebAndMailLinksReachAProgram)
                                  "ftp://host/file", "https://host/`touch x`", "smb://host/share", "" })
         frame.openUrl (refused);
     EXPECT_TRUE (started.empty());
+    // Each refused link is told, not dropped without a word.
+    EXPECT_EQ (frame.linkProblems.size(), 8);
+    EXPECT_EQ (frame.linkProblems[0], "refused: file:///etc/passwd");
 
     frame.openUrl ("https://www.brivane.example/products.html");
     frame.openUrl ("mailto:support@brivane.example");

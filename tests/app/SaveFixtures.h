@@ -11,6 +11,7 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include "support/TestSupport.h"
+#include <functional>
 #include <memory>
 
 namespace tw::test
@@ -78,7 +79,14 @@ public:
     void saveProject (int mode) override { saveProjectModes.push_back (mode); }
     juce::File chooseImageSaveFile() override
     {
+        if (whileChoosing)
+            whileChoosing();
         return batchMode ? GenericAppComponentLayers::chooseImageSaveFile() : chosen;
+    }
+    int askToSaveBeforeQuit() override
+    {
+        ++quitQuestions;
+        return quitAnswer;
     }
 
     // A photo of w x h with a gradient and, when asked, a transparent left half.
@@ -101,7 +109,10 @@ public:
     TintLook worn { "GrungeWornTest", "Worn" }, pop { "PopArtGrungeTest", "Pop Grunge" };
     juce::StringArray problems;
     juce::File chosen;
-    int answer = 2; // "no": go on without saving
+    int answer = 2;     // "no": go on without saving
+    int quitAnswer = 0; // cancel: the window stays
+    int quitQuestions = 0;
+    std::function<void()> whileChoosing; // runs while the save chooser is open
     int questions = 0;
     std::vector<int> saveProjectModes;
 };

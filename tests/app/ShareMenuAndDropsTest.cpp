@@ -28,8 +28,16 @@ public:
         return shareCallOut == nullptr && (sharePanel == nullptr || ! sharePanel->scrollerBuilt) ? " (closed)"
                                                                                                  : " (open)";
     }
+    void showLoadFailure (const juce::File& file, const juce::String& reason) override
+    {
+        refusals.add (file.getFileName() + ": " + reason);
+    }
+    void reportLinkNotOpened (const juce::String& url, bool noBrowser) override
+    {
+        linkProblems.add ((noBrowser ? "no browser: " : "not a link: ") + url);
+    }
     bool projects = false;
-    juce::StringArray actions;
+    juce::StringArray actions, refusals, linkProblems;
 };
 
 // A program that records its arguments in "<itself>.out".
@@ -227,10 +235,12 @@ TEST_F (MenuFixture, WhichDragsAreWelcome)
         { { "/a/p.TIFF" }, true },
         { { "/a/project.kvp" }, true },
         { { "/a/PROJECT.KVP" }, true },
-        { { "/a/anim.gif" }, false },
-        { { "/a/notes.txt" }, false },
-        { { "/a/noext" }, false },
+        // Files the window does not open are taken too, to be refused with the reason.
+        { { "/a/anim.gif" }, true },
+        { { "/a/notes.txt" }, true },
+        { { "/a/noext" }, true },
         { { "/a/x.gif", "/a/y.jpg" }, true },
+        { {}, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (app->isInterestedInFileDrag (c.files), c.wanted) << c.files.joinIntoString (",");
@@ -262,12 +272,17 @@ TEST_F (MenuFixture, ARefusedDropLeavesTheWindowReadyForTheNextDrop)
     for (const char* refused : { "anim.gif", "notes.txt" })
     {
         SCOPED_TRACE (refused);
-        // The refused file is dragged in and dropped without the pointer leaving the window.
-        EXPECT_FALSE (peer->handleDragMove (dragOf (tmp.file (refused))));
-        EXPECT_FALSE (peer->handleDragDrop (dragOf (tmp.file (refused))));
-        app->refusedDragReset->handleUpdateNowIfNeeded(); // the message loop's next pass
-        // The next drag at the same spot is asked about again and its drop opens the photo.
+        // The refused file is dragged in and dropped: the window says why and keeps its document.
+        app->refusals.clear();
         app->imageFile = juce::File();
+        EXPECT_TRUE (peer->handleDragMove (dragOf (tmp.file (refused))));
+        EXPECT_TRUE (peer->handleDragDrop (dragOf (tmp.file (refused))));
+        for (int pass = 0; pass < 50 && app->refusals.isEmpty(); ++pass)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        ASSERT_EQ (app->refusals.size(), 1);
+        EXPECT_TRUE (app->refusals[0].startsWith (juce::String (refused) + ": ")) << app->refusals[0];
+        EXPECT_EQ (app->imageFile, juce::File());
+        // The next drag at the same spot is asked about again and its drop opens the photo.
         EXPECT_TRUE (peer->handleDragMove (dragOf (photo)));
         EXPECT_TRUE (peer->handleDragDrop (dragOf (photo)));
         // The window hands the drop over on a later pass of the message loop.
@@ -276,6 +291,28 @@ TEST_F (MenuFixture, ARefusedDropLeavesTheWindowReadyForTheNextDrop)
         ASSERT_EQ (app->imageFile, photo);
         ASSERT_NE (app->sourceImage, nullptr);
         EXPECT_EQ (app->sourceImage->width, 10);
+        EXPECT_EQ (app->refusals.size(), 1);
+    }
+}
+
+TEST_F (MenuFixture, ARefusedDropSaysWhy)
+{
+    tmp.file ("folder").createDirectory();
+    struct Case
+    {
+        const char* name;
+        const char* words; // in the reason; empty: the file opens
+    };
+    for (const auto& c : { Case { "photo.JPG", "" }, Case { "scan.tiff", "" }, Case { "anim.gif", "GIF" },
+                           Case { "notes.txt", "only photos (JPEG, PNG or TIFF)" }, Case { "noext", "only photos" },
+                           Case { "folder", "it is a folder" } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto reason = app->dropRefusal ({ tmp.file (c.name).getFullPathName() });
+        if (juce::String (c.words).isEmpty())
+            EXPECT_TRUE (reason.isEmpty()) << reason;
+        else
+            EXPECT_TRUE (reason.contains (c.words)) << reason;
     }
 }
 
@@ -308,4 +345,20 @@ TEST_F (MenuFixture, DroppedProjectsOpenAfterTheQuestion)
     app->filesDropped ({ tmp.file ("gone.KVP").getFullPathName() }, 1, 1);
     EXPECT_TRUE (app->actions.isEmpty());
     EXPECT_TRUE (app->problems.isEmpty());
+}
+
+TEST_F (MenuFixture, ALinkWithoutABrowserIsToldWithItsAddress)
+{
+    bool browserThere = false;
+    tw::platform::setWebLinkOpener ([&] (const juce::URL&) { return browserThere; });
+    app->openProductsPage();
+    app->openUrl ("mailto:someone@example.org");
+    app->openUrl ("javascript:alert(1)");
+    ASSERT_EQ (app->linkProblems.size(), 3);
+    EXPECT_TRUE (app->linkProblems[0].startsWith ("no browser: https://")) << app->linkProblems[0];
+    EXPECT_EQ (app->linkProblems[1], "no browser: mailto:someone@example.org");
+    EXPECT_EQ (app->linkProblems[2], "not a link: javascript:alert(1)");
+    browserThere = true;
+    app->openProductsPage();
+    EXPECT_EQ (app->linkProblems.size(), 3);
 }
