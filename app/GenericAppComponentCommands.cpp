@@ -268,6 +268,8 @@ void GenericAppComponent::setFrameControlsEnabled (bool enabled)
         setEnabledIfThere (findControl (name), enabled);
     setEnabledIfThere (getPresetBarComponent(), enabled);
     setEnabledIfThere (findOfType<SxToolTabController> (*this), enabled);
+    // The pan tool moves a photo: without one (or under a pop-up) it has nothing to act on.
+    setEnabledIfThere (panTool, enabled);
     menuItemsChanged();
 }
 

@@ -38,6 +38,13 @@ void SxMainMenuButton::setHighlighted (bool highlighted)
     setBackground (highlighted ? 1.0f : 0.0f);
 }
 
+void SxMainMenuButton::enablementChanged()
+{
+    SxImageButton::enablementChanged();
+    if (iconComponent != nullptr)
+        iconComponent->setAlpha (isEnabled() ? 1.0f : disabledIconAlpha);
+}
+
 bool SxMainMenuButton::reports() const
 {
     return holdMode && isEnabled(); // isEnabled is false when a parent is disabled too

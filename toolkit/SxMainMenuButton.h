@@ -19,6 +19,10 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    // A disabled button (or one in a disabled bar) shows its icon faded, so that what cannot act
+    // does not look as if it could.
+    void enablementChanged() override;
+    static constexpr float disabledIconAlpha = 0.3f;
 
     bool holdMode = false;
     bool pressed = false;

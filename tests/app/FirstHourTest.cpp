@@ -1,7 +1,9 @@
 // What a new user meets in the first hour: the window names an opened project, the keys the zoom
 // tips name work, the keyboard comes back after a dialog, and a crash is offered to be reported.
 #include "app/AppCommands.h"
+#include "app/InterfaceFixtures.h"
 #include "app/SaveFixtures.h"
+#include "toolkit/SxMainMenuButton.h"
 #include "platform/CrashHandler.h"
 #include "toolkit/SxNamingDialog.h"
 #include <gtest/gtest.h>
@@ -136,6 +138,45 @@ TEST_F (FirstHour, TheNextStartOffersTheReportOfACrash)
         second.timerCallback (AppTimer::postStart); // the layers edition runs it on a timer
         pump();
         EXPECT_EQ (second.offers, 0) << "a report is offered once";
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (FirstHourWindow, WithoutAPhotoOnlyWhatCanActLooksEnabled)
+{
+    tw::test::ScopedUserFolders folders;
+    tw::test::InterfaceTestComponent app;
+    app.setSize (1024, 625);
+    ASSERT_EQ (app.workingImage, nullptr);
+    for (const char* name : { "savePhotoButton", "cropButton", "undoButton", "redoButton", "zoomInButton",
+                              "zoomOutButton", "originalButton", "randomizeButton", "panTool" })
+    {
+        SCOPED_TRACE (name);
+        auto* control = app.findControl (name);
+        ASSERT_NE (control, nullptr);
+        EXPECT_FALSE (control->isEnabled());
+        if (auto* button = dynamic_cast<SxMainMenuButton*> (control))
+        {
+            EXPECT_LT (button->iconComponent->getAlpha(), 0.5f) << "a disabled button looks disabled";
+        }
+    }
+    for (const char* name : { "getPhotoButton", "infoButton" })
+    {
+        SCOPED_TRACE (name);
+        auto* button = dynamic_cast<SxMainMenuButton*> (app.findControl (name));
+        ASSERT_NE (button, nullptr);
+        EXPECT_TRUE (button->isEnabled());
+        EXPECT_EQ (button->iconComponent->getAlpha(), 1.0f);
+    }
+    // The menu commands that would act on a photo are off too.
+    for (const juce::CommandID id : { AppCommand::undo, AppCommand::redo, AppCommand::zoomIn, AppCommand::zoomOut,
+                                      AppCommand::savePhoto, AppCommand::fitInWindow })
+    {
+        juce::ApplicationCommandInfo info (id);
+        app.getCommandInfo (id, info);
+        EXPECT_TRUE ((info.flags & juce::ApplicationCommandInfo::isDisabled) != 0) << info.shortName;
     }
 }
 } // namespace

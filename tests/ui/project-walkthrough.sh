@@ -92,7 +92,7 @@ else
 fi
 # The other look may count as an unsaved change (a second step since the save does): the document
 # then asks first whether to save it. Not this time.
-dialog_or_question() { toplevel_named Image_Selection || toplevel_named "Save_Image?"; }
+dialog_or_question() { toplevel_named Open_Project || toplevel_named "Save_Image?"; }
 wait_until "the open dialog or the question about unsaved changes" 20 dialog_or_question
 if toplevel_named "Save_Image?"; then
   read -r qx qy qw qh _ < <(popup_map "Save_Image?" | awk '!found && $1 == "control" && $2 == "No" { print $5, $6, $7, $8; found = 1 }')
@@ -100,7 +100,7 @@ if toplevel_named "Save_Image?"; then
   click_box "$qx" "$qy" "$qw" "$qh"
   echo "the question about unsaved changes: answered No"
 fi
-answer_file_dialog "Image Selection" "$PROJECT"
+answer_file_dialog "Open Project" "$PROJECT"
 if ! try_until 60 settings_are "$SAVED_SETTINGS"; then
   diff <(echo "$SAVED_SETTINGS") <(settings) || true
   fail "the reopened project does not have the saved look's settings"

@@ -49,3 +49,19 @@ TW_GALLERY_SECTION ("Top bar buttons: at rest, highlighted",
                             last->setHighlighted (true);
                         return strip;
                     });
+
+TW_GALLERY_SECTION ("Top bar buttons: disabled (no photo yet), beside an enabled one",
+                    []
+                    {
+                        auto strip = std::make_unique<Strip> (260, 40);
+                        int x = 5;
+                        for (const char* icon : { "tool_get-photo", "tool_crop", "tool_undo", "tool_zoom-in" })
+                        {
+                            auto* b = new SxMainMenuButton (icon, sxUiImage (icon), icon);
+                            strip->addAndMakeVisible (b);
+                            b->setTopLeftPosition (x, 5);
+                            b->setEnabled (x == 5);
+                            x += 55;
+                        }
+                        return strip;
+                    });
