@@ -268,8 +268,6 @@ void GenericAppComponent::setFrameControlsEnabled (bool enabled)
         setEnabledIfThere (findControl (name), enabled);
     setEnabledIfThere (getPresetBarComponent(), enabled);
     setEnabledIfThere (findOfType<SxToolTabController> (*this), enabled);
-    // The pan tool moves a photo: without one (or under a pop-up) it has nothing to act on.
-    setEnabledIfThere (panTool, enabled);
     menuItemsChanged();
 }
 
@@ -314,9 +312,11 @@ void GenericAppComponent::giveKeyboardBack()
 {
     if (closing || ! isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
+    // The window takes the keyboard back from the dialog that closed (nothing else hands it
+    // back without a window manager); the window stays where it is in the stacking order.
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
         if (auto* peer = top->getPeer(); peer != nullptr && ! peer->isFocused())
-            top->toFront (true);
+            peer->grabFocus();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && focused->isShowing() && isParentOf (focused))
         return;

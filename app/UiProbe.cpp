@@ -17,6 +17,8 @@ const char* kindOf (juce::Component& c)
         return "label";
     if (dynamic_cast<juce::MenuBarComponent*> (&c) != nullptr)
         return "menubar";
+    if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+        return "text";
     return "component";
 }
 
@@ -38,7 +40,9 @@ void describeTree (juce::Component& c, juce::String& out)
     auto name = c.getName();
     if (name.isEmpty() && dynamic_cast<juce::MenuBarComponent*> (&c) != nullptr)
         name = "menuBar";
-    if (name.isNotEmpty() || c.getComponentID().isNotEmpty())
+    // Text fields are listed named or not, with what they hold (a file dialog's proposed name).
+    auto* editor = dynamic_cast<juce::TextEditor*> (&c);
+    if (name.isNotEmpty() || c.getComponentID().isNotEmpty() || editor != nullptr)
     {
         const auto b = c.getScreenBounds();
         out << "control " << word (name) << ' ' << word (c.getComponentID()) << ' ' << kindOf (c) << ' ' << b.getX()
@@ -46,6 +50,8 @@ void describeTree (juce::Component& c, juce::String& out)
             << juce::String (c.getAlpha(), 2);
         if (auto* slider = dynamic_cast<juce::Slider*> (&c))
             out << ' ' << slider->getValue();
+        if (editor != nullptr)
+            out << ' ' << word (editor->getText());
         out << '\n';
     }
     // The menu bar's titles, placed as the bar places them: one after the other from its left.

@@ -151,7 +151,7 @@ TEST (FirstHourWindow, WithoutAPhotoOnlyWhatCanActLooksEnabled)
     app.setSize (1024, 625);
     ASSERT_EQ (app.workingImage, nullptr);
     for (const char* name : { "savePhotoButton", "cropButton", "undoButton", "redoButton", "zoomInButton",
-                              "zoomOutButton", "originalButton", "randomizeButton", "panTool" })
+                              "zoomOutButton", "originalButton", "randomizeButton" })
     {
         SCOPED_TRACE (name);
         auto* control = app.findControl (name);

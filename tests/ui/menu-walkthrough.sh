@@ -184,6 +184,14 @@ echo "zoom keys: the view zoomed in and was fitted again"
 
 step "Save the image with Ctrl+S and the save dialog"
 xdotool key ctrl+s
+wait_until "the save dialog" 30 toplevel_named Save_Image_Location
+# The proposed name is new, beside the photo: the photo itself is never the default target.
+wait_until "a proposed name" 10 bash -c '[ -n "$(awk '"'"'$1 == "toplevel" { inside = $2 == "Save_Image_Location" } inside && $1 == "control" && $4 == "text" { print $11 }'"'"' "$TW_UI_MAP")" ]'
+PROPOSED="$(dialog_text Save_Image_Location)"
+window_shot "$SHOTS/06b-save-dialog.png"
+echo "save dialog proposes: $PROPOSED"
+[ "$PROPOSED" = "walkthrough-photo-tarnished.jpg" ] || fail "the save dialog proposes \"$PROPOSED\", not a new name beside the photo"
+[ ! -e "$WORK/photos/$PROPOSED" ] || fail "the proposed name is taken"
 answer_file_dialog "Save Image Location" "$SAVED"
 wait_until "the saved file" 120 test -s "$SAVED"
 wait_until "the save to end" 120 settled
@@ -220,4 +228,27 @@ read -r gx gy gw gh _ < <(control GenericAppDocument)
 xdotool mousemove $((gx + 20)) $((gy + 20)) click 1
 wait_until "the about box to close" 10 bash -c '! grep -q "^control aboutBox " "$TW_UI_MAP"'
 wait_until "the controls back" 10 state_is controlsEnabled 1
+
+step "Quit with unsaved edits: Cancel keeps the window, Save writes the picture first"
+BEFORE="$(slider_value "$SLIDER")"
+drag_slider "$SLIDER"
+wait_until "the slider's value to change" 10 slider_value_not "$SLIDER" "$BEFORE"
+wait_until "the slider's render" 90 settled
+ask_to_quit
+window_shot "$SHOTS/09-quit-question.png"
+xwd -root -silent | convert xwd:- "$SHOTS/09-quit-question-screen.png"
+click_dialog_button "Quit_Tarnishworks?" Cancel
+wait_until "the question to close" 10 bash -c '! grep -q "^toplevel Quit_Tarnishworks? " "$TW_UI_MAP"'
+wait_until "the window back" 10 idle
+app_running || fail "Cancel quit the application"
+echo "quit question: Cancel kept the window"
+ask_to_quit
+click_dialog_button "Quit_Tarnishworks?" Save...
+# A name typed without an extension takes the last path's (the photo's: .jpg).
+answer_file_dialog "Save Image Location" "$WORK/photos/quit-saved"
+wait_until "the picture saved on the way out" 120 test -s "$WORK/photos/quit-saved.jpg"
+wait_until "the application to end after the save" 60 app_gone
+[ "$(identify -format %m "$WORK/photos/quit-saved.jpg")" = JPEG ] || fail "quit-saved.jpg is not a JPEG"
+echo "quit question: Save wrote quit-saved.jpg and the application ended"
+APP_PID=""
 echo "PASS"

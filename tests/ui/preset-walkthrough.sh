@@ -185,4 +185,27 @@ SAME="$(diff_of "$SHOTS/03-factory-preset.png" "$SHOTS/06-saved-again.png")"
 OTHERDIFF="$(diff_of "$SHOTS/03-factory-preset.png" "$SHOTS/05-other-preset.png")"
 echo "picture: $SAME of $PIXELS pixels differ from before the save (the other preset: $OTHERDIFF)"
 [ "$SAME" -lt $((PIXELS / 100)) ] || fail "the picture differs after picking the saved preset again"
+
+step "A cancelled Save Preset gives the keyboard back"
+for _ in 1 2 3; do
+  click_control addPresetButton
+  try_until 5 bash -c 'grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"' && break
+done
+wait_until "the naming dialog" 1 bash -c 'grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"'
+wait_until "the naming dialog to land" 10 view_still
+xdotool key Escape
+wait_until "the naming dialog to close" 10 bash -c '! grep -q "^control [^ ]* presetNameBox " "$TW_UI_MAP"'
+wait_until "the window idle" 20 idle
+# One Tab, with no click into the window first: the side panel slides.
+PX="$(field effectControlComponent 1)"
+xdotool key Tab
+wait_until "Tab to move the side panel after the cancelled dialog" 10 field_not effectControlComponent 1 "$PX"
+echo "keyboard: Tab acted right after Escape closed the naming dialog"
+
+step "Quit with unsaved edits: Don't Save quits"
+wait_until "the window idle" 20 idle
+ask_to_quit
+click_dialog_button "Quit_Tarnishworks?" "Don't_Save"
+wait_until "the application to end" 60 app_gone
+APP_PID=""
 echo "PASS"

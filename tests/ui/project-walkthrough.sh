@@ -101,6 +101,9 @@ if toplevel_named "Save_Image?"; then
   echo "the question about unsaved changes: answered No"
 fi
 answer_file_dialog "Open Project" "$PROJECT"
+# The window names the project it shows.
+title_is_project() { [ "$(map | awk '$1 == "window" { print $2 }')" = "$(basename "$PROJECT" | tr ' ' _)" ]; }
+wait_until "the project's name in the window's title" 60 title_is_project
 if ! try_until 60 settings_are "$SAVED_SETTINGS"; then
   diff <(echo "$SAVED_SETTINGS") <(settings) || true
   fail "the reopened project does not have the saved look's settings"

@@ -195,8 +195,32 @@ answer_file_dialog() { # title path
   xdotool key ctrl+a
   xdotool type --delay 5 "$2"
   xdotool key Return
-  try_until 1 bash -c "! grep -q '^toplevel $name ' '$TW_UI_MAP'" || xdotool key Return
+  # The first Return may only have completed the name (a path typed in full moves the dialog to
+  # its folder): the dialog's own button confirms it, whichever window has the keyboard by then.
+  local bx by bw bh
+  for _ in 1 2 3; do
+    try_until 2 bash -c "! grep -q '^toplevel $name ' '$TW_UI_MAP'" && break
+    read -r bx by bw bh _ < <(popup_map "$name" | awk '!found && $1 == "control" && ($2 == "Save" || $2 == "Open") && $4 == "button" { print $5, $6, $7, $8; found = 1 }')
+    if [ -n "${bx:-}" ]; then click_box "$bx" "$by" "$bw" "$bh"; else xdotool key Return; fi
+  done
   wait_until "the \"$1\" dialog to close" 20 bash -c "! grep -q '^toplevel $name ' '$TW_UI_MAP'"
+}
+
+# The text a text field of the pop-up or dialog (name starting with $1) holds.
+dialog_text() { popup_map "$1" | awk '!found && $1 == "control" && $4 == "text" { print $11; found = 1 }'; }
+# Clicks the button named $2 (spaces as "_") of the pop-up or dialog whose name starts with $1.
+click_dialog_button() { # dialog button
+  local bx by bw bh
+  read -r bx by bw bh _ < <(popup_map "$1" | awk -v n="$2" '!found && $1 == "control" && $2 == n { print $5, $6, $7, $8; found = 1 }')
+  [ -n "${bx:-}" ] || fail "no button $2 in \"$1\""
+  click_box "$bx" "$by" "$bw" "$bh"
+}
+app_running() { [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2> /dev/null && ! grep -q '^State:.*Z' "/proc/$APP_PID/status" 2> /dev/null; }
+app_gone() { ! app_running; }
+# Asks the window to quit with Ctrl+Q and waits for the question about unsaved edits.
+ask_to_quit() {
+  key_until ctrl+q 5 toplevel_named "Quit_Tarnishworks?" || fail "Ctrl+Q with unsaved edits asked nothing"
+  wait_until "the question drawn" 10 view_still
 }
 
 # --- Looking at the view -----------------------------------------------------------------------
