@@ -59,11 +59,17 @@ view_shot "$SHOTS/02-look-to-save.png"
 echo "look to save: $(state effect), $(($(echo "$SAVED_SETTINGS" | wc -l) - 1)) sliders"
 
 step "Save Project from the save button's menu and the file dialog"
-for _ in 1 2 3; do
-  click_control savePhotoButton
-  try_until 5 has_button_in SxProShareControllerScroller 1 && break
+# A click on the row is lost now and then under load (no press reaches the application): when no
+# dialog follows, the menu is opened and the row clicked again, as a user would, and the log says so.
+for attempt in 1 2 3; do
+  for _ in 1 2 3; do
+    click_control savePhotoButton
+    try_until 5 has_button_in SxProShareControllerScroller 1 && break
+  done
+  click_button_in SxProShareControllerScroller 1 || fail "no \"Save Project\" row in the save menu"
+  try_until 15 toplevel_named Save_Project_Location && break
+  echo "the \"Save Project\" row opened no dialog (try $attempt); clicking it again"
 done
-click_button_in SxProShareControllerScroller 1 || fail "no \"Save Project\" row in the save menu"
 answer_file_dialog "Save Project Location" "$PROJECT"
 wait_until "the project file" 60 test -s "$PROJECT"
 wait_until "the save to end" 60 settled
@@ -101,6 +107,7 @@ if toplevel_named "Save_Image?"; then
   echo "the question about unsaved changes: answered No"
 fi
 answer_file_dialog "Open Project" "$PROJECT"
+park_pointer
 # The window names the project it shows.
 title_is_project() { [ "$(map | awk '$1 == "window" { print $2 }')" = "$(basename "$PROJECT" | tr ' ' _)" ]; }
 wait_until "the project's name in the window's title" 60 title_is_project
@@ -113,6 +120,10 @@ settings_are "$SAVED_SETTINGS" || fail "the settings changed after the reopened 
 # The view is fitted to the same photo in the same window, so the pictures compare directly.
 xdotool key ctrl+0
 wait_until "the fit to end" 20 settled
+# The file dialog's button was where the style row is now: a look's hover preview would cover the
+# view in the picture.
+park_pointer
+wait_until "the view to rest" 20 settled
 view_shot "$SHOTS/04-reopened.png"
 SIZE_A="$(identify -format %wx%h "$SHOTS/02-look-to-save.png")"
 [ "$SIZE_A" = "$(identify -format %wx%h "$SHOTS/04-reopened.png")" ] || fail "the view changed its size"

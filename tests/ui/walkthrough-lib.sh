@@ -199,12 +199,15 @@ answer_file_dialog() { # title path
   # its folder): the dialog's own button confirms it, whichever window has the keyboard by then.
   local bx by bw bh
   for _ in 1 2 3; do
-    try_until 2 bash -c "! grep -q '^toplevel $name ' '$TW_UI_MAP'" && break
+    try_until 2 dialog_gone "$name" && break
     read -r bx by bw bh _ < <(popup_map "$name" | awk '!found && $1 == "control" && ($2 == "Save" || $2 == "Open") && $4 == "button" { print $5, $6, $7, $8; found = 1 }')
     if [ -n "${bx:-}" ]; then click_box "$bx" "$by" "$bw" "$bh"; else xdotool key Return; fi
   done
-  wait_until "the \"$1\" dialog to close" 20 bash -c "! grep -q '^toplevel $name ' '$TW_UI_MAP'"
+  wait_until "the \"$1\" dialog to close" 20 dialog_gone "$name"
 }
+# The dialog is no longer in the map, or the application has ended (a save on the way out quits
+# before it can write the map again).
+dialog_gone() { ! grep -q "^toplevel $1 " "$TW_UI_MAP" || app_gone; }
 
 # The text a text field of the pop-up or dialog (name starting with $1) holds.
 dialog_text() { popup_map "$1" | awk '!found && $1 == "control" && $4 == "text" { print $11; found = 1 }'; }
