@@ -39,6 +39,7 @@
 
 class SxPropertySet;
 struct DisplacementField;
+class SxPointList;
 
 // The largest pixel count an image may have: 2^28 pixels (1 GiB of RGBA bytes). Every index of such an
 // image fits a 32-bit int, so the row arithmetic of the pixel operations cannot wrap.
@@ -347,6 +348,13 @@ public:
     // Row y and column x to and from plain arrays (width or height pixels).
     void getRow (juce::uint32* out, int y) const noexcept;
     void setRow (const juce::uint32* in, int y) noexcept;
+    // Defined by the effect library (fxlib/FxByteAccess.cpp). A pixel as its four bytes in memory
+    // order: alpha, red, green, blue. Reads outside the image give four zeros; the setters and
+    // setColumnBytes do not check x and y, and a column buffer holds height * 4 bytes.
+    void getPixelBytes (juce::uint8 out[4], int x, int y) const noexcept;
+    void setPixelBytes (const juce::uint8 in[4], int x, int y) noexcept;
+    void getColumnBytes (juce::uint8* out, int x) const noexcept;
+    void setColumnBytes (const juce::uint8* in, int x) noexcept;
 
     //==========================================================================
     // Blend forms of the effect library (fxlib/FxBlendModes.cpp). Each works over the whole of this
@@ -651,6 +659,11 @@ public:
     // Row y into out (width bytes) and back; no bounds check.
     void getRow (juce::uint8* out, int y) const noexcept;
     void setRow (const juce::uint8* in, int y) noexcept;
+    // Defined by the effect library (fxlib/FxMaskRegions.cpp): the closed polygon through the points
+    // (the first point is appended when the last differs from it) filled by integer scan conversion,
+    // the bytes strictly between each pair of edge crossings of a row set to trunc(value * 255) for
+    // values up to 1, else trunc(value) (kept within 0..255). An empty list fills nothing.
+    void fillPointListPolygon (SxPointList& points, float value);
 
     //==========================================================================
     // Drawing (SxImageDrawing.cpp).
