@@ -138,6 +138,9 @@ TEST (MaskRegions, RegionFillLabelsOneRegionAndGrowsItsBox)
     expectBox (box, 0, 0, 0, 0);
     floodFillRegion (mask, untouched, 128, box, 5, 1, 1);
     expectBox (box, 5, 1, 5, 1);
+    // Beside a region, which the fill does not reach from there.
+    floodFillRegion (mask, untouched, 128, box, 5, 3, 1);
+    expectBox (box, 5, 3, 5, 3);
     for (int i = 0; i < mask.width * mask.height; ++i)
         ASSERT_EQ (untouched.data[i], 0) << i;
 
