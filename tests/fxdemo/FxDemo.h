@@ -55,3 +55,4 @@ void registerSegmentOperations (FxDemoRegistry& registry);
 void registerPathOperations (FxDemoRegistry& registry);
 void registerPencilOperations (FxDemoRegistry& registry);
 void registerPaintOperations (FxDemoRegistry& registry);
+void registerMosaicOperations (FxDemoRegistry& registry);

@@ -101,6 +101,7 @@ int run (const juce::StringArray& args)
     registerPathOperations (registry);
     registerPencilOperations (registry);
     registerPaintOperations (registry);
+    registerMosaicOperations (registry);
 
     const auto& operations = registry.all();
     const int cells = (int) operations.size() + 1;
