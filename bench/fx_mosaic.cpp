@@ -1,0 +1,226 @@
+// The colour median, the colour halftone, the tile mosaic and the region labelling on a
+// 12-megapixel photograph (4000 x 3000), one thread, each beside its peer measured in the same run:
+//   colourMedianFilter at radii 1, 2, 5, 10   OpenCV medianBlur with the same window, 4 channels
+//                                             (bench/peers/opencv_tone.py, best process CPU time)
+//   colourHalftone (cell 6, resolution 2)     G'MIC's halftone (5 levels), OMP_NUM_THREADS=1
+//   mosaicTiles (tiles of 15, spacing 1)      G'MIC's mosaic (density 2), OMP_NUM_THREADS=1
+//   traceMaskRegions                          on its own, on a noisy mask (about 30 % set)
+// Ours is the best CPU time of the whole process (the median may hand stripes of a large picture
+// to helper threads, whose time counts). G'MIC is timed from outside (bench/peers/gmic_mosaic.sh):
+// its times include starting gmic and reading and writing a PPM file, whose cost alone is the row
+// gmic_io; the ratio rows give ours / peer and ours / (peer - gmic_io). Below 1: ours is faster.
+// G'MIC runs once (its halftone alone takes well over a minute on this picture).
+//
+//   build/bench/bench_fx_mosaic
+#include "bench/BenchSupport.h"
+#include "fxlib/FxColourMedian.h"
+#include "fxlib/FxHalftone.h"
+#include "fxlib/FxMaskRegions.h"
+#include "fxlib/mosaic/Mosaic.h"
+#include "imagecore/pixels/SxImage.h"
+#include <JuceHeader.h>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int photoWidth = 4000, photoHeight = 3000;
+const int medianRadii[] = { 1, 2, 5, 10 };
+
+double processCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+const SxImageRgbaBytes& photo()
+{
+    static const auto image =
+        benchsupport::stretchedPhotograph (benchsupport::samplePhotoPath, photoWidth, photoHeight);
+    return *image;
+}
+
+std::map<juce::String, double>& peerBest()
+{
+    static std::map<juce::String, double> times = []
+    {
+        std::map<juce::String, double> t;
+        const auto folder = benchsupport::scratchFolder ("tw_bench_mosaic");
+        // OpenCV reads the four bytes of each pixel as four channels.
+        const auto raw = folder.getChildFile ("photo.rgba");
+        raw.replaceWithData (photo().pixels, (size_t) photoWidth * photoHeight * 4);
+        juce::StringArray openCv { "/usr/bin/python3",         juce::String (TW_BENCH_PEERS) + "/opencv_tone.py",
+                                   raw.getFullPathName(),      juce::String (photoWidth),
+                                   juce::String (photoHeight), "3" };
+        for (const int r : medianRadii)
+            openCv.add (juce::String (r));
+        for (const auto& [name, best] : benchsupport::runPeerBest (openCv))
+            t[name] = best;
+        raw.deleteFile();
+
+        // G'MIC reads red, green and blue from a binary PPM, once for each of its commands.
+        const auto ppm = folder.getChildFile ("photo.ppm");
+        {
+            juce::MemoryOutputStream out;
+            out << "P6\n" << photoWidth << " " << photoHeight << "\n255\n";
+            for (int i = 0; i < photoWidth * photoHeight; ++i)
+            {
+                const juce::uint32 p = photo().pixels[i];
+                const char rgb[3] = { (char) (p >> 8), (char) (p >> 16), (char) (p >> 24) };
+                out.write (rgb, 3);
+            }
+            ppm.replaceWithData (out.getData(), out.getDataSize());
+        }
+        for (const auto& [name, best] : benchsupport::runPeerBest (
+                 { juce::String (TW_BENCH_PEERS) + "/gmic_mosaic.sh", ppm.getFullPathName(), "3" }))
+            t[name] = best;
+        ppm.deleteFile();
+        return t;
+    }();
+    return times;
+}
+
+std::map<juce::String, double>& ourBest()
+{
+    static std::map<juce::String, double> t;
+    return t;
+}
+
+void BM_Ours (benchmark::State& state, juce::String name, std::function<void (SxImageRgbaBytes&)> run)
+{
+    SxImageRgbaBytes out (photoWidth, photoHeight);
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        out.copyFrom (photo());
+        state.ResumeTiming();
+        const double t0 = processCpuMs();
+        run (out);
+        const double ms = processCpuMs() - t0;
+        best = std::min (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+        benchmark::DoNotOptimize (out.pixels);
+    }
+    ourBest()[name] = best;
+    state.counters["best_cpu_ms"] = best;
+}
+
+void BM_TraceRegions (benchmark::State& state)
+{
+    // Independent pixels set with a chance of 0.3: far more regions than the cap of 1000, so the
+    // scan stops early; and the same mask thresholded so that the regions are few and large.
+    SxImageAlphaByte noisy (photoWidth, photoHeight);
+    std::mt19937 random (7);
+    for (int i = 0; i < photoWidth * photoHeight; ++i)
+        noisy.pixels[i] = random() % 10 < 3 ? 255 : 0;
+    const bool whole = state.range (0) == 1;
+    if (whole)
+    {
+        // Blobs: the photograph's grey thresholded.
+        SxImageAlphaByte grey (photo());
+        for (int i = 0; i < photoWidth * photoHeight; ++i)
+            noisy.pixels[i] = grey.pixels[i] > 140 ? 255 : 0;
+    }
+    Plane16 labels (photoWidth, photoHeight);
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        std::vector<FloatBox> regions;
+        SxPointList seeds;
+        const double t0 = processCpuMs();
+        traceMaskRegions (noisy, &labels, regions, seeds, 128, true, nullptr);
+        state.SetIterationTime ((processCpuMs() - t0) / 1000.0);
+        found = regions.size();
+    }
+    state.counters["regions"] = (double) found;
+}
+
+void BM_Peer (benchmark::State& state, juce::String peer)
+{
+    const auto it = peerBest().find (peer);
+    if (it == peerBest().end())
+    {
+        state.SkipWithError ("peer unavailable (python3-opencv or gmic missing?)");
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime (it->second / 1000.0);
+    state.counters["best_ms"] = it->second;
+}
+
+void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
+{
+    for (auto _ : state)
+    {
+    }
+    const auto it = peerBest().find (peer);
+    if (it == peerBest().end() || it->second <= 0.0)
+    {
+        state.SkipWithError ("no peer time");
+        return;
+    }
+    state.counters["ours_over_peer"] = ourBest()[ours] / it->second;
+    if (peer.startsWith ("gmic_"))
+        if (const auto io = peerBest().find ("gmic_io"); io != peerBest().end() && it->second > io->second)
+            state.counters["ours_over_peer_without_io"] = ourBest()[ours] / (it->second - io->second);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    sxConfigurePixelAllocator();
+    photo();
+    peerBest(); // the peers run first, alone, so that neither side slows the other
+
+    struct Case
+    {
+        juce::String name, peer;
+        std::function<void (SxImageRgbaBytes&)> run;
+    };
+    std::vector<Case> cases;
+    for (const int r : medianRadii)
+        cases.push_back ({ "colourMedianFilter_r" + juce::String (r), "opencv_median_r" + juce::String (r),
+                           [r] (SxImageRgbaBytes& out) { colourMedianFilter (photo(), out, (float) r); } });
+    cases.push_back ({ "colourHalftone_cell6_res2", "gmic_halftone",
+                       [] (SxImageRgbaBytes& out) { colourHalftone (photo(), out, 6.0f, 2, 1, 0); } });
+    cases.push_back ({ "mosaicTiles_15", "gmic_mosaic",
+                       [] (SxImageRgbaBytes& out) { mosaicTiles (out, nullptr, 15, 1, 0.65f, false); } });
+
+    for (const auto& c : cases)
+    {
+        benchmark::RegisterBenchmark (("ours/" + c.name).toRawUTF8(), BM_Ours, c.name, c.run)
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (3);
+        benchmark::RegisterBenchmark (("peer/" + c.peer + "/for_" + c.name).toRawUTF8(), BM_Peer, c.peer)
+            ->UseManualTime()
+            ->Unit (benchmark::kMillisecond)
+            ->Iterations (1);
+        benchmark::RegisterBenchmark (("ratio/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)->Iterations (1);
+    }
+    benchmark::RegisterBenchmark ("peer/gmic_io", BM_Peer, juce::String ("gmic_io"))
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (1);
+    benchmark::RegisterBenchmark ("ours/traceMaskRegions_noisy", BM_TraceRegions)
+        ->Arg (0)
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (3);
+    benchmark::RegisterBenchmark ("ours/traceMaskRegions_photograph_blobs", BM_TraceRegions)
+        ->Arg (1)
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
