@@ -318,7 +318,8 @@ void EllipseAddon::renderMask (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
     publishEllipses();
 }
 
-void EllipseAddon::renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert)
+void EllipseAddon::renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert,
+                               bool maskIsClear)
 {
     if (list.empty())
         return;
@@ -334,18 +335,22 @@ void EllipseAddon::renderInto (SxImageAlphaByte& mask, const std::vector<SxEllip
         enlarged (list.front()).renderMask (mask, invert, false);
         return;
     }
+    // Screening over a clear mask copies the source, so the first ellipse can go straight in;
+    // and a whole-picture render writes every byte, so the scratch needs no clearing between.
+    auto first = list.begin();
+    if (maskIsClear)
+        enlarged (*first++).renderMask (mask, invert, false);
     SxImageAlphaByte scratch (mask.width, mask.height);
-    for (const auto& e : list)
+    for (auto it = first; it != list.end(); ++it)
     {
-        std::fill (scratch.pixels, scratch.pixels + (size_t) scratch.width * (size_t) scratch.height, (juce::uint8) 0);
-        enlarged (e).renderMask (scratch, invert, false);
+        enlarged (*it).renderMask (scratch, invert, false);
         screenAlphaMask (mask, scratch, nullptr);
     }
 }
 
 void EllipseAddon::renderEllipsesToMask (SxImageAlphaByte& mask)
 {
-    renderInto (mask, getPublishedEllipses(), invertMask.load());
+    renderInto (mask, getPublishedEllipses(), invertMask.load(), false);
 }
 
 void EllipseAddon::addonHook (RenderContext* context)
@@ -353,7 +358,7 @@ void EllipseAddon::addonHook (RenderContext* context)
     if (! maskEnabled || context == nullptr || context->input == nullptr)
         return;
     auto mask = std::make_shared<SxImageAlphaByte> (context->input->width, context->input->height);
-    renderInto (*mask, getPublishedEllipses(), invertMask.load());
+    renderInto (*mask, getPublishedEllipses(), invertMask.load(), true);
     const std::lock_guard<std::mutex> lock (publishedLock);
     detailMask = std::move (mask);
 }

@@ -79,7 +79,7 @@ public:
     std::atomic<bool> invertMask { false };
 
 private:
-    static void renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert);
+    static void renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert, bool maskIsClear);
     SxPoint previewSize() const;
     void updateButtons();
 

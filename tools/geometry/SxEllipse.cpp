@@ -1,8 +1,10 @@
 #include "tools/geometry/SxEllipse.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -185,8 +187,16 @@ void SxEllipse::renderMask (SxImageAlphaByte& mask, bool invert, bool boundsOnly
         y1 = (int) box.bottom;
     }
     const bool turned = orientation != 0.0;
+    const int count = x1 - x0 + 1;
+    if (count <= 0 || y1 < y0)
+        return;
+    // The dither takes the same draws, in the same order, as one randomFloat per pixel would; drawn
+    // inline a row at a time rather than through the thread's generator per pixel.
+    SxRandomFloats random (takeGlobalRandomDraws ((juce::int64) count * (juce::int64) (y1 - y0 + 1)));
+    std::vector<float> dither ((size_t) count);
     for (int y = y0; y <= y1; ++y)
     {
+        random.fill (dither.data(), count);
         juce::uint8* row = mask.getLinePointer (y);
         const double dy = (double) y - centre.y;
         // Worked out afresh per pixel, as normalizedDistance does, so the mask does not depend on
@@ -201,10 +211,13 @@ void SxEllipse::renderMask (SxImageAlphaByte& mask, bool invert, bool boundsOnly
                 ux = rx;
             }
             const double nx = ux * inverseRadiusX, ny = uy * inverseRadiusY;
-            double s = ellipseRamp (std::sqrt (ny * ny + nx * nx), innerFraction);
+            const double squared = ny * ny + nx * nx;
+            // On and beyond the outline the ramp is exactly 1 (sqrt keeps 1 and the order), so
+            // the root is only needed inside.
+            double s = squared >= 1.0 ? 1.0 : ellipseRamp (std::sqrt (squared), innerFraction);
             if (invert)
                 s = 1.0 - s;
-            const int v = truncateToInt (((double) randomFloat() - 0.5) * 3.0 + s * 255.0);
+            const int v = truncateToInt (((double) dither[(size_t) (x - x0)] - 0.5) * 3.0 + s * 255.0);
             row[x] = (juce::uint8) juce::jlimit (0, 255, v);
         }
     }

@@ -1,0 +1,1 @@
+tw_benchmark(tools_ellipse_mask DEPS tw_tools)
