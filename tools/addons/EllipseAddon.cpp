@@ -20,13 +20,13 @@ juce::String ellipseKey (const char* base, int index)
 }
 
 // A stored number, 0 when it is missing or no finite number at all.
-float storedFloat (const SxPropertySet& set, const juce::String& key)
+float storedEllipseFloat (const SxPropertySet& set, const juce::String& key)
 {
     const double v = set.getDoubleValue (key, 0.0);
     return std::isfinite (v) ? (float) v : 0.0f;
 }
 
-int packedOpaque (int r, int g, int b)
+int ellipsePackedOpaque (int r, int g, int b)
 {
     return (int) sxpixel::makeWord (255, r, g, b);
 }
@@ -220,8 +220,8 @@ void EllipseAddon::buildOptionUi (Layer* layer)
     panel->addAndMakeVisible (removeButton);
 
     auto* invert = new SxRoundRectangleButton ("invertEllipseButton", "Invert", "Invert the strokes in the image.", 3,
-                                               packedOpaque (69, 69, 69), packedOpaque (129, 129, 129),
-                                               packedOpaque (79, 195, 212), packedOpaque (59, 59, 59));
+                                               ellipsePackedOpaque (69, 69, 69), ellipsePackedOpaque (129, 129, 129),
+                                               ellipsePackedOpaque (79, 195, 212), ellipsePackedOpaque (59, 59, 59));
     invert->setBounds (220, 5, 65, 20);
     invert->addListener (layer);
     panel->addAndMakeVisible (invert);
@@ -230,8 +230,8 @@ void EllipseAddon::buildOptionUi (Layer* layer)
         "applyButton", "Apply",
         "Apply your ellipse changes to the image. You can also see the changes by changing any other control in the "
         "adjust area.",
-        3, packedOpaque (79, 195, 212), packedOpaque (79, 195, 212), packedOpaque (81, 196, 212),
-        packedOpaque (61, 176, 192));
+        3, ellipsePackedOpaque (79, 195, 212), ellipsePackedOpaque (79, 195, 212), ellipsePackedOpaque (81, 196, 212),
+        ellipsePackedOpaque (61, 176, 192));
     apply->setBounds (412, 6, 75, 18);
     apply->addListener (layer);
     panel->addAndMakeVisible (apply);
@@ -247,11 +247,11 @@ void EllipseAddon::loadSettings (SxPropertySet& set, const LayerSaveOptions&)
     const SxPoint reference (referenceSize, referenceSize), target = previewSize();
     for (int i = 0; i < count; ++i)
     {
-        SxEllipse e (SxPoint (storedFloat (set, ellipseKey ("ellipseXValue", i)),
-                              storedFloat (set, ellipseKey ("ellipseYValue", i))),
-                     SxPoint (storedFloat (set, ellipseKey ("ellipseRadiusXValue", i)),
-                              storedFloat (set, ellipseKey ("ellipseRadiusYValue", i))),
-                     (double) storedFloat (set, ellipseKey ("mOrientation", i)));
+        SxEllipse e (SxPoint (storedEllipseFloat (set, ellipseKey ("ellipseXValue", i)),
+                              storedEllipseFloat (set, ellipseKey ("ellipseYValue", i))),
+                     SxPoint (storedEllipseFloat (set, ellipseKey ("ellipseRadiusXValue", i)),
+                              storedEllipseFloat (set, ellipseKey ("ellipseRadiusYValue", i))),
+                     (double) storedEllipseFloat (set, ellipseKey ("mOrientation", i)));
         e.rescale (target, reference, 1);
         e.updateCache();
         ellipses.push_back (e);

@@ -22,7 +22,7 @@ inline double ellipseRamp (double d, double innerFraction) noexcept
     return l * l * (3.0 - 2.0 * l);
 }
 
-inline int truncateToInt (double v) noexcept
+inline int ellipseTruncate (double v) noexcept
 {
     return (int) v;
 }
@@ -122,8 +122,8 @@ FloatBox SxEllipse::getBounds() const noexcept
         maxX = std::max (maxX, px);
         maxY = std::max (maxY, py);
     }
-    return { (float) truncateToInt (minX), (float) truncateToInt (minY), (float) truncateToInt (maxX) - 1.0f,
-             (float) truncateToInt (maxY) - 1.0f };
+    return { (float) ellipseTruncate (minX), (float) ellipseTruncate (minY), (float) ellipseTruncate (maxX) - 1.0f,
+             (float) ellipseTruncate (maxY) - 1.0f };
 }
 
 SxPoint SxEllipse::getHandlePoint (int handle) const noexcept
@@ -217,7 +217,7 @@ void SxEllipse::renderMask (SxImageAlphaByte& mask, bool invert, bool boundsOnly
             double s = squared >= 1.0 ? 1.0 : ellipseRamp (std::sqrt (squared), innerFraction);
             if (invert)
                 s = 1.0 - s;
-            const int v = truncateToInt (((double) dither[(size_t) (x - x0)] - 0.5) * 3.0 + s * 255.0);
+            const int v = ellipseTruncate (((double) dither[(size_t) (x - x0)] - 0.5) * 3.0 + s * 255.0);
             row[x] = (juce::uint8) juce::jlimit (0, 255, v);
         }
     }
@@ -288,7 +288,7 @@ void SxEllipse::blendColourByFalloff (SxImageRgbaBytes& image, juce::uint32 colo
         for (int x = 0; x < image.width; ++x)
         {
             const double f = falloffAt (SxPoint ((float) x, (float) y), invert);
-            const juce::uint32 c = (colour & ~0xffu) | (juce::uint32) truncateToInt (alpha * f);
+            const juce::uint32 c = (colour & ~0xffu) | (juce::uint32) ellipseTruncate (alpha * f);
             blendColourOver (row[x], c);
         }
     }
