@@ -172,6 +172,40 @@ const UiBundleRegistration uiBundleRegistration;
 const TextToolBundleRegistration textToolBundleRegistration;
 } // namespace
 
+void findFunStuffResource (juce::String name, const char*& dataOut, int& sizeOut)
+{
+    const auto& bundle = EmbeddedResources::textToolBundle();
+    for (int i = 0; i < bundle.count; ++i)
+        if (name == juce::String (bundle.names[i]))
+        {
+            dataOut = bundle.data[i];
+            sizeOut = bundle.sizes[i];
+            return;
+        }
+    dataOut = nullptr;
+    sizeOut = 0;
+}
+
+std::unique_ptr<SxImageRgbaBytes> loadFunStuffRgbaImage (const juce::String& name)
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    findFunStuffResource (name, bytes, size);
+    if (bytes == nullptr || size == 0)
+        return nullptr;
+    return decodeRgbaImage (bytes, size, nullptr);
+}
+
+std::unique_ptr<SxImageAlphaByte> loadFunStuffAlphaImage (const juce::String& name)
+{
+    const char* bytes = nullptr;
+    int size = 0;
+    findFunStuffResource (name, bytes, size);
+    if (bytes == nullptr || size == 0)
+        return nullptr;
+    return decodeAlphaImage (bytes, size, nullptr);
+}
+
 const char* NamedResources::getNamedResource (const char* name, int& sizeOut)
 {
     sizeOut = 0;

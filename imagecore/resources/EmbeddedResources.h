@@ -68,6 +68,15 @@ void registerResourceBundle();
 // Appends the text tool's images.
 void registerFunStuffResourceBundle();
 
+// The text tool's own lookups. Unlike the bundle and registry lookups above, names here must
+// match exactly, letter case included: "FunStuff-close" is not "funstuff-close", and the first
+// exact match in table order wins. Each loader call decodes again; nothing is cached.
+// Data and byte count of the entry, or null and 0 when no name matches.
+void findFunStuffResource (juce::String name, const char*& dataOut, int& sizeOut);
+// New images owned by the caller; null when there is no entry, it is empty or does not decode.
+std::unique_ptr<SxImageRgbaBytes> loadFunStuffRgbaImage (const juce::String& name);
+std::unique_ptr<SxImageAlphaByte> loadFunStuffAlphaImage (const juce::String& name);
+
 // The icons and the entitlements list, found by a 32-bit hash of the name (h = h * 31 + c over
 // signed bytes). Only hashes are compared.
 class NamedResources
