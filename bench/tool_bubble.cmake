@@ -1,0 +1,1 @@
+tw_benchmark(tool_bubble DEPS tw_tools)
