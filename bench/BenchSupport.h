@@ -179,6 +179,21 @@ inline juce::File scratchFolder (const char* name)
     return folder;
 }
 
+// Runs a peer script (its full path) on the picture, handed over as a raw RGBA file in the
+// benchmark's scratch folder (the script's arguments: file, width, height, runs); the file is
+// removed afterwards.
+inline PeerTimes runPeerOnPicture (const char* scratchName, const juce::String& script, const SxImageRgbaBytes& picture,
+                                   int runs)
+{
+    const auto file = scratchFolder (scratchName).getChildFile ("photo.rgba");
+    const auto bytes = rgbaBytes (picture);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    auto times = runPeer ({ script, file.getFullPathName(), juce::String (picture.width), juce::String (picture.height),
+                            juce::String (runs) });
+    file.deleteFile();
+    return times;
+}
+
 // "Exif\0\0", a little-endian TIFF header and one directory holding the orientation.
 inline juce::MemoryBlock exifOrientationBlock (int orientation)
 {

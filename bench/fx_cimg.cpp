@@ -33,16 +33,8 @@ const SxImageRgbaBytes& photo()
 
 const benchsupport::PeerTimes& peerTimes()
 {
-    static const benchsupport::PeerTimes times = []
-    {
-        const auto file = benchsupport::scratchFolder ("tw_bench_cimg").getChildFile ("photo.rgba");
-        const auto bytes = benchsupport::rgbaBytes (photo());
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        auto t = benchsupport::runPeer ({ juce::String (TW_BENCH_PEERS) + "/cimg_peers.sh", file.getFullPathName(),
-                                          juce::String (photoWidth), juce::String (photoHeight), "3" });
-        file.deleteFile();
-        return t;
-    }();
+    static const benchsupport::PeerTimes times =
+        benchsupport::runPeerOnPicture ("tw_bench_cimg", juce::String (TW_BENCH_PEERS) + "/cimg_peers.sh", photo(), 3);
     return times;
 }
 

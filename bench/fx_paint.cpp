@@ -48,16 +48,8 @@ const SxImageAlphaByte& roundWindow()
 
 const benchsupport::PeerTimes& peerTimes()
 {
-    static const benchsupport::PeerTimes times = []
-    {
-        const auto file = benchsupport::scratchFolder ("tw_bench_paint").getChildFile ("photo.rgba");
-        const auto bytes = benchsupport::rgbaBytes (photo());
-        file.replaceWithData (bytes.getData(), bytes.getSize());
-        auto t = benchsupport::runPeer ({ juce::String (TW_BENCH_PEERS) + "/paint_peers.sh", file.getFullPathName(),
-                                          juce::String (photoWidth), juce::String (photoHeight), "2" });
-        file.deleteFile();
-        return t;
-    }();
+    static const benchsupport::PeerTimes times = benchsupport::runPeerOnPicture (
+        "tw_bench_paint", juce::String (TW_BENCH_PEERS) + "/paint_peers.sh", photo(), 2);
     return times;
 }
 

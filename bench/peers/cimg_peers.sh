@@ -10,21 +10,8 @@ set -euo pipefail
 RAW="$1" WIDTH="$2" HEIGHT="$3" RUNS="${4:-3}"
 DIR="$(mktemp -d "${TMPDIR:-/tmp}/cimg_peers.XXXXXX")"
 trap 'rm -rf "$DIR"' EXIT
-timed() {
-  local name="$1"
-  shift
-  for _ in $(seq "$RUNS"); do
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    us=$(( (t1 - t0) / 1000 ))
-    printf '%s %d.%03d\n' "$name" $(( us / 1000 )) $(( us % 1000 ))
-  done
-}
-IM=""
-for candidate in magick convert-im6.q16 convert; do
-  if command -v "$candidate" > /dev/null; then IM="$(command -v "$candidate")"; break; fi
-done
+# shellcheck source=peer_common.sh
+source "$(dirname "$0")/peer_common.sh"
 if [ -n "$IM" ]; then
   # A MIFF copy first, so that every timed command reads the same decoded-format file.
   "$IM" -size "${WIDTH}x${HEIGHT}" -depth 8 "rgba:$RAW" "$DIR/in.miff"
