@@ -1,4 +1,5 @@
 #include "effects/LayerCallback.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/MaskScreen.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPropertySet.h"
