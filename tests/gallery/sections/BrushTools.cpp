@@ -111,7 +111,8 @@ public:
                                  "Line brush: the recorded points, ring cursor",
                                  "Free-hand line: the trail and its ends" };
         for (int i = 0; i < 4; ++i)
-            caption (*this, titles[i], views[(size_t) i]->getX(), views[(size_t) i]->getY() - 16, brushViewW);
+            captions.emplace_back (
+                caption (*this, titles[i], views[(size_t) i]->getX(), views[(size_t) i]->getY() - 16, brushViewW));
 
         mask.callback = &maskOwner;
         colour.callback = &paintOwner;
@@ -141,6 +142,8 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (40, 40, 40)); }
 
 private:
+    // The captions are ours to delete (the framework leaves children to their owner).
+    std::vector<std::unique_ptr<juce::Label>> captions;
     static void activate (GenericAppDocument& view, SxTool& tool)
     {
         tool.document = &view;

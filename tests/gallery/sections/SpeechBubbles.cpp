@@ -69,12 +69,12 @@ public:
             addAndMakeVisible (edited.editorPanel.get());
         }
         for (int mode = 0; mode < 3; ++mode)
-            caption (*this,
-                     mode == 0   ? "left"
-                     : mode == 1 ? "centred"
-                                 : "right",
-                     10 + mode * (bubbleWidth + 10), 0, bubbleWidth);
-        caption (*this, "editor", 3 * (bubbleWidth + 10) + 10, 0, 200);
+            captions.emplace_back (caption (*this,
+                                            mode == 0   ? "left"
+                                            : mode == 1 ? "centred"
+                                                        : "right",
+                                            10 + mode * (bubbleWidth + 10), 0, bubbleWidth));
+        captions.emplace_back (caption (*this, "editor", 3 * (bubbleWidth + 10) + 10, 0, 200));
         setSize (3 * (bubbleWidth + 10) + 360, 360);
     }
 
@@ -94,6 +94,8 @@ public:
     }
 
 private:
+    // The captions are ours to delete (the framework leaves children to their owner).
+    std::vector<std::unique_ptr<juce::Label>> captions;
     std::vector<std::unique_ptr<SxBubbleItem>> bubbles;
 };
 } // namespace
