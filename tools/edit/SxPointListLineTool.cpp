@@ -21,12 +21,6 @@ SxPointListLineTool::SxPointListLineTool (const juce::String& name, const juce::
 {
 }
 
-void SxPointListLineTool::setActive (bool on)
-{
-    SxTool::setActive (on);
-    updateCursor();
-}
-
 SxPoint SxPointListLineTool::imagePointOf (const juce::MouseEvent& e) const
 {
     return document->viewPointToImage (SxPoint (e.position.x, e.position.y));

@@ -25,15 +25,10 @@ public:
     SxPointListLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
                          const juce::Image& down, bool callbackTag);
 
-    void updateCursor() override {}
-    void setActive (bool on) override;
     void paintOverlay (juce::Graphics&, const FloatBox& area) override;
     void toolMouseDown (const juce::MouseEvent&) override;
     void toolMouseDrag (const juce::MouseEvent&) override;
     void toolMouseUp (const juce::MouseEvent&) override;
-    void toolMouseMove (const juce::MouseEvent&) override {}
-    void toolMouseEnter (const juce::MouseEvent&) override {}
-    void toolMouseExit (const juce::MouseEvent&) override {}
 
     // Spacing of the delivered line, image pixels.
     static constexpr float lineSpacing = 10.0f;
