@@ -1,12 +1,6 @@
 #include "tools/brushes/SxBrushLineTool.h"
+#include "tools/brushes/SpacedSteps.h"
 #include <algorithm>
-#include <cmath>
-
-namespace
-{
-// As for the painting brushes: a spacing far below a pixel must not emit millions of points.
-constexpr int maxLinePointsPerEvent = 100000;
-} // namespace
 
 SxBrushLineTool::SxBrushLineTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
                                   const juce::Image& down, bool eraseIn)
@@ -34,6 +28,13 @@ SxPoint SxBrushLineTool::withPenData (SxPoint p, const juce::MouseEvent& e)
     return p;
 }
 
+SxPoint SxBrushLineTool::penAt (SxPoint pen, float x, float y) noexcept
+{
+    pen.x = x;
+    pen.y = y;
+    return pen;
+}
+
 void SxBrushLineTool::emit (const SxPoint& point, const SxPoint& previous)
 {
     if (lineCallback != nullptr)
@@ -47,35 +48,23 @@ void SxBrushLineTool::renderBox (const FloatBox& box, bool duringGesture)
         requestRender (box, duringGesture);
 }
 
-void SxBrushLineTool::emitAlong (const SxPoint& cur, const SxPoint& pen, FloatBox& box)
+void SxBrushLineTool::emitAlong (const SxPoint& cur, const SxPoint& pen, float s, FloatBox& box)
 {
     const SxPoint prev = lastPoint;
-    const float dist = pointDistance (cur, prev);
-    const float s = spacing();
-    const float steps = s > 0.0f ? std::trunc (dist / s) : 0.0f;
     const float h = boxHalfSize();
-    if (steps < 1.0f)
-    {
-        SxPoint q = cur;
-        q.weight = pen.weight;
-        q.extra1 = pen.extra1;
-        q.extra2 = pen.extra2;
-        q.extra3 = pen.extra3;
-        emit (q, lastPoint);
-        lastPoint = q;
-        return;
-    }
-    const int n = (int) std::min (steps, (float) maxLinePointsPerEvent);
-    const float ux = (cur.x - prev.x) / dist, uy = (cur.y - prev.y) / dist;
     SxPoint before = prev;
-    for (int i = 1; i <= n; ++i)
+    const auto emitAt = [&] (float x, float y)
     {
-        SxPoint q = pen;
-        q.x = prev.x + ux * s * (float) i;
-        q.y = prev.y + uy * s * (float) i;
+        const SxPoint q = penAt (pen, x, y);
         emit (q, before);
         box.growToInclude (boxAround (q, h));
         before = q;
+    };
+    if (forEachSpacedStep (prev, cur, s, emitAt) == 0)
+    {
+        // Without a positive spacing the pointer's point itself is emitted.
+        before = penAt (pen, cur.x, cur.y);
+        emit (before, prev);
     }
     lastPoint = before;
 }
@@ -117,15 +106,13 @@ void SxBrushLineTool::toolMouseDrag (const juce::MouseEvent& e)
         return;
     repaintCursorMovingTo (e.x, e.y);
     const SxPoint pen = withPenData (SxPoint(), e);
-    pointerPosition.weight = pen.weight;
-    pointerPosition.extra1 = pen.extra1;
-    pointerPosition.extra2 = pen.extra2;
-    pointerPosition.extra3 = pen.extra3;
+    pointerPosition = penAt (pen, pointerPosition.x, pointerPosition.y);
 
     const SxPoint cur = imagePointOf (e);
     const float h = boxHalfSize();
     FloatBox box = boxAround (cur, h);
-    if (pointDistance (cur, lastPoint) >= spacing())
+    const float s = spacing();
+    if (pointDistance (cur, lastPoint) >= s)
     {
         if (! strokeMoved)
         {
@@ -135,7 +122,7 @@ void SxBrushLineTool::toolMouseDrag (const juce::MouseEvent& e)
         }
         else
         {
-            emitAlong (cur, pen, box);
+            emitAlong (cur, pen, s, box);
         }
         dirtyArea.growToInclude (box);
         strokeMoved = true;
@@ -143,10 +130,9 @@ void SxBrushLineTool::toolMouseDrag (const juce::MouseEvent& e)
     else if (strokeStarted && ! strokeMoved)
     {
         // Resting near the start: the first point keeps the strongest pressure seen.
-        lastPoint.weight = std::max (lastPoint.weight, pen.weight);
-        lastPoint.extra1 = pen.extra1;
-        lastPoint.extra2 = pen.extra2;
-        lastPoint.extra3 = pen.extra3;
+        const float strongest = std::max (lastPoint.weight, pen.weight);
+        lastPoint = penAt (pen, lastPoint.x, lastPoint.y);
+        lastPoint.weight = strongest;
     }
     renderBox (box, true);
 }
@@ -162,11 +148,8 @@ void SxBrushLineTool::toolMouseUp (const juce::MouseEvent& e)
     const auto touches = document->getTouchPoints().size();
     if (touches == 0 && ! twoFingerGesture && (wasStarted || wasMoved))
     {
-        SxPoint p = imagePointOf (e);
-        p.weight = lastPoint.weight;
-        p.extra1 = lastPoint.extra1;
-        p.extra2 = lastPoint.extra2;
-        p.extra3 = lastPoint.extra3;
+        const SxPoint at = imagePointOf (e);
+        const SxPoint p = penAt (lastPoint, at.x, at.y);
         lastPoint = p;
         if (! wasMoved)
             emit (p, p);
@@ -205,9 +188,10 @@ void SxBrushLineTool::continueStrokeTo (int x, int y)
     repaintCursorMovingTo (x, y);
     const SxPoint cur = document->viewPointToImage (SxPoint ((float) x, (float) y));
     FloatBox box = boxAround (cur, boxHalfSize());
-    if (pointDistance (cur, lastPoint) >= spacing())
+    const float s = spacing();
+    if (pointDistance (cur, lastPoint) >= s)
     {
-        emitAlong (cur, SxPoint(), box);
+        emitAlong (cur, SxPoint(), s, box);
         dirtyArea.growToInclude (box);
         strokeMoved = true;
     }

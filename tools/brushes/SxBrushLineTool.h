@@ -48,11 +48,13 @@ private:
     float spacing();
     float boxHalfSize() const;
     void emit (const SxPoint& point, const SxPoint& previous);
-    // Emits the points spaced along prev -> cur (pen data from pen), growing box; lastPoint becomes
-    // the last one emitted, so the rest of the segment carries over.
-    void emitAlong (const SxPoint& cur, const SxPoint& pen, FloatBox& box);
+    // Emits the points spaced s apart along lastPoint -> cur (pen data from pen), growing box;
+    // lastPoint becomes the last one emitted, so the rest of the segment carries over.
+    void emitAlong (const SxPoint& cur, const SxPoint& pen, float s, FloatBox& box);
     void renderBox (const FloatBox& box, bool duringGesture);
     static SxPoint withPenData (SxPoint p, const juce::MouseEvent& e);
+    // pen's weight and extras at (x, y).
+    static SxPoint penAt (SxPoint pen, float x, float y) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (SxBrushLineTool)
 };

@@ -2,6 +2,7 @@
 #include "effects/EffectHost.h"
 #include "geometry/strokes/BrushDabs.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "tools/brushes/SpacedSteps.h"
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +13,6 @@ float brushPressureOf (const juce::MouseEvent& e) noexcept
 
 namespace
 {
-// A spacing far below a pixel would ask for millions of dabs on one long drag; no brush needs more
-// than this many in one pointer event.
-constexpr int maxDabsPerEvent = 100000;
-
 // White where the dab is strong, grey where it fades out, so that the picture reads on light and
 // dark photos alike.
 std::unique_ptr<SxImageRgbaBytes> dabPicture (const SxImageAlphaByte& dab, int greyBelowOrAt)
@@ -249,29 +246,22 @@ void SxBrushTool::toolMouseDrag (const juce::MouseEvent& e)
     repaintCursorMovingTo (e.x, e.y);
     const SxPoint prev (lastPoint.x, lastPoint.y);
     const SxPoint cur = callback->mapBrushPoint (imagePointOf (e));
-    const float dist = pointDistance (cur, prev);
     const float spacing = callback->getDabSpacing ((float) dabWidth());
-    if (dist < spacing)
+    if (pointDistance (cur, prev) < spacing)
         return; // short moves add up until they reach the spacing
     const float pressure = brushPressureOf (e);
     const float h = dabHalfSize();
     FloatBox box = FloatBox::empty();
-    const float steps = spacing > 0.0f ? std::trunc (dist / spacing) : 0.0f;
-    if (steps < 1.0f)
+    const auto dabAt = [&] (float x, float y)
+    {
+        const SxPoint q (x, y);
+        placeDab (q, pressure);
+        box.growToInclude (boxAround (q, h));
+    };
+    if (forEachSpacedStep (prev, cur, spacing, dabAt) == 0)
     {
         placeDab (cur, pressure);
         box = boxAround (cur, h);
-    }
-    else
-    {
-        const int n = (int) std::min (steps, (float) maxDabsPerEvent);
-        const float ux = (cur.x - prev.x) / dist, uy = (cur.y - prev.y) / dist;
-        for (int i = 1; i <= n; ++i)
-        {
-            const SxPoint q (prev.x + ux * spacing * (float) i, prev.y + uy * spacing * (float) i);
-            placeDab (q, pressure);
-            box.growToInclude (boxAround (q, h));
-        }
     }
     // The part of the segment beyond the last dab is dropped: the next one starts at the pointer.
     lastPoint = cur;

@@ -2,13 +2,7 @@
 #include "effects/EffectHost.h"
 #include "geometry/strokes/BrushDabs.h"
 #include "imagecore/pixels/SxPixelOps.h"
-#include <algorithm>
-#include <cmath>
-
-namespace
-{
-constexpr int maxColourDabsPerEvent = 100000;
-} // namespace
+#include "tools/brushes/SpacedSteps.h"
 
 SxColorBrushTool::SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
                                     const juce::Image& down, bool eraseIn)
@@ -159,27 +153,20 @@ void SxColorBrushTool::toolMouseDrag (const juce::MouseEvent& e)
         return;
     const SxPoint prev (lastPoint.x, lastPoint.y);
     const SxPoint cur = mappedPoint (e);
-    const float dist = pointDistance (cur, prev);
     const float spacing = callback->getDabSpacing ((float) brush->getScaledDab (1.0f)->width);
-    if (dist < spacing)
+    if (pointDistance (cur, prev) < spacing)
         return;
     FloatBox box = FloatBox::empty();
-    const float steps = spacing > 0.0f ? std::trunc (dist / spacing) : 0.0f;
-    if (steps < 1.0f)
+    const auto dabAt = [&] (float x, float y)
+    {
+        const SxPoint q (x, y);
+        placeDab (*image, q);
+        box.growToInclude (boxAround (q));
+    };
+    if (forEachSpacedStep (prev, cur, spacing, dabAt) == 0)
     {
         placeDab (*image, cur);
         box = boxAround (cur);
-    }
-    else
-    {
-        const int n = (int) std::min (steps, (float) maxColourDabsPerEvent);
-        const float ux = (cur.x - prev.x) / dist, uy = (cur.y - prev.y) / dist;
-        for (int i = 1; i <= n; ++i)
-        {
-            const SxPoint q (prev.x + ux * spacing * (float) i, prev.y + uy * spacing * (float) i);
-            placeDab (*image, q);
-            box.growToInclude (boxAround (q));
-        }
     }
     lastPoint = cur;
     dirtyArea.growToInclude (box);
