@@ -11,11 +11,7 @@ float brushPressureOf (const juce::MouseEvent& e) noexcept
     return e.isPressureValid() ? e.pressure : 1.0f;
 }
 
-namespace
-{
-// White where the dab is strong, grey where it fades out, so that the picture reads on light and
-// dark photos alike.
-std::unique_ptr<SxImageRgbaBytes> dabPicture (const SxImageAlphaByte& dab, int greyBelowOrAt)
+std::unique_ptr<SxImageRgbaBytes> brushDabPicture (const SxImageAlphaByte& dab, int greyBelowOrAt)
 {
     std::unique_ptr<SxImageRgbaBytes> picture (SxImageRgbaBytes::create (dab.width, dab.height));
     if (picture == nullptr)
@@ -32,7 +28,6 @@ std::unique_ptr<SxImageRgbaBytes> dabPicture (const SxImageAlphaByte& dab, int g
     }
     return picture;
 }
-} // namespace
 
 SxBrushTool::SxBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
                           const juce::Image& down, bool eraseIn)
@@ -143,7 +138,7 @@ void SxBrushTool::updateCursor()
     else
     {
         SxBrush picture (std::trunc (diameter * zoom * 2.0f), brush->softness, brush->opacity);
-        cursorImage = dabPicture (*picture.getScaledDab (1.0f), 55);
+        cursorImage = brushDabPicture (*picture.getScaledDab (1.0f), 55);
         if (cursorImage != nullptr)
             cursorFrameworkImage = cursorImage->toJuceImage().createCopy();
     }

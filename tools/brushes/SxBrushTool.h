@@ -7,8 +7,6 @@
 #include <JuceHeader.h>
 #include <memory>
 
-class SxTool;
-
 // What a brush tool asks of its owner: the mask to paint, where a dab really lands, how far apart
 // dabs sit along a drag, and the end of a stroke.
 class SxBrushToolCallback
@@ -28,6 +26,11 @@ protected:
 // The pressure a pointer event paints with. A mouse reports no valid pressure (the framework gives
 // 0); it paints at full strength.
 float brushPressureOf (const juce::MouseEvent& e) noexcept;
+
+// A cursor picture of a dab: its bytes as alpha, white where they are above greyBelowOrAt and grey
+// where the dab fades out, so that the picture reads on light and dark photos alike. Null when the
+// picture cannot be made.
+std::unique_ptr<SxImageRgbaBytes> brushDabPicture (const SxImageAlphaByte& dab, int greyBelowOrAt);
 
 // Paints into, or erases from, the owner's mask with a round dab while the pointer drags over the
 // image view. One pointer paints; two run the base pinch and pan, and nothing is painted until

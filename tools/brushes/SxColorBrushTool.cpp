@@ -1,7 +1,6 @@
 #include "tools/brushes/SxColorBrushTool.h"
 #include "effects/EffectHost.h"
 #include "geometry/strokes/BrushDabs.h"
-#include "imagecore/pixels/SxPixelOps.h"
 #include "tools/brushes/SpacedSteps.h"
 
 SxColorBrushTool::SxColorBrushTool (const juce::String& name, const juce::Image& normal, const juce::Image& over,
@@ -81,18 +80,10 @@ void SxColorBrushTool::updateCursor()
     if (document == nullptr || ! active)
         return;
     const SxImageAlphaByte& dab = *brush->getScaledDab (document->getZoom());
-    SxImageRgbaBytes picture (dab.width, dab.height);
-    for (int y = 0; y < dab.height; ++y)
-    {
-        const juce::uint8* in = dab.getLinePointer (y);
-        juce::uint32* out = picture.getLinePointer (y);
-        for (int x = 0; x < dab.width; ++x)
-        {
-            const int grey = in[x] <= 25 ? 150 : 255;
-            out[x] = sxpixel::makeWord (in[x], grey, grey, grey);
-        }
-    }
-    const juce::Image framework = picture.toJuceImage().createCopy();
+    const auto picture = brushDabPicture (dab, 25);
+    if (picture == nullptr)
+        return;
+    const juce::Image framework = picture->toJuceImage().createCopy();
     document->getViewComponent().setMouseCursor (
         juce::MouseCursor (framework, (int) ((float) dab.width * 0.5f), (int) ((float) dab.height * 0.5f)));
 }
