@@ -71,21 +71,24 @@ SxPoint SxBrushTool::imagePointOf (const juce::MouseEvent& e) const
 }
 
 //==============================================================================
-void SxBrushTool::setOpacity (float value)
+void SxBrushTool::settingChanged()
 {
-    opacity = value;
     rebuildBrush();
     if (active && document != nullptr)
         updateCursor();
+}
+
+void SxBrushTool::setOpacity (float value)
+{
+    opacity = value;
+    settingChanged();
 }
 
 void SxBrushTool::setDiameter (float value)
 {
     const float old = diameter;
     diameter = value;
-    rebuildBrush();
-    if (active && document != nullptr)
-        updateCursor();
+    settingChanged();
     if (document != nullptr && pointerIsValid())
     {
         const float b = (std::max (old, value) * 0.5f + 1.0f) * document->getZoom();
@@ -97,9 +100,7 @@ void SxBrushTool::setDiameter (float value)
 void SxBrushTool::setSoftness (float value)
 {
     softness = value;
-    rebuildBrush();
-    if (active && document != nullptr)
-        updateCursor();
+    settingChanged();
 }
 
 //==============================================================================

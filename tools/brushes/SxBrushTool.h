@@ -96,6 +96,8 @@ protected:
     bool pointerIsValid() const noexcept { return pointerPosition.x != noPointer && pointerPosition.y != noPointer; }
 
 private:
+    // Rebuilds the brush and, while the tool is active on a view, its cursor.
+    void settingChanged();
     void placeDab (const SxPoint& p, float pressure);
     float dabHalfSize() const;
 
