@@ -8,6 +8,7 @@
 // aim.
 //
 //   xvfb-run -a build/bench/bench_tool_brushes
+#include "bench/BenchSupport.h"
 #include "imagecore/pixels/SxImage.h"
 #include "support/ToolHarness.h"
 #include "tools/brushes/SxBrushTool.h"
@@ -73,8 +74,7 @@ BENCHMARK (BM_MaskBrushDragEvent)
 
 int main (int argc, char** argv)
 {
-    const auto config = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw-bench-brushes");
-    config.createDirectory();
+    const auto config = benchsupport::scratchFolder ("tw-bench-brushes");
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
     {
         juce::ScopedJuceInitialiser_GUI juce;
