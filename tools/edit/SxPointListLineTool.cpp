@@ -119,14 +119,13 @@ void SxPointListLineTool::toolMouseUp (const juce::MouseEvent& e)
         points.push_back (p);
         lastPoint = p;
         dirtyBox.growToInclude (FloatBox (p.x, p.y, p.x, p.y));
-        const SxPointList result = points.resamplePointList (lineSpacing);
         if (! refreshThroughApplication)
             document->getViewComponent().repaint();
         const bool click = ! pointerMoved && e.position == pressedAt;
         if (click)
             callback->pointClicked (p, callbackTag);
         else
-            callback->lineDrawn (result, callbackTag);
+            callback->lineDrawn (points.resamplePointList (lineSpacing), callbackTag);
     }
     if (touches == 1)
         SxTool::toolMouseUp (e);
