@@ -65,6 +65,27 @@ void scanlineFill (int width, int height, int x, int y, juce::int64 popLimit, Ta
     }
 }
 
+// The scanline fill from (x, y) over a w x h mask with the pop limit the two region fills share,
+// box growing from the start pixel over every row popped and every pixel that joins.
+template <typename Takes, typename Mark>
+void fillRegionInBox (int width, int height, int x, int y, FloatBox& box, Takes&& takes, Mark&& mark)
+{
+    scanlineFill (
+        width, height, x, y, (juce::int64) width * height - 1, takes, mark,
+        [&] (int py)
+        {
+            box.top = std::min (box.top, (float) py);
+            box.bottom = std::max (box.bottom, (float) py);
+        },
+        [&] (int px, bool rightward)
+        {
+            if (rightward)
+                box.right = std::max (box.right, (float) px);
+            else
+                box.left = std::min (box.left, (float) px);
+        });
+}
+
 juce::uint8 polygonFillByte (float value) noexcept
 {
     const float v = value <= 1.0f ? value * 255.0f : value;
@@ -128,23 +149,11 @@ void floodFillRegion (const SxImageAlphaByte& mask, Plane16& labels, int thresho
     const int width = mask.width;
     const auto index = [width] (int px, int py) { return (size_t) py * (size_t) width + (size_t) px; };
     const auto mark = (std::uint16_t) label;
-    scanlineFill (
-        width, mask.height, x, y, (juce::int64) width * mask.height - 1,
+    fillRegionInBox (
+        width, mask.height, x, y, box,
         [&] (int px, int py)
         { return (int) mask.pixels[index (px, py)] >= threshold && labels.data[index (px, py)] == 0; },
-        [&] (int px, int py) { labels.data[index (px, py)] = mark; },
-        [&] (int py)
-        {
-            box.top = std::min (box.top, (float) py);
-            box.bottom = std::max (box.bottom, (float) py);
-        },
-        [&] (int px, bool rightward)
-        {
-            if (rightward)
-                box.right = std::max (box.right, (float) px);
-            else
-                box.left = std::min (box.left, (float) px);
-        });
+        [&] (int px, int py) { labels.data[index (px, py)] = mark; });
 }
 
 void floodFillSoftRegion (const SxImageAlphaByte& mask, SxImageAlphaByte& output, int threshold, FloatBox& box, int x,
@@ -162,23 +171,11 @@ void floodFillSoftRegion (const SxImageAlphaByte& mask, SxImageAlphaByte& output
         const auto w = (juce::uint8) (int) ((float) (v - threshold) / (float) (255 - threshold) * 255.0f);
         return w == 255 ? (juce::uint8) 255 : (juce::uint8) (w + 1);
     };
-    scanlineFill (
-        width, mask.height, x, y, (juce::int64) width * mask.height - 1,
+    fillRegionInBox (
+        width, mask.height, x, y, box,
         [&] (int px, int py)
         { return (int) mask.pixels[index (px, py)] >= threshold && output.pixels[index (px, py)] == 0; },
-        [&] (int px, int py) { output.pixels[index (px, py)] = softValue (mask.pixels[index (px, py)]); },
-        [&] (int py)
-        {
-            box.top = std::min (box.top, (float) py);
-            box.bottom = std::max (box.bottom, (float) py);
-        },
-        [&] (int px, bool rightward)
-        {
-            if (rightward)
-                box.right = std::max (box.right, (float) px);
-            else
-                box.left = std::min (box.left, (float) px);
-        });
+        [&] (int px, int py) { output.pixels[index (px, py)] = softValue (mask.pixels[index (px, py)]); });
 }
 
 void traceMaskRegions (const SxImageAlphaByte& mask, Plane16* labels, std::vector<FloatBox>& regions,
