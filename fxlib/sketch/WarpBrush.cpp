@@ -162,6 +162,22 @@ inline juce::uint32 warpSample (const juce::uint32* src, int w, int h, float X, 
     return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum));
 }
 
+// The offsets of points k and k + 1 as x, y, x, y.
+inline __m128 warpOffsetPair (const SxPoint* p) noexcept
+{
+    return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&p[0].x)),
+                         reinterpret_cast<const __m64*> (&p[1].x));
+}
+
+// The 2 x 2 neighbourhood at index of the source, its two rows' bytes interleaved: the left
+// column's top and bottom bytes of each channel, then the right column's.
+inline __m128i warpColumnPairs (const juce::uint32* src, int w, int index) noexcept
+{
+    const juce::uint32* r0 = src + index;
+    return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0)),
+                              _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0 + w)));
+}
+
 // Pixels x .. x + 3 of row y, for a source of at least 2 x 2 pixels; the same bytes as
 // warpSample for inside points and the source's own pixel for the others. A point that lies
 // outside is replaced by the pixel's own position, whose sample is that pixel exactly, so the
@@ -171,10 +187,7 @@ inline juce::uint32 warpSample (const juce::uint32* src, int w, int h, float X, 
 inline void warpFourPixels (const juce::uint32* src, int w, int h, const SxPoint* offsets, int x, int y, __m128 amount,
                             juce::uint32* out) noexcept
 {
-    const __m128 pair01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&offsets[0].x)),
-                                        reinterpret_cast<const __m64*> (&offsets[1].x));
-    const __m128 pair23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&offsets[2].x)),
-                                        reinterpret_cast<const __m64*> (&offsets[3].x));
+    const __m128 pair01 = warpOffsetPair (offsets), pair23 = warpOffsetPair (offsets + 2);
     const __m128 ox = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (2, 0, 2, 0));
     const __m128 oy = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (3, 1, 3, 1));
     const __m128 xs = _mm_add_ps (_mm_set1_ps ((float) x), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
@@ -210,9 +223,7 @@ inline void warpFourPixels (const juce::uint32* src, int w, int h, const SxPoint
     const __m128i zero = _mm_setzero_si128(), roundHalf = _mm_set1_epi32 (1 << (warpWeightShift - 1));
     const auto onePixel = [&] (int k, __m128i wLeft, __m128i wRight)
     {
-        const juce::uint32* r0 = src + (size_t) rows[k] * (size_t) w + (size_t) columns[k];
-        const __m128i both = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0)),
-                                                _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0 + w)));
+        const __m128i both = warpColumnPairs (src, w, rows[k] * w + columns[k]);
         const __m128i sum = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi8 (both, zero), wLeft),
                                            _mm_madd_epi16 (_mm_unpackhi_epi8 (both, zero), wRight));
         return _mm_srli_epi32 (_mm_add_epi32 (sum, roundHalf), warpWeightShift);
@@ -223,22 +234,6 @@ inline void warpFourPixels (const juce::uint32* src, int w, int h, const SxPoint
     const __m128i p3 = onePixel (3, _mm_shuffle_epi32 (left, 0xff), _mm_shuffle_epi32 (right, 0xff));
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (out),
                       _mm_packus_epi16 (_mm_packs_epi32 (p0, p1), _mm_packs_epi32 (p2, p3)));
-}
-
-// The offsets of points k and k + 1 as x, y, x, y.
-inline __m128 warpOffsetPair (const SxPoint* p) noexcept
-{
-    return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (&p[0].x)),
-                         reinterpret_cast<const __m64*> (&p[1].x));
-}
-
-// The 2 x 2 neighbourhood at index of the source, its two rows' bytes interleaved: the left
-// column's top and bottom bytes of each channel, then the right column's.
-inline __m128i warpColumnPairs (const juce::uint32* src, int w, int index) noexcept
-{
-    const juce::uint32* r0 = src + index;
-    return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0)),
-                              _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r0 + w)));
 }
 
 // Pixels k and k + 1 of eight, one in each 128-bit half, as four 32-bit channels each.
