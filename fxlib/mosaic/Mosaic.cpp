@@ -444,17 +444,7 @@ private:
             if (half.count == 0)
                 continue;
             half.translate (cx, cy);
-            if (params.colourAveraging)
-                averagePolygonColour (half, shift, colour);
-            for (int i = 0; i < half.count; ++i)
-            {
-                half.x[i] = (half.x[i] - cx) * scale + cx;
-                half.y[i] = (half.y[i] - cy) * scale + cy;
-            }
-            if (params.colourAveraging)
-                fillPolygonColour (half, colour);
-            else
-                fillPolygonImage (half, shift);
+            paintShrunkTile (half, cx, cy, shift, colour);
         }
     }
 
@@ -494,6 +484,13 @@ private:
     {
         float cx = 0, cy = 0;
         polygon.centre (cx, cy);
+        paintShrunkTile (polygon, cx, cy, shift, colour);
+    }
+
+    // The tile's colour averaged over it as it stands, then the tile shrunk about (cx, cy) by the
+    // grout's scale and painted in that colour or as the lit picture.
+    void paintShrunkTile (MosaicPolygon& polygon, float cx, float cy, float shift, juce::uint8 (&colour)[4])
+    {
         if (params.colourAveraging)
             averagePolygonColour (polygon, shift, colour);
         for (int i = 0; i < polygon.count; ++i)
