@@ -33,6 +33,20 @@ void forEachPastedPixel (int destinationWidth, int destinationHeight, int width,
     }
 }
 
+// The image to paste: itself at the pasted size, else a copy resized to it (held in scaled); null
+// when it cannot be resized.
+template <typename Image>
+const Image* atPastedSize (const Image& image, int width, int height, std::unique_ptr<Image>& scaled)
+{
+    if (image.width == width && image.height == height)
+        return &image;
+    if (width <= 0 || height <= 0 || image.pixels == nullptr)
+        return nullptr;
+    scaled.reset (image.clone());
+    scaled->resize (width, height, 3);
+    return scaled.get();
+}
+
 // The seeded walk shared by both jitter forms: moves each source element to its drawn place.
 template <typename Pixel>
 void jitterWalk (const Pixel* source, Pixel* destination, int width, int height, int destinationWidth,
@@ -210,15 +224,9 @@ void pasteImageAt (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source
                    const float position[2])
 {
     std::unique_ptr<SxImageRgbaBytes> scaled;
-    const SxImageRgbaBytes* pasted = &source;
-    if (source.width != width || source.height != height)
-    {
-        if (width <= 0 || height <= 0 || source.pixels == nullptr)
-            return;
-        scaled.reset (source.clone());
-        scaled->resize (width, height, 3);
-        pasted = scaled.get();
-    }
+    const SxImageRgbaBytes* pasted = atPastedSize (source, width, height, scaled);
+    if (pasted == nullptr)
+        return;
     forEachPastedPixel (destination.width, destination.height, width, height, position,
                         [&] (int x, int y, int sx, int sy)
                         { blendColourOver (destination.getLinePointer (y)[x], pasted->getPixel (sx, sy)); });
@@ -228,15 +236,9 @@ void pasteMaskAt (SxImageRgbaBytes& destination, const SxImageAlphaByte& mask, j
                   int height, const float position[2])
 {
     std::unique_ptr<SxImageAlphaByte> scaled;
-    const SxImageAlphaByte* pasted = &mask;
-    if (mask.width != width || mask.height != height)
-    {
-        if (width <= 0 || height <= 0 || mask.pixels == nullptr)
-            return;
-        scaled.reset (mask.clone());
-        scaled->resize (width, height, 3);
-        pasted = scaled.get();
-    }
+    const SxImageAlphaByte* pasted = atPastedSize (mask, width, height, scaled);
+    if (pasted == nullptr)
+        return;
     const float colourAlpha = (float) (colour & 0xffu);
     forEachPastedPixel (destination.width, destination.height, width, height, position,
                         [&] (int x, int y, int sx, int sy)
