@@ -1,5 +1,4 @@
-// Pixels and columns of a colour image as separate bytes. The mosaic's gradient passes work on
-// columns this way, so that one convolution routine serves rows and columns alike.
+// Pixels and columns of a colour image as separate bytes, in memory order.
 #include "imagecore/pixels/SxImage.h"
 #include <JuceHeader.h>
 
