@@ -56,6 +56,20 @@ std::unique_ptr<SxImageRgbaBytes> noisePicture (int w, int h, unsigned seed)
     return picture;
 }
 
+// A w x h field of offsets drawn evenly from -reach .. reach, x then y for each cell.
+DisplacementField randomField (int w, int h, unsigned seed, float reach)
+{
+    DisplacementField field (w, h);
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> offset (-reach, reach);
+    for (auto& p : field.points)
+    {
+        p.x = offset (random);
+        p.y = offset (random);
+    }
+    return field;
+}
+
 int largestByteDifference (juce::uint32 a, juce::uint32 b)
 {
     int most = 0;
@@ -233,14 +247,7 @@ TEST (ApplyDisplacement, MatchesTheBilinearSampleWithinThreeStepsOnNoise)
     // neighbours are the pixel itself) and some outside the picture.
     const int w = 53, h = 41;
     const auto source = noisePicture (w, h, 11);
-    DisplacementField field (w, h);
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> offset (-8.0f, 8.0f);
-    for (auto& p : field.points)
-    {
-        p.x = offset (random);
-        p.y = offset (random);
-    }
+    auto field = randomField (w, h, 3, 8.0f);
     field.at (w - 3, 7).x = 2.6f;  // into the last column
     field.at (9, h - 2).y = 0.75f; // into the last row
     SxImageRgbaBytes out (w, h);
@@ -264,14 +271,7 @@ TEST (ApplyDisplacement, AColumnAtATimeGivesTheBytesOfTheWholePictureAtOnce)
     // at the last column and row too.
     const int w = 23, h = 9;
     const auto source = noisePicture (w, h, 21);
-    DisplacementField field (w, h);
-    std::mt19937 random (8);
-    std::uniform_real_distribution<float> offset (-3.0f, 3.0f);
-    for (auto& p : field.points)
-    {
-        p.x = offset (random);
-        p.y = offset (random);
-    }
+    auto field = randomField (w, h, 8, 3.0f);
     for (int y = 0; y < h; ++y)
         field.at (w - 5, y).x = 4.0f + 0.1f * (float) y; // lands in the last column
     for (int x = 0; x < w; ++x)
