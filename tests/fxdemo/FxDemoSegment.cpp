@@ -58,6 +58,12 @@ void registerSegmentOperations (FxDemoRegistry& registry)
                       paintLabelsMean (labels.rows.data(), picture);
                       outlineLabels (picture, labels.rows.data());
                   });
+    registry.add ("segmentImageColoured", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      crtSrand (5);
+                      segmentImageColoured (picture, 0.8f, 120.0f, 25.0f);
+                  });
     registry.add ("segmentImageWithPalette", true,
                   [] (SxImageRgbaBytes& picture)
                   {
@@ -66,6 +72,8 @@ void registerSegmentOperations (FxDemoRegistry& registry)
                       segmentImageWithPalette (picture, 0.8f, 120.0f, 25.0f,
                                                { 0x30405aff, 0x3c6a8aff, 0xa0c8d8ff, 0x507a5aff, 0x3040b0ff });
                   });
+    registry.add ("segmentImageWatershed", true,
+                  [] (SxImageRgbaBytes& picture) { segmentImageWatershed (picture, 3.0f); });
     registry.add ("SEEDS mean+contours", true,
                   [] (SxImageRgbaBytes& picture)
                   {
