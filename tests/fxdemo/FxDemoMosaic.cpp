@@ -65,6 +65,19 @@ void registerMosaicOperations (FxDemoRegistry& registry)
                                        30, 0);
                       showSelection (picture, selection);
                   });
+    registry.add ("floodFillSoftRegion", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      // The bright region around the photograph's brightest pixel, filled softly from
+                      // its grey.
+                      const SxImageAlphaByte grey (picture);
+                      const auto brightest =
+                          (int) (std::max_element (grey.pixels, grey.pixels + grey.width * grey.height) - grey.pixels);
+                      SxImageAlphaByte fill (picture.width, picture.height);
+                      FloatBox box;
+                      floodFillSoftRegion (grey, fill, 120, box, brightest % grey.width, brightest / grey.width);
+                      showSelection (picture, fill);
+                  });
     registry.add ("traceMaskRegions + simplify", true,
                   [] (SxImageRgbaBytes& picture)
                   {

@@ -93,6 +93,23 @@ void registerPaintOperations (FxDemoRegistry& registry)
                       const float position[2] = { (float) picture.width * 0.6f, (float) picture.height * 0.5f };
                       pasteImageAt (picture, *second, picture.width / 2, picture.height / 2, position);
                   });
+    registry.add ("pasteMaskAt (over the edge)", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      // The round window pasted twice, once hanging over the right edge.
+                      const float inside[2] = { (float) picture.width * 0.1f, (float) picture.height * 0.2f };
+                      const float over[2] = { (float) picture.width * 0.7f, (float) picture.height * 0.4f };
+                      const int size = picture.height / 2;
+                      pasteMaskAt (picture, demoRoundWindow(), 0xc03020ffu, size, size, inside);
+                      pasteMaskAt (picture, demoRoundWindow(), 0x2050c0b0u, size, size, over);
+                  });
+    registry.add ("jitterMask", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      SxImageAlphaByte grey (picture);
+                      jitterMask (grey, grey, 8.0f, 2);
+                      fxDemoShowMask (picture, grey);
+                  });
     registry.add ("embossTexturePair (Gouche)", true,
                   [] (SxImageRgbaBytes& picture)
                   { embossTexturePair (picture, 3, 0.5f, "General_Quillmere_Content", "Gouche", 1.0f); });
