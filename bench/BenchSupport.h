@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -115,6 +116,14 @@ inline void addGrain (juce::Image& photo)
             p[x] = (juce::uint8) juce::jlimit (0, 255, p[x] + noise);
         }
     }
+}
+
+// The CPU time of the whole process so far in milliseconds: helper threads' time counts too.
+inline double processCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
 }
 
 // Runs a peer program that prints "name milliseconds" lines and gathers them; empty when the

@@ -21,7 +21,6 @@
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <random>
@@ -31,13 +30,6 @@ namespace
 {
 constexpr int photoWidth = 4000, photoHeight = 3000;
 const int medianRadii[] = { 1, 2, 5, 10 };
-
-double processCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
 
 const SxImageRgbaBytes& photo()
 {
@@ -101,9 +93,9 @@ void BM_Ours (benchmark::State& state, juce::String name, std::function<void (Sx
         state.PauseTiming();
         out.copyFrom (photo());
         state.ResumeTiming();
-        const double t0 = processCpuMs();
+        const double t0 = benchsupport::processCpuMs();
         run (out);
-        const double ms = processCpuMs() - t0;
+        const double ms = benchsupport::processCpuMs() - t0;
         best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
         benchmark::DoNotOptimize (out.pixels);
@@ -134,9 +126,9 @@ void BM_TraceRegions (benchmark::State& state)
     {
         std::vector<FloatBox> regions;
         SxPointList seeds;
-        const double t0 = processCpuMs();
+        const double t0 = benchsupport::processCpuMs();
         traceMaskRegions (noisy, &labels, regions, seeds, 128, true, nullptr);
-        state.SetIterationTime ((processCpuMs() - t0) / 1000.0);
+        state.SetIterationTime ((benchsupport::processCpuMs() - t0) / 1000.0);
         found = regions.size();
     }
     state.counters["regions"] = (double) found;

@@ -19,7 +19,6 @@
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,13 +27,6 @@ namespace
 {
 constexpr int width = 6000, height = 4000;
 const int medianRadii[] = { 1, 2, 3, 5, 7 };
-
-double processCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-}
 
 const SxImageRgbaBytes& picture()
 {
@@ -93,9 +85,9 @@ void BM_Ours (benchmark::State& state, juce::String name, std::function<void (Sx
         state.PauseTiming();
         out.copyFrom (picture()); // the in-place forms start from the picture each time
         state.ResumeTiming();
-        const double t0 = processCpuMs();
+        const double t0 = benchsupport::processCpuMs();
         run (out);
-        const double ms = processCpuMs() - t0;
+        const double ms = benchsupport::processCpuMs() - t0;
         best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
         benchmark::DoNotOptimize (out.pixels);
