@@ -8,21 +8,11 @@ process's CPU time, best of several runs, so that other work on a busy machine c
 Prints one line per case: name and milliseconds.
 """
 import sys
-import time
 
 import cv2
 import numpy as np
 
-from peer_common import make_image
-
-
-def best_cpu_ms(fn, runs):
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.process_time()
-        fn()
-        best = min(best, time.process_time() - t0)
-    return best * 1000.0
+from peer_common import best_cpu_of, make_image
 
 
 def main():
@@ -35,7 +25,7 @@ def main():
         dst = np.empty_like(img)
         for radius in radii:
             k = 2 * radius + 1
-            ms = best_cpu_ms(lambda: cv2.medianBlur(img, k, dst=dst), n)
+            ms = best_cpu_of(lambda: cv2.medianBlur(img, k, dst=dst), n)
             print(f"{prefix}{radius} {ms:.3f}")
 
 

@@ -9,19 +9,11 @@ case, name and milliseconds: opencv_median_r<radius> for each radius given, and 
 Usage: opencv_tone.py RAW WIDTH HEIGHT RUNS RADIUS...
 """
 import sys
-import time
 
 import cv2
 import numpy as np
 
-
-def best_cpu_ms(fn, runs):
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.process_time()
-        fn()
-        best = min(best, time.process_time() - t0)
-    return best * 1000.0
+from peer_common import best_cpu_of
 
 
 def main():
@@ -31,10 +23,10 @@ def main():
     img = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4)
     dst = np.empty_like(img)
     for radius in radii:
-        ms = best_cpu_ms(lambda: cv2.medianBlur(img, 2 * radius + 1, dst=dst), runs)
+        ms = best_cpu_of(lambda: cv2.medianBlur(img, 2 * radius + 1, dst=dst), runs)
         print(f"opencv_median_r{radius} {ms:.3f}", flush=True)
     table = np.clip(np.arange(256) * 1.2 - 20, 0, 255).astype(np.uint8)
-    ms = best_cpu_ms(lambda: cv2.LUT(img, table, dst=dst), runs)
+    ms = best_cpu_of(lambda: cv2.LUT(img, table, dst=dst), runs)
     print(f"opencv_lut {ms:.3f}", flush=True)
 
 
