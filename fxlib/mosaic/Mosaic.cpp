@@ -381,36 +381,43 @@ private:
             renderPolygon (polygon, shift, colour);
     }
 
-    bool insideArea (int x, int y) const noexcept { return x >= 0 && y >= 0 && x < image.width && y < image.height; }
-
-    // The mean gradient of the polygon's strong pixels (magnitude 6 or more) and where they lie,
-    // when more than a tenth of its pixels are strong; (128, 128) at (0, 0) otherwise.
-    void polygonGradientDirection (const MosaicPolygon& polygon, float& dirX, float& dirY, float& locX, float& locY)
+    // visit (x, y) for every whole pixel of the polygon's spans inside the picture, row by row.
+    template <typename Visit>
+    void forEachPixelInside (const MosaicPolygon& polygon, Visit&& visit)
     {
-        dirX = dirY = locX = locY = 0.0f;
         polygonSpans (polygon, 1, spans);
-        juce::int64 sumX = 0, sumY = 0, sumLocX = 0, sumLocY = 0;
-        int counted = 0, strong = 0;
         for (size_t r = 0; r < spans.start.size(); ++r)
         {
             const int y = spans.minY + (int) r;
             if (y < 0 || y >= image.height)
                 continue;
             const int from = std::max (spans.start[r], 0), to = std::min (spans.end[r], image.width);
-            const size_t row = (size_t) y * (size_t) gradients.width;
             for (int x = from; x < to; ++x)
-            {
-                ++counted;
-                if (gradients.magnitude[row + (size_t) x] > 5)
-                {
-                    sumX += gradients.horizontal[row + (size_t) x];
-                    sumY += gradients.vertical[row + (size_t) x];
-                    sumLocX += x;
-                    sumLocY += y;
-                    ++strong;
-                }
-            }
+                visit (x, y);
         }
+    }
+
+    // The mean gradient of the polygon's strong pixels (magnitude 6 or more) and where they lie,
+    // when more than a tenth of its pixels are strong; (128, 128) at (0, 0) otherwise.
+    void polygonGradientDirection (const MosaicPolygon& polygon, float& dirX, float& dirY, float& locX, float& locY)
+    {
+        dirX = dirY = locX = locY = 0.0f;
+        juce::int64 sumX = 0, sumY = 0, sumLocX = 0, sumLocY = 0;
+        int counted = 0, strong = 0;
+        forEachPixelInside (polygon,
+                            [&] (int x, int y)
+                            {
+                                ++counted;
+                                const size_t i = (size_t) y * (size_t) gradients.width + (size_t) x;
+                                if (gradients.magnitude[i] > 5)
+                                {
+                                    sumX += gradients.horizontal[i];
+                                    sumY += gradients.vertical[i];
+                                    sumLocX += x;
+                                    sumLocY += y;
+                                    ++strong;
+                                }
+                            });
         if (counted == 0)
             return;
         if ((float) strong / (float) counted > 0.1f)
@@ -508,26 +515,18 @@ private:
     // a polygon without a pixel in the picture leaves the colour as it was.
     void averagePolygonColour (const MosaicPolygon& polygon, float shift, juce::uint8 (&colour)[4])
     {
-        polygonSpans (polygon, 1, spans);
         juce::int64 sums[4] = { 0, 0, 0, 0 };
         juce::int64 n = 0;
-        for (size_t r = 0; r < spans.start.size(); ++r)
-        {
-            const int y = spans.minY + (int) r;
-            if (y < 0 || y >= image.height)
-                continue;
-            const int from = std::max (spans.start[r], 0), to = std::min (spans.end[r], image.width);
-            const juce::uint32* row = image.getLinePointer (y);
-            for (int x = from; x < to; ++x)
-            {
-                const juce::uint32 p = row[x];
-                sums[0] += p & 0xffu;
-                sums[1] += (p >> 8) & 0xffu;
-                sums[2] += (p >> 16) & 0xffu;
-                sums[3] += p >> 24;
-                ++n;
-            }
-        }
+        forEachPixelInside (polygon,
+                            [&] (int x, int y)
+                            {
+                                const juce::uint32 p = image.getLinePointer (y)[x];
+                                sums[0] += p & 0xffu;
+                                sums[1] += (p >> 8) & 0xffu;
+                                sums[2] += (p >> 16) & 0xffu;
+                                sums[3] += p >> 24;
+                                ++n;
+                            });
         if (n == 0)
             return;
         for (int b = 0; b < 4; ++b)
