@@ -41,12 +41,6 @@ bool hits (const FloatBox& sq, const SxPoint& q, float grow) noexcept
     return q.x >= b.left && q.x <= b.right && q.y >= b.top && q.y <= b.bottom;
 }
 
-juce::Rectangle<int> toPixelRect (const FloatBox& box) noexcept
-{
-    const int l = (int) box.left, t = (int) box.top;
-    return { l, t, (int) (box.right - box.left + 1.0f), (int) (box.bottom - box.top + 1.0f) };
-}
-
 const juce::Image& closeImage()
 {
     static const juce::Image image = sxUiImage ("butn_close");
@@ -70,6 +64,6 @@ void draw (juce::Graphics& g, const juce::Image& image, const FloatBox& sq)
     if (! image.isValid())
         return;
     g.setOpacity (1.0f);
-    g.drawImage (image, toPixelRect (sq).toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (image, sq.toRectangle().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 } // namespace SxHandleIcons

@@ -54,10 +54,6 @@ bool hits (const FloatBox& square, const SxPoint& q, float grow) noexcept;
 // A box grown by amount on every side, unless it is the empty box or all zero.
 FloatBox grown (const FloatBox& box, float amount) noexcept;
 
-// The pixel rectangle of an inclusive box: left and top truncated, width right - left + 1 and
-// height bottom - top + 1.
-juce::Rectangle<int> toPixelRect (const FloatBox& box) noexcept;
-
 // The compiled-in icon pictures, each loaded once.
 const juce::Image& closeImage();
 const juce::Image& cloneImage();

@@ -348,7 +348,7 @@ void SxLightTool::dragTo (SxPoint q, const juce::MouseEvent* e)
     const SxPoint after (dragPoint.x + grabOffset.x, dragPoint.y + grabOffset.y);
     area.growToInclude (FloatBox (after.x - bulbHalfWidth, after.y - bulbHalfHeight, after.x + bulbHalfWidth,
                                   after.y + bulbHalfHeight));
-    view->repaintViewArea (SxHandleIcons::toPixelRect (area));
+    view->repaintViewArea (area.toRectangle());
 }
 
 void SxLightTool::releaseAt (SxPoint q, const juce::MouseEvent* e)

@@ -216,7 +216,7 @@ void SxSegmentHandleTool::dragTo (SxPoint q, const juce::MouseEvent* e)
     {
         area.growToInclude (viewBoxAround ((*list)[(size_t) selectedIndex], *view));
         pressPoint = ip;
-        view->repaintViewArea (SxHandleIcons::toPixelRect (area));
+        view->repaintViewArea (area.toRectangle());
     }
 }
 
