@@ -1,6 +1,7 @@
 #pragma once
 #include "toolkit/SxViewTool.h"
 #include "tools/edit/SxHandleView.h"
+#include <memory>
 
 // The handle tools' view over the image view they serve (the tool's document).
 class SxDocumentHandleView : public SxHandleView
@@ -21,4 +22,27 @@ public:
     juce::Component* getViewComponent() override { return &document.getViewComponent(); }
 
     SxToolDocument& document;
+};
+
+// The view a handle tool maps its gestures through: one set from outside (tests, the gallery), else
+// a view over the tool's document, made again when the document changes.
+class SxHandleViewSource
+{
+public:
+    void set (SxHandleView* view) noexcept { chosen = view; }
+
+    SxHandleView* get (SxToolDocument* document)
+    {
+        if (chosen != nullptr)
+            return chosen;
+        if (document == nullptr)
+            return nullptr;
+        if (documentView == nullptr || &documentView->document != document)
+            documentView = std::make_unique<SxDocumentHandleView> (*document);
+        return documentView.get();
+    }
+
+private:
+    SxHandleView* chosen = nullptr;
+    std::unique_ptr<SxDocumentHandleView> documentView;
 };

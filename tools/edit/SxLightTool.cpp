@@ -1,5 +1,4 @@
 #include "tools/edit/SxLightTool.h"
-#include "tools/edit/SxDocumentHandleView.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "toolkit/SxButtons.h"
 #include "toolkit/SxCallOutBox.h"
@@ -82,17 +81,6 @@ SxLightTool::~SxLightTool()
     freeCallout();
     if (resetButton != nullptr)
         resetButton->removeListener (this);
-}
-
-SxHandleView* SxLightTool::getHandleView()
-{
-    if (handleView != nullptr)
-        return handleView;
-    if (document == nullptr)
-        return nullptr;
-    if (documentView == nullptr || &documentView->document != document)
-        documentView = std::make_unique<SxDocumentHandleView> (*document);
-    return documentView.get();
 }
 
 //==============================================================================

@@ -58,8 +58,8 @@ public:
     ~SxLightTool() override;
 
     // The view the gestures are mapped through; null (the default) uses the tool's document.
-    void setHandleView (SxHandleView* view) noexcept { handleView = view; }
-    SxHandleView* getHandleView();
+    void setHandleView (SxHandleView* view) noexcept { handleViews.set (view); }
+    SxHandleView* getHandleView() { return handleViews.get (document); }
 
     void setActive (bool on) override;
     void paintOverlay (juce::Graphics& g, const FloatBox& imageRect) override;
@@ -132,8 +132,7 @@ private:
     bool hasLights() const noexcept { return shading != nullptr && ! shading->lights.empty(); }
     void selectOnly (SxLight* light) noexcept;
 
-    SxHandleView* handleView = nullptr;
-    std::unique_ptr<SxDocumentHandleView> documentView;
+    SxHandleViewSource handleViews;
     std::unique_ptr<SxCallOutBox> calloutBox;
     std::unique_ptr<SxLayoutComponent> ownedContent;
     SxLayoutComponent* calloutContent = nullptr; // ownedContent, or the owner's component

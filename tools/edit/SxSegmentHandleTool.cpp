@@ -1,5 +1,4 @@
 #include "tools/edit/SxSegmentHandleTool.h"
-#include "tools/edit/SxDocumentHandleView.h"
 #include <algorithm>
 
 namespace
@@ -20,17 +19,6 @@ SxSegmentHandleTool::SxSegmentHandleTool (const juce::String& name, const juce::
 }
 
 SxSegmentHandleTool::~SxSegmentHandleTool() = default;
-
-SxHandleView* SxSegmentHandleTool::getHandleView()
-{
-    if (handleView != nullptr)
-        return handleView;
-    if (document == nullptr)
-        return nullptr;
-    if (documentView == nullptr || &documentView->document != document)
-        documentView = std::make_unique<SxDocumentHandleView> (*document);
-    return documentView.get();
-}
 
 bool SxSegmentHandleTool::hasSelection() noexcept
 {

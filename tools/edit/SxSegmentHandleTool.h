@@ -4,7 +4,6 @@
 #include "tools/edit/SxDocumentHandleView.h"
 #include "tools/edit/SxHandleView.h"
 #include <JuceHeader.h>
-#include <memory>
 #include <vector>
 
 // The editing of an owner's list of line segments on the image, shared by the segment tool and
@@ -52,8 +51,8 @@ public:
     ~SxSegmentHandleTool() override;
 
     // The view the gestures are mapped through; null (the default) uses the tool's document.
-    void setHandleView (SxHandleView* view) noexcept { handleView = view; }
-    SxHandleView* getHandleView();
+    void setHandleView (SxHandleView* view) noexcept { handleViews.set (view); }
+    SxHandleView* getHandleView() { return handleViews.get (document); }
 
     // The gestures on view points. e is the event the view sent (null from tests); two-finger
     // gestures need it for the base tool.
@@ -97,6 +96,5 @@ protected:
 
 private:
     FloatBox viewBoxAround (const SxSegment& s, SxHandleView& view) const;
-    SxHandleView* handleView = nullptr;
-    std::unique_ptr<SxDocumentHandleView> documentView;
+    SxHandleViewSource handleViews;
 };
