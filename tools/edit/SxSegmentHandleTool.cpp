@@ -240,7 +240,7 @@ void SxSegmentHandleTool::releaseAt (SxPoint q, const juce::MouseEvent* e)
                 reportChange();
             break;
         case closeIcon:
-            removeSelectedThroughIcon();
+            removeSelected();
             break;
         case cloneIcon:
             if (hasSelection())
@@ -266,7 +266,7 @@ void SxSegmentHandleTool::releaseAt (SxPoint q, const juce::MouseEvent* e)
     view->repaintView();
 }
 
-void SxSegmentHandleTool::removeSelectedThroughIcon()
+void SxSegmentHandleTool::removeSelected()
 {
     auto* list = segmentList();
     if (list == nullptr || ! hasSelection())

@@ -91,8 +91,9 @@ protected:
     virtual void reportSelection (int index) = 0;
     virtual void reportChange() = 0;
     virtual void openEditorFor (int) {}
-    // The icons that act on the list: the close icon removes the selected segment.
-    void removeSelectedThroughIcon();
+    // Removes the selected segment, selects the last one and reports the change (the close icon,
+    // and the segment tool's Delete and Backspace keys).
+    void removeSelected();
 
 private:
     FloatBox viewBoxAround (const SxSegment& s, SxHandleView& view) const;

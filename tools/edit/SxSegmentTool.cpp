@@ -29,14 +29,8 @@ void SxSegmentTool::setActive (bool on)
 
 bool SxSegmentTool::toolKeyPressed (const juce::KeyPress& key)
 {
-    const bool removing = key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey);
-    auto* list = segmentList();
-    if (removing && list != nullptr && hasSelection())
-    {
-        list->erase (list->begin() + selectedIndex);
-        setSelectedIndex ((int) list->size() - 1);
-        notifySegmentChanged();
-    }
+    if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
+        removeSelected();
     return false;
 }
 
