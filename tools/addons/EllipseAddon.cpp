@@ -292,20 +292,7 @@ void EllipseAddon::rememberActiveTool()
     removeButton = nullptr;
 }
 
-void EllipseAddon::rescaleStrokes (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
-{
-    if (from == nullptr || to == nullptr)
-        return;
-    const SxPoint fromSize ((float) from->width, (float) from->height), toSize ((float) to->width, (float) to->height);
-    for (auto& e : ellipses)
-    {
-        e.updateCache();
-        e.rescale (toSize, fromSize, 1);
-    }
-    publishEllipses();
-}
-
-void EllipseAddon::renderMask (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+void EllipseAddon::rescaleEllipses (const SxImageRgbaBytes* from, const SxImageRgbaBytes* to)
 {
     if (from == nullptr || to == nullptr)
         return;
@@ -316,6 +303,17 @@ void EllipseAddon::renderMask (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
         e.rescale (fromSize, toSize, 1);
     }
     publishEllipses();
+}
+
+// The host calls this to undo a scale it asked for: the ellipses go back from the second picture's size to the first's.
+void EllipseAddon::rescaleStrokes (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+{
+    rescaleEllipses (to, from);
+}
+
+void EllipseAddon::renderMask (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
+{
+    rescaleEllipses (from, to);
 }
 
 void EllipseAddon::renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert,

@@ -81,6 +81,8 @@ public:
 private:
     static void renderInto (SxImageAlphaByte& mask, const std::vector<SxEllipse>& list, bool invert, bool maskIsClear);
     SxPoint previewSize() const;
+    // Rescales the live ellipses from one picture's size to another's and publishes them.
+    void rescaleEllipses (const SxImageRgbaBytes* from, const SxImageRgbaBytes* to);
     void updateButtons();
 
     // The host owns the tool and may delete it at any time; the pointer then reads null.

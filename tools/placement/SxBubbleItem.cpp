@@ -336,14 +336,7 @@ void SxBubbleItem::syncEditorControls()
 
 SxPoint SxBubbleItem::getDefaultSize()
 {
-    const float scale = documentView != nullptr ? documentView->getPreviewScale() : 1.0f;
-    const float height = 200.0f * scale;
-    float aspect = 1.0f;
-    if (image != nullptr && image->width > 0 && image->height > 0)
-        aspect = (float) image->width / (float) image->height;
-    SxPoint s (height * aspect, height);
-    s.weight = 1.0f;
-    return s;
+    return defaultSizeOfHeight (200.0f);
 }
 
 void SxBubbleItem::editorButtonClicked (juce::Component* button)

@@ -4,16 +4,6 @@
 
 namespace
 {
-void growCentreToolBox (FloatBox& box, float by) noexcept
-{
-    if (box.isEmpty())
-        return;
-    box.left -= by;
-    box.top -= by;
-    box.right += by;
-    box.bottom += by;
-}
-
 bool listHolds (const std::vector<SxPlacement*>& all, const SxPlacement* p) noexcept
 {
     return std::find (all.begin(), all.end(), p) != all.end();
@@ -184,7 +174,7 @@ void SxCenterResizePlacementTool::drag (const SxPlacementPointer& pointer)
 
     FloatBox box = old;
     box.growToInclude (p->getBounds());
-    growCentreToolBox (box, 25.0f / view.zoom);
+    growBox (box, 25.0f / view.zoom);
     renderOrRepaint (box);
 }
 
@@ -241,7 +231,7 @@ bool SxCenterResizePlacementTool::toolKeyPressed (const juce::KeyPress& key)
         pressState = keyBefore = *p;
     const float margin = 25.0f / view.zoom;
     FloatBox box = p->getBounds();
-    growCentreToolBox (box, margin);
+    growBox (box, margin);
     if (code == juce::KeyPress::rightKey)
         p->centre.x += step;
     else if (code == juce::KeyPress::leftKey)
@@ -252,7 +242,7 @@ bool SxCenterResizePlacementTool::toolKeyPressed (const juce::KeyPress& key)
         p->centre.y += step;
     p->updateCorners();
     FloatBox after = p->getBounds();
-    growCentreToolBox (after, margin);
+    growBox (after, margin);
     box.growToInclude (after);
     if (notifyWhileDragging)
     {

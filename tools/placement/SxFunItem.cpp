@@ -125,8 +125,13 @@ void SxFunItem::fillEditor (SxComponent*) {}
 
 SxPoint SxFunItem::getDefaultSize()
 {
+    return defaultSizeOfHeight (150.0f);
+}
+
+SxPoint SxFunItem::defaultSizeOfHeight (float baseHeight)
+{
     const float scale = documentView != nullptr ? documentView->getPreviewScale() : 1.0f;
-    const float height = 150.0f * scale;
+    const float height = baseHeight * scale;
     float aspect = 1.0f;
     if (image != nullptr && image->width > 0 && image->height > 0)
         aspect = (float) image->width / (float) image->height;

@@ -97,6 +97,8 @@ public:
     std::vector<SxUpdateComponent*> editorControls;
 
 protected:
+    // baseHeight x the document's preview scale high, the picture's aspect ratio wide (1 without one).
+    SxPoint defaultSizeOfHeight (float baseHeight);
     // Set only while buildEditor fills the panel.
     SxComponent* editorContent = nullptr;
     // Set only while showEditorCallOut runs.

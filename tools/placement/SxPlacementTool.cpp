@@ -44,8 +44,9 @@ void outlineViewBox (juce::Graphics& g, const FloatBox& b)
     const float w = (float) (int) (b.right - b.left + 1.0f), h = (float) (int) (b.bottom - b.top + 1.0f);
     g.drawRect (b.left, b.top, w, h, 1.0f);
 }
+} // namespace
 
-void growPlacementBox (FloatBox& box, float by) noexcept
+void SxPlacementTool::growBox (FloatBox& box, float by) noexcept
 {
     if (box.isEmpty())
         return;
@@ -54,7 +55,6 @@ void growPlacementBox (FloatBox& box, float by) noexcept
     box.right += by;
     box.bottom += by;
 }
-} // namespace
 
 //==============================================================================
 SxPoint SxPlacementView::imageToView (const SxPoint& p) const noexcept
@@ -429,10 +429,10 @@ void SxPlacementTool::drawMarquee (juce::Graphics& g)
     const auto shade = juce::Colours::black.withAlpha ((juce::uint8) 55);
     g.setColour (shade);
     outlineViewBox (g, box);
-    growPlacementBox (box, 1.0f);
+    growBox (box, 1.0f);
     g.setColour (juce::Colours::white);
     outlineViewBox (g, box);
-    growPlacementBox (box, 1.0f);
+    growBox (box, 1.0f);
     g.setColour (shade);
     outlineViewBox (g, box);
 }

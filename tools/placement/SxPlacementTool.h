@@ -245,6 +245,9 @@ protected:
     SxPlacementPointer pointerFrom (const juce::MouseEvent& e);
     int touchCount() const;
 
+    // Widens a box by the margin on every side; the empty box stays empty.
+    static void growBox (FloatBox& box, float by) noexcept;
+
     void armTimer (int timerId, int intervalMs);
     void disarmTimer (int timerId);
     // Asks the application to render an image area (flag as the layer stack's render context).

@@ -4,16 +4,6 @@
 
 namespace
 {
-void growInputBox (FloatBox& box, float by) noexcept
-{
-    if (box.isEmpty())
-        return;
-    box.left -= by;
-    box.top -= by;
-    box.right += by;
-    box.bottom += by;
-}
-
 bool sameShape (const SxTransform& a, const SxTransform& b) noexcept
 {
     return a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.size.x == b.size.x && a.size.y == b.size.y &&
@@ -426,7 +416,7 @@ void SxPlacementTool::dragSingle (const SxPlacementPointer& pointer, const std::
 
     FloatBox box = oldBounds;
     box.growToInclude (p->getBounds());
-    growInputBox (box, 50.0f / view.zoom);
+    growBox (box, 50.0f / view.zoom);
     if (owner != nullptr)
         owner->placementChanged (this, p, lastState, false);
     lastState = *p;
@@ -442,7 +432,7 @@ void SxPlacementTool::dragMarquee (const SxPlacementPointer& pointer)
         FloatBox b = FloatBox::empty();
         b.includePoint (marqueeAnchor);
         b.includePoint (marqueeCurrent);
-        growInputBox (b, 50.0f / view.zoom);
+        growBox (b, 50.0f / view.zoom);
         return b;
     };
     FloatBox box = spanned();
@@ -538,7 +528,7 @@ void SxPlacementTool::dragGroup (const SxPlacementPointer& pointer, const std::v
     box.growToInclude (selectionFrame.getBounds());
     for (auto* p : sel)
         box.growToInclude (p->getBounds());
-    growInputBox (box, 95.0f / view.zoom);
+    growBox (box, 95.0f / view.zoom);
     if (mayRenderDuringDrag())
         renderImageArea (box, true);
     else
@@ -660,7 +650,7 @@ void SxPlacementTool::hover (const SxPlacementPointer& pointer)
         box.growToInclude (old->getBounds());
     if (now != nullptr)
         box.growToInclude (now->getBounds());
-    growInputBox (box, 5.0f * view.zoom);
+    growBox (box, 5.0f * view.zoom);
     repaintImageBox (box);
 }
 
@@ -739,7 +729,7 @@ bool SxPlacementTool::nudge (int keyCode, const std::vector<SxPlacement*>& sel)
         notifyMoved (p, old);
     }
     box.growToInclude (getPlacementsBounds (keyEditPlacements));
-    growInputBox (box, 95.0f / view.zoom);
+    growBox (box, 95.0f / view.zoom);
     if (owner != nullptr && ! keyEditPlacements.empty())
         owner->placementChanged (this, keyEditPlacements.front(), keyEditBefore.front(), false);
     renderImageArea (box, true);
