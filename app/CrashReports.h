@@ -5,7 +5,7 @@
 
 // Crash reports: after a crash the crash handler leaves a report in the shared dump folder; the
 // check offers reports it has not seen before, once each, and uploads one to the maker over
-// HTTPS on a worker thread. Nothing in the application calls the check today; it stands ready.
+// HTTPS on a worker thread. The window runs the check once it is up at each start.
 
 // The crash settings, a properties file shared by the maker's applications:
 // "BrivaneCommon/Crashes.plist" under the user application data folder.

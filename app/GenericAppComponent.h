@@ -399,6 +399,21 @@ public:
     bool quitAfterSave = false;
     // Ends a save; a quit that waited for it is asked for again once the save has unwound.
     void saveEnded();
+    // Counts a save in savesInProgress for as long as it lives, and ends it (saveEnded) when it goes.
+    class SaveInProgress
+    {
+    public:
+        explicit SaveInProgress (GenericAppComponent& c)
+            : owner (c)
+        {
+            ++owner.savesInProgress;
+        }
+        ~SaveInProgress() { owner.saveEnded(); }
+
+    private:
+        GenericAppComponent& owner;
+        JUCE_DECLARE_NON_COPYABLE (SaveInProgress)
+    };
     // Restores one undo snapshot (nothing for an empty one).
     void restoreUndoSnapshot (SxPropertySet& snapshot);
     // Outcome of the last writeProjectFile (written on the activity worker, read after it ended).
@@ -673,17 +688,14 @@ public:
     virtual void reportLinkNotOpened (const juce::String& url, bool noBrowser);
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::OwnedArray<juce::Button> proxyButtons;
-
-protected:
-    // Post-start work shared by the frame and its subclasses (the layers edition delays it).
-    void runPostStartWork();
-
-public:
     // What the crash-report check at start-up asks and tells (the defaults: a question box and
     // an alert with the outcome). Tests replace it.
     virtual CrashReportPrompts crashReportPrompts() { return {}; }
 
 protected:
+    // Post-start work shared by the frame and its subclasses (the layers edition delays it).
+    void runPostStartWork();
+
 private:
     JUCE_DECLARE_NON_COPYABLE (GenericAppComponent)
 };

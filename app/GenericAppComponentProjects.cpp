@@ -63,12 +63,7 @@ juce::Result GenericAppComponent::saveProjectFileInActivityWindow (const juce::F
 {
     // Stays a failure when the activity ends without writing.
     lastProjectWrite = juce::Result::fail ("The project could not be written.");
-    ++savesInProgress;
-    struct EndOfSave
-    {
-        GenericAppComponent& owner;
-        ~EndOfSave() { owner.saveEnded(); }
-    } endOfSave { *this };
+    const SaveInProgress saving (*this);
     {
         FullResolutionJob job (*this); // no preview render runs on the stack meanwhile
         SaveProjectActivityWindow window (dynamic_cast<GenericAppComponentLayers*> (this));

@@ -14,6 +14,12 @@
 #include "toolkit/SxUserSettings.h"
 #include <iostream>
 
+namespace
+{
+// The image types a save writes, as juce::File::hasFileExtension takes a list.
+constexpr const char* writtenImageTypes = "jpg;jpeg;png;tif;tiff";
+} // namespace
+
 SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 {
     if (layerManager == nullptr || sourceImage == nullptr || workingImage == nullptr)
@@ -102,8 +108,7 @@ juce::File GenericAppComponent::proposedImageSaveFile()
     auto proposed = juce::File (lastPath);
     if (imageFile.getFullPathName().isNotEmpty())
         proposed = proposed.withFileExtension (imageFile.getFileExtension());
-    const auto ext = proposed.getFileExtension().toLowerCase();
-    if (ext != ".tiff" && ext != ".tif" && ext != ".jpg" && ext != ".jpeg" && ext != ".png")
+    if (! proposed.hasFileExtension (writtenImageTypes))
         proposed = juce::File (lastPath).withFileExtension (".png");
 
     // The folder stays where the last path points, but the name is a new one: the opened photo is
@@ -124,11 +129,9 @@ juce::String GenericAppComponent::defaultImageSaveExtension()
 {
     // A name typed without an extension takes the one of the last saved path, as a writer knows it.
     auto* props = getUserSettings();
-    const auto last =
-        juce::File (props != nullptr ? props->getValue ("ImagePath") : juce::String()).getFileExtension().toLowerCase();
-    if (last == ".jpg" || last == ".jpeg" || last == ".png" || last == ".tif" || last == ".tiff")
-        return last.substring (1);
-    return "png";
+    const juce::File last (props != nullptr ? props->getValue ("ImagePath") : juce::String());
+    return last.hasFileExtension (writtenImageTypes) ? last.getFileExtension().toLowerCase().substring (1)
+                                                     : juce::String ("png");
 }
 
 juce::File GenericAppComponent::chooseImageSaveFile()
@@ -176,12 +179,7 @@ void GenericAppComponent::saveEnded()
 
 void GenericAppComponent::saveImage()
 {
-    ++savesInProgress;
-    struct EndOfSave
-    {
-        GenericAppComponent& owner;
-        ~EndOfSave() { owner.saveEnded(); }
-    } endOfSave { *this };
+    const SaveInProgress saving (*this);
 
     beforeSaveImage();
     lastSavedImageFile = juce::File();
