@@ -1,5 +1,4 @@
 #include "tools/edit/SxCreaseTool.h"
-#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxLabelSegmentController.h"
 #include "toolkit/SxLayout.h"
 #include "toolkit/SxMultiSliderRows.h"
@@ -68,7 +67,7 @@ SxCreaseTool::SxCreaseTool (const juce::String& name, const juce::Image& normal,
 
 SxCreaseTool::~SxCreaseTool()
 {
-    freeCallout();
+    callout.free();
 }
 
 void SxCreaseTool::setActive (bool on)
@@ -155,35 +154,22 @@ void SxCreaseTool::showSegmentCallout (int index)
     SxPoint m = midPoint (s.mPt1, s.mPt2);
     if (view != nullptr)
         m = view->imagePointToView (m);
-    juce::Point<int> at ((int) m.x, (int) m.y);
-    if (view != nullptr && parent != nullptr)
-        if (auto* viewComponent = view->getViewComponent())
-            at = parent->getLocalPoint (viewComponent, at);
+    const auto at = SxHandleCallout::pointInParent (view, parent, { (int) m.x, (int) m.y });
 
-    ownedContent = std::make_unique<SxLayoutComponent> (0, 0);
-    ownedContent->createLayout (-5, -10);
-    ownedContent->setBounds (0, 0, calloutWidth, calloutHeight);
-    calloutContent = ownedContent.get();
+    auto& content = callout.makeContent();
+    content.createLayout (-5, -10);
+    content.setBounds (0, 0, calloutWidth, calloutHeight);
     buildCalloutControls (index);
 
     int y = at.y + 20;
-    const int parentHeight = parent != nullptr ? parent->getHeight() : 0;
-    if (parent != nullptr && y + ownedContent->getHeight() >= parentHeight)
+    if (parent != nullptr && y + content.getHeight() >= parent->getHeight())
         y = at.y - 20;
-    const juce::Rectangle<int> target (at.x - 1, y, 5, 5);
-
-    calloutBox = std::make_unique<SxCallOutBox> (ownedContent.get(), target, parent, false);
-    calloutBox->fillOpacity = 0.75f;
-    calloutBox->ownerCallback = this;
-    calloutBox->setName (calloutName);
-    calloutBox->setComponentID (calloutName);
-    if (host != nullptr)
-        host->showModalPopup (calloutBox.get(), 0);
+    callout.open (juce::Rectangle<int> (at.x - 1, y, 5, 5), parent, host, calloutName, this);
 }
 
 void SxCreaseTool::buildCalloutControls (int index)
 {
-    if (calloutContent == nullptr)
+    if (callout.getContent() == nullptr)
         return;
     calloutControls.clear();
     if (creaseData == nullptr || index < 0 || index >= (int) creaseData->size())
@@ -195,7 +181,7 @@ void SxCreaseTool::buildCalloutControls (int index)
     if (clampCreaseForControls (record))
         notifyCreaseChanged();
 
-    auto& content = *calloutContent;
+    auto& content = *callout.getContent();
     // The sliders' tooltips say what each slider changes (the texts they were first given spoke of
     // another effect's vignette).
     if (content.getHeight() >= 150)
@@ -243,24 +229,19 @@ void SxCreaseTool::buildCalloutControls (int index)
 
 void SxCreaseTool::refreshCalloutControls()
 {
-    for (auto* c : calloutControls)
-        if (auto* updatable = dynamic_cast<SxUpdateComponent*> (c))
-            updatable->updateFromModel();
+    callout.refreshControls();
 }
 
 void SxCreaseTool::setCalloutContent (SxLayoutComponent* content)
 {
-    if (calloutBox != nullptr)
-        closeCallout();
-    calloutControls.clear();
-    calloutContent = content;
+    callout.useContent (content);
 }
 
 void SxCreaseTool::controlChanged (juce::Component* sender)
 {
-    if (sender != nullptr && calloutBox != nullptr && sender == calloutBox.get())
+    if (callout.isBox (sender))
     {
-        freeCallout();
+        callout.free();
         return;
     }
     notifyCreaseChanged();
@@ -268,22 +249,5 @@ void SxCreaseTool::controlChanged (juce::Component* sender)
 
 void SxCreaseTool::closeCallout()
 {
-    if (calloutBox == nullptr)
-        return;
-    if (! calloutBox->dismissed)
-        calloutBox->dismiss(); // tells this tool, which frees box and content
-    freeCallout();
-}
-
-void SxCreaseTool::freeCallout()
-{
-    if (calloutBox != nullptr)
-        calloutBox->ownerCallback = nullptr;
-    calloutBox.reset();
-    if (calloutContent == ownedContent.get())
-    {
-        calloutControls.clear();
-        calloutContent = nullptr;
-    }
-    ownedContent.reset();
+    callout.close();
 }

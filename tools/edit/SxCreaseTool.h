@@ -1,9 +1,9 @@
 #pragma once
 #include "geometry/paper/SxCreaseData.h"
 #include "toolkit/SxCallbacks.h"
+#include "tools/edit/SxHandleCallout.h"
 #include "tools/edit/SxSegmentHandleTool.h"
 #include <JuceHeader.h>
-#include <memory>
 #include <vector>
 
 class SxCallOutBox;
@@ -69,11 +69,11 @@ public:
     void controlChanged (juce::Component* sender) override;
     void sliderValueChanged (juce::Slider*) override { notifyCreaseChanged(); }
 
-    bool isCalloutOpen() const noexcept { return calloutBox != nullptr; }
-    SxCallOutBox* getCalloutBox() const noexcept { return calloutBox.get(); }
-    SxLayoutComponent* getCalloutContent() const noexcept { return calloutContent; }
+    bool isCalloutOpen() const noexcept { return callout.isOpen(); }
+    SxCallOutBox* getCalloutBox() const noexcept { return callout.getBox(); }
+    SxLayoutComponent* getCalloutContent() const noexcept { return callout.getContent(); }
 
-    // The Part's names for the shared flags.
+    // The names the owner uses for the shared flags.
     bool& overlayHidden = hidden;
     bool& showEditIcon = style.editIcon;
     bool& iconsHidden = style.iconsHidden;
@@ -82,7 +82,8 @@ public:
     std::vector<SxSegment>* segments = nullptr;
     std::vector<SxCreaseData>* creaseData = nullptr;
     SxCreaseToolCallback* callback = nullptr;
-    std::vector<juce::Component*> calloutControls; // children of the content; not owned here
+    SxHandleCallout callout;
+    std::vector<juce::Component*>& calloutControls = callout.controls;
 
 protected:
     std::vector<SxSegment>* segmentList() override { return callback != nullptr ? segments : nullptr; }
@@ -92,13 +93,6 @@ protected:
     void reportSelection (int index) override { selectSegment (index); }
     void reportChange() override { notifyCreaseChanged(); }
     void openEditorFor (int index) override { showSegmentCallout (index); }
-
-private:
-    void freeCallout();
-
-    std::unique_ptr<SxCallOutBox> calloutBox;
-    std::unique_ptr<SxLayoutComponent> ownedContent;
-    SxLayoutComponent* calloutContent = nullptr; // ownedContent, or the owner's component
 };
 
 // Keeps a record's style, direction and slider values within what the call-out's controls can

@@ -1,7 +1,6 @@
 #include "tools/edit/SxLightTool.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "toolkit/SxButtons.h"
-#include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxColorChipRows.h"
 #include "toolkit/SxLayout.h"
 #include "toolkit/SxServices.h"
@@ -78,7 +77,7 @@ SxLightTool::SxLightTool (const juce::String& name, const juce::Image& normal, c
 
 SxLightTool::~SxLightTool()
 {
-    freeCallout();
+    callout.free();
     if (resetButton != nullptr)
         resetButton->removeListener (this);
 }
@@ -455,9 +454,9 @@ void SxLightTool::sliderValueChanged (juce::Slider*)
 
 void SxLightTool::controlChanged (juce::Component* sender)
 {
-    if (sender != nullptr && calloutBox != nullptr && sender == calloutBox.get())
+    if (callout.isBox (sender))
     {
-        freeCallout();
+        callout.free();
         return;
     }
     if (sender != nullptr && sender == resetButton.get())
@@ -476,37 +475,26 @@ void SxLightTool::showLightCallout (SxLight* light)
     juce::Component* parent = host != nullptr ? host->getPopupParent() : nullptr;
     auto* view = getHandleView();
     const SxPoint h = getHandlePosition (*light);
-    juce::Point<int> at ((int) h.x, (int) (h.y + 25.0f));
-    if (view != nullptr && parent != nullptr)
-        if (auto* viewComponent = view->getViewComponent())
-            at = parent->getLocalPoint (viewComponent, at);
+    const auto at = SxHandleCallout::pointInParent (view, parent, { (int) h.x, (int) (h.y + 25.0f) });
 
-    ownedContent = std::make_unique<SxLayoutComponent> (0, 0);
-    ownedContent->setBounds (0, 0, 250, calloutHeightFor (showLightControls, showShadowControls, showSoftnessControl));
-    calloutContent = ownedContent.get();
+    auto& content = callout.makeContent();
+    content.setBounds (0, 0, 250, calloutHeightFor (showLightControls, showShadowControls, showSoftnessControl));
     externalContent = false;
     buildCalloutControls (light);
 
     int y = at.y + 10;
-    if (parent != nullptr && y + ownedContent->getHeight() >= parent->getHeight())
+    if (parent != nullptr && y + content.getHeight() >= parent->getHeight())
         y = at.y - 60;
-    calloutBox =
-        std::make_unique<SxCallOutBox> (ownedContent.get(), juce::Rectangle<int> (at.x, y, 5, 5), parent, false);
-    calloutBox->fillOpacity = 0.75f;
-    calloutBox->ownerCallback = this;
-    calloutBox->setName (calloutName);
-    calloutBox->setComponentID (calloutName);
-    if (host != nullptr)
-        host->showModalPopup (calloutBox.get(), 0);
+    callout.open (juce::Rectangle<int> (at.x, y, 5, 5), parent, host, calloutName, this);
 }
 
 void SxLightTool::buildCalloutControls (SxLight* light)
 {
-    if (calloutContent == nullptr)
+    if (callout.getContent() == nullptr)
         return;
     calloutControls.clear();
-    calloutContent->registeredChildren.clear();
-    auto& content = *calloutContent;
+    auto& content = *callout.getContent();
+    content.registeredChildren.clear();
     if (light == nullptr)
     {
         content.createLayout (externalContent ? 5 : -5, externalContent ? 5 : 0);
@@ -579,38 +567,16 @@ void SxLightTool::buildCalloutControls (SxLight* light)
 
 void SxLightTool::setCalloutContent (SxLayoutComponent* content)
 {
-    if (calloutBox != nullptr)
-        closeCallout();
-    calloutControls.clear();
-    calloutContent = content;
+    callout.useContent (content);
     externalContent = true;
 }
 
 void SxLightTool::refreshCalloutControls()
 {
-    for (auto* c : calloutControls)
-        if (auto* updatable = dynamic_cast<SxUpdateComponent*> (c))
-            updatable->updateFromModel();
+    callout.refreshControls();
 }
 
 void SxLightTool::closeCallout()
 {
-    if (calloutBox == nullptr)
-        return;
-    if (! calloutBox->dismissed)
-        calloutBox->dismiss();
-    freeCallout();
-}
-
-void SxLightTool::freeCallout()
-{
-    if (calloutBox != nullptr)
-        calloutBox->ownerCallback = nullptr;
-    calloutBox.reset();
-    if (calloutContent == ownedContent.get())
-    {
-        calloutControls.clear();
-        calloutContent = nullptr;
-    }
-    ownedContent.reset();
+    callout.close();
 }

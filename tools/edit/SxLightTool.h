@@ -3,6 +3,7 @@
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxTool.h"
 #include "tools/edit/SxDocumentHandleView.h"
+#include "tools/edit/SxHandleCallout.h"
 #include "tools/edit/SxHandleView.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -104,9 +105,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider*) override;
 
-    bool isCalloutOpen() const noexcept { return calloutBox != nullptr; }
-    SxCallOutBox* getCalloutBox() const noexcept { return calloutBox.get(); }
-    SxLayoutComponent* getCalloutContent() const noexcept { return calloutContent; }
+    bool isCalloutOpen() const noexcept { return callout.isOpen(); }
+    SxCallOutBox* getCalloutBox() const noexcept { return callout.getBox(); }
+    SxLayoutComponent* getCalloutContent() const noexcept { return callout.getContent(); }
     SxImageButton* getResetButton() const noexcept { return resetButton.get(); }
 
     SxShading* shading = nullptr;
@@ -118,7 +119,8 @@ public:
     bool showShadowControls = true;
     bool showSoftnessControl = true;
     bool alternateBulbImages = false;
-    std::vector<juce::Component*> calloutControls; // children of the content; not owned here
+    SxHandleCallout callout;
+    std::vector<juce::Component*>& calloutControls = callout.controls;
     SxLightToolCallback* callback = nullptr;
     bool overlayHidden = false;
     int hitPart = nothing;
@@ -128,14 +130,10 @@ public:
     SxPoint grabOffset;
 
 private:
-    void freeCallout();
     bool hasLights() const noexcept { return shading != nullptr && ! shading->lights.empty(); }
     void selectOnly (SxLight* light) noexcept;
 
     SxHandleViewSource handleViews;
-    std::unique_ptr<SxCallOutBox> calloutBox;
-    std::unique_ptr<SxLayoutComponent> ownedContent;
-    SxLayoutComponent* calloutContent = nullptr; // ownedContent, or the owner's component
     std::unique_ptr<SxImageButton> resetButton;
 };
 
