@@ -1,5 +1,7 @@
 #pragma once
+#include "toolkit/SxServices.h"
 #include "tools/edit/SxHandleView.h"
+#include <JuceHeader.h>
 #include <vector>
 
 // A view of the handle tools without a window: image point p shows at p * zoom + offset, the
@@ -78,3 +80,28 @@ struct OnePointer
         tool.releaseAt (q);
     }
 };
+
+// A pop-up host with a parent of a chosen size, counting what it was asked.
+struct PopupStub : SxPopupService
+{
+    juce::Component parent;
+    int shown = 0, hidden = 0;
+
+    PopupStub (int width, int height) { parent.setSize (width, height); }
+    void showModalPopup (juce::Component*, int) override { ++shown; }
+    void hideModalPopup (juce::Component*) override { ++hidden; }
+    juce::Component* getPopupParent() override { return &parent; }
+};
+
+// The first component named name of type T in the tree under root (root included), or null.
+template <typename T>
+T* findNamed (juce::Component& root, const juce::String& name)
+{
+    if (root.getName() == name)
+        if (auto* t = dynamic_cast<T*> (&root))
+            return t;
+    for (auto* child : root.getChildren())
+        if (auto* found = findNamed<T> (*child, name))
+            return found;
+    return nullptr;
+}

@@ -288,19 +288,9 @@ TEST (LightTool, EventsAreIgnoredWithoutAnOwnerOrLights)
 //==============================================================================
 namespace
 {
-struct LightPopupStub : SxPopupService
-{
-    juce::Component parent;
-    int shown = 0, hidden = 0;
-    LightPopupStub() { parent.setSize (1000, 700); }
-    void showModalPopup (juce::Component*, int) override { ++shown; }
-    void hideModalPopup (juce::Component*) override { ++hidden; }
-    juce::Component* getPopupParent() override { return &parent; }
-};
-
 struct LightCalloutRig : LightRig
 {
-    LightPopupStub popups;
+    PopupStub popups { 1000, 700 };
     SxServices services;
     std::unique_ptr<SxScopedServices> scoped;
     LightCalloutRig()
@@ -309,18 +299,6 @@ struct LightCalloutRig : LightRig
         scoped = std::make_unique<SxScopedServices> (services);
     }
 };
-
-template <typename T>
-T* findRow (juce::Component& root, const juce::String& name)
-{
-    if (root.getName() == name)
-        if (auto* t = dynamic_cast<T*> (&root))
-            return t;
-    for (auto* child : root.getChildren())
-        if (auto* found = findRow<T> (*child, name))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 TEST (LightToolCallout, SizeAndRowsFollowTheShowFlags)
@@ -395,14 +373,14 @@ TEST (LightToolCallout, EachBoundControlWritesTheLightAndReportsOneChange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto* row = findRow<SxSlider> (content, c.name);
+        auto* row = findNamed<SxSlider> (content, c.name);
         ASSERT_NE (row, nullptr);
         r.owner.changed.clear();
         row->slider->setValue (c.value, juce::sendNotificationSync);
         EXPECT_FLOAT_EQ (*c.field, (float) c.value);
         EXPECT_EQ (r.owner.changed, std::vector<SxLight*> { &l });
     }
-    auto* chip = findRow<SxColorChipSelectionSlider> (content, "lightColorSlider");
+    auto* chip = findNamed<SxColorChipSelectionSlider> (content, "lightColorSlider");
     ASSERT_NE (chip, nullptr);
     r.owner.changed.clear();
     chip->colorChanged (nullptr, 0xff2040ffu);
@@ -481,10 +459,10 @@ TEST (LightToolCallout, AnOwnersPanelGetsPairsBelow400AndRowsFromThere)
         r.tool.setCalloutContent (&panel);
         r.tool.buildCalloutControls (&r.first());
         ASSERT_EQ (r.tool.calloutControls.size(), 4u);
-        auto* light = findRow<SxColorChipSelectionSlider> (panel, "lightColorSlider");
+        auto* light = findNamed<SxColorChipSelectionSlider> (panel, "lightColorSlider");
         ASSERT_NE (light, nullptr);
         EXPECT_EQ (light->slider->getTooltip().isNotEmpty(), true);
-        auto* height3 = findRow<SxSlider> (panel, "shadowHeightSlider");
+        auto* height3 = findNamed<SxSlider> (panel, "shadowHeightSlider");
         ASSERT_NE (height3, nullptr);
         EXPECT_EQ (height3->slider->getTooltip(), height >= 400 ? "Increases the distance of the shadow off the paper."
                                                                 : "Change how high the shadow is.");

@@ -621,33 +621,9 @@ TEST (CreaseTool, ActivationShowsTheCreasesAndSelectsTheFirst)
 //==============================================================================
 namespace
 {
-// A pop-up host with a parent of a chosen size, counting what it was asked.
-struct PopupStub : SxPopupService
-{
-    juce::Component parent;
-    int shown = 0, hidden = 0;
-
-    PopupStub() { parent.setSize (800, 600); }
-    void showModalPopup (juce::Component*, int) override { ++shown; }
-    void hideModalPopup (juce::Component*) override { ++hidden; }
-    juce::Component* getPopupParent() override { return &parent; }
-};
-
-template <typename T>
-T* findNamed (juce::Component& root, const juce::String& name)
-{
-    if (root.getName() == name)
-        if (auto* t = dynamic_cast<T*> (&root))
-            return t;
-    for (auto* child : root.getChildren())
-        if (auto* found = findNamed<T> (*child, name))
-            return found;
-    return nullptr;
-}
-
 struct CalloutRig
 {
-    PopupStub popups;
+    PopupStub popups { 800, 600 };
     SxServices services;
     std::unique_ptr<SxScopedServices> scoped;
     Rig rig;
