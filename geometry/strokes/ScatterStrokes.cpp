@@ -48,14 +48,6 @@ bool insidePicture (const SxPoint& p, float w, float h) noexcept
     return p.x >= 0.0f && p.y >= 0.0f && p.x <= w && p.y <= h;
 }
 
-// The pixel under p (0 outside) without a float-to-int overflow for far points.
-juce::uint32 pixelUnder (const SxImageRgbaBytes& picture, float x, float y) noexcept
-{
-    if (! (x > -1.0f && y > -1.0f && x < (float) picture.width && y < (float) picture.height))
-        return 0;
-    return picture.getPixel ((int) x, (int) y);
-}
-
 class Scatter
 {
 public:

@@ -10,17 +10,15 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
-// The line mask of a sketch: dark lines turned bright, then pushed up and steepened so that
-// findMaskLineSegments (bytes above 100) keeps the lines and drops the paper.
-void sketchLineMask (const SxImageRgbaBytes& sketch, SxImageAlphaByte& mask)
+void sketchLinesToMask (const SxImageRgbaBytes& sketch, SxImageAlphaByte& mask)
 {
     mask.copyGreyFrom (sketch);
     mask.invert (nullptr);
     mask.brightnessContrast (mask, 0.4f, 0.95f);
 }
 
+namespace
+{
 constexpr float linkReach = 8.75f;
 constexpr float linkDistance = 5.0f;
 constexpr float linkAngle = 0.875f;
@@ -145,14 +143,6 @@ SxStroke strokeOf (SxPointList& line, juce::uint32 colour, float diameter)
     return stroke;
 }
 
-// The picture's pixel under p, truncated; 0 outside (also far outside, without overflow).
-juce::uint32 colourUnder (const SxImageRgbaBytes& picture, const SxPoint& p) noexcept
-{
-    if (! (p.x > -1.0f && p.y > -1.0f && p.x < (float) picture.width && p.y < (float) picture.height))
-        return 0;
-    return picture.getPixel ((int) p.x, (int) p.y);
-}
-
 // Five short strokes along the smooth curve through the chain's points, consecutive ones sharing
 // their joining point, each coloured under its middle.
 void chainStrokes (const SxImageRgbaBytes& picture, const SxBezierCurve& chain, SxStrokeList& strokes, float diameter)
@@ -168,7 +158,8 @@ void chainStrokes (const SxImageRgbaBytes& picture, const SxBezierCurve& chain, 
             piece.push_back (curve[(size_t) j]);
         if (piece.empty())
             continue;
-        const juce::uint32 colour = colourUnder (picture, piece[(size_t) ((float) piece.size() * 0.5f)]);
+        const SxPoint& middle = piece[(size_t) ((float) piece.size() * 0.5f)];
+        const juce::uint32 colour = pixelUnder (picture, middle.x, middle.y);
         strokes.push_back (strokeOf (piece, colour, diameter));
     }
 }
@@ -235,7 +226,7 @@ void chainSegmentStrokes (const SxImageRgbaBytes& picture, const std::vector<SxS
         {
             // A lone segment is drawn straight, coloured at its far end.
             SxPointList line { SxPoint (first.mPt1.x, first.mPt1.y), first.mPt2 };
-            strokes.push_back (strokeOf (line, colourUnder (picture, first.mPt2), diameter));
+            strokes.push_back (strokeOf (line, pixelUnder (picture, first.mPt2.x, first.mPt2.y), diameter));
         }
     }
 }
@@ -250,7 +241,7 @@ void pencilSegmentStrokes (const SxImageRgbaBytes& picture, SxStrokeList& stroke
         SxImageRgbaBytes sketch (picture);
         pencilSketch (picture, sketch, sketchRadius, 1.0f, 0.3625f);
         SxImageAlphaByte lines (picture.width, picture.height);
-        sketchLineMask (sketch, lines);
+        sketchLinesToMask (sketch, lines);
         findMaskLineSegments (lines, segments, 5.0f, 50.0f, 4.0f, 1.0f);
 
         // The dark side: the inverted picture, blurred, overlaid with the picture and then with
@@ -261,7 +252,7 @@ void pencilSegmentStrokes (const SxImageRgbaBytes& picture, SxStrokeList& stroke
         inverse.overlayBlend (inverse, picture, nullptr);
         inverse.overlayBlend (inverse, inverse, nullptr);
         pencilSketch (inverse, sketch, sketchRadius, 1.0f, 0.3625f);
-        sketchLineMask (sketch, lines);
+        sketchLinesToMask (sketch, lines);
         findMaskLineSegments (lines, segments, 5.0f, 50.0f, 4.0f, 1.0f);
     }
     chainSegmentStrokes (picture, segments, strokes, density, seed, brush.diameter);

@@ -9,7 +9,12 @@
 #include <vector>
 
 class SxBrush;
+class SxImageAlphaByte;
 class SxImageRgbaBytes;
+
+// The line mask of a pencil sketch: dark lines turned bright, then pushed up and steepened (bytes
+// above 100 keep the lines and drop the paper). The mask takes the sketch's size.
+void sketchLinesToMask (const SxImageRgbaBytes& sketch, SxImageAlphaByte& mask);
 
 // Segments of two pencil-sketch masks: of the picture, and of its inverted, blurred copy overlaid
 // with the picture and with itself, which finds the lines on the dark side.

@@ -79,6 +79,30 @@ void shuffleStrokes (SxStrokeList& strokes, int seed)
     reorderStrokes (strokes);
 }
 
+juce::uint32 pixelUnder (const SxImageRgbaBytes& picture, float x, float y) noexcept
+{
+    if (! (x > -1.0f && y > -1.0f && x < (float) picture.width && y < (float) picture.height))
+        return 0;
+    return picture.getPixel ((int) x, (int) y);
+}
+
+juce::uint32 pixelNearest (const SxImageRgbaBytes& picture, float x, float y) noexcept
+{
+    if (picture.width <= 0 || picture.height <= 0)
+        return 0;
+    // Truncation first (toward zero), then the clamp, so that -5.7 reads column 0. Coordinates
+    // beyond the int range clamp without an undefined conversion.
+    const auto toColumn = [] (float v, int size)
+    {
+        if (! (v >= 0.0f))
+            return 0;
+        if (v >= (float) size)
+            return size - 1;
+        return std::min ((int) v, size - 1);
+    };
+    return picture.getPixel (toColumn (x, picture.width), toColumn (y, picture.height));
+}
+
 void sampleStrokeColors (const SxImageRgbaBytes& picture, SxStrokeList& strokes)
 {
     if (picture.width <= 0 || picture.height <= 0)
@@ -88,18 +112,7 @@ void sampleStrokeColors (const SxImageRgbaBytes& picture, SxStrokeList& strokes)
         const size_t count = stroke.mLine.size();
         if (count == 0)
             continue;
-        const auto middle = (size_t) ((float) count * 0.5f);
-        const SxPoint& p = stroke.mLine[middle];
-        // Truncation first (toward zero), then the clamp, so that -5.7 reads column 0. Coordinates
-        // beyond the int range clamp without an undefined conversion.
-        const auto toColumn = [] (float v, int size)
-        {
-            if (! (v >= 0.0f))
-                return 0;
-            if (v >= (float) size)
-                return size - 1;
-            return std::min ((int) v, size - 1);
-        };
-        stroke.mColor = picture.getPixel (toColumn (p.x, picture.width), toColumn (p.y, picture.height));
+        const SxPoint& p = stroke.mLine[(size_t) ((float) count * 0.5f)];
+        stroke.mColor = pixelNearest (picture, p.x, p.y);
     }
 }

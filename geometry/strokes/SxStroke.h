@@ -65,6 +65,13 @@ void reorderStrokes (SxStrokeList& strokes);
 // reorderStrokes after seeding this thread's effect generator with seed.
 void shuffleStrokes (SxStrokeList& strokes, int seed);
 
+// The picture's pixel under (trunc(x), trunc(y)); 0 outside it, also far outside (no float-to-int
+// overflow) and for an empty picture.
+juce::uint32 pixelUnder (const SxImageRgbaBytes& picture, float x, float y) noexcept;
+// The same with the point first kept inside the picture: truncated, then clamped, so -5.7 reads
+// column 0 (NaN too); 0 for an empty picture.
+juce::uint32 pixelNearest (const SxImageRgbaBytes& picture, float x, float y) noexcept;
+
 // Each stroke's colour becomes the picture's pixel under its middle point (point trunc(n * 0.5)),
 // its coordinates truncated and clamped into the picture. Strokes without points keep theirs.
 void sampleStrokeColors (const SxImageRgbaBytes& picture, SxStrokeList& strokes);

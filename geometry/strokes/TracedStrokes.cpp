@@ -2,6 +2,7 @@
 #include "fxlib/sketch/PencilSketch.h"
 #include "geometry/paths/MaskTracing.h"
 #include "geometry/paths/SxBezierCurve.h"
+#include "geometry/strokes/SegmentStrokes.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include <algorithm>
@@ -40,18 +41,10 @@ void cleanUp (SxBezierCurveList& curves, const SxCurveCleanup& cleanup)
 // pixel, else it reads 0.
 juce::uint32 middleColour (const SxImageRgbaBytes& picture, const SxPointList& line, bool clamp) noexcept
 {
-    if (line.empty() || picture.width <= 0 || picture.height <= 0)
+    if (line.empty())
         return 0;
     const SxPoint& p = line[(size_t) ((float) line.size() * 0.5f)];
-    if (clamp)
-    {
-        const int x = p.x >= 0.0f ? (p.x < (float) picture.width ? (int) p.x : picture.width - 1) : 0;
-        const int y = p.y >= 0.0f ? (p.y < (float) picture.height ? (int) p.y : picture.height - 1) : 0;
-        return picture.getPixel (x, y);
-    }
-    if (! (p.x > -1.0f && p.y > -1.0f && p.x < (float) picture.width && p.y < (float) picture.height))
-        return 0;
-    return picture.getPixel ((int) p.x, (int) p.y);
+    return clamp ? pixelNearest (picture, p.x, p.y) : pixelUnder (picture, p.x, p.y);
 }
 
 void addStroke (const SxImageRgbaBytes& picture, SxPointList& line, SxStrokeList& strokes, bool clamp)
@@ -114,14 +107,6 @@ SxBezierCurveList withShakenCopies (const SxBezierCurveList& pieces)
         }
     }
     return out;
-}
-
-// A sketch's lines as a tracing mask: dark lines turned bright, pushed up and steepened.
-void sketchLinesToMask (const SxImageRgbaBytes& sketch, SxImageAlphaByte& mask)
-{
-    mask.copyGreyFrom (sketch);
-    mask.invert (nullptr);
-    mask.brightnessContrast (mask, 0.4f, 0.95f);
 }
 } // namespace
 

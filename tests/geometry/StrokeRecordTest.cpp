@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace strokerecordtest
@@ -290,4 +291,38 @@ TEST (StrokeRecord, SamplingTakesTheMiddlePointClampedIntoThePicture)
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ (strokes[i].mColor, picture.getPixel (cases[i].x, cases[i].y)) << i;
     EXPECT_EQ (strokes.back().mColor, 0xffffffffu);
+}
+
+TEST (StrokeRecord, PixelUnderReadsOnlyInsideAndPixelNearestClampsInto)
+{
+    SxImageRgbaBytes picture (8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel (sxpixel::makeWord (100 + y, x, y, 7), x, y);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    // Expected columns and rows; -1 stands for the 0 that pixelUnder returns outside.
+    struct Case
+    {
+        float x, y;
+        int underX, underY, nearX, nearY;
+    };
+    const std::vector<Case> cases {
+        { 3.9f, 2.2f, 3, 2, 3, 2 },    { -0.5f, 1.0f, 0, 1, 0, 1 }, // truncated toward zero
+        { -1.0f, 1.0f, -1, -1, 0, 1 }, { 8.0f, 5.99f, -1, -1, 7, 5 }, { 1.0e30f, -1.0e30f, -1, -1, 7, 0 },
+        { nan, 2.0f, -1, -1, 0, 2 },   { 7.99f, 5.99f, 7, 5, 7, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.x) + ", " + juce::String (c.y));
+        EXPECT_EQ (pixelUnder (picture, c.x, c.y), c.underX < 0 ? 0u : picture.getPixel (c.underX, c.underY));
+        EXPECT_EQ (pixelNearest (picture, c.x, c.y), picture.getPixel (c.nearX, c.nearY));
+    }
+
+    const SxImageRgbaBytes empty (0, 0);
+    for (const float v : { -0.5f, 0.0f, 3.0f })
+    {
+        EXPECT_EQ (pixelUnder (empty, v, v), 0u) << v;
+        EXPECT_EQ (pixelNearest (empty, v, v), 0u) << v;
+    }
 }
