@@ -4,10 +4,8 @@
 #include "geometry/strokes/StrokeRenderers.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/SxImage.h"
-#include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
-#include <cmath>
-#include <memory>
+#include <utility>
 
 SxPencilBrush::SxPencilBrush (float size)
     : SxBrush (size, 1.0f, 1.0f)
@@ -22,44 +20,16 @@ void SxPencilBrush::buildDab()
         SxBrush::buildDab();
         return;
     }
-    dab.reset();
-    const int w = (diameter + 0.99f >= 1.0f) ? (int) std::min (diameter + 0.99f, 32768.0f) : 1;
-    dab = std::make_unique<SxImageAlphaByte> (w, w);
-
-    const float centre = (float) w * 0.5f;
-    const float outer = diameter * 0.5f;
-    const float inner = outer - outer * softness;
-    const float k = 1.0f / (outer - inner);
-    const float strength = std::min (opacity, 1.0f);
-    for (int y = 0; y < w; ++y)
-    {
-        juce::uint8* row = dab->getLinePointer (y);
-        const float dy = (float) y - centre;
-        for (int x = 0; x < w; ++x)
-        {
-            const float dx = (float) x - centre;
-            const float r = std::sqrt (dx * dx + dy * dy);
-            float a = 0.0f;
-            if (r < inner)
-                a = strength;
-            else if (r < outer)
-            {
-                const float u = (outer - r) * k;
-                a = u * u * u * u * strength;
-            }
-            row[x] = (juce::uint8) sxpixel::truncToByte (a * 255.0f);
-        }
-    }
+    buildRoundDab (std::min (opacity, 1.0f), [] (float u) { return u * u * u * u; });
 }
 
 namespace
 {
-void paintPencilStrokes (SxImageRgbaBytes& destination, const SxStrokeList& strokes, float size,
-                         const SxPencilPaper& paper)
+void paintPencilStrokes (SxImageRgbaBytes& destination, SxStrokeList strokes, float size, const SxPencilPaper& paper)
 {
     SxPencilBrush brush (size);
     brush.buildDab();
-    renderPencilStrokes (destination, strokes, brush, paper.amount, paper.texture, paper.scale, true);
+    renderPencilStrokes (destination, std::move (strokes), brush, paper.amount, paper.texture, paper.scale, true);
 }
 } // namespace
 
@@ -89,11 +59,10 @@ void drawHatchedPencil (const SxImageRgbaBytes& source, SxImageRgbaBytes& destin
 void drawSegmentPencil (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, int density, int seed,
                         float size, const SxPencilPaper& paper)
 {
-    SxPencilBrush brush (size);
-    brush.buildDab();
     SxStrokeList strokes;
-    pencilSegmentStrokes (source, strokes, density, seed, 10.0f, brush);
-    renderPencilStrokes (destination, std::move (strokes), brush, paper.amount, paper.texture, paper.scale, true);
+    // Only the diameter is read, so the tip is never built.
+    pencilSegmentStrokes (source, strokes, density, seed, 10.0f, SxPencilBrush (size));
+    paintPencilStrokes (destination, std::move (strokes), size, paper);
 }
 
 void makeEdgePencilStrokes (const SxImageRgbaBytes& picture, SxStrokeList& strokes, int density, int seed, float size,
@@ -127,5 +96,5 @@ void drawEdgePencil (const SxImageRgbaBytes& source, SxImageRgbaBytes& destinati
 {
     SxStrokeList strokes;
     makeEdgePencilStrokes (source, strokes, density, seed, size, colour, smoothing);
-    paintPencilStrokes (destination, strokes, size, paper);
+    paintPencilStrokes (destination, std::move (strokes), size, paper);
 }

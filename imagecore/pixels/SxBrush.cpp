@@ -25,6 +25,11 @@ SxBrush::SxBrush (float d, float s, float o)
 
 void SxBrush::buildDab()
 {
+    buildRoundDab (opacity, [] (float t) { return (3.0f - 2.0f * t) * t * t; });
+}
+
+void SxBrush::buildRoundDab (float strength, float (*rim) (float t))
+{
     dab.reset();
     const int w = brushSide (diameter + 0.99f);
     int h = w;
@@ -49,12 +54,9 @@ void SxBrush::buildDab()
             const float d = std::sqrt (dx * dx + dy * dy);
             float v = 0.0f;
             if (d < inner)
-                v = opacity;
+                v = strength;
             else if (d < outer)
-            {
-                const float t = (outer - d) * k;
-                v = (3.0f - 2.0f * t) * t * t * opacity;
-            }
+                v = rim ((outer - d) * k) * strength;
             if (textured)
             {
                 const int tx = std::min ((int) ((float) x * sx), texture->width - 1);

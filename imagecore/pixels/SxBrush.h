@@ -39,4 +39,9 @@ public:
     float softness = 0.0f;
     // The tip's full strength as a fraction of 255.
     float opacity = 0.0f;
+
+protected:
+    // buildDab's dab with strength in place of opacity and the fall-off rim (t) * strength over
+    // the rim, t running from 0 at R to 1 at R - R * softness.
+    void buildRoundDab (float strength, float (*rim) (float t));
 };
