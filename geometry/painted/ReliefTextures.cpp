@@ -64,20 +64,42 @@ TextureVariantPick pickTextureVariants (int seed)
     return pick;
 }
 
+namespace
+{
+// The seed's two variants of itemPrefix, each made by layerOf (item name), mixed; null when either
+// is missing.
+template <typename LayerOf>
+std::unique_ptr<SxImageAlphaByte> mixedVariants (int seed, const juce::String& itemPrefix, LayerOf&& layerOf)
+{
+    const TextureVariantPick pick = pickTextureVariants (seed);
+    auto a = layerOf (itemPrefix + juce::String (pick.first));
+    const auto b = layerOf (itemPrefix + juce::String (pick.second));
+    if (a == nullptr || b == nullptr)
+        return nullptr;
+    a->mixWith (*b, pick.mix);
+    return a;
+}
+
+// The mixed variants, each the top-left min(1, textureScale) share of the item stretched over the
+// image and inverted.
+std::unique_ptr<SxImageAlphaByte> mixedCroppedVariants (const SxImageRgbaBytes& image, int seed,
+                                                        const juce::String& pack, const juce::String& itemPrefix,
+                                                        float textureScale)
+{
+    const float share = std::min (1.0f, textureScale);
+    return mixedVariants (seed, itemPrefix,
+                          [&] (const juce::String& item)
+                          { return croppedTextureLayer (pack, item, share, image.width, image.height); });
+}
+} // namespace
+
 void embossTexturePair (SxImageRgbaBytes& image, int seed, float depth, juce::String pack,
                         const juce::String& itemPrefix, float textureScale)
 {
     if (! hasPixels (image))
         return;
-    const TextureVariantPick pick = pickTextureVariants (seed);
-    const float share = std::min (1.0f, textureScale);
-    auto a = croppedTextureLayer (pack, itemPrefix + juce::String (pick.first), share, image.width, image.height);
-    const auto b =
-        croppedTextureLayer (pack, itemPrefix + juce::String (pick.second), share, image.width, image.height);
-    if (a == nullptr || b == nullptr)
-        return;
-    a->mixWith (*b, pick.mix);
-    embossRelief (image, *a, depth * 45.0f + 10.0f, 0.0f);
+    if (const auto relief = mixedCroppedVariants (image, seed, pack, itemPrefix, textureScale))
+        embossRelief (image, *relief, depth * 45.0f + 10.0f, 0.0f);
 }
 
 void renderGouacheRelief (SxImageRgbaBytes& image, int seed, float depth, float depthScale, juce::String pack,
@@ -85,18 +107,13 @@ void renderGouacheRelief (SxImageRgbaBytes& image, int seed, float depth, float 
 {
     if (! hasPixels (image))
         return;
-    const TextureVariantPick pick = pickTextureVariants (seed);
-    const float share = std::min (1.0f, textureScale);
-    auto a = croppedTextureLayer (pack, "Gouche" + juce::String (pick.first), share, image.width, image.height);
-    const auto b = croppedTextureLayer (pack, "Gouche" + juce::String (pick.second), share, image.width, image.height);
-    if (a == nullptr || b == nullptr)
+    const auto texture = mixedCroppedVariants (image, seed, pack, "Gouche", textureScale);
+    if (texture == nullptr)
         return;
-
     SxImageAlphaByte grey (image);
     grey.invert (nullptr);
     grey.sharpen (grey, 2.2f, (float) std::max (image.width, image.height) * (1.0f / 1024.0f) * 0.8f);
-    a->mixWith (*b, pick.mix);
-    grey.mixWith (*a, softTexture ? 0.35f : 0.65f);
+    grey.mixWith (*texture, softTexture ? 0.35f : 0.65f);
     embossRelief (image, grey, (depth * 45.0f + 15.0f) * depthScale, 0.35f);
 }
 
@@ -104,13 +121,11 @@ void renderRealismRelief (SxImageRgbaBytes& image, int seed, float depth, float 
 {
     if (! hasPixels (image))
         return;
-    const TextureVariantPick pick = pickTextureVariants (seed);
-    auto a = scaledTextureLayer (pack, "Realism-" + juce::String (pick.first), image.width, image.height);
-    const auto b = scaledTextureLayer (pack, "Realism-" + juce::String (pick.second), image.width, image.height);
-    if (a == nullptr || b == nullptr)
-        return;
-    a->mixWith (*b, pick.mix);
-    embossRelief (image, *a, depth * 50.0f * depthScale, 0.35f);
+    const auto relief = mixedVariants (seed, "Realism-",
+                                       [&] (const juce::String& item)
+                                       { return scaledTextureLayer (pack, item, image.width, image.height); });
+    if (relief != nullptr)
+        embossRelief (image, *relief, depth * 50.0f * depthScale, 0.35f);
 }
 
 void fillFibreGrain (SxImageAlphaByte& mask, int offset, float scale)
