@@ -17,6 +17,13 @@ const char* const clearButtonName = "SxDrawCanvasDialogComponentClearButton";
 const char* const cancelButtonName = "SxDrawCanvasDialogComponentCancelButton";
 const char* const applyButtonName = "SxDrawCanvasDialogComponentApplyButton";
 
+// Every byte of the mask 255: nothing drawn.
+void blankMask (SxImageAlphaByte& mask)
+{
+    if (mask.pixels != nullptr)
+        std::memset (mask.pixels, 255, (size_t) mask.width * (size_t) mask.height);
+}
+
 FloatBox boxAround (float x, float y, int half)
 {
     return { x - (float) half, y - (float) half, x + (float) half, y + (float) half };
@@ -64,8 +71,7 @@ void SxDrawOnCanvasComponent::clearCanvas()
     strokes.clear();
     if (canvasMask == nullptr)
         return;
-    if (canvasMask->pixels != nullptr)
-        std::memset (canvasMask->pixels, 255, (size_t) canvasMask->width * (size_t) canvasMask->height);
+    blankMask (*canvasMask);
     refreshDisplay();
 }
 
@@ -113,8 +119,7 @@ void SxDrawOnCanvasComponent::redrawAllStrokes()
 {
     if (canvasMask == nullptr)
         return;
-    if (canvasMask->pixels != nullptr)
-        std::memset (canvasMask->pixels, 255, (size_t) canvasMask->width * (size_t) canvasMask->height);
+    blankMask (*canvasMask);
     const SxPoint maskSize ((float) canvasMask->width, (float) canvasMask->height);
     for (const auto& stroke : strokes)
     {
