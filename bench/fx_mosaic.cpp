@@ -12,6 +12,7 @@
 // G'MIC runs once (its halftone alone takes well over a minute on this picture).
 //
 //   build/bench/bench_fx_mosaic
+//   build/bench/bench_fx_mosaic --benchmark_filter=colourMedianFilter   (the median rows, no G'MIC)
 #include "bench/BenchSupport.h"
 #include "fxlib/FxColourMedian.h"
 #include "fxlib/FxHalftone.h"
@@ -24,6 +25,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace
@@ -36,6 +39,30 @@ const SxImageRgbaBytes& photo()
     static const auto image =
         benchsupport::stretchedPhotograph (benchsupport::samplePhotoPath, photoWidth, photoHeight);
     return *image;
+}
+
+// G'MIC takes minutes on this picture: it runs only when the filter can select one of its rows (a
+// plain regular expression that finds none of them, as --benchmark_filter=colourMedianFilter
+// gives, leaves it out; an exclusion filter, starting with '-', keeps it).
+bool gmicRowsWanted()
+{
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    if (filter.empty() || filter == "all" || filter[0] == '-')
+        return true;
+    try
+    {
+        const std::regex wanted (filter);
+        for (const char* row : { "ours/colourHalftone_cell6_res2", "peer/gmic_halftone/for_colourHalftone_cell6_res2",
+                                 "ratio/colourHalftone_cell6_res2", "ours/mosaicTiles_15",
+                                 "peer/gmic_mosaic/for_mosaicTiles_15", "ratio/mosaicTiles_15", "peer/gmic_io" })
+            if (std::regex_search (row, wanted))
+                return true;
+    }
+    catch (const std::regex_error&)
+    {
+        return true;
+    }
+    return false;
 }
 
 std::map<juce::String, double>& peerBest()
@@ -56,6 +83,8 @@ std::map<juce::String, double>& peerBest()
             t[name] = best;
         raw.deleteFile();
 
+        if (! gmicRowsWanted())
+            return t;
         // G'MIC reads red, green and blue from a binary PPM, once for each of its commands.
         const auto ppm = folder.getChildFile ("photo.ppm");
         {
