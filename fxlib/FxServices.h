@@ -3,7 +3,8 @@
 // boxes and planes, the single-pixel rules (blendColourOver, blendPixelOver, lerpColour), the
 // random sources (randomFloatAt, seedGlobalRandom, nextGlobalRandomFloat, randomFloat, crtRand),
 // the mask blur, the screen union of two masks (screenAlphaMask), the square median of all four
-// bytes (medianFilterRgba, with its rows-done callback and the direct small-radius form) and the
+// bytes (medianFilterRgba, with its rows-done callback, the direct small-radius form and its form
+// that leaves chosen bytes of the destination, medianFilterDirectKeeping) and the
 // small utilities (minInt, maxInt, getNumberOfCpus), and the texture items of the resource pack,
 // which reach the library only through the reader a program installs (PackTextureReader,
 // fxlib/paint/FxPackTextures.h: a new grey image or null). The contract tests in

@@ -52,6 +52,14 @@ constexpr int kMedianDirectMaxRadius = 3;
 bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                          int destinationRowStep, int radius, int channels);
 
+// The direct path over four-byte pixels that leaves the destination's bytes under keptBytes (a mask
+// over each pixel's word as it is stored: 0xff keeps a little-endian pixel's first byte) as they
+// were, and writes the others as medianFilterDirect would. The kept bytes are read in the same pass
+// that writes the medians, so a caller keeping a channel of the destination goes over it once
+// instead of saving and restoring it around the filter. The same radii and in-place rule.
+bool medianFilterDirectKeeping (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                                int destinationRowStep, int radius, uint32_t keptBytes);
+
 // Path for posterised pictures, whose every channel holds at most kMedianFewValuesMaxValues
 // distinct bytes: each byte is replaced by its rank among its channel's values, so a window counts
 // 16 ranks instead of 256 bytes. Byte for byte the result of medianFilterInStripes. Source and

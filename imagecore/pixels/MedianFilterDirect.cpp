@@ -383,8 +383,21 @@ __attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE __m512i median3x3 (const 
     return _mm512_max_epu8 (_mm512_min_epu8 (lo, mid), _mm512_min_epu8 (_mm512_max_epu8 (lo, mid), hi));
 }
 
-__attribute__ ((target ("avx512bw"))) void rowRgba3Avx512 (const uint8_t* const* rows, size_t n, uint8_t* out)
+// The medians go to out with the bytes under `keep` taken from what out held: read in the same
+// pass, the destination's kept channel costs no trip over the image of its own.
+template <bool Keeping>
+__attribute__ ((target ("avx512bw"))) TW_MEDIAN_INLINE void storeMedians (uint8_t* out, __m512i medians, __m512i keep)
 {
+    if constexpr (Keeping)
+        medians = _mm512_ternarylogic_epi32 (keep, _mm512_loadu_si512 (out), medians, 0xca); // keep ? out : medians
+    _mm512_storeu_si512 (out, medians);
+}
+
+template <bool Keeping>
+__attribute__ ((target ("avx512bw"))) void rowRgba3Avx512 (const uint8_t* const* rows, size_t n, uint8_t* out,
+                                                           uint32_t kept)
+{
+    const __m512i keep = _mm512_set1_epi32 ((int) kept);
     const size_t blocks = n / 64;
     SortedColumns512 current = sortBlock (rows, 0);
     SortedColumns512 previous = firsts (current); // the left edge repeats
@@ -398,16 +411,17 @@ __attribute__ ((target ("avx512bw"))) void rowRgba3Avx512 (const uint8_t* const*
             next = sortPixel (rows, x + 64); // only its first pixel is read
         else
             next = lasts (current); // the right edge repeats
-        _mm512_storeu_si512 (out + x, median3x3 (previous, current, next));
+        storeMedians<Keeping> (out + x, median3x3 (previous, current, next), keep);
         previous = current;
         current = next;
     }
     if (n % 64 != 0)
     {
-        // The row's last 64 bytes once more, from their own start.
+        // The row's last 64 bytes once more, from their own start (the kept bytes of the overlap
+        // are still the destination's own).
         const size_t x = n - 64;
         const SortedColumns512 last = sortBlock (rows, x);
-        _mm512_storeu_si512 (out + x, median3x3 (sortBlock (rows, x - 64), last, lasts (last)));
+        storeMedians<Keeping> (out + x, median3x3 (sortBlock (rows, x - 64), last, lasts (last)), keep);
     }
 }
 
@@ -420,8 +434,23 @@ constexpr size_t pieceBytes()
     return (24576 / (2 * K + 1)) & ~(size_t) 63;
 }
 
+// out's bytes under the word mask kept (four-byte pixels) stay; the others become selected's.
+void mergeKeeping (const uint8_t* selected, uint8_t* out, size_t count, uint32_t kept) noexcept
+{
+    for (size_t x = 0; x < count; x += 4)
+    {
+        uint32_t medians, old;
+        std::memcpy (&medians, selected + x, 4);
+        std::memcpy (&old, out + x, 4);
+        const uint32_t merged = (old & kept) | (medians & ~kept);
+        std::memcpy (out + x, &merged, 4);
+    }
+}
+
+// kept (only with four channels) names the bytes of each destination pixel left as they were.
 template <int K>
-void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels)
+void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels,
+                   uint32_t kept)
 {
     constexpr int r = K / 2;
     const size_t rowBytes = (size_t) width * (size_t) channels;
@@ -440,6 +469,9 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
     uint8_t* rank[K];
     for (int l = 0; l < K; ++l)
         rank[l] = rankStore.data() + (size_t) l * rankBytes;
+
+    // With kept bytes a piece's medians are selected into a buffer of their own and merged.
+    std::vector<uint8_t> selected (kept != 0 ? piecePixels * step : 0);
 
     // Filtering in place overwrites rows that the later pieces of the same row and the next r
     // rows still read: their source bytes are kept in a ring of r + 1 rows.
@@ -465,7 +497,10 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
         if constexpr (K == 3)
             if (channels == 4 && rowBytes >= 128 && levelFor (rowBytes) == Level::avx512)
             {
-                rowRgba3Avx512 (rows, rowBytes, out);
+                if (kept != 0)
+                    rowRgba3Avx512<true> (rows, rowBytes, out, kept);
+                else
+                    rowRgba3Avx512<false> (rows, rowBytes, out, 0);
                 continue;
             }
 
@@ -499,7 +534,13 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
                         std::memcpy (last + (size_t) e * step, last, step);
                 }
 
-            selectRowAt<K> (levelFor (end - start), rank, end - start, step, out + start);
+            if (kept != 0)
+            {
+                selectRowAt<K> (levelFor (end - start), rank, end - start, step, selected.data());
+                mergeKeeping (selected.data(), out + start, end - start, kept);
+            }
+            else
+                selectRowAt<K> (levelFor (end - start), rank, end - start, step, out + start);
         }
     }
 }
@@ -524,8 +565,10 @@ bool avx512Allowed() noexcept
 }
 } // namespace medianinternal
 
-bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
-                         int destinationRowStep, int radius, int channels)
+namespace
+{
+bool filterDirectAt (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                     int destinationRowStep, int radius, int channels, uint32_t kept)
 {
     if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || channels < 1 || channels > 4)
         return false;
@@ -535,15 +578,28 @@ bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width,
     switch (radius)
     {
     case 1:
-        filterDirect<3> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        filterDirect<3> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
         return true;
     case 2:
-        filterDirect<5> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        filterDirect<5> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
         return true;
     case 3:
-        filterDirect<7> (source, destination, width, height, sourceRowStep, destinationRowStep, channels);
+        filterDirect<7> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
         return true;
     default:
         return false;
     }
+}
+} // namespace
+
+bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                         int destinationRowStep, int radius, int channels)
+{
+    return filterDirectAt (source, destination, width, height, sourceRowStep, destinationRowStep, radius, channels, 0);
+}
+
+bool medianFilterDirectKeeping (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                                int destinationRowStep, int radius, uint32_t keptBytes)
+{
+    return filterDirectAt (source, destination, width, height, sourceRowStep, destinationRowStep, radius, 4, keptBytes);
 }

@@ -257,6 +257,13 @@ TEST (ServicesContract, MedianOfAllFourBytes)
     ASSERT_TRUE (medianFilterDirect (reinterpret_cast<const uint8_t*> (image.pixels),
                                      reinterpret_cast<uint8_t*> (direct.pixels), 5, 4, 20, 20, 1, 4));
     EXPECT_TRUE (direct.hasSamePixels (out));
+    // The keeping form leaves the destination's alpha and writes the image form's colours.
+    SxImageRgbaBytes keeping (5, 4);
+    keeping.fill (makeWord (77, 1, 2, 3));
+    ASSERT_TRUE (medianFilterDirectKeeping (reinterpret_cast<const uint8_t*> (image.pixels),
+                                            reinterpret_cast<uint8_t*> (keeping.pixels), 5, 4, 20, 20, 1, 0xffu));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (keeping.pixels[i], (out.pixels[i] & 0xffffff00u) | 77u) << i;
 }
 
 TEST (ServicesContract, WatershedSegmentation)

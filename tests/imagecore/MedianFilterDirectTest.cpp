@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -180,4 +182,76 @@ TEST (MedianFilterDirect, ImageFormsCopyAtRadiusZeroAndMatchAtEveryRadius)
         medianFilterAlpha (grey, grey, r);
         EXPECT_TRUE (std::equal (greyExpected.begin(), greyExpected.end(), grey.pixels)) << "grey r " << r;
     }
+}
+
+namespace
+{
+// The plain rule, pixel by pixel: each byte outside kept is the median of its clamped window in
+// the source, each byte under kept is what the destination held.
+std::vector<uint8_t> keepingByRule (const std::vector<uint8_t>& src, const std::vector<uint8_t>& before, int w, int h,
+                                    int r, uint32_t kept)
+{
+    std::vector<uint8_t> out (before);
+    std::vector<uint8_t> window;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                if ((kept >> (8 * c)) & 0xffu)
+                    continue;
+                window.clear();
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        window.push_back (src[((size_t) std::clamp (y + dy, 0, h - 1) * (size_t) w +
+                                               (size_t) std::clamp (x + dx, 0, w - 1)) *
+                                                  4 +
+                                              (size_t) c]);
+                std::nth_element (window.begin(), window.begin() + (long) window.size() / 2, window.end());
+                out[((size_t) y * (size_t) w + (size_t) x) * 4 + (size_t) c] = window[window.size() / 2];
+            }
+    return out;
+}
+} // namespace
+
+TEST (MedianFilterDirect, KeepingBytesFollowsThePlainRuleOnEveryRoad)
+{
+    // Widths in pixels: below one 16-byte vector, on and beside each vector width, rows of whole
+    // 64-byte blocks and rows ending in a shorter block (recomputed from an earlier start), and
+    // long rows cut into several cache-sized pieces. Heights 1 and 2 put every window over an edge.
+    LevelGuard guard;
+    const int widths[] = { 1, 2, 3, 4, 5, 8, 9, 16, 17, 31, 32, 33, 47, 48, 64, 71, 1733 };
+    const int heights[] = { 1, 2, 3, 7 };
+    // The alpha byte of a pixel, and two bytes at once that are not next to each other.
+    const uint32_t keptMasks[] = { 0x000000ffu, 0xff00ff00u };
+    unsigned seed = 900;
+    for (int level = 0; level <= 2; ++level)
+    {
+        medianinternal::limitInstructionSets (level);
+        for (int r = 1; r <= kMedianDirectMaxRadius; ++r)
+            for (const uint32_t kept : keptMasks)
+                for (const int w : widths)
+                    for (const int h : heights)
+                    {
+                        if (w > 100 && h > 3)
+                            continue;
+                        const size_t n = (size_t) w * (size_t) h * 4;
+                        const auto src = randomBytes (n, seed++, (w + h) % 2 == 0 ? 256 : 4);
+                        const auto before = randomBytes (n, seed++, 256);
+                        const auto expected = keepingByRule (src, before, w, h, r, kept);
+                        auto out = before;
+                        ASSERT_TRUE (medianFilterDirectKeeping (src.data(), out.data(), w, h, w * 4, w * 4, r, kept));
+                        ASSERT_EQ (out, expected) << "level " << level << " r " << r << " kept " << std::hex << kept
+                                                  << std::dec << " size " << w << "x" << h;
+
+                        // In place the kept bytes are the source's own.
+                        auto inPlace = src;
+                        ASSERT_TRUE (
+                            medianFilterDirectKeeping (inPlace.data(), inPlace.data(), w, h, w * 4, w * 4, r, kept));
+                        ASSERT_EQ (inPlace, keepingByRule (src, src, w, h, r, kept))
+                            << "in place, level " << level << " r " << r << " size " << w << "x" << h;
+                    }
+    }
+    std::vector<uint8_t> src (64, 9), out (64, 0);
+    EXPECT_FALSE (medianFilterDirectKeeping (src.data(), out.data(), 4, 4, 16, 16, 0, 0xffu));
+    EXPECT_EQ (out, std::vector<uint8_t> (64, 0));
 }
