@@ -425,6 +425,107 @@ __attribute__ ((target ("avx512bw"))) void rowRgba3Avx512 (const uint8_t* const*
     }
 }
 
+// The same over 32-byte vectors for processors without AVX-512: eight pixels a block, the shifts
+// across the two 128-bit halves through a lane swap. Only for rows of at least two blocks.
+struct SortedColumns256
+{
+    __m256i lo, mid, hi;
+};
+
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE SortedColumns256 sort3x8 (__m256i a, __m256i b, __m256i c)
+{
+    const __m256i lo1 = _mm256_min_epu8 (a, c), hi1 = _mm256_max_epu8 (a, c);
+    const __m256i t = _mm256_max_epu8 (lo1, b);
+    return { _mm256_min_epu8 (lo1, b), _mm256_min_epu8 (t, hi1), _mm256_max_epu8 (t, hi1) };
+}
+
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE SortedColumns256 sortBlock8 (const uint8_t* const* rows, size_t x)
+{
+    return sort3x8 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rows[0] + x)),
+                    _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rows[1] + x)),
+                    _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rows[2] + x)));
+}
+
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE SortedColumns256 sortPixel8 (const uint8_t* const* rows, size_t x)
+{
+    uint32_t p[3];
+    for (int l = 0; l < 3; ++l)
+        std::memcpy (&p[l], rows[l] + x, 4);
+    return sort3x8 (_mm256_set1_epi32 ((int) p[0]), _mm256_set1_epi32 ((int) p[1]), _mm256_set1_epi32 ((int) p[2]));
+}
+
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE SortedColumns256 pixelEverywhere8 (const SortedColumns256& s,
+                                                                                      int pixel)
+{
+    const __m256i index = _mm256_set1_epi32 (pixel);
+    return { _mm256_permutevar8x32_epi32 (s.lo, index), _mm256_permutevar8x32_epi32 (s.mid, index),
+             _mm256_permutevar8x32_epi32 (s.hi, index) };
+}
+
+// Column x - 1: the previous block's last pixel, then this block's first seven.
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE __m256i left8 (__m256i before, __m256i here)
+{
+    return _mm256_alignr_epi8 (here, _mm256_permute2x128_si256 (before, here, 0x21), 12);
+}
+
+// Column x + 1: this block's last seven pixels, then the next block's first.
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE __m256i right8 (__m256i here, __m256i after)
+{
+    return _mm256_alignr_epi8 (_mm256_permute2x128_si256 (here, after, 0x21), here, 4);
+}
+
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE __m256i median3x3x8 (const SortedColumns256& p,
+                                                                        const SortedColumns256& c,
+                                                                        const SortedColumns256& n)
+{
+    const __m256i lo = _mm256_max_epu8 (_mm256_max_epu8 (left8 (p.lo, c.lo), c.lo), right8 (c.lo, n.lo));
+    const __m256i hi = _mm256_min_epu8 (_mm256_min_epu8 (left8 (p.hi, c.hi), c.hi), right8 (c.hi, n.hi));
+    const __m256i m0 = left8 (p.mid, c.mid), m2 = right8 (c.mid, n.mid);
+    const __m256i mid =
+        _mm256_max_epu8 (_mm256_min_epu8 (m0, c.mid), _mm256_min_epu8 (_mm256_max_epu8 (m0, c.mid), m2));
+    return _mm256_max_epu8 (_mm256_min_epu8 (lo, mid), _mm256_min_epu8 (_mm256_max_epu8 (lo, mid), hi));
+}
+
+template <bool Keeping>
+__attribute__ ((target ("avx2"))) TW_MEDIAN_INLINE void storeMedians8 (uint8_t* out, __m256i medians, __m256i keep)
+{
+    auto* const at = reinterpret_cast<__m256i*> (out);
+    if constexpr (Keeping)
+        medians = _mm256_blendv_epi8 (medians, _mm256_loadu_si256 (at), keep);
+    _mm256_storeu_si256 (at, medians);
+}
+
+template <bool Keeping>
+__attribute__ ((target ("avx2"))) void rowRgba3Avx2 (const uint8_t* const* rows, size_t n, uint8_t* out, uint32_t kept)
+{
+    // blendv takes each byte by its top bit: a kept byte's mask is 0xff.
+    const __m256i keep = _mm256_set1_epi32 ((int) kept);
+    const size_t blocks = n / 32;
+    SortedColumns256 current = sortBlock8 (rows, 0);
+    SortedColumns256 previous = pixelEverywhere8 (current, 0); // the left edge repeats
+    for (size_t k = 0; k < blocks; ++k)
+    {
+        const size_t x = k * 32;
+        SortedColumns256 next;
+        if (x + 64 <= n)
+            next = sortBlock8 (rows, x + 32);
+        else if (x + 32 < n)
+            next = sortPixel8 (rows, x + 32); // only its first pixel is read
+        else
+            next = pixelEverywhere8 (current, 7); // the right edge repeats
+        storeMedians8<Keeping> (out + x, median3x3x8 (previous, current, next), keep);
+        previous = current;
+        current = next;
+    }
+    if (n % 32 != 0)
+    {
+        const size_t x = n - 32;
+        const SortedColumns256 last = sortBlock8 (rows, x);
+        storeMedians8<Keeping> (out + x, median3x3x8 (sortBlock8 (rows, x - 32), last, pixelEverywhere8 (last, 7)),
+                                keep);
+    }
+}
+
 // Bytes of an output row taken at a time: the K source rows, the K sorted columns and the output
 // of one piece stay within a first-level data cache (about 24 KB of the 32 KB), where whole rows of
 // a large photograph would spill to the next level between the sort and the selection.
@@ -432,6 +533,15 @@ template <int K>
 constexpr size_t pieceBytes()
 {
     return (24576 / (2 * K + 1)) & ~(size_t) 63;
+}
+
+// True when kept takes whole bytes (each 0 or 0xff), as the byte blend of the AVX2 row needs.
+constexpr bool wholeBytes (uint32_t kept) noexcept
+{
+    for (int b = 0; b < 4; ++b)
+        if (const uint32_t v = (kept >> (8 * b)) & 0xffu; v != 0 && v != 0xffu)
+            return false;
+    return true;
 }
 
 // out's bytes under the word mask kept (four-byte pixels) stay; the others become selected's.
@@ -495,6 +605,7 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
         const uint8_t* const coming = src + (size_t) std::min (i + r + 1, height - 1) * (size_t) srcStep;
 
         if constexpr (K == 3)
+        {
             if (channels == 4 && rowBytes >= 128 && levelFor (rowBytes) == Level::avx512)
             {
                 if (kept != 0)
@@ -503,6 +614,15 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
                     rowRgba3Avx512<false> (rows, rowBytes, out, 0);
                 continue;
             }
+            else if (channels == 4 && rowBytes >= 64 && levelFor (rowBytes) == Level::avx2 && wholeBytes (kept))
+            {
+                if (kept != 0)
+                    rowRgba3Avx2<true> (rows, rowBytes, out, kept);
+                else
+                    rowRgba3Avx2<false> (rows, rowBytes, out, 0);
+                continue;
+            }
+        }
 
         for (size_t start = 0; start < rowBytes; start += piecePixels * step)
         {
