@@ -86,11 +86,7 @@ void SxCenterResizePlacementTool::press (const SxPlacementPointer& pointer)
             pressOffset = SxPoint (p.x - candidate->centre.x, p.y - candidate->centre.y);
         }
         if (dragMode == dragScale)
-        {
-            angleAtPress = (float) std::atan2 (p.x - candidate->centre.x, p.y - candidate->centre.y);
-            lastDistance = pointDistance (p, candidate->centre);
-            orientationAtPress = (float) candidate->orientation;
-        }
+            beginCentreScale (*candidate, p);
         break;
     }
 
@@ -142,31 +138,17 @@ void SxCenterResizePlacementTool::drag (const SxPlacementPointer& pointer)
 
     if (dragMode == dragMove)
     {
-        SxPoint c = target;
-        c.x = target.x - pressOffset.x;
-        c.y = target.y - pressOffset.y;
-        const float w = view.imageSize.x, h = view.imageSize.y;
-        // The centre must stay on the picture, or the placement could be lost off its edge.
-        const bool outside = c.x <= 0.0f || c.x > w || c.y <= 0.0f || c.y > h;
-        if (! (keepCentreInImage && w > 0.0f && h > 0.0f && outside))
+        const SxPoint c (target.x - pressOffset.x, target.y - pressOffset.y);
+        if (keepCentreInImage)
+            moveCentreOnImage (*p, c);
+        else
+        {
             p->centre = c;
-        p->updateCorners();
+            p->updateCorners();
+        }
     }
     else
-    {
-        const float a = (float) std::atan2 (target.x - p->centre.x, target.y - p->centre.y);
-        const float d = pointDistance (target, p->centre);
-        float ratio = lastDistance > 0.0f ? d / lastDistance : 1.0f;
-        lastDistance = d;
-        const int minSide = 3 * (int) (handleReach / view.zoom);
-        if ((float) minSide > std::max (p->size.x, p->size.y) * ratio && ratio < 1.0f)
-            ratio = 1.0f;
-        p->size.x *= ratio;
-        p->size.y *= ratio;
-        if (! pointer.shift)
-            p->orientation = orientationAtPress - (angleAtPress - a);
-        p->updateCorners();
-    }
+        scaleAboutCentre (*p, target, ! pointer.shift);
 
     if (notifyWhileDragging && owner != nullptr)
         owner->placementChanged (this, p, keyBefore, false);

@@ -349,6 +349,47 @@ SxPoint SxPlacementTool::minimumSizeForEdges()
     return owner != nullptr ? owner->getMinimumSize() : SxPoint (50.0f, 50.0f);
 }
 
+void SxPlacementTool::beginCentreScale (const SxTransform& t, const SxPoint& pressImage)
+{
+    angleAtPress = (float) std::atan2 (pressImage.x - t.centre.x, pressImage.y - t.centre.y);
+    lastDistance = pointDistance (pressImage, t.centre);
+    orientationAtPress = (float) t.orientation;
+}
+
+float SxPlacementTool::centreScaleRatio (const SxTransform& t, const SxPoint& target)
+{
+    const float d = pointDistance (target, t.centre);
+    // A press right on the centre has no distance to scale from; that step only turns.
+    float ratio = lastDistance > 0.0f ? d / lastDistance : 1.0f;
+    lastDistance = d;
+    const int minSide = 3 * (int) (handleReach / view.zoom);
+    if ((float) minSide > std::max (t.size.x, t.size.y) * ratio && ratio < 1.0f)
+        ratio = 1.0f;
+    return ratio;
+}
+
+void SxPlacementTool::scaleAboutCentre (SxTransform& t, const SxPoint& target, bool turn)
+{
+    const float a = (float) std::atan2 (target.x - t.centre.x, target.y - t.centre.y);
+    const float ratio = centreScaleRatio (t, target);
+    t.size.x *= ratio;
+    t.size.y *= ratio;
+    if (turn)
+        t.orientation = orientationAtPress - (angleAtPress - a);
+    t.updateCorners();
+}
+
+bool SxPlacementTool::moveCentreOnImage (SxTransform& t, const SxPoint& newCentre)
+{
+    const float w = view.imageSize.x, h = view.imageSize.y;
+    const bool outside = newCentre.x <= 0.0f || newCentre.x > w || newCentre.y <= 0.0f || newCentre.y > h;
+    const bool refused = w > 0.0f && h > 0.0f && outside;
+    if (! refused)
+        t.centre = newCentre;
+    t.updateCorners();
+    return ! refused;
+}
+
 //==============================================================================
 void SxPlacementTool::paintOverlay (juce::Graphics& g, const FloatBox& area)
 {

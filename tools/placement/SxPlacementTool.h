@@ -258,6 +258,19 @@ protected:
     void repaintImageBox (const FloatBox& box);
     SxPoint minimumSizeForEdges();
 
+    // The turn-and-scale gesture about a placement's centre, shared by the tools that scale from
+    // their corners: the press remembers the pointer's angle and distance (image pixels) and the
+    // orientation, and each drag step scales by the change of distance since the previous step.
+    void beginCentreScale (const SxTransform& t, const SxPoint& pressImage);
+    // The size factor of one step towards target; a shrink that would leave the larger side
+    // under three handle reaches on screen is refused (1), so the handles stay apart.
+    float centreScaleRatio (const SxTransform& t, const SxPoint& target);
+    // Scales by that factor and, with turn, keeps the pointer's angle about the centre.
+    void scaleAboutCentre (SxTransform& t, const SxPoint& target, bool turn);
+    // Moves the centre there unless that would leave the displayed image, where the placement
+    // could not be reached again; without an image every move is taken. Returns whether it moved.
+    bool moveCentreOnImage (SxTransform& t, const SxPoint& newCentre);
+
     bool notifyTransformed (SxPlacement* placement, const SxPlacement& before);
     bool notifyMoved (SxPlacement* placement, const SxPlacement& before);
     bool notifyGroupTransformed (const std::vector<SxPlacement*>& group, const std::vector<SxPlacement>& befores,

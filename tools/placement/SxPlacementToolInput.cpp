@@ -381,13 +381,7 @@ void SxPlacementTool::dragSingle (const SxPlacementPointer& pointer, const std::
     if (isCornerMode (mode))
     {
         const float a = angleAbout (target, p->centre);
-        const float d = pointDistance (target, p->centre);
-        // A press right on the centre has no distance to scale from; that step only turns.
-        float ratio = lastDistance > 0.0f ? d / lastDistance : 1.0f;
-        lastDistance = d;
-        const int minSide = 3 * (int) (handleReach / view.zoom);
-        if ((float) minSide > std::max (p->size.x, p->size.y) * ratio && ratio < 1.0f)
-            ratio = 1.0f;
+        const float ratio = centreScaleRatio (*p, target);
         if (! pointer.shift)
         {
             p->size.x = (float) ((double) p->size.x * (double) ratio);
