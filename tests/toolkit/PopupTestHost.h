@@ -53,6 +53,10 @@ class PopupTestHost : public SxPopupService, public SxSettingsService
 public:
     explicit PopupTestHost (bool onDesktop)
     {
+        // Before anything becomes visible: that opens the display, and the error handling is
+        // chosen then.
+        if (onDesktop)
+            actAsStandaloneApplication();
         window.setBounds (0, 0, 1000, 700);
         window.addAndMakeVisible (behind);
         behind.setBounds (0, 0, 1000, 200);
@@ -61,7 +65,6 @@ public:
         imageView.setWantsKeyboardFocus (true);
         if (onDesktop)
         {
-            actAsStandaloneApplication();
             window.addToDesktop (0);
             window.setVisible (true);
         }
