@@ -20,17 +20,21 @@ SxImageRgbaBytes* drawBubblePicture()
     juce::Image art (juce::Image::ARGB, bubbleWidth, bubbleHeight, true);
     {
         juce::Graphics g (art);
-        juce::Path shape;
-        shape.addRoundedRectangle (6.0f, 6.0f, (float) bubbleWidth - 12.0f, (float) bubbleHeight - 52.0f, 40.0f);
+        juce::Path body;
+        body.addRoundedRectangle (6.0f, 6.0f, (float) bubbleWidth - 12.0f, (float) bubbleHeight - 52.0f, 40.0f);
         juce::Path tail;
         tail.addTriangle (60.0f, (float) bubbleHeight - 60.0f, 110.0f, (float) bubbleHeight - 60.0f, 40.0f,
                           (float) bubbleHeight - 6.0f);
-        shape.addPath (tail);
-        shape.setUsingNonZeroWinding (true);
-        g.setColour (juce::Colours::white);
-        g.fillPath (shape);
+        // Stroking each part draws the body's edge across the tail's root and the tail's base
+        // inside the body. The outline of the joined shape is what shows instead: both parts
+        // stroked twice as wide, then both filled over the inner half of every stroke.
+        const juce::PathStrokeType outline (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         g.setColour (juce::Colour (0xff303030));
-        g.strokePath (shape, juce::PathStrokeType (3.0f));
+        g.strokePath (body, outline);
+        g.strokePath (tail, outline);
+        g.setColour (juce::Colours::white);
+        g.fillPath (body);
+        g.fillPath (tail);
     }
     return SxImageRgbaBytes::createFromJuceImage (art);
 }
