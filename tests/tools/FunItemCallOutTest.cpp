@@ -12,7 +12,7 @@
 
 namespace
 {
-SxImageRgbaBytes* greyPicture (int w, int h)
+SxImageRgbaBytes* calloutPicture (int w, int h)
 {
     auto* p = new SxImageRgbaBytes (w, h);
     for (int i = 0; i < w * h; ++i)
@@ -96,14 +96,14 @@ TEST (FunItemCallOut, EachEditorOpensAndClosesFiftyTimes)
           []
           {
               auto item = std::make_unique<SxFunItem>();
-              item->setImage (greyPicture (120, 80), true);
+              item->setImage (calloutPicture (120, 80), true);
               return item;
           } },
         { "speech bubble",
           []
           {
               auto bubble = std::make_unique<SxBubbleItem>();
-              bubble->setImage (greyPicture (260, 180), true);
+              bubble->setImage (calloutPicture (260, 180), true);
               bubble->textArea = FloatBox { 20.0f, 14.0f, 239.0f, 117.0f };
               bubble->text = "Fifty times";
               return std::unique_ptr<SxFunItem> (std::move (bubble));

@@ -2,7 +2,9 @@
 #include "effects/LayerCallback.h"
 #include "tools/placement/SxFunStuffPlacementTool.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,12 +146,12 @@ struct FunRig
     SxFunStuffPlacementTool tool;
 };
 
-struct Flags
+struct FunFlags
 {
     bool clone, edit, lock, reset;
 };
 
-void setFlags (SxFunItem& item, const Flags& f)
+void setFunFlags (SxFunItem& item, const FunFlags& f)
 {
     item.hasCloseButton = true;
     item.hasCloneButton = f.clone;
@@ -160,7 +162,7 @@ void setFlags (SxFunItem& item, const Flags& f)
 
 // The top edge's middle in the view and its direction from corner 0 to corner 2, worked out from
 // the item's own corners; outward points away from the centre.
-struct TopEdge
+struct FunTopEdge
 {
     SxPoint middle, along, outward, bottomMiddle, bottomOutward;
 
@@ -170,39 +172,39 @@ struct TopEdge
     }
 };
 
-SxPoint unit (SxPoint d)
+SxPoint funUnit (SxPoint d)
 {
     const float l = std::sqrt (d.x * d.x + d.y * d.y);
     return { d.x / l, d.y / l };
 }
 
-TopEdge topEdgeOf (const FunRig& rig, SxFunItem& item)
+FunTopEdge topEdgeOf (const FunRig& rig, SxFunItem& item)
 {
     item.updateCorners();
     const SxPoint v0 = rig.toView (item.getHandlePoint (0)), v1 = rig.toView (item.getHandlePoint (1)),
                   v2 = rig.toView (item.getHandlePoint (2)), v3 = rig.toView (item.getHandlePoint (3)),
                   k = rig.toView (item.centre);
-    TopEdge e;
+    FunTopEdge e;
     e.middle = SxPoint ((v0.x + v2.x) / 2.0f, (v0.y + v2.y) / 2.0f);
-    e.along = unit (SxPoint (v2.x - v0.x, v2.y - v0.y));
-    e.outward = unit (SxPoint (e.middle.x - k.x, e.middle.y - k.y));
+    e.along = funUnit (SxPoint (v2.x - v0.x, v2.y - v0.y));
+    e.outward = funUnit (SxPoint (e.middle.x - k.x, e.middle.y - k.y));
     e.bottomMiddle = SxPoint ((v1.x + v3.x) / 2.0f, (v1.y + v3.y) / 2.0f);
-    e.bottomOutward = unit (SxPoint (e.bottomMiddle.x - k.x, e.bottomMiddle.y - k.y));
+    e.bottomOutward = funUnit (SxPoint (e.bottomMiddle.x - k.x, e.bottomMiddle.y - k.y));
     return e;
 }
 
 // What a click did, read from the owner and the item.
-struct Outcome
+struct FunOutcome
 {
     bool closed = false, editorCallOut = false, cloned = false, lockToggled = false, reset = false;
 };
 
-Outcome clickAndSee (FunRig& rig, RecordingFunItem& item, SxPoint where)
+FunOutcome clickAndSee (FunRig& rig, RecordingFunItem& item, SxPoint where)
 {
     const bool lockedBefore = item.isCurrentlyLocked;
     const size_t countBefore = rig.owner.list.size();
     rig.click (where);
-    Outcome o;
+    FunOutcome o;
     o.closed = ! rig.owner.removed.empty();
     if (o.closed)
         return o; // the item is gone
@@ -213,7 +215,7 @@ Outcome clickAndSee (FunRig& rig, RecordingFunItem& item, SxPoint where)
     return o;
 }
 
-juce::String describe (const Outcome& o)
+juce::String describeOutcome (const FunOutcome& o)
 {
     return juce::String (o.closed ? "closed " : "") + (o.editorCallOut ? "edited " : "") + (o.cloned ? "cloned " : "") +
            (o.lockToggled ? "lock " : "") + (o.reset ? "reset " : "");
@@ -226,7 +228,7 @@ TEST (FunStuffPlacementTool, ButtonsSitWhereTheirFlagsPutThemAndActThere)
     struct Case
     {
         const char* name;
-        Flags flags;
+        FunFlags flags;
         float close, one, two;
     };
     const Case cases[] = {
@@ -250,7 +252,7 @@ TEST (FunStuffPlacementTool, ButtonsSitWhereTheirFlagsPutThemAndActThere)
                     continue;
                 FunRig rig (1.5f);
                 auto& item = rig.owner.add (SxPoint (400, 300), SxPoint (180, 120), turn, true);
-                setFlags (item, c.flags);
+                setFunFlags (item, c.flags);
                 const auto edge = topEdgeOf (rig, item);
                 const SxPoint expected = b == "close" ? edge.on (c.close)
                                          : b == "one" ? edge.on (c.one)
@@ -262,14 +264,14 @@ TEST (FunStuffPlacementTool, ButtonsSitWhereTheirFlagsPutThemAndActThere)
                 EXPECT_NEAR (got.y, expected.y, 1e-3f);
 
                 const auto o = clickAndSee (rig, item, expected);
-                Outcome want;
+                FunOutcome want;
                 want.closed = b == "close";
                 // Where the lock and the edit button share a place, the lock is drawn and taken.
                 want.lockToggled = b == "one" && c.flags.lock;
                 want.editorCallOut = b == "one" && ! c.flags.lock;
                 want.cloned = b == "two";
                 want.reset = b == "reset";
-                EXPECT_EQ (describe (o), describe (want));
+                EXPECT_EQ (describeOutcome (o), describeOutcome (want));
             }
 }
 
@@ -291,7 +293,7 @@ TEST (FunStuffPlacementTool, ShortTopEdgesShowAndTakeOnlyCloseAndReset)
                 SCOPED_TRACE (testing::Message() << c.name << " " << spot.first << " lock " << lock);
                 FunRig rig (1.5f);
                 auto& item = rig.owner.add (SxPoint (400, 300), SxPoint (c.width, 120), 0.9, true);
-                setFlags (item, { true, ! lock, lock, true });
+                setFunFlags (item, { true, ! lock, lock, true });
                 const auto edge = topEdgeOf (rig, item);
 
                 // Shown: some ink a few pixels outside the edge, where only a button can draw.
@@ -311,18 +313,18 @@ TEST (FunStuffPlacementTool, ShortTopEdgesShowAndTakeOnlyCloseAndReset)
                 if (c.roomy || isClose)
                 {
                     EXPECT_TRUE (shown);
-                    EXPECT_TRUE (o.closed || o.editorCallOut || o.cloned || o.lockToggled) << describe (o);
+                    EXPECT_TRUE (o.closed || o.editorCallOut || o.cloned || o.lockToggled) << describeOutcome (o);
                 }
                 else
                 {
                     EXPECT_FALSE (shown);
-                    EXPECT_EQ (describe (o), "");
+                    EXPECT_EQ (describeOutcome (o), "");
                 }
             }
     // The short item's reset still works.
     FunRig rig (1.5f);
     auto& item = rig.owner.add (SxPoint (400, 300), SxPoint (72, 120), 0.9, true);
-    setFlags (item, { true, true, false, true });
+    setFunFlags (item, { true, true, false, true });
     EXPECT_TRUE (clickAndSee (rig, item, topEdgeOf (rig, item).bottomMiddle).reset);
 }
 
@@ -333,7 +335,7 @@ TEST (FunStuffPlacementTool, LockedItemsKeepTheirShapeButTheirOtherButtonsWork)
         const char* name;
         bool blockedWhenLocked;
         bool centreResize;
-        Flags flags;
+        FunFlags flags;
         // Acts on the selected item and says whether it did what the gesture does.
         std::function<bool (FunRig&, RecordingFunItem&)> act;
     };
@@ -428,7 +430,7 @@ TEST (FunStuffPlacementTool, LockedItemsKeepTheirShapeButTheirOtherButtonsWork)
             FunRig rig (1.25f);
             rig.tool.centreResize = gesture.centreResize;
             auto& item = rig.owner.add (SxPoint (380, 280), SxPoint (200, 140), 0.35, true);
-            setFlags (item, gesture.flags);
+            setFunFlags (item, gesture.flags);
             item.isCurrentlyLocked = locked;
             EXPECT_EQ (gesture.act (rig, item), ! (locked && gesture.blockedWhenLocked));
         }
@@ -503,7 +505,7 @@ TEST (FunStuffPlacementTool, ClonesLandThirtyImagePixelsAwaySelectedAndLast)
         FunRig rig (zoom);
         auto& first = rig.owner.add (SxPoint (200, 150), SxPoint (300, 200), 0.4, true);
         auto& other = rig.owner.add (SxPoint (600, 400), SxPoint (100, 100));
-        setFlags (first, { true, true, false, false });
+        setFunFlags (first, { true, true, false, false });
         first.isCurrentlyLocked = true;
         const auto edge = topEdgeOf (rig, first);
         rig.click (edge.on (34.0f));
