@@ -179,7 +179,7 @@ public:
     {
         auto& look = *bubble.bubbleLookAndFeel;
         look.drawPopupMenuBackground (g, getWidth(), getHeight());
-        const int first = juce::jmax (0, bubble.currentSelectedFont - 2);
+        const int first = juce::jmax (0, bubble.currentSelectedFont - 1);
         for (int row = 0; row < rowCount && first + row < bubble.fontList.size(); ++row)
         {
             const int index = first + row;
