@@ -55,6 +55,8 @@ public:
     {
         // Before anything becomes visible: that opens the display, and the error handling is
         // chosen then.
+        // Before anything reaches the desktop: the first use opens the display, and JUCE decides
+        // then whether to ignore a bare server's harmless errors.
         if (onDesktop)
             actAsStandaloneApplication();
         window.setBounds (0, 0, 1000, 700);
