@@ -304,3 +304,36 @@ TEST (DocumentSizeAddon, TheModalLoopEndsWhenApplyIsPressed)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (stepsRan);
 }
+
+// An owner may drop the add-on as soon as it has the size (it rebuilds its tool bar, say): the
+// opening that is still waiting in the modal loop must not touch it afterwards.
+TEST (DocumentSizeAddon, AnOwnerThatDeletesTheAddOnOnApplyEndsTheOpeningCleanly)
+{
+    if (! PopupTestHost::hasDisplay())
+        GTEST_SKIP() << "needs a window on a display (the test script runs under Xvfb)";
+    PopupTestHost host (true);
+    juce::Component toolBar;
+    host.window.addAndMakeVisible (toolBar);
+    toolBar.setBounds (0, 0, 1000, 46);
+
+    struct DroppingOwner : public SizeOwner
+    {
+        void documentSizeChosen (DocumentSizeAddon* a, const DocumentSize& size) override
+        {
+            SizeOwner::documentSizeChosen (a, size);
+            addon.reset();
+        }
+        std::unique_ptr<DocumentSizeAddon> addon;
+    } owner;
+    owner.addon = std::make_unique<DocumentSizeAddon> (&owner);
+    owner.addon->buildSizeBar (&toolBar);
+    owner.addon->setDocumentSize (sizeOf (300, 200));
+
+    auto* addon = owner.addon.get();
+    tw::test::playLater ({ [addon] { addon->getApplyButton()->triggerClick(); } });
+    addon->showSizeEditor();
+    EXPECT_EQ (owner.chosen.size(), 1u);
+    EXPECT_EQ (owner.addon, nullptr);
+    EXPECT_EQ (toolBar.getNumChildComponents(), 0);
+    EXPECT_EQ (host.window.getNumChildComponents(), 3) << "the box went with the add-on";
+}

@@ -232,8 +232,9 @@ void DocumentSizeAddon::showSizeEditor()
 void DocumentSizeAddon::runCallOutLoop (SxCallOutBox& box)
 {
     juce::Component::SafePointer<juce::Component> watch (&box);
+    const std::shared_ptr<bool> stillAlive = alive;
     box.runModalLoop();
-    if (watch == nullptr)
+    if (*stillAlive && watch == nullptr)
         (void) calloutBox.release(); // something else deleted it while the loop ran
 }
 
