@@ -53,8 +53,6 @@ class PopupTestHost : public SxPopupService, public SxSettingsService
 public:
     explicit PopupTestHost (bool onDesktop)
     {
-        // Before anything becomes visible: that opens the display, and the error handling is
-        // chosen then.
         // Before anything reaches the desktop: the first use opens the display, and JUCE decides
         // then whether to ignore a bare server's harmless errors.
         if (onDesktop)
