@@ -73,21 +73,18 @@ SxPoint EllipseAddon::previewSize() const
 
 void EllipseAddon::publishEllipses()
 {
-    std::vector<SxEllipse> copy (ellipses);
-    const std::lock_guard<std::mutex> lock (publishedLock);
-    published.swap (copy);
+    published.publish (ellipses);
 }
 
 std::vector<SxEllipse> EllipseAddon::getPublishedEllipses() const
 {
-    const std::lock_guard<std::mutex> lock (publishedLock);
-    return published;
+    const auto list = published.get();
+    return list != nullptr ? *list : std::vector<SxEllipse>();
 }
 
 std::shared_ptr<const SxImageAlphaByte> EllipseAddon::getDetailMask() const
 {
-    const std::lock_guard<std::mutex> lock (publishedLock);
-    return detailMask;
+    return detailMask.get();
 }
 
 void EllipseAddon::ellipseChanged()
@@ -356,7 +353,7 @@ void EllipseAddon::addonHook (RenderContext* context)
     if (! maskEnabled || context == nullptr || context->input == nullptr)
         return;
     auto mask = std::make_shared<SxImageAlphaByte> (context->input->width, context->input->height);
-    renderInto (*mask, getPublishedEllipses(), invertMask.load(), true);
-    const std::lock_guard<std::mutex> lock (publishedLock);
-    detailMask = std::move (mask);
+    if (const auto list = published.get())
+        renderInto (*mask, *list, invertMask.load(), true);
+    detailMask.publish (std::move (mask));
 }

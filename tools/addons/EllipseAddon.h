@@ -1,12 +1,12 @@
 #pragma once
 #include "effects/AddonCallback.h"
 #include "imagecore/pixels/SxImage.h"
+#include "tools/addons/PublishedCopy.h"
 #include "tools/edit/SxEllipseTool.h"
 #include "tools/geometry/SxEllipse.h"
 #include <JuceHeader.h>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 // Up to four soft "detail" ellipses over the picture, edited with the ellipse tool and turned into
@@ -21,9 +21,9 @@
 //   addonHook          - the start of every render: builds detailMask
 //
 // Threads: addonHook runs on the render thread while the tool edits `ellipses` on the message
-// thread. Every change made on the message thread publishes a copy of the list under a lock;
-// renders draw from that copy only, and publish the finished mask as a shared image, so a mask
-// a reader still holds is never freed under it.
+// thread. Every change made on the message thread publishes a copy of the list (PublishedCopy);
+// renders draw from that copy only, and publish the finished mask the same way, so a mask a
+// reader still holds is never freed under it.
 class EllipseAddon : public SxEllipseToolCallback, public AddonCallback
 {
 public:
@@ -87,7 +87,6 @@ private:
 
     // The host owns the tool and may delete it at any time; the pointer then reads null.
     juce::Component::SafePointer<SxEllipseTool> ellipseTool;
-    mutable std::mutex publishedLock;
-    std::vector<SxEllipse> published;
-    std::shared_ptr<const SxImageAlphaByte> detailMask;
+    PublishedCopy<std::vector<SxEllipse>> published;
+    PublishedCopy<SxImageAlphaByte> detailMask;
 };
