@@ -6,8 +6,10 @@
 #include "support/AddonDemoLayer.h"
 #include "support/ToolHarness.h"
 #include "toolkit/SxTool.h"
+#include "tools/addons/BrushPointListAddon.h"
 #include "tools/addons/EllipseAddon.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -295,6 +297,24 @@ TEST (EllipseAddon, NeverCallsAToolItsHostDeleted)
     (void) add;
 }
 
+// The stroke edits of one round, the same every round: Clear, two points of a paint stroke, its
+// end, Invert, Fill. Each leaves the strokes in one of a few states.
+std::vector<std::function<void (BrushPointListAddon&)>> strokeRound()
+{
+    return {
+        [] (BrushPointListAddon& a) { a.clearStrokes(); },
+        [] (BrushPointListAddon& a)
+        { a.lineStrokePoint (nullptr, SxPoint (12, 20), SxPoint (12, 20), nullptr, false); },
+        [] (BrushPointListAddon& a)
+        { a.lineStrokePoint (nullptr, SxPoint (30, 26), SxPoint (12, 20), nullptr, false); },
+        [] (BrushPointListAddon& a) {
+            a.lineStrokeFinished (nullptr, SxPointList { SxPoint (12, 20), SxPoint (21, 23), SxPoint (30, 26) });
+        },
+        [] (BrushPointListAddon& a) { a.invertStrokes(); },
+        [] (BrushPointListAddon& a) { a.fillStrokes(); },
+    };
+}
+
 TEST (EllipseAddon, RendersDuringEditsDrawFromOneWholeSnapshot)
 {
     Rig r (64, 48);
@@ -311,9 +331,11 @@ TEST (EllipseAddon, RendersDuringEditsDrawFromOneWholeSnapshot)
     }
     r.addon().ellipses = states[0];
     r.addon().publishEllipses();
+    brushPointListBrushSize = 9.0f;
+    const auto round = strokeRound();
 
     constexpr int renders = 500;
-    std::vector<std::unique_ptr<SxImageAlphaByte>> masks;
+    std::vector<std::unique_ptr<SxImageAlphaByte>> masks, strokeMasks;
     std::atomic<bool> done { false };
     std::thread renderer (
         [&]
@@ -328,16 +350,22 @@ TEST (EllipseAddon, RendersDuringEditsDrawFromOneWholeSnapshot)
                 auto copy = std::make_unique<SxImageAlphaByte> (64, 48);
                 copy->copyFrom (*m);
                 masks.push_back (std::move (copy));
+                auto s = r.layer.strokes->getCachedMask();
+                auto strokeCopy = std::make_unique<SxImageAlphaByte> (64, 48);
+                strokeCopy->copyFrom (*s);
+                strokeMasks.push_back (std::move (strokeCopy));
             }
             done = true;
         });
-    // Edits on this (the message) thread meanwhile: in place, as the tool does, then published.
+    // Edits on this (the message) thread meanwhile: in place, as the tool does, then published;
+    // and the strokes edited through the add-on's own operations.
     for (int i = 0; ! done; ++i)
     {
         const auto& next = states[(size_t) (i % (int) states.size())];
         r.addon().ellipses.assign (next.begin(), next.end());
         r.addon().ellipses[0].isSelected = (i & 1) != 0;
         r.addon().publishEllipses();
+        round[(size_t) i % round.size()](*r.layer.strokes);
         std::this_thread::yield();
     }
     renderer.join();
@@ -357,5 +385,26 @@ TEST (EllipseAddon, RendersDuringEditsDrawFromOneWholeSnapshot)
             matches = matches || sameMask (*masks[i], *e);
         ASSERT_TRUE (matches) << "render " << i;
     }
+
+    // The stroke masks: one a state of the round, made on this thread by a second add-on that
+    // goes through the same edits (the state it starts in, full, included).
+    AddonDemoLayer quiet;
+    std::vector<std::shared_ptr<const SxImageAlphaByte>> strokeStates { quiet.strokes->renderPublishedMask (64, 48) };
+    for (const auto& edit : round)
+    {
+        edit (*quiet.strokes);
+        strokeStates.push_back (quiet.strokes->renderPublishedMask (64, 48));
+    }
+    ASSERT_EQ (strokeMasks.size(), (size_t) renders);
+    for (size_t i = 0; i < strokeMasks.size(); ++i)
+    {
+        bool matches = false;
+        for (const auto& e : strokeStates)
+            matches = matches || sameMask (*strokeMasks[i], *e);
+        ASSERT_TRUE (matches) << "stroke render " << i;
+    }
+    // The round went through distinct masks, so matching one of them says something.
+    EXPECT_FALSE (sameMask (*strokeStates[2], *strokeStates[3]));
+    EXPECT_FALSE (sameMask (*strokeStates[4], *strokeStates[5]));
 }
 } // namespace ellipseaddontest
