@@ -12,7 +12,9 @@
 #include "tools/addons/EllipseAddon.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using tw::test::AddonDemoLayer;
@@ -443,5 +445,40 @@ TEST (BrushPointListAddon, RescaleDoublesPointsAndDiametersAndRestoreGivesTheExa
         ASSERT_EQ (now.mLine.size(), before[s].mLine.size());
         EXPECT_EQ (std::memcmp (now.mLine.data(), before[s].mLine.data(), now.mLine.size() * sizeof (SxPoint)), 0);
     }
+}
+} // namespace brushaddonstest
+
+namespace brushaddonstest
+{
+TEST (LayerAddons, TheDemonstrationLayerShowsItsEffectOnlyWhereEveryMaskLetsIt)
+{
+    Rig r (60, 40);
+    // One ellipse far larger than the picture, inverted: the effect (grey) everywhere...
+    SxEllipse all (SxPoint (30, 20), SxPoint (600, 600), 0.0);
+    all.innerFraction = 0.9;
+    r.layer.ellipses->ellipses = { all };
+    r.layer.ellipses->setInvert (true);
+    r.layer.ellipses->publishEllipses();
+    // ...except under an erase stroke across the top rows and a cleared corner of the painted mask.
+    brushPointListBrushSize = 8.0f;
+    r.strokes().lineStrokeFinished (
+        r.strokes().getEraseTool(),
+        SxPointList { SxPoint (0, 4), SxPoint (6, 4), SxPoint (12, 4), SxPoint (18, 4), SxPoint (24, 4) });
+    auto* mask = r.brush().getBrushMask();
+    for (int y = 30; y < 40; ++y)
+        std::memset (mask->getLinePointer (y) + 50, 0, 10);
+
+    SxImageRgbaBytes input (60, 40);
+    for (int i = 0; i < 60 * 40; ++i)
+        input.pixels[i] = sxpixel::makeWord (255, 240, 30, 30);
+    RenderContext context;
+    context.input = &input;
+    r.layer.render (&context);
+    const auto& out = *r.layer.outputImage;
+    EXPECT_EQ (out.getPixel (12, 4), input.getPixel (12, 4));   // erased by the stroke
+    EXPECT_EQ (out.getPixel (55, 35), input.getPixel (55, 35)); // cleared in the painted mask
+    const juce::uint32 grey = out.getPixel (30, 22);
+    for (int channel = 1; channel < 4; ++channel)
+        EXPECT_NEAR (sxpixel::byteOf (grey, channel), 100, 2);
 }
 } // namespace brushaddonstest
