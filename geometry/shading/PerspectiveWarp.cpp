@@ -178,7 +178,7 @@ TW_WARP_AVX2 inline __m256 keepWarped (__m256 p, __m256 size, __m256 sizeLess1, 
 // Eight pixels a step: positions in lanes, the four neighbours of each gathered from the source
 // (rows one after another, width apart), each channel mixed in lanes.
 TW_WARP_AVX2 void warpRowAvx2 (const WarpBand& b, const SourceRows& rows, int y, const float* hRow, float towardsY,
-                               juce::uint32* line) noexcept
+                               juce::uint32* line, int from) noexcept
 {
     const int* pixels = reinterpret_cast<const int*> (rows.base);
     const __m256i rowMask = _mm256_set1_epi32 (rows.mask);
@@ -196,7 +196,7 @@ TW_WARP_AVX2 void warpRowAvx2 (const WarpBand& b, const SourceRows& rows, int y,
     const __m256i pick0 = pickByte (0), pick1 = pickByte (1), pick2 = pickByte (2), pick3 = pickByte (3);
     const __m256i toPixels = _mm256_setr_epi8 (0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    int x = b.left;
+    int x = from;
     for (; x + 7 <= b.right; x += 8)
     {
         const size_t i = (size_t) (x - b.left);
@@ -263,32 +263,171 @@ TW_WARP_AVX2 void warpRowAvx2 (const WarpBand& b, const SourceRows& rows, int y,
     }
     warpRowScalar (b, rows, y, hRow, towardsY, line, x, b.right);
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define TW_WARP_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
+
+TW_WARP_AVX512 inline __m512 mixLanes16 (__m512 a, __m512 c, __m512 keep, __m512 t) noexcept
+{
+    return _mm512_add_ps (_mm512_mul_ps (a, keep), _mm512_mul_ps (c, t));
+}
+
+// warpChannel on sixteen lanes: the same float operations, so the same values.
+TW_WARP_AVX512 inline __m512i warpChannel16 (__m512i p00, __m512i p01, __m512i p10, __m512i p11, __m512i pick,
+                                             __m512 kx, __m512 fx, __m512 ky, __m512 fy) noexcept
+{
+    const auto channel = [pick] (__m512i pixels) TW_WARP_AVX512
+    { return _mm512_cvtepi32_ps (_mm512_shuffle_epi8 (pixels, pick)); };
+    const __m512 top = _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (mixLanes16 (channel (p00), channel (p01), kx, fx)));
+    const __m512 bottom = _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (mixLanes16 (channel (p10), channel (p11), kx, fx)));
+    return _mm512_cvttps_epi32 (mixLanes16 (top, bottom, ky, fy));
+}
+
+// keepWarped on sixteen lanes.
+TW_WARP_AVX512 inline __m512 keepWarped16 (__m512 p, __m512 size, __m512 sizeLess1, __m512 last) noexcept
+{
+    const __m512 zero = _mm512_setzero_ps();
+    p = _mm512_mask_mov_ps (p, _mm512_cmp_ps_mask (p, zero, _CMP_LT_OQ), zero);
+    p = _mm512_mask_mov_ps (p, _mm512_cmp_ps_mask (p, size, _CMP_GE_OQ), sizeLess1);
+    p = _mm512_min_ps (last, p); // last < p ? last : p, a NaN kept as std::min keeps it
+    return _mm512_maskz_mov_ps (_mm512_cmp_ps_mask (p, zero, _CMP_GE_OQ), p);
+}
+
+// gatherPairs for sixteen indices: two 8-byte gathers of eight, their even and odd words then
+// drawn out in lane order.
+TW_WARP_AVX512 inline void gatherPairs16 (const int* pixels, __m512i index, __m512i& first, __m512i& second) noexcept
+{
+    const auto* base = reinterpret_cast<const long long*> (pixels);
+    const __m512i low = _mm512_i32gather_epi64 (_mm512_castsi512_si256 (index), base, 4);
+    const __m512i high = _mm512_i32gather_epi64 (_mm512_extracti64x4_epi64 (index, 1), base, 4);
+    const __m512i evens = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    first = _mm512_permutex2var_epi32 (low, evens, high);
+    second = _mm512_permutex2var_epi32 (low, _mm512_add_epi32 (evens, _mm512_set1_epi32 (1)), high);
+}
+
+// warpRowAvx2 sixteen pixels a step: the registers hold twice the lanes and there are enough of
+// them that nothing is spilled; the last few pixels go through the narrower forms.
+TW_WARP_AVX512 void warpRowAvx512 (const WarpBand& b, const SourceRows& rows, int y, const float* hRow, float towardsY,
+                                   juce::uint32* line) noexcept
+{
+    const int* pixels = reinterpret_cast<const int*> (rows.base);
+    const __m512i rowMask = _mm512_set1_epi32 (rows.mask);
+    const __m512 scale = _mm512_set1_ps (2.75f), amount = _mm512_set1_ps (b.amount);
+    const __m512 ys = _mm512_set1_ps ((float) y), ty = _mm512_set1_ps (towardsY);
+    const __m512 pw = _mm512_set1_ps ((float) b.PW), pwLess1 = _mm512_set1_ps ((float) (b.PW - 1));
+    const __m512 ph = _mm512_set1_ps ((float) b.PH), phLess1 = _mm512_set1_ps ((float) (b.PH - 1));
+    const __m512 lastX = _mm512_set1_ps ((float) (b.W - 1)), lastY = _mm512_set1_ps ((float) (b.H - 1));
+    const __m512i lastColumn = _mm512_set1_epi32 (b.W - 1), lastRow = _mm512_set1_epi32 (b.H - 1);
+    const __m512i width = _mm512_set1_epi32 (b.W), one = _mm512_set1_epi32 (1);
+    const __m512 oneF = _mm512_set1_ps (1.0f);
+    const __m512i steps = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i lastPair =
+        _mm512_set1_epi32 (rows.readable < 2 ? -1 : (int) std::min (rows.readable - 2, (size_t) INT_MAX));
+    const __m512i pick0 = _mm512_broadcast_i64x4 (pickByte (0)), pick1 = _mm512_broadcast_i64x4 (pickByte (1));
+    const __m512i pick2 = _mm512_broadcast_i64x4 (pickByte (2)), pick3 = _mm512_broadcast_i64x4 (pickByte (3));
+    const __m512i toPixels =
+        _mm512_broadcast_i32x4 (_mm_setr_epi8 (0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    int x = b.left;
+    for (; x + 15 <= b.right; x += 16)
+    {
+        const size_t i = (size_t) (x - b.left);
+        const __m512 h = x + 15 < b.PW ? _mm512_loadu_ps (hRow + x)
+                                       : _mm512_i32gather_ps (_mm512_loadu_si512 (b.planeColumn.data() + i), hRow, 4);
+        const __m512 xs = _mm512_cvtepi32_ps (_mm512_add_epi32 (_mm512_set1_epi32 (x), steps));
+        const __m512 tx = _mm512_loadu_ps (b.towardsX.data() + i);
+        const __m512 u =
+            keepWarped16 (_mm512_sub_ps (xs, _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (tx, h), scale), amount)), pw,
+                          pwLess1, lastX);
+        const __m512 v =
+            keepWarped16 (_mm512_sub_ps (ys, _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (ty, h), scale), amount)), ph,
+                          phLess1, lastY);
+        const __m512i x0 = _mm512_cvttps_epi32 (u), y0 = _mm512_cvttps_epi32 (v);
+        const __m512i y1 = _mm512_min_epi32 (_mm512_add_epi32 (y0, one), lastRow);
+        const __m512 fx = _mm512_sub_ps (u, _mm512_cvtepi32_ps (x0)), fy = _mm512_sub_ps (v, _mm512_cvtepi32_ps (y0));
+        const __m512 kx = _mm512_sub_ps (oneF, fx), ky = _mm512_sub_ps (oneF, fy);
+        const __m512i i00 = _mm512_add_epi32 (_mm512_mullo_epi32 (_mm512_and_si512 (y0, rowMask), width), x0);
+        const __m512i i10 = _mm512_add_epi32 (_mm512_mullo_epi32 (_mm512_and_si512 (y1, rowMask), width), x0);
+        __m512i p00, p01, p10, p11;
+        if (_mm512_cmpgt_epi32_mask (_mm512_max_epi32 (i00, i10), lastPair) == 0)
+        {
+            const int s00 = _mm_cvtsi128_si32 (_mm512_castsi512_si128 (i00));
+            const int s10 = _mm_cvtsi128_si32 (_mm512_castsi512_si128 (i10));
+            const __mmask16 runs = _mm512_cmpeq_epi32_mask (i00, _mm512_add_epi32 (_mm512_set1_epi32 (s00), steps)) &
+                                   _mm512_cmpeq_epi32_mask (i10, _mm512_add_epi32 (_mm512_set1_epi32 (s10), steps));
+            if (runs == 0xffff)
+            {
+                p00 = _mm512_loadu_si512 (pixels + s00);
+                p01 = _mm512_loadu_si512 (pixels + s00 + 1);
+                p10 = _mm512_loadu_si512 (pixels + s10);
+                p11 = _mm512_loadu_si512 (pixels + s10 + 1);
+            }
+            else
+            {
+                gatherPairs16 (pixels, i00, p00, p01);
+                gatherPairs16 (pixels, i10, p10, p11);
+            }
+        }
+        else
+        {
+            const __m512i right = _mm512_sub_epi32 (_mm512_min_epi32 (_mm512_add_epi32 (x0, one), lastColumn), x0);
+            p00 = _mm512_i32gather_epi32 (i00, pixels, 4);
+            p01 = _mm512_i32gather_epi32 (_mm512_add_epi32 (i00, right), pixels, 4);
+            p10 = _mm512_i32gather_epi32 (i10, pixels, 4);
+            p11 = _mm512_i32gather_epi32 (_mm512_add_epi32 (i10, right), pixels, 4);
+        }
+        const __m512i red = _mm512_packs_epi32 (warpChannel16 (p00, p01, p10, p11, pick0, kx, fx, ky, fy),
+                                                warpChannel16 (p00, p01, p10, p11, pick1, kx, fx, ky, fy));
+        const __m512i blue = _mm512_packs_epi32 (warpChannel16 (p00, p01, p10, p11, pick2, kx, fx, ky, fy),
+                                                 warpChannel16 (p00, p01, p10, p11, pick3, kx, fx, ky, fy));
+        const __m512i out = _mm512_shuffle_epi8 (_mm512_packus_epi16 (red, blue), toPixels);
+        _mm512_storeu_si512 (line + x, out);
+    }
+    warpRowAvx2 (b, rows, y, hRow, towardsY, line, x);
+}
+#pragma GCC diagnostic pop
 #endif
+
+// How many pixels a step the processor lets the warp take.
+enum class Lanes
+{
+    one,
+    eight,
+    sixteen
+};
 
 // One row of the warp into line, by the widest form the processor has.
 void warpRow (const WarpBand& b, const SourceRows& rows, const FloatPlane& heights, float centreY, int y,
-              juce::uint32* line, bool wide) noexcept
+              juce::uint32* line, Lanes lanes) noexcept
 {
     const float* hRow = heights.getLinePointer (juce::jlimit (0, b.PH - 1, y));
     const float towardsY = ((float) y - centreY) / ((float) b.PH * 0.5f);
 #if defined(__SSE2__)
-    if (wide)
+    if (lanes == Lanes::sixteen)
     {
-        warpRowAvx2 (b, rows, y, hRow, towardsY, line);
+        warpRowAvx512 (b, rows, y, hRow, towardsY, line);
+        return;
+    }
+    if (lanes == Lanes::eight)
+    {
+        warpRowAvx2 (b, rows, y, hRow, towardsY, line, b.left);
         return;
     }
 #else
-    juce::ignoreUnused (wide);
+    juce::ignoreUnused (lanes);
 #endif
     warpRowScalar (b, rows, y, hRow, towardsY, line, b.left, b.right);
 }
 
-bool usesAvx2() noexcept
+Lanes widestLanes() noexcept
 {
 #if defined(__SSE2__)
-    return sxrows::hasAvx2();
+    if (sxrows::hasAvx512())
+        return Lanes::sixteen;
+    return sxrows::hasAvx2() ? Lanes::eight : Lanes::one;
 #else
-    return false;
+    return Lanes::one;
 #endif
 }
 
@@ -362,12 +501,12 @@ bool warpInPlace (SxImageRgbaBytes& image, const FloatPlane& heights, const SxMa
     };
     for (int y = 0; y < std::min (H, reach); ++y)
         keep (y);
-    const bool wide = usesAvx2();
+    const Lanes lanes = widestLanes();
     for (int y = 0; y < H; ++y)
     {
         if (y + reach < H)
             keep (y + reach);
-        warpRow (b, rows, heights, centre.y, y, image.getLinePointer (y), wide);
+        warpRow (b, rows, heights, centre.y, y, image.getLinePointer (y), lanes);
     }
     return true;
 }
@@ -397,9 +536,9 @@ void perspectiveRows (const SxImageRgbaBytes& source, SxImageRgbaBytes& destinat
     }
     const WarpBand b = warpBandOf (W, H, heights, material, centre, left, right);
     const SourceRows rows { source.pixels, ~0, (size_t) W * (size_t) H };
-    const bool wide = usesAvx2();
+    const Lanes lanes = widestLanes();
     for (int y = top; y <= bottom; ++y)
-        warpRow (b, rows, heights, centre.y, y, destination.getLinePointer (y), wide);
+        warpRow (b, rows, heights, centre.y, y, destination.getLinePointer (y), lanes);
 }
 
 PerspectiveThread::PerspectiveThread (const SxImageRgbaBytes* sourceImage, SxImageRgbaBytes* destinationImage,

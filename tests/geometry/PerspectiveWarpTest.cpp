@@ -150,8 +150,8 @@ TEST (PerspectiveWarp, RowsGiveTheBytesOfThePerPointRule)
 
 TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
 {
-    // The warp in place keeps only the rows around the one it writes, and the wide form samples
-    // eight pixels at once: both must give the per-point rule's bytes, also where the rows to keep
+    // The warp in place keeps only the rows around the one it writes, and the wide forms sample
+    // eight or sixteen pixels at once: all must give the per-point rule's bytes, also where the rows to keep
     // cannot be bounded (a field lower than the picture, a height that is not a number, a move
     // longer than the picture) and where the field is narrower than the picture.
     struct Case
@@ -170,6 +170,8 @@ TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
         { "negative heights and warp", 203, 203, 67, -5.0f, -1.3f, SxPoint (150.5f, 60.0f), false },
         // Pushed outward, the last row's last pixels sample the picture's very last pixel.
         { "whole steps of eight, pushed outward", 200, 200, 67, 6.0f, -1.5f, SxPoint (100.0f, 33.0f), false },
+        { "whole steps of sixteen, pushed outward", 208, 208, 67, 6.0f, -1.5f, SxPoint (104.0f, 33.0f), false },
+        { "gentle relief, whole steps of sixteen", 208, 208, 67, 3.0f, -2.5f, SxPoint (104.0f, 33.0f), false, true },
         { "field narrower than the picture", 203, 150, 67, 6.0f, 0.9f, SxPoint (101.0f, 33.0f), false },
         { "field taller and wider", 203, 260, 90, 4.0f, 2.0f, SxPoint (101.0f, 33.0f), false },
         { "field lower than the picture", 203, 203, 40, 6.0f, 0.9f, SxPoint (101.0f, 33.0f), false },
@@ -179,8 +181,17 @@ TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
     constexpr int height = 67;
     struct Restore
     {
-        ~Restore() { sxrows::allowAvx2 (true); }
+        ~Restore()
+        {
+            sxrows::allowAvx2 (true);
+            sxrows::allowAvx512 (true);
+        }
     } restore;
+    // The forms the processor may pick from: one pixel, eight and sixteen a step (each falls back
+    // to the narrower ones where the processor lacks it).
+    const std::pair<const char*, std::pair<bool, bool>> forms[] = { { "one pixel at a time", { false, false } },
+                                                                    { "eight a step", { true, false } },
+                                                                    { "sixteen a step", { true, true } } };
     for (const auto& c : cases)
     {
         const int width = c.width;
@@ -206,10 +217,11 @@ TEST (PerspectiveWarp, EveryRoadGivesTheBytesOfThePerPointRule)
                                                                  juce::jlimit (0.0f, (float) (height - 1), v), 1);
             }
         ASSERT_FALSE (expected.hasSamePixels (*source)) << c.name;
-        for (const bool wide : { false, true })
+        for (const auto& [form, allowed] : forms)
         {
-            sxrows::allowAvx2 (wide);
-            SCOPED_TRACE (testing::Message() << c.name << (wide ? ", wide form" : ", one pixel at a time"));
+            sxrows::allowAvx2 (allowed.first);
+            sxrows::allowAvx512 (allowed.second);
+            SCOPED_TRACE (testing::Message() << c.name << ", " << form);
             SxImageRgbaBytes rows (width, height);
             perspectiveRows (*source, rows, heights, material, c.centre,
                              FloatBox (0.0f, 0.0f, (float) (width - 1), (float) (height - 1)));
