@@ -6,6 +6,7 @@
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxImageTurns.h"
 #include "imagecore/pixels/FloatBox.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -659,25 +660,39 @@ void SxImageAlphaByte::resampleFrom (const SxImageAlphaByte& source, FloatBox& S
     {
         const auto cols = areaWindows (span.x0, span.x1, source.width, sourceX);
         const auto rows = areaWindows (span.y0, span.y1, source.height, sourceY);
-        for (int y = span.y0; y <= span.y1; ++y)
+        juce::int64 widest = 1, tallest = 1;
+        for (const auto& c : cols)
+            widest = std::max (widest, (juce::int64) (c.end - c.start));
+        for (const auto& r : rows)
+            tallest = std::max (tallest, (juce::int64) (r.end - r.start));
+        // Every output row is summed on its own, so bands of rows can be worked out side by side.
+        auto averageRows = [&] (int firstRow, int endRow)
         {
-            const Window& rw = rows[(size_t) (y - span.y0)];
-            juce::uint8* d = getLinePointer (y);
-            for (int x = span.x0; x <= span.x1; ++x)
+            for (int y = span.y0 + firstRow; y < span.y0 + endRow; ++y)
             {
-                const Window& cw = cols[(size_t) (x - span.x0)];
-                float sum = 0.0f;
-                int count = 0;
-                for (int sy = rw.start; sy < rw.end; ++sy)
-                    for (int sx = cw.start; sx < cw.end; ++sx)
-                    {
-                        if (sx >= 0 && sy >= 0)
-                            sum += (float) source.getLinePointer (sy)[sx];
-                        ++count;
-                    }
-                d[x] = count == 0 ? 0 : (juce::uint8) truncToByte (1.0f / (float) count * sum);
+                const Window& rw = rows[(size_t) (y - span.y0)];
+                juce::uint8* d = getLinePointer (y);
+                for (int x = span.x0; x <= span.x1; ++x)
+                {
+                    const Window& cw = cols[(size_t) (x - span.x0)];
+                    float sum = 0.0f;
+                    int count = 0;
+                    for (int sy = rw.start; sy < rw.end; ++sy)
+                        for (int sx = cw.start; sx < cw.end; ++sx)
+                        {
+                            if (sx >= 0 && sy >= 0)
+                                sum += (float) source.getLinePointer (sy)[sx];
+                            ++count;
+                        }
+                    d[x] = count == 0 ? 0 : (juce::uint8) truncToByte (1.0f / (float) count * sum);
+                }
             }
-        }
+        };
+        const int outRows = span.y1 - span.y0 + 1;
+        if (&source == this)
+            averageRows (0, outRows);
+        else
+            sxparallel::forRowBands (outRows, (juce::int64) (span.x1 - span.x0 + 1) * widest * tallest, averageRows);
     }
 }
 

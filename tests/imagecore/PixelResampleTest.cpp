@@ -1,7 +1,10 @@
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
+#include <random>
+#include <utility>
 
 using namespace pixeltest;
 
@@ -219,6 +222,53 @@ TEST (Resample, AreaAverageOfHugeWindowsRoundsLikeFloatSums)
     got.resampleFrom (*src, src->getClipBox(), FloatBox (0, 0, 0.5f, 0.5f), 3);
     referenceAreaAverage (want, *src, src->getClipBox(), FloatBox (0, 0, 0.5f, 0.5f));
     EXPECT_EQ (got.getPixel (0, 0), want.getPixel (0, 0));
+}
+
+TEST (Resample, GreyAreaAverageMatchesTheDefinitionInEveryRowSplit)
+{
+    // The grey average shares its rows out among threads: each band must write its own rows,
+    // also when the destination box starts below row 0. A grey picture copied into all four
+    // channels gives the definition through the colour reference.
+    struct Case
+    {
+        int sw, sh, dw, dh;
+        FloatBox D;
+    };
+    const Case cases[] = {
+        { 37, 23, 74, 46, FloatBox (0.0f, 0.0f, 74.0f, 46.0f) }, // enlarged twice, as masks onto pictures
+        { 90, 61, 25, 17, FloatBox (0.0f, 0.0f, 25.0f, 17.0f) }, // shrunk
+        { 37, 23, 60, 50, FloatBox (3.0f, 7.0f, 51.0f, 44.0f) }, // a box inside the destination
+    };
+    const std::pair<int, int> splits[] = { { 1, 1 }, { 5, 3 }, { 7, 2 } };
+    std::mt19937 rng (21);
+    for (const auto& c : cases)
+    {
+        SxImageAlphaByte grey (c.sw, c.sh);
+        SxImageRgbaBytes colour (c.sw, c.sh);
+        for (int i = 0; i < c.sw * c.sh; ++i)
+        {
+            grey.pixels[i] = (juce::uint8) rng();
+            colour.pixels[i] = grey.pixels[i] * 0x01010101u;
+        }
+        // The colour reference takes boxes by their last pixel, the grey resample by its end.
+        SxImageRgbaBytes want (c.dw, c.dh);
+        referenceAreaAverage (want, colour, FloatBox (0.0f, 0.0f, (float) (c.sw - 1), (float) (c.sh - 1)),
+                              FloatBox (c.D.left, c.D.top, c.D.right - 1.0f, c.D.bottom - 1.0f));
+        for (const auto& [bands, threads] : splits)
+        {
+            SCOPED_TRACE (testing::Message()
+                          << c.sw << "x" << c.sh << " onto " << c.dw << "x" << c.dh << ", " << bands << " bands");
+            const sxparallel::ScopedSplitForTests split (bands, threads);
+            SxImageAlphaByte got (c.dw, c.dh);
+            FloatBox S (0.0f, 0.0f, (float) c.sw, (float) c.sh), D = c.D;
+            got.resampleFrom (grey, S, D, 3);
+            int differing = 0;
+            for (int y = (int) c.D.top; y < std::min (c.dh, (int) c.D.bottom); ++y)
+                for (int x = (int) c.D.left; x < std::min (c.dw, (int) c.D.right); ++x)
+                    differing += got.getLinePointer (y)[x] != (want.getPixel (x, y) & 0xffu) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+    }
 }
 
 TEST (Resample, ResizeTypes)
