@@ -111,10 +111,9 @@ void compositeShadowRows (SxImageRgbaBytes& image, const SxImageAlphaByte& shado
     }
 }
 
-// The light's shadow mask (plane-sized) scaled to the image area and composited; the rows of
-// the composite are shared between two threads when split is set.
+// The light's shadow mask (plane-sized) scaled to the image area and composited.
 void applyShadowMask (SxImageRgbaBytes& image, SxImageAlphaByte& shadow, const SxImageAlphaByte* mask,
-                      juce::uint32 colour, int il, int it, int ir, int ib, bool split)
+                      juce::uint32 colour, int il, int it, int ir, int ib)
 {
     const int w = ir - il + 1, h = ib - it + 1;
     if (w <= 0 || h <= 0)
@@ -122,15 +121,7 @@ void applyShadowMask (SxImageRgbaBytes& image, SxImageAlphaByte& shadow, const S
     if (shadow.width != w || shadow.height != h)
         shadow.resize (w, h, 3);
     const int lastRow = std::min (ib, image.height - 1);
-    const int firstRow = std::max (it, 0);
-    if (! split)
-    {
-        compositeShadowRows (image, shadow, mask, colour, il, it, ir, firstRow, lastRow);
-        return;
-    }
-    const int middle = firstRow + (lastRow - firstRow + 1) / 2;
-    runInTwoHalves ([&] { compositeShadowRows (image, shadow, mask, colour, il, it, ir, firstRow, middle - 1); },
-                    [&] { compositeShadowRows (image, shadow, mask, colour, il, it, ir, middle, lastRow); });
+    compositeShadowRows (image, shadow, mask, colour, il, it, ir, std::max (it, 0), lastRow);
 }
 
 // The paper-shadow march of one light over plane rows firstRow .. lastRow and columns pl .. pr,
@@ -261,7 +252,7 @@ void SxShading::castShadows (SxImageRgbaBytes& image, SxImageAlphaByte* mask, co
             shadow.resize (image.width, image.height, 3);
         SxImageAlphaByte blurred (image.width, image.height);
         blurAlpha (shadow, blurred, light.shadowRadius * 0.25f * pictureScale);
-        applyShadowMask (image, blurred, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1, false);
+        applyShadowMask (image, blurred, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1);
     }
 }
 
@@ -319,7 +310,7 @@ void SxShading::castContactShadows (SxImageRgbaBytes& image, SxImageAlphaByte* m
                     out[x] = 255;
             }
         }
-        applyShadowMask (image, shadow, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1, false);
+        applyShadowMask (image, shadow, mask, shadowColourOf (light), 0, 0, image.width - 1, image.height - 1);
     }
 }
 
@@ -358,7 +349,7 @@ void SxShading::renderShadowPaper (SxImageRgbaBytes& image, SxImageAlphaByte* ma
             continue;
         SxImageAlphaByte shadow (pr - pl + 1, pb - pt + 1);
         trace.rows (shadow, pl, pt, pr, pt, pb);
-        applyShadowMask (image, shadow, mask, shadowColourOf (*lights[(size_t) li]), il, it, ir, ib, false);
+        applyShadowMask (image, shadow, mask, shadowColourOf (*lights[(size_t) li]), il, it, ir, ib);
     }
 }
 
@@ -406,8 +397,26 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
             traceRows (top, std::min (H - 1, top + block - 1));
     };
     runInTwoHalves (traceBlocks, traceBlocks);
+
+    // Every light's mask scaled to the image, then all of them laid over each row in the lights'
+    // order while the row is at hand: the same blends per pixel as one light after another over
+    // the whole image, in one pass over the picture instead of one per light.
+    std::vector<const SxImageAlphaByte*> scaled;
+    std::vector<juce::uint32> colours;
     for (size_t li = 0; li < shadows.size(); ++li)
         if (shadows[li] != nullptr)
-            applyShadowMask (image, *shadows[li], mask, shadowColourOf (*lights[li]), 0, 0, image.width - 1,
-                             image.height - 1, true);
+        {
+            if (shadows[li]->width != image.width || shadows[li]->height != image.height)
+                shadows[li]->resize (image.width, image.height, 3);
+            scaled.push_back (shadows[li].get());
+            colours.push_back (shadowColourOf (*lights[li]));
+        }
+    const auto compositeRows = [&] (int firstRow, int lastRow)
+    {
+        for (int y = firstRow; y <= lastRow; ++y)
+            for (size_t k = 0; k < scaled.size(); ++k)
+                compositeShadowRows (image, *scaled[k], mask, colours[k], 0, 0, image.width - 1, y, y);
+    };
+    const int middle = image.height / 2;
+    runInTwoHalves ([&] { compositeRows (0, middle - 1); }, [&] { compositeRows (middle, image.height - 1); });
 }
