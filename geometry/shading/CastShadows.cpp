@@ -124,8 +124,8 @@ void applyShadowMask (SxImageRgbaBytes& image, SxImageAlphaByte& shadow, const S
     compositeShadowRows (image, shadow, mask, colour, il, it, ir, std::max (it, 0), lastRow);
 }
 
-// The paper-shadow march of one light over plane rows firstRow .. lastRow and columns pl .. pr,
-// into the sub-mask whose origin is (pl, pt).
+// The paper-shadow march of one light over plane rows firstRow .. lastRow and columns
+// firstColumn .. lastColumn, into the sub-mask whose origin is (pl, pt).
 struct PaperTrace
 {
     const FloatPlane* heights;
@@ -133,6 +133,12 @@ struct PaperTrace
     float sx, sy, zStep, tol, lo, hi;
 
     void rows (SxImageAlphaByte& out, int pl, int pt, int pr, int firstRow, int lastRow) const noexcept
+    {
+        columns (out, pl, pt, pl, pr, firstRow, lastRow);
+    }
+
+    void columns (SxImageAlphaByte& out, int pl, int pt, int firstColumn, int lastColumn, int firstRow,
+                  int lastRow) const noexcept
     {
         const int W = heights->width, H = heights->height;
         const int T = (int) (tol * 255.0f), T3 = (int) (tol * 3.0f * 255.0f);
@@ -142,7 +148,7 @@ struct PaperTrace
             const float* hRow = heights->getLinePointer (y);
             const float* pRow = paper->getLinePointer (y);
             juce::uint8* o = out.getLinePointer (y - pt);
-            for (int x = pl; x <= pr; ++x)
+            for (int x = firstColumn; x <= lastColumn; ++x)
             {
                 const int H0 = heightUnits (hRow[x]), P0 = heightUnits (pRow[x]);
                 float cur = hRow[x], hit = -65535.0f, paperHit = -65535.0f;
@@ -379,11 +385,18 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
     for (int li = 0; li < getNumLights(); ++li)
         if (paperTraceFor (*this, li, heights, paperHeights, length, lo, hi, traces[(size_t) li]))
             shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
+    // A ray climbs through a few hundred plane rows, so the rays of whole rows reach far more of
+    // the planes than a core's own cache holds, and every row would fetch them again from the
+    // cache both threads share. Narrow columns of a block of rows reach a part that stays in the
+    // core's cache while the block's rows are traced.
+    constexpr int tileColumns = 256;
     const auto traceRows = [&] (int firstRow, int lastRow)
     {
-        for (size_t li = 0; li < shadows.size(); ++li)
-            if (shadows[li] != nullptr)
-                traces[li].rows (*shadows[li], 0, 0, W - 1, firstRow, lastRow);
+        for (int left = 0; left < W; left += tileColumns)
+            for (size_t li = 0; li < shadows.size(); ++li)
+                if (shadows[li] != nullptr)
+                    traces[li].columns (*shadows[li], 0, 0, left, std::min (W - 1, left + tileColumns - 1), firstRow,
+                                        lastRow);
     };
     // Small blocks of rows handed out one at a time to whichever thread is free: rays differ in
     // length with the relief and the lights, and a thread can be held up by other work on the

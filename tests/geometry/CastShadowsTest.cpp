@@ -233,30 +233,41 @@ TEST (CastShadows, HardShadowsDoNotDependOnWhereTheReliefSits)
 
 TEST (CastShadows, TwoThreadPaperShadowEqualsOneThreadWithMaskOnAnImageTwiceTheField)
 {
-    const auto heights = roughRelief (61, 47, 10);
-    FloatPlane paper (61, 47);
-    juce::Random random (11);
-    for (int i = 0; i < 61 * 47; ++i)
-        paper.data[i] = random.nextFloat() * 0.3f;
-    SxImageAlphaByte mask (122, 94);
-    for (int i = 0; i < 122 * 94; ++i)
-        mask.pixels[i] = (juce::uint8) random.nextInt (256);
-    auto shading = oneLight (0.15f, 0.1f);
-    shading.addLight (*shading.lights[0]).azimuth = 0.55f;
-    shading.lights[1]->shadowColor = sxpixel::makeWord (255, 40, 0, 90);
-    shading.lights[1]->shadowStrength = 0.6f;
-
-    auto expected = shadowPicture (122, 94, 12);
-    const SxImageRgbaBytes before (*expected);
-    shading.renderShadowPaper (*expected, &mask, heights, paper, 200.0f, nullptr);
-    ASSERT_FALSE (expected->hasSamePixels (before));
-    for (int cpus = 1; cpus <= 4; ++cpus)
+    // The threads trace narrow columns of a few rows at a time: a field wider than one such column
+    // shows a column left out or traced twice.
+    struct Field
     {
-        SCOPED_TRACE (cpus);
-        ScopedNumberOfCpusForTesting forced (cpus);
-        SxImageRgbaBytes threaded (before);
-        shading.renderShadowPaperThreaded (threaded, &mask, heights, paper, 200.0f);
-        EXPECT_TRUE (threaded.hasSamePixels (*expected));
+        int width, height;
+    };
+    for (const Field field : { Field { 61, 47 }, Field { 300, 23 } })
+    {
+        const int fw = field.width, fh = field.height, iw = 2 * fw, ih = 2 * fh;
+        SCOPED_TRACE (testing::Message() << "field " << fw << "x" << fh);
+        const auto heights = roughRelief (fw, fh, 10);
+        FloatPlane paper (fw, fh);
+        juce::Random random (11);
+        for (int i = 0; i < fw * fh; ++i)
+            paper.data[i] = random.nextFloat() * 0.3f;
+        SxImageAlphaByte mask (iw, ih);
+        for (int i = 0; i < iw * ih; ++i)
+            mask.pixels[i] = (juce::uint8) random.nextInt (256);
+        auto shading = oneLight (0.15f, 0.1f);
+        shading.addLight (*shading.lights[0]).azimuth = 0.55f;
+        shading.lights[1]->shadowColor = sxpixel::makeWord (255, 40, 0, 90);
+        shading.lights[1]->shadowStrength = 0.6f;
+
+        auto expected = shadowPicture (iw, ih, 12);
+        const SxImageRgbaBytes before (*expected);
+        shading.renderShadowPaper (*expected, &mask, heights, paper, 200.0f, nullptr);
+        ASSERT_FALSE (expected->hasSamePixels (before));
+        for (int cpus = 1; cpus <= 4; ++cpus)
+        {
+            SCOPED_TRACE (cpus);
+            ScopedNumberOfCpusForTesting forced (cpus);
+            SxImageRgbaBytes threaded (before);
+            shading.renderShadowPaperThreaded (threaded, &mask, heights, paper, 200.0f);
+            EXPECT_TRUE (threaded.hasSamePixels (*expected));
+        }
     }
 }
 
