@@ -140,6 +140,16 @@ struct HeFilterParams
     void prepareTermScales (HeFilterTerm& term) const;
     void buildInputTables (HeFilterTerm& term, double scale) const;
     void buildOutputTables (HeFilterTerm& term) const;
+    // Two-byte precision: the four double tables of the term for one direction, the high byte's
+    // cosine and sine times scale and the low byte's cosine and sine (its phase step is omega / 256).
+    void buildTwoByteTables (HeFilterTerm& term, double scale) const;
+    // Every 16-bit level (high * 256 + low) through the four tables by the angle-sum formulas: the
+    // input values (the part's trigonometric function times the scale the tables hold), or the
+    // output values (sine for the cosine part, minus cosine plus s_add for the sine part).
+    void expandTwoByteTable (const HeFilterTerm& term, bool output, std::vector<juce::int32>& levels) const;
+    // One part in two-byte precision: the window mean of the input values, folded into the
+    // accumulator through the output values of each pixel's 16-bit level.
+    void filterTwoByteTermField (HeFilterTerm& term, HeFilterPlanes& planes);
     void processTerm (HeFilterTerm& term, HeFilterPlanes& planes);
     void filterTermField (HeFilterTerm& term, HeFilterPlanes& planes);
     // Both parts of one term through one window pass when they share their window; false (nothing
@@ -170,6 +180,8 @@ struct HeFilterTerm
     int shift = 0;
     int table[256] {}; // input table, then output table (standard precision)
     int outputTable[256] {};
+    // Two-byte precision, one direction at a time (see HeFilterParams::buildTwoByteTables).
+    double highCos[256] {}, highSin[256] {}, lowCos[256] {}, lowSin[256] {};
     float addbackScale = 0.0f; // s_add
     int addbackExponent = 0;
     double omega = 0.0;
@@ -180,10 +192,13 @@ struct HeFilterPlanes
 {
     const juce::uint8* guideU = nullptr; // biased diffusion only; none supplied by the library
     const juce::uint8* guideV = nullptr;
-    std::vector<juce::uint8> luminance; // one byte a pixel, rows packed
+    std::vector<juce::uint8> luminance;    // one byte a pixel, rows packed (the high byte in two-byte precision)
+    std::vector<juce::uint8> luminanceLow; // two-byte precision only: the low byte
     const juce::uint8* reference = nullptr;
+    const juce::uint8* referenceLow = nullptr;
     int pixelStep = 1;
     const juce::uint8* fieldInput = nullptr;
+    const juce::uint8* fieldInputLow = nullptr;
     HeBlock accumulatorBlock;
     juce::int16* accumulator = nullptr;
     const juce::int16* shown = nullptr; // the plane the output reads
@@ -216,6 +231,10 @@ struct HeFilterJob
                                                             const HeFilterSettings& settings);
     // Luminance plane of the source; colour input, window filtering, standard precision.
     bool prepareLuminance();
+    // A 16-bit gray plane of the source's size (rows packed) in place of the source's luminance:
+    // gray input, window filtering, two-byte precision. The output is gray. Biased diffusion, where
+    // chosen afterwards, reads the high byte alone.
+    bool prepareTwoByteLuminance (const juce::uint16* levels);
     // prepareSeries then runTerms; the output is in the destination afterwards and the accumulator
     // is kept until destroy.
     void run();

@@ -96,7 +96,9 @@ void HeFilterPlanes::setWorkLayout (int bytes, int rows, int columns)
 void HeFilterPlanes::releaseInputPlanes()
 {
     std::vector<juce::uint8>().swap (luminance);
+    std::vector<juce::uint8>().swap (luminanceLow);
     reference = fieldInput = nullptr;
+    referenceLow = fieldInputLow = nullptr;
 }
 
 bool HeFilterJob::prepareLuminance()
@@ -115,6 +117,8 @@ bool HeFilterJob::prepareLuminance()
         return false;
     }
     pl.reference = pl.fieldInput = pl.luminance.data();
+    std::vector<juce::uint8>().swap (pl.luminanceLow);
+    pl.referenceLow = pl.fieldInputLow = nullptr;
     pl.pixelStep = 1;
     pl.guideU = pl.guideV = nullptr;
     params->inputKind = 0;
@@ -123,17 +127,46 @@ bool HeFilterJob::prepareLuminance()
     return true;
 }
 
+bool HeFilterJob::prepareTwoByteLuminance (const juce::uint16* levels)
+{
+    auto& pl = *planes;
+    const auto& source = *images->source;
+    pl.width = std::max (0, source.width);
+    pl.height = std::max (0, source.height);
+    pl.rowLength = pl.width;
+    params->twoBytePrecision = true;
+    if (levels == nullptr || ! params->allocateInputPlanes (pl))
+        return false;
+    const size_t count = (size_t) pl.width * (size_t) pl.height;
+    for (size_t i = 0; i < count; ++i)
+    {
+        pl.luminance[i] = (juce::uint8) (levels[i] >> 8);
+        pl.luminanceLow[i] = (juce::uint8) (levels[i] & 0xffu);
+    }
+    pl.pixelStep = 1;
+    pl.guideU = pl.guideV = nullptr;
+    params->inputKind = 2;
+    params->filterMode = 0;
+    return true;
+}
+
 bool HeFilterParams::allocateInputPlanes (HeFilterPlanes& planes)
 {
+    const size_t count = (size_t) planes.width * (size_t) planes.height;
     try
     {
-        planes.luminance.assign ((size_t) planes.width * (size_t) planes.height, 0);
+        planes.luminance.assign (count, 0);
+        if (twoBytePrecision)
+            planes.luminanceLow.assign (count, 0);
+        else
+            std::vector<juce::uint8>().swap (planes.luminanceLow);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
     planes.reference = planes.fieldInput = planes.luminance.data();
+    planes.referenceLow = planes.fieldInputLow = twoBytePrecision ? planes.luminanceLow.data() : nullptr;
     return true;
 }
 
@@ -193,9 +226,11 @@ void HeFilterParams::initAccumulator (HeFilterPlanes& planes) const
         (int) (64.0 * (-(255.0 - 2.0 * (double) inputOffset) * (double) addbackFactor - (double) passThrough * 255.0));
     const float f = passThrough / 2.0f;
     const size_t count = (size_t) planes.width * (size_t) planes.height;
+    const juce::uint8* low = twoBytePrecision ? planes.referenceLow : nullptr;
     for (size_t i = 0; i < count; ++i)
     {
-        const float value = (float) (planes.reference[i] * 256) * f + (float) c + (float) planes.accumulator[i];
+        const int level = planes.reference[i] * 256 + (low != nullptr ? low[i] : 0);
+        const float value = (float) level * f + (float) c + (float) planes.accumulator[i];
         planes.accumulator[i] = (juce::int16) (int) value;
     }
 }
@@ -270,6 +305,40 @@ void HeFilterParams::buildOutputTables (HeFilterTerm& term) const
             term.outputTable[i] =
                 (int) std::trunc (0.5 - (std::cos (phase) * (double) term.outputScale - (double) term.addbackScale));
     }
+}
+
+void HeFilterParams::buildTwoByteTables (HeFilterTerm& term, double scale) const
+{
+    for (int i = 0; i < 256; ++i)
+    {
+        const double phase = (i - (double) inputOffset) * term.omega;
+        term.highCos[i] = std::cos (phase) * scale;
+        term.highSin[i] = std::sin (phase) * scale;
+        const double lowPhase = i * term.omega / 256.0;
+        term.lowCos[i] = std::cos (lowPhase);
+        term.lowSin[i] = std::sin (lowPhase);
+    }
+}
+
+void HeFilterParams::expandTwoByteTable (const HeFilterTerm& term, bool output, std::vector<juce::int32>& levels) const
+{
+    levels.resize (65536);
+    const bool cosine = term.cosinePart != 0;
+    for (int high = 0; high < 256; ++high)
+        for (int low = 0; low < 256; ++low)
+        {
+            const double cosSum = term.highCos[high] * term.lowCos[low] - term.highSin[high] * term.lowSin[low];
+            const double sinSum = term.highSin[high] * term.lowCos[low] + term.highCos[high] * term.lowSin[low];
+            double value = 0.0;
+            if (! output)
+                value = (cosine ? cosSum : sinSum) + 0.5;
+            else if (cosine)
+                value = sinSum + 0.5;
+            else
+                value = 0.5 - (cosSum - (double) term.addbackScale);
+            // Written as the 8-bit tables round, so that a low byte of 0 gives their values.
+            levels[(size_t) (high * 256 + low)] = (juce::int32) std::trunc (value);
+        }
 }
 
 void mapRowThroughTable (const int* table, int count, const juce::uint8* luminance, juce::int32* out)
@@ -536,12 +605,109 @@ void boxFilterTermField (const HeFilterParams& params, const juce::uint8* lumina
                    });
 }
 
+namespace
+{
+// boxFilterTermField for 16-bit levels (a high and a low byte plane): the same column-first
+// running sums and edge rule, with each row mapped through the 65536 input values of the part.
+void heBoxFilterTwoByteField (const HeFilterParams& params, const juce::uint8* high, const juce::uint8* low, int width,
+                              int height, HeFilterTerm& term, int halfWidth, int halfHeight,
+                              const std::function<void (int row, const juce::int32* field)>& rowDone)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int w = juce::jlimit (0, (width - 1) / 2, halfWidth);
+    const int h = juce::jlimit (0, (height - 1) / 2, halfHeight);
+    const int g = heColumnTableExponent (term, h);
+    params.buildTwoByteTables (term, (double) term.inputScale * std::ldexp (1.0, -g));
+    std::vector<juce::int32> levels;
+    params.expandTwoByteTable (term, false, levels);
+    const size_t rowCount = (size_t) width;
+    std::vector<juce::int32> sums (rowCount, 0), shifted (rowCount), entering (rowCount), leaving (rowCount),
+        field (rowCount);
+    const auto mapRow = [&] (int y, juce::int32* out)
+    {
+        const size_t offset = (size_t) y * rowCount;
+        for (size_t x = 0; x < rowCount; ++x)
+            out[x] = levels[((size_t) high[offset + x] << 8) | low[offset + x]];
+    };
+    const int columnShift = term.areaExponent - g;
+    const auto shiftColumns = [&]
+    {
+        for (size_t x = 0; x < rowCount; ++x)
+            shifted[x] = heShiftSigned (sums[x], columnShift);
+    };
+    for (int y = 0; y <= 2 * h; ++y)
+    {
+        mapRow (y, entering.data());
+        for (size_t x = 0; x < rowCount; ++x)
+            sums[x] += entering[x];
+    }
+    shiftColumns();
+    int centre = h;
+    for (int y = 0; y < height; ++y)
+    {
+        const int wanted = juce::jlimit (h, height - 1 - h, y);
+        if (wanted > centre)
+        {
+            centre = wanted;
+            mapRow (centre + h, entering.data());
+            mapRow (centre - h - 1, leaving.data());
+            for (size_t x = 0; x < rowCount; ++x)
+                sums[x] += entering[x] - leaving[x];
+            shiftColumns();
+        }
+        const juce::int32* v = shifted.data();
+        juce::int32 sum = 0;
+        for (int x = 0; x <= 2 * w; ++x)
+            sum += v[x];
+        for (int x = 0; x <= w; ++x)
+            field[(size_t) x] = sum;
+        for (int x = w + 1; x < width - w; ++x)
+        {
+            sum += v[x + w] - v[x - w - 1];
+            field[(size_t) x] = sum;
+        }
+        for (int x = std::max (w + 1, width - w); x < width; ++x)
+            field[(size_t) x] = sum;
+        rowDone (y, field.data());
+    }
+}
+} // namespace
+
+void HeFilterParams::filterTwoByteTermField (HeFilterTerm& term, HeFilterPlanes& planes)
+{
+    const int k = term.k;
+    const int halfWidth = term.cosinePart != 0 ? cosWidth[k] : sinWidth[k];
+    const int halfHeight = term.cosinePart != 0 ? cosHeight[k] : sinHeight[k];
+    buildTwoByteTables (term, (double) term.outputScale);
+    std::vector<juce::int32> outputLevels;
+    expandTwoByteTable (term, true, outputLevels);
+    const int shift = term.shift;
+    const int width = planes.width;
+    heBoxFilterTwoByteField (
+        *this, planes.fieldInput, planes.fieldInputLow, width, planes.height, term, halfWidth, halfHeight,
+        [&] (int row, const juce::int32* field)
+        {
+            const size_t offset = (size_t) row * (size_t) width;
+            juce::int16* acc = planes.accumulator + offset;
+            const juce::uint8* high = planes.reference + offset;
+            const juce::uint8* low = planes.referenceLow + offset;
+            for (int x = 0; x < width; ++x)
+            {
+                const juce::int32 product = (field[x] >> 16) * outputLevels[((size_t) high[x] << 8) | low[x]];
+                const juce::int32 added = shift >= 1 ? (((juce::int32) 1 << (shift - 1)) + product) >> shift
+                                                     : (juce::int32) ((juce::uint32) product << -shift);
+                acc[x] = (juce::int16) (acc[x] + added);
+            }
+        });
+}
+
 bool HeFilterParams::processTermPair (HeFilterTerm& cosine, HeFilterTerm& sine, HeFilterPlanes& planes)
 {
     const int k = cosine.k;
-    if (diagnosticMode != 0 || filterMode != 0 || planes.accumulator == nullptr || cosWidth[k] != sinWidth[k] ||
-        cosHeight[k] != sinHeight[k] || cosine.shift >= 32 || sine.shift >= 32 || cosine.shift < 1 || sine.shift < 1 ||
-        k > (int) activeTerms || planes.width <= 0 || planes.height <= 0)
+    if (diagnosticMode != 0 || filterMode != 0 || twoBytePrecision || planes.accumulator == nullptr ||
+        cosWidth[k] != sinWidth[k] || cosHeight[k] != sinHeight[k] || cosine.shift >= 32 || sine.shift >= 32 ||
+        cosine.shift < 1 || sine.shift < 1 || k > (int) activeTerms || planes.width <= 0 || planes.height <= 0)
         return false;
     const int width = planes.width;
     const int halfWidth = juce::jlimit (0, (width - 1) / 2, (int) cosWidth[k]);
@@ -692,7 +858,7 @@ TW_HE_AVX2 void heAccumulateEightPartsRow (const HeEightParts& parts, const juce
 
 bool HeFilterParams::processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sines, int count, HeFilterPlanes& planes)
 {
-    if (count < 2 || count > 4 || ! sxrows::hasAvx2() || diagnosticMode != 0 || filterMode != 0 ||
+    if (count < 2 || count > 4 || ! sxrows::hasAvx2() || diagnosticMode != 0 || filterMode != 0 || twoBytePrecision ||
         planes.accumulator == nullptr || planes.width <= 0 || planes.height <= 0)
         return false;
     const int k0 = cosines[0].k;
@@ -770,6 +936,11 @@ void HeFilterParams::filterTermField (HeFilterTerm& term, HeFilterPlanes& planes
     const int k = term.k;
     const int halfWidth = term.cosinePart != 0 ? cosWidth[k] : sinWidth[k];
     const int halfHeight = term.cosinePart != 0 ? cosHeight[k] : sinHeight[k];
+    if (twoBytePrecision && planes.fieldInputLow != nullptr && planes.referenceLow != nullptr)
+    {
+        filterTwoByteTermField (term, planes);
+        return;
+    }
     buildOutputTables (term);
     boxFilterTermField (*this, planes.fieldInput, planes.workBlock, planes.width, planes.height, term, halfWidth,
                         halfHeight,
@@ -893,24 +1064,38 @@ void HeFilterParams::processDiagnosticTerm (HeFilterTerm& term, HeFilterPlanes& 
         return;
     report += formatTermLine (term.k) + "\n";
     juce::int16* shown = planes.diagnosticPlane.data();
+    const bool twoByte = twoBytePrecision && planes.fieldInputLow != nullptr;
     if (diagnosticMode == 1 || diagnosticMode == 3)
     {
-        buildInputTables (term, 1.0);
         const size_t count = (size_t) planes.width * (size_t) planes.height;
+        if (twoByte)
+        {
+            buildTwoByteTables (term, (double) term.inputScale);
+            std::vector<juce::int32> levels;
+            expandTwoByteTable (term, false, levels);
+            for (size_t i = 0; i < count; ++i)
+                shown[i] = (juce::int16) (levels[((size_t) planes.fieldInput[i] << 8) | planes.fieldInputLow[i]] >> 1);
+            return;
+        }
+        buildInputTables (term, 1.0);
         for (size_t i = 0; i < count; ++i)
             shown[i] = (juce::int16) (term.table[planes.fieldInput[i]] >> 1);
         return;
     }
     const int halfWidth = term.cosinePart != 0 ? cosWidth[term.k] : sinWidth[term.k];
     const int halfHeight = term.cosinePart != 0 ? cosHeight[term.k] : sinHeight[term.k];
-    boxFilterTermField (*this, planes.fieldInput, planes.workBlock, planes.width, planes.height, term, halfWidth,
-                        halfHeight,
-                        [&] (int row, const juce::int32* field)
-                        {
-                            juce::int16* out = shown + (size_t) row * (size_t) planes.width;
-                            for (int x = 0; x < planes.width; ++x)
-                                out[x] = (juce::int16) (field[x] >> 17);
-                        });
+    const auto showRow = [&] (int row, const juce::int32* field)
+    {
+        juce::int16* out = shown + (size_t) row * (size_t) planes.width;
+        for (int x = 0; x < planes.width; ++x)
+            out[x] = (juce::int16) (field[x] >> 17);
+    };
+    if (twoByte)
+        heBoxFilterTwoByteField (*this, planes.fieldInput, planes.fieldInputLow, planes.width, planes.height, term,
+                                 halfWidth, halfHeight, showRow);
+    else
+        boxFilterTermField (*this, planes.fieldInput, planes.workBlock, planes.width, planes.height, term, halfWidth,
+                            halfHeight, showRow);
 }
 
 //==============================================================================
@@ -935,7 +1120,7 @@ bool HeFilterJob::step()
     // Up to four terms through one pass over the picture where the processor allows it: the
     // accumulator comes out the same as one term at a time.
     const int group = std::min (4, std::min ((int) p.activeTerms, p.termCount) - im.currentTerm + 1);
-    if (group >= 2 && p.diagnosticMode == 0)
+    if (group >= 2 && p.diagnosticMode == 0 && ! p.twoBytePrecision)
     {
         std::array<HeFilterTerm, 4> cosines, sines;
         for (int i = 0; i < group; ++i)

@@ -77,12 +77,13 @@ HeFilterSettings presetSettings (const SxImageRgbaBytes& destination)
 // The series of the filter in double precision, straight from window means: for Y' = L - 127.5,
 // 16320 * [passThrough * 2Y'/255 + sum a_k (sin(w Y') C_k - cos(w Y') S_k) + sum b_k S_k], the means
 // over each part's window (the nearest window inside the picture at the edges).
-std::vector<double> referenceAccumulator (const HeFilterParams& p, const std::vector<juce::uint8>& luminance, int width,
-                                          int height)
+// Levels are 8-bit luminances, or 16-bit ones as level / 256.
+template <typename Levels>
+std::vector<double> referenceAccumulator (const HeFilterParams& p, const Levels& luminance, int width, int height)
 {
     std::vector<double> result ((size_t) width * (size_t) height);
     for (size_t i = 0; i < result.size(); ++i)
-        result[i] = 16320.0 * (double) p.passThrough * 2.0 * (luminance[i] - 127.5) / 255.0;
+        result[i] = 16320.0 * (double) p.passThrough * 2.0 * ((double) luminance[i] - 127.5) / 255.0;
     std::vector<double> sums ((size_t) (width + 1) * (size_t) (height + 1));
     const auto windowMean = [&] (int x, int y, int hw, int hh)
     {
@@ -96,7 +97,7 @@ std::vector<double> referenceAccumulator (const HeFilterParams& p, const std::ve
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
             {
-                const double phase = (luminance[(size_t) y * (size_t) width + (size_t) x] - 127.5) * omega;
+                const double phase = ((double) luminance[(size_t) y * (size_t) width + (size_t) x] - 127.5) * omega;
                 const double v = cosine ? std::cos (phase) : std::sin (phase);
                 const size_t i = (size_t) (y + 1) * (size_t) (width + 1) + (size_t) (x + 1);
                 sums[i] = v + sums[i - 1] + sums[i - (size_t) (width + 1)] - sums[i - (size_t) (width + 2)];
@@ -110,7 +111,7 @@ std::vector<double> referenceAccumulator (const HeFilterParams& p, const std::ve
             for (int x = 0; x < width; ++x)
             {
                 const size_t i = (size_t) y * (size_t) width + (size_t) x;
-                const double phase = (luminance[i] - 127.5) * omega;
+                const double phase = ((double) luminance[i] - 127.5) * omega;
                 result[i] += 16320.0 * p.a[k] * std::sin (phase) * windowMean (x, y, p.cosWidth[k], p.cosHeight[k]);
             }
         integrate (omega, false);
@@ -118,7 +119,7 @@ std::vector<double> referenceAccumulator (const HeFilterParams& p, const std::ve
             for (int x = 0; x < width; ++x)
             {
                 const size_t i = (size_t) y * (size_t) width + (size_t) x;
-                const double phase = (luminance[i] - 127.5) * omega;
+                const double phase = ((double) luminance[i] - 127.5) * omega;
                 const double mean = windowMean (x, y, p.sinWidth[k], p.sinHeight[k]);
                 result[i] += 16320.0 * (-p.a[k] * std::cos (phase) + p.b[k]) * mean;
             }
@@ -367,6 +368,161 @@ TEST (HeFilterOutput, TermsInGroupsOfFourGiveTheAccumulatorOfOneTermAtATime)
         EXPECT_TRUE (accumulators[0] == accumulators[1]) << c.width << " x " << c.height;
         EXPECT_TRUE (outputs[0].hasSamePixels (outputs[1])) << c.width << " x " << c.height;
         EXPECT_EQ (reports[0], reports[1]) << c.width << " x " << c.height;
+    }
+}
+
+namespace
+{
+// A job equalising 16-bit gray levels (rows packed, the size of source) in two-byte precision.
+std::unique_ptr<HeFilterJob> twoByteJob (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source,
+                                         const HeFilterSettings& settings, const std::vector<juce::uint16>& levels)
+{
+    auto job = HeFilterJob::createWithDefaults (destination, source, settings);
+    EXPECT_TRUE (job->prepareTwoByteLuminance (levels.data()));
+    EXPECT_TRUE (job->prepareSeries());
+    return job;
+}
+
+std::vector<juce::uint16> randomLevels (int count, juce::uint32 seed)
+{
+    std::vector<juce::uint16> levels ((size_t) count);
+    for (auto& level : levels)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        level = (juce::uint16) (seed >> 16);
+    }
+    return levels;
+}
+} // namespace
+
+TEST (HeFilterTwoByte, AccumulatorFollowsTheDoubleSeriesOfSixteenBitLevels)
+{
+    struct Case
+    {
+        int width, height;
+        float window, passThroughArgument;
+    };
+    for (const auto& c : { Case { 61, 47, 0.5f, 0.45f }, Case { 40, 33, 0.1f, 1.0f }, Case { 300, 4, 0.5f, 0.45f } })
+    {
+        SxImageRgbaBytes source (c.width, c.height), out (c.width, c.height);
+        const auto levels = randomLevels (c.width * c.height, (juce::uint32) (c.width + 7 * c.height));
+        auto job =
+            twoByteJob (out, source, heEntrySettings (out, c.window, 1.0f, 3.0f, 0.0f, c.passThroughArgument), levels);
+        auto& p = *job->params;
+        ASSERT_TRUE (job->runTerms());
+        EXPECT_NE (p.report.find ("Two-byte gray input; gray output.\nTwo-byte precision process.\n"),
+                   std::string::npos);
+        EXPECT_EQ (p.activeTerms, 45u) << "the finer tolerance keeps every term";
+        std::vector<double> fine (levels.size());
+        for (size_t i = 0; i < levels.size(); ++i)
+            fine[i] = levels[i] / 256.0;
+        const auto reference = referenceAccumulator (p, fine, c.width, c.height);
+        double worst = 0.0, drift = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            const int accumulator = job->planes->accumulator[i];
+            worst = std::max (worst, std::abs (accumulator - reference[i]));
+            drift += (accumulator - reference[i]) / (double) reference.size();
+            const int expected = std::clamp ((int) std::floor ((reference[i] + 16320.0) / 128.0), 0, 255);
+            ASSERT_NEAR (red (out.pixels[i]), expected, 1) << c.width << " x " << c.height << ", pixel " << i;
+            ASSERT_EQ (red (out.pixels[i]), blue (out.pixels[i]));
+        }
+        EXPECT_LE (worst, fixedPointErrorBound (p)) << c.width << " x " << c.height;
+        EXPECT_LT (std::abs (drift), 3.0) << c.width << " x " << c.height;
+        job->destroy();
+    }
+}
+
+TEST (HeFilterTwoByte, LowBytesOfZeroGiveTheStandardAccumulator)
+{
+    // The angle-sum tables reduce to the 8-bit ones when the low byte is 0; at one tolerance both
+    // processes must agree to the bit (and the standard one takes its multi-term passes).
+    auto picture = randomPicture (203, 57, 41u, true);
+    std::vector<juce::uint16> levels;
+    for (int i = 0; i < 203 * 57; ++i)
+    {
+        const juce::uint32 p = picture->pixels[i];
+        levels.push_back ((juce::uint16) (heLuminance (red (p), green (p), blue (p)) << 8));
+    }
+    SxImageRgbaBytes standardOut (203, 57), twoByteOut (203, 57);
+    auto settings = heEntrySettings (standardOut, 0.3f, 1.0f, 3.0f, 0.0f, 0.45f);
+    settings.toleranceSetting = 0.0025;
+    settings.colourModeSetting = 4; // the new luminance in all three bytes, as gray output
+    auto standard = preparedJob (standardOut, *picture, settings);
+    auto twoByte = twoByteJob (twoByteOut, *picture, settings, levels);
+    ASSERT_TRUE (standard->runTerms());
+    ASSERT_TRUE (twoByte->runTerms());
+    ASSERT_EQ (standard->params->activeTerms, twoByte->params->activeTerms);
+    const size_t count = levels.size();
+    EXPECT_TRUE (std::equal (standard->planes->accumulator, standard->planes->accumulator + count,
+                             twoByte->planes->accumulator));
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ (standardOut.pixels[i] & 0xffffff00u, twoByteOut.pixels[i] & 0xffffff00u) << i;
+    standard->destroy();
+    twoByte->destroy();
+}
+
+TEST (HeFilterTwoByte, RanksLevelsThatShareTheirHighByte)
+{
+    // Every level lies within one 8-bit step: the standard process sees a flat picture and gives
+    // mid grey everywhere, the two-byte process still ranks the pixels by their low bytes.
+    const int width = 64, height = 48;
+    auto levels = randomLevels (width * height, 5u);
+    SxImageRgbaBytes picture (width, height);
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        levels[i] = (juce::uint16) (100 * 256 + (levels[i] & 0xffu));
+        picture.pixels[i] = pixelOf (100, 100, 100);
+    }
+    SxImageRgbaBytes standardOut (width, height), twoByteOut (width, height);
+    const auto settings = heEntrySettings (standardOut, 1.0f, 1.0f, 3.0f, 0.0f, 1.0f);
+    auto standard = preparedJob (standardOut, picture, settings);
+    auto twoByte = twoByteJob (twoByteOut, picture, settings, levels);
+    ASSERT_TRUE (standard->runTerms());
+    ASSERT_TRUE (twoByte->runTerms());
+    double darkSum = 0.0, brightSum = 0.0;
+    int darkCount = 0, brightCount = 0, lowest = 255, highest = 0;
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        ASSERT_NEAR (red (standardOut.pixels[i]), 127, 1);
+        const int v = red (twoByteOut.pixels[i]);
+        lowest = std::min (lowest, v);
+        highest = std::max (highest, v);
+        if ((levels[i] & 0xffu) < 64)
+            darkSum += v, ++darkCount;
+        else if ((levels[i] & 0xffu) >= 192)
+            brightSum += v, ++brightCount;
+    }
+    ASSERT_GT (darkCount, 0);
+    ASSERT_GT (brightCount, 0);
+    EXPECT_GT (highest - lowest, 20);
+    EXPECT_GT (brightSum / brightCount, darkSum / darkCount + 10.0);
+    standard->destroy();
+    twoByte->destroy();
+}
+
+TEST (HeFilterTwoByte, DiagnosticRawFieldsFollowTheSixteenBitPhase)
+{
+    SxImageRgbaBytes source (40, 30);
+    const auto levels = randomLevels (40 * 30, 9u);
+    for (const juce::uint32 mode : { 1u, 3u })
+    {
+        SxImageRgbaBytes out (40, 30);
+        auto job = HeFilterJob::createWithDefaults (out, source, heEntrySettings (out, 0.5f, 1.0f, 0.2f, 0.0f, 0.45f));
+        ASSERT_TRUE (job->prepareTwoByteLuminance (levels.data()));
+        job->params->diagnosticMode = mode;
+        ASSERT_TRUE (job->prepareSeries());
+        job->params->activeTerms = (juce::uint32) job->params->termCount;
+        ASSERT_TRUE (job->runTerms());
+        const int k = job->params->termCount;
+        const double omega = (2.0 * k - 1.0) * 3.1415927 / 255.0 * 0.5;
+        for (int i = 0; i < 40 * 30; ++i)
+        {
+            const double phase = (levels[(size_t) i] / 256.0 - 127.5) * omega;
+            const double field = mode == 1 ? std::cos (phase) : std::sin (phase);
+            ASSERT_NEAR (red (out.pixels[i]), std::clamp ((int) (field * 127.5 + 127.5), 0, 255), 1) << i;
+        }
+        job->destroy();
     }
 }
 
