@@ -1,5 +1,6 @@
 // The equalisation's image side: luminance plane, fixed-point term loop and colour output.
 #include "fxlib/hefilter/HeFilter.h"
+#include "imagecore/pixels/SxLargePages.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <array>
@@ -71,13 +72,27 @@ int heLargestLuminance (HeGamutSector sector, double x, double y)
         return 1000000;
     return (int) std::min (1.0e6, 255.0 / row);
 }
+
+// A plane of count bytes, all 0. A new block is marked for large pages before its first touch: on a
+// virtual machine the faults of a fresh full-size plane cost more than the work done on it.
+void heSizePlane (std::vector<juce::uint8>& plane, size_t count)
+{
+    if (plane.capacity() < count)
+    {
+        std::vector<juce::uint8> fresh;
+        fresh.reserve (count);
+        sxAdviseLargePages (fresh.data(), count);
+        plane.swap (fresh);
+    }
+    plane.assign (count, 0);
+}
 } // namespace
 
 //==============================================================================
 int SxImageRgbaBytes::luminanceBytes (std::vector<juce::uint8>& plane) const
 {
     const size_t count = (size_t) std::max (0, width) * (size_t) std::max (0, height);
-    plane.resize (count);
+    heSizePlane (plane, count);
     for (size_t i = 0; i < count; ++i)
     {
         const juce::uint32 p = pixels[i];
@@ -155,9 +170,9 @@ bool HeFilterParams::allocateInputPlanes (HeFilterPlanes& planes)
     const size_t count = (size_t) planes.width * (size_t) planes.height;
     try
     {
-        planes.luminance.assign (count, 0);
+        heSizePlane (planes.luminance, count);
         if (twoBytePrecision)
-            planes.luminanceLow.assign (count, 0);
+            heSizePlane (planes.luminanceLow, count);
         else
             std::vector<juce::uint8>().swap (planes.luminanceLow);
     }
@@ -1203,6 +1218,335 @@ int fitLuminanceToGamut (float& x, float& y, int& target, bool adjust)
     return target - largest;
 }
 
+namespace
+{
+// n / Y for n below 2^17 and Y in 1..255 as a multiply and a shift (exact in that range), in place
+// of two integer divisions a pixel.
+inline int heDivideByLuminance (int n, int luminance) noexcept
+{
+    static const auto reciprocals = []
+    {
+        std::array<juce::uint64, 256> r {};
+        for (juce::uint64 d = 1; d < 256; ++d)
+            r[d] = (((juce::uint64) 1 << 40) + d - 1) / d;
+        return r;
+    }();
+    return (int) (((juce::uint64) n * reciprocals[(size_t) luminance]) >> 40);
+}
+
+struct HeRgb
+{
+    int r, g, b;
+};
+
+// One colour pixel rebuilt around the new luminance of accumulator value v by the colour mode.
+HeRgb heRebuildColour (int mode, int v, juce::uint32 pixel)
+{
+    const int r = (int) ((pixel >> 8) & 0xffu), gr = (int) ((pixel >> 16) & 0xffu), bl = (int) (pixel >> 24);
+    int e = (v + 16320) / 128;
+    const bool valid = e >= 0;
+    const int g = std::min (e, 255);
+    const int gValid = valid ? g : 0;
+    int outR = r, outG = gr, outB = bl;
+
+    const bool nearBlack = r < 5.20209854658134 && gr < 1.898288494882264 && bl < 14.356364921226566;
+    if (mode == 4 || (r == gr && gr == bl) || nearBlack)
+    {
+        outR = outG = outB = gValid;
+    }
+    else if (mode >= 0 && mode <= 3)
+    {
+        const int Y = heLuminance (r, gr, bl);
+        const int X = (int) (0.392453 * r + 0.37758 * gr + 0.180423 * bl);
+        const int Z = (int) (0.009334 * r + 0.119193 * gr + 0.950227 * bl);
+        int xPrime = 0, zPrime = 0;
+        if (! valid)
+        {
+            e = 0;
+        }
+        else if (Y < e)
+        {
+            const float total = (float) (X + Y + Z);
+            float cx = (float) X / total, cy = (float) Y / total;
+            if (fitLuminanceToGamut (cx, cy, e, mode == 0 || mode == 1) != 0)
+            {
+                xPrime = (int) ((float) e * cx / cy);
+                zPrime = (int) ((1.0f - cx - cy) * (float) e / cy);
+            }
+            else
+            {
+                xPrime = heDivideByLuminance (X * e, Y);
+                zPrime = heDivideByLuminance (Z * e, Y);
+            }
+        }
+        else
+        {
+            xPrime = heDivideByLuminance (X * e, Y);
+            zPrime = heDivideByLuminance (Z * e, Y);
+        }
+        outR = heRoundToByte (3.240479 * xPrime - 1.53715 * e - 0.498535 * zPrime);
+        outG = heRoundToByte (-0.969256 * xPrime + 1.876992 * e + 0.041556 * zPrime);
+        outB = heRoundToByte (0.055648 * xPrime - 0.204043 * e + 1.057311 * zPrime);
+    }
+    else if (mode >= 5 && mode <= 8)
+    {
+        const int A = heLuminance (r, gr, bl);
+        const int dR = r - A, dG = gr - A, dB = bl - A;
+        const int hi = std::max ({ dR, dG, dB });
+        const int lo = std::abs (std::min ({ dR, dG, dB }));
+        const float D =
+            (float) std::min (hi * gValid, (255 - gValid) * lo) / (float) (std::min (hi * A, lo * (255 - A)) + 1);
+        const auto channel = [&] (int d) { return (int) ((float) d * D + (float) gValid); };
+        if (mode <= 6)
+        {
+            outR = channel (dR);
+            outG = channel (dG);
+            outB = channel (dB);
+        }
+        else
+        {
+            const float s = (float) (r + gr + bl) / 765.0f;
+            const float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+            const auto mixed = [&] (int d) { return (int) ((float) channel (d) * (1.0f - s8) + (float) gValid * s8); };
+            outR = mixed (dR);
+            outG = mixed (dG);
+            outB = mixed (dB);
+        }
+    }
+
+    if (mode == 1 || mode == 3 || mode == 6 || mode == 8)
+    {
+        const int largest = std::max ({ r, gr, bl });
+        if (largest < 127)
+        {
+            const float f = (float) (255 - largest) / 255.0f;
+            const float u = f * f * f;
+            outR = (int) ((float) outR * (1.0f - u) + (float) gValid * u);
+            outG = (int) ((float) outG * (1.0f - u) + (float) gValid * u);
+            outB = (int) ((float) outB * (1.0f - u) + (float) gValid * u);
+        }
+    }
+    return { outR, outG, outB };
+}
+
+#if defined(__SSE2__)
+TW_HE_AVX2 inline __m256d heConstant (double c)
+{
+    return _mm256_set1_pd (c);
+}
+TW_HE_AVX2 inline __m256d heMul (__m256d a, __m256d b)
+{
+    return _mm256_mul_pd (a, b);
+}
+TW_HE_AVX2 inline __m256d heAdd (__m256d a, __m256d b)
+{
+    return _mm256_add_pd (a, b);
+}
+TW_HE_AVX2 inline __m256d heSub (__m256d a, __m256d b)
+{
+    return _mm256_sub_pd (a, b);
+}
+TW_HE_AVX2 inline __m256d heDiv (__m256d a, __m256d b)
+{
+    return _mm256_div_pd (a, b);
+}
+// A double comparison's lane mask as four 32-bit lanes.
+TW_HE_AVX2 inline __m128i heNarrowMask (__m256d mask)
+{
+    const __m256i m = _mm256_shuffle_epi32 (_mm256_castpd_si256 (mask), 0x08);
+    return _mm_unpacklo_epi64 (_mm256_castsi256_si128 (m), _mm256_extracti128_si256 (m, 1));
+}
+TW_HE_AVX2 inline __m128i heSelect (__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_blendv_epi8 (no, yes, mask);
+}
+TW_HE_AVX2 inline __m256d heSelectDouble (__m256d mask, __m256d yes, __m256d no)
+{
+    return _mm256_blendv_pd (no, yes, mask);
+}
+// heRoundToByte of four doubles.
+TW_HE_AVX2 inline __m128i heRoundToBytes (__m256d v)
+{
+    const __m256d t = _mm256_round_pd (heAdd (v, heConstant (0.5)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_cvttpd_epi32 (_mm256_min_pd (_mm256_max_pd (t, _mm256_setzero_pd()), heConstant (255.0)));
+}
+TW_HE_AVX2 inline __m128i heClampBytes (__m128i v)
+{
+    return _mm_min_epi32 (_mm_max_epi32 (v, _mm_setzero_si128()), _mm_set1_epi32 (255));
+}
+
+// heRebuildColour for modes 0 to 3, four pixels at a time. Every floating-point step is the scalar
+// one, operation for operation and in the same precision (no fused multiply-adds), so the bytes are
+// the same; only the divisions by the luminance are done in double precision, which is exact for
+// these operands.
+// Returns how many pixels of the row were written (a multiple of four).
+TW_HE_AVX2 int heRebuildXyzRowAvx2 (int mode, const juce::int16* values, const juce::uint32* sourceRow,
+                                    juce::uint32* destinationRow, int width)
+{
+    const bool adjust = mode == 0 || mode == 1;
+    const bool darkBlend = mode == 1 || mode == 3;
+    const __m128i byteMask = _mm_set1_epi32 (0xff);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        const __m128i pixels = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (sourceRow + x));
+        const __m128i r = _mm_and_si128 (_mm_srli_epi32 (pixels, 8), byteMask);
+        const __m128i gr = _mm_and_si128 (_mm_srli_epi32 (pixels, 16), byteMask);
+        const __m128i bl = _mm_srli_epi32 (pixels, 24);
+        const __m128i n =
+            _mm_add_epi32 (_mm_cvtepi16_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (values + x))),
+                           _mm_set1_epi32 (16320));
+        // n / 128 rounded towards zero, as the integer division.
+        const __m128i e =
+            _mm_srai_epi32 (_mm_add_epi32 (n, _mm_and_si128 (_mm_srai_epi32 (n, 31), _mm_set1_epi32 (127))), 7);
+        const __m128i valid = _mm_cmpgt_epi32 (e, _mm_set1_epi32 (-1));
+        const __m128i gValid = _mm_and_si128 (_mm_min_epi32 (e, _mm_set1_epi32 (255)), valid);
+        // Grey, or below 1 / weight + 0.5 in every channel.
+        const __m128i grey = _mm_and_si128 (_mm_cmpeq_epi32 (r, gr), _mm_cmpeq_epi32 (gr, bl));
+        const __m128i nearBlack = _mm_and_si128 (
+            _mm_and_si128 (_mm_cmplt_epi32 (r, _mm_set1_epi32 (6)), _mm_cmplt_epi32 (gr, _mm_set1_epi32 (2))),
+            _mm_cmplt_epi32 (bl, _mm_set1_epi32 (15)));
+        const __m128i special = _mm_or_si128 (grey, nearBlack);
+
+        const __m256d rd = _mm256_cvtepi32_pd (r), gd = _mm256_cvtepi32_pd (gr), bd = _mm256_cvtepi32_pd (bl);
+        const auto weighted = [&] (double a, double b, double c) TW_HE_AVX2
+        {
+            return _mm256_cvttpd_epi32 (
+                heAdd (heAdd (heMul (heConstant (a), rd), heMul (heConstant (b), gd)), heMul (heConstant (c), bd)));
+        };
+        const __m128i Y = weighted (0.212671, 0.71516, 0.072169);
+        const __m128i X = weighted (0.392453, 0.37758, 0.180423);
+        const __m128i Z = weighted (0.009334, 0.119193, 0.950227);
+
+        // The gamut fit of the pixels made brighter: sector, then the largest luminance it allows.
+        const __m128i brighter = _mm_andnot_si128 (special, _mm_and_si128 (valid, _mm_cmplt_epi32 (Y, e)));
+        __m128i target = e;
+        // Pixels whose chromaticity moved towards white, with their X' and Z'.
+        __m128i moved = _mm_setzero_si128(), movedX = _mm_setzero_si128(), movedZ = _mm_setzero_si128();
+        if (_mm_movemask_epi8 (brighter) != 0)
+        {
+            const __m128 total = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_add_epi32 (X, Y), Z));
+            const __m128 chromaX = _mm_div_ps (_mm_cvtepi32_ps (X), total);
+            const __m128 chromaY = _mm_div_ps (_mm_cvtepi32_ps (Y), total);
+            const __m256d cx = _mm256_cvtps_pd (chromaX);
+            const __m256d cy = _mm256_cvtps_pd (chromaY);
+            const __m256d dx = heSub (cx, heConstant (0.3128)), dy = heSub (cy, heConstant (0.329));
+            const __m256d above = _mm256_cmp_pd (cy, heConstant (0.329), _CMP_GT_OQ);
+            const __m256d redAbove = _mm256_and_pd (
+                _mm256_cmp_pd (cx, heConstant (0.3128), _CMP_GT_OQ),
+                _mm256_cmp_pd (dy, heDiv (heMul (dx, heConstant (0.176247)), heConstant (0.106519)), _CMP_LT_OQ));
+            const __m256d blueBelow =
+                _mm256_cmp_pd (heDiv (heMul (dy, heConstant (0.008146)), heConstant (-0.174805)), dx, _CMP_GT_OQ);
+            const __m256d red = heSelectDouble (
+                above, redAbove, _mm256_andnot_pd (blueBelow, _mm256_castsi256_pd (_mm256_set1_epi64x (-1))));
+            const __m256d green = _mm256_andnot_pd (redAbove, above);
+            // Each sector's row is c1 x / y and c2 z / y combined in its own order.
+            const __m256d c1 = heSelectDouble (red, heConstant (3.240479),
+                                               heSelectDouble (green, heConstant (0.969256), heConstant (0.055648)));
+            const __m256d c2 = heSelectDouble (red, heConstant (0.498535),
+                                               heSelectDouble (green, heConstant (0.041556), heConstant (1.057311)));
+            const __m256d z = heSub (heSub (heConstant (1.0), cx), cy);
+            const __m256d p = heDiv (heMul (c1, cx), cy);
+            const __m256d q = heDiv (heMul (c2, z), cy);
+            const __m256d row = heSelectDouble (red, heSub (heSub (p, heConstant (1.53715)), q),
+                                                heSelectDouble (green, heAdd (heSub (heConstant (1.876992), p), q),
+                                                                heSub (heAdd (q, p), heConstant (0.204043))));
+            const __m256d limit = _mm256_min_pd (heDiv (heConstant (255.0), row), heConstant (1.0e6));
+            const __m128i largest = heSelect (heNarrowMask (_mm256_cmp_pd (row, _mm256_setzero_pd(), _CMP_GT_OQ)),
+                                              _mm256_cvttpd_epi32 (limit), _mm_set1_epi32 (1000000));
+            const __m128i beyond = _mm_and_si128 (brighter, _mm_cmplt_epi32 (largest, e));
+            if (! adjust)
+                target = heSelect (beyond, largest, e);
+            else if (_mm_movemask_epi8 (beyond) != 0)
+            {
+                // Along the line to the white point until the limiting primary allows the target
+                // (to the white point itself for a target of 255 or more, or on its level).
+                const __m256d towardsWhite = heSub (heConstant (0.329), cy);
+                const __m256d m = heDiv (heSub (heConstant (0.3128), cx), towardsWhite);
+                const __m256d o = heDiv (heConstant (255.0), _mm256_cvtepi32_pd (e));
+                const auto km = [&] (double k) TW_HE_AVX2 { return heMul (heConstant (k), m); };
+                const __m256d tRed = heDiv (
+                    heSub (heSub (heMul (heConstant (3.739014), cx), heMul (km (3.739014), cy)), heConstant (0.498535)),
+                    heSub (heAdd (heSub (o, km (3.739014)), heConstant (1.53715)), heConstant (0.498535)));
+                const __m256d tGreen = heDiv (
+                    heAdd (heSub (heMul (km (1.010812), cy), heMul (heConstant (1.010812), cx)), heConstant (0.041556)),
+                    heAdd (heSub (heAdd (o, km (1.010812)), heConstant (1.876992)), heConstant (0.041556)));
+                const __m256d tBlue = heDiv (
+                    heAdd (heSub (heMul (km (1.001663), cy), heMul (heConstant (1.001663), cx)), heConstant (1.057311)),
+                    heAdd (heAdd (heAdd (o, km (1.001663)), heConstant (0.204043)), heConstant (1.057311)));
+                const __m256d t = heSelectDouble (red, tRed, heSelectDouble (green, tGreen, tBlue));
+                const __m128i atTop = _mm_cmpgt_epi32 (e, _mm_set1_epi32 (254));
+                const __m128i toWhite =
+                    _mm_or_si128 (atTop, heNarrowMask (_mm256_cmp_pd (towardsWhite, _mm256_setzero_pd(), _CMP_EQ_OQ)));
+                const __m128 whiteX = _mm_set1_ps (0.3128f), whiteY = _mm_set1_ps (0.329f);
+                const __m128 newX = _mm_blendv_ps (_mm256_cvtpd_ps (heAdd (heMul (heSub (t, cy), m), cx)), whiteX,
+                                                   _mm_castsi128_ps (toWhite));
+                const __m128 newY = _mm_blendv_ps (_mm256_cvtpd_ps (t), whiteY, _mm_castsi128_ps (toWhite));
+                const __m128i newTarget = heSelect (atTop, _mm_set1_epi32 (255), e);
+                const __m128 targetF = _mm_cvtepi32_ps (newTarget);
+                moved = beyond;
+                target = heSelect (beyond, newTarget, e);
+                movedX = _mm_cvttps_epi32 (_mm_div_ps (_mm_mul_ps (targetF, newX), newY));
+                movedZ = _mm_cvttps_epi32 (
+                    _mm_div_ps (_mm_mul_ps (_mm_sub_ps (_mm_sub_ps (_mm_set1_ps (1.0f), newX), newY), targetF), newY));
+            }
+        }
+
+        // X' = X e / Y and Z' = Z e / Y; exact through doubles for these small whole numbers.
+        const __m256d yd = _mm256_cvtepi32_pd (Y);
+        const __m256d td = _mm256_cvtepi32_pd (target);
+        const __m128i live = _mm_andnot_si128 (special, valid);
+        const __m128i xPrime = _mm_and_si128 (
+            live, heSelect (moved, movedX, _mm256_cvttpd_epi32 (heDiv (heMul (_mm256_cvtepi32_pd (X), td), yd))));
+        const __m128i zPrime = _mm_and_si128 (
+            live, heSelect (moved, movedZ, _mm256_cvttpd_epi32 (heDiv (heMul (_mm256_cvtepi32_pd (Z), td), yd))));
+        const __m128i eFinal = _mm_and_si128 (valid, target);
+        const __m256d xp = _mm256_cvtepi32_pd (xPrime), ep = _mm256_cvtepi32_pd (eFinal),
+                      zp = _mm256_cvtepi32_pd (zPrime);
+        __m128i outR =
+            heRoundToBytes (heSub (heSub (heMul (heConstant (3.240479), xp), heMul (heConstant (1.53715), ep)),
+                                   heMul (heConstant (0.498535), zp)));
+        __m128i outG =
+            heRoundToBytes (heAdd (heAdd (heMul (heConstant (-0.969256), xp), heMul (heConstant (1.876992), ep)),
+                                   heMul (heConstant (0.041556), zp)));
+        __m128i outB =
+            heRoundToBytes (heAdd (heSub (heMul (heConstant (0.055648), xp), heMul (heConstant (0.204043), ep)),
+                                   heMul (heConstant (1.057311), zp)));
+        outR = heSelect (special, gValid, outR);
+        outG = heSelect (special, gValid, outG);
+        outB = heSelect (special, gValid, outB);
+
+        if (darkBlend)
+        {
+            const __m128i largest = _mm_max_epi32 (_mm_max_epi32 (r, gr), bl);
+            const __m128i dark = _mm_cmplt_epi32 (largest, _mm_set1_epi32 (127));
+            if (_mm_movemask_epi8 (dark) != 0)
+            {
+                const __m128 f =
+                    _mm_div_ps (_mm_cvtepi32_ps (_mm_sub_epi32 (_mm_set1_epi32 (255), largest)), _mm_set1_ps (255.0f));
+                const __m128 u = _mm_mul_ps (_mm_mul_ps (f, f), f);
+                const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), u);
+                const __m128 towards = _mm_mul_ps (_mm_cvtepi32_ps (gValid), u);
+                const auto blend = [&] (__m128i channel) TW_HE_AVX2
+                { return _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (channel), keep), towards)); };
+                outR = heSelect (dark, blend (outR), outR);
+                outG = heSelect (dark, blend (outG), outG);
+                outB = heSelect (dark, blend (outB), outB);
+            }
+        }
+
+        const __m128i kept =
+            _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (destinationRow + x)), byteMask);
+        const __m128i result = _mm_or_si128 (
+            _mm_or_si128 (kept, _mm_slli_epi32 (heClampBytes (outR), 8)),
+            _mm_or_si128 (_mm_slli_epi32 (heClampBytes (outG), 16), _mm_slli_epi32 (heClampBytes (outB), 24)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destinationRow + x), result);
+    }
+    return x;
+}
+#endif
+} // namespace
+
 void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& planes)
 {
     SxImageRgbaBytes& out = *destination;
@@ -1213,29 +1557,20 @@ void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& 
     if (shown == nullptr)
         return;
     const int mode = (int) params.colourMode;
-    // n / Y for n below 2^17 and Y in 1..255 as a multiply and a shift (exact in that range), in
-    // place of two integer divisions a pixel.
-    static const auto reciprocals = []
-    {
-        std::array<juce::uint64, 256> r {};
-        for (juce::uint64 d = 1; d < 256; ++d)
-            r[d] = (((juce::uint64) 1 << 40) + d - 1) / d;
-        return r;
-    }();
-    const auto divideByLuminance = [] (int n, int luminance)
-    { return (int) (((juce::uint64) n * reciprocals[(size_t) luminance]) >> 40); };
+#if defined(__SSE2__)
+    const bool fourAtATime = params.inputKind == 0 && mode >= 0 && mode <= 3 && sxrows::hasAvx2();
+#endif
     for (planes.outputRow = 0; planes.outputRow < height; ++planes.outputRow)
     {
         const int y = planes.outputRow;
         const juce::int16* values = shown + (size_t) y * (size_t) planes.width;
         const juce::uint32* sourceRow = in.getLinePointer (y);
         juce::uint32* destinationRow = out.getLinePointer (y);
-        for (int x = 0; x < width; ++x)
+        if (params.inputKind != 0)
         {
-            const int v = values[x];
-            const juce::uint32 pixel = sourceRow[x];
-            if (params.inputKind != 0)
+            for (int x = 0; x < width; ++x)
             {
+                const int v = values[x];
                 // Gray output: the value in all three colour bytes; a two-byte value as its high byte
                 // in red and green and its low byte in blue.
                 if (params.twoByteOutput && ! params.clippingDiagnostic)
@@ -1246,95 +1581,18 @@ void HeFilterImages::writeOutput (const HeFilterParams& params, HeFilterPlanes& 
                 }
                 const int grey = v >= 16448 ? 255 : (v < -16320 ? 0 : (v + 16320) >> 7);
                 destinationRow[x] = heWithColour (destinationRow[x], grey, grey, grey);
-                continue;
             }
-
-            const int r = (int) ((pixel >> 8) & 0xffu), gr = (int) ((pixel >> 16) & 0xffu), bl = (int) (pixel >> 24);
-            int e = (v + 16320) / 128;
-            const bool valid = e >= 0;
-            const int g = std::min (e, 255);
-            const int gValid = valid ? g : 0;
-            int outR = r, outG = gr, outB = bl;
-
-            const bool nearBlack = r < 5.20209854658134 && gr < 1.898288494882264 && bl < 14.356364921226566;
-            if (mode == 4 || (r == gr && gr == bl) || nearBlack)
-            {
-                outR = outG = outB = gValid;
-            }
-            else if (mode >= 0 && mode <= 3)
-            {
-                const int Y = heLuminance (r, gr, bl);
-                const int X = (int) (0.392453 * r + 0.37758 * gr + 0.180423 * bl);
-                const int Z = (int) (0.009334 * r + 0.119193 * gr + 0.950227 * bl);
-                int xPrime = 0, zPrime = 0;
-                if (! valid)
-                {
-                    e = 0;
-                }
-                else if (Y < e)
-                {
-                    const float total = (float) (X + Y + Z);
-                    float cx = (float) X / total, cy = (float) Y / total;
-                    if (fitLuminanceToGamut (cx, cy, e, mode == 0 || mode == 1) != 0)
-                    {
-                        xPrime = (int) ((float) e * cx / cy);
-                        zPrime = (int) ((1.0f - cx - cy) * (float) e / cy);
-                    }
-                    else
-                    {
-                        xPrime = divideByLuminance (X * e, Y);
-                        zPrime = divideByLuminance (Z * e, Y);
-                    }
-                }
-                else
-                {
-                    xPrime = divideByLuminance (X * e, Y);
-                    zPrime = divideByLuminance (Z * e, Y);
-                }
-                outR = heRoundToByte (3.240479 * xPrime - 1.53715 * e - 0.498535 * zPrime);
-                outG = heRoundToByte (-0.969256 * xPrime + 1.876992 * e + 0.041556 * zPrime);
-                outB = heRoundToByte (0.055648 * xPrime - 0.204043 * e + 1.057311 * zPrime);
-            }
-            else if (mode >= 5 && mode <= 8)
-            {
-                const int A = heLuminance (r, gr, bl);
-                const int dR = r - A, dG = gr - A, dB = bl - A;
-                const int hi = std::max ({ dR, dG, dB });
-                const int lo = std::abs (std::min ({ dR, dG, dB }));
-                const float D = (float) std::min (hi * gValid, (255 - gValid) * lo) /
-                                (float) (std::min (hi * A, lo * (255 - A)) + 1);
-                const auto channel = [&] (int d) { return (int) ((float) d * D + (float) gValid); };
-                if (mode <= 6)
-                {
-                    outR = channel (dR);
-                    outG = channel (dG);
-                    outB = channel (dB);
-                }
-                else
-                {
-                    const float s = (float) (r + gr + bl) / 765.0f;
-                    const float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-                    const auto mixed = [&] (int d)
-                    { return (int) ((float) channel (d) * (1.0f - s8) + (float) gValid * s8); };
-                    outR = mixed (dR);
-                    outG = mixed (dG);
-                    outB = mixed (dB);
-                }
-            }
-
-            if (mode == 1 || mode == 3 || mode == 6 || mode == 8)
-            {
-                const int largest = std::max ({ r, gr, bl });
-                if (largest < 127)
-                {
-                    const float f = (float) (255 - largest) / 255.0f;
-                    const float u = f * f * f;
-                    outR = (int) ((float) outR * (1.0f - u) + (float) gValid * u);
-                    outG = (int) ((float) outG * (1.0f - u) + (float) gValid * u);
-                    outB = (int) ((float) outB * (1.0f - u) + (float) gValid * u);
-                }
-            }
-            destinationRow[x] = heWithColour (destinationRow[x], outR, outG, outB);
+            continue;
+        }
+        int x = 0;
+#if defined(__SSE2__)
+        if (fourAtATime)
+            x = heRebuildXyzRowAvx2 (mode, values, sourceRow, destinationRow, width);
+#endif
+        for (; x < width; ++x)
+        {
+            const HeRgb c = heRebuildColour (mode, values[x], sourceRow[x]);
+            destinationRow[x] = heWithColour (destinationRow[x], c.r, c.g, c.b);
         }
     }
 }

@@ -853,6 +853,60 @@ TEST (HeFilterOutput, GrayOutputOfTheShownPlane)
     }
 }
 
+TEST (HeFilterOutput, ColourRebuildFourAtATimeGivesTheBytesOfOnePixelAtATime)
+{
+    // With AVX2 the colour modes of the XYZ route rebuild four pixels at a time; the bytes must be
+    // those of the one-pixel code for every mode: random colours (many of them pushed out of gamut),
+    // grey, near-black and dark pixels, accumulator values below the darkest and above the brightest
+    // result, and a row length that leaves a remainder.
+    const int width = 203, height = 9;
+    auto source = randomPicture (width, height, 17u, false);
+    source->setPixel (pixelOf (5, 1, 14), 0, 0);
+    source->setPixel (pixelOf (6, 1, 14), 1, 0);
+    source->setPixel (pixelOf (90, 90, 90), 2, 0);
+    source->setPixel (pixelOf (200, 0, 0), 3, 0);
+    source->setPixel (pixelOf (0, 0, 255), 4, 0);
+    source->setPixel (pixelOf (0, 255, 0), 5, 0);
+    source->setPixel (pixelOf (255, 255, 0), 6, 0);
+    source->setPixel (pixelOf (40, 20, 60), 7, 0);
+    std::vector<juce::int16> shown ((size_t) (width * height));
+    juce::uint32 seed = 99u;
+    for (auto& v : shown)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (juce::int16) ((int) (seed >> 16) % 40000 - 18000);
+    }
+    const juce::int16 extremes[] = {
+        -32768, -16449, -16448, -16321, -16320, -16193, -127, 0, 16319, 16320, 16448, 32767
+    };
+    for (size_t i = 0; i < std::size (extremes); ++i)
+        shown[(size_t) width + i] = extremes[i];
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (juce::uint32 mode = 0; mode <= 8; ++mode)
+    {
+        SxImageRgbaBytes outputs[2] = { SxImageRgbaBytes (*source), SxImageRgbaBytes (*source) };
+        for (int avx2 : { 0, 1 })
+        {
+            sxrows::allowAvx2 (avx2 != 0);
+            auto job = HeFilterJob::createWithDefaults (outputs[avx2], *source, HeFilterSettings());
+            job->planes->width = width;
+            job->planes->height = height;
+            job->planes->shown = shown.data();
+            job->params->inputKind = 0;
+            job->params->colourMode = mode;
+            job->images->writeOutput (*job->params, *job->planes);
+            job->planes->shown = nullptr;
+            job->destroy();
+        }
+        for (int i = 0; i < width * height; ++i)
+            ASSERT_EQ (outputs[0].pixels[i], outputs[1].pixels[i]) << "mode " << mode << ", pixel " << i;
+        EXPECT_FALSE (outputs[1].hasSamePixels (*source)) << "mode " << mode;
+    }
+}
+
 TEST (HeFilterSeries, TransferCurveFollowsTheTargetAndIsTabulated)
 {
     // Many undamped terms: the corrected series plus the pass-through line gives the power curve.
