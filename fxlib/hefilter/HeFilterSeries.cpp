@@ -1,5 +1,6 @@
 // The equalisation's entry, records and series stage: everything fixed before a pixel is touched.
 #include "fxlib/hefilter/HeFilter.h"
+#include "imagecore/pixels/SxLargePages.h"
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -52,6 +53,8 @@ bool reuseOrReallocate (HeBlock& block, size_t count, size_t elementSize, double
     block.data.reset (new (std::nothrow) unsigned char[needed]);
     if (block.data == nullptr)
         return false;
+    // Before the first touch: see sxAdviseLargePages.
+    sxAdviseLargePages (block.data.get(), needed);
     block.capacity = needed;
     return true;
 }
