@@ -374,29 +374,39 @@ namespace
 #define TW_HE_AVX2 __attribute__ ((target ("avx2")))
 
 // sums[8x + p] += table[entering[x]][p] - table[leaving[x]][p] for the eight parts p, the
-// tables interleaved (256 x 8).
-TW_HE_AVX2 void heMoveEightPartsAvx2 (juce::int32* sums, const juce::uint8* entering, const juce::uint8* leaving,
-                                      int width, const juce::int32* interleaved)
+// tables interleaved (256 x 8), and shifted[8x + p] = sums[8x + p] shifted right by amount (left
+// for a negative amount) in the same pass, while the sums are at hand.
+TW_HE_AVX2 void heMoveEightPartsAvx2 (juce::int32* sums, juce::int32* shifted, const juce::uint8* entering,
+                                      const juce::uint8* leaving, int width, const juce::int32* interleaved, int amount)
 {
+    const __m128i right = _mm_cvtsi32_si128 (std::max (0, amount));
+    const __m128i left = _mm_cvtsi32_si128 (std::max (0, -amount));
     for (int x = 0; x < width; ++x)
     {
         auto* target = reinterpret_cast<__m256i*> (sums + 8 * x);
         const __m256i in = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * entering[x]));
         const __m256i out = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * leaving[x]));
-        _mm256_storeu_si256 (target, _mm256_add_epi32 (_mm256_loadu_si256 (target), _mm256_sub_epi32 (in, out)));
+        const __m256i sum = _mm256_add_epi32 (_mm256_loadu_si256 (target), _mm256_sub_epi32 (in, out));
+        _mm256_storeu_si256 (target, sum);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (shifted + 8 * x),
+                             _mm256_sll_epi32 (_mm256_sra_epi32 (sum, right), left));
     }
 }
 #endif
 
-void heMoveEightParts (juce::int32* sums, const juce::uint8* entering, const juce::uint8* leaving, int width,
-                       const juce::int32* interleaved)
+void heMoveEightParts (juce::int32* sums, juce::int32* shifted, const juce::uint8* entering, const juce::uint8* leaving,
+                       int width, const juce::int32* interleaved, int amount)
 {
 #if defined(__SSE2__)
-    heMoveEightPartsAvx2 (sums, entering, leaving, width, interleaved);
+    heMoveEightPartsAvx2 (sums, shifted, entering, leaving, width, interleaved, amount);
 #else
     for (int x = 0; x < width; ++x)
         for (int p = 0; p < 8; ++p)
-            sums[8 * x + p] += interleaved[8 * entering[x] + p] - interleaved[8 * leaving[x] + p];
+        {
+            const size_t i = (size_t) (8 * x + p);
+            sums[i] += interleaved[8 * entering[x] + p] - interleaved[8 * leaving[x] + p];
+            shifted[i] = heShiftSigned (sums[i], amount);
+        }
 #endif
 }
 
@@ -416,6 +426,7 @@ struct HeColumnSums
     juce::int32* shifted = nullptr; // the same after the shift
     // Eight parts only: the eight tables' values of each level side by side (256 x 8).
     const juce::int32* interleaved = nullptr;
+    int shiftAmount = 0;
 
     bool allocate (HeBlock& work, int width)
     {
@@ -474,13 +485,23 @@ struct HeColumnSums
             }
         }
         else if constexpr (Parts == 8)
-            heMoveEightParts (sums, entering, leaving, width, interleaved);
+            heMoveEightParts (sums, shifted, entering, leaving, width, interleaved, shiftAmount);
         else
         {
             const int* table = tables[0];
             for (int x = 0; x < width; ++x)
                 sums[x] += table[entering[x]] - table[leaving[x]];
         }
+    }
+
+    // The sums moved, then shifted; the eight-part form does both in one pass.
+    void moveAndShift (const juce::uint8* entering, const juce::uint8* leaving, int width, const int* const* tables,
+                       int amount)
+    {
+        shiftAmount = amount;
+        move (entering, leaving, width, tables);
+        if constexpr (Parts != 8)
+            shift (width, amount);
     }
 
     void shift (int width, int amount)
@@ -518,9 +539,8 @@ void heWalkRows (HeColumnSums<Parts>& columns, const juce::uint8* luminance, int
         if (wanted > centre)
         {
             centre = wanted;
-            columns.move (luminance + (size_t) (centre + h) * (size_t) width,
-                          luminance + (size_t) (centre - h - 1) * (size_t) width, width, tables);
-            columns.shift (width, columnShift);
+            columns.moveAndShift (luminance + (size_t) (centre + h) * (size_t) width,
+                                  luminance + (size_t) (centre - h - 1) * (size_t) width, width, tables, columnShift);
         }
         rowReady (y);
     }
@@ -812,15 +832,17 @@ namespace
 struct HeEightParts
 {
     alignas (32) juce::int32 inputTables[256 * 8];  // the column tables of the eight parts, interleaved
-    alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved
+    alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved, as 16-bit words
     alignas (32) juce::int32 halves[8];
     alignas (32) juce::int32 shifts[8];
 };
 
 TW_HE_AVX2 inline __m256i heContribution (__m256i sum, const juce::int32* tableRow, __m256i halves, __m256i shifts)
 {
+    // F (a 16-bit value, sign-extended) times T (its low 16 bits, the high ones 0) in one 16-bit
+    // multiply-add: F * T + sign * 0.
     const __m256i high = _mm256_srai_epi32 (sum, 16);
-    const __m256i product = _mm256_mullo_epi32 (high, _mm256_load_si256 (reinterpret_cast<const __m256i*> (tableRow)));
+    const __m256i product = _mm256_madd_epi16 (high, _mm256_load_si256 (reinterpret_cast<const __m256i*> (tableRow)));
     return _mm256_srav_epi32 (_mm256_add_epi32 (product, halves), shifts);
 }
 
@@ -921,7 +943,7 @@ bool HeFilterParams::processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sine
             interleaved[8 * level + p] = tables[(size_t) p][level];
             // Output tables fit 16 bits (|s_out| and |s_add| stay below 16320), as the pair form
             // relies on; the product with a 16-bit field then fits 32 bits.
-            parts->outputTables[8 * level + p] = (juce::int32) (juce::int16) (
+            parts->outputTables[8 * level + p] = (juce::int32) (juce::uint16) (juce::int16) (
                 p < 2 * count ? (p % 2 == 0 ? cosines[p / 2] : sines[p / 2]).outputTable[level] : 0);
         }
 
