@@ -6,8 +6,9 @@
 //   build/bench/bench_fx_equalize
 //
 // The ratio rows give ours / CLAHE on L (the filter runs 86 windowed fields where CLAHE builds 64
-// histograms) and each window's time over the preset's (the window filter's cost must not grow
-// with the window).
+// histograms), the same in process CPU time (steadier on a busy machine, where either side may lose
+// the processor for a while) and each window's time over the preset's (the window filter's cost
+// must not grow with the window).
 #include "BenchSupport.h"
 #include "fxlib/hefilter/HeFilter.h"
 #include "imagecore/pixels/SxImage.h"
@@ -31,6 +32,12 @@ std::map<int, double>& ourBest()
     return best;
 }
 
+std::map<int, double>& ourBestCpu()
+{
+    static std::map<int, double> best;
+    return best;
+}
+
 // window in hundredths.
 void BM_Equalize (benchmark::State& state)
 {
@@ -40,13 +47,18 @@ void BM_Equalize (benchmark::State& state)
     for (auto _ : state)
     {
         const double t0 = juce::Time::getMillisecondCounterHiRes();
+        const double cpu0 = benchsupport::processCpuMs();
         out.localHistogramEqualize (source, (float) window / 100.0f, 1.0f, 3.0f, 0.0f, 0.45f);
+        const double cpu = benchsupport::processCpuMs() - cpu0;
         const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
         auto& best = ourBest()[window];
         best = best == 0.0 ? ms : juce::jmin (best, ms);
+        auto& bestCpu = ourBestCpu()[window];
+        bestCpu = bestCpu == 0.0 ? cpu : juce::jmin (bestCpu, cpu);
         benchmark::DoNotOptimize (out.pixels);
     }
     state.counters["best_ms"] = ourBest()[window];
+    state.counters["best_cpu_ms"] = ourBestCpu()[window];
 }
 
 void BM_Peer (benchmark::State& state, juce::String name)
@@ -69,6 +81,9 @@ void BM_Ratios (benchmark::State& state)
     state.counters["preset_over_clahe"] = preset / clahe;
     state.counters["preset_over_clahe_lab_road"] =
         preset / benchsupport::bestPeerTime (peerTimes(), "opencv_clahe_lab_road");
+    const double claheCpu = benchsupport::bestPeerTime (peerTimes(), "opencv_clahe_L_cpu");
+    if (claheCpu > 0.0 && ourBestCpu()[50] > 0.0)
+        state.counters["preset_over_clahe_cpu"] = ourBestCpu()[50] / claheCpu;
     state.counters["window_0.1_over_0.5"] = ourBest()[10] / preset;
     state.counters["window_1.0_over_0.5"] = ourBest()[100] / preset;
 }

@@ -5,14 +5,15 @@ equalisation benchmark.
 The image is the same synthetic 4000 x 3000 picture that bench/fx_equalize.cpp builds. CLAHE runs on
 the L channel of its L*a*b* form; the conversions to and from L*a*b* are timed as a second case, so
 that both the filter alone and the whole colour road can be compared. Prints one line per case:
-name and the best time of several runs in milliseconds.
+name and the best time of several runs in milliseconds (wall clock, and process CPU time for the
+filter alone).
 """
 import sys
 
 import cv2
 import numpy as np
 
-from peer_common import best_of, make_image
+from peer_common import best_cpu_of, best_of, make_image
 
 
 def main():
@@ -24,6 +25,8 @@ def main():
     clahe = cv2.createCLAHE(clipLimit=3.0, tileGridSize=(8, 8))
     out = np.empty_like(lightness)
     print(f"opencv_clahe_L {best_of(lambda: clahe.apply(lightness, out), runs):.2f}")
+    # CPU time as well: on a busy machine it is the steadier figure of the two.
+    print(f"opencv_clahe_L_cpu {best_cpu_of(lambda: clahe.apply(lightness, out), runs):.2f}")
 
     def colour_road():
         converted = cv2.cvtColor(rgb, cv2.COLOR_RGB2LAB)
