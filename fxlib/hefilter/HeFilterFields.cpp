@@ -394,6 +394,20 @@ TW_HE_AVX2 void heMoveEightPartsAvx2 (juce::int32* sums, juce::int32* shifted, c
 }
 #endif
 
+#if defined(__SSE2__)
+// sums[8x + p] += table[row[x]][p] for the eight parts p: the first window's rows.
+TW_HE_AVX2 void heAddEightPartsAvx2 (juce::int32* sums, const juce::uint8* row, int width,
+                                     const juce::int32* interleaved)
+{
+    for (int x = 0; x < width; ++x)
+    {
+        auto* target = reinterpret_cast<__m256i*> (sums + 8 * x);
+        const __m256i in = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * row[x]));
+        _mm256_storeu_si256 (target, _mm256_add_epi32 (_mm256_loadu_si256 (target), in));
+    }
+}
+#endif
+
 void heMoveEightParts (juce::int32* sums, juce::int32* shifted, const juce::uint8* entering, const juce::uint8* leaving,
                        int width, const juce::int32* interleaved, int amount)
 {
@@ -443,6 +457,13 @@ struct HeColumnSums
         for (int y = 0; y <= 2 * h; ++y)
         {
             const juce::uint8* row = luminance + (size_t) y * (size_t) width;
+#if defined(__SSE2__)
+            if constexpr (Parts == 8)
+            {
+                heAddEightPartsAvx2 (sums, row, width, interleaved);
+                continue;
+            }
+#endif
             for (int x = 0; x < width; ++x)
                 for (int part = 0; part < Parts; ++part)
                     sums[x * Parts + part] += tables[part][row[x]];
