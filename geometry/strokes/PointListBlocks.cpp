@@ -1,4 +1,5 @@
 #include "geometry/strokes/PointListBlocks.h"
+#include "imagecore/base/MemoryBlockText.h"
 #include "imagecore/pixels/SxPropertySet.h"
 
 namespace
@@ -112,7 +113,7 @@ bool loadPointList (const SxPropertySet& set, const juce::String& key, SxPointLi
     if (text.isEmpty())
         return true;
     juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (text) || ! loadPointBlock (block, list))
+    if (! decodeMemoryBlockText (text, block) || ! loadPointBlock (block, list))
     {
         list.clear();
         return false;

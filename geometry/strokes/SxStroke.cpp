@@ -24,6 +24,12 @@ void SxStroke::rescale (const SxPoint& toSize, const SxPoint& fromSize)
 void SxStroke::saveToPropertySet (SxPropertySet& set, const juce::String& key) const
 {
     SxPropertySet nested;
+    saveFields (nested);
+    set.setChildPlist (key, nested);
+}
+
+void SxStroke::saveFields (SxPropertySet& nested) const
+{
     savePointList (nested, "mLine", mLine);
     nested.setInt ("mColor.red", sxpixel::byteOf (mColor, 1));
     nested.setInt ("mColor.green", sxpixel::byteOf (mColor, 2));
@@ -33,7 +39,6 @@ void SxStroke::saveToPropertySet (SxPropertySet& set, const juce::String& key) c
     nested.setFloat ("mDiameter", mDiameter);
     nested.setFloat ("mSoftness", mSoftness);
     nested.setInt ("strokeStyle", strokeStyle);
-    set.setChildPlist (key, nested);
 }
 
 bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String& key)
@@ -43,6 +48,11 @@ bool SxStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String
         return true;
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
+    return loadFields (nested);
+}
+
+bool SxStroke::loadFields (const SxPropertySet& nested)
+{
     // A damaged point list refuses the whole record, so a bad file never leaves half a stroke.
     SxPointList line;
     if (! loadPointList (nested, "mLine", line))

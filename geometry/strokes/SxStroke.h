@@ -54,6 +54,12 @@ public:
     float mSoftness = 1.0f;
     // 1 erases a mask; every other value paints.
     int strokeStyle = 0;
+
+protected:
+    // The keys of the nested set alone, for records that add their own keys to the same set.
+    void saveFields (SxPropertySet& nested) const;
+    // False, the stroke unchanged, when the point list is refused.
+    bool loadFields (const SxPropertySet& nested);
 };
 
 using SxStrokeList = std::vector<SxStroke>;

@@ -1,0 +1,118 @@
+#include "geometry/strokes/SxHandTintStroke.h"
+#include "imagecore/base/MemoryBlockText.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+const char* const maskColorPrefix = "colorMaskColor";
+
+juce::String maskColorKey (int index, const char* channel)
+{
+    return maskColorPrefix + juce::String (index) + channel;
+}
+
+// One more than the highest colour index below limit that has any key in the set: the colours
+// the text carries, whatever its "count" claims. Indices are plain decimals, as written.
+int carriedMaskColors (SxPropertySet& nested, int limit)
+{
+    int carried = 0;
+    const auto& keys = nested.getAllProperties().getAllKeys();
+    for (const auto& key : keys)
+    {
+        if (! key.startsWith (maskColorPrefix))
+            continue;
+        const juce::String rest = key.substring ((int) std::strlen (maskColorPrefix));
+        const int dot = rest.indexOfChar ('.');
+        if (dot <= 0 || dot > 9 || ! rest.substring (0, dot).containsOnly ("0123456789") || (dot > 1 && rest[0] == '0'))
+            continue;
+        const int index = rest.substring (0, dot).getIntValue();
+        if (index < limit)
+            carried = std::max (carried, index + 1);
+    }
+    return carried;
+}
+
+void loadDiameterBlock (const juce::MemoryBlock& block, std::vector<float>& out)
+{
+    juce::MemoryInputStream in (block, false);
+    const int stored = in.readInt();
+    // Only the floats the block holds: the count may be negative, huge or past the block's end.
+    const auto available = block.getSize() >= 4 ? (juce::int64) (block.getSize() - 4) / 4 : 0;
+    const auto n = (int) std::min<juce::int64> (
+        { (juce::int64) std::max (stored, 0), available, (juce::int64) maxHandTintDiameters });
+    out.reserve ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        out.push_back (in.readFloat());
+}
+} // namespace
+
+void SxHandTintStroke::rescale (const SxPoint& toSize, const SxPoint& fromSize)
+{
+    SxStroke::rescale (toSize, fromSize);
+    const float factor = toSize.x / fromSize.x;
+    for (auto& d : brushDiameterList)
+        d *= factor;
+}
+
+void SxHandTintStroke::saveToPropertySet (SxPropertySet& set, const juce::String& key) const
+{
+    SxPropertySet nested;
+    saveFields (nested);
+    nested.setInt ("count", (int) colorMaskColors.size());
+    for (size_t i = 0; i < colorMaskColors.size(); ++i)
+    {
+        const juce::uint32 c = colorMaskColors[i];
+        nested.setInt (maskColorKey ((int) i, ".red"), sxpixel::byteOf (c, 1));
+        nested.setInt (maskColorKey ((int) i, ".green"), sxpixel::byteOf (c, 2));
+        nested.setInt (maskColorKey ((int) i, ".blue"), sxpixel::byteOf (c, 3));
+        nested.setInt (maskColorKey ((int) i, ".alpha"), sxpixel::byteOf (c, 0));
+    }
+    nested.setFloat ("hueVariance", hueVariance);
+
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int) brushDiameterList.size());
+        for (const float d : brushDiameterList)
+            out.writeFloat (d);
+        // Zero padding to 8n + 4 bytes, the length every reader of this record has seen.
+        for (size_t i = 0; i < brushDiameterList.size(); ++i)
+            out.writeInt (0);
+    }
+    nested.setString ("brushDiameterList", block.toBase64Encoding());
+    set.setChildPlist (key, nested);
+}
+
+bool SxHandTintStroke::loadFromPropertySet (const SxPropertySet& set, const juce::String& key)
+{
+    const auto xml = set.getXmlValue (key);
+    if (xml == nullptr)
+        return true;
+    SxPropertySet nested;
+    nested.loadFromPlist (*xml);
+    if (! loadFields (nested))
+        return false;
+
+    const int storedCount = std::clamp (nested.getIntValue ("count", 0), 0, maxHandTintMaskColors);
+    const int count = carriedMaskColors (nested, storedCount);
+    colorMaskColors.clear();
+    colorMaskColors.reserve ((size_t) count);
+    const auto byteAt = [&nested] (const juce::String& name) { return nested.getIntValue (name, 0) & 0xff; };
+    for (int i = 0; i < count; ++i)
+        colorMaskColors.push_back (
+            sxpixel::makeWord (byteAt (maskColorKey (i, ".alpha")), byteAt (maskColorKey (i, ".red")),
+                               byteAt (maskColorKey (i, ".green")), byteAt (maskColorKey (i, ".blue"))));
+    hueVariance = (float) nested.getDoubleValue ("hueVariance", 0.0);
+
+    brushDiameterList.clear();
+    const juce::String text = nested.getValue ("brushDiameterList", {});
+    juce::MemoryBlock block;
+    if (text.isNotEmpty() && decodeMemoryBlockText (text, block))
+        loadDiameterBlock (block, brushDiameterList);
+    else
+        brushDiameterList.assign (mLine.size(), mDiameter);
+    return true;
+}
