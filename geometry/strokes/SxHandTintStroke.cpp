@@ -14,25 +14,43 @@ juce::String maskColorKey (int index, const char* channel)
     return maskColorPrefix + juce::String (index) + channel;
 }
 
-// One more than the highest colour index below limit that has any key in the set: the colours
-// the text carries, whatever its "count" claims. Indices are plain decimals, as written.
-int carriedMaskColors (SxPropertySet& nested, int limit)
+// The mask colours below limit that the set's keys carry, read in one pass over its keys (a
+// lookup per key would cost the square of a long set's length): as many colours as one more than
+// the highest index present, whatever "count" claims, and a byte without its key reads 0. Indices
+// are plain decimals without leading zeros, as written.
+std::vector<juce::uint32> carriedMaskColors (SxPropertySet& nested, int limit)
 {
-    int carried = 0;
+    std::vector<juce::uint32> colours;
     const auto& keys = nested.getAllProperties().getAllKeys();
-    for (const auto& key : keys)
+    const auto& values = nested.getAllProperties().getAllValues();
+    const int prefixLength = (int) std::strlen (maskColorPrefix);
+    for (int k = 0; k < keys.size(); ++k)
     {
+        const juce::String& key = keys[k];
         if (! key.startsWith (maskColorPrefix))
             continue;
-        const juce::String rest = key.substring ((int) std::strlen (maskColorPrefix));
+        const juce::String rest = key.substring (prefixLength);
         const int dot = rest.indexOfChar ('.');
-        if (dot <= 0 || dot > 9 || ! rest.substring (0, dot).containsOnly ("0123456789") || (dot > 1 && rest[0] == '0'))
+        const juce::String digits = rest.substring (0, dot);
+        if (dot <= 0 || dot > 9 || ! digits.containsOnly ("0123456789") || (dot > 1 && rest[0] == '0'))
             continue;
-        const int index = rest.substring (0, dot).getIntValue();
-        if (index < limit)
-            carried = std::max (carried, index + 1);
+        const int index = digits.getIntValue();
+        if (index >= limit)
+            continue;
+        const juce::String channel = rest.substring (dot);
+        const int byte = channel == ".alpha"   ? 0
+                         : channel == ".red"   ? 1
+                         : channel == ".green" ? 2
+                         : channel == ".blue"  ? 3
+                                               : -1;
+        if (byte < 0)
+            continue;
+        if ((size_t) index >= colours.size())
+            colours.resize ((size_t) index + 1, 0u);
+        const auto value = (juce::uint32) (values[k].getIntValue() & 0xff);
+        colours[(size_t) index] = (colours[(size_t) index] & ~(0xffu << (8 * byte))) | (value << (8 * byte));
     }
-    return carried;
+    return colours;
 }
 
 void loadDiameterBlock (const juce::MemoryBlock& block, std::vector<float>& out)
@@ -97,14 +115,7 @@ bool SxHandTintStroke::loadFromPropertySet (const SxPropertySet& set, const juce
         return false;
 
     const int storedCount = std::clamp (nested.getIntValue ("count", 0), 0, maxHandTintMaskColors);
-    const int count = carriedMaskColors (nested, storedCount);
-    colorMaskColors.clear();
-    colorMaskColors.reserve ((size_t) count);
-    const auto byteAt = [&nested] (const juce::String& name) { return nested.getIntValue (name, 0) & 0xff; };
-    for (int i = 0; i < count; ++i)
-        colorMaskColors.push_back (
-            sxpixel::makeWord (byteAt (maskColorKey (i, ".alpha")), byteAt (maskColorKey (i, ".red")),
-                               byteAt (maskColorKey (i, ".green")), byteAt (maskColorKey (i, ".blue"))));
+    colorMaskColors = carriedMaskColors (nested, storedCount);
     hueVariance = (float) nested.getDoubleValue ("hueVariance", 0.0);
 
     brushDiameterList.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The stroke record of hand tinting: a paint stroke together with the colour selection in force
 // while it was drawn and the brush diameter at each of its points.
+#include "geometry/strokes/PointListBlocks.h"
 #include "geometry/strokes/SxStroke.h"
 #include <JuceHeader.h>
 #include <vector>
@@ -8,9 +9,11 @@
 class SxPropertySet;
 
 // The most mask colours and diameters a saved stroke may hold; larger stored counts are cut to
-// these (and before that to what the stored text actually carries).
-constexpr int maxHandTintMaskColors = 4096;
-constexpr int maxHandTintDiameters = 4 * 1024 * 1024;
+// these (and before that to what the stored text actually carries). A colour selection is a few
+// picked colours, and each colour costs four keys of a property set, whose lookups are linear;
+// the diameters, one per point, share the point list's limit.
+constexpr int maxHandTintMaskColors = 256;
+constexpr int maxHandTintDiameters = maxSavedPointListPoints;
 
 // Styles: 0 paints the chosen colour, 1 erases, 2 paints the picture's own unedited colour.
 class SxHandTintStroke : public SxStroke

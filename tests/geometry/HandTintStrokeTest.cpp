@@ -3,6 +3,7 @@
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -188,6 +189,20 @@ TEST (HandTintStroke, CraftedCountsHoldOnlyWhatTheTextCarries)
             EXPECT_EQ (loaded.colorMaskColors[i], sxpixel::makeWord (255, (int) i, (int) i, (int) i));
         EXPECT_EQ (loaded.brushDiameterList, c.expectedDiameters);
     }
+}
+
+TEST (HandTintStroke, ALongColourListIsCutToTheHardMaximumInOrder)
+{
+    SxHandTintStroke source;
+    for (int i = 0; i < maxHandTintMaskColors + 50; ++i)
+        source.colorMaskColors.push_back (sxpixel::makeWord (255, i & 0xff, (i >> 8) & 0xff, 7));
+    SxPropertySet nested = writtenSet (source);
+    nested.setInt ("count", 1000000000);
+    SxHandTintStroke loaded;
+    ASSERT_TRUE (loaded.loadFromPropertySet (wrapped (nested), "stroke"));
+    ASSERT_EQ (loaded.colorMaskColors.size(), (size_t) maxHandTintMaskColors);
+    EXPECT_TRUE (
+        std::equal (loaded.colorMaskColors.begin(), loaded.colorMaskColors.end(), source.colorMaskColors.begin()));
 }
 
 TEST (HandTintStroke, AMaskColourWithMissingBytesReadsThemAsZeroAndGapsInsideTheCountStay)
