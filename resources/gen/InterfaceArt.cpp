@@ -1064,6 +1064,41 @@ void drawDropZone (juce::Graphics& g, const juce::String& n, int w, int h)
         drawGlyph (g, Glyph::photo, r.withSizeKeepingCentre (r.getWidth() * 0.4f, r.getHeight() * 0.4f), glyphDim);
 }
 
+// The eye-dropper pointer: a pipette lying up and to the right with its tip at the picture's left
+// edge, half way down (column 1, row h / 2 - 1), where the tool puts the hot spot. Light glass in a
+// dark outline, so that it reads over dark and light photographs alike.
+void drawDropperCursor (juce::Graphics& g, int w, int h)
+{
+    const float s = (float) juce::jmin (w, h) / 32.0f;
+    const juce::Point<float> tip (1.0f * s, (float) h * 0.5f - 1.0f);
+    Path body;
+    // Laid out pointing left from the tip along +x, then turned up by 28 degrees.
+    body.startNewSubPath (0.0f, 0.0f);
+    body.lineTo (7.0f * s, -1.3f * s);
+    body.lineTo (18.0f * s, -3.0f * s);
+    body.lineTo (18.0f * s, 3.0f * s);
+    body.lineTo (7.0f * s, 1.3f * s);
+    body.closeSubPath();
+    body.addRectangle (18.0f * s, -4.5f * s, 2.5f * s, 9.0f * s);
+    body.addEllipse (20.0f * s, -3.8f * s, 7.0f * s, 7.6f * s);
+    body.applyTransform (juce::AffineTransform::rotation (-0.49f).translated (tip));
+    g.setColour (darkGlyph);
+    g.strokePath (body, juce::PathStrokeType (2.2f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour (lightBg);
+    g.fillPath (body);
+    // The colour drawn up into the glass.
+    Path drawn;
+    drawn.startNewSubPath (1.5f * s, 0.0f);
+    drawn.lineTo (7.0f * s, -0.9f * s);
+    drawn.lineTo (14.0f * s, -2.0f * s);
+    drawn.lineTo (14.0f * s, 2.0f * s);
+    drawn.lineTo (7.0f * s, 0.9f * s);
+    drawn.closeSubPath();
+    drawn.applyTransform (juce::AffineTransform::rotation (-0.49f).translated (tip));
+    g.setColour (accent);
+    g.fillPath (drawn);
+}
+
 void drawWizardPage (juce::Graphics& g, int w, int h)
 {
     const float fw = (float) w, fh = (float) h;
@@ -1254,6 +1289,11 @@ juce::Image drawInterfaceImage (const juce::String& n, int w, int h)
     if (starts ("Quillmere_Wizard"))
     {
         drawWizardPage (g, w, h);
+        return img;
+    }
+    if (starts ("eyedropper_cursor"))
+    {
+        drawDropperCursor (g, w, h);
         return img;
     }
     if (starts ("ui_rpanel") || starts ("ui_bpanel") || starts ("ui_inset"))
