@@ -123,6 +123,33 @@ def host_exchange(w, h, mode, planes, mask, action=b""):
     return out + struct.pack("<i", len(masks)) + masks
 
 
+def block_text(data):
+    """The framework's text form of a byte block: the count, a dot, six bits a character from the
+    least significant end."""
+    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    bits = int.from_bytes(data, "little")
+    chars = (len(data) * 8 + 5) // 6
+    return f"{len(data)}." + "".join(alphabet[(bits >> (6 * i)) & 63] for i in range(chars))
+
+
+def hand_tint_stroke(points, colours, diameters):
+    """A hand-tint stroke's nested set as one line of property-list text."""
+    line = struct.pack("<ii", 258, len(points)) + b"".join(struct.pack("<6f", x, y, 1, 0, 0, 0) for x, y in points)
+    pairs = [("mLine", block_text(line)), ("mColor.red", "200"), ("mColor.green", "10"), ("mColor.blue", "30"),
+             ("mColor.alpha", "255"), ("mOpacity", "0.75"), ("mDiameter", "24"), ("mSoftness", "1"),
+             ("strokeStyle", "2"), ("count", str(len(colours)))]
+    for i, (r, g, b, a) in enumerate(colours):
+        pairs += [(f"colorMaskColor{i}.red", str(r)), (f"colorMaskColor{i}.green", str(g)),
+                  (f"colorMaskColor{i}.blue", str(b)), (f"colorMaskColor{i}.alpha", str(a))]
+    block = struct.pack("<i", len(diameters)) + b"".join(struct.pack("<f", d) for d in diameters)
+    pairs += [("hueVariance", "0.5"), ("brushDiameterList", block_text(block + bytes(4 * len(diameters))))]
+    return plist(pairs).decode().replace("\r\n", "")
+
+
+def xml_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
 def targets():
     pairs = [("imageFadeOut", "0.0101884492"), ("grungeFileName", "Overlay_06")]
     return {
@@ -147,6 +174,14 @@ def targets():
                                                                          "</dict></plist>")),
                          "escaped": settings_file([("presetFavString", "Grunge 01&amp;&lt;&gt;&quot;"),
                                                    ("caf\u00e9", "\u00fcnicode")])},
+        # The first byte: bit 0 set reads the bytes as one stroke's nested set, clear as a layer's
+        # set of nested strokes "stroke0" ...
+        "HandTintStrokes": {
+            "one": b"\1" + hand_tint_stroke([(10, 20), (30, 40), (50, 60)], [(1, 2, 3, 255), (250, 251, 252, 128)],
+                                            [10, 12.5, 30]).encode(),
+            "nested": b"\0" + plist([("stroke0", xml_escape(hand_tint_stroke([(1, 1), (2, 2)], [], [5, 6]))),
+                                     ("stroke1", xml_escape(hand_tint_stroke([(3, 4)], [(9, 9, 9, 9)], [])))]),
+        },
         "TiffPhotoDecode": {"rgb": tiff(3, 2), "rgba": tiff(2, 2, 4), "grey16be": tiff(2, 3, 1, 16, False),
                             "grey": tiff(4, 1, 1)},
     }
