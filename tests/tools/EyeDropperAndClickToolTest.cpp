@@ -5,6 +5,8 @@
 #include "tools/brushes/SxClickTool.h"
 #include "tools/brushes/SxEyeDropperTool.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
