@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/LayerChangedDelegate.h"
 #include "toolkit/EaseComponentAnimator.h"
 #include "toolkit/SxCallbacks.h"
 #include "toolkit/SxPopoverComboBox.h"
@@ -28,14 +29,6 @@ public:
     // Entry index of the add-layer menu was chosen.
     virtual void addSubLayer (SxPopoverComboBox* menu, int index) = 0;
     virtual void saveSelectedLayersAsPreset() = 0;
-};
-
-// Told which layer is current after the panel selected, added or removed layers.
-class LayerChangedDelegate
-{
-public:
-    virtual ~LayerChangedDelegate() = default;
-    virtual void layerChanged (Layer* layer) = 0;
 };
 
 // The "LAYERS" panel: a title bar with add, delete and duplicate buttons over a scrolling list of
