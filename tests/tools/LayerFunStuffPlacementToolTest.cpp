@@ -302,3 +302,30 @@ TEST_F (LayerToolTest, WithoutALayerPanelTheToolFindsNothing)
     EXPECT_EQ (stage.tool->mode, SxPlacementTool::modeIdle);
     EXPECT_TRUE (selected().empty());
 }
+
+TEST_F (LayerToolTest, OverlayShowsButtonsForOneItemAndFaintFramesInAGroupFrameForThree)
+{
+    // Above the middle of B's top edge, inside where its close button is drawn; on that edge; on
+    // the corner of the frame around all three.
+    const auto paintOverlay = [this]
+    {
+        juce::Image overlay (juce::Image::ARGB, 400, 300, true);
+        juce::Graphics g (overlay);
+        stage.tool->paintOverlay (g, FloatBox (0.0f, 0.0f, 399.0f, 299.0f));
+        return overlay;
+    };
+    click (200.0f, 130.0f);
+    const auto single = paintOverlay();
+    EXPECT_GT (single.getPixelAt (200, 104).getAlpha(), 128) << "B's close button";
+
+    click (80.0f, 80.0f, ctrlKeys);
+    click (280.0f, 210.0f, ctrlKeys);
+    ASSERT_EQ (selected(), (std::vector<int> { 0, 1, 2 }));
+    const auto group = paintOverlay();
+    EXPECT_EQ (group.getPixelAt (200, 104).getAlpha(), 0) << "no buttons on a group";
+    const int edgeAlpha = group.getPixelAt (200, 110).getAlpha();
+    EXPECT_GT (edgeAlpha, 0) << "B's faint frame";
+    EXPECT_LT (edgeAlpha, 200) << "B's faint frame";
+    const SxPoint corner = stage.tool->selectionFrame.getHandlePoint (0);
+    EXPECT_EQ (group.getPixelAt ((int) corner.x, (int) corner.y), juce::Colours::white) << "the group frame's handle";
+}
