@@ -1,6 +1,7 @@
 #include "support/ItemLayerStage.h"
 #include "effects/Layer.h"
 #include "effects/StaticImageLayer.h"
+#include <algorithm>
 
 namespace tw::test
 {
@@ -48,27 +49,39 @@ ItemLayerStage::~ItemLayerStage()
     tool.reset();
 }
 
+std::vector<FunItemLayer*> ItemLayerStage::layersInStack()
+{
+    std::vector<FunItemLayer*> found;
+    for (auto* layer : stack.getLayers())
+        if (auto* items = dynamic_cast<FunItemLayer*> (layer))
+            found.push_back (items);
+    return found;
+}
+
 ItemLayerStage::Snapshot ItemLayerStage::takeSnapshot()
 {
     Snapshot snapshot;
-    for (auto* layer : itemLayers)
+    for (auto* layer : layersInStack())
     {
         std::vector<SxPlacement> placements;
         for (auto* item : layer->items)
             placements.push_back (*item);
-        snapshot.push_back (placements);
+        snapshot.emplace_back (layer, placements);
     }
     return snapshot;
 }
 
 void ItemLayerStage::applySnapshot (const Snapshot& snapshot)
 {
-    for (size_t i = 0; i < itemLayers.size() && i < snapshot.size(); ++i)
+    const auto present = layersInStack();
+    for (const auto& [layer, placements] : snapshot)
     {
-        auto& items = itemLayers[i]->items;
-        for (size_t j = 0; j < items.size() && j < snapshot[i].size(); ++j)
+        if (std::find (present.begin(), present.end(), layer) == present.end())
+            continue;
+        auto& items = layer->items;
+        for (size_t j = 0; j < items.size() && j < placements.size(); ++j)
         {
-            static_cast<SxPlacement&> (*items[j]) = snapshot[i][j];
+            static_cast<SxPlacement&> (*items[j]) = placements[j];
             items[j]->updateCorners();
         }
     }

@@ -6,6 +6,7 @@
 #include "support/ToolHarness.h"
 #include "tools/placement/SxLayerFunStuffPlacementTool.h"
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tw::test
@@ -39,7 +40,7 @@ public:
     ItemLayerStage (int imageWidth = 400, int imageHeight = 300, int viewWidth = 800, int viewHeight = 600);
     ~ItemLayerStage() override;
 
-    // The item layers, bottom first.
+    // The item layers as built, bottom first (valid while they are in the stack).
     FunItemLayer& itemLayer (int index) { return *itemLayers[(size_t) index]; }
     std::vector<Layer*> selectedLayers() { return stack.getSelectedLayers(); }
 
@@ -65,7 +66,10 @@ public:
     int undoPushes = 0;
 
 private:
-    using Snapshot = std::vector<std::vector<SxPlacement>>;
+    // The placements of each item layer's items; layers are looked up in the stack, since the
+    // panel deletes the layers it removes.
+    using Snapshot = std::vector<std::pair<FunItemLayer*, std::vector<SxPlacement>>>;
+    std::vector<FunItemLayer*> layersInStack();
     Snapshot takeSnapshot();
     void applySnapshot (const Snapshot& snapshot);
 

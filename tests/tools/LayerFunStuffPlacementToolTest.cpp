@@ -222,6 +222,19 @@ TEST_F (LayerToolTest, CloseRemovesTheSelectedItemsLayer)
     EXPECT_TRUE (stage.tool->getAllItems().size() == 2u);
 }
 
+TEST_F (LayerToolTest, DeleteRemovesEverySelectedLayerAsThePanelsRemoveButtonDoes)
+{
+    click (80.0f, 80.0f);
+    click (180.0f, 130.0f, ctrlKeys);
+    Layer* kept = &stage.itemLayer (2);
+    // Not handled, so that the application's own Delete handling still runs.
+    EXPECT_FALSE (stage.key (juce::KeyPress (juce::KeyPress::deleteKey)));
+    const auto layers = stage.stack.getLayers();
+    ASSERT_EQ (layers.size(), 2u);
+    EXPECT_EQ (layers[1], kept);
+    EXPECT_EQ (stage.tool->getAllItems(), std::vector<SxFunItem*> { c });
+}
+
 TEST_F (LayerToolTest, ArrowBurstIsOneUndoStepReportingEachItemOnceFinal)
 {
     click (80.0f, 80.0f);
