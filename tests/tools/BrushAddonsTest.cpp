@@ -284,6 +284,7 @@ TEST (BrushAddon, ANewPictureGivesAFreshMaskOfItsSize)
         SxImageRgbaBytes first (40, 30), second (25, 60);
         layer.sourceImageChanged (&first, false);
         addon->getBrushMask()->pixels[7] = 99;
+        addon->brushMaskPainted (FloatBox (0.0f, 0.0f, 39.0f, 29.0f)); // as a brush does after its dabs
         const auto heldByARender = addon->getMaskForRender();
         layer.sourceImageChanged (&second, false);
         const auto* mask = addon->getBrushMask();
@@ -295,6 +296,26 @@ TEST (BrushAddon, ANewPictureGivesAFreshMaskOfItsSize)
         EXPECT_EQ (heldByARender->width, 40);
         EXPECT_EQ (heldByARender->pixels[7], 99);
     }
+}
+
+TEST (BrushAddon, ARenderReadsACopyThatLaterDabsLeaveAlone)
+{
+    Rig r (200, 120);
+    auto* paint = r.brush().getPaintTool();
+    r.layer.controlChanged (r.button (paint, "clearButton1"));
+    r.drawWith (paint, 20.0f, 60.0f, 40.0f);
+    const auto heldByARender = r.brush().getMaskForRender();
+    ASSERT_NE (heldByARender, nullptr);
+    EXPECT_NE (static_cast<const SxImageAlphaByte*> (heldByARender.get()), r.brush().getBrushMask());
+    EXPECT_TRUE (sameMask (*heldByARender, *r.brush().getBrushMask())) << "the render sees the finished stroke";
+    EXPECT_GT (countBytes (*heldByARender, 0), 0);
+    EXPECT_LT (countBytes (*heldByARender, 0), 200 * 120);
+
+    std::unique_ptr<SxImageAlphaByte> before (heldByARender->clone());
+    r.drawWith (paint, 120.0f, 180.0f, 90.0f);
+    EXPECT_TRUE (sameMask (*heldByARender, *before)) << "a later stroke changed the mask a render holds";
+    EXPECT_TRUE (sameMask (*r.brush().getMaskForRender(), *r.brush().getBrushMask()));
+    EXPECT_FALSE (sameMask (*r.brush().getMaskForRender(), *before));
 }
 
 TEST (BrushAddon, FillClearAndInvertSetTheMaskAndTheEffectShowsThroughIt)
@@ -319,6 +340,7 @@ TEST (BrushAddon, FillClearAndInvertSetTheMaskAndTheEffectShowsThroughIt)
     r.layer.controlChanged (r.button (paint, "clearButton1"));
     r.layer.controlChanged (r.button (paint, "invertButton1"));
     std::memset (r.brush().getBrushMask()->pixels, 0, 40 * 15);
+    r.brush().brushMaskPainted (FloatBox (0.0f, 0.0f, 39.0f, 14.0f));
     SxImageRgbaBytes input (40, 30), effect (40, 30), out (40, 30);
     for (int i = 0; i < 40 * 30; ++i)
     {
@@ -467,6 +489,7 @@ TEST (LayerAddons, TheDemonstrationLayerShowsItsEffectOnlyWhereEveryMaskLetsIt)
     auto* mask = r.brush().getBrushMask();
     for (int y = 30; y < 40; ++y)
         std::memset (mask->getLinePointer (y) + 50, 0, 10);
+    r.brush().brushMaskPainted (FloatBox (50.0f, 30.0f, 59.0f, 39.0f)); // as a brush does after its dabs
 
     SxImageRgbaBytes input (60, 40);
     for (int i = 0; i < 60 * 40; ++i)

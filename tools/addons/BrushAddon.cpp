@@ -23,7 +23,25 @@ SxSlider* BrushAddon::getSizeSlider (int index) const
 void BrushAddon::useMask (std::shared_ptr<SxImageAlphaByte> newMask)
 {
     mask = std::move (newMask);
-    published.publish (std::shared_ptr<const SxImageAlphaByte> (mask));
+    publishMask();
+}
+
+void BrushAddon::publishMask()
+{
+    // The brushes keep painting into the live mask, so a render gets a copy of its own.
+    if (mask == nullptr)
+    {
+        published.publish (std::shared_ptr<const SxImageAlphaByte>());
+        return;
+    }
+    auto copy = std::make_shared<SxImageAlphaByte> (mask->width, mask->height);
+    copy->copyFrom (*mask);
+    published.publish (std::shared_ptr<const SxImageAlphaByte> (std::move (copy)));
+}
+
+void BrushAddon::brushMaskPainted (const FloatBox&)
+{
+    publishMask();
 }
 
 template <typename Function>

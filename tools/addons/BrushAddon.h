@@ -25,9 +25,10 @@ inline float brushAddonBrushSize = 120.0f;
 //   rememberActiveTool - the host takes its controls down: tools and sliders are forgotten
 //   rescaleStrokes, renderMask, loadSettings, saveSettings - nothing to do
 //
-// Threads: the brushes paint into the mask on the message thread. A render reads the mask through
-// a shared copy of the pointer, so a new source picture (or Fill, Clear, Invert, which build a
-// new mask) never frees the one a render is reading.
+// Threads: the brushes paint into the live mask on the message thread, and a render reads only a
+// copy published after each painted step (and after a new source picture, Fill, Clear or Invert),
+// held through a shared pointer: the live mask is never read by a render, and no copy a render
+// holds is ever changed or freed.
 class BrushAddon : public SxBrushToolCallback, public AddonCallback
 {
 public:
@@ -36,6 +37,8 @@ public:
 
     // SxBrushToolCallback: both tools paint into the one mask (null before the first picture).
     SxImageAlphaByte* getBrushMask() override { return mask.get(); }
+    // Hands the render a copy of the mask as the brushes left it.
+    void brushMaskPainted (const FloatBox& area) override;
 
     // The brush-size keys '[' and ']' (see brushmask::stepSizeForKey); false without controls.
     bool keyPressed (const juce::KeyPress& key);
@@ -70,6 +73,7 @@ private:
     template <typename Function>
     void rebuildMask (Function f);
     void useMask (std::shared_ptr<SxImageAlphaByte> newMask);
+    void publishMask();
 
     // The host owns the tools and their panels (with the sliders) and may delete them at any time;
     // these then read null.

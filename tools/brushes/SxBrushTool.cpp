@@ -60,6 +60,13 @@ FloatBox SxBrushTool::boxAround (const SxPoint& p, float h) noexcept
     return FloatBox (p.x - h, p.y - h, p.x + h, p.y + h);
 }
 
+void SxBrushTool::renderPaintedArea (const FloatBox& area, bool duringGesture)
+{
+    if (callback != nullptr)
+        callback->brushMaskPainted (area);
+    requestRender (area, duringGesture);
+}
+
 void SxBrushTool::requestRender (const FloatBox& area, bool duringGesture)
 {
     EffectHost::getInstance().renderArea (area, duringGesture);
@@ -218,7 +225,7 @@ void SxBrushTool::toolMouseDown (const juce::MouseEvent& e)
         lastPoint = p;
         placeDab (p, pressure);
         dirtyArea = boxAround (p, dabHalfSize());
-        requestRender (dirtyArea, true);
+        renderPaintedArea (dirtyArea, true);
     }
     if (touches == 2)
     {
@@ -263,7 +270,7 @@ void SxBrushTool::toolMouseDrag (const juce::MouseEvent& e)
     lastPoint = cur;
     dirtyArea.growToInclude (box);
     strokeMoved = true;
-    requestRender (box, true);
+    renderPaintedArea (box, true);
 }
 
 void SxBrushTool::toolMouseUp (const juce::MouseEvent& e)
@@ -281,7 +288,7 @@ void SxBrushTool::toolMouseUp (const juce::MouseEvent& e)
             placeDab (p, brushPressureOf (e));
             const FloatBox box = boxAround (p, dabHalfSize());
             dirtyArea.growToInclude (box);
-            requestRender (box, false);
+            renderPaintedArea (box, false);
         }
         callback->brushStrokeEnded (this);
     }

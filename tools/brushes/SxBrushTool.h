@@ -18,6 +18,8 @@ public:
     virtual SxPoint mapBrushPoint (SxPoint imagePoint) { return imagePoint; }
     virtual float getDabSpacing (float dabWidth) { return dabWidth * 0.125f; }
     virtual void brushStrokeEnded (SxTool*) {}
+    // The mask took new dabs in the area, just before the tool asks for it to be rendered.
+    virtual void brushMaskPainted (const FloatBox&) {}
 
 protected:
     ~SxBrushToolCallback() = default;
@@ -91,6 +93,8 @@ protected:
     void paintCursor (juce::Graphics&);
     // Asks the application to render that image area.
     static void requestRender (const FloatBox& area, bool duringGesture);
+    // Tells the owner its mask took new dabs there, then asks for the area to be rendered.
+    void renderPaintedArea (const FloatBox& area, bool duringGesture);
     // (p.x - h, p.y - h, p.x + h, p.y + h).
     static FloatBox boxAround (const SxPoint& p, float h) noexcept;
     bool pointerIsValid() const noexcept { return pointerPosition.x != noPointer && pointerPosition.y != noPointer; }
