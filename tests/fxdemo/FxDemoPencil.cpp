@@ -5,6 +5,8 @@
 #include "geometry/strokes/TracedStrokes.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -24,6 +26,23 @@ SxImageAlphaByte demoPaperGrain()
         grain.drawLine (SxPoint ((float) x, (float) y), SxPoint ((float) x + 9.0f, (float) y + 2.0f), 90);
     }
     return grain;
+}
+
+// Strokes traced from the photograph by trace (short curves dropped), drawn in its colours with a
+// fine pencil on paper.
+void drawTracedStrokes (
+    SxImageRgbaBytes& picture,
+    const std::function<void (const SxImageRgbaBytes&, SxStrokeList&, const SxCurveCleanup&)>& trace)
+{
+    const SxImageRgbaBytes photo (picture);
+    SxStrokeList strokes;
+    SxCurveCleanup cleanup;
+    cleanup.minLength = 8.0f;
+    trace (photo, strokes, cleanup);
+    picture.fill (paperWhite);
+    SxPencilBrush brush (2.0f);
+    seedGlobalRandom (1);
+    renderPencilStrokes (picture, std::move (strokes), brush, 0.0f, nullptr, 1.0f, true);
 }
 } // namespace
 
@@ -59,15 +78,15 @@ void registerPencilOperations (FxDemoRegistry& registry)
                   [] (SxImageRgbaBytes& picture)
                   {
                       // The sketch's traced lines gone over several times, in the photograph's colours.
-                      const SxImageRgbaBytes photo (picture);
-                      SxStrokeList strokes;
-                      SxCurveCleanup cleanup;
-                      cleanup.minLength = 8.0f;
-                      traceSketchStrokes (photo, strokes, cleanup);
-                      picture.fill (paperWhite);
-                      SxPencilBrush brush (2.0f);
-                      seedGlobalRandom (1);
-                      renderPencilStrokes (picture, std::move (strokes), brush, 0.0f, nullptr, 1.0f, true);
+                      drawTracedStrokes (picture, traceSketchStrokes);
+                  });
+    registry.add ("traceOutlineStrokes", true,
+                  [] (SxImageRgbaBytes& picture)
+                  {
+                      // The lines of the light and the dark side's sketches, each drawn once.
+                      drawTracedStrokes (picture, [] (const SxImageRgbaBytes& photo, SxStrokeList& strokes,
+                                                      const SxCurveCleanup& cleanup)
+                                         { traceOutlineStrokes (photo, strokes, 10.0f, cleanup); });
                   });
     registry.add ("scatterStrokes curls", true,
                   [] (SxImageRgbaBytes& picture)
