@@ -86,6 +86,61 @@ void heSizePlane (std::vector<juce::uint8>& plane, size_t count)
     }
     plane.assign (count, 0);
 }
+
+#if defined(__SSE2__)
+// The luminance of eight pixels in the same double-precision operations, in the same order, as
+// heLuminance, so the bytes match the one-pixel code; returns how many pixels it did.
+__attribute__ ((target ("avx2"))) size_t heLuminanceBytesAvx2 (const juce::uint32* pixels, size_t count,
+                                                               juce::uint8* plane)
+{
+    const __m256d red = _mm256_set1_pd (0.212671), green = _mm256_set1_pd (0.71516), blue = _mm256_set1_pd (0.072169);
+    const __m128i byte = _mm_set1_epi32 (0xff);
+    auto four = [&](const juce::uint32* p) __attribute__ ((target ("avx2")))
+    {
+        const __m128i v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const __m256d r = _mm256_cvtepi32_pd (_mm_and_si128 (_mm_srli_epi32 (v, 8), byte));
+        const __m256d g = _mm256_cvtepi32_pd (_mm_and_si128 (_mm_srli_epi32 (v, 16), byte));
+        const __m256d b = _mm256_cvtepi32_pd (_mm_srli_epi32 (v, 24));
+        const __m256d sum =
+            _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (red, r), _mm256_mul_pd (green, g)), _mm256_mul_pd (blue, b));
+        return _mm256_cvttpd_epi32 (sum);
+    };
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i words = _mm_packs_epi32 (four (pixels + i), four (pixels + i + 4));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (plane + i), _mm_packus_epi16 (words, words));
+    }
+    return i;
+}
+
+// initAccumulator's sum for eight pixels in the same single-precision operations and order;
+// returns how many pixels it did.
+__attribute__ ((target ("avx2"))) size_t heStartAccumulatorAvx2 (const juce::uint8* reference, const juce::uint8* low,
+                                                                 size_t count, float f, float c, juce::int16* acc)
+{
+    const __m256 factor = _mm256_set1_ps (f), offset = _mm256_set1_ps (c);
+    const __m256i word = _mm256_set1_epi32 (0xffff);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256i level = _mm256_slli_epi32 (
+            _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (reference + i))), 8);
+        if (low != nullptr)
+            level = _mm256_add_epi32 (
+                level, _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (low + i))));
+        auto* target = reinterpret_cast<__m128i*> (acc + i);
+        const __m256 previous = _mm256_cvtepi32_ps (_mm256_cvtepi16_epi32 (_mm_loadu_si128 (target)));
+        const __m256 value =
+            _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (level), factor), offset), previous);
+        // The low 16 bits of the whole number, as the narrowing cast keeps them.
+        const __m256i whole = _mm256_and_si256 (_mm256_cvttps_epi32 (value), word);
+        _mm_storeu_si128 (target,
+                          _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packus_epi32 (whole, whole), 0x08)));
+    }
+    return i;
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -93,7 +148,12 @@ int SxImageRgbaBytes::luminanceBytes (std::vector<juce::uint8>& plane) const
 {
     const size_t count = (size_t) std::max (0, width) * (size_t) std::max (0, height);
     heSizePlane (plane, count);
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (sxrows::hasAvx2())
+        i = heLuminanceBytesAvx2 (pixels, count, plane.data());
+#endif
+    for (; i < count; ++i)
     {
         const juce::uint32 p = pixels[i];
         plane[i] = (juce::uint8) heLuminance ((int) ((p >> 8) & 0xffu), (int) ((p >> 16) & 0xffu), (int) (p >> 24));
@@ -242,7 +302,12 @@ void HeFilterParams::initAccumulator (HeFilterPlanes& planes) const
     const float f = passThrough / 2.0f;
     const size_t count = (size_t) planes.width * (size_t) planes.height;
     const juce::uint8* low = twoBytePrecision ? planes.referenceLow : nullptr;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (sxrows::hasAvx2())
+        i = heStartAccumulatorAvx2 (planes.reference, low, count, f, (float) c, planes.accumulator);
+#endif
+    for (; i < count; ++i)
     {
         const int level = planes.reference[i] * 256 + (low != nullptr ? low[i] : 0);
         const float value = (float) level * f + (float) c + (float) planes.accumulator[i];
@@ -853,17 +918,17 @@ namespace
 struct HeEightParts
 {
     alignas (32) juce::int32 inputTables[256 * 8];  // the column tables of the eight parts, interleaved
-    alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved, as 16-bit words
+    alignas (32) juce::int32 outputTables[256 * 8]; // T of the eight parts, interleaved, in the high 16-bit words
     alignas (32) juce::int32 halves[8];
     alignas (32) juce::int32 shifts[8];
 };
 
 TW_HE_AVX2 inline __m256i heContribution (__m256i sum, const juce::int32* tableRow, __m256i halves, __m256i shifts)
 {
-    // F (a 16-bit value, sign-extended) times T (its low 16 bits, the high ones 0) in one 16-bit
-    // multiply-add: F * T + sign * 0.
-    const __m256i high = _mm256_srai_epi32 (sum, 16);
-    const __m256i product = _mm256_madd_epi16 (high, _mm256_load_si256 (reinterpret_cast<const __m256i*> (tableRow)));
+    // F is the sum's high 16-bit word and T sits in the high word of its table entry (the low word
+    // 0), so one 16-bit multiply-add gives low * 0 + F * T without shifting F down first: the shift
+    // ports are the loop's narrowest resource.
+    const __m256i product = _mm256_madd_epi16 (sum, _mm256_load_si256 (reinterpret_cast<const __m256i*> (tableRow)));
     return _mm256_srav_epi32 (_mm256_add_epi32 (product, halves), shifts);
 }
 
@@ -964,8 +1029,10 @@ bool HeFilterParams::processTermGroup (HeFilterTerm* cosines, HeFilterTerm* sine
             interleaved[8 * level + p] = tables[(size_t) p][level];
             // Output tables fit 16 bits (|s_out| and |s_add| stay below 16320), as the pair form
             // relies on; the product with a 16-bit field then fits 32 bits.
-            parts->outputTables[8 * level + p] = (juce::int32) (juce::uint16) (juce::int16) (
-                p < 2 * count ? (p % 2 == 0 ? cosines[p / 2] : sines[p / 2]).outputTable[level] : 0);
+            parts->outputTables[8 * level + p] =
+                (juce::int32) ((juce::uint32) (juce::uint16) (juce::int16) (
+                                   p < 2 * count ? (p % 2 == 0 ? cosines[p / 2] : sines[p / 2]).outputTable[level] : 0)
+                               << 16);
         }
 
     HeColumnSums<8> columns;

@@ -462,6 +462,53 @@ TEST (HeFilterTwoByte, LowBytesOfZeroGiveTheStandardAccumulator)
     twoByte->destroy();
 }
 
+TEST (HeFilterTwoByte, LuminanceAndAccumulatorStartAreTheSameWithAndWithoutAvx2)
+{
+    // With AVX2 the luminance plane and the accumulator's starting values are computed eight
+    // pixels at a time; they must be those of the one-pixel code to the bit, tails included, for
+    // 8-bit luminance and for 16-bit levels (whose low bytes enter the start).
+    struct Case
+    {
+        int width, height;
+        bool twoByte;
+        float passThrough;
+    };
+    const Case cases[] = {
+        { 61, 47, false, 0.45f }, { 203, 57, false, 1.0f }, { 7, 3, false, 0.45f },
+        { 61, 47, true, 0.45f },  { 300, 4, true, 1.0f },   { 5, 9, true, 0.2f },
+    };
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    for (const auto& c : cases)
+    {
+        const auto source = randomPicture (c.width, c.height, (juce::uint32) (c.width * 3 + c.height), false);
+        const auto levels = randomLevels (c.width * c.height, (juce::uint32) (c.width + 5 * c.height));
+        const size_t count = (size_t) c.width * (size_t) c.height;
+        std::vector<juce::uint8> luminance[2];
+        std::vector<juce::int16> starts[2];
+        for (int avx2 : { 0, 1 })
+        {
+            sxrows::allowAvx2 (avx2 != 0);
+            source->luminanceBytes (luminance[avx2]);
+            SxImageRgbaBytes out (c.width, c.height);
+            auto settings = heEntrySettings (out, 0.5f, 1.0f, 3.0f, 0.0f, c.passThrough);
+            auto job = c.twoByte ? twoByteJob (out, *source, settings, levels) : preparedJob (out, *source, settings);
+            auto& p = *job->params;
+            p.chooseWorkLayout (*job->planes);
+            ASSERT_TRUE (p.allocatePlanes (*job->planes));
+            ASSERT_NE (job->planes->accumulator, nullptr);
+            p.checkWindows (job->planes->width, job->planes->height);
+            p.initAccumulator (*job->planes);
+            starts[avx2].assign (job->planes->accumulator, job->planes->accumulator + count);
+            job->destroy();
+        }
+        EXPECT_TRUE (luminance[0] == luminance[1]) << c.width << " x " << c.height;
+        EXPECT_TRUE (starts[0] == starts[1]) << c.width << " x " << c.height << (c.twoByte ? ", two-byte" : "");
+    }
+}
+
 TEST (HeFilterTwoByte, RanksLevelsThatShareTheirHighByte)
 {
     // Every level lies within one 8-bit step: the standard process sees a flat picture and gives
