@@ -950,20 +950,33 @@ TW_HE_AVX2 void heAccumulateEightPartsRow (const HeEightParts& parts, const juce
     };
     auto contribution = [&] (int x) TW_HE_AVX2
     { return heContribution (windowSum (x), parts.outputTables + 8 * reference[x], halves, shifts); };
+    // Where the whole block of eight lies inside the window's sliding range the edge test is left out.
+    auto innerContribution = [&] (int x) TW_HE_AVX2
+    {
+        sum = _mm256_add_epi32 (sum, _mm256_sub_epi32 (column (x + reach), column (x - reach - 1)));
+        return heContribution (sum, parts.outputTables + 8 * reference[x], halves, shifts);
+    };
     int x = 0;
     for (; x + 8 <= width; x += 8)
     {
         __m256i c[8];
-        for (int i = 0; i < 8; ++i)
-            c[i] = contribution (x + i);
-        // Lane totals of the eight pixels: pairwise sums, then the two 128-bit halves added.
-        const __m256i a = _mm256_hadd_epi32 (_mm256_hadd_epi32 (c[0], c[1]), _mm256_hadd_epi32 (c[2], c[3]));
-        const __m256i b = _mm256_hadd_epi32 (_mm256_hadd_epi32 (c[4], c[5]), _mm256_hadd_epi32 (c[6], c[7]));
-        const __m256i totals =
-            _mm256_add_epi32 (_mm256_permute2x128_si256 (a, b, 0x20), _mm256_permute2x128_si256 (a, b, 0x31));
-        // Their low 16 bits, in order.
-        const __m256i low = _mm256_and_si256 (totals, _mm256_set1_epi32 (0xffff));
-        const __m128i words = _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packus_epi32 (low, low), 0x08));
+        if (x > reach && x + 7 < width - reach)
+            for (int i = 0; i < 8; ++i)
+                c[i] = innerContribution (x + i);
+        else
+            for (int i = 0; i < 8; ++i)
+                c[i] = contribution (x + i);
+        // Only the low 16 bits of each pixel's lane total reach the accumulator, and those of a sum
+        // depend only on the low 16 bits of its terms: two pixels' words are paired in each 32-bit
+        // lane, then the lanes are summed with 16-bit adds, which keep the pair apart and leave
+        // the eight totals in pixel order.
+        __m256i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm256_blend_epi16 (c[2 * i], _mm256_slli_epi32 (c[2 * i + 1], 16), 0xaa);
+        const __m256i s01 = _mm256_add_epi16 (_mm256_unpacklo_epi32 (w[0], w[1]), _mm256_unpackhi_epi32 (w[0], w[1]));
+        const __m256i s23 = _mm256_add_epi16 (_mm256_unpacklo_epi32 (w[2], w[3]), _mm256_unpackhi_epi32 (w[2], w[3]));
+        const __m256i t = _mm256_add_epi16 (_mm256_unpacklo_epi64 (s01, s23), _mm256_unpackhi_epi64 (s01, s23));
+        const __m128i words = _mm_add_epi16 (_mm256_castsi256_si128 (t), _mm256_extracti128_si256 (t, 1));
         auto* target = reinterpret_cast<__m128i*> (acc + x);
         _mm_storeu_si128 (target, _mm_add_epi16 (_mm_loadu_si128 (target), words));
     }

@@ -331,13 +331,19 @@ TEST (HeFilterOutput, TermsInGroupsOfFourGiveTheAccumulatorOfOneTermAtATime)
         int width, height;
         bool grey;
         float window, terms, passThrough;
-        int sineWidth; // -1 keeps the entry's sizes
+        int sineWidth;      // -1 keeps the entry's sizes
+        int halfWidth = -1; // every term's, where set: places the window's sliding range on block edges
     };
     const Case cases[] = {
-        { 61, 47, true, 0.5f, 3.0f, 0.45f, -1 },  { 203, 57, false, 0.1f, 3.0f, 0.45f, -1 },
-        { 37, 301, false, 1.0f, 2.0f, 0.2f, -1 }, { 500, 1, true, 0.5f, 3.0f, 0.45f, -1 },
-        { 1, 500, false, 0.5f, 3.0f, 0.45f, -1 }, { 2000, 20, false, 0.5f, 1.3f, 1.0f, -1 },
+        { 61, 47, true, 0.5f, 3.0f, 0.45f, -1 },
+        { 203, 57, false, 0.1f, 3.0f, 0.45f, -1 },
+        { 37, 301, false, 1.0f, 2.0f, 0.2f, -1 },
+        { 500, 1, true, 0.5f, 3.0f, 0.45f, -1 },
+        { 1, 500, false, 0.5f, 3.0f, 0.45f, -1 },
+        { 2000, 20, false, 0.5f, 1.3f, 1.0f, -1 },
         { 129, 65, false, 0.3f, 3.0f, 0.45f, 3 },
+        // Reach 8 on 63 columns: the window slides for x = 9 .. 54, so the blocks at 8 and 48 hold both ends.
+        { 63, 41, false, 0.5f, 3.0f, 0.45f, -1, 8 },
     };
     struct Restore
     {
@@ -358,6 +364,9 @@ TEST (HeFilterOutput, TermsInGroupsOfFourGiveTheAccumulatorOfOneTermAtATime)
             if (c.sineWidth >= 0)
                 for (int k = 1; k <= p.termCount; k += 2)
                     p.sinWidth[k] = c.sineWidth;
+            if (c.halfWidth >= 0)
+                for (int k = 1; k <= p.termCount; ++k)
+                    p.cosWidth[k] = p.sinWidth[k] = c.halfWidth;
             ASSERT_TRUE (job->runTerms());
             ASSERT_GT (p.activeTerms, 4u);
             accumulators[avx2].assign (job->planes->accumulator,
