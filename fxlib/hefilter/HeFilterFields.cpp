@@ -444,18 +444,24 @@ namespace
 TW_HE_AVX2 void heMoveEightPartsAvx2 (juce::int32* sums, juce::int32* shifted, const juce::uint8* entering,
                                       const juce::uint8* leaving, int width, const juce::int32* interleaved, int amount)
 {
-    const __m128i right = _mm_cvtsi32_si128 (std::max (0, amount));
-    const __m128i left = _mm_cvtsi32_si128 (std::max (0, -amount));
-    for (int x = 0; x < width; ++x)
+    // One shift a column, not both directions: the loop is chosen by the amount's sign.
+    auto moveAll = [&] (auto shift) TW_HE_AVX2
     {
-        auto* target = reinterpret_cast<__m256i*> (sums + 8 * x);
-        const __m256i in = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * entering[x]));
-        const __m256i out = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * leaving[x]));
-        const __m256i sum = _mm256_add_epi32 (_mm256_loadu_si256 (target), _mm256_sub_epi32 (in, out));
-        _mm256_storeu_si256 (target, sum);
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (shifted + 8 * x),
-                             _mm256_sll_epi32 (_mm256_sra_epi32 (sum, right), left));
-    }
+        for (int x = 0; x < width; ++x)
+        {
+            auto* target = reinterpret_cast<__m256i*> (sums + 8 * x);
+            const __m256i in = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * entering[x]));
+            const __m256i out = _mm256_load_si256 (reinterpret_cast<const __m256i*> (interleaved + 8 * leaving[x]));
+            const __m256i sum = _mm256_add_epi32 (_mm256_loadu_si256 (target), _mm256_sub_epi32 (in, out));
+            _mm256_storeu_si256 (target, sum);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (shifted + 8 * x), shift (sum));
+        }
+    };
+    const __m128i by = _mm_cvtsi32_si128 (amount >= 0 ? amount : -amount);
+    if (amount >= 0)
+        moveAll ([by] (__m256i sum) TW_HE_AVX2 { return _mm256_sra_epi32 (sum, by); });
+    else
+        moveAll ([by] (__m256i sum) TW_HE_AVX2 { return _mm256_sll_epi32 (sum, by); });
 }
 #endif
 
