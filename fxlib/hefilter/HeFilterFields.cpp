@@ -734,6 +734,18 @@ void boxFilterTermField (const HeFilterParams& params, const juce::uint8* lumina
 
 namespace
 {
+// Two-byte levels make the running sums' steps larger than 32 bits hold, while every window sum
+// itself fits: the steps wrap round (defined for unsigned words) and the sums come out whole.
+inline juce::int32 heWrapAdd (juce::int32 a, juce::int32 b) noexcept
+{
+    return (juce::int32) ((juce::uint32) a + (juce::uint32) b);
+}
+
+inline juce::int32 heWrapSub (juce::int32 a, juce::int32 b) noexcept
+{
+    return (juce::int32) ((juce::uint32) a - (juce::uint32) b);
+}
+
 // boxFilterTermField for 16-bit levels (a high and a low byte plane): the same column-first
 // running sums and edge rule, with each row mapped through the 65536 input values of the part.
 void heBoxFilterTwoByteField (const HeFilterParams& params, const juce::uint8* high, const juce::uint8* low, int width,
@@ -767,7 +779,7 @@ void heBoxFilterTwoByteField (const HeFilterParams& params, const juce::uint8* h
     {
         mapRow (y, entering.data());
         for (size_t x = 0; x < rowCount; ++x)
-            sums[x] += entering[x];
+            sums[x] = heWrapAdd (sums[x], entering[x]);
     }
     shiftColumns();
     int centre = h;
@@ -780,18 +792,18 @@ void heBoxFilterTwoByteField (const HeFilterParams& params, const juce::uint8* h
             mapRow (centre + h, entering.data());
             mapRow (centre - h - 1, leaving.data());
             for (size_t x = 0; x < rowCount; ++x)
-                sums[x] += entering[x] - leaving[x];
+                sums[x] = heWrapAdd (sums[x], heWrapSub (entering[x], leaving[x]));
             shiftColumns();
         }
         const juce::int32* v = shifted.data();
         juce::int32 sum = 0;
         for (int x = 0; x <= 2 * w; ++x)
-            sum += v[x];
+            sum = heWrapAdd (sum, v[x]);
         for (int x = 0; x <= w; ++x)
             field[(size_t) x] = sum;
         for (int x = w + 1; x < width - w; ++x)
         {
-            sum += v[x + w] - v[x - w - 1];
+            sum = heWrapAdd (sum, heWrapSub (v[x + w], v[x - w - 1]));
             field[(size_t) x] = sum;
         }
         for (int x = std::max (w + 1, width - w); x < width; ++x)
