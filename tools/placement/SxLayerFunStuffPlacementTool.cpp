@@ -22,35 +22,9 @@ const juce::Image& layerToolButtonImage (const char* name)
     return found->second;
 }
 
-bool isCornerModeOf (int mode) noexcept
-{
-    return mode >= 0 && mode <= 3;
-}
-
-bool isEdgeModeOf (int mode) noexcept
-{
-    return mode >= SxPlacementTool::modeTopEdge && mode <= SxPlacementTool::modeLeftEdge;
-}
-
 bool isButtonModeOf (int mode) noexcept
 {
     return mode >= SxPlacementTool::modeEditButton && mode <= SxLayerFunStuffPlacementTool::modeResetButton;
-}
-
-// The transform's handle for an edge mode: top 4, bottom 5, left 6, right 7.
-int edgeHandleFor (int mode) noexcept
-{
-    switch (mode)
-    {
-    case SxPlacementTool::modeTopEdge:
-        return 4;
-    case SxPlacementTool::modeBottomEdge:
-        return 5;
-    case SxPlacementTool::modeLeftEdge:
-        return 6;
-    default:
-        return 7;
-    }
 }
 
 void strokeViewQuad (juce::Graphics& g, const SxPoint (&v)[4], float width)
@@ -580,7 +554,7 @@ void SxLayerFunStuffPlacementTool::press (const SxPlacementPointer& pointer)
         repaintView();
     auto* holder = getCallback();
     if (activeItem != nullptr &&
-        (isCornerModeOf (mode) || mode == modeMove || mode == modeBottomEdge || mode == modeRightEdge ||
+        (isCornerMode (mode) || mode == modeMove || mode == modeBottomEdge || mode == modeRightEdge ||
          mode == modeLeftEdge) &&
         (holder == nullptr || holder->rendersWhileDragging()))
         renderDisplayedImage (true);
@@ -667,14 +641,14 @@ void SxLayerFunStuffPlacementTool::drag (const SxPlacementPointer& pointer)
         selectionFrame.updateCorners();
         pointerImage = target;
     }
-    else if (isEdgeModeOf (mode) && selected.size() == 1)
+    else if (isEdgeMode (mode) && selected.size() == 1)
     {
-        selected.front()->dragHandle (edgeHandleFor (mode), target, pointer.shift, false, SxPoint (50.0f, 50.0f));
+        selected.front()->dragHandle (edgeHandleOfMode (mode), target, pointer.shift, false, SxPoint (50.0f, 50.0f));
         selected.front()->updateCorners();
     }
-    else if (isCornerModeOf (mode) && selected.size() == 1)
+    else if (isCornerMode (mode) && selected.size() == 1)
         scaleAboutCentre (*selected.front(), target, ! pointer.shift);
-    else if (isCornerModeOf (mode))
+    else if (isCornerMode (mode))
     {
         FloatBox frameBox = selectionFrame.getBounds();
         const float ratio = centreScaleRatio (selectionFrame, target);
@@ -784,7 +758,7 @@ void SxLayerFunStuffPlacementTool::release (const SxPlacementPointer& pointer)
             break;
         }
         default:
-            if (isCornerModeOf (ended) || isEdgeModeOf (ended))
+            if (isCornerMode (ended) || isEdgeMode (ended))
             {
                 commitDragEdit (true);
                 renderDisplayedImage (false);

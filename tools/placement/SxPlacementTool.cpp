@@ -46,6 +46,21 @@ void outlineViewBox (juce::Graphics& g, const FloatBox& b)
 }
 } // namespace
 
+int SxPlacementTool::edgeHandleOfMode (int mode) noexcept
+{
+    switch (mode)
+    {
+    case modeTopEdge:
+        return 4;
+    case modeBottomEdge:
+        return 5;
+    case modeLeftEdge:
+        return 6;
+    default:
+        return 7;
+    }
+}
+
 void SxPlacementTool::growBox (FloatBox& box, float by) noexcept
 {
     if (box.isEmpty())

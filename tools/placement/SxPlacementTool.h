@@ -247,6 +247,11 @@ protected:
 
     // Widens a box by the margin on every side; the empty box stays empty.
     static void growBox (FloatBox& box, float by) noexcept;
+    // Corner modes are 0 to 3; the edge modes run from modeTopEdge to modeLeftEdge.
+    static bool isCornerMode (int mode) noexcept { return mode >= 0 && mode <= 3; }
+    static bool isEdgeMode (int mode) noexcept { return mode >= modeTopEdge && mode <= modeLeftEdge; }
+    // The edge handle of SxTransform::dragHandle for an edge mode: top 4, bottom 5, left 6, right 7.
+    static int edgeHandleOfMode (int mode) noexcept;
 
     void armTimer (int timerId, int intervalMs);
     void disarmTimer (int timerId);

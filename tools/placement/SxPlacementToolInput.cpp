@@ -25,32 +25,6 @@ float angleAbout (const SxPoint& p, const SxPoint& centre) noexcept
     return (float) std::atan2 (p.x - centre.x, p.y - centre.y);
 }
 
-// The edge handle of SxTransform::dragHandle for an edge mode.
-int edgeHandleOfMode (int mode) noexcept
-{
-    switch (mode)
-    {
-    case SxPlacementTool::modeTopEdge:
-        return 4;
-    case SxPlacementTool::modeBottomEdge:
-        return 5;
-    case SxPlacementTool::modeLeftEdge:
-        return 6;
-    default:
-        return 7;
-    }
-}
-
-bool isCornerMode (int mode) noexcept
-{
-    return mode >= 0 && mode <= 3;
-}
-
-bool isEdgeMode (int mode) noexcept
-{
-    return mode >= SxPlacementTool::modeTopEdge && mode <= SxPlacementTool::modeLeftEdge;
-}
-
 bool isButtonMode (int mode) noexcept
 {
     return mode >= SxPlacementTool::modeEditButton && mode <= SxPlacementTool::modeCloneButton;
