@@ -28,6 +28,29 @@ eval "$(xdotool getwindowgeometry --shell "$WID")" # X, Y, WIDTH, HEIGHT
 grab() { xwd -root -silent > "$1"; }
 shot() { convert "xwd:$1" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"; }
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# The image view's pixels alone, to tell when the window has answered a click.
+view_dump() { xwd -root -silent | convert xwd:- -crop "${VW}x${VH}+$((X + VX))+$((Y + VY))" +repage "rgb:$1"; }
+view_not() { view_dump "$WORK/view-now.rgb" && ! cmp -s "$1" "$WORK/view-now.rgb"; }
+# Double-clicks where the pointer is and waits until the view has changed. A busy window can hold
+# the screen still for longer than settle waits before it takes the clicks, so the view must first
+# have changed. On a loaded machine xdotool itself can be held between press and release or
+# between the clicks for longer than a double-click may take; the window then sees two single
+# clicks, which leave a fitted view as it is, and the walk clicks again as a user would (the log
+# says so).
+double_click() { # what
+  local attempt end
+  view_dump "$WORK/view-before.rgb"
+  for attempt in 1 2 3; do
+    xdotool click --repeat 2 --delay 80 1
+    end=$((SECONDS + 15))
+    while [ "$SECONDS" -lt "$end" ]; do
+      view_not "$WORK/view-before.rgb" && return 0
+      sleep 0.1
+    done
+    echo "$1: the view did not change within 15 s (attempt $attempt); double-clicking again"
+  done
+  fail "$1: the view never answered"
+}
 
 # The image view's place in the window, from the window's own map.
 # The panels slide in after the start, so the place counts once it has stayed put for a second.
@@ -110,7 +133,8 @@ echo "drag: picture moved by $((FX - CX + P / 2)),$((FY - CY + P / 2))"
 #    zoom) to twice 85 % of it, and the clicked point moves only half as far out as the zoom
 #    would carry it.
 QX=$((CX - 90)); QY=$((CY - 40))
-xdotool mousemove --window "$WID" "$QX" "$QY" click --repeat 2 --delay 80 1
+xdotool mousemove --window "$WID" "$QX" "$QY"
+double_click "the first double-click"
 settle "$SHOTS/03-close-up.png"
 RATIO="(2 * 0.85 / 0.95)"
 S=$(calc "$P * $RATIO")
@@ -135,7 +159,7 @@ MX=$((VX + (CL + FL - 8) / 2))
 echo "double-click: zoomed in about $QX,$QY"
 
 # 3. A second double-click fits the picture again: the view is the one the photo opened with.
-xdotool click --repeat 2 --delay 80 1
+double_click "the second double-click"
 settle "$SHOTS/04-fitted-again.png"
 convert "$SHOTS/01-fitted.png" -crop "${VW}x${VH}+${VX}+${VY}" +repage "$WORK/view-a.png"
 convert "$SHOTS/04-fitted-again.png" -crop "${VW}x${VH}+${VX}+${VY}" +repage "$WORK/view-b.png"
