@@ -83,22 +83,27 @@ view_shot "$SHOTS/03-other-look.png"
 echo "other look: $(state effect)"
 
 step "Open Project from the open button's pop-over and the file dialog"
-if has_control getPhotoButton; then
+has_control getPhotoButton || fail "no open button in the top bar"
+# The other look may count as an unsaved change (a second step since the save does): the document
+# then asks first whether to save it. Not this time.
+dialog_or_question() { toplevel_named Open_Project || toplevel_named "Save_Image?"; }
+# As with "Save Project" above, a click on the row is lost now and then under load: when neither
+# the dialog nor the question follows, the row (the pop-over opened again if it closed) is clicked
+# again, and the log says so.
+for attempt in 1 2 3; do
   # A click that opened nothing (or a pop-over still building) is tried again after a pause with
   # the pointer away from the button, four times at the most.
   for _ in 1 2 3 4 5; do
+    has_button_in SxPopoverComponentScroller 1 && break
     click_control getPhotoButton
     try_until 6 has_button_in SxPopoverComponentScroller 1 && break
     park_pointer
     sleep 0.5
   done
   click_button_in SxPopoverComponentScroller 1 || fail "no \"Open Project\" row in the open pop-over"
-else
-  fail "no open button in the top bar"
-fi
-# The other look may count as an unsaved change (a second step since the save does): the document
-# then asks first whether to save it. Not this time.
-dialog_or_question() { toplevel_named Open_Project || toplevel_named "Save_Image?"; }
+  try_until 15 dialog_or_question && break
+  echo "the \"Open Project\" row opened no dialog (try $attempt); clicking it again"
+done
 wait_until "the open dialog or the question about unsaved changes" 20 dialog_or_question
 if toplevel_named "Save_Image?"; then
   read -r qx qy qw qh _ < <(popup_map "Save_Image?" | awk '!found && $1 == "control" && $2 == "No" { print $5, $6, $7, $8; found = 1 }')
