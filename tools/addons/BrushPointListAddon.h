@@ -70,7 +70,8 @@ public:
     //   3 every finished stroke, then the one being drawn.
     // Other modes stamp nothing. Message thread.
     void renderStrokes (SxImageAlphaByte* mask, int mode);
-    bool keyPressed (const juce::KeyPress& key);
+    // The brush-size keys ('[' and ']'); a variant with its own panel has its own table.
+    virtual bool keyPressed (const juce::KeyPress& key);
 
     // A mask of that size: the starting level, then every stroke of the published copy (the one
     // being drawn included). Published as the cached mask and returned. Any thread.
@@ -102,13 +103,19 @@ public:
     int maskFilled = 0;
     SxStrokeList strokes;
 
+protected:
+    // Every stroke dropped and the mask's starting level set.
+    void dropStrokes (int level);
+
+    // Owned by the add-on, which removes and deletes them when the host takes its controls down;
+    // safe pointers, because a panel that holds them may be torn down first and delete them.
+    juce::Component::SafePointer<SxBrushLineTool> paintTool, eraseTool;
+
 private:
     void applySharedSize();
     // Every change to the strokes or the level ends here: the renders' copy is replaced.
     void publishStrokes (bool finishedChanged);
-    void dropStrokes (int level);
 
-    juce::Component::SafePointer<SxBrushLineTool> paintTool, eraseTool;
     brushmask::Controls paintControls, eraseControls;
     bool strokeInProgress = false;
     SxStroke currentStroke;
