@@ -202,7 +202,7 @@ TEST (BrushPointListAddonEffectUI, ThePanelStacksTheHeadingTheToolStripAndTwoBou
         EXPECT_EQ (row.row->slider->getValuePointer(), row.bound);
         EXPECT_EQ (row.row->slider->getValue(), (double) *row.bound);
         EXPECT_EQ (row.row->slider->getTooltip(), row.tooltip);
-        EXPECT_EQ (row.row->getWidth(), 256);
+        EXPECT_EQ (row.row->getWidth(), controller.getWidth());
     }
     EXPECT_NE (dynamic_cast<SxProBrushSizeSlider*> (a.getSizeRow()), nullptr);
 }

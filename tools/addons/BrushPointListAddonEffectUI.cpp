@@ -19,7 +19,7 @@ const char* const sizeKey = "HandTintBrushBrushSize";
 const char* const opacityKey = "HandTintBrushBrushOpacity";
 const char* const selectedToolKey = "HandTintBrushSelectedTool";
 
-// A stored number within lo..hi; missing or no number at all, the default.
+// A stored number within lo..hi; a missing key or NaN gives the default (other text reads as 0).
 float storedPanelFloat (const SxPropertySet& set, const char* key, float fallback, float lo, float hi)
 {
     if (! set.containsKey (key))

@@ -23,7 +23,7 @@ class SxPropertySet;
 // The hand-tint add-on stores its own brush size, opacity and tool under the very same three keys.
 // They stay as they are, because saved files carry them; a layer that hosts both add-ons keeps
 // whatever the add-on saved last wrote. Values read back are limited to those ranges (a size feeds
-// a dab of size squared), and a value that is no number takes the default.
+// a dab of size squared), and a missing key or a stored NaN takes the default.
 //
 // Keys: B or O picks the paint tool and E the erase tool (answering false, so the key may still go
 // to others); '[' and ']' make the size smaller or larger by 25 within 5..250, also while a stroke
