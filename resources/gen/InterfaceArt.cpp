@@ -166,6 +166,9 @@ Glyph glyphOf (const juce::String& name)
                                           { "redo", Glyph::redo },
                                           { "random", Glyph::dice },
                                           { "randcolor", Glyph::palette },
+                                          // The brush that gives back the untouched picture is an eraser,
+                                          // not the reset beside it.
+                                          { "brush_restore", Glyph::eraser },
                                           { "reset", Glyph::reset },
                                           { "restore", Glyph::reset },
                                           { "save", Glyph::save },
