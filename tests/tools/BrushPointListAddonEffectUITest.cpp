@@ -418,6 +418,32 @@ TEST (BrushPointListAddonEffectUI, BuildingShowsTheSavedToolWithoutTakingItForTh
     }
 }
 
+TEST (BrushPointListAddonEffectUI, OptionControlsGiveTheHostBothToolsOnceAndNoControls)
+{
+    for (bool suppressed : { false, true })
+    {
+        SCOPED_TRACE (suppressed);
+        Rig r;
+        brushPointListBrushSize = 70.0f;
+        r.addon().enabled = suppressed;
+        r.layer.buildAddonControls();
+        if (suppressed)
+        {
+            EXPECT_EQ (r.paint(), nullptr);
+            EXPECT_TRUE (r.layer.tools.empty());
+            continue;
+        }
+        // Built again without a release between, the host does not hold them twice.
+        r.layer.buildAddonControls();
+        EXPECT_EQ (r.layer.tools, (std::vector<SxTool*> { r.paint(), r.erase() }));
+        for (auto* tool : { r.paint(), r.erase() })
+        {
+            EXPECT_EQ (tool->diameter, 70.0f);
+            EXPECT_EQ (tool->optionPanel->getNumChildComponents(), 0);
+        }
+    }
+}
+
 TEST (BrushPointListAddonEffectUI, ReleasingForgetsThePanelAndTheNextBuildMakesNewTools)
 {
     Rig r;
