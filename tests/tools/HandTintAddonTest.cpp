@@ -1,4 +1,5 @@
 #include "HandTintRig.h"
+#include "effects/RenderContext.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/SxClock.h"
@@ -475,4 +476,49 @@ TEST (HandTintAddon, TheColourIsWrittenAfterHalfASecondOfQuietOrAtAReleaseNotAtE
     r.layer.reset();
     EXPECT_EQ (stored(), 80);
     EXPECT_EQ (settings.saves, 4);
+}
+
+TEST (HandTintAddon, TheDemonstrationLayerTintsWherePaintedAndKeepsGreyWhereErased)
+{
+    for (bool colorize : { false, true })
+    {
+        SCOPED_TRACE (colorize ? "colorize" : "plain");
+        Rig r (colorize, false, 60, 40);
+        auto& tint = r.tint();
+        tint.color = packed (255, 255, 0, 0);
+        handTintBrushSize = 16.0f;
+        auto* paint = tint.getPaintTool();
+        tint.lineStrokePoint (paint, SxPoint (4, 20), SxPoint (4, 20), nullptr, false);
+        tint.lineStrokePoint (paint, SxPoint (56, 20), SxPoint (4, 20), nullptr, false);
+        tint.lineStrokeFinished (paint, {});
+        handTintBrushSize = 8.0f;
+        auto* erase = tint.getEraseTool();
+        tint.lineStrokePoint (erase, SxPoint (30, 10), SxPoint (30, 10), nullptr, true);
+        tint.lineStrokePoint (erase, SxPoint (30, 30), SxPoint (30, 10), nullptr, true);
+        tint.lineStrokeFinished (erase, {});
+
+        SxImageRgbaBytes input (60, 40);
+        for (int i = 0; i < 60 * 40; ++i)
+            input.pixels[i] = packed (255, 40, 160, 220);
+        RenderContext context;
+        context.input = &input;
+        r.layer->render (&context);
+        const auto& out = *r.layer->outputImage;
+        const juce::uint32 grey = packed (255, 140, 140, 140);
+        EXPECT_EQ (out.getPixel (30, 2), grey);  // never painted
+        EXPECT_EQ (out.getPixel (30, 20), grey); // erased again
+        const juce::uint32 painted = out.getPixel (12, 20);
+        if (colorize)
+        {
+            // Close to the picture's own colour.
+            EXPECT_NEAR (sxpixel::byteOf (painted, 1), 40, 6);
+            EXPECT_NEAR (sxpixel::byteOf (painted, 3), 220, 6);
+        }
+        else
+        {
+            // The red tint: red up, green and blue down.
+            EXPECT_GT (sxpixel::byteOf (painted, 1), 200);
+            EXPECT_LT (sxpixel::byteOf (painted, 2), 20);
+        }
+    }
 }
