@@ -170,8 +170,6 @@ Glyph glyphOf (const juce::String& name)
                                           // not the reset beside it.
                                           { "brush_restore", Glyph::eraser },
                                           { "reset", Glyph::reset },
-                                          // The brushes' erase tool: an eraser, not the reset arrow beside it.
-                                          { "brush_restore", Glyph::eraser },
                                           { "restore", Glyph::reset },
                                           { "save", Glyph::save },
                                           { "print", Glyph::printer },
