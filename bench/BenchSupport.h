@@ -2,6 +2,7 @@
 // Helpers shared by the benchmark programs: the sample photograph at any size, the grain that
 // makes a synthetic photograph compress like a camera file, and an OpenCV peer's timings, read
 // from its output and replayed as the manual time of a benchmark.
+#include "bench/BenchMain.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
 #include "TwSamplePhoto.h"

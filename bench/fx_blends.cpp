@@ -11,6 +11,7 @@
 //
 // The ratio rows at the end give ours / vips for each mode (below 1: faster than vips):
 // ours_over_vips against the command, ours_over_vips_in_process against the library call.
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxNoise.h"
@@ -262,7 +263,7 @@ void BM_FillFractalNoise (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
 #if TW_BENCH_VIPS_IN_PROCESS
     if (VIPS_INIT (argv[0]) != 0)
         return 1;
@@ -304,7 +305,7 @@ int main (int argc, char** argv)
         ->Arg (8)
         ->Unit (benchmark::kMillisecond)
         ->Iterations (2);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

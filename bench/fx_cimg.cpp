@@ -11,6 +11,7 @@
 // command and over the peer without that share.
 //
 //   build/bench/bench_fx_cimg
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/cimg/TensorDiffusion.h"
 #include "fxlib/sketch/PencilSketch.h"
@@ -99,7 +100,7 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::StringArray pee
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
     const auto ms = benchmark::kMillisecond;
@@ -145,7 +146,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("ratio/pencilSketch_over_imagemagick_sketch_without_io", BM_Ratio,
                                   juce::String ("sketch"), juce::StringArray { "imagemagick_sketch" }, true)
         ->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 // labToRgb in nanoseconds a colour.
 //
 //   build/bench/bench_fx_colour
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/colour/FxColourSpaces.h"
 #include "imagecore/pixels/SxImage.h"
@@ -146,7 +147,7 @@ void BM_PerColour (benchmark::State& state, bool forward)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
     peerBest();
@@ -163,7 +164,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("ratio/toLabBytes", BM_Ratio)->Iterations (1);
     benchmark::RegisterBenchmark ("fx/rgbToLab_per_colour", BM_PerColour, true);
     benchmark::RegisterBenchmark ("fx/labToRgb_per_colour", BM_PerColour, false);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,7 @@
 // histograms), the same in process CPU time (steadier on a busy machine, where either side may lose
 // the processor for a while) and each window's time over the preset's (the window filter's cost
 // must not grow with the window).
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/hefilter/HeFilter.h"
 #include "imagecore/pixels/SxImage.h"
@@ -91,7 +92,7 @@ void BM_Ratios (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     peerTimes();
     {
         // One untimed run first, so that the first case does not pay for the process's first
@@ -112,7 +113,7 @@ int main (int argc, char** argv)
             ->UseManualTime()
             ->Iterations (5);
     benchmark::RegisterBenchmark ("ratios", BM_Ratios)->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -34,6 +34,9 @@ void BM_Grain (benchmark::State& state)
 {
     const bool threaded = state.range (0) == 2;
     SxImageAlphaByte grain (width, height);
+    // Warm-up outside the timing: the threaded form starts its helper threads on the first call.
+    if (threaded)
+        grain.generateGrainThreaded (15.0f, 1.0f, 7);
     for (auto _ : state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -64,7 +67,7 @@ void BM_Scatter (benchmark::State& state)
 int main (int argc, char** argv)
 {
     sxConfigurePixelAllocator();
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     for (int threads : { 1, 2 })
         benchmark::RegisterBenchmark ("generateGrain_24MP_threads", BM_Grain)
             ->Arg (threads)
@@ -75,7 +78,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (3);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     const double one = bestMs["grain1"], two = bestMs["grain2"];

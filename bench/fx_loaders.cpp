@@ -112,7 +112,7 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     const auto& files = loaderFiles();
     loaderPeerTimes();
     struct Case
@@ -142,7 +142,7 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((juce::String ("ratio/") + c.ours).toRawUTF8(), BM_Ratio, juce::String (c.ours),
                                       juce::String (c.peer))
             ->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     loadersFolder().deleteRecursively();
     return 0;

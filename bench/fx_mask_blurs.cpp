@@ -234,7 +234,7 @@ void registerPeer (const juce::String& key)
 int main (int argc, char** argv)
 {
     sxConfigurePixelAllocator();
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     inputs();
     peerTimes();
     for (int r : boxRadii)
@@ -259,7 +259,7 @@ int main (int argc, char** argv)
     }
     registerTimed ("distanceRampAlpha", BM_DistanceRamp, { { 5, 0 }, { 50, 0 }, { 5, 1 }, { 50, 1 } }, 3);
     registerTimed ("distanceRampBruteForce", BM_DistanceRampBruteForce, { { 5 }, { 50 } }, 1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     const auto& ours = ourTimes();

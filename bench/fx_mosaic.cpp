@@ -196,7 +196,7 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
     peerBest(); // the peers run first, alone, so that neither side slows the other
@@ -241,7 +241,7 @@ int main (int argc, char** argv)
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond)
         ->Iterations (3);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

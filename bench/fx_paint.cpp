@@ -10,6 +10,7 @@
 //                                             (round window mask); goal: at least 1.8x on two
 //
 //   build/bench/bench_fx_paint
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/paint/FxOilPaint.h"
 #include "imagecore/base/AppUtilities.h"
@@ -62,6 +63,11 @@ std::map<juce::String, double>& ourBest()
 template <typename Run>
 void timeOurs (benchmark::State& state, const juce::String& name, Run run)
 {
+    {
+        // Warm-up outside the timing: the threaded forms start their helper threads on the first call.
+        SxImageRgbaBytes picture (photo());
+        run (picture);
+    }
     for (auto _ : state)
     {
         SxImageRgbaBytes picture (photo());
@@ -122,7 +128,7 @@ void BM_SpeedUp (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
     const auto ms = benchmark::kMillisecond;
@@ -158,7 +164,7 @@ int main (int argc, char** argv)
                                   juce::String ("opencv_oil7"), false)
         ->Iterations (1);
     benchmark::RegisterBenchmark ("ratio/oilPaintWithMaskThreaded_speed_up_on_two", BM_SpeedUp)->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

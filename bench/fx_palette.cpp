@@ -120,6 +120,12 @@ void BM_MapToPalette (benchmark::State& state)
 void BM_MapToPaletteThreaded (benchmark::State& state)
 {
     SxImageRgbaBytes image (width, height);
+    {
+        // Warm-up outside the timing: the two workers start on the first call.
+        image.copyFrom (picture());
+        auto colours = palette16();
+        mapToPaletteThreaded (image, colours, false);
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -234,7 +240,7 @@ int main (int argc, char** argv)
 {
     // libimagequant's OpenMP loops on one thread, as the comparison says.
     setenv ("OMP_NUM_THREADS", "1", 1);
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     picture();
     peerBest(); // the peer runs first, alone
@@ -275,7 +281,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("ratio/gradientMap_vs_applyColorMap", BM_Ratio, juce::String ("gradientMap"),
                                   juce::String ("opencv_applycolormap"))
         ->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

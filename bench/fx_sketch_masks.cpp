@@ -7,6 +7,7 @@
 // Also SUSAN edge lines on the same photograph.
 //
 //   build/bench/bench_fx_sketch_masks
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/sketch/MaskThinning.h"
 #include "fxlib/sketch/SusanEdges.h"
@@ -133,7 +134,7 @@ void BM_SusanEdgeLines (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     thresholdedPhoto();
     benchmark::RegisterBenchmark ("thinMask_1MP", BM_ThinMask)->Unit (benchmark::kMillisecond)->Iterations (5);
     benchmark::RegisterBenchmark ("imagemagick/thinning_skeleton_1MP", BM_PeerThinning,
@@ -149,7 +150,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("susanEdgeLines_1MP", BM_SusanEdgeLines)
         ->Unit (benchmark::kMillisecond)
         ->Iterations (5);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

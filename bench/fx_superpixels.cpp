@@ -10,6 +10,7 @@
 //   build/bench/bench_fx_superpixels
 //
 // The ratio rows give ours / OpenCV's, in wall time and in CPU time (the machine may be busy).
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/segment/GraphSegmentation.h"
 #include "fxlib/segment/SeedsSuperpixels.h"
@@ -146,7 +147,7 @@ void BM_Ratios (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     peerTimes();
     benchmark::RegisterBenchmark ("slic_12MP/step30", BM_Slic)->Unit (benchmark::kMillisecond)->Iterations (1);
@@ -159,7 +160,7 @@ int main (int argc, char** argv)
             ->UseManualTime()
             ->Iterations (1);
     benchmark::RegisterBenchmark ("ratios", BM_Ratios)->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

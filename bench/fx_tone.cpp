@@ -126,7 +126,7 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     picture();
     peerBest(); // the peers run first, alone, so that neither side's threads slow the other
@@ -168,7 +168,7 @@ int main (int argc, char** argv)
     }
     for (const auto& c : cases)
         benchmark::RegisterBenchmark (("ratio/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

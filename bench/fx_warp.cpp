@@ -97,7 +97,7 @@ void BM_Peer (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     benchsupport::peerPicture();
     benchField();
@@ -115,7 +115,7 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations (5);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     const double peer = benchsupport::bestPeerTime (peerTimes(), "opencv_remap_linear_12MP");

@@ -4,6 +4,7 @@
 // peer; the figures to compare are the two thread counts of the same run.
 //
 //   build/bench/bench_geo_paper
+#include "bench/BenchMain.h"
 #include "geometry/paper/PaperCreases.h"
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/pixels/SxImage.h"
@@ -59,6 +60,8 @@ void BM_PaperCreases (benchmark::State& state)
     const auto& s = creaseScene();
     FloatPlane heights (width, height), second (width, height);
     ScopedNumberOfCpusForTesting forced (threads);
+    // Warm-up outside the timing: helper threads start on the first call.
+    renderPaperCreases (heights, &second, s.segments, s.creases, &s.mask);
     for (auto _ : state)
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
@@ -75,7 +78,7 @@ void BM_PaperCreases (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     creaseScene();
     for (int threads : { 1, 4 })
         benchmark::RegisterBenchmark ("renderPaperCreases_24MP_20_creases", BM_PaperCreases)
@@ -83,7 +86,7 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations (3);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     const double one = bestMs[1], four = bestMs[4];

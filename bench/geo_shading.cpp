@@ -51,6 +51,9 @@ void BM_Illuminate (benchmark::State& state)
     const auto& s = scene();
     SxImageRgbaBytes destination (width, height);
     ScopedNumberOfCpusForTesting forced (threads);
+    // Warm-up outside the timing: helper threads start on the first call.
+    destination.copyFrom (*s.photo);
+    s.shading.illuminate (s.photo.get(), &destination, nullptr, *s.relief, s.material, 1.0f, nullptr);
     for (auto _ : state)
     {
         destination.copyFrom (*s.photo);
@@ -68,7 +71,7 @@ void BM_Illuminate (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     scene();
     for (int threads : { 1, 4 })
         benchmark::RegisterBenchmark ("SxShading::illuminate_12MP_one_light", BM_Illuminate)
@@ -76,7 +79,7 @@ int main (int argc, char** argv)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations (5);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     const double one = bestMs[1], four = bestMs[4];

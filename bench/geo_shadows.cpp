@@ -85,6 +85,9 @@ void timeOnCopies (benchmark::State& state, const std::string& key, const SxImag
                    const std::function<void (SxImageRgbaBytes&)>& work)
 {
     SxImageRgbaBytes target (picture.width, picture.height);
+    // Warm-up outside the timing: the threaded forms start their helper threads on the first call.
+    target.copyFrom (picture);
+    work (target);
     for (auto _ : state)
     {
         target.copyFrom (picture);
@@ -191,7 +194,7 @@ void printRatio (const char* what, const std::string& a, const std::string& b, c
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     scene();
     warpScene();
@@ -223,7 +226,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (5);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     printRatio ("castShadows, one processor vs four", "cast1", "cast4", "runs on one thread");

@@ -6,6 +6,7 @@
 // against the aim and against one another.
 //
 //   build/bench/bench_geo_strokes
+#include "bench/BenchMain.h"
 #include "geometry/strokes/BrushDabs.h"
 #include "geometry/strokes/StrokeRenderers.h"
 #include "imagecore/pixels/SxBrush.h"
@@ -163,7 +164,7 @@ void BM_PencilStrokes (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     dabPoints();
     benchmark::RegisterBenchmark ("blendBrushDab_12MP_100k_d40", BM_MaskDabs)
@@ -178,7 +179,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (3);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     for (const auto& [name, rate] : bestPixelsPerSecond)

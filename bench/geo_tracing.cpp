@@ -9,6 +9,7 @@
 // painting), which traces nothing but shares the photograph; it has no peer.
 //
 //   build/bench/bench_geo_tracing
+#include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "geometry/paths/MaskTracing.h"
 #include "geometry/strokes/PencilDrawings.h"
@@ -146,7 +147,7 @@ void BM_DrawHatchedPencil (benchmark::State& state)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     thresholdedPhoto();
     benchmark::RegisterBenchmark ("traceMaskToCurves_12MP", BM_TraceMaskToCurves)
         ->Unit (benchmark::kMillisecond)
@@ -160,7 +161,7 @@ int main (int argc, char** argv)
         ->Arg (100)
         ->Unit (benchmark::kMillisecond)
         ->Iterations (2);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -59,7 +59,7 @@ void BM_Peer (benchmark::State& state, const juce::String& key)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     benchsupport::peerPicture();
     benchmark::RegisterBenchmark ("SxTransform::drawImage_bilinear_30deg", BM_DrawImageTurned, true)
         ->Unit (benchmark::kMillisecond)
@@ -72,7 +72,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     SxTransform turned (SxPoint (width / 2.0f, height / 2.0f), juce::MathConstants<double>::pi / 6.0,

@@ -1,5 +1,6 @@
 // Converting a 24-megapixel buffer to a framework image and back, measured beside plain copies of
 // the same bytes in the same run.
+#include "bench/BenchMain.h"
 #include "imagecore/pixels/ImageRGBAPixelData.h"
 #include "imagecore/pixels/SxImage.h"
 #include <benchmark/benchmark.h>
@@ -141,8 +142,8 @@ BENCHMARK (BM_Convert_InPlaceAndCopyFrom)->Arg (0)->Arg (1)->Unit (benchmark::kM
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -124,8 +124,8 @@ BENCHMARK (BM_JpegEncode_OpenCV)->Unit (benchmark::kMillisecond)->Iterations (pe
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     workFolder().deleteRecursively();
     return 0;

@@ -2,6 +2,7 @@
 // overlay thumbnails, the opener is clicked, the slide is run to its end and the panel is painted
 // once. "Cold" decodes every thumbnail (the first panel of a session), "Warm" finds them in the
 // named image cache (every later one). The decoding alone, one by one, is measured beside them.
+#include "bench/BenchMain.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include "imagecore/resources/SxNamedImageCache.h"
@@ -116,8 +117,8 @@ int main (int argc, char** argv)
     config.createDirectory();
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     config.deleteRecursively();
     return 0;

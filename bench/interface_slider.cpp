@@ -212,8 +212,8 @@ int main (int argc, char** argv)
     int count = (int) args.size();
     if (pictures.isNotEmpty())
         takePictures (juce::File (pictures));
-    benchmark::Initialize (&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&count, args.data());
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     scene().app.reset();
     return 0;

@@ -1,5 +1,6 @@
 // Split render on two threads against the same band-local effect on one thread, and a stack
 // re-render answered from the layers' caches against one that renders every layer again.
+#include "bench/BenchMain.h"
 #include "effects/DualCoreEffectRender.h"
 #include "effects/LayerManager.h"
 #include "effects/StaticImageLayer.h"
@@ -81,6 +82,12 @@ void renderEachIteration (benchmark::State& state, bool split)
     LayerType layer;
     RenderContext context;
     context.input = input.get();
+    // Warm-up outside the timing: the first render makes the layer's output buffer (and the split
+    // form its second thread), which the renders measured here reuse.
+    if (split)
+        DualCoreEffectRender::run (&layer, &context);
+    else
+        layer.render (&context);
     for (auto _ : state)
     {
         if (split)
@@ -159,4 +166,4 @@ void BM_StackRenderTopDirty (benchmark::State& state)
 BENCHMARK (BM_StackRenderTopDirty)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN()

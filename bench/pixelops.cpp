@@ -138,7 +138,7 @@ void BM_Peer (benchmark::State& state, const juce::String& key)
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     benchsupport::peerPicture();
     for (int r : { 10, 80, 140 })
     {
@@ -173,7 +173,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (1);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 
     // Ratios of our best time to the peer's best time.

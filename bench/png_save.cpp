@@ -113,8 +113,8 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     sxConfigurePixelAllocator();
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

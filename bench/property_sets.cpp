@@ -1,6 +1,7 @@
 // Property sets: images in the packed text form, the memory-block text, the stream form with many
 // keys and the property-list text, each beside the framework's or zlib's own primitive measured in
 // the same run.
+#include "bench/BenchMain.h"
 #include "imagecore/base/MemoryBlockText.h"
 #include "imagecore/pixels/PlistText.h"
 #include "imagecore/pixels/SxImage.h"
@@ -205,4 +206,4 @@ BENCHMARK (BM_PlistText_WriteAndParse)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Peer_FrameworkXml_WriteAndParse)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PlistText_SetRoundTrip)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // Texture loads from the generated pack, as every render of a look does them: read, unscramble,
 // decode and convert to a grey mask (or a colour paper), then stretch to a 24-megapixel photo.
 // Beside them, the plain decode of the same bytes by JUCE's own JPEG reader for comparison.
+#include "bench/BenchMain.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include "imagecore/pixels/SxImage.h"
@@ -93,8 +94,8 @@ int main (int argc, char** argv)
 {
     sxConfigurePixelAllocator(); // as the application's main does
     juce::ScopedJuceInitialiser_GUI juceSystem;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

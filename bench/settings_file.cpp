@@ -1,5 +1,6 @@
 // The settings file with many keys: loading and saving should grow linearly with the number of
 // keys. The framework's own properties file is measured beside it where it finishes in time.
+#include "bench/BenchMain.h"
 #include "imagecore/datafiles/SettingsFile.h"
 
 #include <benchmark/benchmark.h>
@@ -66,4 +67,4 @@ BENCHMARK (BM_FrameworkPropertiesLoad)
     ->Iterations (1)
     ->Complexity();
 } // namespace
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN()

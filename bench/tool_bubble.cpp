@@ -5,6 +5,7 @@
 // there is no peer.
 //
 //   build/bench/bench_tool_bubble
+#include "bench/BenchMain.h"
 #include "imagecore/pixels/SxImage.h"
 #include "tools/placement/SxBubbleItem.h"
 #include <JuceHeader.h>
@@ -46,10 +47,10 @@ int main (int argc, char** argv)
 {
     // Fonts and the image cache need the framework brought up.
     juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 // tool edits placements, so there is no peer; the figure to read is the time a step.
 //
 //   build/bench/bench_tool_placement
+#include "bench/BenchMain.h"
 #include "tools/placement/SxPlacementTool.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
@@ -130,10 +131,10 @@ BENCHMARK (BM_GroupOfThreeCornerTurnScale)->Unit (benchmark::kMillisecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // The bytes equal the plain per-pixel loop (checked by the tests).
 //
 //   build/bench/bench_tools_ellipse_mask
+#include "bench/BenchMain.h"
 #include "effects/Layer.h"
 #include "effects/RenderContext.h"
 #include "imagecore/pixels/SeededRandom.h"
@@ -55,13 +56,13 @@ void BM_EllipseMask (benchmark::State& state)
 int main (int argc, char** argv)
 {
     sxConfigurePixelAllocator();
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     benchmark::RegisterBenchmark ("ellipseAddonHook_4ellipses", BM_EllipseMask)
         ->Args ({ 1301, 975 })
         ->Args ({ 4000, 3000 })
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (5);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
 }

@@ -282,8 +282,8 @@ int main (int argc, char** argv)
     if (argc > 1 && juce::File::isAbsolutePath (argv[argc - 1]))
         photoPath = argv[--argc];
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     workFolder().deleteRecursively();
     return 0;

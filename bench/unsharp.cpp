@@ -16,6 +16,7 @@ void applyAt (benchmark::State& state, int width, int height, double radius, dou
 {
     auto in = benchsupport::gradientPicture (width, height, 63u);
     SxImageRgbaBytes out (width, height);
+    UnsharpMask::apply (out, *in, radius, amount); // warm-up: helper threads and scratch rows
     for (auto _ : state)
     {
         UnsharpMask::apply (out, *in, radius, amount);
@@ -46,8 +47,8 @@ void registerAll()
 int main (int argc, char** argv)
 {
     registerAll();
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
