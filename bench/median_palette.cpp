@@ -90,6 +90,8 @@ void BM_MedianRgba (benchmark::State& state)
     const bool small = state.range (1) != 0;
     const auto& src = medianSource (small);
     SxImageRgbaBytes dst (src.width, src.height);
+    // Warm-up outside the timing: large pictures start the filter's helper threads.
+    medianFilterRgba (src, dst, (int) state.range (0));
     BestTimes best;
     for (auto _ : state)
         best.time (state,
@@ -132,6 +134,8 @@ void BM_CopyPixels (benchmark::State& state)
 void BM_MedianThreaded (benchmark::State& state)
 {
     SxImageRgbaBytes img (kWidth, kHeight);
+    img.copyFrom (benchsupport::peerPicture());
+    medianFilterThreaded (img, (int) state.range (0)); // warm-up: the helper thread starts
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -241,12 +245,14 @@ void BM_QuantizeColors (benchmark::State& state)
 }
 
 // The same work done by hand: the 250 x 250 analysis copy and the image are handed over already in
-// the library's byte order, and the result stays as palette indices.
+// the library's byte order, and the result stays as palette indices (with the palette's colours
+// kept as pixel words without alpha, to compare with the quantizer's pixels afterwards).
 struct DirectCall
 {
     SxImageRgbaBytes analysis { 250, 250 };
     SxImageRgbaBytes rgba { kWidth, kHeight };
     std::vector<uint8_t> indices = std::vector<uint8_t> ((size_t) kWidth * kHeight);
+    std::vector<uint32_t> colours;
 
     DirectCall()
     {
@@ -277,13 +283,29 @@ struct DirectCall
             liq_set_dithering_level (result, 0.0f);
             liq_image* full = liq_image_create_rgba (attr, rgba.pixels, kWidth, kHeight, 0.45455);
             liq_write_remapped_image (result, full, indices.data(), indices.size());
-            benchmark::DoNotOptimize (liq_get_palette (result));
+            const liq_palette* palette = liq_get_palette (result);
+            colours.assign (256, 0u);
+            for (unsigned i = 0; i < palette->count; ++i)
+                colours[i] = ((uint32_t) palette->entries[i].r << 8) | ((uint32_t) palette->entries[i].g << 16) |
+                             ((uint32_t) palette->entries[i].b << 24);
             liq_image_destroy (full);
             liq_result_destroy (result);
         }
         liq_histogram_destroy (histogram);
         liq_attr_destroy (attr);
         return ok;
+    }
+
+    // How many pixels of the quantizer's remap of photo differ from the last run's: each pixel
+    // should keep its alpha and take the red, green and blue of its index's colour.
+    size_t differingPixels (const SxImageRgbaBytes& remapped, const SxImageRgbaBytes& photo) const
+    {
+        if (colours.empty())
+            return indices.size();
+        size_t differ = 0;
+        for (size_t i = 0; i < indices.size(); ++i)
+            differ += remapped.pixels[i] != ((photo.pixels[i] & 0xFFu) | colours[indices[i]]) ? 1 : 0;
+        return differ;
     }
 };
 
@@ -296,7 +318,9 @@ void BM_LibimagequantDirect (benchmark::State& state)
 }
 
 // Both calls alternated in every iteration, so that the load of the machine falls on both alike;
-// reports the best time of each and their ratio.
+// reports the best time of each and their ratio. A faster remap is only worth its time when it
+// gives the library's bytes: every iteration compares the two (outside the timing) and the case
+// fails at the first difference.
 void BM_QuantizerBesideDirect (benchmark::State& state)
 {
     const auto& photo = benchsupport::peerPicture();
@@ -325,6 +349,12 @@ void BM_QuantizerBesideDirect (benchmark::State& state)
         directFirst = ! directFirst;
         bestOurs = std::min (bestOurs, ours * 1000.0);
         state.SetIterationTime (ours);
+        if (const size_t differ = direct.differingPixels (img, photo); differ != 0)
+        {
+            const auto message = juce::String ((juce::int64) differ) + " pixels differ from the library's remap";
+            state.SkipWithError (message.toRawUTF8());
+            break;
+        }
     }
     state.counters["best_quantizeColors_ms"] = bestOurs;
     state.counters["best_direct_ms"] = bestDirect;
@@ -399,9 +429,9 @@ void registerAll()
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     registerAll();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
