@@ -1,5 +1,6 @@
 // The seven looks rendered on the 1301 x 975 working image (a preview of a 4000 x 3000 photograph,
-// render scale 1301 / 4000) and on the 12-megapixel photograph itself (scale 1), with the
+// render scale 1301 / 4000) and on the 12-megapixel photograph itself (scale 1), warm (textures
+// already decoded and kept) and as the first render of a fresh start (textures decoded), with the
 // decoding of the pack textures each look uses measured on its own, so its share of a render
 // can be read off. Peak resident memory of the process is reported with every result; run one
 // look at a time (--benchmark_filter) to read a look's own peak.
@@ -51,6 +52,34 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     state.counters["texture_cache_peak_MB"] = (double) SxTextureCache::stats().peakBytes / 1.0e6;
 }
 
+// The first render a fresh start makes: a new look and nothing decoded yet, so the render decodes
+// its textures from the pack (the pack's index stays loaded, as the application loads it at
+// start). Each iteration empties the texture cache and makes the look again outside the timing.
+void renderLookCold (benchmark::State& state, const char* className, int width, int height, float scale)
+{
+    auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
+    SxResourcePack::loadIndex();
+    RenderContext context;
+    context.scale = scale;
+    context.input = input.get();
+    context.baseImage = input.get();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SxTextureCache::clear();
+        seedGlobalRandom (42);
+        auto look = createGrungeLook (className);
+        state.ResumeTiming();
+        look->render (&context);
+        benchmark::DoNotOptimize (look->outputImage->pixels);
+        state.PauseTiming();
+        look.reset(); // its buffers go outside the timing too
+        state.ResumeTiming();
+    }
+    state.counters["megapixels"] = width * (double) height / 1.0e6;
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+}
+
 // Decoding what one render of the look decodes: two grain masks and an edge mask, plus the
 // paper for the looks that lay one.
 void decodeTextures (benchmark::State& state, bool withPaper)
@@ -87,6 +116,19 @@ void registerAll()
             ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->MinTime (2.0);
+        // The first render with its textures decoded, beside the warm renders above.
+        benchmark::RegisterBenchmark ((juce::String ("first_render_working_1301x975/") + cls).toRawUTF8(),
+                                      renderLookCold, cls, 1301, 975, 1301.0f / 4000.0f)
+            ->Unit (benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
+            ->MinTime (1.0);
+        benchmark::RegisterBenchmark ((juce::String ("first_render_photo_4000x3000/") + cls).toRawUTF8(),
+                                      renderLookCold, cls, 4000, 3000, 1.0f)
+            ->Unit (benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
+            ->MinTime (2.0);
     }
     benchmark::RegisterBenchmark ("decode/grain_grain_edge", decodeTextures, false)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("decode/grain_grain_edge_paper", decodeTextures, true)
@@ -98,11 +140,11 @@ int main (int argc, char** argv)
 {
     sxConfigurePixelAllocator(); // as the application's main does
     const juce::ScopedJuceInitialiser_GUI juceSystem;
-    benchmark::Initialize (&argc, argv);
+    benchsupport::initialize (&argc, argv);
     if (argc > 1)
         photoPath = argv[1];
     registerAll();
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
