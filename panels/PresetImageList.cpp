@@ -1,5 +1,6 @@
 #include "panels/PresetImageList.h"
 #include "panels/PresetBarHost.h"
+#include "panels/PresetPictureCache.h"
 #include "imagecore/base/AppUtilities.h"
 #include "imagecore/base/GenericAppServices.h"
 #include "imagecore/codecs/ImageFormats.h"
@@ -237,6 +238,19 @@ juce::File PresetImageList::getEffectPresetsRootFolder()
     return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("EffectPresets");
 }
 
+void PresetImageList::preloadStylePictures (const juce::String& styleName)
+{
+    if (! isPlainFileName (styleName))
+        return;
+    const auto folder = withSeparator (getEffectPresetsRootFolder().getChildFile (styleName));
+    auto presets = filesIn (folder, "*.pre*");
+    auto pictures = filesIn (folder, "*.jpg");
+    // In the order the strip shows them, so that the first thumbnails are ready first.
+    sortByPath (presets);
+    sortByPath (pictures);
+    PresetPictureCache::preload (presets, pictures);
+}
+
 juce::String PresetImageList::getEffectPresetsFolder (const juce::String& subFolder)
 {
     auto folder = getEffectPresetsRootFolder();
@@ -417,6 +431,21 @@ void PresetImageList::rebuild()
         return;
     }
 
+    // The pictures the presets show without a rendered preview, those not held read and decoded
+    // together on a few threads; the buttons below take them from here.
+    juce::Array<juce::File> unrendered;
+    std::vector<int> unrenderedIndex;
+    for (int i = 0; i < presets.size(); ++i)
+        if (! findRenderedImage (presets[i]).isValid())
+        {
+            unrendered.add (presets[i]);
+            unrenderedIndex.push_back (i);
+        }
+    auto fetched = PresetPictureCache::fetch (unrendered, thumbnails);
+    listedPictures.assign ((size_t) presets.size(), std::nullopt);
+    for (size_t k = 0; k < unrenderedIndex.size(); ++k)
+        listedPictures[(size_t) unrenderedIndex[k]] = std::move (fetched[k]);
+
     labelHeight = 24;
     itemSize = (float) (getHeight() - labelHeight - 13);
     const int n = presets.size();
@@ -447,6 +476,7 @@ void PresetImageList::rebuild()
     for (int i = 0; i < n; ++i)
         if (! isListed (favourites, presets[i].getFileNameWithoutExtension()))
             place (i);
+    listedPictures.clear();
 
     if (gridMode)
     {
@@ -484,7 +514,12 @@ void PresetImageList::createPresetButton (int index, int x, int y)
     button->preset = preset;
     auto picture = findRenderedImage (preset);
     if (! picture.isValid())
-        picture = loadPresetPicture (preset, thumbnails);
+    {
+        if (juce::isPositiveAndBelow (index, (int) listedPictures.size()) && listedPictures[(size_t) index].has_value())
+            picture = *listedPictures[(size_t) index];
+        else
+            picture = PresetPictureCache::picture (preset, thumbnails);
+    }
     button->setImages (true, true, true, picture, 0.9f, {}, picture, 1.0f, {}, picture, 1.0f, {});
     button->strip = this;
     button->setBounds (x, y, size, size);

@@ -6,6 +6,7 @@
 #include "toolkit/SxSmallComponents.h"
 #include <JuceHeader.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetImageList;
@@ -142,6 +143,9 @@ public:
     static bool isRegularFile (const juce::File& file);
     // The presets root under the application folder: "EffectPresets" (with a separator).
     static juce::File getEffectPresetsRootFolder();
+    // Starts reading the pictures of a style's presets on a worker (PresetPictureCache), so that
+    // the strip's first listing of that style finds them decoded; nothing for an unsafe name.
+    static void preloadStylePictures (const juce::String& styleName);
 
     bool clicksSuppressed = false;
     bool pressPending = false;
@@ -187,6 +191,9 @@ private:
     void endModalPopup();
     // Edit mode as last entered or left (the badges may still be fading).
     bool editModeOn = false;
+    // While rebuild places the buttons: each preset's picture as read for this listing (none for
+    // those showing a rendered preview).
+    std::vector<std::optional<juce::Image>> listedPictures;
     juce::Point<int> pressPosition;
 
     JUCE_DECLARE_NON_COPYABLE (PresetImageList)

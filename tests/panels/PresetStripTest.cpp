@@ -2,9 +2,14 @@
 #include "imagecore/ImageFixtures.h"
 #include "support/TestSupport.h"
 #include "imagecore/pixels/SxImage.h"
+#include "panels/PresetPictureCache.h"
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxScroller.h"
 #include <sys/stat.h>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <thread>
 
 using namespace tw::test;
 
@@ -547,4 +552,185 @@ TEST (PresetStrip, MissingFolderOrUnsafeNameListsNothing)
         EXPECT_NE (f.strip->scroller, nullptr);
         EXPECT_EQ (f.strip->insideComponent, nullptr);
     }
+}
+
+namespace
+{
+// Returns once the clock file systems stamp changes with has ticked on: every file written before
+// the call then counts as settled for a cache that trusts changes behind its reads.
+void letFileClockTick()
+{
+    timespec start {}, now {};
+    clock_gettime (CLOCK_REALTIME_COARSE, &start);
+    do
+    {
+        std::this_thread::yield();
+        clock_gettime (CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+// A preset embedding two pictures, its header pointing at the first; pointAtSecond rewrites the
+// header's offset and length in place, so the file keeps its size and its inode.
+struct TwoPictures
+{
+    static constexpr int setSize = 15; // the set ver3Preset writes
+    juce::MemoryBlock first, second;
+
+    juce::MemoryBlock bytes() const
+    {
+        auto b = ver3Preset (first);
+        b.append (second.getData(), second.getSize());
+        return b;
+    }
+    void pointAtSecond (const juce::File& preset) const
+    {
+        juce::FileOutputStream out (preset);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (4));
+        out.writeInt (12 + setSize + (int) first.getSize());
+        out.writeInt ((int) second.getSize());
+        out.flush();
+    }
+};
+
+// The centre colour of a listed preset's thumbnail (transparent without a picture); nothing
+// when the preset is not listed.
+std::optional<juce::Colour> shownColour (const StripFixture& f, const juce::String& preset)
+{
+    if (auto* b = f.button (preset))
+        return centreOf (b->getNormalImage());
+    return std::nullopt;
+}
+} // namespace
+
+// The strip keeps the pictures it decoded for the whole process, checked against their files at
+// every listing: whatever a user does to the folder between two listings shows at the second. The
+// files count as settled (their change a tick behind the first listing), so that only the files'
+// stamps can tell the cache of a change.
+TEST (PresetStrip, PicturesChangedAddedOrRemovedOnDiskShowAtTheNextListing)
+{
+    const PresetPictureCache::ScopedSettleTimeForTesting settled (0);
+    const auto red = jpegOf (juce::Colours::red), blue = jpegOf (juce::Colours::blue),
+               green = jpegOf (juce::Colours::lime);
+    const TwoPictures two { blue, red }, swapped { red, blue }; // of one size
+    using Step = std::function<void (StyleFolder&)>;
+    const auto add = [] (const char* name, juce::MemoryBlock bytes) -> Step
+    { return [=] (StyleFolder& folder) { folder.add (name, bytes); }; };
+    const auto remove = [] (const char* name) -> Step
+    { return [=] (StyleFolder& folder) { ASSERT_TRUE (folder.folder.getChildFile (name).deleteFile()); }; };
+    const auto both = [] (Step a, Step b) -> Step
+    {
+        return [=] (StyleFolder& folder)
+        {
+            a (folder);
+            b (folder);
+        };
+    };
+    const std::optional<juce::Colour> none = juce::Colours::transparentBlack, unlisted;
+    struct Case
+    {
+        const char* what;
+        Step before, change;
+        std::optional<juce::Colour> first, then;
+    };
+    const Case cases[] = {
+        { "embedded picture replaced", add ("X.pre", ver3Preset (blue)), add ("X.pre", ver3Preset (red)),
+          juce::Colours::blue, juce::Colours::red },
+        { "rewritten in place at the same size", add ("X.pre", two.bytes()),
+          [&] (StyleFolder& folder) { two.pointAtSecond (folder.folder.getChildFile ("X.pre")); }, juce::Colours::blue,
+          juce::Colours::red },
+        { "removed and written again at the same size", add ("X.pre", two.bytes()),
+          both (remove ("X.pre"), add ("X.pre", swapped.bytes())), juce::Colours::blue, juce::Colours::red },
+        { "sibling picture added", add ("X.pre", ver3Preset (blue)), add ("X.jpg", red), juce::Colours::blue,
+          juce::Colours::red },
+        { "sibling picture removed", both (add ("X.pre", ver3Preset (blue)), add ("X.jpg", red)), remove ("X.jpg"),
+          juce::Colours::red, juce::Colours::blue },
+        { "sibling picture replaced", both (add ("X.pre", ver3Preset (blue)), add ("X.jpg", red)), add ("X.jpg", green),
+          juce::Colours::red, juce::Colours::lime },
+        { "picture damaged", add ("X.pre", ver3Preset (blue)), add ("X.pre", juce::MemoryBlock ("VER3 broken", 11)),
+          juce::Colours::blue, none },
+        { "picture mended", add ("X.pre", juce::MemoryBlock ("VER3 broken", 11)), add ("X.pre", ver3Preset (green)),
+          none, juce::Colours::lime },
+        { "preset added", add ("Y.pre", ver3Preset (blue)), add ("X.pre", ver3Preset (red)), unlisted,
+          juce::Colours::red },
+        { "preset removed", add ("X.pre", ver3Preset (blue)), remove ("X.pre"), juce::Colours::blue, unlisted },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StripFixture f;
+        c.before (f.folder);
+        letFileClockTick();
+        const auto listAndCheck = [&f] (const std::optional<juce::Colour>& expected)
+        {
+            f.strip->rebuild();
+            const auto shown = shownColour (f, "X.pre");
+            ASSERT_EQ (shown.has_value(), expected.has_value());
+            if (shown.has_value())
+            {
+                EXPECT_EQ (shown->isTransparent(), expected->isTransparent());
+                EXPECT_TRUE (expected->isTransparent() || near (*shown, *expected)) << shown->toDisplayString (true);
+            }
+        };
+        {
+            SCOPED_TRACE ("first listing");
+            listAndCheck (c.first);
+        }
+        c.change (f.folder);
+        SCOPED_TRACE ("next listing");
+        listAndCheck (c.then);
+    }
+}
+
+TEST (PresetStrip, SettledPicturesAreDecodedOnceAndFreshOnesAgainAtTheNextListing)
+{
+    StripFixture f;
+    const auto blue = jpegOf (juce::Colours::blue);
+    for (auto* name : { "a.pre", "b.pre", "c.pre" })
+        f.folder.add (name, ver3Preset (blue));
+    PresetPictureCache::clear();
+    {
+        // Files written just before a listing may change again unseen within their clock tick:
+        // they are read again at the next listing.
+        const PresetPictureCache::ScopedSettleTimeForTesting settled (60 * 60 * 1000);
+        f.strip->rebuild();
+        EXPECT_EQ (PresetPictureCache::stats().decodes, 3u);
+        f.strip->rebuild();
+        EXPECT_EQ (PresetPictureCache::stats().decodes, 6u);
+    }
+    const PresetPictureCache::ScopedSettleTimeForTesting settled (0);
+    letFileClockTick();
+    f.strip->rebuild();
+    EXPECT_EQ (PresetPictureCache::stats().decodes, 9u);
+    for (int i = 0; i < 3; ++i)
+        f.strip->rebuild();
+    EXPECT_EQ (PresetPictureCache::stats().decodes, 9u);
+    EXPECT_EQ (PresetPictureCache::stats().items, 3u);
+    for (auto* b : f.strip->buttons)
+        EXPECT_TRUE (near (centreOf (b->getNormalImage()), juce::Colours::blue));
+}
+
+TEST (PresetStrip, PicturesReadAheadOnAWorkerAreWhatTheListingShows)
+{
+    const PresetPictureCache::ScopedSettleTimeForTesting settled (0);
+    StripFixture f;
+    const juce::Colour colours[] = { juce::Colours::red, juce::Colours::blue, juce::Colours::lime,
+                                     juce::Colours::yellow };
+    for (int i = 0; i < 4; ++i)
+        f.folder.add ("p" + juce::String (i) + ".pre", ver3Preset (jpegOf (colours[i])));
+    f.folder.add ("p3.jpg", jpegOf (juce::Colours::magenta)); // the sibling wins over the embedded one
+    letFileClockTick();
+    PresetPictureCache::clear();
+
+    PresetImageList::preloadStylePictures ("Classic");
+    PresetImageList::preloadStylePictures ("../Classic"); // leaves the presets root: nothing read
+    PresetPictureCache::waitForPreloads();
+    EXPECT_EQ (PresetPictureCache::stats().decodes, 4u);
+
+    f.strip->rebuild();
+    EXPECT_EQ (PresetPictureCache::stats().decodes, 4u);
+    const juce::Colour shown[] = { juce::Colours::red, juce::Colours::blue, juce::Colours::lime,
+                                   juce::Colours::magenta };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (near (*shownColour (f, "p" + juce::String (i) + ".pre"), shown[i])) << i;
 }
