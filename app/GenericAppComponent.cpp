@@ -10,6 +10,7 @@
 #include "effects/LayerManager.h"
 #include "effects/LayerSaveOptions.h"
 #include "effects/StaticImageLayer.h"
+#include "panels/PresetImageList.h"
 #include "panels/PresetManager.h"
 #include "panels/SxAdvertisementClass.h"
 #include "imagecore/pixels/SxImage.h"
@@ -249,6 +250,13 @@ void GenericAppComponent::initialiseApp()
     // Stored only now: a start killed while the presets were being installed must leave the
     // old version behind, so that the next start installs them again.
     props->setValue ("lastVersionNumber", currentVersionNumber);
+
+    // The preset strip lists the first style of the group as the interface is built: its pictures
+    // are read on a worker in the meantime.
+    if (! isLayerMode())
+        if (auto* group = getCurrentEffectGroup(); group != nullptr && ! group->prototypes.empty())
+            if (auto* first = group->prototypes.front())
+                PresetImageList::preloadStylePictures (first->getStyleName());
 
     const auto damaged = SettingsFile::takeDamagedBackups();
     for (const auto& backup : damaged)

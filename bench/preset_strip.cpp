@@ -1,12 +1,19 @@
 // Listing a style folder of 40 presets and painting the strip: the strip lists the folder, reads
 // each preset's picture (a sibling JPEG for half of them, the picture embedded in the preset file
 // for the other half), lays out the thumbnails and is painted once, as the preset bar shows it.
+//   first_listing_in_process   the process's first listing, as the application makes it: the
+//                              pictures' read-ahead started just before (PresetImageList::
+//                              preloadStylePictures), everything else cold; measured once
+//   listing_pictures_decoded   no picture held: each listing reads and decodes all 40
+//   listing_pictures_held      the pictures held from an earlier listing (the folder unchanged)
 // Run under `xvfb-run -a`.
+#include "bench/BenchMain.h"
 #include <JuceHeader.h>
 #include <benchmark/benchmark.h>
 #include "imagecore/base/GenericAppServices.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include "panels/PresetImageList.h"
+#include "panels/PresetPictureCache.h"
 #include "toolkit/SxClock.h"
 #include "toolkit/SxServices.h"
 #include <cstdlib>
@@ -60,24 +67,52 @@ juce::File makeFolder()
     return folder;
 }
 
-void BM_ListFortyPresetsAndPaint (benchmark::State& state)
+// The strip of the bar, in its place.
+struct Scene
 {
-    BenchHost host;
-    SxManualClock clock;
-    const auto folder = makeFolder();
-    PresetImageList strip ("Classic", 0);
-    host.main.addAndMakeVisible (strip);
-    strip.setBounds (0, 28, 1400, 113);
-    for (auto _ : state)
+    Scene()
+    {
+        host.main.addAndMakeVisible (strip);
+        strip.setBounds (0, 28, 1400, 113);
+    }
+    // Lists and paints the strip as the bar shows it.
+    void listAndPaint()
     {
         strip.rebuild();
         auto picture = strip.createComponentSnapshot (strip.getLocalBounds());
         benchmark::DoNotOptimize (picture.getPixelAt (40, 40));
     }
-    state.counters["presets"] = (double) strip.buttons.size();
-    folder.getParentDirectory().deleteRecursively();
+    BenchHost host;
+    SxManualClock clock;
+    PresetImageList strip { "Classic", 0 };
+};
+
+double firstListingMs = 0.0;
+
+void BM_FirstListing (benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime (firstListingMs / 1000.0);
+    state.counters["ms"] = firstListingMs;
 }
-BENCHMARK (BM_ListFortyPresetsAndPaint)->Unit (benchmark::kMillisecond);
+
+// decoded: every picture read and decoded by each listing; otherwise held from the one before.
+void BM_Listing (benchmark::State& state, bool decoded)
+{
+    Scene scene;
+    scene.listAndPaint(); // warm-up: the strip's own first listing is not what this measures
+    for (auto _ : state)
+    {
+        if (decoded)
+        {
+            state.PauseTiming();
+            PresetPictureCache::clear();
+            state.ResumeTiming();
+        }
+        scene.listAndPaint();
+    }
+    state.counters["presets"] = (double) scene.strip.buttons.size();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -87,9 +122,30 @@ int main (int argc, char** argv)
     config.createDirectory();
     setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::initialize (&argc, argv);
+    const auto folder = makeFolder();
+    // Presets as a user has them: written at some earlier time, so every picture read counts as
+    // settled and stays held.
+    juce::Thread::sleep (PresetPictureCache::kSettleMs + 100);
+    // The application's window has brought the desktop up (the display connection and its
+    // screens) before its strip lists: that start is not the listing's to pay here.
+    benchmark::DoNotOptimize (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        PresetImageList::preloadStylePictures ("Classic");
+        Scene scene;
+        scene.listAndPaint();
+        firstListingMs = juce::Time::getMillisecondCounterHiRes() - t0;
+    }
+    benchmark::RegisterBenchmark ("first_listing_in_process", BM_FirstListing)
+        ->Unit (benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations (1);
+    benchmark::RegisterBenchmark ("listing_pictures_decoded", BM_Listing, true)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("listing_pictures_held", BM_Listing, false)->Unit (benchmark::kMillisecond);
+    benchsupport::runBenchmarks();
     benchmark::Shutdown();
+    folder.getParentDirectory().deleteRecursively();
     config.deleteRecursively();
     return 0;
 }
