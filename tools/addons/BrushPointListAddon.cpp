@@ -110,16 +110,8 @@ void BrushPointListAddon::renderStrokes (SxImageAlphaByte* mask, int mode)
     if (mask == nullptr)
         return;
     SxStrokeList list;
-    if (mode == 0 || mode == 3)
-        list = strokes;
-    if (mode == 1 && strokeInProgress)
-    {
-        SxStroke part (currentStroke);
-        part.mLine = pendingPoints;
-        list.push_back (std::move (part));
-    }
-    if ((mode == 2 || mode == 3) && strokeInProgress)
-        list.push_back (currentStroke);
+    recordedstrokes::forEachOfMode (mode, strokes, currentStroke, pendingPoints, strokeInProgress,
+                                    [&list] (const SxStroke& stroke) { list.push_back (stroke); });
     renderStrokesToMask (*mask, list);
     if (mode == 1 || mode == 2)
         pendingPoints.clear();
@@ -237,27 +229,15 @@ void BrushPointListAddon::rememberActiveTool()
 void BrushPointListAddon::rescaleStrokes (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
 {
     cachedMask.publish (std::shared_ptr<const SxImageAlphaByte>());
-    if (from == nullptr || to == nullptr || from->width <= 0 || from->height <= 0)
-        return;
-    strokeSnapshot = strokes;
-    hasSnapshot = true;
-    const SxPoint toSize ((float) to->width, (float) to->height);
-    const SxPoint fromSize ((float) from->width, (float) from->height);
-    for (auto& stroke : strokes)
-        stroke.rescale (toSize, fromSize);
-    publishStrokes (true);
+    if (scaledForRender.rescale (strokes, from, to))
+        publishStrokes (true);
 }
 
 void BrushPointListAddon::renderMask (SxImageRgbaBytes*, SxImageRgbaBytes*)
 {
     cachedMask.publish (std::shared_ptr<const SxImageAlphaByte>());
-    // Without a rescale before there is nothing to restore, and the strokes stay.
-    if (! hasSnapshot)
-        return;
-    strokes.swap (strokeSnapshot);
-    SxStrokeList().swap (strokeSnapshot);
-    hasSnapshot = false;
-    publishStrokes (true);
+    if (scaledForRender.restore (strokes))
+        publishStrokes (true);
 }
 
 bool BrushPointListAddon::keyPressed (const juce::KeyPress& key)

@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxPointList.h"
 #include "tools/addons/BrushMaskControls.h"
 #include "tools/addons/PublishedCopy.h"
+#include "tools/addons/RecordedStrokes.h"
 #include "tools/brushes/SxBrushLineTool.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -119,8 +120,7 @@ private:
     brushmask::Controls paintControls, eraseControls;
     bool strokeInProgress = false;
     SxStroke currentStroke;
-    SxStrokeList strokeSnapshot;
-    bool hasSnapshot = false;
+    recordedstrokes::ScaledForRender<SxStroke> scaledForRender;
     SxPointList pendingPoints;
     std::shared_ptr<const SxStrokeList> publishedFinished;
     PublishedCopy<StrokeState> published;

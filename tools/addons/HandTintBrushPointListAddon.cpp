@@ -265,19 +265,9 @@ void stampHandTintStroke (SxImageAlphaByte& mask, const SxHandTintStroke& stroke
 void HandTintBrushPointListAddon::renderStrokes (SxImageAlphaByte* mask, int mode)
 {
     if (mask != nullptr)
-    {
-        if (mode == 0 || mode == 3)
-            for (const auto& stroke : strokes)
-                stampHandTintStroke (*mask, stroke);
-        if (mode == 1 && strokeInProgress)
-        {
-            SxHandTintStroke part (currentStroke);
-            part.mLine = pendingPoints;
-            stampHandTintStroke (*mask, part);
-        }
-        if ((mode == 2 || mode == 3) && strokeInProgress)
-            stampHandTintStroke (*mask, currentStroke);
-    }
+        recordedstrokes::forEachOfMode (mode, strokes, currentStroke, pendingPoints, strokeInProgress,
+                                        [mask] (const SxHandTintStroke& stroke)
+                                        { stampHandTintStroke (*mask, stroke); });
     if (mode == 1 || mode == 2)
         pendingPoints.clear();
 }
@@ -574,24 +564,12 @@ void HandTintBrushPointListAddon::rememberActiveTool()
 
 void HandTintBrushPointListAddon::rescaleStrokes (SxImageRgbaBytes* from, SxImageRgbaBytes* to)
 {
-    if (from == nullptr || to == nullptr || from->width <= 0 || from->height <= 0)
-        return;
-    strokeSnapshot = strokes;
-    hasSnapshot = true;
-    const SxPoint toSize ((float) to->width, (float) to->height);
-    const SxPoint fromSize ((float) from->width, (float) from->height);
-    for (auto& stroke : strokes)
-        stroke.rescale (toSize, fromSize);
-    publishStrokes (true);
+    if (scaledForRender.rescale (strokes, from, to))
+        publishStrokes (true);
 }
 
 void HandTintBrushPointListAddon::renderMask (SxImageRgbaBytes*, SxImageRgbaBytes*)
 {
-    // Without a rescale before there is nothing to restore, and the strokes stay.
-    if (! hasSnapshot)
-        return;
-    strokes.swap (strokeSnapshot);
-    SxHandTintStrokeList().swap (strokeSnapshot);
-    hasSnapshot = false;
-    publishStrokes (true);
+    if (scaledForRender.restore (strokes))
+        publishStrokes (true);
 }

@@ -7,6 +7,7 @@
 #include "toolkit/SxClockedTimers.h"
 #include "toolkit/SxColorPicker.h"
 #include "tools/addons/PublishedCopy.h"
+#include "tools/addons/RecordedStrokes.h"
 #include "tools/brushes/SxBrushLineTool.h"
 #include "tools/brushes/SxEyeDropperTool.h"
 #include <JuceHeader.h>
@@ -230,8 +231,7 @@ private:
     SxHandTintStroke currentStroke;
     juce::Component::SafePointer<juce::Component> tabController;
     bool panelBuilt = false;
-    SxHandTintStrokeList strokeSnapshot;
-    bool hasSnapshot = false;
+    recordedstrokes::ScaledForRender<SxHandTintStroke> scaledForRender;
     SxPointList pendingPoints;
     std::shared_ptr<const SxHandTintStrokeList> publishedFinished;
     PublishedCopy<StrokeState> published;
