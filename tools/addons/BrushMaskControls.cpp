@@ -13,17 +13,6 @@ int brushMaskOpaque (int r, int g, int b)
     return (int) sxpixel::makeWord (255, r, g, b);
 }
 
-juce::Label* makeBrushMaskLabel (const juce::String& name, const juce::String& text)
-{
-    auto* label = new juce::Label (name, text);
-    label->setComponentID (name);
-    label->setFont (juce::Font (12.0f, juce::Font::plain));
-    label->setColour (juce::Label::textColourId,
-                      juce::Colour ((juce::uint8) 250, (juce::uint8) 250, (juce::uint8) 250));
-    label->setJustificationType (juce::Justification::left);
-    return label;
-}
-
 SxRoundRectangleButton* makeBrushMaskButton (const juce::String& name, const juce::String& text,
                                              const juce::String& tooltip)
 {
@@ -35,6 +24,17 @@ SxRoundRectangleButton* makeBrushMaskButton (const juce::String& name, const juc
 
 namespace brushmask
 {
+juce::Label* makeOptionLabel (const juce::String& name, const juce::String& text)
+{
+    auto* label = new juce::Label (name, text);
+    label->setComponentID (name);
+    label->setFont (juce::Font (12.0f, juce::Font::plain));
+    label->setColour (juce::Label::textColourId,
+                      juce::Colour ((juce::uint8) 250, (juce::uint8) 250, (juce::uint8) 250));
+    label->setJustificationType (juce::Justification::left);
+    return label;
+}
+
 juce::Image toolImage (bool erase, bool down)
 {
     const juce::String base (erase ? "icon_Mtab_eraser" : "icon_Mtab_brush-on");
@@ -71,7 +71,7 @@ Controls addControls (SxBrushTool& tool, Layer& host, int suffix, float size, co
         return made;
     const juce::String n (suffix);
 
-    auto* sizeLabel = makeBrushMaskLabel ("brushSize", "Brush Size:");
+    auto* sizeLabel = makeOptionLabel ("brushSize", "Brush Size:");
     sizeLabel->setSize (190, 23);
     panel->addAndMakeVisible (sizeLabel);
     sxSetBoundsExpression (*sizeLabel, "0, 3, left + 190, top + 23");
@@ -87,7 +87,7 @@ Controls addControls (SxBrushTool& tool, Layer& host, int suffix, float size, co
 
     // The buttons are placed by their neighbours' component IDs, so each goes into the panel
     // before the next one refers to it.
-    auto* maskLabel = makeBrushMaskLabel ("strokesLabel" + n, "Mask:");
+    auto* maskLabel = makeOptionLabel ("strokesLabel" + n, "Mask:");
     panel->addAndMakeVisible (maskLabel);
     sxSetBoundsExpression (*maskLabel, "220, 3, left + 42, top + 23");
 

@@ -43,6 +43,10 @@ struct Controls
 // when the tool has no panel.
 Controls addControls (SxBrushTool& tool, Layer& host, int suffix, float size, const juce::String& sliderTooltip);
 
+// The brush add-ons' option labels: plain 12-point light grey text, left-aligned, the name also as
+// the component's ID so the window map and the tests find it.
+juce::Label* makeOptionLabel (const juce::String& name, const juce::String& text);
+
 // The brush-size keys: '[' makes the size smaller and ']' larger by a tenth of the largest size
 // (whole pixels), kept within min..max. False, the size unchanged, when it is already at that end
 // or the key is another.

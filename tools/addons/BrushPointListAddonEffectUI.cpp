@@ -127,14 +127,10 @@ void BrushPointListAddonEffectUI::buildPanel (SxLayoutComponent* layout)
     reset->setTooltip ("Reset all paint strokes");
     resetButton = reset;
 
-    auto* heading = new juce::Label ("toolsLabel", "Brushes");
-    heading->setFont (juce::Font (12.0f, juce::Font::plain));
-    heading->setColour (juce::Label::textColourId,
-                        juce::Colour ((juce::uint8) 250, (juce::uint8) 250, (juce::uint8) 250));
+    auto* heading = brushmask::makeOptionLabel ("toolsLabel", "Brushes");
     layout->addComponent (heading, false);
     heading->setSize (190, 23);
     heading->setTopLeftPosition (2, 0);
-    heading->setJustificationType (juce::Justification::left);
     heading->setInterceptsMouseClicks (false, false);
     // The strip below is pulled up beside the heading.
     layout->setSpaceAfter (heading, -22);

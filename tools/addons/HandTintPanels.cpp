@@ -13,6 +13,7 @@
 #include "toolkit/SxSmallComponents.h"
 #include "toolkit/SxUiImages.h"
 #include "toolkit_extra/SxColorHistoryPanels.h"
+#include "tools/addons/BrushMaskControls.h"
 #include "tools/addons/HandTintBrushPointListAddon.h"
 #include <algorithm>
 
@@ -20,12 +21,7 @@ namespace
 {
 juce::Label* makeHandTintLabel (const juce::String& name, const juce::String& text)
 {
-    auto* label = new juce::Label (name, text);
-    label->setComponentID (name);
-    label->setFont (juce::Font (12.0f, juce::Font::plain));
-    label->setColour (juce::Label::textColourId,
-                      juce::Colour ((juce::uint8) 250, (juce::uint8) 250, (juce::uint8) 250));
-    label->setJustificationType (juce::Justification::left);
+    auto* label = brushmask::makeOptionLabel (name, text);
     label->setSize (190, 23);
     return label;
 }
