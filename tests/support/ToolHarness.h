@@ -1,6 +1,7 @@
 #pragma once
 #include "app/GenericAppDocument.h"
 #include "effects/EffectHost.h"
+#include "effects/LayerCallback.h"
 #include "imagecore/pixels/FloatBox.h"
 #include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxServices.h"
@@ -132,5 +133,29 @@ private:
     juce::int64 clockMs = 1000000;
 
     JUCE_DECLARE_NON_COPYABLE (ToolHarness)
+};
+
+// The document a layer under test lives in: its preview picture (also its source), the tool it
+// asks for made current on the harness, and counts of what the layer asked of it.
+struct HarnessDocument : LayerCallback
+{
+    HarnessDocument (ToolHarness& harness, int width, int height)
+        : h (harness)
+        , preview (width, height)
+    {
+    }
+    SxImageRgbaBytes* getPreviewImage() override { return &preview; }
+    SxImageRgbaBytes* getSourceImage() override { return &preview; }
+    void repaintDocument() override { ++repaints; }
+    void pushUndoState() override { ++undoStates; }
+    void setActiveTool (SxTool* tool) override
+    {
+        ++switches;
+        h.activate (tool);
+    }
+
+    ToolHarness& h;
+    SxImageRgbaBytes preview;
+    int repaints = 0, undoStates = 0, switches = 0;
 };
 } // namespace tw::test

@@ -22,22 +22,7 @@ using tw::test::ToolHarness;
 
 namespace brushaddonstest
 {
-struct Document : LayerCallback
-{
-    Document (ToolHarness& harness, int width, int height)
-        : h (harness)
-        , preview (width, height)
-    {
-    }
-    SxImageRgbaBytes* getPreviewImage() override { return &preview; }
-    SxImageRgbaBytes* getSourceImage() override { return &preview; }
-    void repaintDocument() override {}
-    void pushUndoState() override {}
-    void setActiveTool (SxTool* tool) override { h.activate (tool); }
-
-    ToolHarness& h;
-    SxImageRgbaBytes preview;
-};
+using Document = tw::test::HarnessDocument;
 
 // The demonstration layer in a document of the harness's picture size, its controls built.
 struct Rig

@@ -17,27 +17,7 @@ using tw::test::ToolHarness;
 
 namespace pointlistpaneltest
 {
-struct Document : LayerCallback
-{
-    Document (ToolHarness& harness, int width, int height)
-        : h (harness)
-        , preview (width, height)
-    {
-    }
-    SxImageRgbaBytes* getPreviewImage() override { return &preview; }
-    SxImageRgbaBytes* getSourceImage() override { return &preview; }
-    void repaintDocument() override {}
-    void pushUndoState() override {}
-    void setActiveTool (SxTool* tool) override
-    {
-        ++switches;
-        h.activate (tool);
-    }
-
-    ToolHarness& h;
-    SxImageRgbaBytes preview;
-    int switches = 0;
-};
+using Document = tw::test::HarnessDocument;
 
 // An add-on that only writes down which controls its layer passes on.
 struct ControlLog : AddonCallback

@@ -21,24 +21,7 @@ using tw::test::ToolHarness;
 
 namespace ellipseaddontest
 {
-// The document a layer lives in: its preview picture and what the layer asked of it.
-struct Document : LayerCallback
-{
-    Document (ToolHarness& harness, int width, int height)
-        : h (harness)
-        , preview (width, height)
-    {
-    }
-    SxImageRgbaBytes* getPreviewImage() override { return &preview; }
-    SxImageRgbaBytes* getSourceImage() override { return &preview; }
-    void repaintDocument() override { ++repaints; }
-    void pushUndoState() override { ++undoStates; }
-    void setActiveTool (SxTool* tool) override { h.activate (tool); }
-
-    ToolHarness& h;
-    SxImageRgbaBytes preview;
-    int repaints = 0, undoStates = 0;
-};
+using Document = tw::test::HarnessDocument;
 
 struct Rig
 {

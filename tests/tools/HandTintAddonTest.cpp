@@ -175,17 +175,17 @@ TEST (HandTintAddon, ToolKeysSwitchToTheirToolButLeaveTheKeyToOthers)
     }
 
     // B while the paint tool is active: nothing happens, and the key is still not consumed.
-    const int activations = r.doc.activations;
+    const int activations = r.doc.switches;
     const float size = handTintBrushSize;
     EXPECT_FALSE (r.layer->keyPressed (juce::KeyPress ('B')));
-    EXPECT_EQ (r.doc.activations, activations);
+    EXPECT_EQ (r.doc.switches, activations);
     EXPECT_EQ (r.harness.getCurrentTool(), tint.getPaintTool());
     EXPECT_EQ (handTintBrushSize, size);
 
     // Without tools the keys do nothing.
     r.layer->releaseUserInterface();
     EXPECT_FALSE (r.layer->keyPressed (juce::KeyPress ('E')));
-    EXPECT_EQ (r.doc.activations, activations + 1); // the release switched the paint tool off
+    EXPECT_EQ (r.doc.switches, activations + 1); // the release switched the paint tool off
 }
 
 TEST (HandTintAddon, RenderModesStampFinishedStrokesPendingPointsOrTheStrokeBeingDrawn)

@@ -249,12 +249,12 @@ TEST (HandTintPanels, PanelControlsReachTheAddon)
     // A size row pushes an undo step and the brushes take the size it wrote.
     auto* size = dynamic_cast<SxLabelSliderPro*> (findById (panel, "manualBrushSizeSlider02"));
     ASSERT_NE (size, nullptr);
-    const int undo = r.doc.undoSteps;
+    const int undo = r.doc.undoStates;
     size->slider->setValue (80.0, juce::sendNotificationSync);
     size->sliderDragEnded (size->slider);
     EXPECT_EQ (handTintBrushSize, 80.0f);
     EXPECT_EQ (tint.getEraseTool()->diameter, 80.0f);
-    EXPECT_GT (r.doc.undoSteps, undo);
+    EXPECT_GT (r.doc.undoStates, undo);
 
     // The reset button empties the paint tool's recorded points and keeps the strokes.
     r.drawWith (tint.getPaintTool(), 40, 200, 80);
@@ -270,11 +270,11 @@ TEST (HandTintPanels, PanelControlsReachTheAddon)
     auto* picker = tint.getColorPicker();
     ASSERT_NE (picker, nullptr);
     picker->paletteLabel->setText ("Color Palette : Sea", juce::dontSendNotification);
-    const int before = r.doc.undoSteps;
+    const int before = r.doc.undoStates;
     picker->colorChanged (picker->chip, 0xff102030u);
     EXPECT_EQ (tint.color, 0xff102030u);
     EXPECT_EQ (tint.paletteName, "Color Palette : Sea");
-    EXPECT_EQ (r.doc.undoSteps, before + 1);
+    EXPECT_EQ (r.doc.undoStates, before + 1);
 }
 
 TEST (HandTintPanels, WithoutOptionControlsNoToolsAreMade)

@@ -48,27 +48,7 @@ struct Harness : tw::test::ToolHarness
     bool layerTools = false;
 };
 
-struct Document : LayerCallback
-{
-    Document (Harness& harness, int width, int height)
-        : h (harness)
-        , preview (width, height)
-    {
-    }
-    SxImageRgbaBytes* getPreviewImage() override { return &preview; }
-    SxImageRgbaBytes* getSourceImage() override { return &preview; }
-    void repaintDocument() override {}
-    void pushUndoState() override { ++undoSteps; }
-    void setActiveTool (SxTool* tool) override
-    {
-        ++activations;
-        h.activate (tool);
-    }
-
-    Harness& h;
-    SxImageRgbaBytes preview;
-    int undoSteps = 0, activations = 0;
-};
+using Document = tw::test::HarnessDocument;
 
 inline void resetSharedHandTintSettings()
 {
