@@ -303,18 +303,16 @@ juce::Image PresetPictureCache::picture (const juce::File& preset, const juce::A
 std::vector<juce::Image> PresetPictureCache::fetch (const juce::Array<juce::File>& presets,
                                                     const juce::Array<juce::File>& pictures)
 {
-    // Threads only when there is more than one picture to read.
+    // Threads only when there is more than one picture to read. The count goes by what the cache
+    // holds; picture() checks each file itself, so a file changed on disk is still read again.
     int missing = 0;
     {
         auto& c = cache();
         const std::lock_guard<std::mutex> l (c.lock);
         for (const auto& preset : presets)
         {
-            const auto path = sourceOf (preset, pictures).getFullPathName();
-            Stamp stamp;
-            const auto it = c.entries.find (path);
-            if (it == c.entries.end() || ! stampOf (path, stamp) || ! (it->second.stamp == stamp) ||
-                (it->second.decoded && ! it->second.settled))
+            const auto it = c.entries.find (sourceOf (preset, pictures).getFullPathName());
+            if (it == c.entries.end() || (it->second.decoded && ! it->second.settled))
                 ++missing;
         }
     }

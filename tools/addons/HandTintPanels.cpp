@@ -113,29 +113,28 @@ void HandTintBrushPointListAddon::buildOptionUi (Layer* hostLayer)
             sxSetBoundsExpression (*sizeLabel, "30, 3, left + 190, top + 23");
 
             // Both sliders show and set the shared values, so that moving one changes the brushes.
-            auto* size = new SxSlider ("manualBrushSizeSlider", nullptr);
-            size->setComponentID ("manualBrushSizeSlider");
-            size->slider->setRange (5.0, 250.0, 1.0);
-            size->slider->setValue (handTintBrushSize, juce::dontSendNotification);
-            size->setValuePointer (&handTintBrushSize);
-            size->slider->setTooltip ("Increase the size of the brush strokes : keyboard ( ] )");
-            size->addListener (hostLayer);
-            panel->addAndMakeVisible (size);
-            size->setBounds (95, 5, 120, 21);
+            const auto addRow = [panel, hostLayer] (const char* name, double min, double max, double step, float* value,
+                                                    const char* tooltip, int x)
+            {
+                auto* row = new SxSlider (name, nullptr);
+                row->setComponentID (name);
+                row->slider->setRange (min, max, step);
+                row->slider->setValue (*value, juce::dontSendNotification);
+                row->setValuePointer (value);
+                row->slider->setTooltip (tooltip);
+                row->addListener (hostLayer);
+                panel->addAndMakeVisible (row);
+                row->setBounds (x, 5, 120, 21);
+            };
+            addRow ("manualBrushSizeSlider", 5.0, 250.0, 1.0, &handTintBrushSize,
+                    "Increase the size of the brush strokes : keyboard ( ] )", 95);
 
             auto* opacityLabel = makeHandTintLabel ("brushOpacity", "Opacity:");
             panel->addAndMakeVisible (opacityLabel);
             sxSetBoundsExpression (*opacityLabel, "210, 3, left + 90, top + 23");
 
-            auto* opacity = new SxSlider ("manualBrushOpacitySlider", nullptr);
-            opacity->setComponentID ("manualBrushOpacitySlider");
-            opacity->slider->setRange (0.0, 1.0, 0.01);
-            opacity->slider->setValue (handTintBrushOpacity, juce::dontSendNotification);
-            opacity->setValuePointer (&handTintBrushOpacity);
-            opacity->slider->setTooltip ("Adjust the strength of the brush strokes");
-            opacity->addListener (hostLayer);
-            panel->addAndMakeVisible (opacity);
-            opacity->setBounds (262, 5, 120, 21);
+            addRow ("manualBrushOpacitySlider", 0.0, 1.0, 0.01, &handTintBrushOpacity,
+                    "Adjust the strength of the brush strokes", 262);
         }
 
     for (auto* tool : { getPaintTool(), getEraseTool() })
