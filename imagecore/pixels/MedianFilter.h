@@ -45,6 +45,11 @@ struct MedianStripe
 };
 juce::Array<MedianStripe> medianStripeLayout (int width, int radius, unsigned budgetBytes);
 
+// rowsDone, when given, is called with each run of destination rows once they hold their median,
+// on the thread that wrote them (runs never overlap and cover every row once); it may change
+// those rows, which the filter reads no more.
+using MedianRowsDone = std::function<void (int firstRow, int endRow)>;
+
 // Direct path for radii 1 to kMedianDirectMaxRadius (sorted columns and fixed selection networks),
 // byte for byte the result of medianFilterInStripes. Source and destination may be the same
 // rows (with equal row steps); returns false, doing nothing, for any other radius.
@@ -60,6 +65,12 @@ bool medianFilterDirect (const uint8_t* source, uint8_t* destination, int width,
 bool medianFilterDirectKeeping (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                                 int destinationRowStep, int radius, uint32_t keptBytes);
 
+// medianFilterDirect with source and destination rows rowStep apart, its rows shared out in bands
+// over threads as sxparallel shares rows (in place too), byte for byte the one-thread result;
+// rowsDone, when given, runs on each band once it holds its medians.
+bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int width, int height, int rowStep,
+                               int radius, int channels, const MedianRowsDone* rowsDone = nullptr);
+
 // Path for posterised pictures, whose every channel holds at most kMedianFewValuesMaxValues
 // distinct bytes: each byte is replaced by its rank among its channel's values, so a window counts
 // 16 ranks instead of 256 bytes. Byte for byte the result of medianFilterInStripes. Source and
@@ -69,10 +80,6 @@ bool medianFilterDirectKeeping (const uint8_t* source, uint8_t* destination, int
 constexpr int kMedianFewValuesMaxValues = 16;
 constexpr int kMedianFewValuesMaxRadius = 127;
 constexpr int kMedianFewValuesMinRadius = 4;
-// rowsDone, when given, is called with each run of destination rows once they hold their median,
-// on the thread that wrote them (runs never overlap and cover every row once); it may change
-// those rows, which the filter reads no more.
-using MedianRowsDone = std::function<void (int firstRow, int endRow)>;
 bool medianFilterFewValues (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                             int destinationRowStep, int radius, int channels, const MedianRowsDone* rowsDone = nullptr);
 

@@ -1,4 +1,5 @@
 #include "imagecore/pixels/MedianFilter.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <algorithm>
 #include <atomic>
@@ -558,9 +559,13 @@ void mergeKeeping (const uint8_t* selected, uint8_t* out, size_t count, uint32_t
 }
 
 // kept (only with four channels) names the bytes of each destination pixel left as they were.
+// Rows firstRow .. endRow - 1 of the image are written; the windows clamp at the image's own edges.
+// Filtering in place in bands, the rows just above the band (above, r rows ending at firstRow)
+// and just below it (below, r rows from endRow) are read from copies taken before any band ran,
+// since the neighbouring bands overwrite them.
 template <int K>
 void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int srcStep, int dstStep, int channels,
-                   uint32_t kept)
+                   uint32_t kept, int firstRow, int endRow, const uint8_t* above, const uint8_t* below)
 {
     constexpr int r = K / 2;
     const size_t rowBytes = (size_t) width * (size_t) channels;
@@ -587,7 +592,7 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
     // rows still read: their source bytes are kept in a ring of r + 1 rows.
     std::vector<uint8_t> ring (inPlace ? (size_t) (r + 1) * rowBytes : 0);
 
-    for (int i = 0; i < height; ++i)
+    for (int i = firstRow; i < endRow; ++i)
     {
         if (inPlace)
             std::memcpy (ring.data() + (size_t) (i % (r + 1)) * rowBytes, src + (size_t) i * (size_t) srcStep,
@@ -596,8 +601,13 @@ void filterDirect (const uint8_t* src, uint8_t* dst, int width, int height, int 
         for (int l = 0; l < K; ++l)
         {
             const int y = std::clamp (i - r + l, 0, height - 1);
-            rows[l] = inPlace && y <= i ? ring.data() + (size_t) (y % (r + 1)) * rowBytes
-                                        : src + (size_t) y * (size_t) srcStep;
+            if (y < firstRow && above != nullptr)
+                rows[l] = above + (size_t) (y - (firstRow - r)) * rowBytes;
+            else if (y >= endRow && below != nullptr)
+                rows[l] = below + (size_t) (y - endRow) * rowBytes;
+            else
+                rows[l] = inPlace && y <= i ? ring.data() + (size_t) (y % (r + 1)) * rowBytes
+                                            : src + (size_t) y * (size_t) srcStep;
         }
         uint8_t* const out = dst + (size_t) i * (size_t) dstStep;
         // The one source row the next output row reads first: fetched from memory while this row
@@ -687,6 +697,29 @@ bool avx512Allowed() noexcept
 
 namespace
 {
+bool filterDirectRows (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
+                       int destinationRowStep, int radius, int channels, uint32_t kept, int firstRow, int endRow,
+                       const uint8_t* above, const uint8_t* below)
+{
+    switch (radius)
+    {
+    case 1:
+        filterDirect<3> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept,
+                         firstRow, endRow, above, below);
+        return true;
+    case 2:
+        filterDirect<5> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept,
+                         firstRow, endRow, above, below);
+        return true;
+    case 3:
+        filterDirect<7> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept,
+                         firstRow, endRow, above, below);
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool filterDirectAt (const uint8_t* source, uint8_t* destination, int width, int height, int sourceRowStep,
                      int destinationRowStep, int radius, int channels, uint32_t kept)
 {
@@ -695,20 +728,8 @@ bool filterDirectAt (const uint8_t* source, uint8_t* destination, int width, int
     if (source == destination && sourceRowStep != destinationRowStep)
         return false;
 
-    switch (radius)
-    {
-    case 1:
-        filterDirect<3> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
-        return true;
-    case 2:
-        filterDirect<5> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
-        return true;
-    case 3:
-        filterDirect<7> (source, destination, width, height, sourceRowStep, destinationRowStep, channels, kept);
-        return true;
-    default:
-        return false;
-    }
+    return filterDirectRows (source, destination, width, height, sourceRowStep, destinationRowStep, radius, channels,
+                             kept, 0, height, nullptr, nullptr);
 }
 } // namespace
 
@@ -722,4 +743,62 @@ bool medianFilterDirectKeeping (const uint8_t* source, uint8_t* destination, int
                                 int destinationRowStep, int radius, uint32_t keptBytes)
 {
     return filterDirectAt (source, destination, width, height, sourceRowStep, destinationRowStep, radius, 4, keptBytes);
+}
+
+bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int width, int height, int rowStep,
+                               int radius, int channels, const MedianRowsDone* rowsDone)
+{
+    if (source == nullptr || destination == nullptr || width <= 0 || height <= 0 || channels < 1 || channels > 4 ||
+        radius < 1 || radius > kMedianDirectMaxRadius)
+        return false;
+    const int threads = sxparallel::threadsForRows (height, width);
+    // A few bands a thread even out cores that other work holds up.
+    const int bands = std::min (height, threads * 4);
+    if (bands <= 1)
+    {
+        filterDirectRows (source, destination, width, height, rowStep, rowStep, radius, channels, 0, 0, height, nullptr,
+                          nullptr);
+        if (rowsDone != nullptr && *rowsDone)
+            (*rowsDone) (0, height);
+        return true;
+    }
+
+    const auto bandStart = [height, bands] (int band) { return (int) ((juce::int64) height * band / bands); };
+    // In place, each band's r rows above and below are copied before any band overwrites them.
+    const bool inPlace = source == destination;
+    const size_t rowBytes = (size_t) width * (size_t) channels;
+    const size_t haloBytes = (size_t) radius * rowBytes;
+    std::vector<uint8_t> halos (inPlace ? (size_t) bands * 2 * haloBytes : 0);
+    if (inPlace)
+        for (int b = 0; b < bands; ++b)
+        {
+            uint8_t* const above = halos.data() + (size_t) b * 2 * haloBytes;
+            uint8_t* const below = above + haloBytes;
+            const int first = bandStart (b), end = bandStart (b + 1);
+            for (int k = 0; k < radius; ++k)
+            {
+                const int up = first - radius + k, down = end + k;
+                if (up >= 0)
+                    std::memcpy (above + (size_t) k * rowBytes, source + (size_t) up * (size_t) rowStep, rowBytes);
+                if (down < height)
+                    std::memcpy (below + (size_t) k * rowBytes, source + (size_t) down * (size_t) rowStep, rowBytes);
+            }
+        }
+
+    sxparallel::forRowBands (
+        bands, (juce::int64) width * (height / bands + 1),
+        [&] (int firstBand, int endBand)
+        {
+            for (int b = firstBand; b < endBand; ++b)
+            {
+                const int first = bandStart (b), end = bandStart (b + 1);
+                const uint8_t* const above = inPlace ? halos.data() + (size_t) b * 2 * haloBytes : nullptr;
+                filterDirectRows (source, destination, width, height, rowStep, rowStep, radius, channels, 0, first, end,
+                                  above, inPlace ? above + haloBytes : nullptr);
+                if (rowsDone != nullptr && *rowsDone)
+                    (*rowsDone) (first, end);
+            }
+        },
+        1);
+    return true;
 }

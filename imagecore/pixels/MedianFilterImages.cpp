@@ -126,12 +126,9 @@ void medianFilterRgba (const SxImageRgbaBytes& source, SxImageRgbaBytes& destina
         allRowsDone();
         return;
     }
-    if (medianFilterDirect (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
-                            4))
-    {
-        allRowsDone();
+    if (medianFilterDirectShared (sourceBytes, destinationBytes, destination.width, destination.height, step, radius, 4,
+                                  rowsDone ? &rowsDone : nullptr))
         return;
-    }
     // Posterised pictures (the Pop looks) count ranks of their few values instead of all bytes.
     if (radius >= kMedianFewValuesMinRadius &&
         medianFilterFewValues (sourceBytes, destinationBytes, destination.width, destination.height, step, step, radius,
@@ -166,8 +163,8 @@ void medianFilterAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destin
             std::memcpy (destination.pixels, source.pixels, (size_t) step * (size_t) destination.height);
         return;
     }
-    if (medianFilterDirect (source.pixels, destination.pixels, destination.width, destination.height, step, step,
-                            radius, 1))
+    if (medianFilterDirectShared (source.pixels, destination.pixels, destination.width, destination.height, step,
+                                  radius, 1))
         return;
     if (radius >= kMedianFewValuesMinRadius &&
         medianFilterFewValues (source.pixels, destination.pixels, destination.width, destination.height, step, step,

@@ -1,10 +1,12 @@
 #include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -254,4 +256,55 @@ TEST (MedianFilterDirect, KeepingBytesFollowsThePlainRuleOnEveryRoad)
     std::vector<uint8_t> src (64, 9), out (64, 0);
     EXPECT_FALSE (medianFilterDirectKeeping (src.data(), out.data(), 4, 4, 16, 16, 0, 0xffu));
     EXPECT_EQ (out, std::vector<uint8_t> (64, 0));
+}
+
+TEST (MedianFilterDirect, SharedBandsGiveTheHistogramBytesAndHandOnEachRowOnce)
+{
+    // Bands shorter than the radius reach past their neighbours on both sides; in place, a band
+    // that read a neighbour's rows after that band wrote them (or after rowsDone changed them)
+    // would show here.
+    struct Shape
+    {
+        int width, height;
+    };
+    struct Split
+    {
+        int bands, threads;
+    };
+    for (const Shape shape : { Shape { 53, 41 }, Shape { 30, 5 } })
+        for (const Split split : { Split { 1, 1 }, Split { 2, 2 }, Split { 5, 3 }, Split { 7, 4 } })
+            for (int channels : { 1, 4 })
+                for (int r = 1; r <= kMedianDirectMaxRadius; ++r)
+                    for (bool inPlace : { false, true })
+                    {
+                        const int w = shape.width, h = shape.height;
+                        SCOPED_TRACE (testing::Message()
+                                      << w << "x" << h << " bands " << split.bands << " threads " << split.threads
+                                      << " channels " << channels << " r " << r << (inPlace ? " in place" : ""));
+                        const auto src = randomBytes ((size_t) w * h * channels, (unsigned) (r * 7 + channels), 5);
+                        const auto expected = histogramFilter (src, w, h, r, channels);
+                        std::vector<uint8_t> image (src), apart (src.size());
+                        uint8_t* const out = inPlace ? image.data() : apart.data();
+                        const size_t rowBytes = (size_t) w * (size_t) channels;
+                        std::vector<uint8_t> handedOn (src.size());
+                        std::vector<int> calls ((size_t) h);
+                        std::mutex lock;
+                        const MedianRowsDone rowsDone = [&] (int first, int end)
+                        {
+                            const std::lock_guard<std::mutex> guard (lock);
+                            for (int y = first; y < end; ++y)
+                            {
+                                ++calls[(size_t) y];
+                                std::copy_n (out + (size_t) y * rowBytes, rowBytes,
+                                             handedOn.data() + (size_t) y * rowBytes);
+                                // The rows are the caller's now: nothing may read them again.
+                                std::fill_n (out + (size_t) y * rowBytes, rowBytes, (uint8_t) 0x5a);
+                            }
+                        };
+                        const sxparallel::ScopedSplitForTests forced (split.bands, split.threads);
+                        ASSERT_TRUE (
+                            medianFilterDirectShared (image.data(), out, w, h, (int) rowBytes, r, channels, &rowsDone));
+                        EXPECT_EQ (handedOn, expected);
+                        EXPECT_TRUE (std::all_of (calls.begin(), calls.end(), [] (int n) { return n == 1; }));
+                    }
 }
