@@ -2,10 +2,12 @@
 #include "geometry/PixelCompositing.h"
 #include "geometry/shading/SxShading.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -124,12 +126,74 @@ void applyShadowMask (SxImageRgbaBytes& image, SxImageAlphaByte& shadow, const S
     compositeShadowRows (image, shadow, mask, colour, il, it, ir, std::max (it, 0), lastRow);
 }
 
+// The paper march compares heights as whole units (heightUnits) only, so both planes are read as
+// their units, side by side in one cell: a step of a ray then fetches one cell instead of a sample
+// from each plane, and when every unit fits 16 bits (any relief within about +-128) from half the
+// memory, which keeps more of the rays' reach in each core's own cache. Either width holds exactly
+// the units the samples give, so the shadows do not depend on which is used.
+struct PaperUnits
+{
+    std::vector<std::int16_t> narrow;
+    std::vector<std::int32_t> wide;
+    int width = 0;
+
+    PaperUnits (const FloatPlane& heights, const FloatPlane& paper)
+        : width (heights.width)
+    {
+        const int W = heights.width, H = heights.height;
+        const size_t cells = 2 * (size_t) W * (size_t) H;
+        narrow.resize (cells);
+        std::atomic<bool> fits { true };
+        sxparallel::forRowBands (H, W,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow && fits.load (std::memory_order_relaxed); ++y)
+                                     {
+                                         const float* h = heights.getLinePointer (y);
+                                         const float* p = paper.getLinePointer (y);
+                                         std::int16_t* c = narrow.data() + 2 * (size_t) y * (size_t) W;
+                                         for (int x = 0; x < W; ++x)
+                                         {
+                                             const int a = heightUnits (h[x]), b = heightUnits (p[x]);
+                                             if (a != (std::int16_t) a || b != (std::int16_t) b)
+                                             {
+                                                 fits = false;
+                                                 return;
+                                             }
+                                             c[2 * x] = (std::int16_t) a;
+                                             c[2 * x + 1] = (std::int16_t) b;
+                                         }
+                                     }
+                                 });
+        if (fits)
+            return;
+        narrow = {};
+        wide.resize (cells);
+        sxparallel::forRowBands (H, W,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                     {
+                                         const float* h = heights.getLinePointer (y);
+                                         const float* p = paper.getLinePointer (y);
+                                         std::int32_t* c = wide.data() + 2 * (size_t) y * (size_t) W;
+                                         for (int x = 0; x < W; ++x)
+                                         {
+                                             c[2 * x] = heightUnits (h[x]);
+                                             c[2 * x + 1] = heightUnits (p[x]);
+                                         }
+                                     }
+                                 });
+    }
+};
+
 // The paper-shadow march of one light over plane rows firstRow .. lastRow and columns
 // firstColumn .. lastColumn, into the sub-mask whose origin is (pl, pt).
 struct PaperTrace
 {
-    const FloatPlane* heights;
-    const FloatPlane* paper;
+    const FloatPlane* heights; // where each ray starts, as the float it climbs from
+    const PaperUnits* units;
+    int W, H;
     float sx, sy, zStep, tol, lo, hi;
 
     void rows (SxImageAlphaByte& out, int pl, int pt, int pr, int firstRow, int lastRow) const noexcept
@@ -140,25 +204,35 @@ struct PaperTrace
     void columns (SxImageAlphaByte& out, int pl, int pt, int firstColumn, int lastColumn, int firstRow,
                   int lastRow) const noexcept
     {
-        const int W = heights->width, H = heights->height;
+        if (! units->narrow.empty())
+            march (units->narrow.data(), out, pl, pt, firstColumn, lastColumn, firstRow, lastRow);
+        else
+            march (units->wide.data(), out, pl, pt, firstColumn, lastColumn, firstRow, lastRow);
+    }
+
+    template <typename Unit>
+    void march (const Unit* cells, SxImageAlphaByte& out, int pl, int pt, int firstColumn, int lastColumn, int firstRow,
+                int lastRow) const noexcept
+    {
         const int T = (int) (tol * 255.0f), T3 = (int) (tol * 3.0f * 255.0f);
         const int floor = heightUnits (lo);
+        // The units of a ray that has met no sample yet.
+        const int nothing = heightUnits (-65535.0f);
+        const size_t stride = 2 * (size_t) units->width;
         for (int y = firstRow; y <= lastRow; ++y)
         {
-            const float* hRow = heights->getLinePointer (y);
-            const float* pRow = paper->getLinePointer (y);
+            const Unit* row = cells + (size_t) y * stride;
+            const float* start = heights->getLinePointer (y);
             juce::uint8* o = out.getLinePointer (y - pt);
             for (int x = firstColumn; x <= lastColumn; ++x)
             {
-                const int H0 = heightUnits (hRow[x]), P0 = heightUnits (pRow[x]);
-                float cur = hRow[x], hit = -65535.0f, paperHit = -65535.0f;
-                float px = (float) x, py = (float) y;
+                const int H0 = row[2 * x], P0 = row[2 * x + 1];
+                float cur = start[x], px = (float) x, py = (float) y;
+                int K = nothing, P = nothing, L = 0;
                 bool touched = false;
-                int L = 0;
                 for (;;)
                 {
                     L = heightUnits (cur);
-                    const int K = heightUnits (hit), P = heightUnits (paperHit);
                     touched = (std::abs (L - K) <= T || std::abs (L - P) <= T) && std::abs (L - H0) > T3 &&
                               std::abs (L - P0) > T3;
                     if (touched || cur >= hi || ! insideField (px, py, W, H))
@@ -168,8 +242,9 @@ struct PaperTrace
                     cur += zStep;
                     if (insideField (px, py, W, H))
                     {
-                        hit = sampleAt (*heights, px, py);
-                        paperHit = sampleAt (*paper, px, py);
+                        const Unit* c = cells + (size_t) (int) py * stride + 2 * (size_t) (int) px;
+                        K = c[0];
+                        P = c[1];
                     }
                 }
                 if (touched && std::abs (L - floor) > T)
@@ -180,7 +255,7 @@ struct PaperTrace
 };
 
 // The paper trace of one light, or false when the light throws no shadow (straight overhead).
-bool paperTraceFor (const SxShading& shading, int lightIndex, const FloatPlane& heights, const FloatPlane& paper,
+bool paperTraceFor (const SxShading& shading, int lightIndex, const FloatPlane& heights, const PaperUnits& units,
                     float length, float lo, float hi, PaperTrace& trace)
 {
     const float range = std::abs (hi - lo);
@@ -189,7 +264,7 @@ bool paperTraceFor (const SxShading& shading, int lightIndex, const FloatPlane& 
     const float d = std::sqrt (step[0] * step[0] + step[1] * step[1]);
     if (! (d > 0.0f))
         return false;
-    trace = { &heights, &paper, step[0], step[1], range / 255.0f, 0.0f, lo, hi };
+    trace = { &heights, &units, heights.width, heights.height, step[0], step[1], range / 255.0f, 0.0f, lo, hi };
     if (d < 1.0f)
     {
         trace.sx = step[0] / d;
@@ -348,10 +423,11 @@ void SxShading::renderShadowPaper (SxImageRgbaBytes& image, SxImageAlphaByte* ma
     if (! (std::abs (hi - lo) > 0.0f) || pr < pl || pb < pt)
         return; // a flat field casts nothing
     const float length = std::abs (hi - lo) * 0.021568628f * strength * planeScaleOf (heights);
+    const PaperUnits units (heights, paperHeights);
     for (int li = 0; li < getNumLights(); ++li)
     {
         PaperTrace trace;
-        if (! paperTraceFor (*this, li, heights, paperHeights, length, lo, hi, trace))
+        if (! paperTraceFor (*this, li, heights, units, length, lo, hi, trace))
             continue;
         SxImageAlphaByte shadow (pr - pl + 1, pb - pt + 1);
         trace.rows (shadow, pl, pt, pr, pt, pb);
@@ -380,10 +456,11 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
     // Each light's whole-field mask is traced on two threads, then scaled and laid once over the
     // whole image (its rows in two halves): the same steps as one thread, so the same bytes, with
     // the mask applied and no seam between the threads' rows.
+    const PaperUnits units (heights, paperHeights);
     std::vector<PaperTrace> traces ((size_t) getNumLights());
     std::vector<std::unique_ptr<SxImageAlphaByte>> shadows ((size_t) getNumLights());
     for (int li = 0; li < getNumLights(); ++li)
-        if (paperTraceFor (*this, li, heights, paperHeights, length, lo, hi, traces[(size_t) li]))
+        if (paperTraceFor (*this, li, heights, units, length, lo, hi, traces[(size_t) li]))
             shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
     // A ray climbs through a few hundred plane rows, so the rays of whole rows reach far more of
     // the planes than a core's own cache holds, and every row would fetch them again from the

@@ -290,3 +290,42 @@ TEST (CastShadows, PaperAreaShadesOnlyItsPartOfTheImage)
                 changedRight += picture->getPixel (x, y) != before.getPixel (x, y) ? 1 : 0;
     EXPECT_GT (changedRight, 0);
 }
+
+TEST (CastShadows, PaperShadowsKeepTheBytesOfTheMarchThroughTheFloatPlanes)
+{
+    // The march reads the planes as whole units; these sums were taken from the march that read
+    // the float samples themselves. The relief raised by 300 has units beyond 16 bits and takes
+    // the wide cells.
+    struct Case
+    {
+        const char* name;
+        float raise;
+        juce::uint64 sum;
+    };
+    const Case cases[] = { { "near zero", 0.0f, 13779532847859614638ull },
+                           { "raised by 300", 300.0f, 16182469291417194414ull } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto heights = roughRelief (90, 70, 21);
+        FloatPlane paper (90, 70);
+        juce::Random random (22);
+        for (int i = 0; i < 90 * 70; ++i)
+        {
+            heights.data[i] += c.raise;
+            paper.data[i] = c.raise + random.nextFloat() * 0.4f;
+        }
+        auto shading = oneLight (0.2f, 0.08f);
+        shading.addLight (*shading.lights[0]).azimuth = 0.7f;
+        shading.lights[1]->shadowColor = sxpixel::makeWord (255, 30, 60, 0);
+        shading.lights[1]->shadowStrength = 0.5f;
+        auto picture = shadowPicture (135, 105, 23);
+        const SxImageRgbaBytes before (*picture);
+        shading.renderShadowPaper (*picture, nullptr, heights, paper, 150.0f, nullptr);
+        ASSERT_FALSE (picture->hasSamePixels (before));
+        juce::uint64 sum = 1469598103934665603ull;
+        for (int i = 0; i < picture->width * picture->height; ++i)
+            sum = (sum ^ picture->pixels[i]) * 1099511628211ull;
+        EXPECT_EQ (sum, c.sum) << std::hex << sum;
+    }
+}
