@@ -2,7 +2,11 @@
 #include "imagecore/base/AppUtilities.h"
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
+#include <pthread.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -18,6 +22,112 @@ constexpr juce::int64 minimumPixelsForThreads = 512 * 512;
 int helperLimit()
 {
     return std::clamp (getNumberOfCpus() - 1, 0, 7);
+}
+
+// Helper threads kept for the process: a look runs a few dozen split steps a render, and starting
+// and ending seven threads for each cost about as much as the steps' own work on eight processors.
+// A caller takes only helpers that are idle at that moment and never waits for one to come free,
+// so a split step inside another one's band runs with whatever is idle (or alone) and nothing can
+// wait in a circle.
+class HelperPool
+{
+public:
+    // Reserves up to wanted idle helpers (starting new ones while fewer than maxHelpers exist) and
+    // hands each the job, called with its taker number 1 .. n; returns n, the helpers reserved.
+    int start (int wanted, int maxHelpers, const std::function<void (int)>* job, std::atomic<int>* unfinished)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        while (idle < wanted && (int) threads.size() < maxHelpers)
+        {
+            try
+            {
+                threads.emplace_back ([this] { serve(); });
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+            catch (const std::bad_alloc&)
+            {
+                break;
+            }
+            ++idle;
+        }
+        const int taken = std::min (wanted, idle);
+        if (taken <= 0)
+            return 0;
+        int queued = 0;
+        try
+        {
+            for (; queued < taken; ++queued)
+                queue.push_back ({ job, unfinished, queued + 1 });
+        }
+        catch (const std::bad_alloc&)
+        {
+            // This caller's jobs are the last ones queued: only they are taken back.
+            for (; queued > 0; --queued)
+                queue.pop_back();
+            return 0;
+        }
+        idle -= taken;
+        unfinished->store (taken);
+        guard.unlock();
+        work.notify_all();
+        return taken;
+    }
+
+    // Waits until the helpers reserved by a start have run its job.
+    void wait (std::atomic<int>& unfinished)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        finished.wait (guard, [&] { return unfinished.load() == 0; });
+    }
+
+private:
+    struct Task
+    {
+        const std::function<void (int)>* job;
+        std::atomic<int>* unfinished;
+        int taker;
+    };
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        for (;;)
+        {
+            work.wait (guard, [this] { return ! queue.empty(); });
+            const Task task = queue.front();
+            queue.pop_front();
+            guard.unlock();
+            (*task.job) (task.taker); // the job keeps its own failures
+            guard.lock();
+            ++idle;
+            if (--*task.unfinished == 0)
+                finished.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable work, finished;
+    std::deque<Task> queue;
+    std::vector<std::thread> threads;
+    int idle = 0;
+};
+
+// Made on first use and never destroyed: its helpers wait for work until the process ends. A child
+// made by fork has none of them, so it starts a pool of its own.
+HelperPool* pool = nullptr;
+std::once_flag forkHandler;
+
+HelperPool& helperPool()
+{
+    std::call_once (forkHandler, [] { pthread_atfork (nullptr, nullptr, [] { pool = nullptr; }); });
+    static std::mutex making;
+    const std::lock_guard<std::mutex> guard (making);
+    if (pool == nullptr)
+        pool = new HelperPool();
+    return *pool;
 }
 } // namespace
 
@@ -56,11 +166,9 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
 
     // Without memory for the bookkeeping the rows are done here in one piece.
     std::vector<std::exception_ptr> failures;
-    std::vector<std::thread> threads;
     try
     {
         failures.resize ((size_t) helpers + 1);
-        threads.reserve ((size_t) helpers);
     }
     catch (const std::bad_alloc&)
     {
@@ -84,25 +192,14 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
         }
     };
 
-    // A helper that cannot be started leaves its bands to the others.
-    for (int t = 1; t <= helpers; ++t)
-    {
-        try
-        {
-            threads.emplace_back (takeBands, t);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-        catch (const std::bad_alloc&)
-        {
-            break;
-        }
-    }
+    // Helpers that are busy elsewhere (or cannot be started) leave their bands to the others.
+    const std::function<void (int)> job = takeBands;
+    std::atomic<int> unfinished { 0 };
+    auto& helpersOfProcess = helperPool();
+    const int taken = helpersOfProcess.start (helpers, std::max (helpers, 7), &job, &unfinished);
     takeBands (0);
-    for (auto& thread : threads)
-        thread.join();
+    if (taken > 0)
+        helpersOfProcess.wait (unfinished);
     for (const auto& failure : failures)
         if (failure != nullptr)
             std::rethrow_exception (failure);

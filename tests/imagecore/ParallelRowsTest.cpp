@@ -5,9 +5,12 @@
 #include "imagecore/pixels/UnsharpMask.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pixeltest;
 
@@ -61,6 +64,39 @@ TEST (ParallelRows, AFailureInAnyBandReachesTheCallerAfterAllThreadsEnded)
     const int leftOver = running.load();
     EXPECT_GE (leftOver, 1);
     EXPECT_LE (leftOver, 4);
+}
+
+TEST (ParallelRows, SplitsInsideBandsAndSplitsInAForkedChildAllEnd)
+{
+    // The helpers are kept between splits; a split inside a band takes only the helpers idle at
+    // that moment, so nested splits must neither wait for each other nor leave a row undone.
+    const sxparallel::ScopedSplitForTests split (6, 4);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::atomic<int> outer { 0 }, inner { 0 };
+        sxparallel::forRowBands (12, 1,
+                                 [&] (int first, int end)
+                                 {
+                                     outer += end - first;
+                                     sxparallel::forRowBands (10, 1, [&] (int a, int b) { inner += b - a; });
+                                 });
+        ASSERT_EQ (outer.load(), 12) << "round " << round;
+        ASSERT_EQ (inner.load(), 60) << "round " << round;
+    }
+
+    // A child made by fork has none of its parent's helpers: its splits must still end.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        alarm (20);
+        std::atomic<int> rows { 0 };
+        sxparallel::forRowBands (40, 1, [&] (int first, int end) { rows += end - first; });
+        _exit (rows.load() == 40 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "child status " << status;
 }
 
 //==============================================================================
