@@ -308,7 +308,7 @@ TEST (PreviewRoad, ASliderMoveToThePaintedPreviewRendersTheStackOnce)
     auto* top = app.layerManager->getFirstEffectLayer();
     ASSERT_NE (top, nullptr);
 
-    for (const double value : { 0.3, 0.7 })
+    for (int move = 0; move < 2; ++move)
     {
         SxSlider* first = nullptr;
         std::function<void (juce::Component&)> find = [&] (juce::Component& c)
@@ -325,6 +325,9 @@ TEST (PreviewRoad, ASliderMoveToThePaintedPreviewRendersTheStackOnce)
         find (*top->getTabs().front());
         ASSERT_NE (first, nullptr);
 
+        // The look starts from values of its own: a move to the value the slider already holds
+        // changes nothing, so each move goes to the other side.
+        const double value = first->slider->getValue() < 0.5 ? 0.7 : 0.3;
         const int before = app.stackRenders();
         first->slider->setValue (value, juce::sendNotificationSync);
         app.finishPreviewRenderNow();
