@@ -462,18 +462,14 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
     for (int li = 0; li < getNumLights(); ++li)
         if (paperTraceFor (*this, li, heights, units, length, lo, hi, traces[(size_t) li]))
             shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
-    // A ray climbs through a few hundred plane rows, so the rays of whole rows reach far more of
-    // the planes than a core's own cache holds, and every row would fetch them again from the
-    // cache both threads share. Narrow columns of a block of rows reach a part that stays in the
-    // core's cache while the block's rows are traced.
-    constexpr int tileColumns = 256;
+    // Whole rows, each light in turn: with the planes read as 16-bit units side by side, the rays
+    // of a block of rows reach little enough of them that narrow column strips no longer pay for
+    // the rays cut at their edges.
     const auto traceRows = [&] (int firstRow, int lastRow)
     {
-        for (int left = 0; left < W; left += tileColumns)
-            for (size_t li = 0; li < shadows.size(); ++li)
-                if (shadows[li] != nullptr)
-                    traces[li].columns (*shadows[li], 0, 0, left, std::min (W - 1, left + tileColumns - 1), firstRow,
-                                        lastRow);
+        for (size_t li = 0; li < shadows.size(); ++li)
+            if (shadows[li] != nullptr)
+                traces[li].columns (*shadows[li], 0, 0, 0, W - 1, firstRow, lastRow);
     };
     // Small blocks of rows handed out one at a time to whichever thread is free: rays differ in
     // length with the relief and the lights, and a thread can be held up by other work on the

@@ -233,8 +233,8 @@ TEST (CastShadows, HardShadowsDoNotDependOnWhereTheReliefSits)
 
 TEST (CastShadows, TwoThreadPaperShadowEqualsOneThreadWithMaskOnAnImageTwiceTheField)
 {
-    // The threads trace narrow columns of a few rows at a time: a field wider than one such column
-    // shows a column left out or traced twice.
+    // The threads trace blocks of a few rows at a time, every light over each block: a field with
+    // fewer rows than a block, or one many blocks tall, shows a row left out or traced twice.
     struct Field
     {
         int width, height;
