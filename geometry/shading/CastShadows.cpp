@@ -140,9 +140,19 @@ struct PaperUnits
     PaperUnits (const FloatPlane& heights, const FloatPlane& paper)
         : width (heights.width)
     {
+        if (! fill (narrow, heights, paper))
+        {
+            narrow = {};
+            fill (wide, heights, paper);
+        }
+    }
+
+    // Both planes' units into cells; false (cells left half written) when a unit does not fit.
+    template <typename Unit>
+    static bool fill (std::vector<Unit>& cells, const FloatPlane& heights, const FloatPlane& paper)
+    {
         const int W = heights.width, H = heights.height;
-        const size_t cells = 2 * (size_t) W * (size_t) H;
-        narrow.resize (cells);
+        cells.resize (2 * (size_t) W * (size_t) H);
         std::atomic<bool> fits { true };
         sxparallel::forRowBands (H, W,
                                  [&] (int firstRow, int endRow)
@@ -151,39 +161,21 @@ struct PaperUnits
                                      {
                                          const float* h = heights.getLinePointer (y);
                                          const float* p = paper.getLinePointer (y);
-                                         std::int16_t* c = narrow.data() + 2 * (size_t) y * (size_t) W;
+                                         Unit* c = cells.data() + 2 * (size_t) y * (size_t) W;
                                          for (int x = 0; x < W; ++x)
                                          {
                                              const int a = heightUnits (h[x]), b = heightUnits (p[x]);
-                                             if (a != (std::int16_t) a || b != (std::int16_t) b)
+                                             if (a != (Unit) a || b != (Unit) b)
                                              {
                                                  fits = false;
                                                  return;
                                              }
-                                             c[2 * x] = (std::int16_t) a;
-                                             c[2 * x + 1] = (std::int16_t) b;
+                                             c[2 * x] = (Unit) a;
+                                             c[2 * x + 1] = (Unit) b;
                                          }
                                      }
                                  });
-        if (fits)
-            return;
-        narrow = {};
-        wide.resize (cells);
-        sxparallel::forRowBands (H, W,
-                                 [&] (int firstRow, int endRow)
-                                 {
-                                     for (int y = firstRow; y < endRow; ++y)
-                                     {
-                                         const float* h = heights.getLinePointer (y);
-                                         const float* p = paper.getLinePointer (y);
-                                         std::int32_t* c = wide.data() + 2 * (size_t) y * (size_t) W;
-                                         for (int x = 0; x < W; ++x)
-                                         {
-                                             c[2 * x] = heightUnits (h[x]);
-                                             c[2 * x + 1] = heightUnits (p[x]);
-                                         }
-                                     }
-                                 });
+        return fits;
     }
 };
 

@@ -754,22 +754,14 @@ bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int 
     const int threads = sxparallel::threadsForRows (height, width);
     // A few bands a thread even out cores that other work holds up.
     const int bands = std::min (height, threads * 4);
-    if (bands <= 1)
-    {
-        filterDirectRows (source, destination, width, height, rowStep, rowStep, radius, channels, 0, 0, height, nullptr,
-                          nullptr);
-        if (rowsDone != nullptr && *rowsDone)
-            (*rowsDone) (0, height);
-        return true;
-    }
-
     const auto bandStart = [height, bands] (int band) { return (int) ((juce::int64) height * band / bands); };
-    // In place, each band's r rows above and below are copied before any band overwrites them.
-    const bool inPlace = source == destination;
+    // In place, each band's r rows above and below are copied before any band overwrites them (one
+    // band reads no row outside itself).
+    const bool withHalos = source == destination && bands > 1;
     const size_t rowBytes = (size_t) width * (size_t) channels;
     const size_t haloBytes = (size_t) radius * rowBytes;
-    std::vector<uint8_t> halos (inPlace ? (size_t) bands * 2 * haloBytes : 0);
-    if (inPlace)
+    std::vector<uint8_t> halos (withHalos ? (size_t) bands * 2 * haloBytes : 0);
+    if (withHalos)
         for (int b = 0; b < bands; ++b)
         {
             uint8_t* const above = halos.data() + (size_t) b * 2 * haloBytes;
@@ -792,9 +784,9 @@ bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int 
             for (int b = firstBand; b < endBand; ++b)
             {
                 const int first = bandStart (b), end = bandStart (b + 1);
-                const uint8_t* const above = inPlace ? halos.data() + (size_t) b * 2 * haloBytes : nullptr;
+                const uint8_t* const above = withHalos ? halos.data() + (size_t) b * 2 * haloBytes : nullptr;
                 filterDirectRows (source, destination, width, height, rowStep, rowStep, radius, channels, 0, first, end,
-                                  above, inPlace ? above + haloBytes : nullptr);
+                                  above, withHalos ? above + haloBytes : nullptr);
                 if (rowsDone != nullptr && *rowsDone)
                     (*rowsDone) (first, end);
             }
