@@ -168,6 +168,9 @@ void GenericAppComponent::runBatch()
                 base->image = sourceImage.get();
             if (auto* first = layerManager->getFirstEffectLayer())
                 first->rescaleToImage (workingImage.get(), sourceImage.get());
+            // Nothing reads the photo after its one full-size render: the look may render over
+            // it rather than beside it.
+            layerManager->baseImageDisposable = true;
         }
     }
     saveImage();

@@ -211,15 +211,18 @@ void Grunge::installPresetBundle (const juce::String& typeName)
 // Rendering.
 void Grunge::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-                {
-                    UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
-                    crushShadows (output);
-                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
-                    extraRenderStep();
-                    compositeTextures (context);
-                });
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+        {
+            // Over its input, the sharpening keeps the rows it still reads aside itself.
+            UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
+            crushShadows (output);
+            output.tintByLuminance (toneColor, toneAmount(), nullptr);
+            extraRenderStep();
+            compositeTextures (context);
+        },
+        StepsOverInput::yes);
 }
 
 struct Grunge::TexturePrefetch
@@ -291,7 +294,8 @@ void Grunge::finishTexturePrefetch()
 }
 
 void Grunge::renderLook (RenderContext* context,
-                         const std::function<void (SxImageRgbaBytes&, SxImageRgbaBytes&, float)>& steps)
+                         const std::function<void (SxImageRgbaBytes&, SxImageRgbaBytes&, float)>& steps,
+                         StepsOverInput overInput)
 {
     Layer::render (context);
     if (context == nullptr || context->input == nullptr || outputImage == nullptr)
@@ -305,10 +309,24 @@ void Grunge::renderLook (RenderContext* context,
         std::unique_ptr<TexturePrefetch>& ahead;
         ~PrefetchEnd() { ahead.reset(); }
     } prefetchEnd { prefetch };
-    pendingAlphaSource = context->input;
-    steps (*context->input, *outputImage, context->scale);
+    // Over its input, a full-size render holds one picture instead of two.
+    SxImageRgbaBytes* input = context->input;
+    if (overInput == StepsOverInput::yes && context->inputDisposable && input != outputImage && input->isOpaque() &&
+        outputImage->swapPixels (*input))
+    {
+        inputMovedFrom = input;
+        input = outputImage;
+    }
+    struct MovedEnd
+    {
+        const SxImageRgbaBytes*& from;
+        ~MovedEnd() { from = nullptr; }
+    } movedEnd { inputMovedFrom };
+    // An opaque input's alpha leaves the output's as it is.
+    pendingAlphaSource = input != outputImage ? input : nullptr;
+    steps (*input, *outputImage, context->scale);
     if (pendingAlphaSource != nullptr)
-        outputImage->multiplyAlphaByImageAlpha (*context->input, nullptr);
+        outputImage->multiplyAlphaByImageAlpha (*input, nullptr);
     pendingAlphaSource = nullptr;
     finishTexturePrefetch();
     endTextureRender();
@@ -677,7 +695,10 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                                  {
                                      const juce::uint32* in = input.getLinePointer (y);
                                      juce::uint32* out = output.getLinePointer (y);
-                                     std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
+                                     // The holed picture is the row as it came (output may be the input).
+                                     std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
+                                     if (out != in)
+                                         std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
                                      if (textures.paperRows)
                                      {
                                          // As the fresh (zeroed) stretched paper where the stretch writes nothing.
@@ -687,7 +708,6 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                                          paperTone.apply (paperRow.data(), width);
                                          sxrows::blendColoursOver (out, paperRow.data(), width);
                                      }
-                                     std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
                                      textures.cutHoles (y, holed.data(), mask.data(), width);
                                      tone.apply (holed.data(), width);
                                      sxrows::blendColoursOver (out, holed.data(), width);

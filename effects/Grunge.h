@@ -256,8 +256,22 @@ protected:
     // The frame of every look's render: nothing happens without input and output; the steps get
     // the input, the output and the render scale; afterwards the output takes the input's alpha
     // and the texture names that fell back are handed over.
+    // Whether the look's steps give the same bytes when input and output are one image (every step
+    // reads a pixel's own input before it writes it, or keeps what it reads later aside).
+    enum class StepsOverInput
+    {
+        no,
+        yes
+    };
+    // Steps that may run over their input do so when the context says nothing reads the input
+    // afterwards and the input is opaque (its alpha then changes nothing): its pixels move into the
+    // output first, and the steps get the output as their input too.
     void renderLook (RenderContext* context,
-                     const std::function<void (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale)>& steps);
+                     const std::function<void (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale)>& steps,
+                     StepsOverInput overInput = StepsOverInput::no);
+    // While steps run over their input: the image the input's pixels were moved out of (it holds
+    // others now), so that nothing takes them from there. Null otherwise.
+    const SxImageRgbaBytes* inputMovedFrom = nullptr;
     // The ink of the crushed shadows: opaque black (alpha in the word's low byte).
     static constexpr juce::uint32 shadowInk = 0xffu;
     // Shadows below the black threshold painted opaque black.

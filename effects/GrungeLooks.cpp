@@ -43,7 +43,7 @@ std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBy
 {
     // The owner's source image, or else the picture itself (input holds the bytes output will).
     const SxImageRgbaBytes* paletteSource = owner != nullptr ? owner->getSourceImage() : nullptr;
-    if (paletteSource == nullptr || paletteSource == &output)
+    if (paletteSource == nullptr || paletteSource == &output || paletteSource == inputMovedFrom)
         paletteSource = &input;
     return std::make_unique<PaletteLearning> (paletteSource, output.width, output.height, getPaletteColourCount());
 }
@@ -179,17 +179,19 @@ Layer* Bleach::createInstance()
 
 void Bleach::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-                {
-                    extraRenderStep();
-                    // The grey source is the input itself (what a copy of it would hold), so the
-                    // bleach writes the output in its one pass.
-                    output.bleach (input, input, bleach * 0.45f + 0.35f);
-                    crushShadows (output);
-                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
-                    compositeTextures (context);
-                });
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+        {
+            extraRenderStep();
+            // The grey source is the input itself (what a copy of it would hold), so the
+            // bleach writes the output in its one pass.
+            output.bleach (input, input, bleach * 0.45f + 0.35f);
+            crushShadows (output);
+            output.tintByLuminance (toneColor, toneAmount(), nullptr);
+            compositeTextures (context);
+        },
+        StepsOverInput::yes);
 }
 
 //==============================================================================
@@ -206,14 +208,16 @@ Layer* GrungeDistressed::createInstance()
 
 void GrungeDistressed::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-                {
-                    extraRenderStep();
-                    output.bleach (input, input, fade * 0.75f + 0.25f);
-                    output.tintByLuminance (toneColor, toneAmount(), nullptr);
-                    compositeTextures (context);
-                });
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+        {
+            extraRenderStep();
+            output.bleach (input, input, fade * 0.75f + 0.25f);
+            output.tintByLuminance (toneColor, toneAmount(), nullptr);
+            compositeTextures (context);
+        },
+        StepsOverInput::yes);
 }
 
 void GrungeDistressed::compositeTextures (RenderContext*)
@@ -298,13 +302,15 @@ Layer* GrungeWorn::createInstance()
 
 void GrungeWorn::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
-                {
-                    extraRenderStep();
-                    layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount());
-                    applyEdge (output);
-                });
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
+        {
+            extraRenderStep();
+            layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount());
+            applyEdge (output);
+        },
+        StepsOverInput::yes);
 }
 
 //==============================================================================
@@ -321,37 +327,39 @@ Layer* GrungeWornPop::createInstance()
 
 void GrungeWornPop::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-                {
-                    extraRenderStep();
-                    const auto palette = startPalette (input, output);
-                    if (! stepsFollowMedianRows || output.pixels == nullptr)
-                    {
-                        posterize (*palette, input, output, s);
-                        output.twoColourTone (toneColor, toneAmount(), toneLightColor);
-                        layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
-                        applyEdge (output);
-                        return;
-                    }
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+        {
+            extraRenderStep();
+            const auto palette = startPalette (input, output);
+            if (! stepsFollowMedianRows || output.pixels == nullptr)
+            {
+                posterize (*palette, input, output, s);
+                output.twoColourTone (toneColor, toneAmount(), toneLightColor);
+                layPaperUnderWornPicture (output, agedPaperColor, paperTintAmount());
+                applyEdge (output);
+                return;
+            }
 
-                    const int radius = getMedianRadius (s);
-                    const auto remapped = remapForMedian (*palette, input, output, radius);
-                    // The tone, the paper under the holed picture and the edge follow the median
-                    // row by row: the bytes of the whole-image steps one after the other.
-                    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
-                    const auto paperRows = wornPaperRows (output, agedPaperColor, paperTintAmount());
-                    const auto edge = prepareTextureSteps (output, {}, false, false);
-                    const int width = output.width;
-                    filterPoster (remapped, output, radius,
-                                  [&] (int firstRow, int endRow)
-                                  {
-                                      for (int y = firstRow; y < endRow; ++y)
-                                          tone.apply (output.getLinePointer (y), width);
-                                      paperRows (firstRow, endRow);
-                                      runTextureRows (*edge, firstRow, endRow);
-                                  });
-                });
+            const int radius = getMedianRadius (s);
+            const auto remapped = remapForMedian (*palette, input, output, radius);
+            // The tone, the paper under the holed picture and the edge follow the median
+            // row by row: the bytes of the whole-image steps one after the other.
+            const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+            const auto paperRows = wornPaperRows (output, agedPaperColor, paperTintAmount());
+            const auto edge = prepareTextureSteps (output, {}, false, false);
+            const int width = output.width;
+            filterPoster (remapped, output, radius,
+                          [&] (int firstRow, int endRow)
+                          {
+                              for (int y = firstRow; y < endRow; ++y)
+                                  tone.apply (output.getLinePointer (y), width);
+                              paperRows (firstRow, endRow);
+                              runTextureRows (*edge, firstRow, endRow);
+                          });
+        },
+        StepsOverInput::yes);
 }
 
 //==============================================================================

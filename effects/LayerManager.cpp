@@ -287,12 +287,15 @@ SxImageRgbaBytes* LayerManager::renderLayers (const FloatBox* area, bool flag, b
     bool needsSecondPass = false;
     for (int i = 1; i < n; ++i)
         needsSecondPass = needsSecondPass || layers[(size_t) i]->hasSecondPass();
+    const bool baseDisposable = baseImageDisposable && area == nullptr && n == 2 && ! needsSecondPass;
+    baseImageDisposable = false;
 
     int lastRendered = -1;
 
     for (int i = 0; i < n; ++i)
     {
         auto* layer = layers[(size_t) i];
+        context.inputDisposable = baseDisposable && i == 1 && context.input == context.baseImage;
         layer->renderContext = context;
         const bool shown = i == 0 || isShown (layer);
 

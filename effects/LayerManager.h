@@ -102,6 +102,10 @@ public:
     std::unique_ptr<RenderContext> pendingContext;
     // While true, a render frees the caches of layers that the layer above has consumed.
     bool economy = false;
+    // When set, the next whole-image render may render over the base image, which nothing reads
+    // afterwards (it holds no photo any longer); that render clears it. Taken only by a stack of
+    // one layer over the base.
+    bool baseImageDisposable = false;
     std::vector<Layer*> layers;               // owned, bottom first
     LayerManagerCallback* callback = nullptr; // not owned
 

@@ -19,6 +19,9 @@ struct RenderContext
     SxImageAlphaByte* areaMask = nullptr;
     // Copy of the stack's economy flag.
     bool economy = false;
+    // True when nothing reads the input after this layer's render (the photo of an unattended run,
+    // under the one layer above it): the layer may render over the input's pixels.
+    bool inputDisposable = false;
     // The flag given to the render call, passed through to the layers.
     bool renderFlag = false;
     // Region to render, inclusive edges; the empty box until the stack fills it in.

@@ -1,6 +1,7 @@
 #include "imagecore/pixels/BoxBlurKernel.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include <algorithm>
+#include <cstring>
 #include <vector>
 #include <emmintrin.h>
 
@@ -53,14 +54,104 @@ struct Block
     int stride = 0;
     int leftPad = 0;
 
-    Block (int w, int r)
+    Block (int w, int r, int rows = rowsPerBlock)
     {
         leftPad = 2 * r + 1;
         stride = leftPad + w + r + 1;
-        storage.assign ((size_t) stride * rowsPerBlock, Sums {});
+        storage.assign ((size_t) stride * (size_t) rows, Sums {});
     }
     Sums* row (int k) { return storage.data() + (size_t) k * (size_t) stride + leftPad; }
 };
+
+// The column sums of one row: the running sums of columns c0 .. c1 - 1 take the entering row and
+// give up the leaving one (either may be null: none), in that order, and are copied to out.
+void columnSums (Sums* running, const std::uint32_t* enter, const std::uint32_t* leave, Sums* out, int c0, int c1)
+{
+    if (enter != nullptr && leave != nullptr)
+    {
+        for (int c = c0; c < c1; ++c)
+        {
+            __m128 v = _mm_add_ps (load (running[c]), loadPixelAsFloats (enter + c));
+            v = _mm_sub_ps (v, loadPixelAsFloats (leave + c));
+            store (running[c], v);
+            store (out[c], v);
+        }
+    }
+    else if (enter != nullptr)
+    {
+        for (int c = c0; c < c1; ++c)
+        {
+            const __m128 v = _mm_add_ps (load (running[c]), loadPixelAsFloats (enter + c));
+            store (running[c], v);
+            store (out[c], v);
+        }
+    }
+    else if (leave != nullptr)
+    {
+        for (int c = c0; c < c1; ++c)
+        {
+            const __m128 v = _mm_sub_ps (load (running[c]), loadPixelAsFloats (leave + c));
+            store (running[c], v);
+            store (out[c], v);
+        }
+    }
+    else
+    {
+        for (int c = c0; c < c1; ++c)
+            out[c] = running[c];
+    }
+}
+
+// The blurred bytes of up to four rows from their column sums: each row's window sum runs from
+// zero at column -r, the column entering on the right added and then the one leaving on the left
+// subtracted, and is divided by the window's count. colRow[k] points at column 0 of a row of sums
+// padded with zeros (2r + 1 before, r + 1 after); rowCounts[k] is the rows in row k's window.
+// With fewer than four rows, the slots beyond them must still point at valid rows.
+void windowRows (const Sums* const* colRow, const float* rowCounts, std::uint32_t* const* outRow, int rows,
+                 const float* columnsIn, int w, int r)
+{
+    // The columns beyond the right edge and before the left edge stay zero, so adding or
+    // subtracting them leaves a window sum exactly as it was.
+    __m128 window[rowsPerBlock];
+    __m128 rowsIn[rowsPerBlock];
+    for (int k = 0; k < rowsPerBlock; ++k)
+    {
+        window[k] = _mm_setzero_ps();
+        rowsIn[k] = _mm_set1_ps (rowCounts[k]);
+    }
+
+    for (int j = -r; j < 0; ++j)
+        for (int k = 0; k < rowsPerBlock; ++k)
+            window[k] = _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
+
+    if (rows == rowsPerBlock)
+    {
+        for (int j = 0; j < w; ++j)
+        {
+            const __m128 cols = _mm_set1_ps (columnsIn[j]);
+            window[0] = _mm_sub_ps (_mm_add_ps (window[0], load (colRow[0][j + r])), load (colRow[0][j - r - 1]));
+            window[1] = _mm_sub_ps (_mm_add_ps (window[1], load (colRow[1][j + r])), load (colRow[1][j - r - 1]));
+            window[2] = _mm_sub_ps (_mm_add_ps (window[2], load (colRow[2][j + r])), load (colRow[2][j - r - 1]));
+            window[3] = _mm_sub_ps (_mm_add_ps (window[3], load (colRow[3][j + r])), load (colRow[3][j - r - 1]));
+            outRow[0][j] = packTruncated (_mm_div_ps (window[0], _mm_mul_ps (rowsIn[0], cols)));
+            outRow[1][j] = packTruncated (_mm_div_ps (window[1], _mm_mul_ps (rowsIn[1], cols)));
+            outRow[2][j] = packTruncated (_mm_div_ps (window[2], _mm_mul_ps (rowsIn[2], cols)));
+            outRow[3][j] = packTruncated (_mm_div_ps (window[3], _mm_mul_ps (rowsIn[3], cols)));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < w; ++j)
+        {
+            const __m128 cols = _mm_set1_ps (columnsIn[j]);
+            for (int k = 0; k < rows; ++k)
+            {
+                window[k] = _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
+                outRow[k][j] = packTruncated (_mm_div_ps (window[k], _mm_mul_ps (rowsIn[k], cols)));
+            }
+        }
+    }
+}
 } // namespace
 
 // Rows firstRow .. endRow - 1 of the result. The column sums the band starts from are summed
@@ -96,92 +187,21 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
         for (int k = 0; k < rows; ++k)
         {
             const int y = y0 + k;
-            const std::uint32_t* enter = y + r < h ? sourceRow (y + r) : nullptr;
-            const std::uint32_t* leave = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
-            Sums* out = block.row (k);
-
-            if (enter != nullptr && leave != nullptr)
-            {
-                for (int c = 0; c < w; ++c)
-                {
-                    __m128 v = _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (enter + c));
-                    v = _mm_sub_ps (v, loadPixelAsFloats (leave + c));
-                    store (running[(size_t) c], v);
-                    store (out[c], v);
-                }
-            }
-            else if (enter != nullptr)
-            {
-                for (int c = 0; c < w; ++c)
-                {
-                    const __m128 v = _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (enter + c));
-                    store (running[(size_t) c], v);
-                    store (out[c], v);
-                }
-            }
-            else if (leave != nullptr)
-            {
-                for (int c = 0; c < w; ++c)
-                {
-                    const __m128 v = _mm_sub_ps (load (running[(size_t) c]), loadPixelAsFloats (leave + c));
-                    store (running[(size_t) c], v);
-                    store (out[c], v);
-                }
-            }
-            else
-            {
-                for (int c = 0; c < w; ++c)
-                    out[c] = running[(size_t) c];
-            }
+            columnSums (running.data(), y + r < h ? sourceRow (y + r) : nullptr,
+                        y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr, block.row (k), 0, w);
         }
 
-        // The columns beyond the right edge and before the left edge stay zero, so adding or
-        // subtracting them leaves a window sum exactly as it was.
-        __m128 window[rowsPerBlock];
-        __m128 rowsIn[rowsPerBlock];
+        float rowCounts[rowsPerBlock];
         std::uint32_t* outRow[rowsPerBlock];
         const Sums* colRow[rowsPerBlock];
         for (int k = 0; k < rowsPerBlock; ++k)
         {
             const int y = std::min (y0 + k, endRow - 1);
-            window[k] = _mm_setzero_ps();
-            rowsIn[k] = _mm_set1_ps ((float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1));
+            rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
             outRow[k] = destination + (size_t) y * (size_t) destinationStride;
             colRow[k] = block.row (std::min (k, rows - 1));
         }
-
-        for (int j = -r; j < 0; ++j)
-            for (int k = 0; k < rowsPerBlock; ++k)
-                window[k] = _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
-
-        if (rows == rowsPerBlock)
-        {
-            for (int j = 0; j < w; ++j)
-            {
-                const __m128 cols = _mm_set1_ps (columnsIn[(size_t) j]);
-                window[0] = _mm_sub_ps (_mm_add_ps (window[0], load (colRow[0][j + r])), load (colRow[0][j - r - 1]));
-                window[1] = _mm_sub_ps (_mm_add_ps (window[1], load (colRow[1][j + r])), load (colRow[1][j - r - 1]));
-                window[2] = _mm_sub_ps (_mm_add_ps (window[2], load (colRow[2][j + r])), load (colRow[2][j - r - 1]));
-                window[3] = _mm_sub_ps (_mm_add_ps (window[3], load (colRow[3][j + r])), load (colRow[3][j - r - 1]));
-                outRow[0][j] = packTruncated (_mm_div_ps (window[0], _mm_mul_ps (rowsIn[0], cols)));
-                outRow[1][j] = packTruncated (_mm_div_ps (window[1], _mm_mul_ps (rowsIn[1], cols)));
-                outRow[2][j] = packTruncated (_mm_div_ps (window[2], _mm_mul_ps (rowsIn[2], cols)));
-                outRow[3][j] = packTruncated (_mm_div_ps (window[3], _mm_mul_ps (rowsIn[3], cols)));
-            }
-        }
-        else
-        {
-            for (int j = 0; j < w; ++j)
-            {
-                const __m128 cols = _mm_set1_ps (columnsIn[(size_t) j]);
-                for (int k = 0; k < rows; ++k)
-                {
-                    window[k] =
-                        _mm_sub_ps (_mm_add_ps (window[k], load (colRow[k][j + r])), load (colRow[k][j - r - 1]));
-                    outRow[k][j] = packTruncated (_mm_div_ps (window[k], _mm_mul_ps (rowsIn[k], cols)));
-                }
-            }
-        }
+        windowRows (colRow, rowCounts, outRow, rows, columnsIn.data(), w, r);
     }
 }
 
@@ -204,4 +224,83 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
         [&] (int firstRow, int endRow)
         { boxBlurBand (source, sourceStride, destination, destinationStride, w, h, r, firstRow, endRow); },
         1);
+}
+
+void boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done)
+{
+    if (w <= 0 || h <= 0 || r < 1 || r > 32000)
+        return;
+    // Rows are finished a block at a time: first the column sums of the block's rows (split by
+    // columns), then their windows and the caller's step (split by rows). A row is overwritten
+    // only after its block's sums are taken, and the rows above that later sums still give up
+    // are kept as they came in a ring, so the picture is read as if it were still whole.
+    constexpr int blockRows = 8 * rowsPerBlock;
+    const int ringRows = std::min (h, r + 1 + blockRows);
+    std::vector<std::uint32_t> ring ((size_t) ringRows * (size_t) w);
+    auto row = [&] (int y) { return pixels + (size_t) y * (size_t) stride; };
+    auto ringRow = [&] (int y) { return ring.data() + (size_t) (y % ringRows) * (size_t) w; };
+    std::vector<float> columnsIn ((size_t) w);
+    for (int j = 0; j < w; ++j)
+        columnsIn[(size_t) j] = (float) (std::min (w - 1, j + r) - std::max (0, j - r) + 1);
+    std::vector<Sums> running ((size_t) w, Sums {});
+    Block block (w, r, blockRows);
+
+    // Columns are independent in the sums. A column's step in a row costs about two pixels' work.
+    sxparallel::forRowBands (w, (juce::int64) 2 * std::min (h, r),
+                             [&] (int c0, int c1)
+                             {
+                                 // The sums after row -1: rows 0 .. r - 1.
+                                 for (int y = 0; y < std::min (r, h); ++y)
+                                     for (int c = c0; c < c1; ++c)
+                                         store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]),
+                                                                                 loadPixelAsFloats (row (y) + c)));
+                             });
+
+    for (int y0 = 0; y0 < h; y0 += blockRows)
+    {
+        const int rows = std::min (blockRows, h - y0);
+        sxparallel::forRowBands (w, (juce::int64) 2 * rows,
+                                 [&] (int c0, int c1)
+                                 {
+                                     for (int k = 0; k < rows; ++k)
+                                     {
+                                         const int y = y0 + k, leaving = y - r - 1;
+                                         const std::uint32_t* leave = leaving < 0    ? nullptr
+                                                                      : leaving < y0 ? ringRow (leaving)
+                                                                                     : row (leaving);
+                                         columnSums (running.data(), y + r < h ? row (y + r) : nullptr, leave,
+                                                     block.row (k), c0, c1);
+                                     }
+                                 });
+        const int groups = (rows + rowsPerBlock - 1) / rowsPerBlock;
+        sxparallel::forRowBands (
+            groups, (juce::int64) 2 * w * rowsPerBlock,
+            [&] (int firstGroup, int endGroup)
+            {
+                std::vector<std::uint32_t> blurred ((size_t) w * rowsPerBlock);
+                for (int g = firstGroup; g < endGroup; ++g)
+                {
+                    const int first = g * rowsPerBlock, count = std::min (rowsPerBlock, rows - first);
+                    float rowCounts[rowsPerBlock];
+                    std::uint32_t* outRow[rowsPerBlock];
+                    const Sums* colRow[rowsPerBlock];
+                    for (int k = 0; k < rowsPerBlock; ++k)
+                    {
+                        const int kk = std::min (k, count - 1), y = y0 + first + kk;
+                        rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
+                        outRow[k] = blurred.data() + (size_t) kk * (size_t) w;
+                        colRow[k] = block.row (first + kk);
+                    }
+                    windowRows (colRow, rowCounts, outRow, count, columnsIn.data(), w, r);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int y = y0 + first + k;
+                        std::uint32_t* original = ringRow (y);
+                        std::memcpy (original, row (y), (size_t) w * sizeof (std::uint32_t));
+                        done (y, original, outRow[k], row (y));
+                    }
+                }
+            },
+            1);
+    }
 }

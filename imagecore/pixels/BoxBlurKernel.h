@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // The running-sum box filter behind SxImageRgbaBytes::boxBlur, on raw pixel rows so that it can
 // be used on any packed RGBA buffer.
@@ -19,3 +20,13 @@
 // source and destination must not overlap. Strides are in pixels. r >= 1.
 void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
                       int w, int h, int r);
+
+// What a blur over its own rows hands on for row y: the row as it came, its blurred bytes, and
+// the row itself to write (w pixels each). Called once per row, on any thread, rows in any order.
+using BlurredRowDone =
+    std::function<void (int y, const std::uint32_t* original, const std::uint32_t* blurred, std::uint32_t* row)>;
+
+// The blur of boxBlurRgbaRows (the same bytes) of the w x h area of pixels, handed to done row by
+// row, for a step that overwrites the picture as it goes: each row is read as it came whatever
+// done wrote before. Working memory is about r + 33 rows, not a second picture. 1 <= r <= 32000.
+void boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done);

@@ -4,6 +4,7 @@
 #include "imagecore/pixels/SxLargePages.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxRowOps.h"
+#include <atomic>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -227,6 +228,34 @@ SxImageRgbaBytes::~SxImageRgbaBytes()
 
     if (hasSwapFile && name.isNotEmpty())
         GenericAppServices::getInstance().getApplicationDataFolder().getChildFile (name + ".tmp").deleteFile();
+}
+
+bool SxImageRgbaBytes::swapPixels (SxImageRgbaBytes& other) noexcept
+{
+    if (other.width != width || other.height != height)
+        return false;
+    std::swap (pixels, other.pixels);
+    std::swap (ownsPixels, other.ownsPixels);
+    return true;
+}
+
+bool SxImageRgbaBytes::isOpaque() const
+{
+    std::atomic<bool> opaque { true };
+    sxparallel::forRowBands (height, width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow && opaque.load (std::memory_order_relaxed); ++y)
+                                 {
+                                     const juce::uint32* row = getLinePointer (y);
+                                     juce::uint32 all = 0xffu;
+                                     for (int x = 0; x < width; ++x)
+                                         all &= row[x];
+                                     if ((all & 0xffu) != 0xffu)
+                                         opaque.store (false, std::memory_order_relaxed);
+                                 }
+                             });
+    return opaque.load();
 }
 
 SxImageRgbaBytes* SxImageRgbaBytes::create (int w, int h)

@@ -169,6 +169,12 @@ public:
     // the image is read or handed on (on failure it deletes the image unread).
     static SxImageRgbaBytes* createUninitialised (int width, int height);
 
+    // Trades pixel buffers (and who frees them) with an image of the same size; false, and nothing
+    // traded, for another size.
+    bool swapPixels (SxImageRgbaBytes& other) noexcept;
+    // True when every pixel's alpha is 255 (an empty image included).
+    bool isOpaque() const;
+
     //==========================================================================
     // Pixel access (x column, y row).
     // The pixel word, or 0 outside the image.

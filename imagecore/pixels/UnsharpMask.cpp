@@ -1,4 +1,5 @@
 #include "imagecore/pixels/UnsharpMask.h"
+#include "imagecore/pixels/BoxBlurKernel.h"
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/UnsharpMaskInternal.h"
@@ -831,6 +832,27 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
 void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius,
                              double amount)
 {
+    // Over the picture itself, as SxImageRgbaBytes::boxBlur would blur it: the blur hands on each
+    // row with the row as it came, so no copy of the whole picture is made.
+    const float blurRadius = (float) (radius * 1.75);
+    const int w = source.width, h = source.height;
+    if (&destination == &source && blurRadius >= 1.0f && w > 0 && h > 0)
+    {
+        const int r = (int) std::min (blurRadius + 0.5f, (float) std::max (w, h));
+        if (r <= 32000)
+        {
+            const Sharpener sharpener (amount);
+            boxBlurRgbaOverRows (
+                destination.pixels, w, w, h, r,
+                [&] (int, const std::uint32_t* original, const std::uint32_t* blurred, std::uint32_t* row)
+                {
+                    sharpener.run (reinterpret_cast<const juce::uint8*> (original),
+                                   reinterpret_cast<const juce::uint8*> (blurred), reinterpret_cast<juce::uint8*> (row),
+                                   (size_t) w * 4);
+                });
+            return;
+        }
+    }
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
     if (destination.width != src->width || destination.height != src->height)

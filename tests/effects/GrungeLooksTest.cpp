@@ -1,6 +1,8 @@
 #include "effects/EffectRegistry.h"
 #include "effects/GrungeLooks.h"
 #include "effects/LayerCallback.h"
+#include "effects/LayerManager.h"
+#include "effects/StaticImageLayer.h"
 #include "effects/RenderOnce.h"
 #include "effects/BuiltInPresets.h"
 #include "imagecore/pixels/SeededRandom.h"
@@ -1087,4 +1089,65 @@ TEST (GrungeLooks, WornLayersInOneRowPassMatchTheWholeImageSteps)
             worn.layPaperAndWornPicture (*input, rows, worn.agedPaperColor, worn.paperTintAmount());
             EXPECT_EQ (checksum (rows), checksum (wholeImages)) << "seed " << seed << ", strength " << grainStrength;
         }
+}
+
+// The unattended run renders its photo once and never reads it again, so the looks whose steps
+// allow it render over the photo instead of beside it. That must give the bytes of a render beside
+// it, for every look, on every median path of the poster looks, opaque or translucent; and only an
+// opaque photo may be rendered over (its alpha would be lost), only by those looks, only once.
+TEST (GrungeLooks, RendersOverADisposablePhotoGiveTheBytesOfRendersBesideIt)
+{
+    struct Outcome
+    {
+        juce::uint64 bytes = 0;
+        bool photoKept = false, photoBufferReused = false, flagCleared = false;
+    };
+    auto render = [] (const char* type, bool opaque, float colourDetail, bool disposable)
+    {
+        LayerManager stack;
+        stack.economy = true;
+        auto photo = opaque ? testCard (61, 43) : translucentCard (61, 43);
+        std::unique_ptr<SxImageRgbaBytes> original (photo->clone());
+        const auto* photoPixels = photo->pixels;
+        auto* base = new StaticImageLayer();
+        base->image = photo.get();
+        stack.appendLayer (base);
+        seedGlobalRandom (31); // a new look draws its settings
+        auto look = createGrungeLook (type);
+        auto& grunge = static_cast<Grunge&> (*look);
+        grunge.imageFadeOut = 0.35f;
+        grunge.strength = grunge.grunge2Strength = 0.6f;
+        if (auto* pop = dynamic_cast<PopArtGrunge*> (look.get()))
+            pop->colourDetail = colourDetail;
+        stack.appendLayer (look.release());
+        stack.baseImageDisposable = disposable;
+        seedGlobalRandom (31);
+        std::unique_ptr<SxImageRgbaBytes> out (stack.renderLayers (nullptr, false, true));
+        Outcome o;
+        o.bytes = out != nullptr ? checksum (*out) : 0;
+        o.photoKept = photo->hasSamePixels (*original);
+        o.photoBufferReused = out != nullptr && out->pixels == photoPixels;
+        o.flagCleared = ! stack.baseImageDisposable;
+        return o;
+    };
+    const std::set<juce::String> overTheirInput { "Grunge", "Bleach", "GrungeDistressed", "GrungeWorn",
+                                                  "GrungeWornPop" };
+    for (const char* type : classNames)
+        for (const bool opaque : { true, false })
+            // Worn Pop and Pop: the direct median radius (the remap over the picture itself) and
+            // the posterised path beyond (palette indices apart).
+            for (const float colourDetail : { 0.7f, 0.3f })
+            {
+                const auto beside = render (type, opaque, colourDetail, false);
+                const auto over = render (type, opaque, colourDetail, true);
+                const auto what = juce::String (type) + (opaque ? ", opaque" : ", translucent") + ", detail " +
+                                  juce::String (colourDetail);
+                ASSERT_NE (beside.bytes, 0u) << what;
+                EXPECT_EQ (over.bytes, beside.bytes) << what;
+                EXPECT_TRUE (beside.photoKept) << what;
+                const bool expectedOver = opaque && overTheirInput.count (type) > 0;
+                EXPECT_EQ (over.photoBufferReused, expectedOver) << what;
+                EXPECT_EQ (over.photoKept, ! expectedOver) << what;
+                EXPECT_TRUE (over.flagCleared) << what;
+            }
 }

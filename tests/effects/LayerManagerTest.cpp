@@ -398,3 +398,28 @@ TEST (LayerManagerEdit, VisibleLayerAboveAndFixedPositionLayers)
     EXPECT_FALSE (s.stack.hasVisibleLayerAbove (fixed));
     EXPECT_FALSE (s.stack.hasVisibleLayerAbove (s.effectLayers[1]));
 }
+
+TEST (LayerManagerRender, ADisposableBaseReachesOnlyTheOneLayerOverItForOneWholeRender)
+{
+    struct Case
+    {
+        int effects;
+        bool wholeImage;
+        bool expected;
+    };
+    for (const auto& c : { Case { 1, true, true }, Case { 2, true, false }, Case { 1, false, false } })
+    {
+        TestStack s (c.effects);
+        s.stack.baseImageDisposable = true;
+        const auto area = wholeBox (*s.image);
+        s.stack.renderLayers (c.wholeImage ? nullptr : &area, false, false);
+        EXPECT_FALSE (s.stack.baseImageDisposable) << c.effects;
+        EXPECT_EQ (s.effectLayers[0]->renderContext.inputDisposable, c.expected) << c.effects;
+        for (size_t i = 1; i < s.effectLayers.size(); ++i)
+            EXPECT_FALSE (s.effectLayers[i]->renderContext.inputDisposable);
+        // Taken by one render only.
+        s.stack.markAllDirty();
+        s.stack.renderLayers (nullptr, false, false);
+        EXPECT_FALSE (s.effectLayers[0]->renderContext.inputDisposable) << c.effects;
+    }
+}

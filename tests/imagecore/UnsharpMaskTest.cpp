@@ -1,6 +1,7 @@
 #include "imagecore/pixels/UnsharpMask.h"
 #include <tuple>
 #include "imagecore/pixels/MaskBoxBlur.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 
@@ -511,4 +512,40 @@ TEST (UnsharpMaskSharpen, EveryBytePairForEveryForm)
                     << "o " << (int) original[i] << " b " << (int) blurred[i] << " amount " << amount << " level "
                     << level;
         }
+}
+
+// Over the picture itself the blur is taken row by row while the rows above are already
+// sharpened, from a ring of the rows as they came: the bytes must be those of a render into
+// another image. Heights beyond the ring (so that it wraps), windows wider than the picture,
+// radii whose window sums round (beyond 127), and any split of the work over threads.
+TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
+{
+    struct Case
+    {
+        int w, h;
+        double radius, amount;
+    };
+    const Case cases[] = {
+        { 40, 31, 20.0, 0.8 }, { 40, 31, 80.0, 2.5 },    { 17, 300, 10.0, 0.65 }, { 300, 17, 10.0, 0.3 },
+        { 61, 200, 5.0, 1.7 }, { 400, 300, 100.0, 0.8 }, { 5, 3, 0.7, 1.2 },      { 1, 90, 2.0, 0.8 },
+    };
+    struct Split
+    {
+        int bands, threads;
+    };
+    std::mt19937 rng (611);
+    for (const auto& c : cases)
+    {
+        auto src = randomImage (rng, c.w, c.h, Fill::any);
+        SxImageRgbaBytes beside (c.w, c.h);
+        UnsharpMask::applyFast (beside, *src, c.radius, c.amount);
+        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+        {
+            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+            std::unique_ptr<SxImageRgbaBytes> over (src->clone());
+            UnsharpMask::applyFast (*over, *over, c.radius, c.amount);
+            EXPECT_TRUE (over->hasSamePixels (beside)) << c.w << "x" << c.h << " radius " << c.radius << ", "
+                                                       << split.bands << " bands on " << split.threads << " threads";
+        }
+    }
 }
