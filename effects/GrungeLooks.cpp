@@ -120,49 +120,71 @@ void PopArtGrunge::inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlp
 
 void PopArtGrunge::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
-                {
-                    // The palette is learnt on a thread of its own meanwhile.
-                    const auto palette = startPalette (input, output);
-                    const int width = output.width;
-                    if (! stepsFollowMedianRows || output.pixels == nullptr || input.width != width ||
-                        input.height != output.height)
-                    {
-                        const auto shadows = shadowMask (input);
-                        posterize (*palette, input, output, s);
-                        inkShadowsAndTone (output, *shadows);
-                        extraRenderStep();
-                        compositeTextures (context);
-                        return;
-                    }
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+        {
+            // The palette is learnt on a thread of its own meanwhile.
+            const auto palette = startPalette (input, output);
+            const int width = output.width;
+            if (! stepsFollowMedianRows || output.pixels == nullptr || input.width != width ||
+                input.height != output.height)
+            {
+                const auto shadows = shadowMask (input);
+                posterize (*palette, input, output, s);
+                inkShadowsAndTone (output, *shadows);
+                extraRenderStep();
+                compositeTextures (context);
+                return;
+            }
 
-                    // The shadows of the picture as it came, their draws taken here as shadowMask
-                    // would; the mask is made a row at a time as the ink needs it.
-                    const ShadowRows shadows (*this, width, output.height);
-                    extraRenderStep();
-                    const int radius = getMedianRadius (s);
-                    const auto remapped = remapForMedian (*palette, input, output, radius);
-                    const auto textures = prepareTextureSteps (output, {}, true, false);
-                    // The shadow ink, the tone and the textures follow the median row by row: the
-                    // bytes of the whole-image steps one after the other.
-                    const sxrows::ColourThroughMask ink (shadowInk);
-                    const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
-                    filterPoster (remapped, output, radius,
-                                  [&] (int firstRow, int endRow)
-                                  {
-                                      std::vector<juce::uint8> mask ((size_t) width);
-                                      std::vector<juce::uint32> scratch ((size_t) width);
-                                      for (int y = firstRow; y < endRow; ++y)
-                                      {
-                                          juce::uint32* row = output.getLinePointer (y);
-                                          shadows.row (input.getLinePointer (y), y, mask.data());
-                                          ink.apply (mask.data(), row, scratch.data(), width);
-                                          tone.apply (row, width);
-                                      }
-                                      runTextureRows (*textures, firstRow, endRow);
-                                  });
-                });
+            // The shadows of the picture as it came, their draws taken here as shadowMask
+            // would; the mask is made a row at a time as the ink needs it. Over the picture
+            // itself a row is posterised before the ink reaches it, so its shadows are all
+            // taken first.
+            const ShadowRows shadows (*this, width, output.height);
+            std::unique_ptr<SxImageAlphaByte> shadowsTaken;
+            if (&input == &output)
+            {
+                shadowsTaken.reset (SxImageAlphaByte::createUninitialised (width, output.height));
+                if (shadowsTaken == nullptr)
+                    throw std::bad_alloc();
+                sxparallel::forRowBands (output.height, width,
+                                         [&] (int firstRow, int endRow)
+                                         {
+                                             for (int y = firstRow; y < endRow; ++y)
+                                                 shadows.row (input.getLinePointer (y), y,
+                                                              shadowsTaken->getLinePointer (y));
+                                         });
+            }
+            extraRenderStep();
+            const int radius = getMedianRadius (s);
+            const auto remapped = remapForMedian (*palette, input, output, radius);
+            const auto textures = prepareTextureSteps (output, {}, true, false);
+            // The shadow ink, the tone and the textures follow the median row by row: the
+            // bytes of the whole-image steps one after the other.
+            const sxrows::ColourThroughMask ink (shadowInk);
+            const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+            filterPoster (remapped, output, radius,
+                          [&] (int firstRow, int endRow)
+                          {
+                              std::vector<juce::uint8> mask ((size_t) width);
+                              std::vector<juce::uint32> scratch ((size_t) width);
+                              for (int y = firstRow; y < endRow; ++y)
+                              {
+                                  juce::uint32* row = output.getLinePointer (y);
+                                  const juce::uint8* shadowRow = mask.data();
+                                  if (shadowsTaken != nullptr)
+                                      shadowRow = shadowsTaken->getLinePointer (y);
+                                  else
+                                      shadows.row (input.getLinePointer (y), y, mask.data());
+                                  ink.apply (shadowRow, row, scratch.data(), width);
+                                  tone.apply (row, width);
+                              }
+                              runTextureRows (*textures, firstRow, endRow);
+                          });
+        },
+        StepsOverInput::yes);
 }
 
 //==============================================================================
@@ -239,48 +261,50 @@ Layer* GrungeGritty::createInstance()
 
 void GrungeGritty::render (RenderContext* context)
 {
-    renderLook (context,
-                [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+    renderLook (
+        context,
+        [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
+        {
+            extraRenderStep();
+            const bool sharpen = aceStrength > 0.0f;
+            const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
+            if (softenSharpen > 0.0f)
+            {
+                // The fine sharpening reads the picture as the first sharpening leaves it: that one
+                // writes a working image of its own (every pixel), the fine one the output, so
+                // neither needs a copy of the picture first.
+                std::unique_ptr<SxImageRgbaBytes> work;
+                const SxImageRgbaBytes* sharpened = &input;
+                if (sharpen)
                 {
-                    extraRenderStep();
-                    const bool sharpen = aceStrength > 0.0f;
-                    const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
-                    if (softenSharpen > 0.0f)
-                    {
-                        // The fine sharpening reads the picture as the first sharpening leaves it: that one
-                        // writes a working image of its own (every pixel), the fine one the output, so
-                        // neither needs a copy of the picture first.
-                        std::unique_ptr<SxImageRgbaBytes> work;
-                        const SxImageRgbaBytes* sharpened = &input;
-                        if (sharpen)
-                        {
-                            work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
-                            if (work == nullptr)
-                                throw std::bad_alloc();
-                            UnsharpMask::apply (*work, input, sharpenRadius, sharpenAmount);
-                            sharpened = work.get();
-                        }
-                        UnsharpMask::apply (output, *sharpened, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
-                    }
-                    else
-                    {
-                        // The sharpening writes every pixel of the output.
-                        if (sharpen)
-                            UnsharpMask::apply (output, input, sharpenRadius, sharpenAmount);
-                        else
-                            output.copyFrom (input);
-                        if (softenSharpen < 0.0f)
-                        {
-                            std::unique_ptr<SxImageRgbaBytes> work (input.clone());
-                            if (work == nullptr)
-                                throw std::bad_alloc();
-                            blurWithFractionalRadius (output, *work, s * 18.0f);
-                            output.mixWith (*work, softenSharpen * -0.35f, nullptr);
-                        }
-                    }
-                    // The tone goes with the texture steps' row pass.
-                    softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
-                });
+                    work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
+                    if (work == nullptr)
+                        throw std::bad_alloc();
+                    UnsharpMask::apply (*work, input, sharpenRadius, sharpenAmount);
+                    sharpened = work.get();
+                }
+                UnsharpMask::apply (output, *sharpened, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
+            }
+            else
+            {
+                // The sharpening writes every pixel of the output.
+                if (sharpen)
+                    UnsharpMask::apply (output, input, sharpenRadius, sharpenAmount);
+                else
+                    output.copyFrom (input);
+                if (softenSharpen < 0.0f)
+                {
+                    std::unique_ptr<SxImageRgbaBytes> work (input.clone());
+                    if (work == nullptr)
+                        throw std::bad_alloc();
+                    blurWithFractionalRadius (output, *work, s * 18.0f);
+                    output.mixWith (*work, softenSharpen * -0.35f, nullptr);
+                }
+            }
+            // The tone goes with the texture steps' row pass.
+            softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
+        },
+        StepsOverInput::yes);
 }
 
 void GrungeGritty::compositeTextures (RenderContext*)

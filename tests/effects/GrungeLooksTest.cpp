@@ -1102,7 +1102,13 @@ TEST (GrungeLooks, RendersOverADisposablePhotoGiveTheBytesOfRendersBesideIt)
         juce::uint64 bytes = 0;
         bool photoKept = false, photoBufferReused = false, flagCleared = false;
     };
-    auto render = [] (const char* type, bool opaque, float colourDetail, bool disposable)
+    // The settings that choose a look's paths: the poster looks' median radius (colour detail),
+    // Gritty's two sharpenings (strength, and the fine one or a softening).
+    struct Paths
+    {
+        float colourDetail, sharpen, soften;
+    };
+    auto render = [] (const char* type, bool opaque, Paths paths, bool disposable)
     {
         LayerManager stack;
         stack.economy = true;
@@ -1118,7 +1124,12 @@ TEST (GrungeLooks, RendersOverADisposablePhotoGiveTheBytesOfRendersBesideIt)
         grunge.imageFadeOut = 0.35f;
         grunge.strength = grunge.grunge2Strength = 0.6f;
         if (auto* pop = dynamic_cast<PopArtGrunge*> (look.get()))
-            pop->colourDetail = colourDetail;
+            pop->colourDetail = paths.colourDetail;
+        if (auto* gritty = dynamic_cast<GrungeGritty*> (look.get()))
+        {
+            gritty->aceStrength = paths.sharpen;
+            gritty->softenSharpen = paths.soften;
+        }
         stack.appendLayer (look.release());
         stack.baseImageDisposable = disposable;
         seedGlobalRandom (31);
@@ -1130,22 +1141,25 @@ TEST (GrungeLooks, RendersOverADisposablePhotoGiveTheBytesOfRendersBesideIt)
         o.flagCleared = ! stack.baseImageDisposable;
         return o;
     };
-    const std::set<juce::String> overTheirInput { "Grunge", "Bleach", "GrungeDistressed", "GrungeWorn",
-                                                  "GrungeWornPop" };
+    // Pop and Worn Pop: the direct median radius (the remap over the picture itself) and the
+    // posterised path beyond (palette indices apart). Gritty: both sharpenings, each alone, none,
+    // and the softening with and without the sharpening.
+    const Paths paths[] = { { 0.7f, 0.5f, 0.4f }, { 0.3f, 0.0f, 0.4f },  { 0.7f, 0.5f, 0.0f },
+                            { 0.7f, 0.0f, 0.0f }, { 0.7f, 0.5f, -0.4f }, { 0.7f, 0.0f, -0.4f } };
     for (const char* type : classNames)
         for (const bool opaque : { true, false })
-            // Worn Pop and Pop: the direct median radius (the remap over the picture itself) and
-            // the posterised path beyond (palette indices apart).
-            for (const float colourDetail : { 0.7f, 0.3f })
+            for (const auto& p : paths)
             {
-                const auto beside = render (type, opaque, colourDetail, false);
-                const auto over = render (type, opaque, colourDetail, true);
+                const auto beside = render (type, opaque, p, false);
+                const auto over = render (type, opaque, p, true);
                 const auto what = juce::String (type) + (opaque ? ", opaque" : ", translucent") + ", detail " +
-                                  juce::String (colourDetail);
+                                  juce::String (p.colourDetail) + ", sharpen " + juce::String (p.sharpen) +
+                                  ", soften " + juce::String (p.soften);
                 ASSERT_NE (beside.bytes, 0u) << what;
                 EXPECT_EQ (over.bytes, beside.bytes) << what;
                 EXPECT_TRUE (beside.photoKept) << what;
-                const bool expectedOver = opaque && overTheirInput.count (type) > 0;
+                // Every look renders over an opaque photo.
+                const bool expectedOver = opaque;
                 EXPECT_EQ (over.photoBufferReused, expectedOver) << what;
                 EXPECT_EQ (over.photoKept, ! expectedOver) << what;
                 EXPECT_TRUE (over.flagCleared) << what;
