@@ -253,9 +253,6 @@ public:
     virtual std::vector<int> renderTextureSlots() const { return { grunge1Slot, grunge2Slot, edgeSlot }; }
 
 protected:
-    // The frame of every look's render: nothing happens without input and output; the steps get
-    // the input, the output and the render scale; afterwards the output takes the input's alpha
-    // and the texture names that fell back are handed over.
     // Whether the look's steps give the same bytes when input and output are one image (every step
     // reads a pixel's own input before it writes it, or keeps what it reads later aside).
     enum class StepsOverInput
@@ -263,9 +260,12 @@ protected:
         no,
         yes
     };
-    // Steps that may run over their input do so when the context says nothing reads the input
-    // afterwards and the input is opaque (its alpha then changes nothing): its pixels move into the
-    // output first, and the steps get the output as their input too.
+    // The frame of every look's render: nothing happens without input and output; the steps get
+    // the input, the output and the render scale; afterwards the output takes the input's alpha
+    // and the texture names that fell back are handed over. Steps that may run over their input do
+    // so when the context says nothing reads the input afterwards and the input is opaque (its
+    // alpha then changes nothing): its pixels move into the output first, and the steps get the
+    // output as their input too.
     void renderLook (RenderContext* context,
                      const std::function<void (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float scale)>& steps,
                      StepsOverInput overInput = StepsOverInput::no);

@@ -15,6 +15,9 @@
 namespace
 {
 constexpr int rowsPerBlock = 4;
+// The column sums are exact while the largest, 255 * (2r + 2) before a leaving row is taken off,
+// stays below 2^24; beyond that only one pass from the top gives their rounding.
+constexpr int widestExactColumn = 32000;
 
 // One pixel's four sums; a plain aligned record so that containers of them carry no vector type.
 struct alignas (16) Sums
@@ -210,9 +213,6 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
 {
     if (w <= 0 || h <= 0 || r < 1)
         return;
-    // The column sums are exact while the largest, 255 * (2r + 2) before a leaving row is taken
-    // off, stays below 2^24; beyond that only one pass from the top gives their rounding.
-    constexpr int widestExactColumn = 32000;
     if (r > widestExactColumn)
     {
         boxBlurBand (source, sourceStride, destination, destinationStride, w, h, r, 0, h);
@@ -226,10 +226,10 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
         1);
 }
 
-void boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done)
+bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done)
 {
-    if (w <= 0 || h <= 0 || r < 1 || r > 32000)
-        return;
+    if (w <= 0 || h <= 0 || r < 1 || r > widestExactColumn)
+        return false;
     // Rows are finished a block at a time: first the column sums of the block's rows (split by
     // columns), then their windows and the caller's step (split by rows). A row is overwritten
     // only after its block's sums are taken, and the rows above that later sums still give up
@@ -303,4 +303,5 @@ void boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
             },
             1);
     }
+    return true;
 }

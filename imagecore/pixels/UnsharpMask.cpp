@@ -838,20 +838,17 @@ void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaByt
     const int w = source.width, h = source.height;
     if (&destination == &source && blurRadius >= 1.0f && w > 0 && h > 0)
     {
+        const Sharpener sharpener (amount);
         const int r = (int) std::min (blurRadius + 0.5f, (float) std::max (w, h));
-        if (r <= 32000)
-        {
-            const Sharpener sharpener (amount);
-            boxBlurRgbaOverRows (
+        if (boxBlurRgbaOverRows (
                 destination.pixels, w, w, h, r,
                 [&] (int, const std::uint32_t* original, const std::uint32_t* blurred, std::uint32_t* row)
                 {
                     sharpener.run (reinterpret_cast<const juce::uint8*> (original),
                                    reinterpret_cast<const juce::uint8*> (blurred), reinterpret_cast<juce::uint8*> (row),
                                    (size_t) w * 4);
-                });
+                }))
             return;
-        }
     }
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
