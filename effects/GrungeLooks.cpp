@@ -10,6 +10,7 @@
 #include "imagecore/pixels/SxRowOps.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/UnsharpMask.h"
+#include <cstring>
 #include <new>
 
 using namespace sxpixel;
@@ -56,7 +57,11 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
     if (radius > kMedianDirectMaxRadius)
     {
         // The median reads the indices as the colours they stand for: no full-size picture of the
-        // colours is written first.
+        // colours is written first, nor (where the remap can keep them in the output's own
+        // pixels) a plane of indices.
+        remap.indicesInOutput = palette.remapIndicesIntoTail (remap.colours, input, output);
+        if (remap.indicesInOutput)
+            return remap;
         remap.indices.reset (SxImageAlphaByte::createUninitialised (output.width, output.height));
         if (remap.indices != nullptr && palette.remapIndicesInto (remap.colours, input, *remap.indices))
             return remap;
@@ -80,10 +85,29 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
 void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& output, int radius,
                                  const MedianRowsDone& rowsDone)
 {
-    if (remap.indices != nullptr)
+    std::unique_ptr<SxImageAlphaByte> keptIndices;
+    const SxImageAlphaByte* indexPlane = remap.indices.get();
+    if (remap.indicesInOutput)
     {
-        const auto& indices = *remap.indices;
-        if (medianFilterIndexed (indices.pixels, indices.width, remap.colours.data(), (int) remap.colours.size(),
+        if (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (output.pixels), output.width, output.height,
+                                         remap.colours.data(), (int) remap.colours.size(), radius,
+                                         rowsDone ? &rowsDone : nullptr))
+            return;
+        // Colours the posterised path does not take (rare): the indices are set apart for the
+        // picture of their colours below.
+        keptIndices.reset (SxImageAlphaByte::createUninitialised (output.width, output.height));
+        if (keptIndices == nullptr)
+            throw std::bad_alloc();
+        std::memcpy (keptIndices->pixels,
+                     reinterpret_cast<const uint8_t*> (output.pixels) + 3 * (size_t) output.width * output.height,
+                     (size_t) output.width * output.height);
+        indexPlane = keptIndices.get();
+    }
+    if (indexPlane != nullptr)
+    {
+        const auto& indices = *indexPlane;
+        if (keptIndices == nullptr &&
+            medianFilterIndexed (indices.pixels, indices.width, remap.colours.data(), (int) remap.colours.size(),
                                  reinterpret_cast<uint8_t*> (output.pixels), output.width, output.height,
                                  output.width * 4, radius, rowsDone ? &rowsDone : nullptr))
             return;

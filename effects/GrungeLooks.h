@@ -44,6 +44,8 @@ public:
     struct PosterRemap
     {
         std::unique_ptr<SxImageAlphaByte> indices;
+        // The indices are in the output's own pixels (see PaletteLearning::remapIndicesIntoTail).
+        bool indicesInOutput = false;
         std::vector<uint32_t> colours;
         std::unique_ptr<SxImageRgbaBytes> apart;
         const SxImageRgbaBytes* picture = nullptr;

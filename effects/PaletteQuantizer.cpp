@@ -209,8 +209,10 @@ constexpr int longestAskedRun = 63;
 // Asks the library about the unsettled runs, each as it would meet it in the row: a short run
 // after the palette entry the pixel before it took (which leaves the library's search where it
 // was), a long one with its whole row. Writes the library's indices into remapped.
+// remapped holds the indices of the image's rows from firstRow on.
 bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
-                        const palettenearest::Searcher& searcher, std::vector<UnsettledRun>& runs, uint8_t* remapped)
+                        const palettenearest::Searcher& searcher, std::vector<UnsettledRun>& runs, uint8_t* remapped,
+                        int firstRow = 0)
 {
     const size_t width = (size_t) image.width;
     std::vector<int> wholeRows;
@@ -244,8 +246,9 @@ bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaByt
         {
             const auto& run = runs[k];
             const size_t at = (size_t) run.row * width + (size_t) run.start;
+            const size_t remappedAt = (size_t) (run.row - firstRow) * width + (size_t) run.start;
             // A row starts as if after entry 0.
-            const int before = run.start > 0 ? remapped[at - 1] : 0;
+            const int before = run.start > 0 ? remapped[remappedAt - 1] : 0;
             uint32_t* row = pixels.data() + k * (size_t) w;
             row[0] = searcher.entryPixel (before);
             std::memcpy (row + 1, image.pixels + at, (size_t) run.length * sizeof (uint32_t));
@@ -255,7 +258,7 @@ bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaByt
         if (! remapPixels (pixels, w, h, out))
             return false;
         for (size_t k = 0; k < runs.size(); ++k)
-            std::memcpy (remapped + (size_t) runs[k].row * width + (size_t) runs[k].start,
+            std::memcpy (remapped + (size_t) (runs[k].row - firstRow) * width + (size_t) runs[k].start,
                          out.data() + k * (size_t) w + 1, (size_t) runs[k].length);
     }
     if (! wholeRows.empty())
@@ -267,34 +270,25 @@ bool settleWithLibrary (liq_attr* attr, liq_result* result, const SxImageRgbaByt
         if (! remapPixels (pixels, image.width, (int) wholeRows.size(), out))
             return false;
         for (size_t k = 0; k < wholeRows.size(); ++k)
-            std::memcpy (remapped + (size_t) wholeRows[k] * width, out.data() + k * width, width);
+            std::memcpy (remapped + (size_t) (wholeRows[k] - firstRow) * width, out.data() + k * width, width);
     }
     return true;
 }
 
-// The undithered remap with a short palette, through the nearest-colour search (PaletteNearest.h):
-// the library's indices, settled here for nearly every pixel and by the library for the rest.
-// False when the palette does not allow it or the library failed; the caller then remaps through
-// the library alone.
-bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, uint8_t* remapped,
-                             bool* opaque = nullptr)
+// The nearest-colour search of rows firstRow .. endRow - 1 into remapped (those rows' indices, a row
+// of the image's width after another), on the threads; the runs it left unsettled are added to runs.
+void searchRows (const palettenearest::Searcher& searcher, const SxImageRgbaBytes& image, int firstRow, int endRow,
+                 uint8_t* remapped, std::vector<UnsettledRun>& runs)
 {
-    uint8_t entries[palettenearest::longestPalette][4];
-    int count = 0;
-    palettenearest::Searcher searcher;
-    if (! roundedPalette (result, entries, count) || ! searcher.prepare (entries, count))
-        return false;
-
     const size_t width = (size_t) image.width;
-    std::vector<UnsettledRun> runs;
     std::mutex runsLock;
-    sxparallel::forRowBands (image.height, image.width,
-                             [&] (int firstRow, int endRow)
+    sxparallel::forRowBands (endRow - firstRow, image.width,
+                             [&] (int first, int end)
                              {
                                  std::vector<UnsettledRun> found;
-                                 for (int y = firstRow; y < endRow; ++y)
+                                 for (int y = firstRow + first; y < firstRow + end; ++y)
                                  {
-                                     uint8_t* out = remapped + (size_t) y * width;
+                                     uint8_t* out = remapped + (size_t) (y - firstRow) * width;
                                      if (searcher.search (image.getLinePointer (y), out, width) == 0)
                                          continue;
                                      for (size_t x = 0; x < width;)
@@ -313,23 +307,64 @@ bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRg
                                  const std::lock_guard<std::mutex> guard (runsLock);
                                  runs.insert (runs.end(), found.begin(), found.end());
                              });
-    // Every translucent pixel is left unsettled by the search, so the runs tell whether any is.
-    if (opaque != nullptr)
-        *opaque = std::all_of (runs.begin(), runs.end(),
-                               [&] (const UnsettledRun& run)
-                               {
-                                   const juce::uint32* p = image.getLinePointer (run.row) + run.start;
-                                   return std::all_of (p, p + run.length,
-                                                       [] (juce::uint32 pixel) { return (pixel & 0xFFu) == 0xFFu; });
-                               });
-    if (! runs.empty() && ! settleWithLibrary (attr, result, image, searcher, runs, remapped))
-        return false;
+}
 
-    // What the caller reads as the palette must be what was searched.
+// Every translucent pixel is left unsettled by the search, so the runs tell whether any is.
+bool runsAreOpaque (const SxImageRgbaBytes& image, const std::vector<UnsettledRun>& runs)
+{
+    return std::all_of (runs.begin(), runs.end(),
+                        [&] (const UnsettledRun& run)
+                        {
+                            const juce::uint32* p = image.getLinePointer (run.row) + run.start;
+                            return std::all_of (p, p + run.length,
+                                                [] (juce::uint32 pixel) { return (pixel & 0xFFu) == 0xFFu; });
+                        });
+}
+
+// What the caller reads as the palette must be what was searched.
+bool paletteIsStill (liq_result* result, const uint8_t (&entries)[palettenearest::longestPalette][4], int count)
+{
     uint8_t after[palettenearest::longestPalette][4];
     int afterCount = 0;
     return roundedPalette (result, after, afterCount) && afterCount == count &&
            std::memcmp (after, entries, (size_t) count * 4) == 0;
+}
+
+// The undithered remap with a short palette, through the nearest-colour search (PaletteNearest.h):
+// the library's indices, settled here for nearly every pixel and by the library for the rest.
+// False when the palette does not allow it or the library failed; the caller then remaps through
+// the library alone.
+bool remapWithNearestSearch (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image, uint8_t* remapped,
+                             bool* opaque = nullptr)
+{
+    uint8_t entries[palettenearest::longestPalette][4];
+    int count = 0;
+    palettenearest::Searcher searcher;
+    if (! roundedPalette (result, entries, count) || ! searcher.prepare (entries, count))
+        return false;
+
+    std::vector<UnsettledRun> runs;
+    searchRows (searcher, image, 0, image.height, remapped, runs);
+    if (opaque != nullptr)
+        *opaque = runsAreOpaque (image, runs);
+    if (! runs.empty() && ! settleWithLibrary (attr, result, image, searcher, runs, remapped))
+        return false;
+    return paletteIsStill (result, entries, count);
+}
+
+// The colour of each index of the result's palette as a pixel word without its alpha byte.
+bool colourWords (liq_result* result, uint32_t (&colours)[256], unsigned& colourCount)
+{
+    const liq_palette* libraryPalette = liq_get_palette (result);
+    if (libraryPalette == nullptr || libraryPalette->count == 0 || libraryPalette->count > 256)
+        return false;
+    colourCount = libraryPalette->count;
+    for (unsigned i = 0; i < libraryPalette->count; ++i)
+    {
+        const auto& c = libraryPalette->entries[i];
+        colours[i] = ((uint32_t) c.r << 8) | ((uint32_t) c.g << 16) | ((uint32_t) c.b << 24);
+    }
+    return true;
 }
 
 // Each pixel's palette index with the result's palette, into remapped (the image's pixel count),
@@ -363,14 +398,51 @@ bool remapToIndices (liq_attr* attr, liq_result* result, const SxImageRgbaBytes&
                                    [] (juce::uint32 pixel) { return (pixel & 0xFFu) == 0xFFu; });
     }
 
-    const liq_palette* libraryPalette = liq_get_palette (result);
-    if (libraryPalette == nullptr || libraryPalette->count == 0 || libraryPalette->count > 256)
+    return colourWords (result, colours, colourCount);
+}
+
+// The palette's colours at the back of destination's own pixels, as medianFilterIndexedOverTail
+// reads them (see PaletteLearning::remapIndicesIntoTail), through the nearest-colour search. The
+// rows go from the bottom up a block at a time: a block's indices land at bytes 3 w h + y w, in
+// rows of the picture at or below the block's own, which image (when it is destination) no longer
+// needs. False, with nothing written, when the search cannot be used or image is not opaque; a
+// failure once image has been written over throws.
+bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
+                           SxImageRgbaBytes& destination, uint32_t (&colours)[256], unsigned& colourCount)
+{
+    uint8_t entries[palettenearest::longestPalette][4];
+    int count = 0;
+    palettenearest::Searcher searcher;
+    if (libraryRemapOnly || abortStage == QuantizerAbortStage::remap ||
+        liq_set_dithering_level (result, 0.0f) != LIQ_OK || ! roundedPalette (result, entries, count) ||
+        ! searcher.prepare (entries, count) || ! colourWords (result, colours, colourCount))
         return false;
-    colourCount = libraryPalette->count;
-    for (unsigned i = 0; i < libraryPalette->count; ++i)
+    const bool overImage = destination.pixels == image.pixels;
+    if (overImage && ! image.isOpaque())
+        return false;
+
+    const int width = image.width, height = image.height;
+    uint8_t* const tail = reinterpret_cast<uint8_t*> (destination.pixels) + 3 * (size_t) width * (size_t) height;
+    constexpr int blockRows = 64;
+    std::vector<uint8_t> block ((size_t) width * blockRows);
+    bool written = false;
+    for (int end = height; end > 0; end -= blockRows)
     {
-        const auto& c = libraryPalette->entries[i];
-        colours[i] = ((uint32_t) c.r << 8) | ((uint32_t) c.g << 16) | ((uint32_t) c.b << 24);
+        const int first = std::max (0, end - blockRows);
+        std::vector<UnsettledRun> runs;
+        searchRows (searcher, image, first, end, block.data(), runs);
+        const bool settled =
+            runsAreOpaque (image, runs) &&
+            (runs.empty() || settleWithLibrary (attr, result, image, searcher, runs, block.data(), first)) &&
+            paletteIsStill (result, entries, count);
+        if (! settled)
+        {
+            if (overImage && written)
+                throw std::bad_alloc();
+            return false;
+        }
+        std::memcpy (tail + (size_t) first * (size_t) width, block.data(), (size_t) (end - first) * (size_t) width);
+        written = true;
     }
     return true;
 }
@@ -540,6 +612,23 @@ bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const Sx
     if (! remapToIndices (state->learnt.attr.get(), state->learnt.result.get(), image, false, indices.pixels, words,
                           count, &opaque) ||
         ! opaque)
+        return false;
+    for (unsigned i = 0; i < count; ++i)
+        colours.push_back (words[i] | 0xFFu);
+    return true;
+}
+
+bool PaletteLearning::remapIndicesIntoTail (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
+                                            SxImageRgbaBytes& destination)
+{
+    colours.clear();
+    if (! state->readyFor (image) || destination.pixels == nullptr || destination.width != image.width ||
+        destination.height != image.height)
+        return false;
+    const ScopedLibraryThreads oneThread (1);
+    uint32_t words[256] = {};
+    unsigned count = 0;
+    if (! remapToIndicesAtTail (state->learnt.attr.get(), state->learnt.result.get(), image, destination, words, count))
         return false;
     for (unsigned i = 0; i < count; ++i)
         colours.push_back (words[i] | 0xFFu);

@@ -40,6 +40,14 @@ public:
     // that colours[index] is the pixel remapInto writes. False when the image has a translucent
     // pixel or the remap fails; indices may then hold anything.
     bool remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image, SxImageAlphaByte& indices);
+    // remapIndicesInto with the indices kept in destination's own pixels, where
+    // medianFilterIndexedOverTail reads them: its last width x height bytes. destination may be
+    // image itself (then image must be opaque, and its picture is lost), so that no plane of
+    // indices is needed beside the picture. False, with image left as it is, when the
+    // remap cannot be made so (a translucent pixel, the quantizer's test settings); a failure once
+    // image has been written over throws std::bad_alloc.
+    bool remapIndicesIntoTail (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
+                               SxImageRgbaBytes& destination);
 
 private:
     struct State;

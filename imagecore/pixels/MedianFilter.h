@@ -92,6 +92,14 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
                           uint8_t* destination, int width, int height, int destinationRowStep, int radius,
                           const MedianRowsDone* rowsDone = nullptr);
 
+// medianFilterIndexed over a picture whose own buffer holds the indices: pixels is width x height
+// four-byte pixels, rows packed, and its last width x height bytes (from byte 3 x width x height)
+// hold the indices, a row of width bytes after another. The median overwrites the indices as it
+// goes, keeping apart only those its last quarter of rows still reads, so no picture-sized plane
+// is needed beside it. False, doing nothing, as medianFilterIndexed.
+bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, const uint32_t* colours, int colourCount,
+                                  int radius, const MedianRowsDone* rowsDone = nullptr);
+
 namespace medianinternal
 {
 // Keeps the direct and few-values paths on the forms for older processors: 0 needs no more than

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -254,6 +255,17 @@ struct LanesAvx512 : LanesAvx2
 // Output rows firstRow .. endRow - 1 from the column counts of the row above firstRow. Channels
 // before First hold one value each (the alpha of an opaque picture), which they keep: they are
 // neither counted nor searched.
+// The source rows a band reads: row y at first + (y - firstRow) x step, so that a band may read
+// rows kept apart from the rest of the picture.
+struct SourceRows
+{
+    const uint8_t* first;
+    size_t step;
+    int firstRow = 0;
+
+    TW_FEW_VALUES_INLINE const uint8_t* row (int y) const noexcept { return first + (size_t) (y - firstRow) * step; }
+};
+
 // Where a source row holds column j's byte of channel c: pixels of Channels bytes, or (Indexed)
 // one palette index a pixel, which the channels' rank tables take as their key.
 template <int Channels, bool Indexed>
@@ -263,9 +275,9 @@ TW_FEW_VALUES_INLINE size_t sourceByte (size_t j, int c) noexcept
 }
 
 template <typename Lanes, int Channels, int First, bool Indexed = false>
-TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst,
-                                      size_t dstStep, int r, const FewValuesChannel* channels, uint16_t* counts,
-                                      int firstRow, int endRow, const MedianRowsDone* rowsDone)
+TW_FEW_VALUES_INLINE void filterRows (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                                      const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
+                                      const MedianRowsDone* rowsDone)
 {
     constexpr int cn = Channels;
     const auto& steps = cumulativeSteps().step;
@@ -277,8 +289,8 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
 
     for (int i = firstRow; i < endRow; ++i)
     {
-        const uint8_t* in = src + (size_t) std::min (i + r, height - 1) * srcStep;
-        const uint8_t* out = src + (size_t) std::max (i - r - 1, 0) * srcStep;
+        const uint8_t* in = src.row (std::min (i + r, height - 1));
+        const uint8_t* out = src.row (std::max (i - r - 1, 0));
         const bool slide = in != out;
         if (slide)
             for (size_t j = 0; j <= (size_t) firstColumns; ++j)
@@ -336,49 +348,49 @@ TW_FEW_VALUES_INLINE void filterRows (const uint8_t* src, size_t srcStep, int wi
 }
 
 template <int Channels, int First, bool Indexed = false>
-void filterRowsSse2 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+void filterRowsSse2 (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                      const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
                      const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesSse2, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                     firstRow, endRow, rowsDone);
+    filterRows<LanesSse2, Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                     endRow, rowsDone);
 }
 
 template <int Channels, int First, bool Indexed = false>
-__attribute__ ((target ("avx2"))) void filterRowsAvx2 (const uint8_t* src, size_t srcStep, int width, int height,
-                                                       uint8_t* dst, size_t dstStep, int r,
-                                                       const FewValuesChannel* channels, uint16_t* counts, int firstRow,
-                                                       int endRow, const MedianRowsDone* rowsDone)
+__attribute__ ((target ("avx2"))) void filterRowsAvx2 (SourceRows src, int width, int height, uint8_t* dst,
+                                                       size_t dstStep, int r, const FewValuesChannel* channels,
+                                                       uint16_t* counts, int firstRow, int endRow,
+                                                       const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesAvx2, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                     firstRow, endRow, rowsDone);
+    filterRows<LanesAvx2, Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                     endRow, rowsDone);
 }
 
 template <int Channels, int First, bool Indexed = false>
 __attribute__ ((target ("avx2,avx512bw,avx512vl"), flatten)) void
-filterRowsAvx512 (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+filterRowsAvx512 (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                   const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
                   const MedianRowsDone* rowsDone)
 {
-    filterRows<LanesAvx512, Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                       firstRow, endRow, rowsDone);
+    filterRows<LanesAvx512, Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                       endRow, rowsDone);
 }
 
 // filterRows in the widest form the processor and the level allow.
 template <int Channels, int First, bool Indexed>
-void filterRowsAtLevel (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+void filterRowsAtLevel (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                         const FewValuesChannel* channels, uint16_t* counts, int firstRow, int endRow,
                         const MedianRowsDone* rowsDone)
 {
     if (medianinternal::avx512Allowed())
-        filterRowsAvx512<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                    firstRow, endRow, rowsDone);
+        filterRowsAvx512<Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                    endRow, rowsDone);
     else if (medianinternal::avx2Allowed())
-        filterRowsAvx2<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                  firstRow, endRow, rowsDone);
+        filterRowsAvx2<Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                  endRow, rowsDone);
     else
-        filterRowsSse2<Channels, First, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, counts,
-                                                  firstRow, endRow, rowsDone);
+        filterRowsSse2<Channels, First, Indexed> (src, width, height, dst, dstStep, r, channels, counts, firstRow,
+                                                  endRow, rowsDone);
 }
 
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
@@ -386,7 +398,7 @@ void filterRowsAtLevel (const uint8_t* src, size_t srcStep, int width, int heigh
 // Indexed: src holds an opaque picture's palette indices (one byte a pixel), and the four
 // channels' rank tables take the index as their key.
 template <int Channels, bool Indexed = false>
-void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
+void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                  const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone)
 {
     constexpr int cn = Channels;
@@ -404,7 +416,7 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
             weight += (unsigned) std::max (0, -top);
         if (y == height - 1)
             weight += (unsigned) std::max (0, bottom - (height - 1));
-        const uint8_t* row = src + (size_t) y * srcStep;
+        const uint8_t* row = src.row (y);
         for (size_t k = 0; k < rowBytes; ++k)
         {
             const int c = (int) (k % cn);
@@ -423,23 +435,25 @@ void filterBand (const uint8_t* src, size_t srcStep, int width, int height, uint
     // Four channels whose first (the alpha) is one value skip it; indices stand for such pixels.
     static_assert (! Indexed || Channels == 4, "indices stand for opaque four-byte pixels");
     if (Indexed || (Channels == 4 && channels[0].count == 1))
-        filterRowsAtLevel<Channels, Channels == 4 ? 1 : 0, Indexed> (src, srcStep, width, height, dst, dstStep, r,
-                                                                     channels, counts, firstRow, endRow, rowsDone);
+        filterRowsAtLevel<Channels, Channels == 4 ? 1 : 0, Indexed> (src, width, height, dst, dstStep, r, channels,
+                                                                     counts, firstRow, endRow, rowsDone);
     else
-        filterRowsAtLevel<Channels, 0, false> (src, srcStep, width, height, dst, dstStep, r, channels, counts, firstRow,
-                                               endRow, rowsDone);
+        filterRowsAtLevel<Channels, 0, false> (src, width, height, dst, dstStep, r, channels, counts, firstRow, endRow,
+                                               rowsDone);
 }
 
-// The whole picture, one band per thread: each band pays for its columns' first windows.
+// Output rows firstRow .. endRow - 1 of the picture, one band per thread: each band pays for its
+// columns' first windows.
 template <int Channels, bool Indexed>
-void filterBands (const uint8_t* src, size_t srcStep, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                  const FewValuesChannel* channels, const MedianRowsDone* rowsDone)
+void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
+                  const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow)
 {
     sxparallel::forRowBands (
-        height, width,
-        [&] (int firstRow, int endRow) {
-            filterBand<Channels, Indexed> (src, srcStep, width, height, dst, dstStep, r, channels, firstRow, endRow,
-                                           rowsDone);
+        endRow - firstRow, width,
+        [&] (int first, int end)
+        {
+            filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first,
+                                           firstRow + end, rowsDone);
         },
         1);
 }
@@ -476,7 +490,8 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
         srcStep = (int) rowBytes;
     }
 
-    filterBands<Channels, false> (src, (size_t) srcStep, width, height, dst, (size_t) dstStep, r, channels, rowsDone);
+    filterBands<Channels, false> ({ src, (size_t) srcStep }, width, height, dst, (size_t) dstStep, r, channels,
+                                  rowsDone, 0, height);
     return true;
 }
 
@@ -521,12 +536,40 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
     if (indices == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
         radius > kMedianFewValuesMaxRadius || ! indexedChannels (colours, colourCount, channels))
         return false;
-    filterBands<4, true> (indices, (size_t) indexRowStep, width, height, destination, (size_t) destinationRowStep,
-                          radius, channels, rowsDone);
+    filterBands<4, true> ({ indices, (size_t) indexRowStep }, width, height, destination, (size_t) destinationRowStep,
+                          radius, channels, rowsDone, 0, height);
     return true;
 #else
     (void) indices, (void) indexRowStep, (void) colours, (void) colourCount, (void) destination, (void) width,
         (void) height, (void) destinationRowStep, (void) radius, (void) rowsDone;
+    return false;
+#endif
+}
+
+bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, const uint32_t* colours, int colourCount,
+                                  int radius, const MedianRowsDone* rowsDone)
+{
+#if defined(__SSE2__)
+    FewValuesChannel channels[4];
+    if (pixels == nullptr || width <= 0 || height <= 0 || radius < 1 || radius > kMedianFewValuesMaxRadius ||
+        ! indexedChannels (colours, colourCount, channels))
+        return false;
+    const size_t w = (size_t) width, dstStep = w * 4;
+    const uint8_t* const tail = pixels + 3 * w * (size_t) height;
+    // Rows above split end before the indices begin, so every band may write them while the
+    // others read: 4 (y + 1) w <= 3 h w for y < split.
+    const int split = 3 * height / 4;
+    filterBands<4, true> ({ tail, w }, width, height, pixels, dstStep, radius, channels, rowsDone, 0, split);
+    // The rows below write over the indices, so the indices their windows read (from the row
+    // above the first one's window down) are set apart first: about a quarter of the plane.
+    const int keptFrom = std::max (0, split - radius - 1);
+    std::vector<uint8_t> kept (w * (size_t) (height - keptFrom));
+    std::memcpy (kept.data(), tail + w * (size_t) keptFrom, kept.size());
+    filterBands<4, true> ({ kept.data(), w, keptFrom }, width, height, pixels, dstStep, radius, channels, rowsDone,
+                          split, height);
+    return true;
+#else
+    (void) pixels, (void) width, (void) height, (void) colours, (void) colourCount, (void) radius, (void) rowsDone;
     return false;
 #endif
 }

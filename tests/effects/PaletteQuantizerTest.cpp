@@ -320,6 +320,67 @@ TEST (PaletteQuantizer, PaletteLearningLeavesAnOpaqueRemapAsIndicesOfItsColours)
     EXPECT_TRUE (entries.empty());
 }
 
+TEST (PaletteQuantizer, IndicesKeptInThePicturesOwnPixelsAreThoseOfAPlaneBesideIt)
+{
+    // The indices at the back of the destination's pixels, the picture itself or another, equal
+    // those of a plane beside it: pictures of several blocks of rows and one shorter than a block,
+    // a grey ramp of near ties (left to the library), forced splits over threads. Where the remap
+    // cannot be made so (the library alone, a translucent pixel) it is refused with the picture as
+    // it was.
+    struct Case
+    {
+        int w, h, colours;
+    };
+    for (const auto& c : { Case { 203, 170, 12 }, Case { 61, 29, 3 }, Case { 1, 131, 5 } })
+        for (const bool overItself : { false, true })
+        {
+            auto picture = opaquePhotoLike (c.w, c.h, 43);
+            for (int y = 7; y < c.h; y += 64)
+                for (int x = 0; x < c.w; ++x)
+                    picture->setPixel (word (255, x, x, x), x, y);
+            const std::unique_ptr<SxImageRgbaBytes> before (picture->clone());
+            SxImageAlphaByte expected (c.w, c.h);
+            std::vector<uint32_t> expectedColours, colours;
+            {
+                PaletteLearning learning (picture.get(), c.w, c.h, c.colours);
+                ASSERT_TRUE (learning.remapIndicesInto (expectedColours, *picture, expected));
+            }
+            const sxparallel::ScopedSplitForTests split (5, 3);
+            SxImageRgbaBytes apart (c.w, c.h);
+            SxImageRgbaBytes& destination = overItself ? *picture : apart;
+            {
+                PaletteLearning learning (before.get(), c.w, c.h, c.colours);
+                ASSERT_TRUE (learning.remapIndicesIntoTail (colours, *picture, destination));
+            }
+            EXPECT_EQ (colours, expectedColours);
+            const auto* tail = reinterpret_cast<const uint8_t*> (destination.pixels) + 3 * (size_t) c.w * c.h;
+            EXPECT_EQ (std::memcmp (tail, expected.pixels, (size_t) c.w * c.h), 0)
+                << c.w << " x " << c.h << (overItself ? " over itself" : " apart");
+            if (! overItself)
+            {
+                EXPECT_TRUE (picture->hasSamePixels (*before));
+            }
+        }
+
+    auto picture = opaquePhotoLike (90, 70, 44);
+    SxImageRgbaBytes apart (90, 70);
+    std::vector<uint32_t> colours { 7 };
+    {
+        const LibraryRemapOnly libraryOnly;
+        PaletteLearning learning (picture.get(), 90, 70, 5);
+        EXPECT_FALSE (learning.remapIndicesIntoTail (colours, *picture, *picture));
+    }
+    picture->setPixel ((picture->getPixel (3, 2) & ~0xFFu) | 0x80u, 3, 2);
+    const std::unique_ptr<SxImageRgbaBytes> before (picture->clone());
+    for (auto* destination : { picture.get(), &apart })
+    {
+        PaletteLearning learning (before.get(), 90, 70, 5);
+        EXPECT_FALSE (learning.remapIndicesIntoTail (colours, *picture, *destination));
+        EXPECT_TRUE (picture->hasSamePixels (*before));
+    }
+    EXPECT_TRUE (colours.empty());
+}
+
 TEST (PaletteQuantizer, IndexedFormGivesEveryPixelsPaletteIndex)
 {
     auto img = photoLike (33, 21, 6);

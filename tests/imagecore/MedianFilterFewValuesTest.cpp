@@ -233,7 +233,8 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
         int w, h, r, colours;
     };
     for (const auto& c : { IndexCase { 37, 23, 4, 12 }, IndexCase { 1, 19, 5, 3 }, IndexCase { 19, 1, 6, 16 },
-                           IndexCase { 70, 45, 40, 7 }, IndexCase { 9, 7, 127, 16 }, IndexCase { 64, 33, 18, 1 } })
+                           IndexCase { 70, 45, 40, 7 }, IndexCase { 9, 7, 127, 16 }, IndexCase { 64, 33, 18, 1 },
+                           IndexCase { 31, 160, 7, 9 } })
     {
         std::vector<uint32_t> colours;
         for (int i = 0; i < c.colours; ++i)
@@ -267,6 +268,21 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
                     << c.w << " x " << c.h << " r " << c.r << " level " << level << " bands " << split.bands;
                 for (int y = 0; y < c.h; ++y)
                     ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
+
+                // The same with the indices in the picture's own last quarter, which the median
+                // writes over.
+                SxImageRgbaBytes over (c.w, c.h);
+                over.fill (0x5A5A5A5Au);
+                std::memcpy (reinterpret_cast<uint8_t*> (over.pixels) + 3 * indices.size(), indices.data(),
+                             indices.size());
+                for (auto& v : visits)
+                    v = 0;
+                ASSERT_TRUE (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (over.pixels), c.w, c.h,
+                                                          colours.data(), c.colours, c.r, &rowsDone));
+                EXPECT_TRUE (over.hasSamePixels (expected)) << "over its indices: " << c.w << " x " << c.h << " r "
+                                                            << c.r << " level " << level << " bands " << split.bands;
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
             }
     }
 
@@ -284,6 +300,8 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
     EXPECT_FALSE (medianFilterIndexed (indices.data(), 20, translucent.data(), 1,
                                        reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 80,
                                        kMedianFewValuesMaxRadius + 1));
+    EXPECT_FALSE (
+        medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (out.pixels), 20, 10, seventeenReds.data(), 17, 5));
     EXPECT_EQ (out.getPixel (7, 7), 0x01020304u);
 }
 
