@@ -50,7 +50,8 @@ std::unique_ptr<PaletteLearning> PopArtGrunge::startPalette (const SxImageRgbaBy
 }
 
 PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input,
-                                                        SxImageRgbaBytes& output, int radius)
+                                                        SxImageRgbaBytes& output, int radius, int planeRowStep,
+                                                        const PaletteLearning::PlaneRowTaken& alsoTake)
 {
     PosterRemap remap;
     std::vector<uint32_t> colours;
@@ -59,9 +60,12 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
         // The median reads the indices as the colours they stand for: no full-size picture of the
         // colours is written first, nor (where the remap can keep them in the output's own
         // pixels) a plane of indices.
-        remap.indicesInOutput = palette.remapIndicesIntoTail (remap.colours, input, output);
+        remap.indicesInOutput = palette.remapIndicesIntoTail (remap.colours, input, output, planeRowStep, alsoTake);
         if (remap.indicesInOutput)
+        {
+            remap.planeRowStep = planeRowStep > 0 ? planeRowStep : output.width;
             return remap;
+        }
         remap.indices.reset (SxImageAlphaByte::createUninitialised (output.width, output.height));
         if (remap.indices != nullptr && palette.remapIndicesInto (remap.colours, input, *remap.indices))
             return remap;
@@ -83,57 +87,74 @@ PopArtGrunge::PosterRemap PopArtGrunge::remapForMedian (PaletteLearning& palette
 }
 
 void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& output, int radius,
-                                 const MedianRowsDone& rowsDone)
+                                 const MedianPlaneRowsDone& rowsDone)
 {
-    std::unique_ptr<SxImageAlphaByte> keptIndices;
-    const SxImageAlphaByte* indexPlane = remap.indices.get();
+    const int width = output.width, height = output.height;
+    // Where no plane is read, finished rows are handed on without one.
+    const MedianRowsDone rowsOnly = [&] (int firstRow, int endRow) { rowsDone (firstRow, endRow, nullptr, 0); };
+    const MedianRowsDone* const handOn = rowsDone ? &rowsOnly : nullptr;
     if (remap.indicesInOutput)
     {
-        if (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (output.pixels), output.width, output.height,
+        const int step = remap.planeRowStep;
+        if (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (output.pixels), width, height, step,
                                          remap.colours.data(), (int) remap.colours.size(), radius,
                                          rowsDone ? &rowsDone : nullptr))
             return;
-        // Colours the posterised path does not take (rare): the indices are set apart for the
-        // picture of their colours below.
-        keptIndices.reset (SxImageAlphaByte::createUninitialised (output.width, output.height));
-        if (keptIndices == nullptr)
-            throw std::bad_alloc();
-        std::memcpy (keptIndices->pixels,
-                     reinterpret_cast<const uint8_t*> (output.pixels) + 3 * (size_t) output.width * output.height,
-                     (size_t) output.width * output.height);
-        indexPlane = keptIndices.get();
+        // Colours the posterised path does not take (rare): the plane is set apart, and the median
+        // of the picture of its colours taken over the output.
+        const size_t planeBytes = (size_t) step * (size_t) height;
+        std::vector<uint8_t> plane (planeBytes);
+        std::memcpy (plane.data(),
+                     reinterpret_cast<const uint8_t*> (output.pixels) + 4 * (size_t) width * height - planeBytes,
+                     planeBytes);
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                     {
+                                         const uint8_t* index = plane.data() + (size_t) y * (size_t) step;
+                                         juce::uint32* row = output.getLinePointer (y);
+                                         for (int x = 0; x < width; ++x)
+                                             row[x] = remap.colours[index[x]];
+                                     }
+                                 });
+        const MedianRowsDone withPlane = [&] (int firstRow, int endRow)
+        { rowsDone (firstRow, endRow, plane.data() + (size_t) firstRow * (size_t) step, (size_t) step); };
+        medianFilterRgba (output, output, radius, rowsDone ? withPlane : MedianRowsDone());
+        return;
     }
-    if (indexPlane != nullptr)
+    if (remap.indices != nullptr)
     {
-        const auto& indices = *indexPlane;
-        if (keptIndices == nullptr &&
-            medianFilterIndexed (indices.pixels, indices.width, remap.colours.data(), (int) remap.colours.size(),
-                                 reinterpret_cast<uint8_t*> (output.pixels), output.width, output.height,
-                                 output.width * 4, radius, rowsDone ? &rowsDone : nullptr))
+        const auto& indices = *remap.indices;
+        if (medianFilterIndexed (indices.pixels, indices.width, remap.colours.data(), (int) remap.colours.size(),
+                                 reinterpret_cast<uint8_t*> (output.pixels), width, height, width * 4, radius, handOn))
             return;
         // Colours with more values than the posterised path takes: the median of their picture.
-        sxparallel::forRowBands (output.height, output.width,
+        sxparallel::forRowBands (height, width,
                                  [&] (int firstRow, int endRow)
                                  {
                                      for (int y = firstRow; y < endRow; ++y)
                                      {
                                          const juce::uint8* index = indices.getLinePointer (y);
                                          juce::uint32* row = output.getLinePointer (y);
-                                         for (int x = 0; x < output.width; ++x)
+                                         for (int x = 0; x < width; ++x)
                                              row[x] = remap.colours[index[x]];
                                      }
                                  });
-        medianFilterRgba (output, output, radius, rowsDone);
+        medianFilterRgba (output, output, radius, rowsDone ? rowsOnly : MedianRowsDone());
         return;
     }
-    medianFilterRgba (*remap.picture, output, radius, rowsDone);
+    medianFilterRgba (*remap.picture, output, radius, rowsDone ? rowsOnly : MedianRowsDone());
 }
 
 void PopArtGrunge::posterize (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
                               float scale, const MedianRowsDone& rowsDone)
 {
     const int radius = getMedianRadius (scale);
-    filterPoster (remapForMedian (palette, input, output, radius), output, radius, rowsDone);
+    MedianPlaneRowsDone withoutPlane;
+    if (rowsDone)
+        withoutPlane = [&] (int firstRow, int endRow, const uint8_t*, size_t) { rowsDone (firstRow, endRow); };
+    filterPoster (remapForMedian (palette, input, output, radius), output, radius, withoutPlane);
 }
 
 void PopArtGrunge::inkShadowsAndTone (SxImageRgbaBytes& output, const SxImageAlphaByte& shadows) const
@@ -164,41 +185,57 @@ void PopArtGrunge::render (RenderContext* context)
 
             // The shadows of the picture as it came, their draws taken here as shadowMask
             // would; the mask is made a row at a time as the ink needs it. Over the picture
-            // itself a row is posterised before the ink reaches it, so its shadows are all
-            // taken first.
+            // itself a row is posterised before the ink reaches it, so its shadows are taken
+            // first: with the indices, into the rest of their plane rows in the picture's own
+            // pixels, or else all at once into a mask of their own.
             const ShadowRows shadows (*this, width, output.height);
-            std::unique_ptr<SxImageAlphaByte> shadowsTaken;
-            if (&input == &output)
-            {
-                shadowsTaken.reset (SxImageAlphaByte::createUninitialised (width, output.height));
-                if (shadowsTaken == nullptr)
-                    throw std::bad_alloc();
-                sxparallel::forRowBands (output.height, width,
-                                         [&] (int firstRow, int endRow)
-                                         {
-                                             for (int y = firstRow; y < endRow; ++y)
-                                                 shadows.row (input.getLinePointer (y), y,
-                                                              shadowsTaken->getLinePointer (y));
-                                         });
-            }
             extraRenderStep();
             const int radius = getMedianRadius (s);
-            const auto remapped = remapForMedian (*palette, input, output, radius);
+            const bool overInput = &input == &output;
+            PosterRemap remapped;
+            if (overInput && radius > kMedianDirectMaxRadius)
+            {
+                remapped.indicesInOutput = palette->remapIndicesIntoTail (
+                    remapped.colours, input, output, 2 * width,
+                    [&] (int y, const uint32_t* pictureRow, uint8_t* rest) { shadows.row (pictureRow, y, rest); });
+                remapped.planeRowStep = 2 * width;
+            }
+            const bool shadowsInPlane = remapped.indicesInOutput;
+            std::unique_ptr<SxImageAlphaByte> shadowsTaken;
+            if (! shadowsInPlane)
+            {
+                if (overInput)
+                {
+                    shadowsTaken.reset (SxImageAlphaByte::createUninitialised (width, output.height));
+                    if (shadowsTaken == nullptr)
+                        throw std::bad_alloc();
+                    sxparallel::forRowBands (output.height, width,
+                                             [&] (int firstRow, int endRow)
+                                             {
+                                                 for (int y = firstRow; y < endRow; ++y)
+                                                     shadows.row (input.getLinePointer (y), y,
+                                                                  shadowsTaken->getLinePointer (y));
+                                             });
+                }
+                remapped = remapForMedian (*palette, input, output, radius);
+            }
             const auto textures = prepareTextureSteps (output, {}, true, false);
             // The shadow ink, the tone and the textures follow the median row by row: the
             // bytes of the whole-image steps one after the other.
             const sxrows::ColourThroughMask ink (shadowInk);
             const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
             filterPoster (remapped, output, radius,
-                          [&] (int firstRow, int endRow)
+                          [&] (int firstRow, int endRow, const uint8_t* planeRow, size_t planeStep)
                           {
                               std::vector<juce::uint8> mask ((size_t) width);
                               std::vector<juce::uint32> scratch ((size_t) width);
-                              for (int y = firstRow; y < endRow; ++y)
+                              for (int y = firstRow; y < endRow; ++y, planeRow += planeStep)
                               {
                                   juce::uint32* row = output.getLinePointer (y);
                                   const juce::uint8* shadowRow = mask.data();
-                                  if (shadowsTaken != nullptr)
+                                  if (shadowsInPlane)
+                                      shadowRow = planeRow + width;
+                                  else if (shadowsTaken != nullptr)
                                       shadowRow = shadowsTaken->getLinePointer (y);
                                   else
                                       shadows.row (input.getLinePointer (y), y, mask.data());
@@ -399,7 +436,7 @@ void GrungeWornPop::render (RenderContext* context)
             const auto edge = prepareTextureSteps (output, {}, false, false);
             const int width = output.width;
             filterPoster (remapped, output, radius,
-                          [&] (int firstRow, int endRow)
+                          [&] (int firstRow, int endRow, const uint8_t*, size_t)
                           {
                               for (int y = firstRow; y < endRow; ++y)
                                   tone.apply (output.getLinePointer (y), width);

@@ -44,17 +44,22 @@ public:
     struct PosterRemap
     {
         std::unique_ptr<SxImageAlphaByte> indices;
-        // The indices are in the output's own pixels (see PaletteLearning::remapIndicesIntoTail).
+        // The indices are in the output's own pixels (see PaletteLearning::remapIndicesIntoTail),
+        // in a plane of planeRowStep bytes a row.
         bool indicesInOutput = false;
+        int planeRowStep = 0;
         std::vector<uint32_t> colours;
         std::unique_ptr<SxImageRgbaBytes> apart;
         const SxImageRgbaBytes* picture = nullptr;
     };
+    // Indices kept in the output's pixels take planeRowStep bytes a row (0: the width), the rest
+    // of each filled by alsoTake from the input's row (see PaletteLearning::remapIndicesIntoTail).
     PosterRemap remapForMedian (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
-                                int radius);
-    // posterize's median of the remap into output, with rowsDone on each finished row.
+                                int radius, int planeRowStep = 0, const PaletteLearning::PlaneRowTaken& alsoTake = {});
+    // posterize's median of the remap into output, with rowsDone on each finished row (and its
+    // plane row where the indices are kept in the output, else null).
     static void filterPoster (const PosterRemap& remap, SxImageRgbaBytes& output, int radius,
-                              const MedianRowsDone& rowsDone);
+                              const MedianPlaneRowsDone& rowsDone);
     // The palette for posterize, learnt from the owner's source image (or the render's input) on a
     // thread of its own from now on.
     std::unique_ptr<PaletteLearning> startPalette (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output);

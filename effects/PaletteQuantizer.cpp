@@ -401,14 +401,16 @@ bool remapToIndices (liq_attr* attr, liq_result* result, const SxImageRgbaBytes&
     return colourWords (result, colours, colourCount);
 }
 
-// The palette's colours at the back of destination's own pixels, as medianFilterIndexedOverTail
+// The palette's indices at the back of destination's own pixels, as medianFilterIndexedOverTail
 // reads them (see PaletteLearning::remapIndicesIntoTail), through the nearest-colour search. The
-// rows go from the bottom up a block at a time: a block's indices land at bytes 3 w h + y w, in
-// rows of the picture at or below the block's own, which image (when it is destination) no longer
-// needs. False, with nothing written, when the search cannot be used or image is not opaque; a
-// failure once image has been written over throws.
+// rows go from the bottom up a block at a time: a block's plane rows land at bytes from
+// h (4 w - step) + y step, in rows of the picture at or below the block's own, which image (when
+// it is destination) no longer needs. False, with nothing written, when the search cannot be used
+// or image is not opaque; a failure once image has been written over throws.
 bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgbaBytes& image,
-                           SxImageRgbaBytes& destination, uint32_t (&colours)[256], unsigned& colourCount)
+                           SxImageRgbaBytes& destination, int planeRowStep,
+                           const PaletteLearning::PlaneRowTaken& alsoTake, uint32_t (&colours)[256],
+                           unsigned& colourCount)
 {
     uint8_t entries[palettenearest::longestPalette][4];
     int count = 0;
@@ -422,9 +424,10 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
         return false;
 
     const int width = image.width, height = image.height;
-    uint8_t* const tail = reinterpret_cast<uint8_t*> (destination.pixels) + 3 * (size_t) width * (size_t) height;
+    const size_t w = (size_t) width, step = (size_t) planeRowStep, spare = step - w;
+    uint8_t* const plane = reinterpret_cast<uint8_t*> (destination.pixels) + (4 * w - step) * (size_t) height;
     constexpr int blockRows = 64;
-    std::vector<uint8_t> block ((size_t) width * blockRows);
+    std::vector<uint8_t> block (w * blockRows), spares (spare * blockRows);
     bool written = false;
     for (int end = height; end > 0; end -= blockRows)
     {
@@ -441,7 +444,20 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
                 throw std::bad_alloc();
             return false;
         }
-        std::memcpy (tail + (size_t) first * (size_t) width, block.data(), (size_t) (end - first) * (size_t) width);
+        if (alsoTake)
+            sxparallel::forRowBands (end - first, width,
+                                     [&] (int a, int b)
+                                     {
+                                         for (int y = first + a; y < first + b; ++y)
+                                             alsoTake (y, image.getLinePointer (y),
+                                                       spares.data() + (size_t) (y - first) * spare);
+                                     });
+        for (int y = first; y < end; ++y)
+        {
+            uint8_t* row = plane + (size_t) y * step;
+            std::memcpy (row, block.data() + (size_t) (y - first) * w, w);
+            std::memcpy (row + w, spares.data() + (size_t) (y - first) * spare, spare);
+        }
         written = true;
     }
     return true;
@@ -619,16 +635,20 @@ bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const Sx
 }
 
 bool PaletteLearning::remapIndicesIntoTail (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
-                                            SxImageRgbaBytes& destination)
+                                            SxImageRgbaBytes& destination, int planeRowStep,
+                                            const PlaneRowTaken& alsoTake)
 {
     colours.clear();
+    if (planeRowStep == 0)
+        planeRowStep = image.width;
     if (! state->readyFor (image) || destination.pixels == nullptr || destination.width != image.width ||
-        destination.height != image.height)
+        destination.height != image.height || planeRowStep < image.width || planeRowStep > 4 * image.width)
         return false;
     const ScopedLibraryThreads oneThread (1);
     uint32_t words[256] = {};
     unsigned count = 0;
-    if (! remapToIndicesAtTail (state->learnt.attr.get(), state->learnt.result.get(), image, destination, words, count))
+    if (! remapToIndicesAtTail (state->learnt.attr.get(), state->learnt.result.get(), image, destination, planeRowStep,
+                                alsoTake, words, count))
         return false;
     for (unsigned i = 0; i < count; ++i)
         colours.push_back (words[i] | 0xFFu);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,14 +41,17 @@ public:
     // that colours[index] is the pixel remapInto writes. False when the image has a translucent
     // pixel or the remap fails; indices may then hold anything.
     bool remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image, SxImageAlphaByte& indices);
-    // remapIndicesInto with the indices kept in destination's own pixels, where
-    // medianFilterIndexedOverTail reads them: its last width x height bytes. destination may be
-    // image itself (then image must be opaque, and its picture is lost), so that no plane of
-    // indices is needed beside the picture. False, with image left as it is, when the
-    // remap cannot be made so (a translucent pixel, the quantizer's test settings); a failure once
-    // image has been written over throws std::bad_alloc.
+    // remapIndicesInto with the indices kept in destination's own pixels, as
+    // medianFilterIndexedOverTail reads them: a plane of planeRowStep bytes a row (0: the
+    // width) at the back of its pixels, each row's indices first. destination may be image itself
+    // (then image must be opaque, and its picture is lost), so that no plane is needed beside the
+    // picture; alsoTake, when given, is handed each row of image before it may be overwritten, to
+    // fill the rest of its plane row (planeRowStep - width bytes). False, with image left as it is,
+    // when the remap cannot be made so (a translucent pixel, the quantizer's test settings); a
+    // failure once image has been written over throws std::bad_alloc.
+    using PlaneRowTaken = std::function<void (int y, const uint32_t* pictureRow, uint8_t* rest)>;
     bool remapIndicesIntoTail (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
-                               SxImageRgbaBytes& destination);
+                               SxImageRgbaBytes& destination, int planeRowStep = 0, const PlaneRowTaken& alsoTake = {});
 
 private:
     struct State;

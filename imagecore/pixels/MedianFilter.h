@@ -93,12 +93,16 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
                           const MedianRowsDone* rowsDone = nullptr);
 
 // medianFilterIndexed over a picture whose own buffer holds the indices: pixels is width x height
-// four-byte pixels, rows packed, and its last width x height bytes (from byte 3 x width x height)
-// hold the indices, a row of width bytes after another. The median overwrites the indices as it
-// goes, keeping apart only those its last quarter of rows still reads, so no picture-sized plane
-// is needed beside it. False, doing nothing, as medianFilterIndexed.
-bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, const uint32_t* colours, int colourCount,
-                                  int radius, const MedianRowsDone* rowsDone = nullptr);
+// four-byte pixels, rows packed, and its last height x planeRowStep bytes are the plane, a row of
+// planeRowStep bytes for each row of the picture: its indices (width bytes), then any bytes of
+// the caller's own. The median overwrites the plane as it goes, keeping apart only the plane rows
+// its last few rows still read, so no picture-sized plane is needed beside it. rowsDone is handed
+// each finished row's plane row as it still holds it. False, doing nothing, as
+// medianFilterIndexed, or when planeRowStep is not width .. 4 x width.
+using MedianPlaneRowsDone =
+    std::function<void (int firstRow, int endRow, const uint8_t* firstPlaneRow, size_t planeRowStep)>;
+bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, int planeRowStep, const uint32_t* colours,
+                                  int colourCount, int radius, const MedianPlaneRowsDone* rowsDone = nullptr);
 
 namespace medianinternal
 {

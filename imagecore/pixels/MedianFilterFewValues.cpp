@@ -546,30 +546,45 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
 #endif
 }
 
-bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, const uint32_t* colours, int colourCount,
-                                  int radius, const MedianRowsDone* rowsDone)
+bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, int planeRowStep, const uint32_t* colours,
+                                  int colourCount, int radius, const MedianPlaneRowsDone* rowsDone)
 {
 #if defined(__SSE2__)
     FewValuesChannel channels[4];
-    if (pixels == nullptr || width <= 0 || height <= 0 || radius < 1 || radius > kMedianFewValuesMaxRadius ||
-        ! indexedChannels (colours, colourCount, channels))
+    if (pixels == nullptr || width <= 0 || height <= 0 || planeRowStep < width || planeRowStep > 4 * width ||
+        radius < 1 || radius > kMedianFewValuesMaxRadius || ! indexedChannels (colours, colourCount, channels))
         return false;
-    const size_t w = (size_t) width, dstStep = w * 4;
-    const uint8_t* const tail = pixels + 3 * w * (size_t) height;
-    // Rows above split end before the indices begin, so every band may write them while the
-    // others read: 4 (y + 1) w <= 3 h w for y < split.
-    const int split = 3 * height / 4;
-    filterBands<4, true> ({ tail, w }, width, height, pixels, dstStep, radius, channels, rowsDone, 0, split);
-    // The rows below write over the indices, so the indices their windows read (from the row
-    // above the first one's window down) are set apart first: about a quarter of the plane.
-    const int keptFrom = std::max (0, split - radius - 1);
-    std::vector<uint8_t> kept (w * (size_t) (height - keptFrom));
-    std::memcpy (kept.data(), tail + w * (size_t) keptFrom, kept.size());
-    filterBands<4, true> ({ kept.data(), w, keptFrom }, width, height, pixels, dstStep, radius, channels, rowsDone,
-                          split, height);
+    const size_t w = (size_t) width, dstStep = w * 4, step = (size_t) planeRowStep;
+    const size_t planeAt = 4 * w * (size_t) height - step * (size_t) height;
+    uint8_t* const plane = pixels + planeAt;
+    auto filter = [&] (SourceRows rows, int firstRow, int endRow)
+    {
+        const MedianRowsDone handOn = [&] (int first, int end) { (*rowsDone) (first, end, rows.row (first), step); };
+        filterBands<4, true> (rows, width, height, pixels, dstStep, radius, channels,
+                              rowsDone != nullptr ? &handOn : nullptr, firstRow, endRow);
+    };
+    // Rows ending before the plane begins may be written by every band while the others read.
+    // Rows a .. b - 1 below them write over plane rows before (4 b w - planeAt) / step, which no
+    // row from a on reads when that is at most a - r - 1: so the rest goes in ever shorter runs
+    // of rows, each once the rows above it are done.
+    int done = 0;
+    for (int next = (int) (planeAt / dstStep); next - done >= 32 || (done == 0 && next > 0);
+         next = (int) ((planeAt + (size_t) std::max (0, done - radius - 1) * step) / dstStep))
+    {
+        filter ({ plane, step }, done, next);
+        done = next;
+    }
+    // The last rows would write over plane rows they read themselves: those their windows read
+    // (from the row above the first one's window down) are set apart first, a few rows more than
+    // the radius.
+    const int keptFrom = std::max (0, done - radius - 1);
+    std::vector<uint8_t> kept (step * (size_t) (height - keptFrom));
+    std::memcpy (kept.data(), plane + step * (size_t) keptFrom, kept.size());
+    filter ({ kept.data(), step, keptFrom }, done, height);
     return true;
 #else
-    (void) pixels, (void) width, (void) height, (void) colours, (void) colourCount, (void) radius, (void) rowsDone;
+    (void) pixels, (void) width, (void) height, (void) planeRowStep, (void) colours, (void) colourCount, (void) radius,
+        (void) rowsDone;
     return false;
 #endif
 }

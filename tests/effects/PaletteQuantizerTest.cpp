@@ -322,8 +322,8 @@ TEST (PaletteQuantizer, PaletteLearningLeavesAnOpaqueRemapAsIndicesOfItsColours)
 
 TEST (PaletteQuantizer, IndicesKeptInThePicturesOwnPixelsAreThoseOfAPlaneBesideIt)
 {
-    // The indices at the back of the destination's pixels, the picture itself or another, equal
-    // those of a plane beside it: pictures of several blocks of rows and one shorter than a block,
+    // The indices at the back of the destination's pixels, the picture itself (with bytes taken
+    // from each row before it is overwritten) or another, equal those of a plane beside it: pictures of several blocks of rows and one shorter than a block,
     // a grey ramp of near ties (left to the library), forced splits over threads. Where the remap
     // cannot be made so (the library alone, a translucent pixel) it is refused with the picture as
     // it was.
@@ -348,14 +348,28 @@ TEST (PaletteQuantizer, IndicesKeptInThePicturesOwnPixelsAreThoseOfAPlaneBesideI
             const sxparallel::ScopedSplitForTests split (5, 3);
             SxImageRgbaBytes apart (c.w, c.h);
             SxImageRgbaBytes& destination = overItself ? *picture : apart;
+            // Each plane row's indices, then (twice the width) the green of the row as it came.
+            const int step = overItself ? 2 * c.w : c.w;
+            const PaletteLearning::PlaneRowTaken greens = [&] (int, const uint32_t* row, uint8_t* rest)
+            {
+                for (int x = 0; x < c.w; ++x)
+                    rest[x] = (uint8_t) (row[x] >> 16);
+            };
             {
                 PaletteLearning learning (before.get(), c.w, c.h, c.colours);
-                ASSERT_TRUE (learning.remapIndicesIntoTail (colours, *picture, destination));
+                ASSERT_TRUE (learning.remapIndicesIntoTail (colours, *picture, destination, overItself ? step : 0,
+                                                            overItself ? greens : PaletteLearning::PlaneRowTaken()));
             }
             EXPECT_EQ (colours, expectedColours);
-            const auto* tail = reinterpret_cast<const uint8_t*> (destination.pixels) + 3 * (size_t) c.w * c.h;
-            EXPECT_EQ (std::memcmp (tail, expected.pixels, (size_t) c.w * c.h), 0)
-                << c.w << " x " << c.h << (overItself ? " over itself" : " apart");
+            const auto* plane = reinterpret_cast<const uint8_t*> (destination.pixels) + (size_t) (4 * c.w - step) * c.h;
+            for (int y = 0; y < c.h; ++y)
+            {
+                const uint8_t* row = plane + (size_t) y * step;
+                ASSERT_EQ (std::memcmp (row, expected.getLinePointer (y), (size_t) c.w), 0)
+                    << c.w << " x " << c.h << (overItself ? " over itself" : " apart") << ", row " << y;
+                for (int x = c.w; x < step; ++x)
+                    ASSERT_EQ (row[x], (uint8_t) (before->getPixel (x - c.w, y) >> 16)) << x << ", " << y;
+            }
             if (! overItself)
             {
                 EXPECT_TRUE (picture->hasSamePixels (*before));

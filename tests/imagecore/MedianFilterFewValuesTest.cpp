@@ -234,7 +234,7 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
     };
     for (const auto& c : { IndexCase { 37, 23, 4, 12 }, IndexCase { 1, 19, 5, 3 }, IndexCase { 19, 1, 6, 16 },
                            IndexCase { 70, 45, 40, 7 }, IndexCase { 9, 7, 127, 16 }, IndexCase { 64, 33, 18, 1 },
-                           IndexCase { 31, 160, 7, 9 } })
+                           IndexCase { 31, 160, 7, 9 }, IndexCase { 17, 400, 7, 9 } })
     {
         std::vector<uint32_t> colours;
         for (int i = 0; i < c.colours; ++i)
@@ -269,20 +269,44 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
                 for (int y = 0; y < c.h; ++y)
                     ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
 
-                // The same with the indices in the picture's own last quarter, which the median
-                // writes over.
-                SxImageRgbaBytes over (c.w, c.h);
-                over.fill (0x5A5A5A5Au);
-                std::memcpy (reinterpret_cast<uint8_t*> (over.pixels) + 3 * indices.size(), indices.data(),
-                             indices.size());
-                for (auto& v : visits)
-                    v = 0;
-                ASSERT_TRUE (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (over.pixels), c.w, c.h,
-                                                          colours.data(), c.colours, c.r, &rowsDone));
-                EXPECT_TRUE (over.hasSamePixels (expected)) << "over its indices: " << c.w << " x " << c.h << " r "
-                                                            << c.r << " level " << level << " bands " << split.bands;
-                for (int y = 0; y < c.h; ++y)
-                    ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
+                // The same with the indices in a plane at the back of the picture's own pixels,
+                // which the median writes over: alone, and with bytes of the caller's own after
+                // each row's indices, which each finished row must still be handed.
+                for (const int extra : { 0, c.w })
+                {
+                    const int step = c.w + extra;
+                    SxImageRgbaBytes over (c.w, c.h);
+                    over.fill (0x5A5A5A5Au);
+                    auto* plane = reinterpret_cast<uint8_t*> (over.pixels) + (size_t) (4 * c.w - step) * c.h;
+                    for (int y = 0; y < c.h; ++y)
+                    {
+                        std::memcpy (plane + (size_t) y * step, indices.data() + (size_t) y * c.w, (size_t) c.w);
+                        for (int x = 0; x < extra; ++x)
+                            plane[(size_t) y * step + c.w + x] = (uint8_t) (y * 7 + x);
+                    }
+                    for (auto& v : visits)
+                        v = 0;
+                    std::atomic<int> wrongExtras { 0 };
+                    const MedianPlaneRowsDone planeRowsDone =
+                        [&] (int firstRow, int endRow, const uint8_t* planeRow, size_t planeStep)
+                    {
+                        for (int y = firstRow; y < endRow; ++y, planeRow += planeStep)
+                        {
+                            visits[(size_t) y]++;
+                            for (int x = 0; x < extra; ++x)
+                                if (planeRow[c.w + x] != (uint8_t) (y * 7 + x))
+                                    ++wrongExtras;
+                        }
+                    };
+                    ASSERT_TRUE (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (over.pixels), c.w, c.h, step,
+                                                              colours.data(), c.colours, c.r, &planeRowsDone));
+                    EXPECT_TRUE (over.hasSamePixels (expected))
+                        << "over its plane of step " << step << ": " << c.w << " x " << c.h << " r " << c.r << " level "
+                        << level << " bands " << split.bands;
+                    EXPECT_EQ (wrongExtras.load(), 0) << "step " << step;
+                    for (int y = 0; y < c.h; ++y)
+                        ASSERT_EQ (visits[(size_t) y].load(), 1) << "row " << y;
+                }
             }
     }
 
@@ -301,7 +325,10 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
                                        reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 80,
                                        kMedianFewValuesMaxRadius + 1));
     EXPECT_FALSE (
-        medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (out.pixels), 20, 10, seventeenReds.data(), 17, 5));
+        medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 20, seventeenReds.data(), 17, 5));
+    // A plane row shorter than a row of indices.
+    std::vector<uint32_t> two { 0x102030FFu, 0x405060FFu };
+    EXPECT_FALSE (medianFilterIndexedOverTail (reinterpret_cast<uint8_t*> (out.pixels), 20, 10, 19, two.data(), 2, 5));
     EXPECT_EQ (out.getPixel (7, 7), 0x01020304u);
 }
 
