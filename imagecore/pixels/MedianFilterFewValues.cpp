@@ -393,18 +393,59 @@ void filterRowsAtLevel (SourceRows src, int width, int height, uint8_t* dst, siz
                                                   endRow, rowsDone);
 }
 
+using Counters = medianinternal::CounterArray<uint16_t>;
+
+// Column counters handed from one band to the next. The filter over its own plane starts bands
+// in several runs of rows one after another; stores made afresh for each would be left with the
+// allocator of each thread that freed them, adding up to many times what the bands use at once.
+class CounterStores
+{
+public:
+    explicit CounterStores (size_t counterCount)
+        : count (counterCount)
+    {
+    }
+
+    std::unique_ptr<Counters> take()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! spare.empty())
+            {
+                auto store = std::move (spare.back());
+                spare.pop_back();
+                std::memset (store->get(), 0, count * sizeof (uint16_t));
+                return store;
+            }
+        }
+        return std::make_unique<Counters> (count);
+    }
+
+    void give (std::unique_ptr<Counters> store)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        spare.push_back (std::move (store));
+    }
+
+private:
+    const size_t count;
+    std::mutex lock;
+    std::vector<std::unique_ptr<Counters>> spare;
+};
+
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so
 // its bytes do not depend on where the bands were cut.
 // Indexed: src holds an opaque picture's palette indices (one byte a pixel), and the four
 // channels' rank tables take the index as their key.
 template <int Channels, bool Indexed = false>
 void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                 const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone)
+                 const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone,
+                 CounterStores* stores = nullptr)
 {
     constexpr int cn = Channels;
     const size_t rowBytes = (size_t) width * cn;
-    const medianinternal::CounterArray<uint16_t> store (rowBytes * 16);
-    uint16_t* const counts = store.get();
+    auto store = stores != nullptr ? stores->take() : std::make_unique<Counters> (rowBytes * 16);
+    uint16_t* const counts = store->get();
 
     // Every column's window for the row above the band: plain counts first (rows past an edge
     // repeat the edge row), then running totals.
@@ -440,20 +481,23 @@ void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dst
     else
         filterRowsAtLevel<Channels, 0, false> (src, width, height, dst, dstStep, r, channels, counts, firstRow, endRow,
                                                rowsDone);
+    if (stores != nullptr)
+        stores->give (std::move (store));
 }
 
 // Output rows firstRow .. endRow - 1 of the picture, one band per thread: each band pays for its
 // columns' first windows.
 template <int Channels, bool Indexed>
 void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
-                  const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow)
+                  const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow,
+                  CounterStores* stores = nullptr)
 {
     sxparallel::forRowBands (
         endRow - firstRow, width,
         [&] (int first, int end)
         {
             filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first,
-                                           firstRow + end, rowsDone);
+                                           firstRow + end, rowsDone, stores);
         },
         1);
 }
@@ -557,11 +601,12 @@ bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, int pl
     const size_t w = (size_t) width, dstStep = w * 4, step = (size_t) planeRowStep;
     const size_t planeAt = 4 * w * (size_t) height - step * (size_t) height;
     uint8_t* const plane = pixels + planeAt;
+    CounterStores stores (w * 4 * 16);
     auto filter = [&] (SourceRows rows, int firstRow, int endRow)
     {
         const MedianRowsDone handOn = [&] (int first, int end) { (*rowsDone) (first, end, rows.row (first), step); };
         filterBands<4, true> (rows, width, height, pixels, dstStep, radius, channels,
-                              rowsDone != nullptr ? &handOn : nullptr, firstRow, endRow);
+                              rowsDone != nullptr ? &handOn : nullptr, firstRow, endRow, &stores);
     };
     // Rows ending before the plane begins may be written by every band while the others read.
     // Rows a .. b - 1 below them write over plane rows before (4 b w - planeAt) / step, which no
