@@ -456,7 +456,8 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
         {
             uint8_t* row = plane + (size_t) y * step;
             std::memcpy (row, block.data() + (size_t) (y - first) * w, w);
-            std::memcpy (row + w, spares.data() + (size_t) (y - first) * spare, spare);
+            if (spare > 0)
+                std::memcpy (row + w, spares.data() + (size_t) (y - first) * spare, spare);
         }
         written = true;
     }
