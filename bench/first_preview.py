@@ -465,7 +465,12 @@ def timed_start(screen, pinning, app, photo, folder, rows, empty_rows, size, sho
             if proc.poll() is not None:
                 sys.exit("the program ended before painting its preview")
             if a - t0 > START_LIMIT:
-                sys.exit("no preview within %.0f s" % START_LIMIT)
+                where = os.path.join(tempfile.gettempdir(), "tw-first-preview-failed.png")
+                size = screen.size(window)
+                frame = screen.grab(window, 0, 0, size[0], size[1]) if size is not None else None
+                if frame is not None:
+                    cv2.imwrite(where, frame[:, :, ::-1])
+                sys.exit("the image view did not settle on a photo within %.0f s (the window: %s)" % (START_LIMIT, where))
             time.sleep(POLL_SLEEP)
         settled = screen.size(window)
         if settled is None or settled[0] != size[0] or settled[1] < size[1]:
@@ -483,7 +488,10 @@ def timed_start(screen, pinning, app, photo, folder, rows, empty_rows, size, sho
             if frame is not None:
                 cv2.imwrite(shot + "-settled.png", frame[:, :, ::-1])
         polls = len(readings) / max(after[-1] - before[0], 1e-9)
-        return shown, after[index], after[index] - before[index - 1], polls
+        # The first paint of the window (the photo as opened under the activity display, as a rule):
+        # the first reading that is no longer the unpainted black window.
+        first_paint = next(after[i] for i, r in enumerate(readings) if r is not None and (r.sum(axis=2) > DIFFERENT_LEVELS).mean() > 0.5)
+        return shown, first_paint, after[index], after[index] - before[index - 1], polls
     finally:
         stop(proc)
 
@@ -516,15 +524,16 @@ def main():
               % (",".join(map(str, sorted(cpus))), ",".join(map(str, sorted(pinning.own))), *os.getloadavg()))
         rows, empty_rows, size = calibrate(screen, pinning, app, photo, args.shots)
 
-        first, later, shown, grain, rates = [], [], [], [], []
+        first, later, shown, grain, rates, paints = [], [], [], [], [], []
         cold, warm = [], []
         for r in range(args.runs):
             folder = Folder()
             try:
                 for kind, store in (("first", first), ("later", later)):
                     shot = os.path.join(args.shots, "start-%02d-%s" % (r, kind)) if args.shots else None
-                    s, p, g, rate = timed_start(screen, pinning, app, photo, folder, rows, empty_rows, size, shot)
+                    s, fp, p, g, rate = timed_start(screen, pinning, app, photo, folder, rows, empty_rows, size, shot)
                     rates.append(rate)
+                    paints.append(fp)
                     shown.append(s)
                     store.append(p)
                     grain.append(g)
@@ -542,6 +551,7 @@ def main():
             print("%-44s median %6.1f ms  min %6.1f  max %6.1f  (%d)" % (name, statistics.median(v), min(v), max(v), len(v)))
 
         show("start to window viewable", shown)
+        show("start to first paint of the image view", paints)
         show("start to first preview painted, first start", first)
         show("start to first preview painted, later start", later)
         show("polling granularity", grain)
