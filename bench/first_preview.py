@@ -8,22 +8,26 @@ photo with its look. The photo is a 12 MP JPEG stored sideways with Exif orienta
 from the build's sample photograph as the open-photo benchmark makes its own (stretched to
 4000 x 3000, a little grain, quality 85, an Exif block with orientation 6).
 
-How the painted preview is recognised, from outside the process and without any help from it:
+How the painted preview is recognised, from outside the process and without any help from it.
+Every start draws its look's settings afresh, so there is no fixed picture to wait for: each start
+is its own reference.
   1. Calibration (not timed). One start without a photo gives the empty view; one start with the
-     photo, with the window's control map (TW_UI_MAP) on, gives the image view's place on the
-     screen, and the window is grabbed whole, as fast as it can be, until it has settled: the last
-     grab is the painted preview. Sample points are chosen on a few rows across the photo where
-     the preview differs clearly from the empty view and from an unpainted (black) window.
-  2. Every grab of that calibration start is put through the rule the timed starts use (every
-     sample point within a few levels of the painted preview): the first grab it accepts must show
-     the preview over the whole photo, and it must reject every grab before (the empty view, the
-     photo without its look, a half-painted window). Otherwise the script stops and says so.
-  3. Timed starts (no control map): the window of the started process (by its _NET_WM_PID) is
-     found, then one pixel row through each sample row is read with XGetImage every couple of
-     milliseconds until every sample point matches. The time after that read is the figure; the
-     time from the read before it is the granularity, printed too.
-The whole window is grabbed right after each detection (after its time is taken) and, with --shots,
-saved there to be looked at.
+     photo, with the window's control map (TW_UI_MAP) on, gives the image view's place in the
+     window. Nine pixel rows across the image view, a few pixels inside its edges, are what the
+     timed starts read.
+  2. Timed starts (no control map): the window of the started process (by its _NET_WM_PID) is
+     found, then the nine rows are read with XGetImage every few milliseconds until they have not
+     changed for 1.5 s and show a photo (mostly unlike the empty view, not black). The preview was
+     painted at the first reading from which the rows stayed as they ended: before it they showed
+     the black unpainted window, the photo as opened under the "Rendering..." display, or the
+     view laid out for another window size. The time after that reading is the figure; the time
+     from the start of the reading before it is the granularity, printed too.
+  3. The calibration start is grabbed whole, as fast as it can be, and the same rule is put to
+     those grabs: the grab it picks must show the settled preview over the whole image view, or
+     the script stops and says so. With --shots the grabs up to the one picked are kept, and for
+     every timed start the rows before and at the moment picked and the settled window.
+The first paint of the image view (the first reading that is not the black window) is printed
+too: what lies between it and the preview is the look's render and its paint.
 
 Each round starts the program twice in a fresh folder (private XDG_CONFIG_HOME, XDG_RUNTIME_DIR,
 HOME and TMPDIR): a first start, with no settings yet, and a later start with the settings the first
@@ -313,11 +317,13 @@ def painted_index(readings):
 
 
 def looks_like_photo(rows, empty_rows):
-    """Settled rows show the photo: most of them differ from the empty view and are not black."""
+    """Settled rows show the photo: a good part of them differs from the empty view (the photo is
+    narrower than the view, and a dark look can come close to the empty view's dark box), and they
+    are not the black unpainted window."""
     if rows is None:
         return False
     differs = np.abs(rows - empty_rows).sum(axis=2) > DIFFERENT_LEVELS
-    return differs.mean() > 0.3 and (rows.sum(axis=2) > DIFFERENT_LEVELS).mean() > 0.5
+    return differs.mean() > 0.1 and (rows.sum(axis=2) > DIFFERENT_LEVELS).mean() > 0.5
 
 
 def wait_for_window(screen, proc, t0):
@@ -470,7 +476,9 @@ def timed_start(screen, pinning, app, photo, folder, rows, empty_rows, size, sho
                 frame = screen.grab(window, 0, 0, size[0], size[1]) if size is not None else None
                 if frame is not None:
                     cv2.imwrite(where, frame[:, :, ::-1])
-                sys.exit("the image view did not settle on a photo within %.0f s (the window: %s)" % (START_LIMIT, where))
+                changed = time.monotonic() - last_change < SETTLED
+                sys.exit("the image view did not settle on a photo within %.0f s (%s; the window: %s)"
+                         % (START_LIMIT, "still changing" if changed else "not a photo", where))
             time.sleep(POLL_SLEEP)
         settled = screen.size(window)
         if settled is None or settled[0] != size[0] or settled[1] < size[1]:
