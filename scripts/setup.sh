@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Safe to run again:
-# only missing packages are fetched.
+# only missing packages are fetched. With --bench it also installs what the benchmark scripts
+# in bench/ use beside the build (CI does not run them, so it does not install them).
 set -euo pipefail
 
 PKGS=(
@@ -15,6 +16,12 @@ PKGS=(
   xvfb xauth fonts-dejavu-core
   python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool
 )
+
+# The peers and the window reader of the benchmark scripts, for Debian's /usr/bin/python3.
+BENCH_PKGS=(python3-opencv python3-xlib)
+if [ "${1:-}" = "--bench" ]; then
+  PKGS+=("${BENCH_PKGS[@]}")
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do
