@@ -8,6 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // The reader works on a file, as the frame does.
     static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                        .getChildFile ("tw-fuzz-host-" + juce::String ((int) getpid()) + ".dat");
+    // Gone after each input: a run ended by its time limit leaves nothing behind.
+    const struct Removed
+    {
+        ~Removed() { file.deleteFile(); }
+    } removed;
     file.replaceWithData (data, size);
 
     for (bool headerOnly : { true, false })

@@ -19,13 +19,8 @@ void check (bool condition)
 
 const juce::File& folder()
 {
-    static const juce::File f = []
-    {
-        auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("tw-fuzz-settings-" + juce::String ((int) ::getpid()));
-        dir.createDirectory();
-        return dir;
-    }();
+    static const juce::File f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("tw-fuzz-settings-" + juce::String ((int) ::getpid()));
     return f;
 }
 
@@ -37,6 +32,12 @@ bool looksLikeXml (const juce::String& value)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Made for each input and gone after it: a run ended by its time limit leaves nothing behind.
+    check (folder().createDirectory().wasOk());
+    const struct Removed
+    {
+        ~Removed() { folder().deleteRecursively(); }
+    } removed;
     const auto file = folder().getChildFile ("Settings.plist");
     check (file.replaceWithData (data, size));
 

@@ -10,6 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                        .getChildFile ("tw-fuzz-tiff-" + juce::String ((int) getpid()) + ".tif");
+    // Gone after each input: a run ended by its time limit leaves nothing behind.
+    const struct Removed
+    {
+        ~Removed() { file.deleteFile(); }
+    } removed;
     if (! file.replaceWithData (data, size))
         return 0;
     auto photo = PhotoFile::decodePixels (file);
