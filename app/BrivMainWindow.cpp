@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericApplication.h"
+#include "app/PhotoDecodeAhead.h"
 #include "app/SxMainLookAndFeel.h"
 #include "app/UiProbe.h"
 #include <cstdlib>
@@ -215,8 +216,19 @@ juce::File resolve (const juce::String& path)
 }
 } // namespace
 
+void BrivMainWindow::startDecodingCommandLinePhoto (const juce::String& parameters)
+{
+    if (parameters.isNotEmpty() && ! CommandLine::parseBatchRun (parameters).requested)
+        photoahead::start (resolve (CommandLine::stripQuotes (parameters)));
+}
+
 void BrivMainWindow::handleCommandLine (const juce::String& parameters)
 {
+    // A photo decoded ahead that the line did not load after all (a project) is dropped.
+    struct DropUntaken
+    {
+        ~DropUntaken() { photoahead::drop(); }
+    } dropUntaken;
     if (parameters.isEmpty() || appComponent == nullptr)
         return;
 

@@ -29,6 +29,9 @@ public:
     // its keys and the command keys work whenever the window is active.
     void focusGained (FocusChangeType cause) override;
 
+    // Starts decoding the photo the command line names, before the window is made (see
+    // PhotoDecodeAhead.h); handleCommandLine's load takes it.
+    static void startDecodingCommandLinePhoto (const juce::String& parameters);
     void handleCommandLine (const juce::String& parameters);
     void openFileFromAnotherInstance (const juce::String& parameters);
     void forwardFileList (std::vector<juce::String> files);

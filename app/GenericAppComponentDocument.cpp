@@ -4,6 +4,7 @@
 #include "panels/PresetManager.h"
 #include "app/GenericAppDocument.h"
 #include "app/ImageFileDialog.h"
+#include "app/PhotoDecodeAhead.h"
 #include "imagecore/codecs/PhotoFile.h"
 #include "app/RenderThread.h"
 #include "effects/Layer.h"
@@ -62,8 +63,10 @@ void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::S
 
 void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 {
-    // Decoded into temporaries first: a file that cannot be opened changes nothing.
-    auto photo = PhotoFile::decode (file);
+    // Decoded into temporaries first: a file that cannot be opened changes nothing. The photo of
+    // the command line may have been decoded while the window was made.
+    auto ahead = photoahead::take (file);
+    auto photo = ahead.has_value() ? std::move (*ahead) : PhotoFile::decode (file);
     if (! photo.ok())
     {
         showLoadFailure (file, photo.error.isNotEmpty() ? photo.error : juce::String ("it could not be decoded"));

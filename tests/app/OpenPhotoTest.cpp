@@ -1,3 +1,4 @@
+#include "app/PhotoDecodeAhead.h"
 #include "app/AppSettings.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
@@ -481,6 +482,44 @@ TEST_F (OpenFixture, TheCopyOfTheOpenedPhotoIsAlwaysTheLatestPhotosAndIsFinished
         // The frame goes while a copy may still be written: its destructor waits for it.
         frame.loadImage (plain, false);
     }
+}
+
+TEST_F (OpenFixture, APhotoDecodedAheadIsTakenOnceAndOnlyForItsOwnFile)
+{
+    // The command line's photo is decoded while the window is made: the load of that file takes
+    // the pixels a decode of its own would give, once; any other file, or a decode dropped or
+    // replaced by another, is decoded by the load itself.
+    const auto sideways = write ("sideways.jpg", blockJpeg (6, 300));
+    const auto other = write ("other.jpg", blockJpeg (3));
+    const auto expected = PhotoFile::decode (sideways);
+    ASSERT_TRUE (expected.ok());
+
+    photoahead::start (sideways);
+    EXPECT_FALSE (photoahead::take (other).has_value());
+    auto taken = photoahead::take (sideways);
+    ASSERT_TRUE (taken.has_value());
+    ASSERT_TRUE (taken->ok()) << taken->error;
+    EXPECT_TRUE (taken->image->hasSamePixels (*expected.image));
+    EXPECT_EQ (taken->dpiX, expected.dpiX);
+    EXPECT_FALSE (photoahead::take (sideways).has_value());
+
+    photoahead::start (sideways);
+    photoahead::start (other);
+    EXPECT_FALSE (photoahead::take (sideways).has_value());
+    EXPECT_TRUE (photoahead::take (other).has_value());
+    photoahead::start (sideways);
+    photoahead::drop();
+    EXPECT_FALSE (photoahead::take (sideways).has_value());
+    photoahead::start (folder.get().getChildFile ("missing.jpg"));
+    EXPECT_FALSE (photoahead::take (folder.get().getChildFile ("missing.jpg")).has_value());
+
+    OpenFrame frame (&effect);
+    photoahead::start (sideways);
+    frame.loadImage (sideways, false);
+    ASSERT_TRUE (frame.failures.isEmpty()) << frame.failures.joinIntoString ("; ");
+    ASSERT_NE (frame.sourceImage, nullptr);
+    EXPECT_TRUE (frame.sourceImage->hasSamePixels (*expected.image));
+    EXPECT_FALSE (photoahead::take (sideways).has_value()) << "the load took it";
 }
 
 TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
