@@ -711,7 +711,8 @@ void tripleBoxAcross (int d, const SxImageRgbaBytes& image, int first, int rows,
 // The box path of apply over the picture itself, without a copy of it: the bytes are those of
 // the path into another image. The passes step down the rows a block at a time. Pass one reads
 // rows blurred across, made for each block from the picture's rows, its trail rows as well as
-// its lead rows: blurring a row twice costs less memory than keeping d rows blurred across.
+// its lead rows where the box is wider than a block: blurring a row twice costs less memory than
+// keeping d rows blurred across.
 // Passes one and two keep the rows they make in rings of d + 3 for the pass after them, stepping
 // as tripleBoxRows does; the last pass's rows are sharpened against the picture's and written
 // over them. A row is written only after pass one has taken it off for good (the three passes
@@ -734,8 +735,14 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     // Both rings in one block, so that a full-size picture's rings go back to the system at once.
     // Nothing is read from the rings or the rows blurred across before it is written.
     std::unique_ptr<juce::uint8[]> rings (new juce::uint8[(size_t) 2 * (size_t) ringRows * rowBytes]);
-    std::unique_ptr<juce::uint32[]> leadAcross (new juce::uint32[(size_t) blockSteps * (size_t) w]),
-        trailAcross (new juce::uint32[(size_t) blockSteps * (size_t) w]);
+    // A box no wider than a block takes its trail rows from the lead rows of this block and the
+    // one before, kept for it, rather than blurring them again. Blocks start at multiples of
+    // blockSteps, so a block's lead rows lie side by side in that ring of two blocks.
+    const bool keepLeads = d <= blockSteps;
+    const int leadRows = keepLeads ? 2 * blockSteps : blockSteps;
+    std::unique_ptr<juce::uint32[]> leadAcross (new juce::uint32[(size_t) leadRows * (size_t) w]),
+        trailAcross (new juce::uint32[keepLeads ? 0 : (size_t) blockSteps * (size_t) w]);
+    auto leadSlot = [&] (int y, int leadFrom) { return keepLeads ? y % leadRows : y - leadFrom; };
     auto imageRow = [&] (int y) { return reinterpret_cast<juce::uint8*> (image.getLinePointer (y)); };
     auto ringRow = [&] (int k, int y)
     { return rings.get() + ((size_t) k * (size_t) ringRows + (size_t) (y % ringRows)) * rowBytes; };
@@ -813,7 +820,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         const Pass& first = passes[0];
         const int leadFrom = first.lead, leadCount = std::max (0, std::min (h, first.lead + firstSteps) - first.lead);
         const int trailFrom = std::max (0, first.trail),
-                  trailCount = std::max (0, first.trail + firstSteps) - std::max (0, first.trail);
+                  trailCount = keepLeads ? 0 : std::max (0, first.trail + firstSteps) - std::max (0, first.trail);
         sxparallel::forRowBands (
             leadCount + trailCount, (juce::int64) 3 * w,
             [&] (int v0, int v1)
@@ -827,7 +834,9 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                     const bool lead = v < leadCount;
                     const int rows = std::min (band, std::min (v1, lead ? leadCount : leadCount + trailCount) - v);
                     const int k = lead ? v : v - leadCount;
-                    juce::uint32* out = (lead ? leadAcross : trailAcross).get() + (size_t) k * (size_t) w;
+                    juce::uint32* out = lead
+                                            ? leadAcross.get() + (size_t) leadSlot (leadFrom + k, leadFrom) * (size_t) w
+                                            : trailAcross.get() + (size_t) k * (size_t) w;
                     tripleBoxAcross (d, image, (lead ? leadFrom : trailFrom) + k, rows, out, (size_t) w, across,
                                      blurredAcross);
                     v += rows;
@@ -853,9 +862,11 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                     const juce::uint8* add = nullptr;
                     const juce::uint8* sub = nullptr;
                     if (at < h)
-                        add = k == 0 ? acrossRow (leadAcross, at - leadFrom) : ringRow (k - 1, at);
+                        add = k == 0 ? acrossRow (leadAcross, leadSlot (at, leadFrom)) : ringRow (k - 1, at);
                     if (trail >= 0)
-                        sub = k == 0 ? acrossRow (trailAcross, trail - trailFrom) : ringRow (k - 1, trail);
+                        sub = k == 0 ? keepLeads ? acrossRow (leadAcross, leadSlot (trail, leadFrom))
+                                                 : acrossRow (trailAcross, trail - trailFrom)
+                                     : ringRow (k - 1, trail);
                     juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
                     pass.stepColumns (at, firstByte, bytes, from (add), from (sub), dest);
                     if (k == 2 && y >= 0)
