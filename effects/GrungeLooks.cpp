@@ -331,20 +331,29 @@ void GrungeGritty::render (RenderContext* context)
             const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
             if (softenSharpen > 0.0f)
             {
-                // The fine sharpening reads the picture as the first sharpening leaves it: that one
-                // writes a working image of its own (every pixel), the fine one the output, so
-                // neither needs a copy of the picture first.
+                // The fine sharpening reads the picture as the first sharpening leaves it. With box
+                // passes (radius 10 and up: full-size renders) it streams over the output itself,
+                // so the first one writes the output (over the picture itself when the two are
+                // one) and no second picture is held. Its Gaussian (smaller radii) reads a copy of
+                // a picture it writes over, so beside the input the first one writes a working
+                // image instead, which costs as much memory as that copy and no copying.
+                const double fineRadius = (double) (s * 4.0f);
                 std::unique_ptr<SxImageRgbaBytes> work;
                 const SxImageRgbaBytes* sharpened = &input;
                 if (sharpen)
                 {
-                    work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
-                    if (work == nullptr)
-                        throw std::bad_alloc();
-                    UnsharpMask::apply (*work, input, sharpenRadius, sharpenAmount);
-                    sharpened = work.get();
+                    SxImageRgbaBytes* first = &output;
+                    if (fineRadius < 10.0 && &input != &output)
+                    {
+                        work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
+                        if (work == nullptr)
+                            throw std::bad_alloc();
+                        first = work.get();
+                    }
+                    UnsharpMask::apply (*first, input, sharpenRadius, sharpenAmount);
+                    sharpened = first;
                 }
-                UnsharpMask::apply (output, *sharpened, (double) (s * 4.0f), (double) (softenSharpen * 0.7f));
+                UnsharpMask::apply (output, *sharpened, fineRadius, (double) (softenSharpen * 0.7f));
             }
             else
             {
@@ -355,7 +364,9 @@ void GrungeGritty::render (RenderContext* context)
                     output.copyFrom (input);
                 if (softenSharpen < 0.0f)
                 {
-                    std::unique_ptr<SxImageRgbaBytes> work (input.clone());
+                    // The blur writes every pixel of work.
+                    std::unique_ptr<SxImageRgbaBytes> work (
+                        SxImageRgbaBytes::createUninitialised (input.width, input.height));
                     if (work == nullptr)
                         throw std::bad_alloc();
                     blurWithFractionalRadius (output, *work, s * 18.0f);

@@ -3,10 +3,12 @@
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/UnsharpMaskInternal.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace unsharpkernels;
@@ -488,60 +490,120 @@ void UnsharpMask::convolveLine (const double* kernel, int n, const juce::uint8* 
 
 namespace
 {
-// One running box pass down the rows of a picture of height h and rowBytes bytes a row, one step
-// at a time, for box widths up to widestWordBox, eight 16-bit sums a register. Step by step it
-// does what boxBlurLine does along every column at once: add the lead row, subtract the trail row,
-// and write the output row.
-class BoxWordPass
+// Where a running box pass down the rows stands: it adds row lead, takes off row trail = lead -
+// W and writes row output, each only inside the picture; for an even width, evenOffset -1 puts
+// the extra row below the output row, +1 above.
+struct BoxPassPosition
 {
-public:
-    BoxWordPass (int boxWidth, int evenOffset, int height, size_t rowBytes)
+    BoxPassPosition (int boxWidth, int evenOffset, int height)
         : W (boxWidth)
         , h (height)
-        , bytes (rowBytes)
-        , sums (rowBytes, 0)
     {
         output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
         trail = -W;
     }
 
     bool finished() const noexcept { return output >= h; }
+    // Rows inside the box of the step at atLead.
+    int coverageAt (int atLead) const noexcept { return std::min (atLead, h - 1) - std::max (atLead - W, -1); }
+    void advance (int steps) noexcept
+    {
+        lead += steps;
+        output += steps;
+        trail += steps;
+    }
+
+    const int W, h;
+    int lead = 0, trail = 0, output = 0;
+};
+
+// One running box pass down the rows of a picture of height h and rowBytes bytes a row, one step
+// at a time, for box widths up to widestWordBox, eight 16-bit sums a register. Step by step it
+// does what boxBlurLine does along every column at once: add the lead row, subtract the trail row,
+// and write the output row.
+class BoxWordPass : public BoxPassPosition
+{
+public:
+    BoxWordPass (int boxWidth, int evenOffset, int height, size_t rowBytes)
+        : BoxPassPosition (boxWidth, evenOffset, height)
+        , bytes (rowBytes)
+        , sums (rowBytes, 0)
+    {
+        // Working a divisor out costs more than a step over a short row (a band of rows
+        // transposed), and every step takes one of these.
+        divisors.reserve ((size_t) std::max (1, std::min (W, h)) + 1);
+        for (int count = 0; count <= std::max (1, std::min (W, h)); ++count)
+            divisors.emplace_back (std::max (1, count));
+    }
 
     // add is row lead when lead < h, sub is row trail when trail >= 0, dest row output when
     // output >= 0 (else null).
     void step (const juce::uint8* add, const juce::uint8* sub, juce::uint8* dest) noexcept
     {
-        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        const WordDivisor divisor (coverage);
-        const size_t wide = bytes / 16 * 16;
-        size_t i = avx512 ? boxWordStepAvx512 (sums.data(), bytes, add, sub, dest, divisor) : 0;
+        stepColumns (lead, 0, bytes, add, sub, dest);
+        advance (1);
+    }
+
+    // The step at atLead for bytes first .. first + count - 1 of the rows alone (add, sub and dest
+    // point at byte first of theirs), leaving the position as it is: byte columns never mix, so
+    // threads may take different columns of the same steps.
+    void stepColumns (int atLead, size_t first, size_t count, const juce::uint8* add, const juce::uint8* sub,
+                      juce::uint8* dest) noexcept
+    {
+        const int coverage = coverageAt (atLead);
+        stepWith (divisors[(size_t) coverage], coverage, first, count, add, sub, dest);
+    }
+
+    const size_t bytes;
+
+private:
+    void stepWith (const WordDivisor& divisor, int coverage, size_t first, size_t count, const juce::uint8* add,
+                   const juce::uint8* sub, juce::uint8* dest) noexcept
+    {
+        juce::uint16* s = sums.data() + first;
+        const size_t wide = count / 16 * 16;
+        size_t i = avx512 ? boxWordStepAvx512 (s, count, add, sub, dest, divisor) : 0;
         if (avx2)
-            i += boxWordStepAvx2 (sums.data() + i, bytes - i, add != nullptr ? add + i : nullptr,
+            i += boxWordStepAvx2 (s + i, count - i, add != nullptr ? add + i : nullptr,
                                   sub != nullptr ? sub + i : nullptr, dest != nullptr ? dest + i : nullptr, divisor);
-        boxWordStepSse2 (sums.data(), i, wide, add, sub, dest, divisor);
-        for (size_t k = std::max (i, wide); k < bytes; ++k)
+        boxWordStepSse2 (s, i, wide, add, sub, dest, divisor);
+        for (size_t k = std::max (i, wide); k < count; ++k)
         {
-            int sum = sums[k];
+            int sum = s[k];
             if (add != nullptr)
                 sum += add[k];
             if (sub != nullptr)
                 sum -= sub[k];
-            sums[k] = (juce::uint16) sum;
+            s[k] = (juce::uint16) sum;
             if (dest != nullptr)
                 dest[k] = (juce::uint8) ((sum + coverage / 2) / coverage);
         }
-        ++lead;
-        ++output;
-        ++trail;
     }
 
-    const int W, h;
-    const size_t bytes;
-    int lead = 0, trail = 0, output = 0;
-
-private:
     const bool avx2 = hasAvx2(), avx512 = hasAvx512Bw();
     std::vector<juce::uint16> sums;
+    std::vector<WordDivisor> divisors; // by the count of rows under the box
+};
+
+// BoxWordPass for any box width, with the 32-bit sums of boxColumnsFour.
+class BoxLongPass : public BoxPassPosition
+{
+public:
+    BoxLongPass (int boxWidth, int evenOffset, int height, size_t rowBytes)
+        : BoxPassPosition (boxWidth, evenOffset, height)
+        , sums (rowBytes, 0)
+    {
+    }
+
+    // As BoxWordPass::stepColumns; first and count are whole pixels (multiples of four).
+    void stepColumns (int atLead, size_t first, size_t count, const juce::uint8* add, const juce::uint8* sub,
+                      juce::uint8* dest) noexcept
+    {
+        boxStepFour ({ sums.data() + first, count, add, sub, dest, coverageAt (atLead) });
+    }
+
+private:
+    std::vector<juce::int32> sums;
 };
 
 // boxColumnsFour for box widths up to widestWordBox.
@@ -632,6 +694,193 @@ void tripleBoxColumns (int d, SxImageRgbaBytes& a, SxImageRgbaBytes& b)
         boxColumnsFour (d + 1, 0, a, b);
     }
 }
+
+// The three box passes of width d along rows first .. first + rows - 1 of image (rows at most
+// across.width), written to out (outStride pixels a row). The rows go down the columns of across
+// transposed, where the passes sum independent columns side by side; the columns of across past
+// rows keep whatever they held, are blurred on their own and never copied back.
+void tripleBoxAcross (int d, const SxImageRgbaBytes& image, int first, int rows, juce::uint32* out, size_t outStride,
+                      SxImageRgbaBytes& across, SxImageRgbaBytes& blurredAcross)
+{
+    const int w = image.width;
+    transposePixels (image.getLinePointer (first), (size_t) w, across.pixels, (size_t) across.width, rows, w);
+    tripleBoxColumns (d, across, blurredAcross);
+    transposePixels (blurredAcross.pixels, (size_t) across.width, out, outStride, w, rows);
+}
+
+// The box path of apply over the picture itself, without a copy of it: the bytes are those of
+// the path into another image. The passes step down the rows a block at a time. Pass one reads
+// rows blurred across, made for each block from the picture's rows, its trail rows as well as
+// its lead rows where the box is wider than a block: blurring a row twice costs less memory than
+// keeping d rows blurred across.
+// Passes one and two keep the rows they make in rings of d + 3 for the pass after them, stepping
+// as tripleBoxRows does; the last pass's rows are sharpened against the picture's and written
+// over them. A row is written only after pass one has taken it off for good (the three passes
+// reach ahead by more than one box width together), so every row a later block blurs across is
+// still as it came.
+template <typename Pass>
+void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& sharpener)
+{
+    const int w = image.width, h = image.height;
+    const size_t rowBytes = (size_t) w * 4;
+    const bool odd = d % 2 == 1;
+    Pass passes[3] = { Pass (d, odd ? 0 : -1, h, rowBytes), Pass (d, odd ? 0 : 1, h, rowBytes),
+                       Pass (odd ? d : d + 1, 0, h, rowBytes) };
+    // Pass one's steps a block. Fewer cost more in waiting for threads and in narrower transposes
+    // (each thread blurs its share of the block's rows across); more cost memory (two rows blurred
+    // across a step, and the transposes' working images). Wide boxes, whose rings are large, take
+    // the fewer.
+    const int blockSteps = d + 1 <= widestWordBox ? 128 : 32;
+    const int ringRows = d + 3;
+    // Both rings in one block, so that a full-size picture's rings go back to the system at once.
+    // Nothing is read from the rings or the rows blurred across before it is written.
+    std::unique_ptr<juce::uint8[]> rings (new juce::uint8[(size_t) 2 * (size_t) ringRows * rowBytes]);
+    // A box no wider than a block takes its trail rows from the lead rows of this block and the
+    // one before, kept for it, rather than blurring them again. Blocks start at multiples of
+    // blockSteps, so a block's lead rows lie side by side in that ring of two blocks.
+    const bool keepLeads = d <= blockSteps;
+    const int leadRows = keepLeads ? 2 * blockSteps : blockSteps;
+    std::unique_ptr<juce::uint32[]> leadAcross (new juce::uint32[(size_t) leadRows * (size_t) w]),
+        trailAcross (new juce::uint32[keepLeads ? 0 : (size_t) blockSteps * (size_t) w]);
+    auto leadSlot = [&] (int y, int leadFrom) { return keepLeads ? y % leadRows : y - leadFrom; };
+    auto imageRow = [&] (int y) { return reinterpret_cast<juce::uint8*> (image.getLinePointer (y)); };
+    auto ringRow = [&] (int k, int y)
+    { return rings.get() + ((size_t) k * (size_t) ringRows + (size_t) (y % ringRows)) * rowBytes; };
+    auto acrossRow = [&] (const std::unique_ptr<juce::uint32[]>& rows, int k)
+    { return reinterpret_cast<const juce::uint8*> (rows.get() + (size_t) k * (size_t) w); };
+    // Rows through the transposed working images at a time, as in the path into another image.
+    constexpr int acrossBand = 64;
+    std::vector<juce::uint8> order;
+    // The transposed working images, made once for the whole picture and handed from band to
+    // band: a fresh pair for every band would cost page faults and clearing every block.
+    struct Scratch
+    {
+        std::vector<juce::uint32> across, blurredAcross;
+    };
+    std::mutex scratchLock;
+    std::vector<std::unique_ptr<Scratch>> spare;
+    auto takeScratch = [&] (size_t pixels)
+    {
+        std::unique_ptr<Scratch> scratch;
+        {
+            const std::lock_guard<std::mutex> guard (scratchLock);
+            if (! spare.empty())
+            {
+                scratch = std::move (spare.back());
+                spare.pop_back();
+            }
+        }
+        if (scratch == nullptr)
+            scratch = std::make_unique<Scratch>();
+        if (scratch->across.size() < pixels)
+        {
+            scratch->across.resize (pixels);
+            scratch->blurredAcross.resize (pixels);
+        }
+        return scratch;
+    };
+    auto giveScratch = [&] (std::unique_ptr<Scratch> scratch)
+    {
+        const std::lock_guard<std::mutex> guard (scratchLock);
+        spare.push_back (std::move (scratch));
+    };
+
+    while (! passes[2].finished())
+    {
+        // Pass one's steps this block, and the order of all the block's steps: a pass steps only
+        // when the next one waits for a row it has not made yet.
+        const int firstSteps = std::min (blockSteps, h - passes[0].output);
+        order.clear();
+        {
+            int lead[3], output[3], made[2];
+            for (int k = 0; k < 3; ++k)
+            {
+                lead[k] = passes[k].lead;
+                output[k] = passes[k].output;
+            }
+            made[0] = std::max (0, output[0]);
+            made[1] = std::max (0, output[1]);
+            int taken = 0;
+            while (output[2] < h)
+            {
+                int k = 2;
+                while (k > 0 && lead[k] < h && made[k - 1] <= lead[k])
+                    --k;
+                if (k == 0 && taken++ == firstSteps)
+                    break;
+                order.push_back ((juce::uint8) k);
+                ++lead[k];
+                ++output[k];
+                if (k < 2)
+                    made[k] = std::max (0, output[k]);
+            }
+        }
+
+        // Pass one's lead and trail rows inside the picture, blurred across, split by rows.
+        const Pass& first = passes[0];
+        const int leadFrom = first.lead, leadCount = std::max (0, std::min (h, first.lead + firstSteps) - first.lead);
+        const int trailFrom = std::max (0, first.trail),
+                  trailCount = keepLeads ? 0 : std::max (0, first.trail + firstSteps) - std::max (0, first.trail);
+        sxparallel::forRowBands (
+            leadCount + trailCount, (juce::int64) 3 * w,
+            [&] (int v0, int v1)
+            {
+                const int band = std::min (acrossBand, v1 - v0);
+                auto scratch = takeScratch ((size_t) band * (size_t) w);
+                SxImageRgbaBytes across (band, w, scratch->across.data()),
+                    blurredAcross (band, w, scratch->blurredAcross.data());
+                for (int v = v0; v < v1;)
+                {
+                    const bool lead = v < leadCount;
+                    const int rows = std::min (band, std::min (v1, lead ? leadCount : leadCount + trailCount) - v);
+                    const int k = lead ? v : v - leadCount;
+                    juce::uint32* out = lead
+                                            ? leadAcross.get() + (size_t) leadSlot (leadFrom + k, leadFrom) * (size_t) w
+                                            : trailAcross.get() + (size_t) k * (size_t) w;
+                    tripleBoxAcross (d, image, (lead ? leadFrom : trailFrom) + k, rows, out, (size_t) w, across,
+                                     blurredAcross);
+                    v += rows;
+                }
+                giveScratch (std::move (scratch));
+            },
+            2);
+
+        // The passes down the rows and the sharpening, split by columns.
+        sxparallel::forRowBands (
+            w, (juce::int64) 2 * (juce::int64) order.size(),
+            [&] (int c0, int c1)
+            {
+                const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
+                auto from = [firstByte] (const juce::uint8* row) { return row != nullptr ? row + firstByte : nullptr; };
+                std::vector<juce::uint8> blurred (bytes);
+                int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
+                for (const juce::uint8 step : order)
+                {
+                    const int k = step;
+                    Pass& pass = passes[k];
+                    const int at = lead[k]++, trail = at - pass.W, y = at - (pass.lead - pass.output);
+                    const juce::uint8* add = nullptr;
+                    const juce::uint8* sub = nullptr;
+                    if (at < h)
+                        add = k == 0 ? acrossRow (leadAcross, leadSlot (at, leadFrom)) : ringRow (k - 1, at);
+                    if (trail >= 0)
+                        sub = k == 0 ? keepLeads ? acrossRow (leadAcross, leadSlot (trail, leadFrom))
+                                                 : acrossRow (trailAcross, trail - trailFrom)
+                                     : ringRow (k - 1, trail);
+                    juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
+                    pass.stepColumns (at, firstByte, bytes, from (add), from (sub), dest);
+                    if (k == 2 && y >= 0)
+                        sharpener.run (imageRow (y) + firstByte, blurred.data(), imageRow (y) + firstByte, bytes);
+                }
+            },
+            1);
+        int stepsOf[3] = {};
+        for (const juce::uint8 step : order)
+            ++stepsOf[step];
+        for (int k = 0; k < 3; ++k)
+            passes[k].advance (stepsOf[k]);
+    }
+}
 } // namespace
 
 void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source, juce::uint8* destination, int length,
@@ -686,6 +935,25 @@ void UnsharpMask::boxBlurLine (int W, int evenOffset, const juce::uint8* source,
 
 void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount)
 {
+    auto boxWidthFor = [] (double r)
+    {
+        const double s = (double) std::sqrt (6.2831855f);
+        return (int) (s * (r * 3.0) * 0.25 + 0.5);
+    };
+    // Box passes over the picture itself stream down its rows; the Gaussian reads a copy.
+    if (&destination == &source && ! (radius < 10.0) && source.width > 0 && source.height > 0)
+    {
+        const int d = boxWidthFor (radius);
+        if (d >= 1 && d + 1 < 65536)
+        {
+            if (d + 1 <= widestWordBox)
+                tripleBoxSharpenOverRows<BoxWordPass> (d, destination, Sharpener (amount));
+            else
+                tripleBoxSharpenOverRows<BoxLongPass> (d, destination, Sharpener (amount));
+            return;
+        }
+    }
+
     std::unique_ptr<SxImageRgbaBytes> copy;
     const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
     const int w = src->width, h = src->height;
@@ -698,10 +966,7 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
     if (radius < 10.0)
         n = makeGaussianKernel (radius, &kernel);
     else
-    {
-        const double s = (double) std::sqrt (6.2831855f);
-        boxWidth = (int) (s * (radius * 3.0) * 0.25 + 0.5);
-    }
+        boxWidth = boxWidthFor (radius);
     std::unique_ptr<double[]> kernelOwner (kernel);
 
     const int longest = std::max (w, h);
@@ -734,11 +999,8 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
                                          // In a last, shorter band the spare columns hold stale pixels; every
                                          // column is blurred on its own, so they touch nothing that is copied back.
                                          const int rows = std::min (band, h - y0);
-                                         transposePixels (src->getLinePointer (y0), (size_t) w, across.pixels,
-                                                          (size_t) band, rows, w);
-                                         tripleBoxColumns (boxWidth, across, blurredAcross);
-                                         transposePixels (blurredAcross.pixels, (size_t) band,
-                                                          destination.getLinePointer (y0), (size_t) w, w, rows);
+                                         tripleBoxAcross (boxWidth, *src, y0, rows, destination.getLinePointer (y0),
+                                                          (size_t) w, across, blurredAcross);
                                      }
                                  });
         if (boxWidth + 1 <= widestWordBox)

@@ -3,9 +3,10 @@
 
 // Sharpening by unsharp masking: out = trunc((in - blur) * amount + in), clamped to 0..255, for
 // every byte of a pixel alike (alpha included), with no threshold. Stateless; every operation may
-// run on any thread. Source and destination may be the same image (the source is then copied
-// first); otherwise the destination must have the source's size (a call with a destination of
-// another size does nothing).
+// run on any thread. Source and destination may be the same image (apply's box passes and
+// applyFast then stream down the rows they overwrite; the Gaussian and applyToAlpha copy the
+// source first); otherwise the destination must have the source's size (a call with a
+// destination of another size does nothing).
 class UnsharpMask
 {
 public:

@@ -137,6 +137,9 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
 // of boxBlurLineFour and the same integer quotients, so each column gets exactly that line's bytes.
 // W odd, or even with evenOffset -1 / +1; in and out have the same size and differ.
 void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out);
+// One step of such a pass over step.bytes bytes (a multiple of four) from the pointers given, with
+// the widest registers the processor has.
+void boxStepFour (const BoxRowStep& step) noexcept;
 // One step of a 16-bit box pass over the bytes first .. end (a multiple of sixteen apart): adds
 // add, subtracts sub (either may be null), keeps the sums and writes the quotients to dest (unless
 // null).

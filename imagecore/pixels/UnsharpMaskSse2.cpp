@@ -188,77 +188,88 @@ void boxBlurLineFour (int output, int W, const juce::uint8* source, juce::uint8*
     }
 }
 
+void boxStepFour (const BoxRowStep& step) noexcept
+{
+    const size_t bytes = step.bytes, wide = bytes / 16 * 16;
+    const juce::uint8* add = step.add;
+    const juce::uint8* sub = step.sub;
+    juce::uint8* dest = step.dest;
+    juce::int32* sums = step.sums;
+    const __m128i zero = _mm_setzero_si128();
+    const BoxDivisor divisor (step.count);
+    auto quotient = [&] (__m128i a) { return divisor.quotients (a); };
+    // The widest registers first, the next ones on what is left: every form gives the same sums
+    // and quotients.
+    size_t i = hasAvx512() ? boxStepAvx512 (step) : 0;
+    if (hasAvx2() && i < bytes)
+        i += boxStepAvx2 ({ sums + i, bytes - i, add != nullptr ? add + i : nullptr, sub != nullptr ? sub + i : nullptr,
+                            dest != nullptr ? dest + i : nullptr, step.count });
+    for (; i < wide; i += 16)
+    {
+        __m128i a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm_loadu_si128 ((const __m128i*) (sums + i) + k);
+        if (add != nullptr)
+        {
+            const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
+            const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
+            a[0] = _mm_add_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
+            a[1] = _mm_add_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
+            a[2] = _mm_add_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
+            a[3] = _mm_add_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
+        }
+        if (sub != nullptr)
+        {
+            const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
+            const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
+            a[0] = _mm_sub_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
+            a[1] = _mm_sub_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
+            a[2] = _mm_sub_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
+            a[3] = _mm_sub_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_si128 ((__m128i*) (sums + i) + k, a[k]);
+        if (dest != nullptr)
+        {
+            const __m128i q01 = _mm_packs_epi32 (quotient (a[0]), quotient (a[1]));
+            const __m128i q23 = _mm_packs_epi32 (quotient (a[2]), quotient (a[3]));
+            _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (q01, q23));
+        }
+    }
+    for (; i < bytes; i += 4)
+    {
+        __m128i a = _mm_loadu_si128 ((const __m128i*) (sums + i));
+        if (add != nullptr)
+            a = _mm_add_epi32 (a, loadPixelLanes (add + i));
+        if (sub != nullptr)
+            a = _mm_sub_epi32 (a, loadPixelLanes (sub + i));
+        _mm_storeu_si128 ((__m128i*) (sums + i), a);
+        if (dest != nullptr)
+        {
+            __m128i q = quotient (a);
+            q = _mm_packs_epi32 (q, q);
+            q = _mm_packus_epi16 (q, q);
+            const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
+            std::memcpy (dest + i, &word, 4);
+        }
+    }
+}
+
 void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
-    const int w = in.width, h = in.height;
+    const int h = in.height;
     int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
     int lead = 0, trail = -W;
-    const size_t bytes = (size_t) w * 4;
-    const size_t wide = bytes / 16 * 16;
-    std::vector<juce::int32> sums ((size_t) w * 4, 0);
-    const __m128i zero = _mm_setzero_si128();
-    const bool avx512 = hasAvx512(), avx2 = hasAvx2();
+    const size_t bytes = (size_t) in.width * 4;
+    std::vector<juce::int32> sums (bytes, 0);
     auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<const juce::uint8*> (im.getLinePointer (y)); };
     while (output < h)
     {
         const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        const juce::uint8* add = lead < h ? rowBytes (in, lead) : nullptr;
-        const juce::uint8* sub = trail >= 0 ? rowBytes (in, trail) : nullptr;
-        auto* dest = output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr;
-        const BoxDivisor divisor (coverage);
-        auto quotient = [&] (__m128i a) { return divisor.quotients (a); };
-        const BoxRowStep step { sums.data(), bytes, add, sub, dest, coverage };
-        size_t i = avx512 ? boxStepAvx512 (step) : avx2 ? boxStepAvx2 (step) : 0;
-        for (; i < wide; i += 16)
-        {
-            __m128i a[4];
-            for (int k = 0; k < 4; ++k)
-                a[k] = _mm_loadu_si128 ((const __m128i*) (sums.data() + i) + k);
-            if (add != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (add + i));
-                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-                a[0] = _mm_add_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
-                a[1] = _mm_add_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
-                a[2] = _mm_add_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
-                a[3] = _mm_add_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
-            }
-            if (sub != nullptr)
-            {
-                const __m128i v = _mm_loadu_si128 ((const __m128i*) (sub + i));
-                const __m128i lo = _mm_unpacklo_epi8 (v, zero), hi = _mm_unpackhi_epi8 (v, zero);
-                a[0] = _mm_sub_epi32 (a[0], _mm_unpacklo_epi16 (lo, zero));
-                a[1] = _mm_sub_epi32 (a[1], _mm_unpackhi_epi16 (lo, zero));
-                a[2] = _mm_sub_epi32 (a[2], _mm_unpacklo_epi16 (hi, zero));
-                a[3] = _mm_sub_epi32 (a[3], _mm_unpackhi_epi16 (hi, zero));
-            }
-            for (int k = 0; k < 4; ++k)
-                _mm_storeu_si128 ((__m128i*) (sums.data() + i) + k, a[k]);
-            if (dest != nullptr)
-            {
-                const __m128i q01 = _mm_packs_epi32 (quotient (a[0]), quotient (a[1]));
-                const __m128i q23 = _mm_packs_epi32 (quotient (a[2]), quotient (a[3]));
-                _mm_storeu_si128 ((__m128i*) (dest + i), _mm_packus_epi16 (q01, q23));
-            }
-        }
-        for (; i < bytes; i += 4)
-        {
-            __m128i a = _mm_loadu_si128 ((const __m128i*) (sums.data() + i));
-            if (add != nullptr)
-                a = _mm_add_epi32 (a, loadPixelLanes (add + i));
-            if (sub != nullptr)
-                a = _mm_sub_epi32 (a, loadPixelLanes (sub + i));
-            _mm_storeu_si128 ((__m128i*) (sums.data() + i), a);
-            if (dest != nullptr)
-            {
-                __m128i q = quotient (a);
-                q = _mm_packs_epi32 (q, q);
-                q = _mm_packus_epi16 (q, q);
-                const juce::uint32 word = (juce::uint32) _mm_cvtsi128_si32 (q);
-                std::memcpy (dest + i, &word, 4);
-            }
-        }
+        boxStepFour (
+            { sums.data(), bytes, lead < h ? rowBytes (in, lead) : nullptr, trail >= 0 ? rowBytes (in, trail) : nullptr,
+              output >= 0 ? reinterpret_cast<juce::uint8*> (out.getLinePointer (output)) : nullptr, coverage });
         ++lead;
         ++output;
         ++trail;

@@ -549,3 +549,54 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
         }
     }
 }
+
+// Over the picture itself the box passes stream down the rows, sharpening each row over itself
+// once no pass reads it any more: the bytes must be those of a render into another image.
+// Heights below and beyond the rings (box width plus three rows, so that they wrap), more rows
+// than one block of steps takes,
+// pictures narrower than the box, one column, one row, odd and even box widths on both sides of
+// the 16-bit sums (255: 16-bit, 256: 32-bit), the box width of a 24-megapixel render (881), any
+// split of the rows and columns over threads, and the forms for older processors.
+TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
+{
+    struct Case
+    {
+        int w, h;
+        double radius, amount;
+    };
+    const Case cases[] = {
+        { 40, 200, 10.0, 0.8 }, // box width 19
+        { 37, 250, 10.9, 2.5 }, // 20
+        { 301, 70, 12.0, 1.1 }, // 23
+        { 50, 21, 10.9, 1.3 },  // shorter than the rings
+        { 1, 150, 10.0, 1.7 },     { 150, 1, 10.9, 1.7 },   { 9, 45, 10.0, 0.42 },
+        { 3, 2, 469.0, 0.76 },     { 5, 700, 135.5, 0.76 }, // 255
+        { 7, 700, 136.0, 0.76 },                            // 256
+        { 200, 400, 140.0, 0.6 },                           // 263, narrower than the box
+        { 64, 2100, 469.0, 0.76 },                          // 881
+        { 130, 1100, 23.4, 0.42 },                          // 44, the fine sharpening of the same render
+    };
+    struct Split
+    {
+        int bands, threads;
+    };
+    std::mt19937 rng (4811);
+    for (const auto& c : cases)
+    {
+        auto src = randomImage (rng, c.w, c.h, Fill::any);
+        SxImageRgbaBytes beside (c.w, c.h);
+        UnsharpMask::apply (beside, *src, c.radius, c.amount);
+        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+            for (int level : { 2, 0 })
+            {
+                const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+                unsharpinternal::limitInstructionSets (level);
+                std::unique_ptr<SxImageRgbaBytes> over (src->clone());
+                UnsharpMask::apply (*over, *over, c.radius, c.amount);
+                unsharpinternal::limitInstructionSets (2);
+                EXPECT_TRUE (over->hasSamePixels (beside))
+                    << c.w << "x" << c.h << " radius " << c.radius << ", " << split.bands << " bands on "
+                    << split.threads << " threads, level " << level;
+            }
+    }
+}
