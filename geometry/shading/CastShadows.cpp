@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -57,10 +58,26 @@ void runInTwoHalves (const std::function<void()>& top, const std::function<void(
         bottom();
         return;
     }
-    ShadowPaperThread worker (top);
+    // The halves allocate a little as they scale rows: a failure on the worker is handed to the
+    // caller once both halves are done, as it would come from the caller's own half.
+    std::exception_ptr failure;
+    ShadowPaperThread worker (
+        [&]
+        {
+            try
+            {
+                top();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
     worker.startThread();
     bottom();
     worker.waitForThreadToExit (-1);
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
 }
 
 // Blocks of `block` rows of 0 .. rows - 1 handed out one at a time to whichever of the two halves
