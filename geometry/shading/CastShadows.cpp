@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -57,10 +58,49 @@ void runInTwoHalves (const std::function<void()>& top, const std::function<void(
         bottom();
         return;
     }
-    ShadowPaperThread worker (top);
+    // The halves allocate a little as they scale rows: a failure on the worker is handed to the
+    // caller once both halves are done, as it would come from the caller's own half.
+    std::exception_ptr failure;
+    ShadowPaperThread worker (
+        [&]
+        {
+            try
+            {
+                top();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        });
     worker.startThread();
     bottom();
     worker.waitForThreadToExit (-1);
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
+
+// Blocks of `block` rows of 0 .. rows - 1 handed out one at a time to whichever of the two halves
+// is free; work gets a block's first and last row and which half (0 or 1) takes it.
+void runInBlocks (int rows, int block, const std::function<void (int, int, int)>& work)
+{
+    std::atomic<int> next { 0 };
+    const auto take = [&] (int taker)
+    {
+        for (int top = next.fetch_add (1) * block; top < rows; top = next.fetch_add (1) * block)
+            work (top, std::min (rows - 1, top + block - 1), taker);
+    };
+    runInTwoHalves ([&] { take (0); }, [&] { take (1); });
+}
+
+// Rows firstRow .. firstRow + band height - 1 of `source` resized to width x height (mode 3),
+// into band: the whole destination box is kept and only moved up, so every row is averaged over
+// exactly the source window it has in the whole resize, and the bytes are the same.
+void scaleRowsOfResize (const SxImageAlphaByte& source, SxImageAlphaByte& band, int width, int height, int firstRow)
+{
+    FloatBox from (0.0f, 0.0f, (float) source.width, (float) source.height);
+    FloatBox to (0.0f, (float) -firstRow, (float) width, (float) (height - firstRow));
+    band.resampleFrom (source, from, to, 3);
 }
 
 // trunc(v * 255) kept inside int: heights far outside any relief cannot overflow the conversion.
@@ -445,19 +485,19 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
         return;
     const float length = std::abs (hi - lo) * 0.021568628f * strength * planeScaleOf (heights);
 
-    // Each light's whole-field mask is traced on two threads, then scaled and laid once over the
-    // whole image (its rows in two halves): the same steps as one thread, so the same bytes, with
-    // the mask applied and no seam between the threads' rows.
-    const PaperUnits units (heights, paperHeights);
+    // Each light's whole-field mask is traced on two threads, then scaled and laid over the
+    // whole image on two threads: the same steps as one thread, so the same bytes, with the mask
+    // applied and no seam between the threads' rows.
+    auto units = std::make_unique<const PaperUnits> (heights, paperHeights);
     std::vector<PaperTrace> traces ((size_t) getNumLights());
     std::vector<std::unique_ptr<SxImageAlphaByte>> shadows ((size_t) getNumLights());
     for (int li = 0; li < getNumLights(); ++li)
-        if (paperTraceFor (*this, li, heights, units, length, lo, hi, traces[(size_t) li]))
+        if (paperTraceFor (*this, li, heights, *units, length, lo, hi, traces[(size_t) li]))
             shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
     // Whole rows, each light in turn: with the planes read as 16-bit units side by side, the rays
     // of a block of rows reach little enough of them that narrow column strips no longer pay for
     // the rays cut at their edges.
-    const auto traceRows = [&] (int firstRow, int lastRow)
+    const auto traceRows = [&] (int firstRow, int lastRow, int)
     {
         for (size_t li = 0; li < shadows.size(); ++li)
             if (shadows[li] != nullptr)
@@ -467,34 +507,51 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
     // length with the relief and the lights, and a thread can be held up by other work on the
     // machine, so a fixed share leaves one thread waiting on the other; this way they finish
     // within a block of each other.
-    constexpr int block = 4;
-    std::atomic<int> nextBlock { 0 };
-    const auto traceBlocks = [&]
-    {
-        for (int top = nextBlock.fetch_add (1) * block; top < H; top = nextBlock.fetch_add (1) * block)
-            traceRows (top, std::min (H - 1, top + block - 1));
-    };
-    runInTwoHalves (traceBlocks, traceBlocks);
+    runInBlocks (H, 4, traceRows);
+    // Freed before the compositing: a lower peak lets the allocator keep reusing the same pages
+    // from call to call instead of handing them back and faulting fresh ones in every time.
+    units.reset();
 
-    // Every light's mask scaled to the image, then all of them laid over each row in the lights'
-    // order while the row is at hand: the same blends per pixel as one light after another over
-    // the whole image, in one pass over the picture instead of one per light.
-    std::vector<const SxImageAlphaByte*> scaled;
+    // Every light's mask scaled to the image a band of rows at a time, in each thread's own small
+    // buffers, and all of them laid over those rows in the lights' order while the rows are at
+    // hand: the same scaled bytes and the same blends per pixel as scaling each mask whole and
+    // laying one light after another over the whole image, without writing and reading back a
+    // full-size mask per light.
+    std::vector<const SxImageAlphaByte*> masks;
     std::vector<juce::uint32> colours;
     for (size_t li = 0; li < shadows.size(); ++li)
         if (shadows[li] != nullptr)
         {
-            if (shadows[li]->width != image.width || shadows[li]->height != image.height)
-                shadows[li]->resize (image.width, image.height, 3);
-            scaled.push_back (shadows[li].get());
+            masks.push_back (shadows[li].get());
             colours.push_back (shadowColourOf (*lights[li]));
         }
-    const auto compositeRows = [&] (int firstRow, int lastRow)
+    if (masks.empty())
+        return;
+    // About 128 KB of scaled rows per light and thread: they stay in the core's own cache between
+    // being scaled and being laid over the picture.
+    const int bandRows = juce::jlimit (1, 32, 131072 / image.width);
+    const auto bandsForOneThread = [&]
     {
-        for (int y = firstRow; y <= lastRow; ++y)
-            for (size_t k = 0; k < scaled.size(); ++k)
-                compositeShadowRows (image, *scaled[k], mask, colours[k], 0, 0, image.width - 1, y, y);
+        std::vector<std::unique_ptr<SxImageAlphaByte>> bands (masks.size());
+        for (size_t k = 0; k < masks.size(); ++k)
+            if (masks[k]->width != image.width || masks[k]->height != image.height)
+                bands[k] = std::make_unique<SxImageAlphaByte> (image.width, bandRows);
+        return bands;
     };
-    const int middle = image.height / 2;
-    runInTwoHalves ([&] { compositeRows (0, middle - 1); }, [&] { compositeRows (middle, image.height - 1); });
+    std::vector<std::unique_ptr<SxImageAlphaByte>> bandsOfThread[2] = { bandsForOneThread(), bandsForOneThread() };
+    runInBlocks (image.height, bandRows,
+                 [&] (int firstRow, int lastRow, int taker)
+                 {
+                     auto& bands = bandsOfThread[taker];
+                     for (size_t k = 0; k < masks.size(); ++k)
+                         if (bands[k] != nullptr)
+                             scaleRowsOfResize (*masks[k], *bands[k], image.width, image.height, firstRow);
+                     for (int y = firstRow; y <= lastRow; ++y)
+                         for (size_t k = 0; k < masks.size(); ++k)
+                         {
+                             const bool scaled = bands[k] != nullptr;
+                             compositeShadowRows (image, scaled ? *bands[k] : *masks[k], mask, colours[k], 0,
+                                                  scaled ? firstRow : 0, image.width - 1, y, y);
+                         }
+                 });
 }

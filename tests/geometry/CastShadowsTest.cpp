@@ -271,6 +271,52 @@ TEST (CastShadows, TwoThreadPaperShadowEqualsOneThreadWithMaskOnAnImageTwiceTheF
     }
 }
 
+TEST (CastShadows, TwoThreadPaperShadowScalesTheMasksAsOneThreadDoes)
+{
+    // The two threads scale the masks a band of rows at a time: a band that averages a row over
+    // another window than the whole resize, a last band shorter than the others or a mask of the
+    // image's own size read through a band shows here as a changed byte.
+    struct Sizes
+    {
+        int fieldWidth, fieldHeight, imageWidth, imageHeight;
+    };
+    const Sizes cases[] = {
+        { 61, 47, 100, 77 },  // enlarged by a fraction, rows left over after the last whole band
+        { 90, 70, 45, 35 },   // reduced: several samples to a pixel
+        { 40, 30, 40, 30 },   // the image's own size: the masks are read as they are
+        { 50, 20, 5003, 41 }, // wide enough that a band holds fewer rows than usual
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fieldWidth << "x" << c.fieldHeight << " on " << c.imageWidth << "x"
+                                         << c.imageHeight);
+        const auto heights = roughRelief (c.fieldWidth, c.fieldHeight, 31);
+        FloatPlane paper (c.fieldWidth, c.fieldHeight);
+        juce::Random random (32);
+        for (int i = 0; i < c.fieldWidth * c.fieldHeight; ++i)
+            paper.data[i] = random.nextFloat() * 0.3f;
+        SxImageAlphaByte mask (c.imageWidth, c.imageHeight);
+        for (int i = 0; i < c.imageWidth * c.imageHeight; ++i)
+            mask.pixels[i] = (juce::uint8) random.nextInt (256);
+        auto shading = oneLight (0.15f, 0.1f);
+        shading.addLight (*shading.lights[0]).azimuth = 0.55f;
+        shading.lights[1]->shadowColor = sxpixel::makeWord (255, 40, 0, 90);
+
+        auto expected = shadowPicture (c.imageWidth, c.imageHeight, 33);
+        const SxImageRgbaBytes before (*expected);
+        shading.renderShadowPaper (*expected, &mask, heights, paper, 200.0f, nullptr);
+        ASSERT_FALSE (expected->hasSamePixels (before));
+        for (int cpus : { 2, 4 })
+        {
+            SCOPED_TRACE (cpus);
+            ScopedNumberOfCpusForTesting forced (cpus);
+            SxImageRgbaBytes threaded (before);
+            shading.renderShadowPaperThreaded (threaded, &mask, heights, paper, 200.0f);
+            EXPECT_TRUE (threaded.hasSamePixels (*expected));
+        }
+    }
+}
+
 TEST (CastShadows, PaperAreaShadesOnlyItsPartOfTheImage)
 {
     const auto heights = roughRelief (40, 40, 13);
