@@ -331,19 +331,18 @@ void GrungeGritty::render (RenderContext* context)
             const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
             if (softenSharpen > 0.0f)
             {
-                // The fine sharpening reads the picture as the first sharpening leaves it. With box
-                // passes (radius 10 and up: full-size renders) it streams over the output itself,
-                // so the first one writes the output (over the picture itself when the two are
-                // one) and no second picture is held. Its Gaussian (smaller radii) reads a copy of
-                // a picture it writes over, so beside the input the first one writes a working
-                // image instead, which costs as much memory as that copy and no copying.
+                // The fine sharpening reads the picture as the first sharpening leaves it. Beside
+                // the input the first one writes a working image and the fine one the output.
+                // Over the picture itself (the unattended run, where memory counts most) both
+                // write over it, the box passes streaming down its rows: no second picture is
+                // held, at some cost in time.
                 const double fineRadius = (double) (s * 4.0f);
                 std::unique_ptr<SxImageRgbaBytes> work;
                 const SxImageRgbaBytes* sharpened = &input;
                 if (sharpen)
                 {
                     SxImageRgbaBytes* first = &output;
-                    if (fineRadius < 10.0 && &input != &output)
+                    if (&input != &output)
                     {
                         work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
                         if (work == nullptr)
