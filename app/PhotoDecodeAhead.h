@@ -1,5 +1,6 @@
 #pragma once
 #include "imagecore/codecs/PhotoFile.h"
+#include "imagecore/pixels/SxImage.h"
 
 #include <JuceHeader.h>
 #include <optional>
