@@ -93,6 +93,22 @@ void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& out
     // Where no plane is read, finished rows are handed on without one.
     const MedianRowsDone rowsOnly = [&] (int firstRow, int endRow) { rowsDone (firstRow, endRow, nullptr, 0); };
     const MedianRowsDone* const handOn = rowsDone ? &rowsOnly : nullptr;
+    // The picture of the colours the indices stand for (rows of indices step bytes apart), for
+    // the median of a palette the posterised path does not take.
+    const auto paintColours = [&] (const uint8_t* indices, size_t step)
+    {
+        sxparallel::forRowBands (height, width,
+                                 [&] (int firstRow, int endRow)
+                                 {
+                                     for (int y = firstRow; y < endRow; ++y)
+                                     {
+                                         const uint8_t* index = indices + (size_t) y * step;
+                                         juce::uint32* row = output.getLinePointer (y);
+                                         for (int x = 0; x < width; ++x)
+                                             row[x] = remap.colours[index[x]];
+                                     }
+                                 });
+    };
     if (remap.indicesInOutput)
     {
         const int step = remap.planeRowStep;
@@ -107,17 +123,7 @@ void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& out
         std::memcpy (plane.data(),
                      reinterpret_cast<const uint8_t*> (output.pixels) + 4 * (size_t) width * height - planeBytes,
                      planeBytes);
-        sxparallel::forRowBands (height, width,
-                                 [&] (int firstRow, int endRow)
-                                 {
-                                     for (int y = firstRow; y < endRow; ++y)
-                                     {
-                                         const uint8_t* index = plane.data() + (size_t) y * (size_t) step;
-                                         juce::uint32* row = output.getLinePointer (y);
-                                         for (int x = 0; x < width; ++x)
-                                             row[x] = remap.colours[index[x]];
-                                     }
-                                 });
+        paintColours (plane.data(), (size_t) step);
         const MedianRowsDone withPlane = [&] (int firstRow, int endRow)
         { rowsDone (firstRow, endRow, plane.data() + (size_t) firstRow * (size_t) step, (size_t) step); };
         medianFilterRgba (output, output, radius, rowsDone ? withPlane : MedianRowsDone());
@@ -130,17 +136,7 @@ void PopArtGrunge::filterPoster (const PosterRemap& remap, SxImageRgbaBytes& out
                                  reinterpret_cast<uint8_t*> (output.pixels), width, height, width * 4, radius, handOn))
             return;
         // Colours with more values than the posterised path takes: the median of their picture.
-        sxparallel::forRowBands (height, width,
-                                 [&] (int firstRow, int endRow)
-                                 {
-                                     for (int y = firstRow; y < endRow; ++y)
-                                     {
-                                         const juce::uint8* index = indices.getLinePointer (y);
-                                         juce::uint32* row = output.getLinePointer (y);
-                                         for (int x = 0; x < width; ++x)
-                                             row[x] = remap.colours[index[x]];
-                                     }
-                                 });
+        paintColours (indices.pixels, (size_t) indices.width);
         medianFilterRgba (output, output, radius, rowsDone ? rowsOnly : MedianRowsDone());
         return;
     }

@@ -395,9 +395,8 @@ void filterRowsAtLevel (SourceRows src, int width, int height, uint8_t* dst, siz
 
 using Counters = medianinternal::CounterArray<uint16_t>;
 
-// Column counters handed from one band to the next. The filter over its own plane starts bands
-// in several runs of rows one after another; stores made afresh for each would be left with the
-// allocator of each thread that freed them, adding up to many times what the bands use at once.
+// Column counters handed from one band to the next (see sxparallel::SpareParts): the filter over
+// its own plane starts bands in several runs of rows one after another.
 class CounterStores
 {
 public:
@@ -408,29 +407,18 @@ public:
 
     std::unique_ptr<Counters> take()
     {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            if (! spare.empty())
-            {
-                auto store = std::move (spare.back());
-                spare.pop_back();
-                std::memset (store->get(), 0, count * sizeof (uint16_t));
-                return store;
-            }
-        }
-        return std::make_unique<Counters> (count);
+        auto store = spare.take();
+        if (store == nullptr)
+            return std::make_unique<Counters> (count);
+        std::memset (store->get(), 0, count * sizeof (uint16_t));
+        return store;
     }
 
-    void give (std::unique_ptr<Counters> store)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        spare.push_back (std::move (store));
-    }
+    void give (std::unique_ptr<Counters> store) { spare.give (std::move (store)); }
 
 private:
     const size_t count;
-    std::mutex lock;
-    std::vector<std::unique_ptr<Counters>> spare;
+    sxparallel::SpareParts<Counters> spare;
 };
 
 // Output rows firstRow .. endRow - 1. The band builds its own column counts from the source, so

@@ -1,6 +1,9 @@
 #pragma once
 #include <JuceHeader.h>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 // Whole-image steps whose rows are worked out independently of one another share the rows out
 // over a few threads. Each row is done by exactly the code that would do it on one thread, so the
@@ -21,6 +24,35 @@ void forRowBands (int rows, juce::int64 rowCost, const std::function<void (int f
 // How many threads (this one included) forRowBands would share such rows out over: for work that
 // shares its rows out by other means but should follow the same policy.
 int threadsForRows (int rows, juce::int64 rowCost);
+
+// Working buffers handed on from one band to the next within one job: bands made afresh for
+// every band (or every run of bands) would leave their freed buffers with the allocator of each
+// thread, adding up to many times what the bands use at once. take() gives a spare one, or null
+// when there is none (the caller makes it).
+template <typename Part>
+class SpareParts
+{
+public:
+    std::unique_ptr<Part> take()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (spare.empty())
+            return nullptr;
+        auto part = std::move (spare.back());
+        spare.pop_back();
+        return part;
+    }
+
+    void give (std::unique_ptr<Part> part)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        spare.push_back (std::move (part));
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<Part>> spare;
+};
 
 // For tests: while one exists, every split, whatever the picture's size, cuts the rows into
 // `bands` bands (fewer when there are fewer rows) and runs them on `threads` threads, this one

@@ -757,19 +757,10 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     {
         std::vector<juce::uint32> across, blurredAcross;
     };
-    std::mutex scratchLock;
-    std::vector<std::unique_ptr<Scratch>> spare;
+    sxparallel::SpareParts<Scratch> spare;
     auto takeScratch = [&] (size_t pixels)
     {
-        std::unique_ptr<Scratch> scratch;
-        {
-            const std::lock_guard<std::mutex> guard (scratchLock);
-            if (! spare.empty())
-            {
-                scratch = std::move (spare.back());
-                spare.pop_back();
-            }
-        }
+        auto scratch = spare.take();
         if (scratch == nullptr)
             scratch = std::make_unique<Scratch>();
         if (scratch->across.size() < pixels)
@@ -778,11 +769,6 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
             scratch->blurredAcross.resize (pixels);
         }
         return scratch;
-    };
-    auto giveScratch = [&] (std::unique_ptr<Scratch> scratch)
-    {
-        const std::lock_guard<std::mutex> guard (scratchLock);
-        spare.push_back (std::move (scratch));
     };
 
     while (! passes[2].finished())
@@ -841,7 +827,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                                      blurredAcross);
                     v += rows;
                 }
-                giveScratch (std::move (scratch));
+                spare.give (std::move (scratch));
             },
             2);
 
