@@ -29,6 +29,7 @@ constexpr int kResampleBilinear = 1;
 
 thread_local QuantizerAbortStage abortStage = QuantizerAbortStage::none;
 thread_local bool libraryRemapOnly = false;
+thread_local int tailBlockRows = 0; // 0: blocks of about a megapixel
 
 int abortProgress (float, void*)
 {
@@ -426,7 +427,9 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
     const int width = image.width, height = image.height;
     const size_t w = (size_t) width, step = (size_t) planeRowStep, spare = step - w;
     uint8_t* const plane = reinterpret_cast<uint8_t*> (destination.pixels) + (4 * w - step) * (size_t) height;
-    constexpr int blockRows = 64;
+    // Blocks of about a megapixel: the search shares a block's rows out over the threads only
+    // when the block is worth it, and the library settles a block's few pixels in one call.
+    const int blockRows = tailBlockRows > 0 ? tailBlockRows : std::max (64, (1 << 20) / width);
     std::vector<uint8_t> block (w * blockRows), spares (spare * blockRows);
     bool written = false;
     for (int end = height; end > 0; end -= blockRows)
@@ -769,4 +772,9 @@ void setQuantizerAbortStageForTesting (QuantizerAbortStage stage)
 void setLibraryRemapOnlyForTesting (bool libraryOnly)
 {
     libraryRemapOnly = libraryOnly;
+}
+
+void setTailRemapBlockRowsForTesting (int rows)
+{
+    tailBlockRows = std::max (0, rows);
 }

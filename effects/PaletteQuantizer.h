@@ -87,3 +87,8 @@ void setQuantizerAbortStageForTesting (QuantizerAbortStage stage);
 // Testing aid: undithered remaps on this thread go through the library's own search alone (as
 // every remap did before the nearest-colour search), to compare the two.
 void setLibraryRemapOnlyForTesting (bool libraryOnly);
+
+// Testing aid: the remap into the picture's own pixels (PaletteLearning::remapIndicesIntoTail) on
+// this thread goes up this many rows at a time (0: its own choice, blocks too tall for a small
+// picture to have more than one).
+void setTailRemapBlockRowsForTesting (int rows);

@@ -599,17 +599,19 @@ bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, int pl
     // Rows ending before the plane begins may be written by every band while the others read.
     // Rows a .. b - 1 below them write over plane rows before (4 b w - planeAt) / step, which no
     // row from a on reads when that is at most a - r - 1: so the rest goes in ever shorter runs
-    // of rows, each once the rows above it are done.
+    // of rows, each once the rows above it are done. Short runs share out poorly over the
+    // threads, so the runs stop while the rows left are still an eighth of the picture.
     int done = 0;
-    for (int next = (int) (planeAt / dstStep); next - done >= 32 || (done == 0 && next > 0);
+    for (int next = (int) (planeAt / dstStep);
+         (done == 0 && next > 0) || (next - done >= 32 && height - done > height / 8);
          next = (int) ((planeAt + (size_t) std::max (0, done - radius - 1) * step) / dstStep))
     {
         filter ({ plane, step }, done, next);
         done = next;
     }
     // The last rows would write over plane rows they read themselves: those their windows read
-    // (from the row above the first one's window down) are set apart first, a few rows more than
-    // the radius.
+    // (from the row above the first one's window down) are set apart first, at most an eighth of
+    // the plane and a few rows more than the radius.
     const int keptFrom = std::max (0, done - radius - 1);
     std::vector<uint8_t> kept (step * (size_t) (height - keptFrom));
     std::memcpy (kept.data(), plane + step * (size_t) keptFrom, kept.size());

@@ -68,6 +68,12 @@ struct LibraryRemapOnly
     ~LibraryRemapOnly() { setLibraryRemapOnlyForTesting (false); }
 };
 
+struct TailBlockRows
+{
+    explicit TailBlockRows (int rows) { setTailRemapBlockRowsForTesting (rows); }
+    ~TailBlockRows() { setTailRemapBlockRowsForTesting (0); }
+};
+
 struct NearestLevel
 {
     explicit NearestLevel (int level) { palettenearest::limitInstructionSets (level); }
@@ -346,6 +352,7 @@ TEST (PaletteQuantizer, IndicesKeptInThePicturesOwnPixelsAreThoseOfAPlaneBesideI
                 ASSERT_TRUE (learning.remapIndicesInto (expectedColours, *picture, expected));
             }
             const sxparallel::ScopedSplitForTests split (5, 3);
+            const TailBlockRows blocks (64);
             SxImageRgbaBytes apart (c.w, c.h);
             SxImageRgbaBytes& destination = overItself ? *picture : apart;
             // Each plane row's indices, then (twice the width) the green of the row as it came.
