@@ -218,16 +218,25 @@ juce::File resolve (const juce::String& path)
 
 void BrivMainWindow::startDecodingCommandLinePhoto (const juce::String& parameters)
 {
-    if (parameters.isNotEmpty() && ! CommandLine::parseBatchRun (parameters).requested)
-        photoahead::start (resolve (CommandLine::stripQuotes (parameters)));
+    if (parameters.isEmpty())
+        return;
+    // An unattended run's photo too: it is loaded as soon as the window exists.
+    const auto batch = CommandLine::parseBatchRun (parameters);
+    photoahead::start (resolve (batch.requested ? batch.inputPath : CommandLine::stripQuotes (parameters)));
 }
 
 void BrivMainWindow::handleCommandLine (const juce::String& parameters)
 {
-    // A photo decoded ahead that the line did not load after all (a project) is dropped.
+    // A photo decoded ahead that the line did not load after all (a project) is dropped; an
+    // unattended run's is left for the run.
     struct DropUntaken
     {
-        ~DropUntaken() { photoahead::drop(); }
+        bool keep = false;
+        ~DropUntaken()
+        {
+            if (! keep)
+                photoahead::drop();
+        }
     } dropUntaken;
     if (parameters.isEmpty() || appComponent == nullptr)
         return;
@@ -239,6 +248,7 @@ void BrivMainWindow::handleCommandLine (const juce::String& parameters)
         if (input.existsAsFile())
         {
             appComponent->batchMode = true;
+            dropUntaken.keep = true;
             appComponent->batchInputPath = input.getFullPathName();
             appComponent->batchOutputPath =
                 batch.outputPath.isEmpty() ? juce::String() : resolve (batch.outputPath).getFullPathName();

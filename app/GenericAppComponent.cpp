@@ -1,4 +1,5 @@
 #include "app/GenericAppComponent.h"
+#include "app/PhotoDecodeAhead.h"
 #include "app/CompositionRoot.h"
 #include "app/CrashReports.h"
 #include "imagecore/pixels/PlistText.h"
@@ -155,6 +156,7 @@ void GenericAppComponent::runBatch()
 {
     previewsDisabled = true;
     loadImage (juce::File (batchInputPath), false);
+    photoahead::drop(); // a decode ahead the load did not take
     if (! isLayerMode())
     {
         // Opening the photo started its fresh project: its working image is made once.
