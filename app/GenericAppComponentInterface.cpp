@@ -346,7 +346,9 @@ void GenericAppComponent::selectEffect (int index, bool render)
     layerManager->selectLayer (layer, true);
     layer->setDirty (true);
     layerManager->invalidateFrom (layer, render);
-    if (hostImageFlag == 0 && effectControlPanel != nullptr)
+    // An unattended run shows no page: the look's settings are drawn without its controls, and
+    // building them would decode every thumbnail of its lists for nothing.
+    if (hostImageFlag == 0 && effectControlPanel != nullptr && ! batchMode)
     {
         if (effectPageSwitcher == nullptr)
         {
