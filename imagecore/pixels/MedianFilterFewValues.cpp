@@ -500,11 +500,7 @@ bool filterFewValues (const uint8_t* src, uint8_t* dst, int width, int height, i
 
     // Filtering in place reads from a copy, so that no band reads a row another band (or itself)
     // has already written.
-    struct PixelsDeleter
-    {
-        void operator() (uint8_t* p) const noexcept { sxFreePixels (p); }
-    };
-    std::unique_ptr<uint8_t, PixelsDeleter> copy;
+    std::unique_ptr<uint8_t, SxPixelsDeleter> copy;
     const size_t rowBytes = (size_t) width * Channels;
     const auto* srcEnd = src + (size_t) (height - 1) * (size_t) srcStep + rowBytes;
     const auto* dstEnd = dst + (size_t) (height - 1) * (size_t) dstStep + rowBytes;

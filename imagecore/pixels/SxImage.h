@@ -101,6 +101,12 @@ void sxFreePixels (void* pixels) noexcept;
 // The same without the zero-fill: for code that writes every byte of the array before anything
 // reads it (a decoder filling all rows), where clearing would only cost time.
 void* sxAllocateUninitialisedPixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel);
+// Gives such an array back when it is held by a std::unique_ptr: working buffers of full-size
+// rows take the same allocator for its large pages, which fault in hundreds of times fewer.
+struct SxPixelsDeleter
+{
+    void operator() (void* pixels) const noexcept { sxFreePixels (pixels); }
+};
 
 // Process-wide allocator setting for pixel buffers: large blocks stay in the heap when freed, so
 // the next full-size buffer of a render reuses them instead of mapping fresh pages from the kernel

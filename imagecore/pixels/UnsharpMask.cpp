@@ -734,19 +734,21 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     const int ringRows = d + 3;
     // Both rings in one block, so that a full-size picture's rings go back to the system at once.
     // Nothing is read from the rings or the rows blurred across before it is written.
-    std::unique_ptr<juce::uint8[]> rings (new juce::uint8[(size_t) 2 * (size_t) ringRows * rowBytes]);
+    const std::unique_ptr<juce::uint8, SxPixelsDeleter> rings (
+        static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, 2 * (juce::int64) ringRows, 4)));
     // A box no wider than a block takes its trail rows from the lead rows of this block and the
     // one before, kept for it, rather than blurring them again. Blocks start at multiples of
     // blockSteps, so a block's lead rows lie side by side in that ring of two blocks.
     const bool keepLeads = d <= blockSteps;
     const int leadRows = keepLeads ? 2 * blockSteps : blockSteps;
-    std::unique_ptr<juce::uint32[]> leadAcross (new juce::uint32[(size_t) leadRows * (size_t) w]),
-        trailAcross (new juce::uint32[keepLeads ? 0 : (size_t) blockSteps * (size_t) w]);
+    using RowsAcross = std::unique_ptr<juce::uint32, SxPixelsDeleter>;
+    const RowsAcross leadAcross (static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, leadRows, 4))),
+        trailAcross (static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, keepLeads ? 0 : blockSteps, 4)));
     auto leadSlot = [&] (int y, int leadFrom) { return keepLeads ? y % leadRows : y - leadFrom; };
     auto imageRow = [&] (int y) { return reinterpret_cast<juce::uint8*> (image.getLinePointer (y)); };
     auto ringRow = [&] (int k, int y)
     { return rings.get() + ((size_t) k * (size_t) ringRows + (size_t) (y % ringRows)) * rowBytes; };
-    auto acrossRow = [&] (const std::unique_ptr<juce::uint32[]>& rows, int k)
+    auto acrossRow = [&] (const RowsAcross& rows, int k)
     { return reinterpret_cast<const juce::uint8*> (rows.get() + (size_t) k * (size_t) w); };
     // Rows through the transposed working images at a time, as in the path into another image.
     constexpr int acrossBand = 64;
