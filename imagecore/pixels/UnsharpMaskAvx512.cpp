@@ -1,4 +1,5 @@
 #include "imagecore/pixels/UnsharpMaskInternal.h"
+#include <algorithm>
 #include <immintrin.h>
 
 // GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics; the
@@ -120,6 +121,83 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
                                                                          reciprocal, divisor, a[k])));
     }
     return i;
+}
+
+namespace
+{
+// boxColumnsFour for pictures of Chunks x 4 pixels a row: the sums of the whole row stay in
+// registers from the first row to the last, and the quotients are those of boxStepAvx512.
+template <int Chunks>
+TW_TARGET_AVX512 void boxColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                             SxImageRgbaBytes& out) noexcept
+{
+    const int h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    __m512i sums[Chunks];
+    for (int k = 0; k < Chunks; ++k)
+        sums[k] = _mm512_setzero_si512();
+    int count = 0;
+    bool useReciprocal = false;
+    __m512i halfCount = _mm512_setzero_si512();
+    __m512 halfCountAndHalf = _mm512_setzero_ps(), reciprocal = _mm512_setzero_ps(), divisor = _mm512_setzero_ps();
+    auto row = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    for (; output < h; ++lead, ++output, ++trail)
+    {
+        if (lead < h)
+        {
+            const juce::uint8* add = row (in, lead);
+            for (int k = 0; k < Chunks; ++k)
+                sums[k] = _mm512_add_epi32 (sums[k], _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) add + k)));
+        }
+        if (trail >= 0)
+        {
+            const juce::uint8* sub = row (in, trail);
+            for (int k = 0; k < Chunks; ++k)
+                sums[k] = _mm512_sub_epi32 (sums[k], _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) sub + k)));
+        }
+        if (output < 0)
+            continue;
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        if (coverage != count)
+        {
+            count = coverage;
+            useReciprocal = count < BoxDivisor::reciprocalLimit;
+            halfCount = _mm512_set1_epi32 (count / 2);
+            halfCountAndHalf = _mm512_set1_ps ((float) (count / 2) + 0.5f);
+            reciprocal = _mm512_set1_ps (1.0f / (float) count);
+            divisor = _mm512_set1_ps ((float) count);
+        }
+        juce::uint8* dest = row (out, output);
+        for (int k = 0; k < Chunks; ++k)
+            _mm_storeu_si128 ((__m128i*) dest + k,
+                              _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                     reciprocal, divisor, sums[k])));
+    }
+}
+} // namespace
+
+TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                              SxImageRgbaBytes& out) noexcept
+{
+    switch (in.width)
+    {
+    case 4:
+        boxColumnsInRegisters<1> (W, evenOffset, in, out);
+        return true;
+    case 8:
+        boxColumnsInRegisters<2> (W, evenOffset, in, out);
+        return true;
+    case 12:
+        boxColumnsInRegisters<3> (W, evenOffset, in, out);
+        return true;
+    case 16:
+        boxColumnsInRegisters<4> (W, evenOffset, in, out);
+        return true;
+    default:
+        return false;
+    }
 }
 
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,

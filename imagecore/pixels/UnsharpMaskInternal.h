@@ -197,6 +197,11 @@ TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, c
                                              const WordDivisor& divisor) noexcept;
 // The BoxRowStep with BoxDivisor's quotients, 64 bytes a step; returns how many bytes it did.
 TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
+// boxColumnsFour for pictures 4, 8, 12 or 16 pixels wide (the rows blurred across a few at a
+// time), their sums held in registers down the columns instead of stepped through memory a row at
+// a time; false, with nothing done, for other widths.
+TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                              SxImageRgbaBytes& out) noexcept;
 // gaussianPixelsSingleAvx sixteen pixels a step from pixel 0; returns how many pixels it did, a
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,

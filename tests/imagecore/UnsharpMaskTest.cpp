@@ -600,3 +600,32 @@ TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
             }
     }
 }
+
+TEST (UnsharpMaskApply, RowsBlurredAcrossAFewAtATimeMatchTheDefinition)
+{
+    // Over the picture itself a wide box blurs each block's rows across a few rows at a time:
+    // bands of 4, 8 and 16 rows take the form that keeps a band's sums in registers, 13 rows the
+    // form that steps them through memory. Both must give the definition's bytes.
+    struct Case
+    {
+        int w, h;
+        double radius;
+    };
+    std::mt19937 rng (977);
+    for (const auto& c : { Case { 90, 100, 140.0 }, Case { 33, 160, 180.0 } })
+    {
+        auto src = randomImage (rng, c.w, c.h, Fill::any);
+        const auto expected = referenceApply (*src, c.radius, 0.76);
+        for (const int bands : { 16, 8, 4, 5 })
+            for (int level : { 2, 0 })
+            {
+                const sxparallel::ScopedSplitForTests scoped (bands, 4);
+                unsharpinternal::limitInstructionSets (level);
+                std::unique_ptr<SxImageRgbaBytes> over (src->clone());
+                UnsharpMask::apply (*over, *over, c.radius, 0.76);
+                unsharpinternal::limitInstructionSets (2);
+                ASSERT_EQ (pixelsOf (*over), expected)
+                    << c.w << "x" << c.h << " radius " << c.radius << ", " << bands << " bands, level " << level;
+            }
+    }
+}
