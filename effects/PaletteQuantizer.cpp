@@ -427,19 +427,23 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
     const int width = image.width, height = image.height;
     const size_t w = (size_t) width, step = (size_t) planeRowStep, spare = step - w;
     uint8_t* const plane = reinterpret_cast<uint8_t*> (destination.pixels) + (4 * w - step) * (size_t) height;
-    // Blocks of about a megapixel: the search shares a block's rows out over the threads only
-    // when the block is worth it, and the library settles a block's few pixels in one call.
-    const int blockRows = tailBlockRows > 0 ? tailBlockRows : std::max (64, (1 << 20) / width);
-    std::vector<uint8_t> block (w * blockRows), spares (spare * blockRows);
+    // Over the picture, blocks of about a megapixel: the search shares a block's rows out over
+    // the threads only when the block is worth it, and the library settles a block's few pixels
+    // in one call. Beside it the rows need no order: one block, searched straight into the plane
+    // when its rows hold nothing else.
+    const int blockRows = tailBlockRows > 0 ? tailBlockRows : overImage ? std::max (64, (1 << 20) / width) : height;
+    const bool intoPlane = ! overImage && blockRows >= height && spare == 0;
+    std::vector<uint8_t> block (intoPlane ? 0 : w * (size_t) blockRows), spares (spare * (size_t) blockRows);
+    uint8_t* const searched = intoPlane ? plane : block.data();
     bool written = false;
     for (int end = height; end > 0; end -= blockRows)
     {
         const int first = std::max (0, end - blockRows);
         std::vector<UnsettledRun> runs;
-        searchRows (searcher, image, first, end, block.data(), runs);
+        searchRows (searcher, image, first, end, searched, runs);
         const bool settled =
             runsAreOpaque (image, runs) &&
-            (runs.empty() || settleWithLibrary (attr, result, image, searcher, runs, block.data(), first)) &&
+            (runs.empty() || settleWithLibrary (attr, result, image, searcher, runs, searched, first)) &&
             paletteIsStill (result, entries, count);
         if (! settled)
         {
@@ -455,7 +459,7 @@ bool remapToIndicesAtTail (liq_attr* attr, liq_result* result, const SxImageRgba
                                              alsoTake (y, image.getLinePointer (y),
                                                        spares.data() + (size_t) (y - first) * spare);
                                      });
-        for (int y = first; y < end; ++y)
+        for (int y = first; y < end && ! intoPlane; ++y)
         {
             uint8_t* row = plane + (size_t) y * step;
             std::memcpy (row, block.data() + (size_t) (y - first) * w, w);

@@ -352,7 +352,8 @@ TEST (PaletteQuantizer, IndicesKeptInThePicturesOwnPixelsAreThoseOfAPlaneBesideI
                 ASSERT_TRUE (learning.remapIndicesInto (expectedColours, *picture, expected));
             }
             const sxparallel::ScopedSplitForTests split (5, 3);
-            const TailBlockRows blocks (64);
+            // Over the picture in blocks of 64 rows; beside it in the one block it takes.
+            const TailBlockRows blocks (overItself ? 64 : 0);
             SxImageRgbaBytes apart (c.w, c.h);
             SxImageRgbaBytes& destination = overItself ? *picture : apart;
             // Each plane row's indices, then (twice the width) the green of the row as it came.
