@@ -427,7 +427,7 @@ juce::String GenericAppComponent::getCurrentEffectGroupName()
 juce::Image GenericAppComponent::getCurrentEffectGroupIcon()
 {
     auto* group = getCurrentEffectGroup();
-    return group != nullptr ? group->icon : juce::Image();
+    return group != nullptr ? group->getIcon() : juce::Image();
 }
 
 void GenericAppComponent::addEffectLayer (Layer*) {}

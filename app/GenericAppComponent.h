@@ -52,6 +52,19 @@ struct EffectGroup
     std::vector<Layer*> prototypes;
     juce::String name;
     juce::Image icon;
+    // Where set, makes the icon the first time it is asked for: nothing shows a group's icon on the
+    // way to the first preview, and decoding the large application icon then would hold it up.
+    std::function<juce::Image()> makeIcon;
+
+    const juce::Image& getIcon()
+    {
+        if (makeIcon != nullptr)
+        {
+            icon = makeIcon();
+            makeIcon = nullptr;
+        }
+        return icon;
+    }
 };
 
 // The main component's timer ids (one juce::MultiTimer; each id acts once per arming).

@@ -63,6 +63,20 @@ void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::S
 
 void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 {
+    // The look that renders the photo first (the one in the stack, else the group's first, as
+    // startFreshProject picks it) reads its textures while the photo is made ready. Only while no
+    // other thread renders a layer: the layer's own state is not shared with a render in flight.
+    const bool layersIdle = ! isPreviewRenderRunning() && presetPreviewThread == nullptr && fullResolutionJobs == 0;
+    if (layersIdle && ! isLayerMode() && layerManager != nullptr)
+    {
+        auto* first = layerManager->getFirstEffectLayer();
+        if (first == nullptr)
+            if (auto* group = getCurrentEffectGroup(); group != nullptr && ! group->prototypes.empty())
+                first = group->prototypes.front();
+        if (first != nullptr)
+            first->prepareFirstRender();
+    }
+
     // Decoded into temporaries first: a file that cannot be opened changes nothing. The photo of
     // the command line may have been decoded while the window was made.
     auto ahead = photoahead::take (file);

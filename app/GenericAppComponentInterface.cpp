@@ -306,13 +306,17 @@ void GenericAppComponent::addEffectToGroup (Layer* effectPrototype)
         effectPrototype->owner = this;
     if (effectGroups.empty())
     {
-        int size = 0;
-        juce::Image icon;
-        if (const char* data = NamedResources::getNamedResource ("icon_png", size); data != nullptr && size > 0)
-            icon = tw::loadImageFrom (data, (size_t) size);
-        if (icon.isValid())
-            icon = icon.rescaled (128, 128, juce::Graphics::mediumResamplingQuality);
-        addEffectGroup (getAppName(), icon);
+        addEffectGroup (getAppName(), {});
+        effectGroups.back().makeIcon = []
+        {
+            int size = 0;
+            juce::Image icon;
+            if (const char* data = NamedResources::getNamedResource ("icon_png", size); data != nullptr && size > 0)
+                icon = tw::loadImageFrom (data, (size_t) size);
+            if (icon.isValid())
+                icon = icon.rescaled (128, 128, juce::Graphics::mediumResamplingQuality);
+            return icon;
+        };
     }
     effectGroups[(size_t) juce::jlimit (0, (int) effectGroups.size() - 1, currentEffectGroupIndex)]
         .prototypes.push_back (effectPrototype);

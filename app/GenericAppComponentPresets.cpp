@@ -90,7 +90,7 @@ public:
     {
         std::vector<juce::Image> icons;
         for (auto& group : app.effectGroups)
-            icons.push_back (group.icon);
+            icons.push_back (group.getIcon());
         return icons;
     }
     std::vector<juce::String> getCategoryNames() override

@@ -28,6 +28,27 @@ struct ShadowImages
     juce::Image upL, upR, lowL, lowR, cntrT, cntrB, cntrL, cntrR;
 };
 
+// The empty view's picture, decoded when it is first drawn: a start that opens a photo takes it
+// away unseen.
+class EmptyViewPicture : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        if (! decoded)
+        {
+            picture = loadInterfaceImage ("drag-image-here");
+            decoded = true;
+        }
+        g.setOpacity (1.0f);
+        g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+private:
+    juce::Image picture;
+    bool decoded = false;
+};
+
 const ShadowImages& shadowImages()
 {
     static const ShadowImages images {
@@ -78,8 +99,7 @@ GenericAppDocument::GenericAppDocument()
     auto* app = GenericAppComponent::getInstance();
     if (app == nullptr || app->isHostMode (0))
     {
-        auto* picture = new juce::ImageComponent();
-        picture->setImage (loadInterfaceImage ("drag-image-here"), juce::RectanglePlacement::stretchToFit);
+        auto* picture = new EmptyViewPicture();
         addAndMakeVisible (picture, -1);
         picture->setSize (273, 273);
         sxSetBoundsExpression (

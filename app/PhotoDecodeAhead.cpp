@@ -22,6 +22,14 @@ Ahead& ahead()
 
 void photoahead::start (const juce::File& file)
 {
+    {
+        // The same file asked for again (the start reads the command line early, then once more
+        // as it makes the window): the decode under way goes on.
+        auto& a = ahead();
+        const std::lock_guard<std::mutex> guard (a.lock);
+        if (a.decoded.valid() && a.file == file)
+            return;
+    }
     drop();
     if (! file.existsAsFile())
         return;

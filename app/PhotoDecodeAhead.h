@@ -10,7 +10,8 @@
 // first load of it finds the pixels ready.
 namespace photoahead
 {
-// Starts decoding file (nothing when it is not a file); a decode started before is dropped.
+// Starts decoding file (nothing when it is not a file); a decode started before is dropped, unless
+// it is of that very file and not taken yet: that one goes on.
 void start (const juce::File& file);
 // The decoded photo of file, once, when the decode started was for that very file; else nothing
 // (the caller decodes it then).

@@ -59,6 +59,7 @@ Grunge::Grunge()
 Grunge::~Grunge()
 {
     *aliveToken = nullptr;
+    finishTextureWarmUp();
 }
 
 Layer* Grunge::createInstance()
@@ -244,8 +245,89 @@ struct Grunge::TexturePrefetch
     ~TexturePrefetch() { join(); }
 };
 
+struct Grunge::TextureWarmUp
+{
+    std::thread thread;
+    std::once_flag joined;
+
+    void join()
+    {
+        std::call_once (joined,
+                        [this]
+                        {
+                            if (thread.joinable())
+                                thread.join();
+                        });
+    }
+    ~TextureWarmUp() { join(); }
+};
+
+void Grunge::prepareFirstRender()
+{
+    finishTextureWarmUp();
+    // The names are read here, on the thread that owns the settings; the thread only fills the
+    // texture cache, taking each name as a render would (the entry's first item for an empty name
+    // or one that does not load). The render itself still sets any fallback.
+    struct Wanted
+    {
+        bool colour;
+        juce::String entry, name;
+    };
+    std::vector<Wanted> wanted;
+    for (const int slot : renderTextureSlots())
+    {
+        const auto* setting = settingName (slot);
+        const juce::String entry = slot == paperSlot  ? backgroundsEntry
+                                   : slot == edgeSlot ? bordersEntry
+                                                      : overlaysEntry;
+        wanted.push_back ({ slot == paperSlot, entry, setting != nullptr ? *setting : juce::String() });
+    }
+    if (wanted.empty())
+        return;
+    auto warm = std::make_unique<TextureWarmUp>();
+    try
+    {
+        warm->thread = std::thread (
+            [wanted]
+            {
+                for (const auto& w : wanted)
+                {
+                    try
+                    {
+                        auto loads = [&w] (const juce::String& item)
+                        {
+                            return w.colour ? SxTextureCache::rgbaImage (w.entry, item) != nullptr
+                                            : SxTextureCache::alphaImage (w.entry, item) != nullptr;
+                        };
+                        const auto names = textureNames (w.entry);
+                        const juce::String first = names.isEmpty() ? juce::String() : names[0];
+                        const juce::String chosen = w.name.isNotEmpty() ? w.name : first;
+                        if (chosen.isNotEmpty() && ! loads (chosen) && first.isNotEmpty() && first != chosen)
+                            loads (first);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        // Nothing kept: the render decodes the texture itself.
+                    }
+                }
+            });
+    }
+    catch (const std::system_error&)
+    {
+        return; // no thread to spare: the render decodes its textures as before
+    }
+    warmUp = std::move (warm);
+}
+
+void Grunge::finishTextureWarmUp()
+{
+    if (warmUp != nullptr)
+        warmUp->join();
+}
+
 void Grunge::startTexturePrefetch()
 {
+    finishTextureWarmUp();
     const auto slots = renderTextureSlots();
     if (slots.empty())
         return;
@@ -289,6 +371,7 @@ void Grunge::startTexturePrefetch()
 
 void Grunge::finishTexturePrefetch()
 {
+    finishTextureWarmUp();
     if (prefetch != nullptr)
         prefetch->join();
 }

@@ -30,6 +30,7 @@ public:
     Layer* createInstance() override;
     void imageChosen (juce::Component* list, int index) override;
     void releaseUserInterface() override;
+    void prepareFirstRender() override;
     void resetToDefaults() override;
     void randomize() override;
     juce::String getTypeName() override { return "Grunge"; }
@@ -309,6 +310,11 @@ private:
     // The worn looks' paper and grains for a row pass.
     struct WornTextures;
     void startTexturePrefetch();
+    // The textures of the current settings decoded into the texture cache on a thread of its own
+    // (prepareFirstRender); a render waits for it before it takes any texture.
+    struct TextureWarmUp;
+    std::unique_ptr<TextureWarmUp> warmUp;
+    void finishTextureWarmUp();
     // Waits for the decode ahead (the steps take no texture and no name before it has ended). Safe
     // from several threads at once; returns at once when there is none.
     void finishTexturePrefetch();

@@ -109,6 +109,9 @@ public:
     // Images and rendering.
     virtual void sourceImageChanged (SxImageRgbaBytes* source, bool flag);
     virtual void releaseCachedImages();
+    // A photo is being opened and this layer renders it first: what its render reads from disk
+    // may be decoded now, beside the opening, so the render finds it ready. Message thread.
+    virtual void prepareFirstRender() {}
     // The image a full-resolution render starts from; the caller deletes the result when it
     // differs from the argument.
     virtual SxImageRgbaBytes* getHiResSourceImage (SxImageRgbaBytes* fullResolution) { return fullResolution; }

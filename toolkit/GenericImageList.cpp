@@ -280,13 +280,16 @@ void GenericImageList::buildPanel (bool frameOnly)
 
         if (! frameOnly)
         {
-            if (listName.isNotEmpty() && storeName.isEmpty())
+            // A list behind an opener shows its grid only once opened: its pictures are decoded
+            // then (a look's panel holds several such lists, of dozens of textures each).
+            gridPicturesPending = hasOpener;
+            if (listName.isNotEmpty() && storeName.isEmpty() && ! gridPicturesPending)
                 prefetchPackThumbnails (listName, names, imageCount);
             const auto shadow = sxUiImage ("shadow-preset");
             const auto badge = sxUiImage ("Thumbnail_Number-Circle");
             for (int i = 0; i < imageCount; ++i)
             {
-                const auto image = gridImage (i);
+                const auto image = gridPicturesPending ? juce::Image() : gridImage (i);
                 if (showShadows)
                 {
                     // A soft shadow loses nothing to the cheapest resampling.
@@ -299,7 +302,7 @@ void GenericImageList::buildPanel (bool frameOnly)
                 }
                 juce::ImageButton* button =
                     hoverPreviews ? new ImageListButton (juce::String (i)) : new ThumbnailButton (juce::String (i));
-                button->setImages (true, true, true, image, 1.0f, {}, image, 1.0f, {}, image, 0.7f, {}, 0.0f);
+                setThumbnail (*button, image, true);
                 button->setBufferedToImage (true);
                 if (centreOnShadows)
                     button->setBounds (x + 4, y + 4, thumbSize, thumbSize);
@@ -377,6 +380,24 @@ void GenericImageList::buildPanel (bool frameOnly)
     selectImageIndex (selectedIndex);
 }
 
+void GenericImageList::setThumbnail (juce::ImageButton& button, const juce::Image& image, bool fitButtonToImage)
+{
+    button.setImages (fitButtonToImage, true, true, image, 1.0f, {}, image, 1.0f, {}, image, 0.7f, {}, 0.0f);
+}
+
+void GenericImageList::showGridPictures()
+{
+    if (! gridPicturesPending)
+        return;
+    gridPicturesPending = false;
+    if (listName.isNotEmpty() && storeName.isEmpty())
+        prefetchPackThumbnails (listName, names, imageCount);
+    // The buttons keep the size the grid gave them; the pictures scale into it.
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (auto* button = dynamic_cast<juce::ImageButton*> (buttons[i]))
+            setThumbnail (*button, gridImage ((int) i), false);
+}
+
 void GenericImageList::clearPanel()
 {
     if (hasOpener)
@@ -414,6 +435,7 @@ void GenericImageList::clearPanel()
         }
     }
     scroller = nullptr;
+    gridPicturesPending = false;
     selectionFrame = nullptr;
     cancelButton = nullptr;
     autoCloseCheckbox = nullptr;

@@ -55,6 +55,11 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     using SxComponent::keyPressed;
 
+    // Puts the grid's pictures on its buttons where the build left them for the opening (lists
+    // behind an opener); nothing otherwise.
+    void showGridPictures();
+    bool gridPicturesPending = false;
+
     // The thumbnail of item i for the grid (key list name + item name) and for the opener (key
     // the item name alone); a null image when it cannot be had.
     juce::Image gridImage (int index);
@@ -128,6 +133,7 @@ protected:
 private:
     // Both thumbnail lookups: compiled-in data, else the named cache, else the pack or the store.
     juce::Image cachedImage (int index, bool keyWithListName);
+    static void setThumbnail (juce::ImageButton& button, const juce::Image& image, bool fitButtonToImage);
     void addFramePart (juce::Component* part);
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenericImageList)
 };

@@ -359,6 +359,7 @@ void GenericImageList::openPanel()
 {
     if (buildOnOpen)
         buildPanel (false);
+    showGridPictures();
     auto* host = SxServices::current().popups;
     auto* main = mainComponent();
 

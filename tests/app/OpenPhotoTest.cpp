@@ -503,6 +503,12 @@ TEST_F (OpenFixture, APhotoDecodedAheadIsTakenOnceAndOnlyForItsOwnFile)
     EXPECT_EQ (taken->dpiX, expected.dpiX);
     EXPECT_FALSE (photoahead::take (sideways).has_value());
 
+    // Asked for twice, the same file is decoded once and taken once.
+    photoahead::start (sideways);
+    photoahead::start (sideways);
+    EXPECT_TRUE (photoahead::take (sideways).has_value());
+    EXPECT_FALSE (photoahead::take (sideways).has_value());
+
     photoahead::start (sideways);
     photoahead::start (other);
     EXPECT_FALSE (photoahead::take (sideways).has_value());

@@ -888,21 +888,24 @@ TEST (GrungeLooks, FirstPresetThumbnailRendersKeepTheirPinnedChecksums)
     }
 }
 
-// Textures decoded ahead on a thread of their own, beside the first steps, give every look the
-// bytes and the fallback names of the steps decoding them themselves: on both golden inputs, with
-// the textures in the cache or not, and with names that do not load.
+// Textures decoded ahead on a thread of their own, beside the first steps, or before the render
+// while a photo opens (prepareFirstRender), give every look the bytes and the fallback names of the
+// steps decoding them themselves: on both golden inputs, with the textures in the cache or not, and
+// with names that do not load. Decoded before the render, no texture is decoded twice.
 TEST (GrungeLooks, TexturesDecodedAheadGiveTheSameRendersAndFallbacks)
 {
     struct Render
     {
         juce::uint64 opaque = 0, translucent = 0;
         juce::StringPairArray settings;
+        size_t decoded = 0;
     };
-    auto render = [] (const char* type, bool ahead, bool missingNames)
+    auto render = [] (const char* type, bool ahead, bool missingNames, bool beforeRender = false)
     {
         const auto previous = Grunge::texturePrefetchPixels;
         Grunge::texturePrefetchPixels = ahead ? 0 : std::numeric_limits<juce::int64>::max();
         SxTextureCache::clear();
+        SxTextureCache::resetStats();
         seedGlobalRandom (4242);
         auto look = createGrungeLook (type);
         auto* grunge = dynamic_cast<Grunge*> (look.get());
@@ -916,7 +919,10 @@ TEST (GrungeLooks, TexturesDecodedAheadGiveTheSameRendersAndFallbacks)
         auto opaque = testCard (48, 36);
         auto translucent = translucentCard (40, 30);
         Render r;
+        if (beforeRender)
+            look->prepareFirstRender();
         auto first = renderOnce (*look, *opaque, 7, 0.1f);
+        r.decoded = SxTextureCache::stats().misses;
         auto second = renderOnce (*look, *translucent, 11, 1.0f);
         Grunge::texturePrefetchPixels = previous;
         if (first == nullptr || second == nullptr)
@@ -935,6 +941,19 @@ TEST (GrungeLooks, TexturesDecodedAheadGiveTheSameRendersAndFallbacks)
             EXPECT_EQ (ahead.opaque, steps.opaque) << type << (missing ? " (missing names)" : "");
             EXPECT_EQ (ahead.translucent, steps.translucent) << type << (missing ? " (missing names)" : "");
             EXPECT_EQ (ahead.settings, steps.settings) << type << (missing ? " (missing names)" : "");
+            for (const bool prefetching : { false, true })
+            {
+                const auto prepared = render (type, prefetching, missing, true);
+                EXPECT_EQ (prepared.opaque, steps.opaque) << type << (missing ? " (missing names)" : "");
+                EXPECT_EQ (prepared.translucent, steps.translucent) << type << (missing ? " (missing names)" : "");
+                EXPECT_EQ (prepared.settings, steps.settings) << type << (missing ? " (missing names)" : "");
+                // A name that does not load is looked up again by the render (nothing of it is
+                // kept); every texture that loads is decoded once.
+                if (! missing)
+                {
+                    EXPECT_EQ (prepared.decoded, steps.decoded) << type;
+                }
+            }
         }
 }
 

@@ -143,6 +143,43 @@ TEST_F (SlidingPanel, OpensBesideTheEffectControlsThenChoosesClosesAndReportsLat
                juce::Colour::greyLevel (0.4f).getARGB());
 }
 
+// The grid behind the opener is not on screen until the list opens: its thumbnails are decoded
+// then, into buttons that keep the grid's size, and a later opening finds them in place.
+TEST_F (SlidingPanel, TheGridsPicturesAreDecodedWhenTheListFirstOpens)
+{
+    auto pictureOf = [] (juce::Button* b)
+    {
+        auto* button = dynamic_cast<juce::ImageButton*> (b);
+        return button != nullptr ? button->getNormalImage() : juce::Image();
+    };
+    ASSERT_EQ (list->buttons.size(), 6u);
+    std::vector<juce::Rectangle<int>> cells;
+    for (auto* button : list->buttons)
+    {
+        EXPECT_FALSE (pictureOf (button).isValid());
+        cells.push_back (button->getBounds());
+    }
+    EXPECT_FALSE (SxNamedImageCache::getFromName ("Panel_ThumbsPaper_3").isValid());
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        list->clickOpener();
+        advance (300);
+        ASSERT_TRUE (list->isOpen()) << opening;
+        ASSERT_EQ (list->buttons.size(), 6u);
+        for (size_t i = 0; i < 6; ++i)
+        {
+            const auto picture = pictureOf (list->buttons[i]);
+            ASSERT_TRUE (picture.isValid()) << i;
+            EXPECT_EQ (picture.getPixelAt (4, 4).getARGB(), juce::Colour::greyLevel (0.1f * (float) i).getARGB()) << i;
+            EXPECT_EQ (list->buttons[i]->getBounds(), cells[i]) << i;
+        }
+        list->closePanel();
+        advance (400);
+    }
+    EXPECT_TRUE (SxNamedImageCache::getFromName ("Panel_ThumbsPaper_3").isValid());
+}
+
 TEST_F (SlidingPanel, TheAutoCloseSettingIsRememberedAndAChoiceThenReportsAtOnce)
 {
     list->clickOpener();

@@ -117,6 +117,8 @@ private:
         list.title = title;
         list.setSize (50, 50);
         list.rebuild();
+        // The panels are shown here as they stand once open, pictures and all.
+        list.showGridPictures();
     }
 
     ColorComponent controls;

@@ -44,6 +44,8 @@ public:
         addAndMakeVisible (clip);
         if (auto* panel = grunge->imageList->panel)
         {
+            // Shown as it stands once open, pictures and all.
+            grunge->imageList->showGridPictures();
             clip.addAndMakeVisible (panel);
             panel->setBounds (0, 0, 256 + 50, 430);
         }
