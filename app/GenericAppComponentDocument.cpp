@@ -66,8 +66,9 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
     // The look that renders the photo first (the one in the stack, else the group's first, as
     // startFreshProject picks it) reads its textures while the photo is made ready. Only while no
     // other thread renders a layer: the layer's own state is not shared with a render in flight.
+    // An unattended run renders the look it draws after the load, so it reads nothing ahead.
     const bool layersIdle = ! isPreviewRenderRunning() && presetPreviewThread == nullptr && fullResolutionJobs == 0;
-    if (layersIdle && ! isLayerMode() && layerManager != nullptr)
+    if (layersIdle && ! batchMode && ! isLayerMode() && layerManager != nullptr)
     {
         auto* first = layerManager->getFirstEffectLayer();
         if (first == nullptr)

@@ -57,10 +57,9 @@ bool GenericApplication::initialiseApp()
         return false;
     }
     // The photo on the line is decoded from here on, beside the framework's own start (the display,
-    // its settings probe) and the window's making. A start that hands its line to a running copy or
-    // finds no screen waits for that decode as it ends.
-    if (! unattended)
-        BrivMainWindow::startDecodingCommandLinePhoto (parameters);
+    // its settings probe) and the window's making; an unattended run's input too. A start that
+    // hands its line to a running copy or finds no screen waits for that decode as it ends.
+    BrivMainWindow::startDecodingCommandLinePhoto (parameters);
     // Without a screen only an unattended run can do its work (it shows nothing); anything else
     // says why it cannot start instead of failing inside the framework.
     onScreen = BrivMainWindow::screenAvailable();
