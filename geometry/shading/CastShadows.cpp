@@ -494,20 +494,32 @@ void SxShading::renderShadowPaperThreaded (SxImageRgbaBytes& image, SxImageAlpha
     for (int li = 0; li < getNumLights(); ++li)
         if (paperTraceFor (*this, li, heights, *units, length, lo, hi, traces[(size_t) li]))
             shadows[(size_t) li] = std::make_unique<SxImageAlphaByte> (W, H);
-    // Whole rows, each light in turn: with the planes read as 16-bit units side by side, the rays
-    // of a block of rows reach little enough of them that narrow column strips no longer pay for
-    // the rays cut at their edges.
-    const auto traceRows = [&] (int firstRow, int lastRow, int)
-    {
-        for (size_t li = 0; li < shadows.size(); ++li)
-            if (shadows[li] != nullptr)
-                traces[li].columns (*shadows[li], 0, 0, 0, W - 1, firstRow, lastRow);
-    };
+    // Whole rows: with the planes read as 16-bit units side by side, the rays of a block of rows
+    // reach little enough of them that narrow column strips no longer pay for the rays cut at
+    // their edges. One light at a time over all its rows, both threads on it together: the rays
+    // of a light sweep one band of the field beside the rows they start from, which the two
+    // threads, tracing neighbouring rows, read alike; two lights pointing different ways at once
+    // sweep two bands, more than the cores' own caches hold, and each thread keeps fetching
+    // them afresh.
+    std::vector<size_t> casting;
+    for (size_t li = 0; li < shadows.size(); ++li)
+        if (shadows[li] != nullptr)
+            casting.push_back (li);
+    constexpr int blockRows = 4;
+    const int blocksPerLight = (H + blockRows - 1) / blockRows;
     // Small blocks of rows handed out one at a time to whichever thread is free: rays differ in
     // length with the relief and the lights, and a thread can be held up by other work on the
     // machine, so a fixed share leaves one thread waiting on the other; this way they finish
     // within a block of each other.
-    runInBlocks (H, 4, traceRows);
+    if (! casting.empty())
+        runInBlocks (blocksPerLight * (int) casting.size(), 1,
+                     [&] (int block, int, int)
+                     {
+                         const size_t li = casting[(size_t) (block / blocksPerLight)];
+                         const int firstRow = (block % blocksPerLight) * blockRows;
+                         traces[li].columns (*shadows[li], 0, 0, 0, W - 1, firstRow,
+                                             std::min (H - 1, firstRow + blockRows - 1));
+                     });
     // Freed before the compositing: a lower peak lets the allocator keep reusing the same pages
     // from call to call instead of handing them back and faulting fresh ones in every time.
     units.reset();

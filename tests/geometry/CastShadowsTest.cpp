@@ -317,6 +317,40 @@ TEST (CastShadows, TwoThreadPaperShadowScalesTheMasksAsOneThreadDoes)
     }
 }
 
+TEST (CastShadows, PaperShadowsOfAWideFieldKeepTheirBytesOnOneThreadAndOnTwo)
+{
+    // Two lights whose rays run far along the rows of a field a thousand columns wide: the sum was
+    // taken from the march of one light after another over whole rows on one thread, so a block
+    // of rows traced for the wrong light or left out when the two threads share out the lights'
+    // blocks, or a ray cut short, changes it.
+    const int fw = 1000, fh = 24;
+    const auto heights = roughRelief (fw, fh, 41);
+    FloatPlane paper (fw, fh);
+    juce::Random random (42);
+    for (int i = 0; i < fw * fh; ++i)
+        paper.data[i] = random.nextFloat() * 0.3f;
+    auto shading = oneLight (0.02f, 0.05f);
+    shading.addLight (*shading.lights[0]).azimuth = 0.47f;
+    shading.lights[1]->shadowColor = sxpixel::makeWord (255, 0, 70, 20);
+    const auto before = shadowPicture (fw, fh, 43);
+    const auto sumOf = [] (const SxImageRgbaBytes& picture)
+    {
+        juce::uint64 sum = 1469598103934665603ull;
+        for (int i = 0; i < picture.width * picture.height; ++i)
+            sum = (sum ^ picture.pixels[i]) * 1099511628211ull;
+        return sum;
+    };
+    const juce::uint64 expected = 15477673351690021827ull;
+    SxImageRgbaBytes oneThread (*before);
+    shading.renderShadowPaper (oneThread, nullptr, heights, paper, 400.0f, nullptr);
+    ASSERT_FALSE (oneThread.hasSamePixels (*before));
+    EXPECT_EQ (sumOf (oneThread), expected) << std::hex << sumOf (oneThread);
+    ScopedNumberOfCpusForTesting forced (2);
+    SxImageRgbaBytes twoThreads (*before);
+    shading.renderShadowPaperThreaded (twoThreads, nullptr, heights, paper, 400.0f);
+    EXPECT_EQ (sumOf (twoThreads), expected) << std::hex << sumOf (twoThreads);
+}
+
 TEST (CastShadows, PaperAreaShadesOnlyItsPartOfTheImage)
 {
     const auto heights = roughRelief (40, 40, 13);
