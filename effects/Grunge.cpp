@@ -226,25 +226,7 @@ void Grunge::render (RenderContext* context)
         StepsOverInput::yes);
 }
 
-struct Grunge::TexturePrefetch
-{
-    std::thread thread;
-    std::once_flag joined;
-    std::shared_ptr<const SxImageAlphaByte> masks[numTextureSlots];
-    std::shared_ptr<const SxImageRgbaBytes> images[numTextureSlots];
-
-    void join()
-    {
-        std::call_once (joined,
-                        [this]
-                        {
-                            if (thread.joinable())
-                                thread.join();
-                        });
-    }
-    ~TexturePrefetch() { join(); }
-};
-
+// A thread of texture decoding that any of the look's threads may wait for, joined once.
 struct Grunge::TextureWarmUp
 {
     std::thread thread;
@@ -260,6 +242,15 @@ struct Grunge::TextureWarmUp
                         });
     }
     ~TextureWarmUp() { join(); }
+};
+
+struct Grunge::TexturePrefetch : Grunge::TextureWarmUp
+{
+    std::shared_ptr<const SxImageAlphaByte> masks[numTextureSlots];
+    std::shared_ptr<const SxImageRgbaBytes> images[numTextureSlots];
+
+    // Joined before the pictures its thread writes are destroyed.
+    ~TexturePrefetch() { join(); }
 };
 
 void Grunge::prepareFirstRender()
