@@ -118,7 +118,6 @@ void GenericApplication::initialise (const juce::String& commandLineParameters)
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow.reset();
-    BrivMainWindow::startDecodingCommandLinePhoto (commandLine);
     mainWindow = std::make_unique<BrivMainWindow> (onScreen);
     if (appComponent != nullptr)
         mainWindow->setName (appComponent->getAppName());

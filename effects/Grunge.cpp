@@ -253,6 +253,11 @@ struct Grunge::TexturePrefetch : Grunge::TextureWarmUp
     ~TexturePrefetch() { join(); }
 };
 
+const char* Grunge::entryOfSlot (int slot) noexcept
+{
+    return slot == paperSlot ? backgroundsEntry : slot == edgeSlot ? bordersEntry : overlaysEntry;
+}
+
 void Grunge::prepareFirstRender()
 {
     finishTextureWarmUp();
@@ -268,10 +273,7 @@ void Grunge::prepareFirstRender()
     for (const int slot : renderTextureSlots())
     {
         const auto* setting = settingName (slot);
-        const juce::String entry = slot == paperSlot  ? backgroundsEntry
-                                   : slot == edgeSlot ? bordersEntry
-                                                      : overlaysEntry;
-        wanted.push_back ({ slot == paperSlot, entry, setting != nullptr ? *setting : juce::String() });
+        wanted.push_back ({ slot == paperSlot, entryOfSlot (slot), setting != nullptr ? *setting : juce::String() });
     }
     if (wanted.empty())
         return;
@@ -327,28 +329,27 @@ void Grunge::startTexturePrefetch()
     auto decode = [this, slots, ahead]
     {
         // A texture that fails here (out of memory) is simply taken again by its step.
-        sxparallel::forRowBands (
-            (int) slots.size(), (juce::int64) 1 << 20,
-            [&] (int first, int end)
-            {
-                for (int i = first; i < end; ++i)
-                {
-                    const int slot = slots[(size_t) i];
-                    try
-                    {
-                        if (slot == paperSlot)
-                            ahead->images[slot] =
-                                acquireTexture<SxImageRgbaBytes> (slot, backgroundsEntry, SxTextureCache::rgbaImage);
-                        else
-                            ahead->masks[slot] = acquireTexture<SxImageAlphaByte> (
-                                slot, slot == edgeSlot ? bordersEntry : overlaysEntry, SxTextureCache::alphaImage);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                    }
-                }
-            },
-            1);
+        sxparallel::forRowBands ((int) slots.size(), (juce::int64) 1 << 20,
+                                 [&] (int first, int end)
+                                 {
+                                     for (int i = first; i < end; ++i)
+                                     {
+                                         const int slot = slots[(size_t) i];
+                                         try
+                                         {
+                                             if (slot == paperSlot)
+                                                 ahead->images[slot] = acquireTexture<SxImageRgbaBytes> (
+                                                     slot, entryOfSlot (slot), SxTextureCache::rgbaImage);
+                                             else
+                                                 ahead->masks[slot] = acquireTexture<SxImageAlphaByte> (
+                                                     slot, entryOfSlot (slot), SxTextureCache::alphaImage);
+                                         }
+                                         catch (const std::bad_alloc&)
+                                         {
+                                         }
+                                     }
+                                 },
+                                 1);
     };
     try
     {

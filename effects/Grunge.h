@@ -307,6 +307,8 @@ private:
     // texture as the steps will (the same names and fallbacks) and holds it, so the steps find
     // every texture in the texture cache.
     struct TexturePrefetch;
+    // The pack entry a render texture slot takes its textures from.
+    static const char* entryOfSlot (int slot) noexcept;
     // The worn looks' paper and grains for a row pass.
     struct WornTextures;
     void startTexturePrefetch();
