@@ -8,6 +8,7 @@
 //   build/bench/bench_grunge_looks [photo]     (default: the build's sample photograph)
 #include "bench/BenchSupport.h"
 #include "effects/GrungeLooks.h"
+#include "effects/PaletteQuantizer.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/resources/SxResourcePack.h"
@@ -52,9 +53,10 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     state.counters["texture_cache_peak_MB"] = (double) SxTextureCache::stats().peakBytes / 1.0e6;
 }
 
-// The first render a fresh start makes: a new look and nothing decoded yet, so the render decodes
-// its textures from the pack (the pack's index stays loaded, as the application loads it at
-// start). Each iteration empties the texture cache and makes the look again outside the timing.
+// The first render a fresh start makes: a new look and nothing decoded or learnt yet, so the render
+// decodes its textures from the pack and learns its palette (the pack's index stays loaded, as the
+// application loads it at start). Each iteration empties the texture cache, forgets the palettes
+// and makes the look again outside the timing.
 void renderLookCold (benchmark::State& state, const char* className, int width, int height, float scale)
 {
     auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
@@ -67,6 +69,7 @@ void renderLookCold (benchmark::State& state, const char* className, int width, 
     {
         state.PauseTiming();
         SxTextureCache::clear();
+        forgetLearntPalettes();
         seedGlobalRandom (42);
         auto look = createGrungeLook (className);
         state.ResumeTiming();

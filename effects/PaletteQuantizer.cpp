@@ -521,17 +521,21 @@ struct LearntPalette
 
 // The palette of a picture of width x height, learnt from paletteSource; stage is the test setting
 // of the thread that asked.
-LearntPalette learnFor (const SxImageRgbaBytes& paletteSource, int width, int height, int colours,
-                        QuantizerAbortStage stage)
+LearntPalette learnFromCopy (std::unique_ptr<SxImageRgbaBytes> analysis, int colours, QuantizerAbortStage stage)
 {
     const ScopedLibraryThreads oneThread (1);
     LearntPalette learnt;
     learnt.attr = makeAttributes (kDefaultSpeed, stage);
     if (learnt.attr == nullptr || liq_set_max_colors (learnt.attr.get(), std::min (colours, 256)) != LIQ_OK)
         return {};
-    learnt.result =
-        learnPalette (learnt.attr.get(), makeAnalysisCopy (paletteSource, width, height, kResampleBilinear));
+    learnt.result = learnPalette (learnt.attr.get(), std::move (analysis));
     return learnt;
+}
+
+LearntPalette learnFor (const SxImageRgbaBytes& paletteSource, int width, int height, int colours,
+                        QuantizerAbortStage stage)
+{
+    return learnFromCopy (makeAnalysisCopy (paletteSource, width, height, kResampleBilinear), colours, stage);
 }
 
 bool remapWithLearnt (LearntPalette& learnt, std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,
@@ -564,6 +568,88 @@ bool quantizeColors (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, in
     return quantize (palette, image, colours, dither, paletteSource != nullptr ? paletteSource : image, nullptr);
 }
 
+namespace
+{
+// What a palette is learnt from: the analysis copy's pixels and the count of colours asked for
+// (every other setting of the library is the same for every palette a look learns).
+struct PaletteKey
+{
+    int width = 0, height = 0, colours = 0;
+    std::vector<juce::uint32> pixels;
+
+    bool operator== (const PaletteKey& other) const noexcept
+    {
+        return width == other.width && height == other.height && colours == other.colours && pixels == other.pixels;
+    }
+};
+
+// The palettes learnt lately, each with what it was learnt from. The library takes about 11 ms on
+// one thread to learn one, whatever the picture's size, while a look is rendered again and again
+// over the same picture (every slider that leaves the colours alone, the full-size render after
+// the preview). An entry is lent out whole and given back after use: a remap changes the
+// library's result as it works, so two renders never hold one at once (the second learns its
+// own). Nothing learnt under a test setting is kept.
+class KeptPalettes
+{
+public:
+    LearntPalette take (const PaletteKey& key)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+            if (entry->key == key)
+            {
+                LearntPalette learnt = std::move (entry->learnt);
+                entries.erase (entry);
+                // A remap under a test setting may have left its abort behind.
+                liq_result_set_progress_callback (learnt.result.get(), nullptr, nullptr);
+                return learnt;
+            }
+        return {};
+    }
+
+    void giveBack (PaletteKey key, LearntPalette learnt)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        entries.erase (
+            std::remove_if (entries.begin(), entries.end(), [&] (const Entry& entry) { return entry.key == key; }),
+            entries.end());
+        if (entries.size() >= kMostKept)
+            entries.pop_back();
+        entries.insert (entries.begin(), Entry { std::move (key), std::move (learnt) });
+    }
+
+    size_t forget()
+    {
+        std::vector<Entry> gone;
+        const std::lock_guard<std::mutex> guard (lock);
+        gone.swap (entries);
+        return gone.size();
+    }
+
+private:
+    // A preview and a full-size render of two layers or two looks at most.
+    static constexpr size_t kMostKept = 4;
+    struct Entry
+    {
+        PaletteKey key;
+        LearntPalette learnt;
+    };
+    std::mutex lock;
+    std::vector<Entry> entries; // the most recently given back first
+};
+
+KeptPalettes& keptPalettes()
+{
+    static KeptPalettes kept;
+    return kept;
+}
+} // namespace
+
+size_t forgetLearntPalettes()
+{
+    return keptPalettes().forget();
+}
+
 struct PaletteLearning::State
 {
     std::thread worker;
@@ -572,12 +658,41 @@ struct PaletteLearning::State
     int width = 0, height = 0, colours = 0;
     QuantizerAbortStage stage = QuantizerAbortStage::none;
     bool learning = false;
+    PaletteKey key; // with a palette that may be kept
+
+    ~State()
+    {
+        if (worker.joinable())
+            worker.join();
+        if (learnt.result == nullptr || key.pixels.empty())
+            return;
+        try
+        {
+            keptPalettes().giveBack (std::move (key), std::move (learnt));
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Not kept: the next render learns it again.
+        }
+    }
 
     void learn() noexcept
     {
         try
         {
-            learnt = learnFor (*source, width, height, colours, stage);
+            if (stage != QuantizerAbortStage::none)
+            {
+                learnt = learnFor (*source, width, height, colours, stage);
+                return;
+            }
+            auto analysis = makeAnalysisCopy (*source, width, height, kResampleBilinear);
+            PaletteKey asked { analysis->width, analysis->height, colours,
+                               std::vector<juce::uint32> (analysis->pixels,
+                                                          analysis->pixels + pixelCount (*analysis)) };
+            learnt = keptPalettes().take (asked);
+            if (learnt.result == nullptr)
+                learnt = learnFromCopy (std::move (analysis), colours, stage);
+            key = std::move (asked);
         }
         catch (const std::bad_alloc&)
         {
@@ -616,11 +731,7 @@ PaletteLearning::PaletteLearning (const SxImageRgbaBytes* paletteSource, int wid
     state->learning = true;
 }
 
-PaletteLearning::~PaletteLearning()
-{
-    if (state->worker.joinable())
-        state->worker.join();
-}
+PaletteLearning::~PaletteLearning() = default;
 
 bool PaletteLearning::remapIndicesInto (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
                                         SxImageAlphaByte& indices)

@@ -58,6 +58,11 @@ private:
     std::unique_ptr<State> state;
 };
 
+// A learnt palette is kept for the next PaletteLearning of the same picture and count of colours
+// (its remaps give the same bytes as one learnt afresh). This drops those kept, as at a fresh start,
+// and tells how many there were.
+size_t forgetLearntPalettes();
+
 // Palette learnt from the image itself; when indices is given it receives every pixel's palette
 // index at the same row and column (only where it is large enough).
 bool quantizeColoursIndexed (std::vector<uint32_t>& palette, SxImageRgbaBytes* image, int colours, bool dither,

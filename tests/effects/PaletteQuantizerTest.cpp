@@ -267,6 +267,78 @@ TEST (PaletteQuantizer, PaletteLearntOnItsOwnThreadGivesTheOneCallsRemap)
     PaletteLearning unused (picture.get(), 60, 40, 5);
 }
 
+TEST (PaletteQuantizer, AKeptPaletteRemapsAsOneLearntAfresh)
+{
+    // The palette is kept after a learning and lent to the next one of the same picture and count
+    // of colours; each remap with it, whatever remaps came before (dithered or not, of another
+    // picture, into indices), gives the bytes of a palette learnt afresh. Small and large (shrunk
+    // copy) pictures.
+    forgetLearntPalettes();
+    for (const auto& [w, h] : { std::pair { 120, 80 }, std::pair { 640, 510 } })
+    {
+        auto source = opaquePhotoLike (w, h, 51);
+        auto other = opaquePhotoLike (w, h, 52);
+        for (int round = 0; round < 2; ++round)
+            for (const bool dither : { false, true })
+                for (const SxImageRgbaBytes* picture : { source.get(), other.get() })
+                {
+                    const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone());
+                    std::vector<uint32_t> expectedPalette, palette, entries;
+                    ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), 9, dither, source.get()));
+                    {
+                        PaletteLearning learning (source.get(), w, h, 9);
+                        SxImageRgbaBytes into (w, h);
+                        ASSERT_TRUE (learning.remapInto (palette, *picture, into, dither));
+                        EXPECT_EQ (palette, expectedPalette) << w << " round " << round << " dither " << dither;
+                        EXPECT_TRUE (into.hasSamePixels (*expected)) << w << " round " << round << " dither " << dither;
+                    }
+                    if (dither)
+                        continue;
+                    {
+                        PaletteLearning learning (source.get(), w, h, 9);
+                        const std::unique_ptr<SxImageRgbaBytes> over (picture->clone());
+                        ASSERT_TRUE (learning.remapIndicesIntoTail (entries, *over, *over));
+                        EXPECT_EQ (entries, expectedPalette);
+                        const auto* plane = reinterpret_cast<const uint8_t*> (over->pixels) + 3 * (size_t) w * h;
+                        for (int i = 0; i < w * h; ++i)
+                            ASSERT_EQ (entries[plane[i]], expected->pixels[i]) << w << " pixel " << i;
+                    }
+                }
+        // Two learnings at once of the same picture learn one each; one palette is kept.
+        {
+            PaletteLearning first (source.get(), w, h, 9), second (source.get(), w, h, 9);
+            std::vector<uint32_t> a, b;
+            SxImageRgbaBytes into (w, h);
+            ASSERT_TRUE (first.remapInto (a, *source, into, false));
+            ASSERT_TRUE (second.remapInto (b, *source, into, false));
+            EXPECT_EQ (a, b);
+        }
+        EXPECT_EQ (forgetLearntPalettes(), 1u) << w;
+    }
+    // Another count of colours or another picture of the same size is another palette; nothing
+    // learnt under a test setting is kept.
+    for (const auto& [seed, colours] : { std::pair { 53u, 5 }, std::pair { 53u, 4 }, std::pair { 54u, 4 } })
+    {
+        auto picture = opaquePhotoLike (60, 40, seed);
+        const std::unique_ptr<SxImageRgbaBytes> expected (picture->clone());
+        std::vector<uint32_t> expectedPalette, palette;
+        ASSERT_TRUE (quantizeColors (expectedPalette, expected.get(), colours, false, nullptr));
+        PaletteLearning learning (picture.get(), 60, 40, colours);
+        ASSERT_TRUE (learning.remapInto (palette, *picture, *picture, false));
+        EXPECT_EQ (palette, expectedPalette) << seed << ", " << colours << " colours";
+        EXPECT_TRUE (picture->hasSamePixels (*expected)) << seed << ", " << colours << " colours";
+    }
+    {
+        auto picture = opaquePhotoLike (60, 40, 53);
+        LibraryRemapOnly libraryOnly;
+        AbortStage abort (QuantizerAbortStage::remap);
+        PaletteLearning learning (picture.get(), 60, 40, 6);
+        std::vector<uint32_t> palette;
+        EXPECT_FALSE (learning.remapInto (palette, *picture, *picture, false));
+    }
+    EXPECT_EQ (forgetLearntPalettes(), 3u);
+}
+
 TEST (PaletteQuantizer, PaletteLearningLeavesAnOpaqueRemapAsIndicesOfItsColours)
 {
     // colours[index] must be the pixel remapInto writes, on the nearest-colour search and on the
