@@ -218,8 +218,7 @@ void Grunge::render (RenderContext* context)
         {
             // Over its input, the sharpening keeps the rows it still reads aside itself.
             UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
-            crushShadows (output);
-            output.tintByLuminance (toneColor, toneAmount(), nullptr);
+            crushShadowsAndTone (output);
             extraRenderStep();
             compositeTextures (context);
         },
@@ -428,14 +427,16 @@ void Grunge::ShadowRows::row (const juce::uint32* pictureRow, int y, juce::uint8
     threshold.apply (mask, width, draws);
 }
 
-void Grunge::crushShadows (SxImageRgbaBytes& output)
+void Grunge::crushShadowsAndTone (SxImageRgbaBytes& output)
 {
-    // shadowMask and the fill through it, a row at a time: no full-size mask is made.
+    // shadowMask, the fill through it and the tone, a row at a time: no full-size mask is made,
+    // and the picture is read from memory once for all three.
     const int width = output.width, height = output.height;
     if (width <= 0 || height <= 0)
         return;
     const ShadowRows shadows (*this, width, height);
     const sxrows::ColourThroughMask fill (shadowInk);
+    const sxrows::LuminanceTint tone (toneColor, toneAmount());
     sxparallel::forRowBands (height, width,
                              [&] (int firstRow, int endRow)
                              {
@@ -446,6 +447,7 @@ void Grunge::crushShadows (SxImageRgbaBytes& output)
                                      juce::uint32* row = output.getLinePointer (y);
                                      shadows.row (row, y, mask.data());
                                      fill.apply (mask.data(), row, colours.data(), width);
+                                     tone.apply (row, width);
                                  }
                              });
 }
@@ -751,7 +753,7 @@ struct Grunge::WornTextures
 };
 
 void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
-                                     float paperTintAmount)
+                                     float paperTintAmount, const TextureRows* rowsAfter)
 {
     const int width = output.width, height = output.height;
     if (width <= 0 || height <= 0 || input.width != width || input.height != height)
@@ -766,8 +768,17 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                              {
                                  std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
                                  std::vector<juce::uint8> mask ((size_t) width);
+                                 // The steps after go a few rows behind, while those rows are
+                                 // still in the cache.
+                                 constexpr int blockRows = 16;
+                                 int doneRow = firstRow;
                                  for (int y = firstRow; y < endRow; ++y)
                                  {
+                                     if (rowsAfter != nullptr && y - doneRow == blockRows)
+                                     {
+                                         rowsAfter->rows (doneRow, y);
+                                         doneRow = y;
+                                     }
                                      const juce::uint32* in = input.getLinePointer (y);
                                      juce::uint32* out = output.getLinePointer (y);
                                      // The holed picture is the row as it came (output may be the input).
@@ -787,6 +798,8 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                                      tone.apply (holed.data(), width);
                                      sxrows::blendColoursOver (out, holed.data(), width);
                                  }
+                                 if (rowsAfter != nullptr)
+                                     rowsAfter->rows (doneRow, endRow);
                              });
 }
 

@@ -228,9 +228,10 @@ public:
     // Worn's layers in one row pass, with no full-size temporaries: output becomes the input with
     // the paper (stretched, tinted by paperTint) laid over it, and over that the input with the
     // worn holes cut (cutWornHoles) and toned by the look's tone; the bytes of those whole-image
-    // steps one after the other. output and input have the same size.
+    // steps one after the other. output and input have the same size. rowsAfter, when given, is
+    // run over output's rows once they are laid (the bytes of running it over the whole image after).
     void layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, juce::uint32 paperTint,
-                                 float paperTintAmount);
+                                 float paperTintAmount, const TextureRows* rowsAfter = nullptr);
     // Worn Pop's layers in one row pass: the picture becomes the paper (stretched over it, tinted
     // by paperTint) with the picture itself, its worn holes cut (cutWornHoles), laid over it; the
     // bytes of those whole-image steps one after the other.
@@ -275,8 +276,9 @@ protected:
     const SxImageRgbaBytes* inputMovedFrom = nullptr;
     // The ink of the crushed shadows: opaque black (alpha in the word's low byte).
     static constexpr juce::uint32 shadowInk = 0xffu;
-    // Shadows below the black threshold painted opaque black.
-    void crushShadows (SxImageRgbaBytes& output);
+    // Shadows below the black threshold painted opaque black, then the look's tone
+    // (tintByLuminance): the bytes of the two whole-image steps one after the other.
+    void crushShadowsAndTone (SxImageRgbaBytes& output);
     // Where the black threshold was crossed, as a mask (taken before later steps change the picture).
     std::unique_ptr<SxImageAlphaByte> shadowMask (const SxImageRgbaBytes& output) const;
     // shadowMask a row at a time, for a picture of the size given: row y of the mask is the row's

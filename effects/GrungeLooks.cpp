@@ -266,8 +266,7 @@ void Bleach::render (RenderContext* context)
             // The grey source is the input itself (what a copy of it would hold), so the
             // bleach writes the output in its one pass.
             output.bleach (input, input, bleach * 0.45f + 0.35f);
-            crushShadows (output);
-            output.tintByLuminance (toneColor, toneAmount(), nullptr);
+            crushShadowsAndTone (output);
             compositeTextures (context);
         },
         StepsOverInput::yes);
@@ -398,8 +397,9 @@ void GrungeWorn::render (RenderContext* context)
         [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float)
         {
             extraRenderStep();
-            layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount());
-            applyEdge (output);
+            // The edge follows the laying row by row.
+            const auto edge = prepareTextureSteps (output, {}, false, false);
+            layPaperAndWornPicture (input, output, agedPaperColor, paperTintAmount(), edge.get());
         },
         StepsOverInput::yes);
 }
