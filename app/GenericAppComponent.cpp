@@ -353,7 +353,7 @@ bool GenericAppComponent::closeRequested()
     closing = true;
     if (isHostMode (0))
     {
-        finishOriginalCopy();
+        dropOriginalCopy();
         deleteSwapFile (originalSwapFileName);
         return true;
     }

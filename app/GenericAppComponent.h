@@ -436,12 +436,17 @@ public:
     SxUndo undoStack;
     // The swap file (in the application folder) that keeps the photo as it was opened.
     static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
-    // Opening a photo writes that copy on a worker, off the road to the first preview; the worker
-    // reads sourceImage's pixels. Everything that deletes or replaces sourceImage, reads the copy
-    // or deletes it calls finishOriginalCopy first, which waits for the worker (and logs a
-    // failed write). Message thread only.
+    // Opening a photo asks for that copy, and a worker writes it once the first preview has been
+    // collected: the 48 MB of a 12 MP photo written to disk would slow the way to it. The worker
+    // reads sourceImage's pixels. Everything that deletes or replaces sourceImage or reads the copy
+    // calls finishOriginalCopy first, which writes a copy still asked for and waits for the worker
+    // (and logs a failed write); what replaces or deletes the copy itself calls dropOriginalCopy,
+    // which writes none that was only asked for. Message thread only.
     void startOriginalCopy();
+    void launchOriginalCopy();
     void finishOriginalCopy();
+    void dropOriginalCopy();
+    bool originalCopyAsked = false;
     std::thread originalCopyWriter;
     juce::Result originalCopyResult = juce::Result::ok();
 

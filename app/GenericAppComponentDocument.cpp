@@ -90,9 +90,9 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 
     stopPresetPreviewThread();
     // A preview still rendering the previous photo ends before its images go, and so does the
-    // copy of the previous photo (the new one replaces it).
+    // copy of the previous photo (the new one replaces it: one not begun is not written).
+    dropOriginalCopy();
     finishPreviewRenderNow();
-    finishOriginalCopy();
 
     if (auto* props = getUserSettings())
     {
@@ -135,10 +135,20 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
 
 void GenericAppComponent::startOriginalCopy()
 {
-    finishOriginalCopy();
+    dropOriginalCopy();
     // An unattended run never goes back to the photo as opened (no crop, no project) and deletes
     // the copy when it ends: writing 48 MB of a 12 MP photo beside its render is work for nothing.
     if (sourceImage == nullptr || batchMode)
+        return;
+    originalCopyAsked = true;
+}
+
+void GenericAppComponent::launchOriginalCopy()
+{
+    if (! originalCopyAsked || originalCopyWriter.joinable())
+        return;
+    originalCopyAsked = false;
+    if (sourceImage == nullptr)
         return;
     // A scratch copy of the photo as opened; a picture too wide for the file's 16-bit sizes is
     // simply not copied.
@@ -147,8 +157,15 @@ void GenericAppComponent::startOriginalCopy()
     originalCopyWriter = std::thread ([this, photo, file] { originalCopyResult = photo->writeSwapFileTo (file); });
 }
 
+void GenericAppComponent::dropOriginalCopy()
+{
+    originalCopyAsked = false;
+    finishOriginalCopy();
+}
+
 void GenericAppComponent::finishOriginalCopy()
 {
+    launchOriginalCopy();
     if (! originalCopyWriter.joinable())
         return;
     originalCopyWriter.join();

@@ -61,6 +61,8 @@ void GenericAppComponent::collectPreviewRender()
         return;
     previewRenderer.keepFinished();
     renderFinished();
+    // The preview of a photo just opened is shown: its copy as opened is written from now on.
+    launchOriginalCopy();
     // An override that did not take it leaves nothing behind for a later redraw.
     previewRenderer.takeFinished();
     if (activityOverlay != nullptr)

@@ -170,7 +170,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         top->setName (file.getFileName());
     imageDpiX = newDpiX;
     imageDpiY = newDpiY;
-    finishOriginalCopy(); // the photo it copies may go now, and nothing else writes the copy
+    dropOriginalCopy(); // the photo it copies may go now, and nothing else writes the copy
     sourceImage = std::move (newSource);
     workingImage = std::move (newWorking);
     if (! sourceImage->writeSwapFile (originalSwapFileName))

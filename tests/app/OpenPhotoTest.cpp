@@ -484,6 +484,42 @@ TEST_F (OpenFixture, TheCopyOfTheOpenedPhotoIsAlwaysTheLatestPhotosAndIsFinished
     }
 }
 
+TEST_F (OpenFixture, TheCopyOfTheOpenedPhotoIsWrittenOnceItsPreviewIsCollected)
+{
+    // The copy waits for the first preview: nothing is written on the way to it. A photo replaced
+    // before its preview was collected never has its copy written; a reader of the copy before
+    // the preview gets it written there and then.
+    const auto sideways = write ("sideways.jpg", blockJpeg (6));
+    const auto plain = write ("plain.jpg", blockJpeg (1));
+    OpenFrame frame (&effect);
+    const auto copyFile = frame.getApplicationDataFolder().getChildFile ("origBeforeEdit.tmp");
+    copyFile.deleteFile();
+    frame.loadImage (sideways, false);
+    EXPECT_TRUE (frame.isPreviewRenderRunning());
+    EXPECT_FALSE (frame.originalCopyWriter.joinable());
+    EXPECT_FALSE (copyFile.existsAsFile());
+
+    frame.loadImage (plain, false); // the first photo's preview ends as the second comes
+    EXPECT_FALSE (frame.originalCopyWriter.joinable());
+    EXPECT_FALSE (copyFile.existsAsFile());
+    frame.finishPreviewRenderNow();
+    EXPECT_FALSE (frame.originalCopyAsked);
+    frame.finishOriginalCopy();
+    SxImageRgbaBytes copy;
+    ASSERT_TRUE (copy.readSwapFile ("origBeforeEdit.tmp", false).wasOk());
+    expectUpright (copy, 1, 40);
+
+    frame.loadImage (sideways, false);
+    frame.finishPreviewRenderNow();
+    copyFile.deleteFile();
+    frame.loadImage (plain, false);
+    EXPECT_TRUE (frame.originalCopyAsked);
+    frame.finishOriginalCopy(); // read before the preview came: written now
+    ASSERT_TRUE (copy.readSwapFile ("origBeforeEdit.tmp", false).wasOk());
+    EXPECT_TRUE (copy.hasSamePixels (*frame.sourceImage));
+    frame.finishPreviewRenderNow();
+}
+
 TEST_F (OpenFixture, APhotoDecodedAheadIsTakenOnceAndOnlyForItsOwnFile)
 {
     // The command line's photo is decoded while the window is made: the load of that file takes
