@@ -277,7 +277,8 @@ int GenericAppComponent::findPrototypeIndex (const std::function<bool (Layer&)>&
 void GenericAppComponent::releaseDocument()
 {
     discardPreviewRender();
-    finishOriginalCopy();
+    // The document's copy is never read once it goes, so one only asked for is not written.
+    dropOriginalCopy();
     if (documentView != nullptr)
         documentView->setDocumentImage (nullptr);
     if (layerManager != nullptr)

@@ -59,7 +59,6 @@ Grunge::Grunge()
 Grunge::~Grunge()
 {
     *aliveToken = nullptr;
-    finishTextureWarmUp();
 }
 
 Layer* Grunge::createInstance()

@@ -58,7 +58,6 @@ public:
     // Puts the grid's pictures on its buttons where the build left them for the opening (lists
     // behind an opener); nothing otherwise.
     void showGridPictures();
-    bool gridPicturesPending = false;
 
     // The thumbnail of item i for the grid (key list name + item name) and for the opener (key
     // the item name alone); a null image when it cannot be had.
@@ -131,6 +130,8 @@ protected:
     int openDuration() const { return fullWidth ? 0 : slideMs; }
 
 private:
+    // The grid was built without its pictures, for showGridPictures.
+    bool gridPicturesPending = false;
     // Both thumbnail lookups: compiled-in data, else the named cache, else the pack or the store.
     juce::Image cachedImage (int index, bool keyWithListName);
     static void setThumbnail (juce::ImageButton& button, const juce::Image& image, bool fitButtonToImage);

@@ -125,6 +125,12 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
 
 namespace
 {
+// Chunk k of a row, sixteen bytes widened to sixteen sums.
+TW_TARGET_AVX512 inline __m512i widened (const juce::uint8* bytes, int k) noexcept
+{
+    return _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) bytes + k));
+}
+
 // boxColumnsFour for pictures of Chunks x 4 pixels a row: the sums of the whole row stay in
 // registers from the first row to the last, and the quotients are those of boxStepAvx512.
 template <int Chunks>
@@ -149,13 +155,13 @@ TW_TARGET_AVX512 void boxColumnsInRegisters (int W, int evenOffset, const SxImag
         {
             const juce::uint8* add = row (in, lead);
             for (int k = 0; k < Chunks; ++k)
-                sums[k] = _mm512_add_epi32 (sums[k], _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) add + k)));
+                sums[k] = _mm512_add_epi32 (sums[k], widened (add, k));
         }
         if (trail >= 0)
         {
             const juce::uint8* sub = row (in, trail);
             for (int k = 0; k < Chunks; ++k)
-                sums[k] = _mm512_sub_epi32 (sums[k], _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) sub + k)));
+                sums[k] = _mm512_sub_epi32 (sums[k], widened (sub, k));
         }
         if (output < 0)
             continue;

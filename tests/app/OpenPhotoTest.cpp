@@ -518,6 +518,13 @@ TEST_F (OpenFixture, TheCopyOfTheOpenedPhotoIsWrittenOnceItsPreviewIsCollected)
     ASSERT_TRUE (copy.readSwapFile ("origBeforeEdit.tmp", false).wasOk());
     EXPECT_TRUE (copy.hasSamePixels (*frame.sourceImage));
     frame.finishPreviewRenderNow();
+
+    // A document let go before its preview came never has its copy written.
+    copyFile.deleteFile();
+    frame.loadImage (sideways, false);
+    frame.releaseDocument();
+    EXPECT_FALSE (frame.originalCopyAsked);
+    EXPECT_FALSE (copyFile.existsAsFile());
 }
 
 TEST_F (OpenFixture, APhotoDecodedAheadIsTakenOnceAndOnlyForItsOwnFile)
