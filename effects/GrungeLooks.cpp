@@ -332,18 +332,12 @@ void GrungeGritty::render (RenderContext* context)
                 // write over it, the box passes streaming down its rows: no second picture is
                 // held, at some cost in time.
                 const double fineRadius = (double) (s * 4.0f);
-                std::unique_ptr<SxImageRgbaBytes> work;
                 const SxImageRgbaBytes* sharpened = &input;
                 if (sharpen)
                 {
                     SxImageRgbaBytes* first = &output;
                     if (&input != &output)
-                    {
-                        work.reset (SxImageRgbaBytes::createUninitialised (input.width, input.height));
-                        if (work == nullptr)
-                            throw std::bad_alloc();
-                        first = work.get();
-                    }
+                        first = &keptWorkImage (context);
                     UnsharpMask::apply (*first, input, sharpenRadius, sharpenAmount);
                     sharpened = first;
                 }
@@ -358,19 +352,26 @@ void GrungeGritty::render (RenderContext* context)
                     output.copyFrom (input);
                 if (softenSharpen < 0.0f)
                 {
-                    // The blur writes every pixel of work.
-                    std::unique_ptr<SxImageRgbaBytes> work (
-                        SxImageRgbaBytes::createUninitialised (input.width, input.height));
-                    if (work == nullptr)
-                        throw std::bad_alloc();
-                    blurWithFractionalRadius (output, *work, s * 18.0f);
-                    output.mixWith (*work, softenSharpen * -0.35f, nullptr);
+                    // The blur writes every pixel of the work image.
+                    auto& work = keptWorkImage (context);
+                    blurWithFractionalRadius (output, work, s * 18.0f);
+                    output.mixWith (work, softenSharpen * -0.35f, nullptr);
                 }
             }
             // The tone goes with the texture steps' row pass.
             softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
         },
         StepsOverInput::yes);
+}
+
+SxImageRgbaBytes& GrungeGritty::keptWorkImage (RenderContext* context)
+{
+    // Kept from render to render (a slider's renders are all of one size): a fresh picture-sized
+    // buffer each time costs its page faults, which take the kernel's time on every core.
+    ensureAuxImage (context);
+    if (auxImage == nullptr)
+        throw std::bad_alloc();
+    return *auxImage;
 }
 
 void GrungeGritty::compositeTextures (RenderContext*)

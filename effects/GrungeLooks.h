@@ -150,6 +150,10 @@ public:
 
     float aceStrength = 0.0f;
     float softenSharpen = 0.0f;
+
+private:
+    // The render's working image beside its input, of the input's size (the layer's aux image).
+    SxImageRgbaBytes& keptWorkImage (RenderContext* context);
 };
 
 //==============================================================================

@@ -535,6 +535,32 @@ TEST (GrungeLooks, RendersAreRepeatableAndKeepTransparency)
     }
 }
 
+// Gritty keeps its working image from render to render: renders of other sizes in between, with
+// either sign of the fine step, must give what a fresh look gives.
+TEST (GrungeLooks, GrittyRendersAfterRendersOfOtherSizesMatchAFreshLook)
+{
+    const std::unique_ptr<SxImageRgbaBytes> cards[] = { testCard (48, 36), testCard (64, 20), testCard (48, 36),
+                                                        testCard (31, 47) };
+    for (const float soften : { 0.6f, -0.6f })
+    {
+        seedGlobalRandom (3);
+        auto kept = createGrungeLook ("GrungeGritty");
+        auto& gritty = static_cast<GrungeGritty&> (*kept);
+        gritty.aceStrength = 0.8f;
+        gritty.softenSharpen = soften;
+        for (const auto& card : cards)
+        {
+            auto fresh = createGrungeLook ("GrungeGritty");
+            loadFrom (*fresh, savedValues (*kept));
+            static_cast<GrungeGritty&> (*fresh).softenSharpen = soften; // loading keeps it within 0 .. 1
+            auto expected = renderOnce (*fresh, *card, 11, 0.4f);
+            auto got = renderOnce (*kept, *card, 11, 0.4f);
+            ASSERT_NE (got, nullptr);
+            EXPECT_TRUE (got->hasSamePixels (*expected)) << soften << " at " << card->width << "x" << card->height;
+        }
+    }
+}
+
 TEST (GrungeLooks, EdgeStrengthZeroLeavesColoursAndOneFramesThePicture)
 {
     auto card = testCard();
