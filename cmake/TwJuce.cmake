@@ -90,7 +90,12 @@ target_include_directories(tw_juce SYSTEM INTERFACE /usr/share/juce/modules ${TW
 if(NOT TW_JUCE_LIBRARY)
   target_include_directories(tw_juce PRIVATE ${TW_JUCE_HEADER_DIR})
 endif()
-target_link_libraries(tw_juce ${_juce_public} PkgConfig::TW_SYS CURL::libcurl Threads::Threads ${CMAKE_DL_LIBS} rt)
+# curl is loaded on its first call, not at start (platform/LateCurl.cpp): only its headers are
+# taken from the package at build time.
+add_library(tw_latecurl STATIC ${CMAKE_SOURCE_DIR}/platform/LateCurl.cpp)
+target_include_directories(tw_latecurl SYSTEM PUBLIC $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(tw_latecurl PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(tw_juce ${_juce_public} PkgConfig::TW_SYS tw_latecurl Threads::Threads ${CMAKE_DL_LIBS} rt)
 
 # A precompiled header for the project's own code, shared by every library.
 add_library(tw_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)

@@ -1,6 +1,9 @@
 #include "platform/HttpsFetch.h"
 #include "support/LoopbackHttpsServer.h"
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -226,4 +229,22 @@ TEST (MakerWebServer, IsOneSettingThatAddressesAreBuiltFrom)
     EXPECT_EQ (tw::platform::makerUrl ("/notify/WinOS.brivNotification"),
                "https://maker.example/notify/WinOS.brivNotification");
     tw::platform::setMakerWebServer (before);
+}
+
+// curl is loaded by its first call, not when the program starts (the test program is linked as
+// the application is). A process of its own, so that no other test has called it yet.
+TEST (LateCurlDeathTest, CurlIsLoadedByItsFirstCallNotAtStart)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            auto loaded = [] { return dlopen ("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+            const bool atStart = loaded();
+            CURL* curl = curl_easy_init();
+            const bool afterCall = loaded();
+            const bool optionTaken = curl != nullptr && curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, 5L) == CURLE_OK;
+            curl_easy_cleanup (curl);
+            std::_Exit (! atStart && afterCall && optionTaken ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
