@@ -141,6 +141,11 @@ SxImageFileLoad loadTiff (const juce::File& file)
         TIFFClose (tif);
         return failure (sximagefile::tooLarge);
     }
+    if (! tw::tiffChunkFitsPicture (tif, w, h))
+    {
+        TIFFClose (tif);
+        return failure (sximagefile::damaged);
+    }
     const auto alpha = tw::prepareTiffRgbaRead (tif);
     if (readPlainRgbTiff (tif, w, h, *image))
     {

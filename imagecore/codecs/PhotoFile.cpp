@@ -82,6 +82,13 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
         return;
     }
 
+    if (! tw::tiffChunkFitsPicture (tif, width, height))
+    {
+        TIFFClose (tif);
+        photo.error = "its picture data is damaged (its layout asks for far more memory than its picture)";
+        return;
+    }
+
     // The pixels are read as stored; the orientation is applied afterwards, for all eight values
     // alike (the library's own reader only mirrors).
     TIFFSetField (tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);

@@ -1,4 +1,5 @@
 #include "imagecore/codecs/TiffRgbaRead.h"
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,5 +20,12 @@ TiffRgbaAlpha prepareTiffRgbaRead (TIFF* tif)
     if (TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, extraCount, types.data()) != 1)
         return TiffRgbaAlpha::premultiplied;
     return TiffRgbaAlpha::straight;
+}
+
+bool tiffChunkFitsPicture (TIFF* tif, uint32_t width, uint32_t height)
+{
+    const uint64_t chunk = TIFFIsTiled (tif) != 0 ? TIFFTileSize64 (tif) : TIFFStripSize64 (tif);
+    const uint64_t picture = (uint64_t) width * (uint64_t) height * 4;
+    return chunk <= std::max (picture * 8, (uint64_t) 64 << 20);
 }
 } // namespace tw

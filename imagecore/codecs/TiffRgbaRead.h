@@ -18,4 +18,12 @@ enum class TiffRgbaAlpha
 // stored with associated alpha, or with an unspecified extra sample that the reader takes for
 // associated alpha, comes out premultiplied as it is stored.
 TiffRgbaAlpha prepareTiffRgbaRead (TIFF* tif);
+
+// Whether the buffer libtiff's RGBA reader takes for one strip or tile of an open TIFF stays in
+// proportion to its width x height picture. A few header bytes can declare tens of thousands of
+// samples a pixel, and the reader would then ask for gigabytes to read a picture of a few hundred
+// pixels; such a file is refused as damaged before it is read. The bound leaves room for every
+// real layout: eight times the picture's RGBA bytes (32 bytes a pixel), and at least 64 MB (a
+// tile larger than a small picture).
+bool tiffChunkFitsPicture (TIFF* tif, uint32_t width, uint32_t height);
 } // namespace tw

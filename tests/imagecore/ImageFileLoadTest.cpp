@@ -1,5 +1,6 @@
 #include "imagecore/ExifFixtures.h"
 #include "imagecore/codecs/ImageFileLoad.h"
+#include "imagecore/codecs/PhotoFile.h"
 #include "imagecore/ImageFixtures.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
@@ -304,5 +305,65 @@ TEST_F (LoadFiles, StripTiffsLoadAsLibtiffsRgbaReaderGivesThem)
             differing += image->pixels[i] != want ? 1 : 0;
         }
         EXPECT_EQ (differing, 0);
+    }
+}
+
+// A 140-byte RGB TIFF of 35840 x 2 pixels that declares 65535 samples a pixel: libtiff's RGBA
+// reader would ask for 4.7 GB for one strip. Both readers refuse it as damaged before reading;
+// a good TIFF, stripped or tiled, passes the same check.
+TEST_F (LoadFiles, ATiffWhoseStripsWouldNeedGigabytesIsRefusedBeforeReading)
+{
+    juce::MemoryBlock hostile;
+    {
+        juce::MemoryOutputStream decoded (hostile, false);
+        ASSERT_TRUE (juce::Base64::convertFromBase64 (
+            decoded, "SUkqAAgAAAAJAAABAwABAAAAAIwAAAEBAwABAAAAAgAAAAIBAwABAAAACAAAAAMBAwABAAAABQAAAAYBAwABAAAAAgAAABEB"
+                     "BAABAAAAegAAABUBAwABAAAA/////w8AAAEBAAAAAgAAABcBBAABAAAAEgAAAAAAAAAADRonNEFOW2h1go+pnLbD0N0="));
+    }
+    const auto file = writeBytes ("samples.tif", hostile);
+    TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
+    ASSERT_NE (tif, nullptr);
+    EXPECT_FALSE (tw::tiffChunkFitsPicture (tif, 35840, 2));
+    TIFFClose (tif);
+
+    const auto loaded = loadRgbaImageFileChecked (file);
+    EXPECT_FALSE (loaded.ok());
+    EXPECT_EQ (loaded.error, juce::String (sximagefile::damaged));
+    const auto photo = PhotoFile::decodePixels (file);
+    EXPECT_FALSE (photo.ok());
+    EXPECT_TRUE (photo.error.contains ("damaged")) << photo.error;
+
+    for (const bool tiled : { false, true })
+    {
+        const auto path = folder.getChildFile (tiled ? "tiled.tif" : "strips.tif");
+        TIFF* out = TIFFOpen (path.getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE (out, nullptr);
+        const uint32_t w = 40, h = 30;
+        TIFFSetField (out, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField (out, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField (out, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField (out, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField (out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField (out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        std::vector<uint16_t> pixels ((size_t) 256 * 256 * 3, 30000);
+        if (tiled)
+        {
+            TIFFSetField (out, TIFFTAG_TILEWIDTH, 256);
+            TIFFSetField (out, TIFFTAG_TILELENGTH, 256);
+            ASSERT_GE (TIFFWriteTile (out, pixels.data(), 0, 0, 0, 0), 0);
+        }
+        else
+        {
+            TIFFSetField (out, TIFFTAG_ROWSPERSTRIP, h);
+            ASSERT_GE (TIFFWriteEncodedStrip (out, 0, pixels.data(), (tmsize_t) w * h * 6), 0);
+        }
+        TIFFClose (out);
+        TIFF* in = TIFFOpen (path.getFullPathName().toRawUTF8(), "r");
+        ASSERT_NE (in, nullptr);
+        EXPECT_TRUE (tw::tiffChunkFitsPicture (in, w, h)) << tiled;
+        TIFFClose (in);
+        const auto read = loadRgbaImageFileChecked (path);
+        EXPECT_TRUE (read.ok()) << tiled << " " << read.error;
+        EXPECT_TRUE (PhotoFile::decodePixels (path).ok()) << tiled;
     }
 }
