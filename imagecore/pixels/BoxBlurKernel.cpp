@@ -234,7 +234,9 @@ bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
     // columns), then their windows and the caller's step (split by rows). A row is overwritten
     // only after its block's sums are taken, and the rows above that later sums still give up
     // are kept as they came in a ring, so the picture is read as if it were still whole.
-    constexpr int blockRows = 8 * rowsPerBlock;
+    // Each block hands its work between the threads twice; 64 rows a block keep those hand-overs
+    // to a few dozen a picture while the block's sums still stay in cache.
+    constexpr int blockRows = 16 * rowsPerBlock;
     const int ringRows = std::min (h, r + 1 + blockRows);
     std::vector<std::uint32_t> ring ((size_t) ringRows * (size_t) w);
     auto row = [&] (int y) { return pixels + (size_t) y * (size_t) stride; };
