@@ -5,7 +5,9 @@
 #include "imagecore/codecs/JpegUprightDecode.h"
 #include "imagecore/pixels/SxImageTurns.h"
 #include "imagecore/pixels/SxLargePages.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -390,13 +392,16 @@ bool opaqueRowToBgr (const juce::uint8* argb, juce::uint8* bgr, int width)
     return ssse3 ? opaqueRowToBgrSsse3 (argb, bgr, width) : opaqueRowToBgrFrom (argb, bgr, 0, width);
 }
 
-bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+// Rows firstRow .. firstRow + rowCount - 1 of the picture as a JPEG of their own (rowCount high),
+// with a restart marker after every restartRows rows of blocks when restartRows > 0. The markers
+// are written after the file header.
+bool encodeJpegRows (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
+                     const std::vector<MarkerToWrite>& markers, int firstRow, int rowCount, int restartRows)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
     JpegStreamDest dest;
     juce::HeapBlock<juce::uint8> rowBuffer;
-    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     auto* props = image.getProperties();
     // JFIF stores whole dots per inch: rounded, so 299.99 from a PNG is written as 300.
     const volatile int resX = props != nullptr ? roundedResolution ((*props)["resX"]) : 72;
@@ -426,7 +431,7 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
     cinfo.dest = &dest.pub;
 
     cinfo.image_width = (JDIMENSION) image.getWidth();
-    cinfo.image_height = (JDIMENSION) image.getHeight();
+    cinfo.image_height = (JDIMENSION) rowCount;
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults (&cinfo);
@@ -438,6 +443,7 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
     // The standard Huffman tables: an optimising second pass over the whole image makes the
     // encode 2.4 times as slow for a file about 6 % smaller, with the very same pixels.
     cinfo.optimize_coding = FALSE;
+    cinfo.restart_in_rows = restartRows;
     jpeg_set_quality (&cinfo, q, TRUE);
 
     jpeg_start_compress (&cinfo, TRUE);
@@ -451,7 +457,7 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
 
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        const int y = (int) cinfo.next_scanline;
+        const int y = firstRow + (int) cinfo.next_scanline;
         JSAMPROW row;
         if (directRows)
         {
@@ -496,6 +502,131 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
     jpeg_finish_compress (&cinfo);
     jpeg_destroy_compress (&cinfo);
     return ! dest.failed;
+}
+
+// The rows of blocks the encoder works in (4:2:0: 16 pixel rows), and the blocks across a row.
+constexpr int blockRowHeight = 16, blockWidth = 16;
+// A stripe encoded on its own spans a whole number of eight rows of blocks, so the restart
+// markers inside it (RST0 .. RST7 in turn, one after each row of blocks) already carry the
+// numbers they have in the whole file.
+constexpr int stripeRowUnit = 8 * blockRowHeight;
+
+// Where a JPEG written by encodeJpegRows has its start-of-frame height, and where its coded data
+// begins (after the start-of-scan segment); false for anything else.
+bool findFrameAndScan (const juce::uint8* p, size_t n, size_t& heightAt, size_t& dataAt)
+{
+    heightAt = 0;
+    for (size_t pos = 2; pos + 4 <= n && p[pos] == 0xff;)
+    {
+        const int code = p[pos + 1];
+        const size_t length = ((size_t) p[pos + 2] << 8) | p[pos + 3];
+        if (code == 0xc0 || code == 0xc1 || code == 0xc2)
+            heightAt = pos + 5;
+        if (code == 0xda)
+        {
+            dataAt = pos + 2 + length;
+            return heightAt != 0 && dataAt <= n;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+// A large picture is encoded in stripes on several threads and the stripes' coded data joined
+// into one file. Every stripe uses the same tables, and restart markers after every row of
+// blocks reset the coder at the joins exactly as inside a stripe, so the file decodes to the
+// very pixels of an encode in one pass; it is a few hundred bytes longer (two per row of
+// blocks). Nothing is written unless every stripe was coded.
+enum class StripedEncode
+{
+    notSplit, // too small to be worth it, or a stripe could not be coded: encode in one pass
+    written,
+    failed // the stream refused the bytes
+};
+
+StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::BitmapData& src,
+                                   juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+{
+    const int width = image.getWidth(), height = image.getHeight();
+    const int blocksAcross = (width + blockWidth - 1) / blockWidth;
+    const int units = height / stripeRowUnit;
+    const int threads = sxparallel::threadsForRows (height, (juce::int64) width * 4);
+    if (threads < 2 || units < 2 || blocksAcross > 65535 || height > 65535 ||
+        (juce::int64) width * height < ((juce::int64) 1 << 22))
+        return StripedEncode::notSplit;
+    // Two stripes a thread even out their different costs; the last takes the rows left over.
+    const int stripes = std::min (units, threads * 2);
+    std::vector<juce::MemoryOutputStream> coded ((size_t) stripes);
+    std::vector<char> ok ((size_t) stripes, 0);
+    auto stripeStart = [&] (int k)
+    { return k == stripes ? height : (int) ((juce::int64) units * k / stripes) * stripeRowUnit; };
+    sxparallel::forRowBands (
+        stripes, (juce::int64) width * stripeRowUnit * 8,
+        [&] (int first, int end)
+        {
+            for (int k = first; k < end; ++k)
+            {
+                static const std::vector<MarkerToWrite> none;
+                ok[(size_t) k] = encodeJpegRows (image, src, coded[(size_t) k], q, k == 0 ? markers : none,
+                                                 stripeStart (k), stripeStart (k + 1) - stripeStart (k), 1)
+                                     ? 1
+                                     : 0;
+            }
+        },
+        1);
+
+    for (int k = 0; k < stripes; ++k)
+        if (! ok[(size_t) k])
+            return StripedEncode::notSplit;
+    // The first stripe's header with the whole height, then each stripe's coded data (without
+    // the end-of-image marker) followed by the restart marker that continues the count.
+    std::vector<size_t> dataAt ((size_t) stripes);
+    size_t heightAt = 0;
+    for (int k = 0; k < stripes; ++k)
+    {
+        const auto* p = static_cast<const juce::uint8*> (coded[(size_t) k].getData());
+        const size_t n = coded[(size_t) k].getDataSize();
+        size_t frameHeight = 0;
+        if (! findFrameAndScan (p, n, frameHeight, dataAt[(size_t) k]) || n < dataAt[(size_t) k] + 2 ||
+            p[n - 2] != 0xff || p[n - 1] != 0xd9)
+            return StripedEncode::notSplit;
+        if (k == 0)
+            heightAt = frameHeight;
+    }
+    juce::MemoryBlock header (coded[0].getData(), dataAt[0]);
+    auto* h = static_cast<juce::uint8*> (header.getData());
+    h[heightAt] = (juce::uint8) (height >> 8);
+    h[heightAt + 1] = (juce::uint8) (height & 0xff);
+    if (! out.write (header.getData(), header.getSize()))
+        return StripedEncode::failed;
+    for (int k = 0; k < stripes; ++k)
+    {
+        const auto* p = static_cast<const juce::uint8*> (coded[(size_t) k].getData());
+        const size_t n = coded[(size_t) k].getDataSize();
+        if (! out.write (p + dataAt[(size_t) k], n - 2 - dataAt[(size_t) k]))
+            return StripedEncode::failed;
+        // Every stripe but the last ends after a whole number of eight rows of blocks: the
+        // marker that follows is RST7.
+        static const juce::uint8 restart[2] = { 0xff, 0xd7 }, end[2] = { 0xff, 0xd9 };
+        if (! out.write (k + 1 < stripes ? restart : end, 2))
+            return StripedEncode::failed;
+    }
+    return StripedEncode::written;
+}
+
+bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+{
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    switch (encodeJpegInStripes (image, src, out, q, markers))
+    {
+    case StripedEncode::written:
+        return true;
+    case StripedEncode::failed:
+        return false;
+    case StripedEncode::notSplit:
+        break;
+    }
+    return encodeJpegRows (image, src, out, q, markers, 0, image.getHeight(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/ImageFixtures.h"
+#include "imagecore/pixels/SxParallelRows.h"
 
 #include <thread>
 
@@ -411,6 +412,87 @@ TEST (JpegFormat, SegmentsAreKeptInOrderAndWrittenBackAfterOurJfif)
     const auto again = tw::loadImageFrom (written.getData(), written.getSize());
     EXPECT_EQ ((int) again.getProperties()->getWithDefault ("markerCount", 0), 4);
     EXPECT_EQ ((int) again.getProperties()->getWithDefault ("resY", 0), 150);
+}
+
+// A large picture is coded in stripes on several threads and the stripes joined with restart
+// markers: the file must decode to exactly the pixels of the one-pass file, at any height (the
+// last stripe takes the rows left over) and through the transparent path, with its segments.
+TEST (JpegFormat, PicturesCodedInStripesDecodeToThePixelsOfOnePass)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Image::PixelFormat format;
+        bool someTransparent;
+    };
+    for (const auto& c : { Case { 2100, 2050, juce::Image::ARGB, false }, Case { 2048, 2201, juce::Image::ARGB, true },
+                           Case { 2051, 2100, juce::Image::RGB, false } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        juce::Image image (c.format, c.width, c.height, false);
+        {
+            const juce::Image::BitmapData d (image, juce::Image::BitmapData::writeOnly);
+            juce::uint32 h = 12345;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                {
+                    h = h * 1664525u + 1013904223u;
+                    // Smooth colour with grain, so every block has something to code.
+                    const auto grain = (int) (h >> 28);
+                    const int alpha = c.someTransparent && (x / 64 + y / 64) % 5 == 0 ? 128 : 255;
+                    d.setPixelColour (
+                        x, y,
+                        juce::Colour ((juce::uint8) ((x / 9 + grain) & 0xff), (juce::uint8) ((y / 7) & 0xff),
+                                      (juce::uint8) (((x + y) / 13 + grain) & 0xff), (juce::uint8) alpha));
+                }
+        }
+        auto* props = image.getProperties();
+        props->set ("markerCount", 1);
+        props->set ("Marker0", 0xfe);
+        props->set ("MarkerData0", juce::MemoryBlock ("a comment", 9).toBase64Encoding());
+
+        juce::MemoryBlock onePass, striped;
+        {
+            const sxparallel::ScopedSplitForTests alone (1, 1);
+            onePass = writeWith (listJpeg(), image);
+        }
+        {
+            const sxparallel::ScopedSplitForTests split (8, 4);
+            striped = writeWith (listJpeg(), image);
+        }
+        auto codes = [] (const juce::MemoryBlock& file)
+        {
+            std::vector<int> found;
+            for (const auto& s : listJpegSegments (file.getData(), file.getSize()))
+                found.push_back (s.code);
+            return found;
+        };
+        const auto restarts = [] (const juce::MemoryBlock& file)
+        {
+            int n = 0;
+            const auto* p = static_cast<const juce::uint8*> (file.getData());
+            for (size_t i = 0; i + 1 < file.getSize(); ++i)
+                n += p[i] == 0xff && p[i + 1] >= 0xd0 && p[i + 1] <= 0xd7;
+            return n;
+        };
+        const auto stripedCodes = codes (striped);
+        EXPECT_EQ (std::count (stripedCodes.begin(), stripedCodes.end(), 0xdd), 1); // the restart interval
+        EXPECT_EQ (std::count (stripedCodes.begin(), stripedCodes.end(), 0xfe), 1);
+        EXPECT_EQ (restarts (striped), (c.height + 15) / 16 - 1); // one after every row of blocks
+        EXPECT_EQ (restarts (onePass), 0);
+
+        const auto a = tw::loadImageFrom (onePass.getData(), onePass.getSize());
+        const auto b = tw::loadImageFrom (striped.getData(), striped.getSize());
+        ASSERT_EQ (b.getWidth(), c.width);
+        ASSERT_EQ (b.getHeight(), c.height);
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            differing +=
+                std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (c.width * da.pixelStride)) != 0;
+        EXPECT_EQ (differing, 0) << "rows differ";
+    }
 }
 
 TEST (JpegFormat, NoSegmentsMeansNoMarkerCountAndNoExtraSegments)
