@@ -218,7 +218,7 @@ public:
     void applyEdge (SxImageRgbaBytes& output);
     // Soft light of both grain textures, the paper tinted by tintAmount and faded, by overlay, and
     // the edge (Distressed and Gritty); with toneFirst, the look's tone (tintByLuminance by
-    // toneColor and toneAmount()) before them in the same row pass (Gritty).
+    // toneColor and toneAmount()) before them in the same row pass (Gritty, Distressed).
     void softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength,
                                 bool toneFirst = false);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).

@@ -292,8 +292,8 @@ void GrungeDistressed::render (RenderContext* context)
         {
             extraRenderStep();
             output.bleach (input, input, fade * 0.75f + 0.25f);
-            output.tintByLuminance (toneColor, toneAmount(), nullptr);
-            compositeTextures (context);
+            // The tone goes with the texture steps' row pass: one pass fewer over the picture.
+            softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
         },
         StepsOverInput::yes);
 }

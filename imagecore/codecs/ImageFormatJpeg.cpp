@@ -544,6 +544,9 @@ enum class StripedEncode
     failed // the stream refused the bytes
 };
 
+StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
+                           const std::vector<MarkerToWrite>& markers, int units, int stripes);
+
 StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::BitmapData& src,
                                    juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
 {
@@ -556,6 +559,21 @@ StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::
         return StripedEncode::notSplit;
     // Two stripes a thread even out their different costs; the last takes the rows left over.
     const int stripes = std::min (units, threads * 2);
+    // Without memory for the stripes the picture is coded in one pass, as it always was.
+    try
+    {
+        return joinStripes (image, src, out, q, markers, units, stripes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return StripedEncode::notSplit;
+    }
+}
+
+StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
+                           const std::vector<MarkerToWrite>& markers, int units, int stripes)
+{
+    const int width = image.getWidth(), height = image.getHeight();
     std::vector<juce::MemoryOutputStream> coded ((size_t) stripes);
     std::vector<char> ok ((size_t) stripes, 0);
     auto stripeStart = [&] (int k)
@@ -593,23 +611,30 @@ StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::
         if (k == 0)
             heightAt = frameHeight;
     }
-    juce::MemoryBlock header (coded[0].getData(), dataAt[0]);
-    auto* h = static_cast<juce::uint8*> (header.getData());
-    h[heightAt] = (juce::uint8) (height >> 8);
-    h[heightAt + 1] = (juce::uint8) (height & 0xff);
-    if (! out.write (header.getData(), header.getSize()))
-        return StripedEncode::failed;
-    for (int k = 0; k < stripes; ++k)
+    // Once the first byte is out a failure is the stream's: no second encode after it.
+    try
     {
-        const auto* p = static_cast<const juce::uint8*> (coded[(size_t) k].getData());
-        const size_t n = coded[(size_t) k].getDataSize();
-        if (! out.write (p + dataAt[(size_t) k], n - 2 - dataAt[(size_t) k]))
+        const auto* first = static_cast<const juce::uint8*> (coded[0].getData());
+        const juce::uint8 wholeHeight[2] = { (juce::uint8) (height >> 8), (juce::uint8) (height & 0xff) };
+        if (! out.write (first, heightAt) || ! out.write (wholeHeight, 2) ||
+            ! out.write (first + heightAt + 2, dataAt[0] - heightAt - 2))
             return StripedEncode::failed;
-        // Every stripe but the last ends after a whole number of eight rows of blocks: the
-        // marker that follows is RST7.
-        static const juce::uint8 restart[2] = { 0xff, 0xd7 }, end[2] = { 0xff, 0xd9 };
-        if (! out.write (k + 1 < stripes ? restart : end, 2))
-            return StripedEncode::failed;
+        for (int k = 0; k < stripes; ++k)
+        {
+            const auto* p = static_cast<const juce::uint8*> (coded[(size_t) k].getData());
+            const size_t n = coded[(size_t) k].getDataSize();
+            if (! out.write (p + dataAt[(size_t) k], n - 2 - dataAt[(size_t) k]))
+                return StripedEncode::failed;
+            // Every stripe but the last ends after a whole number of eight rows of blocks: the
+            // marker that follows is RST7.
+            static const juce::uint8 restart[2] = { 0xff, 0xd7 }, end[2] = { 0xff, 0xd9 };
+            if (! out.write (k + 1 < stripes ? restart : end, 2))
+                return StripedEncode::failed;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return StripedEncode::failed;
     }
     return StripedEncode::written;
 }
