@@ -63,6 +63,16 @@ juce::MemoryBlock pngHeaderClaiming (juce::uint32 w, juce::uint32 h)
     out.writeIntBigEndian (0);
     return out.getMemoryBlock();
 }
+// The tags of a contiguous RGB (or RGBA) TIFF of w x h, bits a sample.
+void setRgbTags (TIFF* tif, uint32_t w, uint32_t h, int bits, int samples = 3)
+{
+    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
 } // namespace
 
 TEST_F (LoadFiles, AGoodPngLoadsWithItsSizeAndColour)
@@ -84,12 +94,7 @@ TEST_F (LoadFiles, AGoodTiffLoadsUpright)
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
     ASSERT_NE (tif, nullptr);
     const int w = 4, h = 3;
-    TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField (tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    setRgbTags (tif, w, h, 8);
     for (int y = 0; y < h; ++y)
     {
         unsigned char row[w * 3];
@@ -258,12 +263,7 @@ TEST_F (LoadFiles, StripTiffsLoadAsLibtiffsRgbaReaderGivesThem)
         file.deleteFile();
         TIFF* out = TIFFOpen (file.getFullPathName().toRawUTF8(), "w");
         ASSERT_NE (out, nullptr);
-        TIFFSetField (out, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField (out, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField (out, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField (out, TIFFTAG_SAMPLESPERPIXEL, c.samples);
-        TIFFSetField (out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField (out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        setRgbTags (out, w, h, 8, c.samples);
         TIFFSetField (out, TIFFTAG_COMPRESSION, c.compression);
         TIFFSetField (out, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
         TIFFSetField (out, TIFFTAG_ORIENTATION, c.orientation);
@@ -339,12 +339,7 @@ TEST_F (LoadFiles, ATiffWhoseStripsWouldNeedGigabytesIsRefusedBeforeReading)
         TIFF* out = TIFFOpen (path.getFullPathName().toRawUTF8(), "w");
         ASSERT_NE (out, nullptr);
         const uint32_t w = 40, h = 30;
-        TIFFSetField (out, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField (out, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField (out, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField (out, TIFFTAG_BITSPERSAMPLE, 16);
-        TIFFSetField (out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField (out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        setRgbTags (out, w, h, 16);
         std::vector<uint16_t> pixels ((size_t) 256 * 256 * 3, 30000);
         if (tiled)
         {
