@@ -50,6 +50,19 @@ inline void drawSamplePhotograph (juce::Image& photo)
     g.drawImage (sample, photo.getBounds().toFloat());
 }
 
+// FNV-1a over a picture's bytes (32 bits): equal renders give equal sums, whatever the threads.
+inline juce::uint32 pixelChecksum (const SxImageRgbaBytes& picture)
+{
+    juce::uint32 hash = 2166136261u;
+    for (int y = 0; y < picture.height; ++y)
+    {
+        const auto* bytes = reinterpret_cast<const juce::uint8*> (picture.getLinePointer (y));
+        for (int i = 0; i < picture.width * 4; ++i)
+            hash = (hash ^ bytes[i]) * 16777619u;
+    }
+    return hash;
+}
+
 // The photograph at path stretched to width x height.
 inline std::unique_ptr<SxImageRgbaBytes> stretchedPhotograph (const juce::String& path, int width, int height)
 {

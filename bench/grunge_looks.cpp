@@ -32,19 +32,6 @@ double peakResidentMegabytes()
     return (double) usage.ru_maxrss / 1024.0;
 }
 
-// FNV-1a over the picture's bytes, 32 bits: exact in a counter's double.
-double outputChecksum (const SxImageRgbaBytes& picture)
-{
-    juce::uint32 hash = 2166136261u;
-    for (int y = 0; y < picture.height; ++y)
-    {
-        const auto* bytes = reinterpret_cast<const juce::uint8*> (picture.getLinePointer (y));
-        for (int i = 0; i < picture.width * 4; ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-    }
-    return (double) hash;
-}
-
 void renderLook (benchmark::State& state, const char* className, int width, int height, float scale)
 {
     auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
@@ -66,8 +53,8 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     // make different numbers of renders) can be shown to render the same picture.
     seedGlobalRandom (42);
     look->render (&context);
-    state.counters["checksum"] = benchmark::Counter (outputChecksum (*look->outputImage), benchmark::Counter::kDefaults,
-                                                     benchmark::Counter::kIs1000);
+    state.counters["checksum"] = benchmark::Counter ((double) benchsupport::pixelChecksum (*look->outputImage),
+                                                     benchmark::Counter::kDefaults, benchmark::Counter::kIs1000);
     // Decoded textures kept for the next render (process-wide, so cumulative through the run).
     state.counters["texture_cache_peak_MB"] = (double) SxTextureCache::stats().peakBytes / 1.0e6;
 }

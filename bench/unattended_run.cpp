@@ -153,17 +153,6 @@ double msSince (std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t).count();
 }
 
-// FNV-1a over the pixels' bytes, as hex.
-juce::String pixelChecksum (const SxImageRgbaBytes& image)
-{
-    juce::uint32 h = 2166136261u;
-    const auto* bytes = reinterpret_cast<const juce::uint8*> (image.pixels);
-    const size_t n = (size_t) image.width * (size_t) image.height * 4;
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ bytes[i]) * 16777619u;
-    return juce::String::toHexString ((int) h);
-}
-
 void Stages (benchmark::State& state)
 {
     const int mp = (int) state.range (0);
@@ -218,7 +207,8 @@ void Stages (benchmark::State& state)
         // The render's checksum beside the look's name (a speed change must leave it as it was),
         // taken out of the run's time.
         t = std::chrono::steady_clock::now();
-        state.SetLabel ((lookName + " " + pixelChecksum (*result)).toStdString());
+        state.SetLabel (
+            (lookName + " " + juce::String::toHexString ((int) benchsupport::pixelChecksum (*result))).toStdString());
         const double checksumMs = msSince (t);
 
         t = std::chrono::steady_clock::now();

@@ -619,15 +619,15 @@ StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapDa
         if (! out.write (first, heightAt) || ! out.write (wholeHeight, 2) ||
             ! out.write (first + heightAt + 2, dataAt[0] - heightAt - 2))
             return StripedEncode::failed;
+        // Every stripe but the last ends after a whole number of eight rows of blocks: the marker
+        // that follows is RST7.
+        static const juce::uint8 restart[2] = { 0xff, 0xd7 }, end[2] = { 0xff, 0xd9 };
         for (int k = 0; k < stripes; ++k)
         {
             const auto* p = static_cast<const juce::uint8*> (coded[(size_t) k].getData());
             const size_t n = coded[(size_t) k].getDataSize();
             if (! out.write (p + dataAt[(size_t) k], n - 2 - dataAt[(size_t) k]))
                 return StripedEncode::failed;
-            // Every stripe but the last ends after a whole number of eight rows of blocks: the
-            // marker that follows is RST7.
-            static const juce::uint8 restart[2] = { 0xff, 0xd7 }, end[2] = { 0xff, 0xd9 };
             if (! out.write (k + 1 < stripes ? restart : end, 2))
                 return StripedEncode::failed;
         }

@@ -28,7 +28,7 @@ using BlurredRowDone =
 
 // The blur of boxBlurRgbaRows (the same bytes) of the w x h area of pixels, handed to done row by
 // row, for a step that overwrites the picture as it goes: each row is read as it came whatever
-// done wrote before. Working memory is about r + 65 rows and the column sums of 64, not a second picture. False, doing
-// nothing, for r outside 1 .. 32000 (where one pass from the top gives the column sums' rounding)
-// or an empty area.
+// done wrote before. Working memory is about r + 65 rows and the column sums of 64, not a second
+// picture. False, doing nothing, for r outside 1 .. 32000 (where one pass from the top gives the
+// column sums' rounding) or an empty area.
 bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done);
