@@ -795,6 +795,50 @@ __attribute__ ((target ("avx2"))) inline __m256i rgbaPairsAvx2 (const juce::uint
     return _mm256_permutevar8x32_epi32 (_mm256_setr_epi64x (q[0], q[1], q[2], q[3]), leftsThenRights);
 }
 
+// (a * wl + b * wr + 127) >> 8 for one source row of a 16-pixel run: each half of 8 loads the 16
+// source bytes its pairs lie in and picks its left and right bytes with one in-lane shuffle.
+__attribute__ ((target ("avx2"))) inline __m256i
+greyPairsShuffled (const juce::uint8* r, const GreyStretch::ShuffleRun& run, __m256i wl, __m256i wr) noexcept
+{
+    const __m256i source =
+        _mm256_inserti128_si256 (_mm256_castsi128_si256 (_mm_loadu_si128 ((const __m128i*) (r + run.start[0]))),
+                                 _mm_loadu_si128 ((const __m128i*) (r + run.start[1])), 1);
+    const __m256i picked = _mm256_shuffle_epi8 (source, _mm256_load_si256 ((const __m256i*) run.bytes));
+    // Each lane's low 8 bytes are its left pixels, its high 8 the right ones: widened, the lanes
+    // line up as pixels 0..15.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_unpacklo_epi8 (picked, zero), b = _mm256_unpackhi_epi8 (picked, zero);
+    return _mm256_srli_epi16 (
+        _mm256_add_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (a, wl), _mm256_mullo_epi16 (b, wr)),
+                          _mm256_set1_epi16 (127)),
+        8);
+}
+
+// Runs first .. runCount - 1 of 16 pixels from the two source rows through byte shuffles, with the
+// products, sums and shifts of the other forms in 16-bit lanes; returns how many pixels it did.
+__attribute__ ((target ("avx2"))) int greyRowShuffles (const juce::uint8* r0, const juce::uint8* r1,
+                                                       const GreyStretch::ShuffleRun* runs, int first, int runCount,
+                                                       const juce::uint16* leftWeight, const juce::uint16* rightWeight,
+                                                       int fy, juce::uint8* out) noexcept
+{
+    const __m256i round = _mm256_set1_epi16 (127);
+    const __m256i wy1 = _mm256_set1_epi16 ((short) fy), wy0 = _mm256_set1_epi16 ((short) (256 - fy));
+    for (int k = first; k < runCount; ++k)
+    {
+        const auto& run = runs[k];
+        const __m256i wl = _mm256_loadu_si256 ((const __m256i*) (leftWeight + 16 * k));
+        const __m256i wr = _mm256_loadu_si256 ((const __m256i*) (rightWeight + 16 * k));
+        const __m256i top = greyPairsShuffled (r0, run, wl, wr), bottom = greyPairsShuffled (r1, run, wl, wr);
+        const __m256i v = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (top, wy0), _mm256_mullo_epi16 (bottom, wy1)),
+                              round),
+            8);
+        const __m256i bytes = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (v, v), 0x08);
+        _mm_storeu_si128 ((__m128i*) (out + 16 * k), _mm256_castsi256_si128 (bytes));
+    }
+    return 16 * std::max (0, runCount - first);
+}
+
 // GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -989,6 +1033,28 @@ void GreyStretch::prepare (const FloatBox& S, const FloatBox& D, int x0, int x1)
             break;
         permuteRuns.push_back (run);
     }
+    shuffleRuns.clear();
+    for (int i = 0; i + 16 <= count; i += 16)
+    {
+        ShuffleRun run;
+        bool fits = true;
+        for (int half = 0; half < 2 && fits; ++half)
+        {
+            const int start = pairAt[(size_t) (i + 8 * half)];
+            run.start[half] = start;
+            fits = start + 16 <= source.width; // the load stays inside the row
+            for (int k = 0; k < 8 && fits; ++k)
+            {
+                const int at = pairAt[(size_t) (i + 8 * half + k)] - start;
+                fits = at >= 0 && at + 1 < 16;
+                run.bytes[16 * half + k] = (juce::uint8) at;
+                run.bytes[16 * half + 8 + k] = (juce::uint8) (at + 1);
+            }
+        }
+        if (! fits)
+            break;
+        shuffleRuns.push_back (run);
+    }
 }
 
 void GreyStretch::row (int y, juce::uint8* out) const noexcept
@@ -1021,7 +1087,13 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
         i = greyRowVbmi (r0, r1, source.width, permuteRuns.data(), (int) permuteRuns.size(), leftWeight.data(),
                          rightWeight.data(), fy, out);
     if (hasAvx2())
+    {
+        // i is a whole number of 32-pixel runs here, so the 16-pixel runs go on from run i / 16.
+        if ((int) shuffleRuns.size() > i / 16)
+            i += greyRowShuffles (r0, r1, shuffleRuns.data(), i / 16, (int) shuffleRuns.size(), leftWeight.data(),
+                                  rightWeight.data(), fy, out);
         i += greyRowAvx2 (r0, r1, pairAt.data() + i, rightWeight.data() + i, count - i, source.width - 4, fy, out + i);
+    }
     for (; i + 8 <= count; i += 8)
     {
         const int* at = pairAt.data() + i;

@@ -143,6 +143,15 @@ public:
         int start = 0;
     };
 
+    // A run of 16 columns as two halves of 8, each of whose pairs lie within the 16 source bytes
+    // from its own start: per half, where it starts and which bytes its left (first 8) and right
+    // (last 8) pixels are.
+    struct ShuffleRun
+    {
+        alignas (32) juce::uint8 bytes[32];
+        int start[2] = { 0, 0 };
+    };
+
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
 
@@ -156,6 +165,9 @@ private:
     std::vector<juce::uint16> rightWeight, leftWeight;
     // The leading runs of columns that one 64-byte load of the source row covers.
     std::vector<PermuteRun> permuteRuns;
+    // The leading runs of columns that two 16-byte loads of the source row cover, for processors
+    // without byte permutes across 64 bytes, whose gathers are slow.
+    std::vector<ShuffleRun> shuffleRuns;
 };
 
 // Bilinear stretch of an RGBA image, one destination row at a time: the bytes that

@@ -309,7 +309,8 @@ TEST (RowOps, GreyStretchGivesTheSameRowsOnEveryProcessorForm)
 {
     // Enlarging and shrinking, widths where the eight-pixel gathers reach the last safe pair and
     // where the tail is done by the narrower forms; runs of 32 pixels picked by byte permutes from
-    // one load that ends past the source row, shrinks too steep for them, and the last pair.
+    // one load that ends past the source row, shrinks too steep for them, and the last pair; runs
+    // of 16 picked by in-lane shuffles of two 16-byte loads, up to where a load would pass the row.
     std::mt19937 random (11);
     for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 37, 23, 103, 11 },
                                    { 203, 19, 61, 7 },
