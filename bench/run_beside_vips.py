@@ -16,6 +16,10 @@ the highest peak bound every look's best. Printed: best, median and slowest time
 program's best, median and slowest over vips' best and its median over vips' median, and the
 highest peak of each over the decoded picture.
 
+Each run starts in a fresh folder, as the program's first start on a machine, whose first steps
+install the built-in presets there. With --later every run uses one folder that a run before the
+timed ones has set up: the runs are those of a program started before.
+
 With --per-look (as root, with the kernel's tracing folder) each run's look is read off a return
 probe on the program's random look choice (`GenericAppComponent::randomEffectIndex`), and the runs
 go on until every look has the given number of runs (5 here is the goal's best of 5); the figures
@@ -119,6 +123,7 @@ def main():
     parser.add_argument("runs", nargs="?", type=int, help="runs (40), or runs of each look with --per-look (5)")
     parser.add_argument("--cpus", default="0-3")
     parser.add_argument("--per-look", action="store_true")
+    parser.add_argument("--later", action="store_true", help="time later starts in one folder set up by an untimed run")
     parser.add_argument("--sample", help="photograph to stretch (default: the build's sample photograph)")
     args = parser.parse_args()
     runs = args.runs or (5 if args.per_look else 40)
@@ -143,10 +148,14 @@ def main():
             if len(ours) > 60 * runs:
                 sys.exit("the looks drawn are too uneven to finish")
             home = os.path.join(folder, "home")
-            shutil.rmtree(home, ignore_errors=True)
-            os.makedirs(os.path.join(home, "config"))
-            env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
             out = os.path.join(folder, "out.jpg")
+            env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+            if not args.later or not os.path.isdir(home):
+                shutil.rmtree(home, ignore_errors=True)
+                os.makedirs(os.path.join(home, "config"))
+                if args.later:
+                    subprocess.run(pin + [program, "-r", photo + "," + out], env=env, check=True,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for stale in (out, os.path.join(folder, "vips.jpg")):
                 if os.path.exists(stale):
                     os.remove(stale)
@@ -158,7 +167,8 @@ def main():
                 looks.setdefault(probe.look(run[2]), []).append(run)
             peers.append(timed(pin + ["vips", "copy", photo, os.path.join(folder, "vips.jpg") + "[Q=85]"]))
 
-        print(f"cores {args.cpus}; {len(ours)} runs of each side, alternating; decoded picture "
+        starts = "later starts in one set-up folder" if args.later else "first starts in fresh folders"
+        print(f"cores {args.cpus}; {starts}; {len(ours)} runs of each side, alternating; decoded picture "
               f"{DECODED / 1e6:.0f} MB; times in ms; ratios over vips copy's best (and median over median)")
         print(f"{'':16}{'runs':>5}{'best':>8}{'median':>8}{'slowest':>8}{'best/':>10}{'median/':>10}{'slowest/':>10}"
               f"{'med/med':>9}{'peak MB':>8}{'/image':>8}")
