@@ -17,13 +17,18 @@ using namespace sxpixel;
 
 namespace
 {
-// Distressed and Gritty: soft-light grain, the paper by overlay, the edge.
+// Distressed and Gritty: soft-light grain, the paper by overlay, the edge over output; with
+// toneFirst the look's tone before them in the same row pass, as their renders take it.
+void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper, SxImageRgbaBytes& output, bool toneFirst)
+{
+    look.softLightPaperAndEdge (output, paper.agedPaperColor, paper.paperTintAmount(), paper.agedPaperStrength,
+                                toneFirst);
+}
+
 void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 {
-    if (look.outputImage == nullptr)
-        return;
-    look.softLightPaperAndEdge (*look.outputImage, paper.agedPaperColor, paper.paperTintAmount(),
-                                paper.agedPaperStrength);
+    if (look.outputImage != nullptr)
+        grainPaperAndEdge (look, paper, *look.outputImage, false);
 }
 } // namespace
 
@@ -293,7 +298,7 @@ void GrungeDistressed::render (RenderContext* context)
             extraRenderStep();
             output.bleach (input, input, fade * 0.75f + 0.25f);
             // The tone goes with the texture steps' row pass: one pass fewer over the picture.
-            softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
+            grainPaperAndEdge (*this, *this, output, true);
         },
         StepsOverInput::yes);
 }
@@ -359,7 +364,7 @@ void GrungeGritty::render (RenderContext* context)
                 }
             }
             // The tone goes with the texture steps' row pass.
-            softLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
+            grainPaperAndEdge (*this, *this, output, true);
         },
         StepsOverInput::yes);
 }

@@ -545,32 +545,6 @@ enum class StripedEncode
 };
 
 StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
-                           const std::vector<MarkerToWrite>& markers, int units, int stripes);
-
-StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::BitmapData& src,
-                                   juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
-{
-    const int width = image.getWidth(), height = image.getHeight();
-    const int blocksAcross = (width + blockWidth - 1) / blockWidth;
-    const int units = height / stripeRowUnit;
-    const int threads = sxparallel::threadsForRows (height, (juce::int64) width * 4);
-    if (threads < 2 || units < 2 || blocksAcross > 65535 || height > 65535 ||
-        (juce::int64) width * height < ((juce::int64) 1 << 22))
-        return StripedEncode::notSplit;
-    // Two stripes a thread even out their different costs; the last takes the rows left over.
-    const int stripes = std::min (units, threads * 2);
-    // Without memory for the stripes the picture is coded in one pass, as it always was.
-    try
-    {
-        return joinStripes (image, src, out, q, markers, units, stripes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return StripedEncode::notSplit;
-    }
-}
-
-StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
                            const std::vector<MarkerToWrite>& markers, int units, int stripes)
 {
     const int width = image.getWidth(), height = image.getHeight();
@@ -637,6 +611,29 @@ StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapDa
         return StripedEncode::failed;
     }
     return StripedEncode::written;
+}
+
+StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::BitmapData& src,
+                                   juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+{
+    const int width = image.getWidth(), height = image.getHeight();
+    const int blocksAcross = (width + blockWidth - 1) / blockWidth;
+    const int units = height / stripeRowUnit;
+    const int threads = sxparallel::threadsForRows (height, (juce::int64) width * 4);
+    if (threads < 2 || units < 2 || blocksAcross > 65535 || height > 65535 ||
+        (juce::int64) width * height < ((juce::int64) 1 << 22))
+        return StripedEncode::notSplit;
+    // Two stripes a thread even out their different costs; the last takes the rows left over.
+    const int stripes = std::min (units, threads * 2);
+    // Without memory for the stripes the picture is coded in one pass, as it always was.
+    try
+    {
+        return joinStripes (image, src, out, q, markers, units, stripes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return StripedEncode::notSplit;
+    }
 }
 
 bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
