@@ -8,6 +8,8 @@
 #include "imagecore/pixels/SxParallelRows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -745,6 +747,152 @@ void placeBand (const juce::uint32* band, int n, int y0, int orientation, SxImag
     }
 }
 
+// Upright already (or orientation missing), or mirrored top to bottom: rows go straight to their
+// place; every other orientation goes through a band buffer of uprightBandRows rows.
+bool placedDirectly (int orientation)
+{
+    return orientation < 2 || orientation == 4 || orientation > 8;
+}
+
+// Reads the decoder's rows from where it stands up to endRow into the upright picture, a band of
+// at most uprightBandRows rows at a time (band: the buffer, unless the rows are placed directly).
+// Makes no objects, so a jump out of libjpeg skips nothing.
+void readUprightRows (jpeg_decompress_struct& cinfo, int endRow, int orientation, SxImageRgbaBytes& image,
+                      juce::uint32* band)
+{
+    JSAMPROW rows[uprightBandRows];
+    const int width = (int) cinfo.output_width;
+    const int height = (int) cinfo.output_height;
+    const bool direct = placedDirectly (orientation);
+    while ((int) cinfo.output_scanline < endRow)
+    {
+        const int y0 = (int) cinfo.output_scanline;
+        const int n = juce::jmin (uprightBandRows, endRow - y0);
+        for (int i = 0; i < n; ++i)
+        {
+            if (direct)
+                rows[i] = reinterpret_cast<JSAMPROW> (
+                    image.getLinePointer (orientation == 4 ? height - 1 - (y0 + i) : y0 + i));
+            else
+                rows[i] = reinterpret_cast<JSAMPROW> (band + (size_t) i * (size_t) width);
+        }
+        int got = 0;
+        while (got < n)
+        {
+            const auto lines = (int) jpeg_read_scanlines (&cinfo, rows + got, (JDIMENSION) (n - got));
+            if (lines == 0) // the source ran dry: the general decoder decides what such a file gives
+                jpegErrorExit ((j_common_ptr) &cinfo);
+            got += lines;
+        }
+        if (! direct)
+            placeBand (band, n, y0, orientation, image, width, height);
+    }
+}
+
+// One band of stored rows [firstRow, endRow) decoded by a decompressor of its own, which skips the
+// rows above the band (their coded data is read, no pixels are made). True when every row came out
+// and libjpeg had nothing to warn about; the band that ends the picture also reads on to the end of
+// the file, as the one-pass decode does.
+bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, int firstRow, int endRow,
+                        SxImageRgbaBytes& image)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    jpeg_progress_mgr progress;
+    juce::HeapBlock<juce::uint32> band;
+
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = jpegProgress;
+
+    volatile bool created = false;
+    if (setjmp (err.jump) != 0)
+    {
+        if (created)
+            jpeg_destroy_decompress (&cinfo);
+        return false;
+    }
+
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    cinfo.progress = &progress;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+    cinfo.out_color_space = JCS_EXT_ARGB;
+    jpeg_start_decompress (&cinfo);
+
+    const int width = (int) cinfo.output_width;
+    const int height = (int) cinfo.output_height;
+    const bool turned = orientation >= 5 && orientation <= 8;
+    if (cinfo.output_components != 4 || (turned ? image.height : image.width) != width ||
+        (turned ? image.width : image.height) != height)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+    if (! placedDirectly (orientation))
+        band.malloc ((size_t) width * (size_t) uprightBandRows);
+
+    if (firstRow > 0 && (int) jpeg_skip_scanlines (&cinfo, (JDIMENSION) firstRow) != firstRow)
+        jpegErrorExit ((j_common_ptr) &cinfo);
+    readUprightRows (cinfo, endRow, orientation, image, band.get());
+    if (endRow == height)
+        jpeg_finish_decompress (&cinfo);
+    const bool clean = err.pub.num_warnings == 0;
+    jpeg_destroy_decompress (&cinfo);
+    return clean;
+}
+
+// Past four bands the coded data the lower bands read without making pixels costs more than the
+// extra threads save.
+constexpr int maxDecodeBands = 4;
+
+// Where each band starts, for at most `count` bands of a picture `height` rows high, starts on
+// whole rows of blocks (`unit` rows, where skipping ends cleanly). A band costs its own rows plus
+// the coded data above it, which costs about two fifths of decoding it, so bands further down are
+// shorter and all of them end at about the same time: with band k of length t - share * start(k),
+// start(k + 1) = (1 - share) start(k) + t.
+std::vector<int> decodeBandStarts (int height, int unit, int count)
+{
+    constexpr double skipShare = 0.4;
+    const double keep = 1.0 - skipShare;
+    const double t = (double) height * skipShare / (1.0 - std::pow (keep, count));
+    std::vector<int> starts { 0 };
+    double start = 0.0;
+    for (int k = 1; k < count; ++k)
+    {
+        start = keep * start + t;
+        const int row = (int) std::lround (start / unit) * unit;
+        if (row > starts.back() && row < height)
+            starts.push_back (row);
+    }
+    starts.push_back (height);
+    return starts;
+}
+
+// The picture decoded in bands on several threads: the very pixels of the one-pass decode (each
+// band's decompressor runs the same code over the same data). False, with nothing owed, when any
+// band meets anything libjpeg errs or warns about: the one-pass decode then decides.
+bool decodeUprightInBands (const juce::uint8* data, size_t size, int orientation, int storedHeight, int unit,
+                           int bandCount, SxImageRgbaBytes& image)
+{
+    const auto starts = decodeBandStarts (storedHeight, std::max (1, unit), bandCount);
+    const int bands = (int) starts.size() - 1;
+    if (bands < 2)
+        return false;
+    std::atomic<bool> clean { true };
+    sxparallel::forRowBands (
+        bands, (juce::int64) image.width * image.height / bands,
+        [&] (int firstBand, int endBand)
+        {
+            for (int b = firstBand; b < endBand; ++b)
+                if (clean.load (std::memory_order_relaxed) &&
+                    ! decodeUprightBand (data, size, orientation, starts[(size_t) b], starts[(size_t) b + 1], image))
+                    clean = false;
+        },
+        1);
+    return clean;
+}
+
 bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, JpegUprightDecode& result)
 {
     jpeg_decompress_struct cinfo;
@@ -752,7 +900,6 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     jpeg_progress_mgr progress;
     std::unique_ptr<SxImageRgbaBytes> image;
     juce::HeapBlock<juce::uint32> band;
-    JSAMPROW rows[uprightBandRows];
 
     std::memset (&cinfo, 0, sizeof (cinfo));
     setUpJpegErrors (err);
@@ -801,38 +948,24 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     if (image == nullptr)
         jpegErrorExit ((j_common_ptr) &cinfo);
 
-    // Upright already, or mirrored top to bottom: the rows go straight to their place.
-    const bool direct = orientation < 2 || orientation == 4 || orientation > 8;
-    if (! direct)
-        band.malloc ((size_t) width * (size_t) uprightBandRows);
-
-    while ((int) cinfo.output_scanline < height)
+    // A file of one scan is decoded in bands on several threads where it has the rows for them;
+    // one of several scans (progressive) is read whole before any row comes out, so it is not.
+    const int bandCount = std::min (maxDecodeBands, sxparallel::threadsForRows (height, width));
+    const bool inBands = bandCount >= 2 && ! jpeg_has_multiple_scans (&cinfo) &&
+                         decodeUprightInBands (data, size, orientation, height,
+                                               cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size, bandCount, *image);
+    if (! inBands)
     {
-        const int y0 = (int) cinfo.output_scanline;
-        const int n = juce::jmin (uprightBandRows, height - y0);
-        for (int i = 0; i < n; ++i)
-        {
-            if (direct)
-                rows[i] = reinterpret_cast<JSAMPROW> (
-                    image->getLinePointer (orientation == 4 ? height - 1 - (y0 + i) : y0 + i));
-            else
-                rows[i] = reinterpret_cast<JSAMPROW> (band.get() + (size_t) i * (size_t) width);
-        }
-        int got = 0;
-        while (got < n)
-        {
-            const auto lines = (int) jpeg_read_scanlines (&cinfo, rows + got, (JDIMENSION) (n - got));
-            if (lines == 0) // the source ran dry: the general decoder decides what such a file gives
-                jpegErrorExit ((j_common_ptr) &cinfo);
-            got += lines;
-        }
-        if (! direct)
-            placeBand (band.get(), n, y0, orientation, *image, width, height);
+        if (! placedDirectly (orientation))
+            band.malloc ((size_t) width * (size_t) uprightBandRows);
+        readUprightRows (cinfo, height, orientation, *image, band.get());
     }
 
+    // The kept segments live in the decoder's memory for this image, which finishing frees.
     setBasicJpegProperties (result.properties);
     setJpegSegmentProperties (cinfo, result.properties);
-    jpeg_finish_decompress (&cinfo);
+    if (! inBands)
+        jpeg_finish_decompress (&cinfo);
     jpeg_destroy_decompress (&cinfo);
     result.image = std::move (image);
     return true;

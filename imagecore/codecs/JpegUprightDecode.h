@@ -9,7 +9,9 @@ namespace tw
 // hands out bands of rows, and each band is mirrored or transposed into its place in the upright
 // picture, so no full-size stored-orientation image and no three-byte framework image is ever
 // made. The pixels and properties are exactly those of loadImageFrom followed by
-// SxImageRgbaBytes::createFromJuceImage and createUpright (tests compare them).
+// SxImageRgbaBytes::createFromJuceImage and createUpright (tests compare them). A file of one
+// scan is decoded in up to four bands on several threads, each band's decoder skipping the coded
+// rows above it: the same pixels in about half the time of one pass.
 struct JpegUprightDecode
 {
     std::unique_ptr<SxImageRgbaBytes> image;

@@ -36,6 +36,7 @@ struct JpegRecipe
     int densityUnit = 1, xDensity = 72, yDensity = 72;
     int quality = 90;
     int lumaH = 0, lumaV = 0;        // sampling factors of the first component; 0 keeps the library's
+    int restartRows = 0;             // a restart marker after every this many rows of blocks (0: none)
     std::vector<JpegMarker> markers; // written after the JFIF segment
     // Fills one pixel's components (x, y, out).
     std::function<void (int, int, juce::uint8*)> pixel = [] (int x, int y, juce::uint8* p)
@@ -75,6 +76,7 @@ inline Bytes makeJpeg (const JpegRecipe& recipe)
     }
     if (recipe.progressive)
         jpeg_simple_progression (&cinfo);
+    cinfo.restart_in_rows = recipe.restartRows;
     jpeg_start_compress (&cinfo, TRUE);
     for (const auto& m : recipe.markers)
         jpeg_write_marker (&cinfo, m.code, m.payload.data(), (unsigned) m.payload.size());

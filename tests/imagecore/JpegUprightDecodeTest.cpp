@@ -3,6 +3,7 @@
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/codecs/JpegUprightDecode.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include <gtest/gtest.h>
 
 using tw::test::Bytes;
@@ -165,4 +166,85 @@ TEST (JpegUprightDecode, ATruncatedFileGivesWhatTheGeneralRoadGives)
     file.resize (file.size() * 2 / 3);
     // libjpeg fills the missing rows and warns; both roads give that picture.
     expectSameAsGeneralRoad (file, 8, "truncated");
+}
+
+// Pictures decoded in bands, each band's decoder skipping the coded rows above it, give the
+// one-pass decode's pixels: every sampling (the rows upsampled across a band's first row), restart
+// markers, every orientation, and more threads than bands as well as fewer.
+TEST (JpegUprightDecode, BandsOnSeveralThreadsGiveTheOnePassPixels)
+{
+    struct Layout
+    {
+        const char* name;
+        int width, height, lumaH, lumaV, restartRows, components;
+    };
+    const Layout layouts[] = {
+        { "4:2:0", 67, 301, 2, 2, 0, 3 },         { "4:2:2", 70, 203, 2, 1, 0, 3 },
+        { "4:4:4", 33, 130, 1, 1, 0, 3 },         { "4:4:0", 50, 170, 1, 2, 0, 3 },
+        { "grey", 39, 150, 1, 1, 0, 1 },          { "restart markers", 90, 260, 2, 2, 1, 3 },
+        { "rows of blocks", 40, 48, 2, 2, 0, 3 }, { "fewer rows than bands", 40, 20, 2, 2, 0, 3 },
+    };
+    const std::pair<int, int> splits[] = { { 4, 4 }, { 4, 2 }, { 3, 3 }, { 2, 8 } };
+    for (const auto& layout : layouts)
+    {
+        auto recipe = busyJpegRecipe (layout.width, layout.height);
+        recipe.lumaH = layout.lumaH;
+        recipe.lumaV = layout.lumaV;
+        recipe.restartRows = layout.restartRows;
+        if (layout.components == 1)
+        {
+            recipe.components = 1;
+            recipe.inputSpace = JCS_GRAYSCALE;
+            recipe.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
+        }
+        recipe.markers.push_back ({ 0xfe, Bytes { 'h', 'i' } });
+        const auto file = tw::test::makeJpeg (recipe);
+        for (int orientation : { 1, 3, 4, 6, 7 })
+        {
+            tw::JpegUprightDecode onePass;
+            {
+                const sxparallel::ScopedSplitForTests oneBand (1, 1);
+                ASSERT_TRUE (tw::decodeJpegUpright (file.data(), file.size(), orientation, onePass));
+            }
+            for (const auto& split : splits)
+            {
+                const auto what = std::string (layout.name) + " orientation " + std::to_string (orientation) +
+                                  " bands " + std::to_string (split.first) + " threads " +
+                                  std::to_string (split.second);
+                const sxparallel::ScopedSplitForTests banded (split.first, split.second);
+                tw::JpegUprightDecode inBands;
+                ASSERT_TRUE (tw::decodeJpegUpright (file.data(), file.size(), orientation, inBands)) << what;
+                EXPECT_TRUE (inBands.image->hasSamePixels (*onePass.image)) << what;
+                EXPECT_TRUE (inBands.properties == onePass.properties) << what;
+            }
+        }
+    }
+}
+
+// Damaged files give what they gave in one pass: a band that meets the damage hands the whole
+// picture back to the one-pass decode.
+TEST (JpegUprightDecode, DamagedFilesDecodedInBandsGiveTheOnePassAnswer)
+{
+    auto truncated = tw::test::makeJpeg (busyJpegRecipe (80, 300));
+    truncated.resize (truncated.size() * 2 / 3);
+    auto scribbled = tw::test::makeJpeg (busyJpegRecipe (80, 300));
+    for (size_t i = scribbled.size() / 2; i < scribbled.size() / 2 + 40; ++i)
+        scribbled[i] = (juce::uint8) (i * 37);
+    for (const auto* file : { &truncated, &scribbled })
+    {
+        tw::JpegUprightDecode onePass;
+        bool decodedInOnePass = false;
+        {
+            const sxparallel::ScopedSplitForTests oneBand (1, 1);
+            decodedInOnePass = tw::decodeJpegUpright (file->data(), file->size(), 6, onePass);
+        }
+        const sxparallel::ScopedSplitForTests banded (4, 4);
+        tw::JpegUprightDecode inBands;
+        ASSERT_EQ (tw::decodeJpegUpright (file->data(), file->size(), 6, inBands), decodedInOnePass);
+        if (decodedInOnePass)
+        {
+            EXPECT_TRUE (inBands.image->hasSamePixels (*onePass.image));
+        }
+    }
+    expectSameAsGeneralRoad (truncated, 8, "truncated");
 }
