@@ -321,6 +321,10 @@ void GenericAppComponent::runPostStartWork()
         // of the opened photo. The run wrote no such copy, so it removes none: the one there
         // belongs to a window open beside it.
         finishOriginalCopy();
+        // Out of sight at once: a window still showing would first be painted again (the
+        // overlay gone, the controls enabled) before the quit message is reached.
+        if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+            top->setVisible (false);
         juce::JUCEApplicationBase::quit();
         return;
     }

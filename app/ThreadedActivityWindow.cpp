@@ -128,6 +128,12 @@ bool ThreadedActivityWindow::runModal (int workerPriority)
     }
     if (! activityOverlay->isCurrentlyModal (false))
         activityOverlay->enterModalState (false);
+    // Jobs are often started from a timer's callback (the post-start work, the save pop-over);
+    // while one runs, the framework holds back every other timer, the one that paints included,
+    // for 300 ms. The overlay would appear only then, as often as not just when the job ends, whose
+    // end would then wait for a whole window's paint. It is painted now, while the job starts.
+    if (auto* peer = activityOverlay->getPeer())
+        peer->performAnyPendingRepaintsNow();
     const int result = runPromptModalLoop (*activityOverlay);
     settleOuterDispatch();
     stopWorker();

@@ -154,3 +154,79 @@ TEST_F (ActivityFixture, AJobThatAnnouncesItsEndEndsTheLoopWithoutWaitingForATic
     EXPECT_TRUE (job.runModal (5));
     EXPECT_FALSE (job.endedByTicks);
 }
+
+namespace
+{
+// Counts the timer's ticks; a callback of a one-shot timer; a child that notes its first paint.
+struct Ticker : public juce::Timer
+{
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+struct OneShot : public juce::Timer
+{
+    void timerCallback() override
+    {
+        stopTimer();
+        body();
+    }
+    std::function<void()> body;
+};
+
+struct PaintProbe : public juce::Component
+{
+    void paint (juce::Graphics&) override
+    {
+        if (! painted)
+            ticksAtFirstPaint = ticker != nullptr ? ticker->ticks : -1;
+        painted = true;
+    }
+    const Ticker* ticker = nullptr;
+    std::atomic<bool> painted { false };
+    int ticksAtFirstPaint = -1;
+};
+} // namespace
+
+// Saves start their job from a timer's callback (the post-start work, the save pop-over), during
+// which the framework holds back every other timer, the one that paints included. The overlay is
+// painted as the job starts all the same, before any other timer has run again.
+TEST_F (ActivityFixture, AJobStartedFromATimersCallbackShowsItsOverlayAtOnce)
+{
+    app->setSize (400, 300);
+    app->addToDesktop (0);
+    app->setVisible (true);
+    Ticker ticker;
+    ticker.startTimer (2);
+    PaintProbe probe;
+    probe.ticker = &ticker;
+    int ticksAtStart = -1;
+    bool done = false, probeSawItsPaint = false;
+    OneShot start;
+    start.body = [&]
+    {
+        Job job (
+            [&] (Job&)
+            {
+                // The overlay's first paint ends the job (or, should it never come, a long wait).
+                for (int i = 0; i < 5000 && ! probe.painted; ++i)
+                    juce::Thread::sleep (1);
+                probeSawItsPaint = probe.painted;
+            });
+        job.getOverlay()->addAndMakeVisible (probe);
+        probe.setBounds (job.getOverlay()->getLocalBounds());
+        ticksAtStart = ticker.ticks;
+        job.runModal (5);
+        job.getOverlay()->removeChildComponent (&probe);
+        done = true;
+    };
+    start.startTimer (1);
+    for (int i = 0; i < 1000 && ! done; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ticker.stopTimer();
+    app->removeFromDesktop();
+
+    ASSERT_TRUE (done);
+    EXPECT_TRUE (probeSawItsPaint);
+    EXPECT_EQ (probe.ticksAtFirstPaint, ticksAtStart);
+}
