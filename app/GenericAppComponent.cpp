@@ -22,6 +22,9 @@
 #include "toolkit/SxUiImages.h"
 #include "toolkit/SxTool.h"
 #include "platform/SpecialFolders.h"
+#include "imagecore/base/GenericAppServices.h"
+#include "imagecore/base/PartialFile.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "platform/FileClaims.h"
 #include "platform/OwnFiles.h"
 #include "app/StaleFiles.h"
@@ -152,6 +155,25 @@ void GenericAppComponent::randomize()
     startTimer (AppTimer::presetPreviews, 2000);
 }
 
+// A first start writes some three hundred preset files, each through a temporary file and a
+// rename, before the window shows: the looks' folders are written side by side on several
+// threads. The folders they share are made first, so that no two threads race to make one.
+void GenericAppComponent::installBuiltInPresetsSideBySide (const std::vector<Layer*>& looks)
+{
+    if (looks.empty())
+        return;
+    const auto applicationFolder = GenericAppServices::getInstance().getApplicationDataFolder();
+    PartialFile::pendingWritesFolder (applicationFolder).createDirectory();
+    Layer::getPresetsRoot().createDirectory();
+    sxparallel::forRowBands ((int) looks.size(), (juce::int64) 1 << 20,
+                             [&looks] (int first, int end)
+                             {
+                                 for (int i = first; i < end; ++i)
+                                     looks[(size_t) i]->registerBuiltInPresets();
+                             },
+                             1);
+}
+
 void GenericAppComponent::runBatch()
 {
     previewsDisabled = true;
@@ -243,13 +265,14 @@ void GenericAppComponent::initialiseApp()
     }
     else
     {
+        std::vector<Layer*> looks;
         for (auto& group : effectGroups)
             for (auto* prototype : group.prototypes)
                 if (prototype != nullptr && (refresh || ! prototype->hasUserPresets()))
-                {
-                    prototype->registerBuiltInPresets();
-                    noteBuiltInPresetsInstalled (this, prototype);
-                }
+                    looks.push_back (prototype);
+        installBuiltInPresetsSideBySide (looks);
+        for (auto* look : looks)
+            noteBuiltInPresetsInstalled (this, look);
     }
 
     // Stored only now: a start killed while the presets were being installed must leave the

@@ -712,6 +712,7 @@ public:
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).
+    void installBuiltInPresetsSideBySide (const std::vector<Layer*>& looks);
     void runPostStartWork();
 
 private:

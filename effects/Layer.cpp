@@ -276,12 +276,14 @@ SxPanTool* Layer::getPanTool()
 }
 
 //==============================================================================
+juce::File Layer::getPresetsRoot()
+{
+    return GenericAppServices::getInstance().getApplicationDataFolder().getChildFile ("EffectPresets");
+}
+
 juce::File Layer::getPresetFolder (const juce::String& styleName)
 {
-    return GenericAppServices::getInstance()
-        .getApplicationDataFolder()
-        .getChildFile ("EffectPresets")
-        .getChildFile (styleName);
+    return getPresetsRoot().getChildFile (styleName);
 }
 
 bool Layer::hasUserPresets()

@@ -180,6 +180,8 @@ public:
     void installPresetFile (const juce::String& fileName, const void* data, int size, const juce::String& subfolder);
     // The folder that holds the presets of a style: <user data>/<application>/EffectPresets/<style>.
     static juce::File getPresetFolder (const juce::String& styleName);
+    // The folder that holds every style's preset folder.
+    static juce::File getPresetsRoot();
 
     // Control notifications: button, slider and combo-box events all reach controlChanged.
     void controlChanged (juce::Component* sender) override;

@@ -1,6 +1,9 @@
 #include "app/AppSettings.h"
 #include "app/TarnishworksAppComponent.h"
+#include "effects/BuiltInPresets.h"
 #include "effects/Layer.h"
+#include "imagecore/base/PartialFile.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxImage.h"
 #include "app/SaveFixtures.h"
 #include "support/TestSupport.h"
@@ -243,4 +246,34 @@ TEST (VersionCheck, DamagedSettingsAreReportedOnce)
     TwoLooks second;
     second.initialiseApp();
     EXPECT_TRUE (second.startupNotice.isEmpty()) << second.startupNotice;
+}
+
+// A first start installs the looks' presets on several threads: every look's files, byte for
+// byte, and no record of a write left pending.
+TEST (VersionCheck, AFirstStartInstallsEveryLooksPresetsSideBySide)
+{
+    ScopedConfig config;
+    const sxparallel::ScopedSplitForTests split (7, 4);
+    TarnishworksAppComponent app;
+    app.initialiseApp();
+    int looks = 0, files = 0;
+    for (auto& group : app.effectGroups)
+        for (auto* look : group.prototypes)
+        {
+            const auto* bundle = BuiltInPresets::bundle (look->getTypeName());
+            if (bundle == nullptr)
+                continue;
+            ++looks;
+            const auto folder = Layer::getPresetFolder (look->getStyleName());
+            for (int i = 0; i < bundle->count; ++i, ++files)
+            {
+                juce::MemoryBlock written;
+                ASSERT_TRUE (folder.getChildFile (bundle->names[i]).loadFileAsData (written)) << bundle->names[i];
+                EXPECT_EQ (written, juce::MemoryBlock (bundle->data[i], (size_t) bundle->sizes[i])) << bundle->names[i];
+            }
+        }
+    EXPECT_EQ (looks, 7);
+    EXPECT_GT (files, 7);
+    const auto pending = PartialFile::pendingWritesFolder (config.tmp.get().getChildFile ("Tarnishworks"));
+    EXPECT_EQ (pending.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
