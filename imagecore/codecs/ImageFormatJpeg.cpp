@@ -63,6 +63,26 @@ void jpegProgress (j_common_ptr cinfo)
     }
 }
 
+// Called before a decoding function's setjmp: errors jump back to it, endless scans are refused.
+void prepareDecoder (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_progress_mgr& progress)
+{
+    std::memset (&cinfo, 0, sizeof (cinfo));
+    setUpJpegErrors (err);
+    cinfo.err = &err.pub;
+    progress.progress_monitor = jpegProgress;
+}
+
+// Called after the setjmp: the decompressor over a file held in memory, `created` set as soon as
+// there is one to destroy. Makes no objects, so a jump out of it skips nothing.
+void openDecoder (jpeg_decompress_struct& cinfo, jpeg_progress_mgr& progress, const juce::uint8* data, size_t size,
+                  volatile bool& created)
+{
+    jpeg_create_decompress (&cinfo);
+    created = true;
+    cinfo.progress = &progress;
+    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+}
+
 //==============================================================================
 // Converting a decoded CMYK row into the blue-green-red bytes of an RGB image. Files with an
 // Adobe segment (Photoshop and most tools since) store the inks inverted.
@@ -152,10 +172,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     juce::HeapBlock<juce::uint8> cmykRow;
     std::unique_ptr<juce::Image::BitmapData> bitmap;
 
-    std::memset (&cinfo, 0, sizeof (cinfo));
-    setUpJpegErrors (err);
-    cinfo.err = &err.pub;
-    progress.progress_monitor = jpegProgress;
+    prepareDecoder (cinfo, err, progress);
 
     // Rows decoded when an error stops the decoder; the others are cleared.
     volatile int rowsDone = 0;
@@ -177,10 +194,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
         return;
     }
 
-    jpeg_create_decompress (&cinfo);
-    created = true;
-    cinfo.progress = &progress;
-    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    openDecoder (cinfo, progress, data, size, created);
 
     jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
     for (int i = 0; i < 16; ++i)
@@ -801,10 +815,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
     jpeg_progress_mgr progress;
     juce::HeapBlock<juce::uint32> band;
 
-    std::memset (&cinfo, 0, sizeof (cinfo));
-    setUpJpegErrors (err);
-    cinfo.err = &err.pub;
-    progress.progress_monitor = jpegProgress;
+    prepareDecoder (cinfo, err, progress);
 
     volatile bool created = false;
     if (setjmp (err.jump) != 0)
@@ -814,10 +825,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
         return false;
     }
 
-    jpeg_create_decompress (&cinfo);
-    created = true;
-    cinfo.progress = &progress;
-    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    openDecoder (cinfo, progress, data, size, created);
     if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
         jpegErrorExit ((j_common_ptr) &cinfo);
     cinfo.out_color_space = JCS_EXT_ARGB;
@@ -901,10 +909,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     std::unique_ptr<SxImageRgbaBytes> image;
     juce::HeapBlock<juce::uint32> band;
 
-    std::memset (&cinfo, 0, sizeof (cinfo));
-    setUpJpegErrors (err);
-    cinfo.err = &err.pub;
-    progress.progress_monitor = jpegProgress;
+    prepareDecoder (cinfo, err, progress);
 
     volatile bool created = false;
     if (setjmp (err.jump) != 0)
@@ -914,10 +919,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
         return false;
     }
 
-    jpeg_create_decompress (&cinfo);
-    created = true;
-    cinfo.progress = &progress;
-    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    openDecoder (cinfo, progress, data, size, created);
     jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
     for (int i = 0; i < 16; ++i)
         jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);

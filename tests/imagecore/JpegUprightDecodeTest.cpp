@@ -49,6 +49,21 @@ tw::test::JpegRecipe busyJpegRecipe (int width, int height)
     return recipe;
 }
 
+// A busy picture with the given sampling of its first component, grey when it has one component.
+tw::test::JpegRecipe busyJpegRecipe (int width, int height, int lumaH, int lumaV, int components)
+{
+    auto recipe = busyJpegRecipe (width, height);
+    recipe.lumaH = lumaH;
+    recipe.lumaV = lumaV;
+    if (components == 1)
+    {
+        recipe.components = 1;
+        recipe.inputSpace = JCS_GRAYSCALE;
+        recipe.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
+    }
+    return recipe;
+}
+
 void expectSameAsGeneralRoad (const Bytes& file, int orientation, const std::string& what)
 {
     tw::JpegUprightDecode straight;
@@ -81,16 +96,8 @@ TEST (JpegUprightDecode, GivesTheGeneralRoadsPixelsForEveryOrientationAndLayout)
     };
     for (const auto& layout : layouts)
     {
-        auto recipe = busyJpegRecipe (layout.width, layout.height);
-        recipe.lumaH = layout.lumaH;
-        recipe.lumaV = layout.lumaV;
+        auto recipe = busyJpegRecipe (layout.width, layout.height, layout.lumaH, layout.lumaV, layout.components);
         recipe.progressive = layout.progressive;
-        if (layout.components == 1)
-        {
-            recipe.components = 1;
-            recipe.inputSpace = JCS_GRAYSCALE;
-            recipe.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
-        }
         tw::test::ExifBuilder exif (false);
         exif.addShort (exif.addDirectory(), 0x112, 6);
         recipe.markers.push_back ({ 0xe1, exif.app1Payload() });
@@ -187,16 +194,8 @@ TEST (JpegUprightDecode, BandsOnSeveralThreadsGiveTheOnePassPixels)
     const std::pair<int, int> splits[] = { { 4, 4 }, { 4, 2 }, { 3, 3 }, { 2, 8 } };
     for (const auto& layout : layouts)
     {
-        auto recipe = busyJpegRecipe (layout.width, layout.height);
-        recipe.lumaH = layout.lumaH;
-        recipe.lumaV = layout.lumaV;
+        auto recipe = busyJpegRecipe (layout.width, layout.height, layout.lumaH, layout.lumaV, layout.components);
         recipe.restartRows = layout.restartRows;
-        if (layout.components == 1)
-        {
-            recipe.components = 1;
-            recipe.inputSpace = JCS_GRAYSCALE;
-            recipe.pixel = [] (int x, int y, juce::uint8* p) { p[0] = (juce::uint8) (x * 7 + y * 3); };
-        }
         recipe.markers.push_back ({ 0xfe, Bytes { 'h', 'i' } });
         const auto file = tw::test::makeJpeg (recipe);
         for (int orientation : { 1, 3, 4, 6, 7 })
