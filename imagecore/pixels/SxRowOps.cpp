@@ -272,6 +272,42 @@ __attribute__ ((target ("avx2"))) int pixelsOverColourAvx2 (juce::uint32* pixels
     return i;
 }
 
+// The colour words of eight mask bytes at a time: the colour with alpha (int) (a * mask), the
+// single-precision product ColourThroughMask's table holds for every byte.
+__attribute__ ((target ("avx2"))) int coloursThroughMaskAvx2 (const juce::uint8* mask, juce::uint32* colours,
+                                                              juce::uint32 rgb, float a, int count) noexcept
+{
+    const __m256i base = _mm256_set1_epi32 ((int) rgb);
+    const __m256 k = _mm256_set1_ps (a);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i m = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (mask + i)));
+        const __m256i alpha = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (m), k));
+        _mm256_storeu_si256 ((__m256i*) (colours + i), _mm256_or_si256 (base, alpha));
+    }
+    return i;
+}
+
+// Eight greys at a time: (r + g + b) / 3, the division as a multiply by 43691 and a shift by 17,
+// exact for every sum up to 765.
+__attribute__ ((target ("avx2"))) int greysOfAvx2 (const juce::uint32* colours, juce::uint8* greys, int count) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff), third = _mm256_set1_epi32 (43691);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i w = _mm256_loadu_si256 ((const __m256i*) (colours + i));
+        const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (w, 8), ff),
+                                                                _mm256_and_si256 (_mm256_srli_epi32 (w, 16), ff)),
+                                              _mm256_srli_epi32 (w, 24));
+        const __m256i q = _mm256_srli_epi32 (_mm256_mullo_epi32 (sum, third), 17);
+        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (q), _mm256_extracti128_si256 (q, 1));
+        _mm_storel_epi64 ((__m128i*) (greys + i), _mm_packus_epi16 (words, words));
+    }
+    return i;
+}
+
 __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base, const juce::uint32* blend,
                                                        juce::uint32* destination, int count) noexcept
 {
@@ -672,8 +708,9 @@ void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int
 
 //==============================================================================
 ColourThroughMask::ColourThroughMask (juce::uint32 colour) noexcept
+    : alphaScale ((float) alphaOf (colour) / 255.0f)
 {
-    const float a = (float) alphaOf (colour) / 255.0f;
+    const float a = alphaScale;
     for (int m = 0; m < 256; ++m)
         colours[m] = (colour & 0xffffff00u) | (juce::uint32) (int) (a * (float) m);
 }
@@ -681,7 +718,8 @@ ColourThroughMask::ColourThroughMask (juce::uint32 colour) noexcept
 void ColourThroughMask::apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch,
                                int count) const noexcept
 {
-    for (int i = 0; i < count; ++i)
+    int i = hasAvx2() ? coloursThroughMaskAvx2 (mask, scratch, colours[0], alphaScale, count) : 0;
+    for (; i < count; ++i)
         scratch[i] = colours[mask[i]];
     blendColoursOver (pixels, scratch, count);
 }
@@ -833,7 +871,7 @@ void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8*
 
 void greysOf (const juce::uint32* colours, juce::uint8* greys, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = hasAvx2() ? greysOfAvx2 (colours, greys, count) : 0; i < count; ++i)
     {
         const juce::uint32 w = colours[i];
         greys[i] = (juce::uint8) ((((w >> 8) & 0xffu) + ((w >> 16) & 0xffu) + (w >> 24)) / 3);

@@ -71,6 +71,7 @@ public:
     void apply (const juce::uint8* mask, juce::uint32* pixels, juce::uint32* scratch, int count) const noexcept;
 
 private:
+    float alphaScale; // the colour's alpha / 255
     juce::uint32 colours[256];
 };
 

@@ -40,6 +40,13 @@ std::vector<juce::uint32> randomWords (std::mt19937& random, int count)
 
 const int counts[] = { 0, 1, 3, 4, 5, 8, 37 };
 
+// While it exists, the row steps use (wide) or leave aside (not wide) their AVX2 and AVX-512 forms.
+struct AvxForm
+{
+    explicit AvxForm (bool wide) { sxrows::allowAvx2 (wide); }
+    ~AvxForm() { sxrows::allowAvx2 (true); }
+};
+
 juce::uint32 overlayReference (juce::uint32 a, juce::uint32 b, juce::uint32 d)
 {
     int o[4];
@@ -160,23 +167,48 @@ TEST (RowOps, HoleCutThroughAFadedMaskEqualsTheSinglePixelRule)
 TEST (RowOps, ColourThroughMaskEqualsTheSinglePixelRule)
 {
     std::mt19937 random (6);
-    for (juce::uint32 colour : { 0x4080c0b0u, 0x12345600u, 0xabcdefffu, 0x01020301u })
-        for (int count : counts)
+    for (bool wide : { true, false })
+        for (juce::uint32 colour : { 0x4080c0b0u, 0x12345600u, 0xabcdefffu, 0x01020301u, 0x8899aa7fu })
+            for (int count : { 0, 1, 3, 8, 37, 300 })
+            {
+                const AvxForm form (wide);
+                const auto pixels = randomWords (random, count);
+                std::vector<juce::uint8> mask ((size_t) count);
+                for (int i = 0; i < count; ++i) // every byte value, then random ones
+                    mask[(size_t) i] = (juce::uint8) (i < 256 ? i : random());
+                auto out = pixels;
+                std::vector<juce::uint32> scratch ((size_t) count);
+                sxrows::ColourThroughMask (colour).apply (mask.data(), out.data(), scratch.data(), count);
+                const float a = (float) sxpixel::alphaOf (colour) / 255.0f;
+                for (int i = 0; i < count; ++i)
+                {
+                    juce::uint32 expected = pixels[(size_t) i];
+                    blendColourOver (expected, (colour & ~0xffu) | (juce::uint32) (int) (a * (float) mask[(size_t) i]));
+                    ASSERT_EQ (out[(size_t) i], expected) << wide << " " << i;
+                }
+            }
+}
+
+// The grey of a colour word is the mean of its three colour bytes, rounded down, on every form.
+TEST (RowOps, GreysAreTheMeanOfTheColourBytesOnEveryProcessorForm)
+{
+    std::mt19937 random (12);
+    for (bool wide : { true, false })
+        for (int count : { 0, 1, 7, 8, 9, 37, 300 })
         {
-            const auto pixels = randomWords (random, count);
-            std::vector<juce::uint8> mask ((size_t) count);
-            for (auto& m : mask)
-                m = (juce::uint8) random();
-            auto out = pixels;
-            std::vector<juce::uint32> scratch ((size_t) count);
-            sxrows::ColourThroughMask (colour).apply (mask.data(), out.data(), scratch.data(), count);
-            const float a = (float) sxpixel::alphaOf (colour) / 255.0f;
+            const AvxForm form (wide);
+            auto colours = randomWords (random, count);
+            for (int i = 0; i < count && i < 3; ++i) // the largest sum, the smallest, one under a multiple
+                colours[(size_t) i] = std::array<juce::uint32, 3> { 0xffffff00u, 0x000000ffu, 0xfefefe12u }[(size_t) i];
+            std::vector<juce::uint8> greys ((size_t) count + 1, 0x5a);
+            sxrows::greysOf (colours.data(), greys.data(), count);
             for (int i = 0; i < count; ++i)
             {
-                juce::uint32 expected = pixels[(size_t) i];
-                blendColourOver (expected, (colour & ~0xffu) | (juce::uint32) (int) (a * (float) mask[(size_t) i]));
-                ASSERT_EQ (out[(size_t) i], expected) << i;
+                const juce::uint32 w = colours[(size_t) i];
+                ASSERT_EQ (greys[(size_t) i], (((w >> 8) & 0xffu) + ((w >> 16) & 0xffu) + (w >> 24)) / 3)
+                    << wide << " " << i;
             }
+            EXPECT_EQ (greys.back(), 0x5a); // nothing past the row
         }
 }
 
