@@ -1,4 +1,6 @@
 #include "imagecore/pixels/SeededRandom.h"
+#include "imagecore/pixels/SxRowOps.h"
+#include <immintrin.h>
 #include <atomic>
 
 namespace
@@ -109,4 +111,55 @@ int crtRand() noexcept
     juce::uint32& state = crtState();
     state = state * 214013u + 2531011u;
     return (int) ((state >> 16) & 0x7fffu);
+}
+
+namespace
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 and its own AVX-512 intrinsics
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__ ((target ("avx512f,avx512dq,avx512vl"))) int fillEightAbreastAvx512 (juce::uint64& seed, float* out,
+                                                                                   int count, juce::uint64 a,
+                                                                                   juce::uint64 c,
+                                                                                   juce::uint64 mask) noexcept
+{
+    // Lane k holds the state of draw i + k; each lane moves eight steps (s * a^8 + c8) at a time.
+    juce::uint64 a8 = 1, c8 = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        c8 = (c8 * a + c) & mask;
+        a8 = (a8 * a) & mask;
+    }
+    alignas (64) juce::uint64 start[8];
+    juce::uint64 s = seed;
+    for (auto& lane : start)
+        lane = s = (s * a + c) & mask;
+    __m512i states = _mm512_load_si512 (start), last = states;
+    const __m512i stepA = _mm512_set1_epi64 ((long long) a8), stepC = _mm512_set1_epi64 ((long long) c8),
+                  keep = _mm512_set1_epi64 ((long long) mask);
+    // (float) (uint32) (s >> 16) / 2^32 is a product by 2^-32, exact; a result of 1 becomes the
+    // largest float under 1.
+    const __m256 scale = _mm256_set1_ps (1.0f / 4294967296.0f), one = _mm256_set1_ps (1.0f),
+                 underOne = _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i bits = _mm512_cvtepi64_epi32 (_mm512_srli_epi64 (states, 16));
+        const __m256 f = _mm256_mul_ps (_mm256_cvtepu32_ps (bits), scale);
+        _mm256_storeu_ps (out + i, _mm256_mask_blend_ps (_mm256_cmp_ps_mask (f, one, _CMP_EQ_OQ), f, underOne));
+        last = states;
+        states = _mm512_and_si512 (_mm512_add_epi64 (_mm512_mullo_epi64 (states, stepA), stepC), keep);
+    }
+    seed = (juce::uint64) _mm256_extract_epi64 (_mm512_extracti64x4_epi64 (last, 1), 3);
+    return i;
+}
+#pragma GCC diagnostic pop
+} // namespace
+
+int SxRandomFloats::fillEightAbreast (float* out, int count) noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl");
+    if (! available || ! sxrows::hasAvx512())
+        return 0;
+    return fillEightAbreastAvx512 (seed, out, count, multiplier, increment, stateMask);
 }

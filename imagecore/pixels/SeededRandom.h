@@ -47,14 +47,15 @@ public:
     // The next count floats into out, as count calls of next would give them. Four steps of the
     // generator are worked out side by side (each four steps ahead of where it last was), so the
     // multiplications do not wait for one another as in a run of next.
+    // Where the processor has AVX-512 (with its 64-bit products), eight steps side by side.
     void fill (float* out, int count) noexcept
     {
         constexpr juce::uint64 a2 = (multiplier * multiplier) & stateMask;
         constexpr juce::uint64 a3 = (a2 * multiplier) & stateMask;
         constexpr juce::uint64 a4 = (a3 * multiplier) & stateMask;
         constexpr juce::uint64 c4 = (increment * ((a3 + a2 + multiplier + 1) & stateMask)) & stateMask;
-        int i = 0;
-        if (count >= 8)
+        int i = count >= 16 ? fillEightAbreast (out, count) : 0;
+        if (count - i >= 8)
         {
             juce::uint64 s0 = step (seed), s1 = step (s0), s2 = step (s1), s3 = step (s2);
             for (; i + 4 <= count; i += 4)
@@ -75,6 +76,9 @@ public:
     }
 
 private:
+    // The whole eights of count filled, when the processor allows; returns how many (0 when not).
+    int fillEightAbreast (float* out, int count) noexcept;
+
     static constexpr juce::uint64 multiplier = 0x5deece66dull, increment = 11, stateMask = 0xffffffffffffull;
     static juce::uint64 step (juce::uint64 s) noexcept { return (s * multiplier + increment) & stateMask; }
     static float toFloat (juce::uint64 s) noexcept

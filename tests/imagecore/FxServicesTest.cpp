@@ -162,10 +162,12 @@ TEST (GlobalRandom, SeededSequencesRepeat)
     EXPECT_EQ (first[0], reference.nextFloat());
 }
 
-// A run of draws filled four lanes abreast is the run of one-at-a-time draws, and the generator
+// A run of draws filled in lanes abreast is the run of one-at-a-time draws, and the generator
 // goes on from where those would leave it: every length around the lanes, several states (the
 // largest state included, and the state juce::Random gives).
-TEST (GlobalRandom, FilledRunsAreTheDrawsOneAtATime)
+namespace
+{
+void checkFilledRuns()
 {
     for (const juce::int64 state : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 0xffffffffffff,
                                      (juce::int64) 0x123456789abcll, randomStateAfter (99, 12345) })
@@ -188,6 +190,18 @@ TEST (GlobalRandom, FilledRunsAreTheDrawsOneAtATime)
     filled.fill (got.data(), (int) got.size());
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ (got[i], reference.nextFloat()) << i;
+}
+} // namespace
+
+TEST (GlobalRandom, FilledRunsAreTheDrawsOneAtATime)
+{
+    // With eight lanes abreast where the processor has them, and four where it has not.
+    for (const bool wide : { true, false })
+    {
+        sxrows::allowAvx512 (wide);
+        checkFilledRuns();
+    }
+    sxrows::allowAvx512 (true);
 }
 
 // The black threshold's row step (vector steps of four, runs of draws) against its per-pixel rule:
