@@ -308,6 +308,46 @@ __attribute__ ((target ("avx2"))) int greysOfAvx2 (const juce::uint32* colours, 
     return i;
 }
 
+// cutAlphaByFadedMask eight pixels at a time: the same lane rule.
+__attribute__ ((target ("avx2"))) int cutAlphaByFadedMaskAvx2 (juce::uint8* mask, juce::uint32* pixels, int count,
+                                                               float keep) noexcept
+{
+    const __m256 k = _mm256_set1_ps (keep), lowest = _mm256_setzero_ps(), highest = _mm256_set1_ps (255.0f);
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i m = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (mask + i)));
+        const __m256 faded = _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (m), k), lowest), highest);
+        const __m256i cut = _mm256_sub_epi32 (ff, _mm256_cvttps_epi32 (faded));
+        const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
+        const __m256 share = _mm256_div_ps (_mm256_cvtepi32_ps (cut), highest);
+        const __m256i a = _mm256_cvttps_epi32 (_mm256_mul_ps (share, _mm256_cvtepi32_ps (_mm256_and_si256 (p, ff))));
+        _mm256_storeu_si256 ((__m256i*) (pixels + i), _mm256_or_si256 (_mm256_andnot_si256 (ff, p), a));
+        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (cut), _mm256_extracti128_si256 (cut, 1));
+        _mm_storel_epi64 ((__m128i*) (mask + i), _mm_packus_epi16 (words, words));
+    }
+    return i;
+}
+
+// multiplyAlphaByAlpha eight pixels at a time: the same lane rule.
+__attribute__ ((target ("avx2"))) int multiplyAlphaByAlphaAvx2 (juce::uint32* pixels, const juce::uint32* source,
+                                                                int count) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    const __m256 divisor = _mm256_set1_ps (255.0f);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
+        const __m256 sa = _mm256_div_ps (
+            _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_loadu_si256 ((const __m256i*) (source + i)), ff)), divisor);
+        const __m256i a = _mm256_cvttps_epi32 (_mm256_mul_ps (sa, _mm256_cvtepi32_ps (_mm256_and_si256 (p, ff))));
+        _mm256_storeu_si256 ((__m256i*) (pixels + i), _mm256_or_si256 (_mm256_andnot_si256 (ff, p), a));
+    }
+    return i;
+}
+
 __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base, const juce::uint32* blend,
                                                        juce::uint32* destination, int count) noexcept
 {
@@ -671,6 +711,13 @@ void TwoColourTone::apply (juce::uint32* pixels, int count) const noexcept
 
 void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept
 {
+    if (hasAvx2())
+    {
+        const int done = cutAlphaByFadedMaskAvx2 (mask, pixels, count, keep);
+        mask += done;
+        pixels += done;
+        count -= done;
+    }
     // truncToByte as in fadeAlpha; the quotient and the product as the one-pixel rule has them.
     const __m128 k = _mm_set1_ps (keep), lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f);
     const __m128i ff = _mm_set1_epi32 (0xff), zero = _mm_setzero_si128();
@@ -694,6 +741,13 @@ void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, fl
 
 void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int count) noexcept
 {
+    if (hasAvx2())
+    {
+        const int done = multiplyAlphaByAlphaAvx2 (pixels, source, count);
+        pixels += done;
+        source += done;
+        count -= done;
+    }
     const __m128i ff = _mm_set1_epi32 (0xff);
     const __m128 divisor = _mm_set1_ps (255.0f);
     inFours (count,

@@ -124,44 +124,49 @@ TEST (RowOps, AlphaRulesEqualTheDefinitions)
                 ASSERT_EQ (out[(size_t) i], expected) << keep << " " << i;
             }
         }
-    for (int count : counts)
-    {
-        const auto pixels = randomWords (random, count), source = randomWords (random, count);
-        auto out = pixels;
-        sxrows::multiplyAlphaByAlpha (out.data(), source.data(), count);
-        for (int i = 0; i < count; ++i)
+    for (bool wide : { true, false })
+        for (int count : counts)
         {
-            const juce::uint32 p = pixels[(size_t) i];
-            const int a = (int) ((float) sxpixel::alphaOf (source[(size_t) i]) / 255.0f * (float) sxpixel::alphaOf (p));
-            ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << i;
+            const AvxForm form (wide);
+            const auto pixels = randomWords (random, count), source = randomWords (random, count);
+            auto out = pixels;
+            sxrows::multiplyAlphaByAlpha (out.data(), source.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::uint32 p = pixels[(size_t) i];
+                const int a =
+                    (int) ((float) sxpixel::alphaOf (source[(size_t) i]) / 255.0f * (float) sxpixel::alphaOf (p));
+                ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << wide << " " << i;
+            }
         }
-    }
 }
 
 TEST (RowOps, HoleCutThroughAFadedMaskEqualsTheSinglePixelRule)
 {
     std::mt19937 random (6);
-    for (float keep : { 0.0f, 0.37f, 0.5f, 1.0f, 1.7f, -0.5f })
-        for (int count : counts)
-        {
-            const auto pixels = randomWords (random, count);
-            std::vector<juce::uint8> mask ((size_t) count);
-            for (auto& m : mask)
-                m = (juce::uint8) random();
-            mask.push_back (0x5a); // a byte past the row, which must stay
-            auto out = pixels;
-            auto cutMask = mask;
-            sxrows::cutAlphaByFadedMask (cutMask.data(), out.data(), count, keep);
-            for (int i = 0; i < count; ++i)
+    for (bool wide : { true, false })
+        for (float keep : { 0.0f, 0.37f, 0.5f, 1.0f, 1.7f, -0.5f })
+            for (int count : counts)
             {
-                const int m = 255 - sxpixel::truncToByte ((float) mask[(size_t) i] * keep);
-                ASSERT_EQ (cutMask[(size_t) i], m) << keep << " " << i;
-                const juce::uint32 p = pixels[(size_t) i];
-                const int a = (int) ((float) m / 255.0f * (float) sxpixel::alphaOf (p));
-                ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << keep << " " << i;
+                const AvxForm form (wide);
+                const auto pixels = randomWords (random, count);
+                std::vector<juce::uint8> mask ((size_t) count);
+                for (auto& m : mask)
+                    m = (juce::uint8) random();
+                mask.push_back (0x5a); // a byte past the row, which must stay
+                auto out = pixels;
+                auto cutMask = mask;
+                sxrows::cutAlphaByFadedMask (cutMask.data(), out.data(), count, keep);
+                for (int i = 0; i < count; ++i)
+                {
+                    const int m = 255 - sxpixel::truncToByte ((float) mask[(size_t) i] * keep);
+                    ASSERT_EQ (cutMask[(size_t) i], m) << keep << " " << i;
+                    const juce::uint32 p = pixels[(size_t) i];
+                    const int a = (int) ((float) m / 255.0f * (float) sxpixel::alphaOf (p));
+                    ASSERT_EQ (out[(size_t) i], (p & ~0xffu) | (juce::uint32) a) << keep << " " << i;
+                }
+                EXPECT_EQ (cutMask.back(), 0x5a);
             }
-            EXPECT_EQ (cutMask.back(), 0x5a);
-        }
 }
 
 TEST (RowOps, ColourThroughMaskEqualsTheSinglePixelRule)
