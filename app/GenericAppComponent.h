@@ -712,9 +712,10 @@ public:
 
 protected:
     // Post-start work shared by the frame and its subclasses (the layers edition delays it).
-    void installBuiltInPresetsSideBySide (const std::vector<Layer*>& looks);
     void runPostStartWork();
 
 private:
+    void installBuiltInPresetsSideBySide (const std::vector<Layer*>& looks);
+
     JUCE_DECLARE_NON_COPYABLE (GenericAppComponent)
 };
