@@ -768,6 +768,12 @@ bool placedDirectly (int orientation)
     return orientation < 2 || orientation == 4 || orientation > 8;
 }
 
+// Orientations 5 to 8: the stored rows become the upright picture's columns.
+bool turnedSideways (int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
 // Reads the decoder's rows from where it stands up to endRow into the upright picture, a band of
 // at most uprightBandRows rows at a time (band: the buffer, unless the rows are placed directly).
 // Makes no objects, so a jump out of libjpeg skips nothing.
@@ -833,7 +839,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
 
     const int width = (int) cinfo.output_width;
     const int height = (int) cinfo.output_height;
-    const bool turned = orientation >= 5 && orientation <= 8;
+    const bool turned = turnedSideways (orientation);
     if (cinfo.output_components != 4 || (turned ? image.height : image.width) != width ||
         (turned ? image.width : image.height) != height)
         jpegErrorExit ((j_common_ptr) &cinfo);
@@ -943,7 +949,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     if (! isAcceptableImageSize (width, height) || cinfo.output_components != 4)
         jpegErrorExit ((j_common_ptr) &cinfo);
 
-    const bool turned = orientation >= 5 && orientation <= 8;
+    const bool turned = turnedSideways (orientation);
     // Every pixel is written below before the image is handed out.
     image.reset (turned ? SxImageRgbaBytes::createUninitialised (height, width)
                         : SxImageRgbaBytes::createUninitialised (width, height));

@@ -272,6 +272,18 @@ __attribute__ ((target ("avx2"))) int pixelsOverColourAvx2 (juce::uint32* pixels
     return i;
 }
 
+// Eight bytes as the eight 32-bit lanes of an AVX2 register, and back (saturated).
+__attribute__ ((target ("avx2"))) inline __m256i loadEightBytesAvx2 (const juce::uint8* bytes) noexcept
+{
+    return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) bytes));
+}
+
+__attribute__ ((target ("avx2"))) inline void storeEightBytesAvx2 (juce::uint8* bytes, __m256i lanes) noexcept
+{
+    const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (lanes), _mm256_extracti128_si256 (lanes, 1));
+    _mm_storel_epi64 ((__m128i*) bytes, _mm_packus_epi16 (words, words));
+}
+
 // The colour words of eight mask bytes at a time: the colour with alpha (int) (a * mask), the
 // single-precision product ColourThroughMask's table holds for every byte.
 __attribute__ ((target ("avx2"))) int coloursThroughMaskAvx2 (const juce::uint8* mask, juce::uint32* colours,
@@ -282,7 +294,7 @@ __attribute__ ((target ("avx2"))) int coloursThroughMaskAvx2 (const juce::uint8*
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m256i m = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (mask + i)));
+        const __m256i m = loadEightBytesAvx2 (mask + i);
         const __m256i alpha = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (m), k));
         _mm256_storeu_si256 ((__m256i*) (colours + i), _mm256_or_si256 (base, alpha));
     }
@@ -301,9 +313,7 @@ __attribute__ ((target ("avx2"))) int greysOfAvx2 (const juce::uint32* colours, 
         const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (w, 8), ff),
                                                                 _mm256_and_si256 (_mm256_srli_epi32 (w, 16), ff)),
                                               _mm256_srli_epi32 (w, 24));
-        const __m256i q = _mm256_srli_epi32 (_mm256_mullo_epi32 (sum, third), 17);
-        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (q), _mm256_extracti128_si256 (q, 1));
-        _mm_storel_epi64 ((__m128i*) (greys + i), _mm_packus_epi16 (words, words));
+        storeEightBytesAvx2 (greys + i, _mm256_srli_epi32 (_mm256_mullo_epi32 (sum, third), 17));
     }
     return i;
 }
@@ -317,15 +327,14 @@ __attribute__ ((target ("avx2"))) int cutAlphaByFadedMaskAvx2 (juce::uint8* mask
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m256i m = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) (mask + i)));
+        const __m256i m = loadEightBytesAvx2 (mask + i);
         const __m256 faded = _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (m), k), lowest), highest);
         const __m256i cut = _mm256_sub_epi32 (ff, _mm256_cvttps_epi32 (faded));
         const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
         const __m256 share = _mm256_div_ps (_mm256_cvtepi32_ps (cut), highest);
         const __m256i a = _mm256_cvttps_epi32 (_mm256_mul_ps (share, _mm256_cvtepi32_ps (_mm256_and_si256 (p, ff))));
         _mm256_storeu_si256 ((__m256i*) (pixels + i), _mm256_or_si256 (_mm256_andnot_si256 (ff, p), a));
-        const __m128i words = _mm_packus_epi32 (_mm256_castsi256_si128 (cut), _mm256_extracti128_si256 (cut, 1));
-        _mm_storel_epi64 ((__m128i*) (mask + i), _mm_packus_epi16 (words, words));
+        storeEightBytesAvx2 (mask + i, cut);
     }
     return i;
 }
