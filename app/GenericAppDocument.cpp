@@ -777,8 +777,14 @@ const juce::Image& GenericAppDocument::reducedPicture (const juce::Rectangle<int
     reduced.pixels->resampleFrom (*source,
                                   FloatBox (0.0f, 0.0f, (float) (source->width - 1), (float) (source->height - 1)),
                                   FloatBox (0.0f, 0.0f, (float) (w - 1), (float) (h - 1)), 3);
-    if (! reduced.image.isValid() || reduced.image.getWidth() != w || reduced.image.getHeight() != h)
-        reduced.image = juce::Image (juce::Image::ARGB, w, h, false);
+    // An opaque reduction is kept without alpha: drawn, it is copied instead of blended, and nothing
+    // under it needs painting.
+    const bool opaque = reduced.pixels->isOpaque();
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (! reduced.image.isValid() || reduced.image.getWidth() != w || reduced.image.getHeight() != h ||
+        reduced.image.getFormat() != format)
+        reduced.image = juce::Image (format, w, h, false);
+    reduced.opaque = opaque;
     FloatBox all = wholeBox (w, h);
     reduced.pixels->copyToJuceImage (reduced.image, all, false);
     reduced.generation = pictureGeneration;
@@ -837,11 +843,12 @@ void GenericAppDocument::paint (juce::Graphics& g)
 
     const juce::Rectangle<int> rect ((int) L, (int) T, (int) (R - L + 1.0f), (int) (B - T + 1.0f));
     auto* app = GenericAppComponent::getInstance();
+    const auto& small = reducedPicture (rect);
     if (app != nullptr && app->isHostMode (7) && ! app->showsImageInHostMode())
     {
         g.setColour (juce::Colours::white);
     }
-    else
+    else if (! (small.isValid() && reduced.opaque))
     {
         juce::Graphics::ScopedSaveState state (g);
         fillBackdrop (g, rect);
@@ -853,14 +860,18 @@ void GenericAppDocument::paint (juce::Graphics& g)
             blue = props->getIntValue ("backgroundColor.blue", 255);
             alpha = props->getIntValue ("backgroundColor.alpha", 0);
         }
-        g.setColour (juce::Colour::fromFloatRGBA ((float) (red & 255) / 255.0f, (float) (green & 255) / 255.0f,
-                                                  (float) (blue & 255) / 255.0f, (float) (alpha & 255) / 255.0f));
-        g.fillRect (rect);
+        // A clear colour leaves every pixel as it was: the fill is skipped, not blended.
+        if ((alpha & 255) != 0)
+        {
+            g.setColour (juce::Colour::fromFloatRGBA ((float) (red & 255) / 255.0f, (float) (green & 255) / 255.0f,
+                                                      (float) (blue & 255) / 255.0f, (float) (alpha & 255) / 255.0f));
+            g.fillRect (rect);
+        }
     }
 
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     const auto target = rect.toFloat();
-    if (const auto& small = reducedPicture (rect); small.isValid())
+    if (small.isValid())
         g.drawImageAt (small, rect.getX(), rect.getY());
     else
         g.drawImage (displayCopy.isValid() ? displayCopy : imageCopy, target);

@@ -142,6 +142,8 @@ private:
         juce::uint32 generation = 0;
         const SxImageRgbaBytes* source = nullptr;
         juce::Rectangle<int> rect;
+        // Every pixel opaque: the image is RGB and hides the backdrop under it.
+        bool opaque = false;
     } reduced;
 
     float previousWidth = 0.0f, previousHeight = 0.0f;

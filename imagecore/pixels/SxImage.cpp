@@ -631,7 +631,7 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
     if (width > 0 && height > 0 && image.isValid())
     {
         juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readWrite);
-        if (bitmap.pixelFormat == juce::Image::ARGB)
+        if (bitmap.pixelFormat == juce::Image::ARGB || bitmap.pixelFormat == juce::Image::RGB)
         {
             // Writes stop at the framework image's edges as well as this image's.
             const int firstX = (int) box.left, firstY = (int) box.top;
@@ -649,6 +649,21 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
                                                  int x = firstX;
                                                  if (bitmap.pixelStride == 4)
                                                      x = premultiplyForFramework (src, dst, firstX, lastX);
+                                                 else if (bitmap.pixelStride == 3)
+                                                 {
+                                                     // Whole words through the four-pixel form, then
+                                                     // their alpha bytes dropped.
+                                                     juce::uint8 words[64 * 4];
+                                                     while (x + 63 <= lastX)
+                                                     {
+                                                         if (premultiplyForFramework (src + x, words, 0, 63) != 64)
+                                                             break;
+                                                         juce::uint8* p = dst + (size_t) x * 3;
+                                                         for (int i = 0; i < 64; ++i)
+                                                             std::memcpy (p + i * 3, words + i * 4, 3);
+                                                         x += 64;
+                                                     }
+                                                 }
                                                  for (; x <= lastX; ++x)
                                                  {
                                                      const juce::uint32 w = src[x];
@@ -658,7 +673,8 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
                                                      p[0] = (juce::uint8) ((wordBlue (w) * a + 127) >> 8);
                                                      p[1] = (juce::uint8) ((wordGreen (w) * a + 127) >> 8);
                                                      p[2] = (juce::uint8) ((wordRed (w) * a + 127) >> 8);
-                                                     p[3] = (juce::uint8) a;
+                                                     if (bitmap.pixelStride == 4)
+                                                         p[3] = (juce::uint8) a;
                                                  }
                                              }
                                          });

@@ -259,8 +259,9 @@ public:
     // flattenOntoColour and convertToJuceImageInPlace in one pass over the pixels.
     juce::Image flattenIntoJuceImageInPlace (juce::uint32 colour);
     // Clips box in place to this image and writes its pixels, premultiplied with (c * a + 127) >> 8, to
-    // the same coordinates of an ARGB framework image (at least as large as the clipped box). Other
-    // formats are left alone. With notify, the framework image's listeners are told it changed.
+    // the same coordinates of an ARGB framework image (at least as large as the clipped box); an RGB
+    // one gets the same colour bytes without the alpha. Other formats are left alone. With notify,
+    // the framework image's listeners are told it changed.
     void copyToJuceImage (juce::Image& image, FloatBox& box, bool notify);
     // Unpremultiplies the box of an ARGB framework image of this image's size into this image.
     void copyFromJuceImage (const juce::Image& image, const FloatBox& box);

@@ -2,9 +2,11 @@
 #include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxViewTool.h"
 #include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -492,6 +494,45 @@ TEST (ImageView, ReducedPictureFollowsEveryChange)
     }
     v.view.setDocumentImage (nullptr);
     temporary->decReferenceCount();
+}
+
+// A reduced picture hides the backdrop only where it is opaque: a translucent one is blended over
+// the checkerboard, cell by cell, exactly as the backdrop and the picture drawn one over the other.
+TEST (ImageView, ReducedPictureShowsTheBackdropThroughItsTranslucentPixels)
+{
+    // One picture pixel, with the view copy's own bytes, drawn over one backdrop pixel.
+    auto blendOver = [] (juce::Colour under, const juce::Image& picture)
+    {
+        juce::Image one (juce::Image::ARGB, 1, 1, true);
+        juce::Graphics g (one);
+        g.setColour (under);
+        g.fillAll();
+        g.drawImageAt (picture.getClippedImage ({ 0, 0, 1, 1 }), 0, 0);
+        return one.getPixelAt (0, 0).getARGB();
+    };
+    const auto cells = referenceBackdrop (16, 16);
+    for (juce::uint32 word : { 0x0000ffffu, 0x0000ff80u }) // red, opaque and half clear
+    {
+        SCOPED_TRACE ((int) (word & 0xffu));
+        View v (100, 80, 200, 100, word);
+        v.view.fitInWindow (false);
+        ASSERT_LT (v.view.zoom, 1.0f);
+        juce::Image canvas (juce::Image::ARGB, 100, 80, true);
+        {
+            juce::Graphics g (canvas);
+            v.view.paint (g);
+        }
+        const juce::uint32 light = blendOver (cells.getPixelAt (0, 0), v.view.imageCopy);
+        const juce::uint32 dark = blendOver (cells.getPixelAt (8, 0), v.view.imageCopy);
+        std::set<juce::uint32> seen;
+        for (int x = 30; x < 70; ++x)
+        {
+            const auto p = canvas.getPixelAt (x, 40).getARGB();
+            ASSERT_TRUE (p == light || p == dark) << x;
+            seen.insert (p);
+        }
+        EXPECT_EQ (seen.size(), (word & 0xffu) == 0xffu ? 1u : 2u);
+    }
 }
 
 // A reduction averages the picture: one-pixel stripes of black and white become even grey.

@@ -397,15 +397,24 @@ TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
     image.copyToJuceImage (small, whole, false);
     EXPECT_EQ (storedAt (small, 1, 1).a, 255);
 
-    // Other formats are left alone, but listeners still hear about it.
+    // An RGB image gets the colour bytes of the ARGB one: a half-clear pixel the premultiplied ones.
     juce::Image rgb (juce::Image::RGB, 6, 4, true);
-    ChangeCounter rgbCounter;
-    rgb.getPixelData()->listeners.add (&rgbCounter);
+    image.setPixel (argbPixel (128, 200, 100, 50), 5, 3);
     FloatBox all;
-    image.copyToJuceImage (rgb, all, true);
-    EXPECT_EQ (rgb.getPixelAt (0, 0), juce::Colour::fromRGB (0, 0, 0));
-    EXPECT_EQ (rgbCounter.changes, opened + 1);
-    rgb.getPixelData()->listeners.remove (&rgbCounter);
+    image.copyToJuceImage (rgb, all, false);
+    EXPECT_EQ (rgb.getPixelAt (0, 0), juce::Colour::fromRGB (100, 100, 100));
+    EXPECT_EQ (rgb.getPixelAt (5, 3),
+               juce::Colour::fromRGB ((200 * 128 + 127) >> 8, (100 * 128 + 127) >> 8, (50 * 128 + 127) >> 8));
+
+    // Other formats are left alone, but listeners still hear about it.
+    juce::Image grey (juce::Image::SingleChannel, 6, 4, true);
+    ChangeCounter greyCounter;
+    grey.getPixelData()->listeners.add (&greyCounter);
+    FloatBox again;
+    image.copyToJuceImage (grey, again, true);
+    EXPECT_EQ (grey.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (greyCounter.changes, opened + 1);
+    grey.getPixelData()->listeners.remove (&greyCounter);
     framework.getPixelData()->listeners.remove (&counter);
 }
 
