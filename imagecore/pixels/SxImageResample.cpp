@@ -208,9 +208,15 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
     {
         // Column sums of the window's rows, four 32-bit lanes a pixel. Each output row is summed
         // afresh, so bands of rows (each with its own sums) can be worked out side by side.
+        // 1 / count for every count a window can have, divided as the one-window sum would be.
+        std::vector<float> inverse ((size_t) (maxCols * maxRows + 1), 0.0f);
+        for (size_t n = 1; n < inverse.size(); ++n)
+            inverse[n] = 1.0f / (float) n;
         auto reduceRows = [&] (int firstRow, int endRow)
         {
             std::vector<juce::uint32> colSums ((size_t) std::max (maxCol, 1) * 4);
+            // Running totals of the column sums from minCol: a window's sum is two reads, however wide.
+            std::vector<juce::uint32> totals ((size_t) (maxCol + 1) * 4);
             const __m128i zero = _mm_setzero_si128();
             for (int y = span.y0 + firstRow; y < span.y0 + endRow; ++y)
             {
@@ -239,6 +245,14 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                         for (int k = 0; k < 4; ++k)
                             cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
                 }
+                __m128i running = zero;
+                _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) minCol * 4), running);
+                for (int c = minCol; c < maxCol; ++c)
+                {
+                    running =
+                        _mm_add_epi32 (running, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
+                    _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 1) * 4), running);
+                }
                 const int rowCount = rw.end - rw.start;
                 juce::uint32* d = dst.getLinePointer (y);
                 for (int x = span.x0; x <= span.x1; ++x)
@@ -250,10 +264,12 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                         d[x] = 0;
                         continue;
                     }
-                    __m128i sum = _mm_setzero_si128();
-                    for (int c = std::max (cw.start, 0); c < cw.end; ++c)
-                        sum = _mm_add_epi32 (sum, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
-                    const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.0f / (float) count), _mm_cvtepi32_ps (sum));
+                    // Positions before 0 count but add nothing.
+                    const int first = std::max (cw.start, 0), end = std::max (cw.end, first);
+                    const __m128i sum =
+                        _mm_sub_epi32 (_mm_loadu_si128 ((const __m128i*) (totals.data() + (size_t) end * 4)),
+                                       _mm_loadu_si128 ((const __m128i*) (totals.data() + (size_t) first * 4)));
+                    const __m128 scaled = _mm_mul_ps (_mm_set1_ps (inverse[(size_t) count]), _mm_cvtepi32_ps (sum));
                     __m128i v = _mm_cvttps_epi32 (scaled);
                     v = _mm_packs_epi32 (v, v);
                     v = _mm_packus_epi16 (v, v);
