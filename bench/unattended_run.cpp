@@ -195,6 +195,8 @@ void Stages (benchmark::State& state)
 
         // A run decodes its look's textures afresh: none kept from the repetition before.
         SxTextureCache::clear();
+        // As in the run, nothing reads the photo after the render: the look may render over it.
+        app.layerManager->baseImageDisposable = true;
         t = std::chrono::steady_clock::now();
         std::unique_ptr<SxImageRgbaBytes> result (app.renderFullResolution (false));
         app.fullResolutionImage = nullptr;
