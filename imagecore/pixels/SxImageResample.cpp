@@ -183,6 +183,38 @@ std::vector<Window> areaWindows (int p0, int p1, int size, Map&& source)
     return windows;
 }
 
+#define TW_RESAMPLE_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
+
+// Pixels 0 .. n - 1 of an area-averaged row, four at a time: each window's sums from the running
+// column totals at its first and end column, times the inverse of its count (0 for an empty
+// window), truncated. Returns the pixels written.
+TW_RESAMPLE_AVX512 int averageWindowsAvx512 (const juce::uint32* totals, const int* firsts, const int* ends,
+                                             const float* inverses, juce::uint32* out, int n) noexcept
+{
+    const __m512i spread = _mm512_set_epi32 (3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    auto lanes = [totals] (int at) { return _mm_loadu_si128 ((const __m128i*) (totals + (size_t) at * 4)); };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m512i end = _mm512_zextsi128_si512 (lanes (ends[i]));
+        end = _mm512_inserti32x4 (end, lanes (ends[i + 1]), 1);
+        end = _mm512_inserti32x4 (end, lanes (ends[i + 2]), 2);
+        end = _mm512_inserti32x4 (end, lanes (ends[i + 3]), 3);
+        __m512i first = _mm512_zextsi128_si512 (lanes (firsts[i]));
+        first = _mm512_inserti32x4 (first, lanes (firsts[i + 1]), 1);
+        first = _mm512_inserti32x4 (first, lanes (firsts[i + 2]), 2);
+        first = _mm512_inserti32x4 (first, lanes (firsts[i + 3]), 3);
+        // The zero-masked forms: GCC 12 warns of the undefined vectors the plain ones start from.
+        const __m512 inverse =
+            _mm512_maskz_permutexvar_ps (0xffff, spread, _mm512_zextps128_ps512 (_mm_loadu_ps (inverses + i)));
+        const __m512i v = _mm512_maskz_cvttps_epi32 (
+            0xffff, _mm512_mul_ps (inverse, _mm512_maskz_cvtepi32_ps (0xffff, _mm512_sub_epi32 (end, first))));
+        // Every lane is 0 .. 255 here: the unsigned narrowing is the two saturating packs.
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_maskz_cvtusepi32_epi8 (0xffff, v));
+    }
+    return i;
+}
+
 // Area average of RGBA pixels. Up to 65793 positions a window (255 * count < 2^24) every float
 // sum of whole bytes is exact, so the sums are taken in integers; larger windows add in float
 // in the defined order (rows outer, columns inner, one position at a time).
@@ -212,8 +244,23 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
         std::vector<float> inverse ((size_t) (maxCols * maxRows + 1), 0.0f);
         for (size_t n = 1; n < inverse.size(); ++n)
             inverse[n] = 1.0f / (float) n;
+        // Each output column's first and end column in the running totals (positions before 0
+        // count but add nothing; an empty window reads any real column, its inverse being 0).
+        const int outColumns = span.x1 - span.x0 + 1;
+        std::vector<int> firsts ((size_t) std::max (outColumns, 0)), ends ((size_t) std::max (outColumns, 0));
+        for (int i = 0; i < outColumns; ++i)
+        {
+            const Window& cw = cols[(size_t) i];
+            const int first = std::max (cw.start, 0);
+            const bool empty = cw.end - cw.start <= 0;
+            firsts[(size_t) i] = empty ? minCol : first;
+            ends[(size_t) i] = empty ? minCol : std::max (cw.end, first);
+        }
+        const bool wide = sxrows::hasAvx512();
         auto reduceRows = [&] (int firstRow, int endRow)
         {
+            std::vector<float> inverses ((size_t) std::max (outColumns, 0));
+            int inversesRowCount = -1; // the row count inverses were worked out for
             std::vector<juce::uint32> colSums ((size_t) std::max (maxCol, 1) * 4);
             // Running totals of the column sums from minCol: a window's sum is two reads, however wide.
             std::vector<juce::uint32> totals ((size_t) (maxCol + 1) * 4);
@@ -221,41 +268,94 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
             for (int y = span.y0 + firstRow; y < span.y0 + endRow; ++y)
             {
                 const Window& rw = rows[(size_t) (y - span.y0)];
-                std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
-                for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
-                {
-                    const juce::uint32* s = src.getLinePointer (sy);
-                    juce::uint32* cs = colSums.data();
-                    int c = minCol;
-                    for (; c + 4 <= maxCol; c += 4)
-                    {
-                        const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
-                        const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
-                        __m128i* out = (__m128i*) (cs + (size_t) c * 4);
-                        _mm_storeu_si128 (out + 0,
-                                          _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
-                        _mm_storeu_si128 (out + 1,
-                                          _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
-                        _mm_storeu_si128 (out + 2,
-                                          _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
-                        _mm_storeu_si128 (out + 3,
-                                          _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
-                    }
-                    for (; c < maxCol; ++c)
-                        for (int k = 0; k < 4; ++k)
-                            cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
-                }
+                const int firstSource = std::max (rw.start, 0), sourceRows = std::max (rw.end - firstSource, 0);
                 __m128i running = zero;
                 _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) minCol * 4), running);
-                for (int c = minCol; c < maxCol; ++c)
+                if (sourceRows <= 4)
                 {
-                    running =
-                        _mm_add_epi32 (running, _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
-                    _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 1) * 4), running);
+                    // A few rows (a reduction by up to about four): each column's bytes summed in
+                    // 16-bit lanes and added straight to the running totals, in one pass.
+                    const juce::uint32* sourceRow[4] = {};
+                    for (int k = 0; k < sourceRows; ++k)
+                        sourceRow[k] = src.getLinePointer (firstSource + k);
+                    int c = minCol;
+                    if (sourceRows == 2)
+                    {
+                        // The usual case of a slight reduction, two columns a step.
+                        const juce::uint32 *upper = sourceRow[0], *lower = sourceRow[1];
+                        for (; c + 2 <= maxCol; c += 2)
+                        {
+                            const __m128i both = _mm_add_epi16 (
+                                _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (upper + c)), zero),
+                                _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (lower + c)), zero));
+                            running = _mm_add_epi32 (running, _mm_unpacklo_epi16 (both, zero));
+                            _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 1) * 4), running);
+                            running = _mm_add_epi32 (running, _mm_unpackhi_epi16 (both, zero));
+                            _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 2) * 4), running);
+                        }
+                    }
+                    for (; c < maxCol; ++c)
+                    {
+                        __m128i column = zero;
+                        for (int k = 0; k < sourceRows; ++k)
+                            column = _mm_add_epi16 (
+                                column, _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) sourceRow[k][c]), zero));
+                        running = _mm_add_epi32 (running, _mm_unpacklo_epi16 (column, zero));
+                        _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 1) * 4), running);
+                    }
+                }
+                else
+                {
+                    std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
+                    for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
+                    {
+                        const juce::uint32* s = src.getLinePointer (sy);
+                        juce::uint32* cs = colSums.data();
+                        int c = minCol;
+                        for (; c + 4 <= maxCol; c += 4)
+                        {
+                            const __m128i px = _mm_loadu_si128 ((const __m128i*) (s + c));
+                            const __m128i lo = _mm_unpacklo_epi8 (px, zero), hi = _mm_unpackhi_epi8 (px, zero);
+                            __m128i* out = (__m128i*) (cs + (size_t) c * 4);
+                            _mm_storeu_si128 (out + 0,
+                                              _mm_add_epi32 (_mm_loadu_si128 (out + 0), _mm_unpacklo_epi16 (lo, zero)));
+                            _mm_storeu_si128 (out + 1,
+                                              _mm_add_epi32 (_mm_loadu_si128 (out + 1), _mm_unpackhi_epi16 (lo, zero)));
+                            _mm_storeu_si128 (out + 2,
+                                              _mm_add_epi32 (_mm_loadu_si128 (out + 2), _mm_unpacklo_epi16 (hi, zero)));
+                            _mm_storeu_si128 (out + 3,
+                                              _mm_add_epi32 (_mm_loadu_si128 (out + 3), _mm_unpackhi_epi16 (hi, zero)));
+                        }
+                        for (; c < maxCol; ++c)
+                            for (int k = 0; k < 4; ++k)
+                                cs[(size_t) c * 4 + (size_t) k] += (juce::uint32) byteOf (s[c], k);
+                    }
+                    for (int c = minCol; c < maxCol; ++c)
+                    {
+                        running = _mm_add_epi32 (running,
+                                                 _mm_loadu_si128 ((const __m128i*) (colSums.data() + (size_t) c * 4)));
+                        _mm_storeu_si128 ((__m128i*) (totals.data() + (size_t) (c + 1) * 4), running);
+                    }
                 }
                 const int rowCount = rw.end - rw.start;
                 juce::uint32* d = dst.getLinePointer (y);
-                for (int x = span.x0; x <= span.x1; ++x)
+                int x = span.x0;
+                if (wide)
+                {
+                    // Rows of a reduction mostly have the same number of source rows as the one before.
+                    if (rowCount != inversesRowCount)
+                    {
+                        for (int i = 0; i < outColumns; ++i)
+                        {
+                            const Window& cw = cols[(size_t) i];
+                            inverses[(size_t) i] = inverse[(size_t) std::max (rowCount * (cw.end - cw.start), 0)];
+                        }
+                        inversesRowCount = rowCount;
+                    }
+                    x += averageWindowsAvx512 (totals.data(), firsts.data(), ends.data(), inverses.data(), d + x,
+                                               outColumns);
+                }
+                for (; x <= span.x1; ++x)
                 {
                     const Window& cw = cols[(size_t) (x - span.x0)];
                     const int count = rowCount * (cw.end - cw.start);
@@ -264,8 +364,7 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                         d[x] = 0;
                         continue;
                     }
-                    // Positions before 0 count but add nothing.
-                    const int first = std::max (cw.start, 0), end = std::max (cw.end, first);
+                    const int first = firsts[(size_t) (x - span.x0)], end = ends[(size_t) (x - span.x0)];
                     const __m128i sum =
                         _mm_sub_epi32 (_mm_loadu_si128 ((const __m128i*) (totals.data() + (size_t) end * 4)),
                                        _mm_loadu_si128 ((const __m128i*) (totals.data() + (size_t) first * 4)));

@@ -1,6 +1,7 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 #include <random>
@@ -191,8 +192,11 @@ TEST (Resample, AreaAverageMatchesTheDefinition)
 {
     std::mt19937 rng (11);
     int compared = 0;
-    for (int it = 0; it < 60; ++it)
+    for (int it = 0; it < 120; ++it)
     {
+        // Four pixels at a time where the processor has AVX-512, one at a time otherwise.
+        const bool wide = it % 4 < 2;
+        SCOPED_TRACE (wide ? "wide" : "narrow");
         const int sw = 1 + (int) (rng() % 40), sh = 1 + (int) (rng() % 40);
         auto src = randomImage (rng, sw, sh);
         const int dw = 1 + (int) (rng() % 20), dh = 1 + (int) (rng() % 20);
@@ -202,7 +206,9 @@ TEST (Resample, AreaAverageMatchesTheDefinition)
         if (type == 4 && D.right - D.left > S.right - S.left)
             D.right = D.left + (S.right - S.left) - 1.0f;
         SxImageRgbaBytes got (dw, dh), want (dw, dh);
+        sxrows::allowAvx512 (wide);
         got.resampleFrom (*src, S, D, type);
+        sxrows::allowAvx512 (true);
         if ((int) (S.right - S.left) == (int) (D.right - D.left) &&
             (int) (S.bottom - S.top) == (int) (D.bottom - D.top))
             continue; // a region copy, covered elsewhere
@@ -210,7 +216,7 @@ TEST (Resample, AreaAverageMatchesTheDefinition)
         ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << "iteration " << it;
         ++compared;
     }
-    EXPECT_GT (compared, 40);
+    EXPECT_GT (compared, 80);
 }
 
 TEST (Resample, AreaAverageOfHugeWindowsRoundsLikeFloatSums)
