@@ -8,6 +8,7 @@
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <cstdlib>
 #include <cstring>
@@ -595,10 +596,43 @@ namespace
 // Pixels firstX .. lastX of a row to premultiplied framework words, four at a time, with the
 // byte sums of the one-pixel loop ((c * a + 127) >> 8; the alpha lane is multiplied by 256 so
 // that it comes through unchanged). Returns the first pixel left for that loop.
+#if defined(__SSE2__)
+#define TW_IMAGE_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
+
+// Eight pixels' A, R, G, B lanes times their alpha (the alpha lane times 256), then B, G, R, A.
+TW_IMAGE_AVX512 inline __m512i premultiplyEightAvx512 (__m512i lanes) noexcept
+{
+    const __mmask32 alphaLanes = 0x11111111u;
+    const __m512i alpha = _mm512_mask_blend_epi16 (
+        alphaLanes, _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (lanes, 0x00), 0x00), _mm512_set1_epi16 (256));
+    const __m512i product =
+        _mm512_srli_epi16 (_mm512_add_epi16 (_mm512_mullo_epi16 (lanes, alpha), _mm512_set1_epi16 (127)), 8);
+    return _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (product, 0x1b), 0x1b);
+}
+
+// The same sums sixteen pixels at a time.
+TW_IMAGE_AVX512 int premultiplyForFrameworkAvx512 (const juce::uint32* src, juce::uint8* dst, int firstX,
+                                                   int lastX) noexcept
+{
+    const __m512i zero = _mm512_setzero_si512();
+    int x = firstX;
+    for (; x + 15 <= lastX; x += 16)
+    {
+        const __m512i px = _mm512_loadu_si512 (src + x);
+        _mm512_storeu_si512 (dst + (size_t) x * 4,
+                             _mm512_packus_epi16 (premultiplyEightAvx512 (_mm512_unpacklo_epi8 (px, zero)),
+                                                  premultiplyEightAvx512 (_mm512_unpackhi_epi8 (px, zero))));
+    }
+    return x;
+}
+#endif
+
 int premultiplyForFramework (const juce::uint32* src, juce::uint8* dst, int firstX, int lastX) noexcept
 {
     int x = firstX;
 #if defined(__SSE2__)
+    if (sxrows::hasAvx512())
+        x = premultiplyForFrameworkAvx512 (src, dst, x, lastX);
     const __m128i zero = _mm_setzero_si128();
     const __m128i rounding = _mm_set1_epi16 (127);
     const __m128i alphaLanes = _mm_set_epi16 (0, 0, 0, -1, 0, 0, 0, -1);

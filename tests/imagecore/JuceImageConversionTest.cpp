@@ -1,5 +1,6 @@
 #include "imagecore/pixels/ImageRGBAPixelData.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -336,35 +337,43 @@ TEST (CopyToJuceImage, RoundsByDividingBy256)
 // last group of four, and from an odd first column: each byte is (c * a + 127) >> 8.
 TEST (CopyToJuceImage, EveryAlphaAndColourFollowsTheRuleWhereverThePixelLies)
 {
-    for (const int w : { 256, 257, 258, 259 })
-    {
-        SxImageRgbaBytes image (w, 256);
-        for (int a = 0; a < 256; ++a)
-            for (int x = 0; x < w; ++x)
-                image.setPixel (argbPixel (a, x & 255, 255 - (x & 255), (x * 7) & 255), x, a);
-        for (const int firstX : { 0, 1 })
+    // Sixteen pixels at a time where the processor has AVX-512, four at a time otherwise.
+    for (const bool wide : { true, false })
+        for (const int w : { 256, 257, 258, 259 })
         {
-            juce::Image framework (juce::Image::ARGB, w, 256, true);
-            FloatBox box (firstX, 0, w - 1, 255);
-            image.copyToJuceImage (framework, box, false);
-            for (int a = 0; a < 256; ++a)
-                for (int x = firstX; x < w; ++x)
-                {
-                    auto rule = [a] (int c) { return (juce::uint8) ((c * a + 127) >> 8); };
-                    const Bgra expected { rule ((x * 7) & 255), rule (255 - (x & 255)), rule (x & 255),
-                                          (juce::uint8) a };
-                    if (! (storedAt (framework, x, a) == expected))
-                    {
-                        ADD_FAILURE() << "width " << w << " x " << x << " alpha " << a;
-                        return;
-                    }
-                }
-            if (firstX == 1)
+            SCOPED_TRACE (wide ? "wide" : "narrow");
+            const struct Form
             {
-                EXPECT_EQ (storedAt (framework, 0, 7), (Bgra { 0, 0, 0, 0 })); // outside the box
+                explicit Form (bool w) { sxrows::allowAvx512 (w); }
+                ~Form() { sxrows::allowAvx512 (true); }
+            } form (wide);
+            SxImageRgbaBytes image (w, 256);
+            for (int a = 0; a < 256; ++a)
+                for (int x = 0; x < w; ++x)
+                    image.setPixel (argbPixel (a, x & 255, 255 - (x & 255), (x * 7) & 255), x, a);
+            for (const int firstX : { 0, 1 })
+            {
+                juce::Image framework (juce::Image::ARGB, w, 256, true);
+                FloatBox box (firstX, 0, w - 1, 255);
+                image.copyToJuceImage (framework, box, false);
+                for (int a = 0; a < 256; ++a)
+                    for (int x = firstX; x < w; ++x)
+                    {
+                        auto rule = [a] (int c) { return (juce::uint8) ((c * a + 127) >> 8); };
+                        const Bgra expected { rule ((x * 7) & 255), rule (255 - (x & 255)), rule (x & 255),
+                                              (juce::uint8) a };
+                        if (! (storedAt (framework, x, a) == expected))
+                        {
+                            ADD_FAILURE() << "width " << w << " x " << x << " alpha " << a;
+                            return;
+                        }
+                    }
+                if (firstX == 1)
+                {
+                    EXPECT_EQ (storedAt (framework, 0, 7), (Bgra { 0, 0, 0, 0 })); // outside the box
+                }
             }
         }
-    }
 }
 
 TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
