@@ -523,6 +523,57 @@ TW_ROWS_AVX512 int tintAvx512 (const juce::uint32* tones, float amount, float ke
     }
     return i;
 }
+
+// Bleach::pixel of sixteen pixels: the overlays and means in whole numbers (each product below
+// 65536, each mean of at most 765 a multiply and a shift), the mix in single precision with the
+// table's products and sum.
+TW_ROWS_AVX512 inline __m512i bleachOverlayAvx512 (__m512i g, __m512i c) noexcept
+{
+    const __m512i c255 = _mm512_set1_epi32 (255);
+    const __m512i dark = _mm512_min_epi32 (c255, _mm512_srli_epi32 (_mm512_mullo_epi16 (g, c), 7));
+    const __m512i light = _mm512_max_epi32 (
+        _mm512_setzero_si512(),
+        _mm512_sub_epi32 (
+            c255, _mm512_srli_epi32 (_mm512_mullo_epi16 (_mm512_sub_epi32 (c255, g), _mm512_sub_epi32 (c255, c)), 7)));
+    return _mm512_mask_blend_epi32 (_mm512_cmpgt_epi32_mask (c, _mm512_set1_epi32 (127)), dark, light);
+}
+
+TW_ROWS_AVX512 inline __m512i thirdOfAvx512 (__m512i sum) noexcept
+{
+    return _mm512_srli_epi32 (_mm512_mullo_epi32 (sum, _mm512_set1_epi32 (43691)), 17);
+}
+
+TW_ROWS_AVX512 inline __m512i bleachMixAvx512 (__m512i c, __m512 vTaken, __m512 keep) noexcept
+{
+    const __m512 x = _mm512_add_ps (_mm512_mul_ps (_mm512_maskz_cvtepi32_ps (0xffff, c), keep), vTaken);
+    const __m512i t = _mm512_maskz_cvttps_epi32 (0xffff, x);
+    return _mm512_min_epi32 (_mm512_max_epi32 (t, _mm512_setzero_si512()), _mm512_set1_epi32 (255));
+}
+
+TW_ROWS_AVX512 int bleachAvx512 (const juce::uint32* source, const juce::uint32* grey, juce::uint32* destination,
+                                 int count, float keepAmount, float takeAmount) noexcept
+{
+    const __m512 keep = _mm512_set1_ps (keepAmount), take = _mm512_set1_ps (takeAmount);
+    int x = 0;
+    for (; x + 16 <= count; x += 16)
+    {
+        const __m512i p = _mm512_loadu_si512 (source + x), gp = _mm512_loadu_si512 (grey + x);
+        const __m512i g = thirdOfAvx512 (_mm512_add_epi32 (
+            _mm512_add_epi32 (laneByteAvx512<1> (gp), laneByteAvx512<2> (gp)), laneByteAvx512<3> (gp)));
+        const __m512i a = laneByteAvx512<0> (p), c1 = laneByteAvx512<1> (p), c2 = laneByteAvx512<2> (p),
+                      c3 = laneByteAvx512<3> (p);
+        const __m512i v = thirdOfAvx512 (_mm512_add_epi32 (
+            _mm512_add_epi32 (bleachOverlayAvx512 (g, c1), bleachOverlayAvx512 (g, c2)), bleachOverlayAvx512 (g, c3)));
+        const __m512 vTaken = _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (0xffff, v), take);
+        const __m512 aTaken = _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (0xffff, a), take);
+        __m512i out = bleachMixAvx512 (a, aTaken, keep);
+        out = _mm512_or_si512 (out, _mm512_slli_epi32 (bleachMixAvx512 (c1, vTaken, keep), 8));
+        out = _mm512_or_si512 (out, _mm512_slli_epi32 (bleachMixAvx512 (c2, vTaken, keep), 16));
+        out = _mm512_or_si512 (out, _mm512_slli_epi32 (bleachMixAvx512 (c3, vTaken, keep), 24));
+        _mm512_storeu_si512 (destination + x, out);
+    }
+    return x;
+}
 #undef TW_ROWS_AVX512
 #pragma GCC diagnostic pop
 } // namespace
@@ -660,6 +711,53 @@ void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexc
             p = makeWord (outA, r, g, b);
         }
     }
+}
+
+namespace
+{
+inline int overlayOfGrey (int g, int c) noexcept
+{
+    if ((float) c / 255.0f < 0.5f)
+        return juce::jmin (255, (g * c) / 128);
+    return juce::jmax (0, 255 - ((255 - g) * (255 - c)) / 128);
+}
+} // namespace
+
+Bleach::Bleach (float amount)
+    : keep (1.0f - amount)
+    , take (1.0f - (1.0f - amount))
+    , overlay ((size_t) 65536)
+    , mix ((size_t) 65536)
+{
+    // Every step depends on bytes only, so each is a table: the overlay of a channel with a grey,
+    // the mean of three overlays, and the final mix of a channel (or alpha) with the mean.
+    for (int g = 0; g < 256; ++g)
+        for (int c = 0; c < 256; ++c)
+            overlay[(size_t) (g * 256 + c)] = (juce::uint8) overlayOfGrey (g, c);
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < 256; ++c)
+            mix[(size_t) (v * 256 + c)] = (juce::uint8) truncToByte ((float) c * keep + (float) v * take);
+    for (int sum = 0; sum <= 765; ++sum)
+        third[sum] = (juce::uint8) (int) ((float) sum / 3.0f);
+    for (int a = 0; a < 256; ++a)
+        alphaMix[a] = (juce::uint8) truncToByte ((float) a * keep + (float) a * take);
+}
+
+juce::uint32 Bleach::pixel (juce::uint32 p, juce::uint32 greyPixel) const noexcept
+{
+    const int g = third[byteOf (greyPixel, 1) + byteOf (greyPixel, 2) + byteOf (greyPixel, 3)];
+    const juce::uint8* ov = overlay.data() + g * 256;
+    const int c1 = byteOf (p, 1), c2 = byteOf (p, 2), c3 = byteOf (p, 3);
+    const int v = third[ov[c1] + ov[c2] + ov[c3]];
+    const juce::uint8* m = mix.data() + v * 256;
+    return makeWord (alphaMix[alphaOf (p)], m[c1], m[c2], m[c3]);
+}
+
+void Bleach::apply (const juce::uint32* source, const juce::uint32* grey, juce::uint32* destination,
+                    int count) const noexcept
+{
+    for (int x = hasAvx512() ? bleachAvx512 (source, grey, destination, count, keep, take) : 0; x < count; ++x)
+        destination[x] = pixel (source[x], grey[x]);
 }
 
 TwoColourTone::TwoColourTone (juce::uint32 darkColour, float toneAmount, juce::uint32 lightColour)

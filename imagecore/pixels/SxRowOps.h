@@ -102,6 +102,23 @@ private:
     std::vector<juce::uint8> mix;
 };
 
+// The bleach of a picture with a grey picture (SxImageRgbaBytes::bleach): each colour byte's
+// overlay with the grey picture's mean, the mean of the three overlays, and each byte (alpha
+// too) mixed toward that mean by amount. destination may be source or grey.
+class Bleach
+{
+public:
+    explicit Bleach (float amount);
+    void apply (const juce::uint32* source, const juce::uint32* grey, juce::uint32* destination,
+                int count) const noexcept;
+    juce::uint32 pixel (juce::uint32 source, juce::uint32 grey) const noexcept;
+
+private:
+    float keep, take;
+    std::vector<juce::uint8> overlay, mix;
+    juce::uint8 third[766], alphaMix[256];
+};
+
 // Three soft-light passes of the grey that the colour (its alpha weakened by the mask byte) gives
 // over mid grey, applied to each colour byte of source; alpha kept. destination may be source.
 class SoftLightThroughMask

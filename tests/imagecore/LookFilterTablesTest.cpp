@@ -80,32 +80,43 @@ TEST (LookFilterTables, BleachEqualsThePerPixelDefinition)
                                          : std::max (0, 255 - ((255 - g) * (255 - c)) / 128);
     };
     std::mt19937 random (13);
-    SxImageRgbaBytes image (53, 29);
+    SxImageRgbaBytes image (253, 29), grey (253, 29);
     for (int i = 0; i < image.width * image.height; ++i)
-        image.pixels[i] = random();
-    for (float t : { 0.0f, 0.35f, 0.6234f, 1.0f })
     {
-        std::unique_ptr<SxImageRgbaBytes> out (image.clone());
-        out->bleach (image, *out, t);
-        for (int i = 0; i < image.width * image.height; ++i)
-        {
-            const juce::uint32 p = image.pixels[i];
-            const int g =
-                (int) ((float) (sxpixel::byteOf (p, 1) + sxpixel::byteOf (p, 2) + sxpixel::byteOf (p, 3)) / 3.0f);
-            const int o = overlay (g, sxpixel::byteOf (p, 1)) + overlay (g, sxpixel::byteOf (p, 2)) +
-                          overlay (g, sxpixel::byteOf (p, 3));
-            const float v = (float) (int) ((float) o / 3.0f);
-            const float keep = 1.0f - t, take = 1.0f - (1.0f - t);
-            auto ch = [&] (int c) { return sxpixel::truncToByte ((float) c * keep + v * take); };
-            const int a = sxpixel::alphaOf (p);
-            const juce::uint32 expected = sxpixel::makeWord (sxpixel::truncToByte ((float) a * keep + (float) a * take),
-                                                             ch (sxpixel::byteOf (p, 1)), ch (sxpixel::byteOf (p, 2)),
-                                                             ch (sxpixel::byteOf (p, 3)));
-            ASSERT_EQ (out->pixels[i], expected) << i << " " << t;
-        }
+        image.pixels[i] = random();
+        grey.pixels[i] = random();
     }
+    // Over the grey picture itself (as the looks use it) and with a grey picture of its own;
+    // sixteen pixels at a time where the processor has AVX-512, and one at a time.
+    for (const bool wide : { true, false })
+        for (const bool ownGrey : { false, true })
+            for (float t : { 0.0f, 0.1f, 0.35f, 0.6234f, 0.999f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (wide ? "wide" : "narrow") + (ownGrey ? ", own grey" : ", over itself"));
+                std::unique_ptr<SxImageRgbaBytes> out (image.clone());
+                sxrows::allowAvx512 (wide);
+                out->bleach (image, ownGrey ? grey : *out, t);
+                sxrows::allowAvx512 (true);
+                for (int i = 0; i < image.width * image.height; ++i)
+                {
+                    const juce::uint32 p = image.pixels[i], q = ownGrey ? grey.pixels[i] : p;
+                    const int g =
+                        (int) ((float) (sxpixel::byteOf (q, 1) + sxpixel::byteOf (q, 2) + sxpixel::byteOf (q, 3)) /
+                               3.0f);
+                    const int o = overlay (g, sxpixel::byteOf (p, 1)) + overlay (g, sxpixel::byteOf (p, 2)) +
+                                  overlay (g, sxpixel::byteOf (p, 3));
+                    const float v = (float) (int) ((float) o / 3.0f);
+                    const float keep = 1.0f - t, take = 1.0f - (1.0f - t);
+                    auto ch = [&] (int c) { return sxpixel::truncToByte ((float) c * keep + v * take); };
+                    const int a = sxpixel::alphaOf (p);
+                    const juce::uint32 expected = sxpixel::makeWord (
+                        sxpixel::truncToByte ((float) a * keep + (float) a * take), ch (sxpixel::byteOf (p, 1)),
+                        ch (sxpixel::byteOf (p, 2)), ch (sxpixel::byteOf (p, 3)));
+                    ASSERT_EQ (out->pixels[i], expected) << i << " " << t;
+                }
+            }
     // A smaller grey source reads as 0 outside.
-    SxImageRgbaBytes small (10, 10), target (53, 29);
+    SxImageRgbaBytes small (10, 10), target (253, 29);
     target.bleach (image, small, 1.0f);
     EXPECT_EQ (sxpixel::alphaOf (target.getPixel (20, 20)), sxpixel::alphaOf (image.getPixel (20, 20)));
 }
