@@ -593,9 +593,6 @@ juce::Image SxImageRgbaBytes::flattenIntoJuceImageInPlace (juce::uint32 colour)
 
 namespace
 {
-// Pixels firstX .. lastX of a row to premultiplied framework words, four at a time, with the
-// byte sums of the one-pixel loop ((c * a + 127) >> 8; the alpha lane is multiplied by 256 so
-// that it comes through unchanged). Returns the first pixel left for that loop.
 #if defined(__SSE2__)
 #define TW_IMAGE_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
 
@@ -627,6 +624,9 @@ TW_IMAGE_AVX512 int premultiplyForFrameworkAvx512 (const juce::uint32* src, juce
 }
 #endif
 
+// Pixels firstX .. lastX of a row to premultiplied framework words, sixteen or four at a time,
+// with the byte sums of the one-pixel loop ((c * a + 127) >> 8; the alpha lane is multiplied by
+// 256 so that it comes through unchanged). Returns the first pixel left for that loop.
 int premultiplyForFramework (const juce::uint32* src, juce::uint8* dst, int firstX, int lastX) noexcept
 {
     int x = firstX;
