@@ -560,13 +560,23 @@ namespace
 // the call then counts as settled for a cache that trusts changes behind its reads.
 void letFileClockTick()
 {
+    // A file may be stamped ahead of the coarse clock (the kernel hands out finer stamps once a
+    // file's times have been looked at, and no later file gets an earlier one), so the wait also
+    // lasts until the clock has passed the stamp of a file written now.
+    const auto probe =
+        GenericAppServices::getInstance().getApplicationDataFolder().getNonexistentChildFile ("clock", ".probe", false);
+    probe.replaceWithText ("tick");
+    struct stat info = {};
+    const bool stamped = ::stat (probe.getFullPathName().toRawUTF8(), &info) == 0;
+    probe.deleteFile();
+    const auto ns = [] (const timespec& t) { return (std::int64_t) t.tv_sec * 1000000000 + t.tv_nsec; };
     timespec start {}, now {};
     clock_gettime (CLOCK_REALTIME_COARSE, &start);
     do
     {
         std::this_thread::yield();
         clock_gettime (CLOCK_REALTIME_COARSE, &now);
-    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+    } while (ns (now) == ns (start) || (stamped && ns (now) <= ns (info.st_ctim)));
 }
 
 // A preset embedding two pictures, its header pointing at the first; pointAtSecond rewrites the
