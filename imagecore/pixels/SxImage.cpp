@@ -594,10 +594,8 @@ juce::Image SxImageRgbaBytes::flattenIntoJuceImageInPlace (juce::uint32 colour)
 namespace
 {
 #if defined(__SSE2__)
-#define TW_IMAGE_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
-
 // Eight pixels' A, R, G, B lanes times their alpha (the alpha lane times 256), then B, G, R, A.
-TW_IMAGE_AVX512 inline __m512i premultiplyEightAvx512 (__m512i lanes) noexcept
+TW_ROWS_AVX512 inline __m512i premultiplyEightAvx512 (__m512i lanes) noexcept
 {
     const __mmask32 alphaLanes = 0x11111111u;
     const __m512i alpha = _mm512_mask_blend_epi16 (
@@ -608,8 +606,8 @@ TW_IMAGE_AVX512 inline __m512i premultiplyEightAvx512 (__m512i lanes) noexcept
 }
 
 // The same sums sixteen pixels at a time.
-TW_IMAGE_AVX512 int premultiplyForFrameworkAvx512 (const juce::uint32* src, juce::uint8* dst, int firstX,
-                                                   int lastX) noexcept
+TW_ROWS_AVX512 int premultiplyForFrameworkAvx512 (const juce::uint32* src, juce::uint8* dst, int firstX,
+                                                  int lastX) noexcept
 {
     const __m512i zero = _mm512_setzero_si512();
     int x = firstX;

@@ -183,13 +183,11 @@ std::vector<Window> areaWindows (int p0, int p1, int size, Map&& source)
     return windows;
 }
 
-#define TW_RESAMPLE_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
-
 // Pixels 0 .. n - 1 of an area-averaged row, four at a time: each window's sums from the running
 // column totals at its first and end column, times the inverse of its count (0 for an empty
 // window), truncated. Returns the pixels written.
-TW_RESAMPLE_AVX512 int averageWindowsAvx512 (const juce::uint32* totals, const int* firsts, const int* ends,
-                                             const float* inverses, juce::uint32* out, int n) noexcept
+TW_ROWS_AVX512 int averageWindowsAvx512 (const juce::uint32* totals, const int* firsts, const int* ends,
+                                         const float* inverses, juce::uint32* out, int n) noexcept
 {
     const __m512i spread = _mm512_set_epi32 (3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
     auto lanes = [totals] (int at) { return _mm_loadu_si128 ((const __m128i*) (totals + (size_t) at * 4)); };
@@ -307,7 +305,7 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                 else
                 {
                     std::fill (colSums.begin() + (ptrdiff_t) minCol * 4, colSums.begin() + (ptrdiff_t) maxCol * 4, 0u);
-                    for (int sy = std::max (rw.start, 0); sy < rw.end; ++sy)
+                    for (int sy = firstSource; sy < rw.end; ++sy)
                     {
                         const juce::uint32* s = src.getLinePointer (sy);
                         juce::uint32* cs = colSums.data();

@@ -376,7 +376,6 @@ __attribute__ ((target ("avx2"))) int overlayOverAvx2 (const juce::uint32* base,
 // registers, so the results are again those of the four-pixel forms.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 and its own AVX-512 intrinsics
-#define TW_ROWS_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
 template <int k>
 TW_ROWS_AVX512 inline __m512i laneByteAvx512 (__m512i words) noexcept
 {
@@ -574,7 +573,6 @@ TW_ROWS_AVX512 int bleachAvx512 (const juce::uint32* source, const juce::uint32*
     }
     return x;
 }
-#undef TW_ROWS_AVX512
 #pragma GCC diagnostic pop
 } // namespace
 

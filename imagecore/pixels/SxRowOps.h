@@ -16,6 +16,8 @@ void allowAvx2 (bool allowed) noexcept;
 // Whether the processor has AVX-512 (the foundation and byte-and-word forms) and the row forms may
 // use it; hasAvx512Vbmi() also asks for its byte permutes.
 bool hasAvx512() noexcept;
+// The mark of a function written for the processors hasAvx512() admits (AVX2 among them).
+#define TW_ROWS_AVX512 __attribute__ ((target ("avx2,avx512f,avx512bw")))
 bool hasAvx512Vbmi() noexcept;
 // For tests: false keeps the row forms at most on AVX2; true (the default) lets the processor decide.
 void allowAvx512 (bool allowed) noexcept;
