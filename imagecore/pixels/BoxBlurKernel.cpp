@@ -1,9 +1,10 @@
 #include "imagecore/pixels/BoxBlurKernel.h"
 #include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 // Layout of the work: the column sums of all four bytes of a pixel live in one SSE register
 // (byte order alpha, red, green, blue kept), as floats. Rows are done in blocks of four: first the
@@ -155,6 +156,174 @@ void windowRows (const Sums* const* colRow, const float* rowCounts, std::uint32_
         }
     }
 }
+
+// The 512-bit form keeps the column sums of four rows side by side: a group holds, for every
+// column, the four rows' Sums in one 64-byte run, so that one register carries a column of the
+// four windows and their running sums advance together. Columns before 0 and past w - 1 stay zero.
+struct Groups
+{
+    std::vector<Sums> storage;
+    int columns = 0;
+    int leftPad = 0;
+
+    Groups (int w, int r, int groups)
+    {
+        leftPad = 2 * r + 1;
+        columns = leftPad + w + r + 1;
+        storage.assign ((size_t) columns * rowsPerBlock * (size_t) groups, Sums {});
+    }
+    // Column c of row k of the group is at group (g)[c * 4 + k].
+    Sums* group (int g) { return storage.data() + ((size_t) g * (size_t) columns + (size_t) leftPad) * rowsPerBlock; }
+};
+
+// The window sums exceed 2^24 on wide windows and then round, so the quotient is taken exactly as
+// the division would give it: trunc (fl (W / D)) for a whole-number W and a count D below 2^17 is
+// floor (W / D) (the distance 1 / D of W / D below the next whole number is more than half a unit
+// in the last place of any quotient up to 256, so the division never rounds up to it), or below 0
+// for a negative W, where the bytes clamp to 0 alike. An estimate from the reciprocal is within
+// one of it; the remainder, exact in one fused step, settles which.
+constexpr float widestQuotientCount = 131072.0f;
+
+TW_ROWS_AVX512 inline __m512i floorQuotients (__m512 w, __m512 d) noexcept
+{
+    __m512i t = _mm512_maskz_cvttps_epi32 (0xffff, _mm512_mul_ps (w, _mm512_maskz_rcp14_ps (0xffff, d)));
+    const __m512 rest = _mm512_fnmadd_ps (_mm512_maskz_cvtepi32_ps (0xffff, t), d, w);
+    const __m512i one = _mm512_set1_epi32 (1);
+    t = _mm512_mask_sub_epi32 (t, _mm512_cmp_ps_mask (rest, _mm512_setzero_ps(), _CMP_LT_OQ), t, one);
+    return _mm512_mask_add_epi32 (t, _mm512_cmp_ps_mask (rest, d, _CMP_GE_OQ), t, one);
+}
+
+TW_ROWS_AVX512 inline __m512 pixelsAsFloats (const std::uint32_t* p) noexcept
+{
+    return _mm512_maskz_cvtepi32_ps (
+        0xffff, _mm512_maskz_cvtepu8_epi32 (0xffff, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))));
+}
+
+// columnSums for the rows of a group at once (rows 0 .. rows - 1; enter[k] and leave[k] as for
+// one row), each row's sums taken in the same order; the slots of rows beyond rows repeat the last.
+TW_ROWS_AVX512 void columnSumsGroupAvx512 (Sums* running, const std::uint32_t* const* enter,
+                                           const std::uint32_t* const* leave, int rows, Sums* group, int c0,
+                                           int c1) noexcept
+{
+    int c = c0;
+    for (; c + 4 <= c1; c += 4)
+    {
+        __m512 v = _mm512_loadu_ps (running[c].v);
+        __m512 row[rowsPerBlock];
+        for (int k = 0; k < rows; ++k)
+        {
+            if (enter[k] != nullptr)
+                v = _mm512_add_ps (v, pixelsAsFloats (enter[k] + c));
+            if (leave[k] != nullptr)
+                v = _mm512_sub_ps (v, pixelsAsFloats (leave[k] + c));
+            row[k] = v;
+        }
+        _mm512_storeu_ps (running[c].v, v);
+        for (int k = rows; k < rowsPerBlock; ++k)
+            row[k] = v;
+        // Four rows of four columns to four columns of four rows.
+        const __m512 t0 = _mm512_maskz_shuffle_f32x4 (0xffff, row[0], row[1], 0x44),
+                     t1 = _mm512_maskz_shuffle_f32x4 (0xffff, row[0], row[1], 0xee);
+        const __m512 t2 = _mm512_maskz_shuffle_f32x4 (0xffff, row[2], row[3], 0x44),
+                     t3 = _mm512_maskz_shuffle_f32x4 (0xffff, row[2], row[3], 0xee);
+        float* out = group[(size_t) c * rowsPerBlock].v;
+        _mm512_storeu_ps (out, _mm512_maskz_shuffle_f32x4 (0xffff, t0, t2, 0x88));
+        _mm512_storeu_ps (out + 16, _mm512_maskz_shuffle_f32x4 (0xffff, t0, t2, 0xdd));
+        _mm512_storeu_ps (out + 32, _mm512_maskz_shuffle_f32x4 (0xffff, t1, t3, 0x88));
+        _mm512_storeu_ps (out + 48, _mm512_maskz_shuffle_f32x4 (0xffff, t1, t3, 0xdd));
+    }
+    for (; c < c1; ++c)
+    {
+        __m128 v = load (running[c]);
+        Sums* out = group + (size_t) c * rowsPerBlock;
+        for (int k = 0; k < rows; ++k)
+        {
+            if (enter[k] != nullptr)
+                v = _mm_add_ps (v, loadPixelAsFloats (enter[k] + c));
+            if (leave[k] != nullptr)
+                v = _mm_sub_ps (v, loadPixelAsFloats (leave[k] + c));
+            store (out[k], v);
+        }
+        store (running[c], v);
+        for (int k = rows; k < rowsPerBlock; ++k)
+            store (out[k], v);
+    }
+}
+
+TW_ROWS_AVX512 inline __m512 groupColumn (const Sums* group, int j) noexcept
+{
+    return _mm512_loadu_ps (group[(ptrdiff_t) j * rowsPerBlock].v);
+}
+
+// The window of column j from that of column j - 1, and its quotients.
+TW_ROWS_AVX512 inline __m512i nextQuotients (__m512& window, const Sums* group, int j, int r, __m512 rowsIn,
+                                             const float* columnsIn) noexcept
+{
+    window = _mm512_sub_ps (_mm512_add_ps (window, groupColumn (group, j + r)), groupColumn (group, j - r - 1));
+    return floorQuotients (window, _mm512_mul_ps (rowsIn, _mm512_set1_ps (columnsIn[j])));
+}
+
+// windowRows for the four rows of a group in one register, four columns a step: the same running
+// window sums, the quotients of floorQuotients, packed as the one-row form packs them (signed to
+// 16 bits, then unsigned to bytes). rowCounts must be counts of rows for all four slots.
+TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCounts, std::uint32_t* const* outRow,
+                                           int rows, const float* columnsIn, int w, int r) noexcept
+{
+    float counts[16];
+    for (int k = 0; k < 16; ++k)
+        counts[k] = rowCounts[k / 4];
+    const __m512 rowsIn = _mm512_loadu_ps (counts);
+    __m512 window = _mm512_setzero_ps();
+    for (int j = -r; j < 0; ++j)
+        window = _mm512_sub_ps (_mm512_add_ps (window, groupColumn (group, j + r)), groupColumn (group, j - r - 1));
+
+    int j = 0;
+    for (; j + 4 <= w; j += 4)
+    {
+        const __m512i q0 = nextQuotients (window, group, j, r, rowsIn, columnsIn);
+        const __m512i q1 = nextQuotients (window, group, j + 1, r, rowsIn, columnsIn);
+        const __m512i q2 = nextQuotients (window, group, j + 2, r, rowsIn, columnsIn);
+        const __m512i q3 = nextQuotients (window, group, j + 3, r, rowsIn, columnsIn);
+        // Lane k of the bytes: columns j .. j + 3 of row k.
+        const __m512i bytes = _mm512_packus_epi16 (_mm512_packs_epi32 (q0, q1), _mm512_packs_epi32 (q2, q3));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow[0] + j), _mm512_maskz_extracti32x4_epi32 (0xff, bytes, 0));
+        if (rows > 1)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow[1] + j),
+                              _mm512_maskz_extracti32x4_epi32 (0xff, bytes, 1));
+        if (rows > 2)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow[2] + j),
+                              _mm512_maskz_extracti32x4_epi32 (0xff, bytes, 2));
+        if (rows > 3)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow[3] + j),
+                              _mm512_maskz_extracti32x4_epi32 (0xff, bytes, 3));
+    }
+    for (; j < w; ++j)
+    {
+        const __m512i q = nextQuotients (window, group, j, r, rowsIn, columnsIn);
+        const __m512i bytes = _mm512_packus_epi16 (_mm512_packs_epi32 (q, q), _mm512_packs_epi32 (q, q));
+        alignas (64) std::uint32_t lanes[16];
+        _mm512_store_si512 (lanes, bytes);
+        for (int k = 0; k < rows; ++k)
+            outRow[k][j] = lanes[k * 4];
+    }
+}
+
+// Whether the 512-bit form gives the bytes for windows of this size.
+bool groupsFit (int w, int h, int r)
+{
+    const float most = (float) std::min (h, 2 * r + 1) * (float) std::min (w, 2 * r + 1);
+    return sxrows::hasAvx512() && most < widestQuotientCount;
+}
+
+// The counts of rows in the windows of rows y0 .. y0 + 3, the last valid row's for those past count.
+void groupRowCounts (float* rowCounts, int y0, int count, int h, int r)
+{
+    for (int k = 0; k < rowsPerBlock; ++k)
+    {
+        const int y = y0 + std::min (k, count - 1);
+        rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
+    }
+}
 } // namespace
 
 // Rows firstRow .. endRow - 1 of the result. The column sums the band starts from are summed
@@ -165,7 +334,6 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
                   int w, int h, int r, int firstRow, int endRow)
 {
     std::vector<Sums> running ((size_t) w, Sums {});
-    Block block (w, r);
 
     // Columns inside the window of output column j, and rows inside the window of row y.
     std::vector<float> columnsIn ((size_t) w);
@@ -182,6 +350,31 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
             store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (s + c)));
     }
 
+    if (groupsFit (w, h, r))
+    {
+        Groups groups (w, r, 1);
+        for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
+        {
+            const int rows = std::min (rowsPerBlock, endRow - y0);
+            const std::uint32_t* enter[rowsPerBlock];
+            const std::uint32_t* leave[rowsPerBlock];
+            std::uint32_t* outRow[rowsPerBlock];
+            for (int k = 0; k < rows; ++k)
+            {
+                const int y = y0 + k;
+                enter[k] = y + r < h ? sourceRow (y + r) : nullptr;
+                leave[k] = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
+                outRow[k] = destination + (size_t) y * (size_t) destinationStride;
+            }
+            columnSumsGroupAvx512 (running.data(), enter, leave, rows, groups.group (0), 0, w);
+            float rowCounts[rowsPerBlock];
+            groupRowCounts (rowCounts, y0, rows, h, r);
+            windowRowsGroupAvx512 (groups.group (0), rowCounts, outRow, rows, columnsIn.data(), w, r);
+        }
+        return;
+    }
+
+    Block block (w, r);
     for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
     {
         const int rows = std::min (rowsPerBlock, endRow - y0);
@@ -245,7 +438,6 @@ bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
     for (int j = 0; j < w; ++j)
         columnsIn[(size_t) j] = (float) (std::min (w - 1, j + r) - std::max (0, j - r) + 1);
     std::vector<Sums> running ((size_t) w, Sums {});
-    Block block (w, r, blockRows);
 
     // Columns are independent in the sums. A column's step in a row costs about two pixels' work.
     sxparallel::forRowBands (w, (juce::int64) 2 * std::min (h, r),
@@ -258,6 +450,61 @@ bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
                                                                                  loadPixelAsFloats (row (y) + c)));
                              });
 
+    if (groupsFit (w, h, r))
+    {
+        Groups groups (w, r, blockRows / rowsPerBlock);
+        for (int y0 = 0; y0 < h; y0 += blockRows)
+        {
+            const int rows = std::min (blockRows, h - y0);
+            const int groupCount = (rows + rowsPerBlock - 1) / rowsPerBlock;
+            sxparallel::forRowBands (
+                w, (juce::int64) 2 * rows,
+                [&] (int c0, int c1)
+                {
+                    for (int g = 0; g < groupCount; ++g)
+                    {
+                        const int first = y0 + g * rowsPerBlock;
+                        const int count = std::min (rowsPerBlock, y0 + rows - first);
+                        const std::uint32_t* enter[rowsPerBlock];
+                        const std::uint32_t* leave[rowsPerBlock];
+                        for (int k = 0; k < count; ++k)
+                        {
+                            const int y = first + k, leaving = y - r - 1;
+                            enter[k] = y + r < h ? row (y + r) : nullptr;
+                            leave[k] = leaving < 0 ? nullptr : leaving < y0 ? ringRow (leaving) : row (leaving);
+                        }
+                        columnSumsGroupAvx512 (running.data(), enter, leave, count, groups.group (g), c0, c1);
+                    }
+                });
+            sxparallel::forRowBands (
+                groupCount, (juce::int64) 2 * w * rowsPerBlock,
+                [&] (int firstGroup, int endGroup)
+                {
+                    std::vector<std::uint32_t> blurred ((size_t) w * rowsPerBlock);
+                    for (int g = firstGroup; g < endGroup; ++g)
+                    {
+                        const int first = y0 + g * rowsPerBlock, count = std::min (rowsPerBlock, y0 + rows - first);
+                        float rowCounts[rowsPerBlock];
+                        std::uint32_t* outRow[rowsPerBlock];
+                        for (int k = 0; k < rowsPerBlock; ++k)
+                            outRow[k] = blurred.data() + (size_t) k * (size_t) w;
+                        groupRowCounts (rowCounts, first, count, h, r);
+                        windowRowsGroupAvx512 (groups.group (g), rowCounts, outRow, count, columnsIn.data(), w, r);
+                        for (int k = 0; k < count; ++k)
+                        {
+                            const int y = first + k;
+                            std::uint32_t* original = ringRow (y);
+                            std::memcpy (original, row (y), (size_t) w * sizeof (std::uint32_t));
+                            done (y, original, outRow[k], row (y));
+                        }
+                    }
+                },
+                1);
+        }
+        return true;
+    }
+
+    Block block (w, r, blockRows);
     for (int y0 = 0; y0 < h; y0 += blockRows)
     {
         const int rows = std::min (blockRows, h - y0);

@@ -1,5 +1,6 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
@@ -7,33 +8,51 @@
 
 using namespace pixeltest;
 
+// Each on the forms for processors with and without AVX-512 (which keeps four rows' sums in one
+// register and takes its quotients without a division).
+struct BoxBlurForm
+{
+    explicit BoxBlurForm (bool wide) { sxrows::allowAvx512 (wide); }
+    ~BoxBlurForm() { sxrows::allowAvx512 (true); }
+};
+
 TEST (BoxBlur, MatchesTheRunningSumDefinition)
 {
-    std::mt19937 rng (101);
-    for (int it = 0; it < 120; ++it)
+    for (bool wide : { false, true })
     {
-        const int w = 1 + (int) (rng() % 30), h = 1 + (int) (rng() % 30);
-        const Fill fill = it % 3 == 0 ? Fill::bright : Fill::any;
-        auto src = randomImage (rng, w, h, fill);
-        const float radius = 1.0f + (float) (rng() % 400) / 10.0f;
-        SxImageRgbaBytes got (w, h), want (w, h);
-        src->boxBlur (got, radius);
-        referenceBoxBlur (*src, want, radius);
-        ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << w << "x" << h << " radius " << radius;
+        const BoxBlurForm form (wide);
+        std::mt19937 rng (101);
+        for (int it = 0; it < 120; ++it)
+        {
+            const int w = 1 + (int) (rng() % 30), h = 1 + (int) (rng() % 30);
+            const Fill fill = it % 3 == 0 ? Fill::bright : Fill::any;
+            auto src = randomImage (rng, w, h, fill);
+            const float radius = 1.0f + (float) (rng() % 400) / 10.0f;
+            SxImageRgbaBytes got (w, h), want (w, h);
+            src->boxBlur (got, radius);
+            referenceBoxBlur (*src, want, radius);
+            ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << w << "x" << h << " radius " << radius << " wide " << wide;
+        }
     }
 }
 
 TEST (BoxBlur, LargeRadiiKeepTheFloatRoundingOfTheDefinition)
 {
-    // Windows of more than 2^24 / 255 pixels: the float window sums round, and so must we.
-    std::mt19937 rng (102);
-    for (float radius : { 127.4f, 128.0f, 140.0f, 200.0f })
+    // Windows of more than 2^24 / 255 pixels: the float window sums round, and so must we. Up to
+    // radius 180 the windows' counts stay below 2^17 (where the quotients need no division); 200
+    // on a picture this size too, 260 not.
+    for (bool wide : { false, true })
     {
-        auto src = randomImage (rng, 300, 290, Fill::bright);
-        SxImageRgbaBytes got (300, 290), want (300, 290);
-        src->boxBlur (got, radius);
-        referenceBoxBlur (*src, want, radius);
-        ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << radius;
+        const BoxBlurForm form (wide);
+        std::mt19937 rng (102);
+        for (float radius : { 127.4f, 128.0f, 140.0f, 200.0f, 260.0f })
+        {
+            auto src = randomImage (rng, 303, 290, Fill::bright);
+            SxImageRgbaBytes got (303, 290), want (303, 290);
+            src->boxBlur (got, radius);
+            referenceBoxBlur (*src, want, radius);
+            ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << radius << " wide " << wide;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <tuple>
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 
@@ -524,10 +525,12 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
     {
         int w, h;
         double radius, amount;
+        Fill fill = Fill::any;
     };
     const Case cases[] = {
-        { 40, 31, 20.0, 0.8 }, { 40, 31, 80.0, 2.5 },    { 17, 300, 10.0, 0.65 }, { 300, 17, 10.0, 0.3 },
-        { 61, 200, 5.0, 1.7 }, { 400, 300, 100.0, 0.8 }, { 5, 3, 0.7, 1.2 },      { 1, 90, 2.0, 0.8 },
+        { 40, 31, 20.0, 0.8 },  { 40, 31, 80.0, 2.5 }, { 17, 300, 10.0, 0.65 },
+        { 300, 17, 10.0, 0.3 }, { 61, 200, 5.0, 1.7 }, { 400, 300, 100.0, 0.8 },
+        { 5, 3, 0.7, 1.2 },     { 1, 90, 2.0, 0.8 },   { 302, 291, 80.0, 0.8, Fill::bright },
     };
     struct Split
     {
@@ -536,17 +539,25 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
     std::mt19937 rng (611);
     for (const auto& c : cases)
     {
-        auto src = randomImage (rng, c.w, c.h, Fill::any);
+        auto src = randomImage (rng, c.w, c.h, c.fill);
         SxImageRgbaBytes beside (c.w, c.h);
+        sxrows::allowAvx512 (false);
         UnsharpMask::applyFast (beside, *src, c.radius, c.amount);
-        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+        // Over the picture on the forms with and without AVX-512, against the other form beside it.
+        for (bool wide : { false, true })
         {
-            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
-            std::unique_ptr<SxImageRgbaBytes> over (src->clone());
-            UnsharpMask::applyFast (*over, *over, c.radius, c.amount);
-            EXPECT_TRUE (over->hasSamePixels (beside)) << c.w << "x" << c.h << " radius " << c.radius << ", "
-                                                       << split.bands << " bands on " << split.threads << " threads";
+            sxrows::allowAvx512 (wide);
+            for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+            {
+                const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+                std::unique_ptr<SxImageRgbaBytes> over (src->clone());
+                UnsharpMask::applyFast (*over, *over, c.radius, c.amount);
+                EXPECT_TRUE (over->hasSamePixels (beside))
+                    << c.w << "x" << c.h << " radius " << c.radius << ", " << split.bands << " bands on "
+                    << split.threads << " threads, wide " << wide;
+            }
         }
+        sxrows::allowAvx512 (true);
     }
 }
 
