@@ -318,6 +318,13 @@ __attribute__ ((target ("avx2"))) int greysOfAvx2 (const juce::uint32* colours, 
     return i;
 }
 
+// The alpha rules below scale one alpha byte by another as (int) (float (a) / 255 * float (b)).
+// The quotient itself differs from float (a) times the float nearest 1 / 255 for about half of
+// the bytes a, but the truncated product does not for any pair of bytes (every one of the 65536
+// is checked by the tests), so the rules multiply by the inverse: a division costs many times
+// more.
+constexpr float oneIn255 = 1.0f / 255.0f;
+
 // cutAlphaByFadedMask eight pixels at a time: the same lane rule.
 __attribute__ ((target ("avx2"))) int cutAlphaByFadedMaskAvx2 (juce::uint8* mask, juce::uint32* pixels, int count,
                                                                float keep) noexcept
@@ -331,7 +338,7 @@ __attribute__ ((target ("avx2"))) int cutAlphaByFadedMaskAvx2 (juce::uint8* mask
         const __m256 faded = _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (m), k), lowest), highest);
         const __m256i cut = _mm256_sub_epi32 (ff, _mm256_cvttps_epi32 (faded));
         const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
-        const __m256 share = _mm256_div_ps (_mm256_cvtepi32_ps (cut), highest);
+        const __m256 share = _mm256_mul_ps (_mm256_cvtepi32_ps (cut), _mm256_set1_ps (oneIn255));
         const __m256i a = _mm256_cvttps_epi32 (_mm256_mul_ps (share, _mm256_cvtepi32_ps (_mm256_and_si256 (p, ff))));
         _mm256_storeu_si256 ((__m256i*) (pixels + i), _mm256_or_si256 (_mm256_andnot_si256 (ff, p), a));
         storeEightBytesAvx2 (mask + i, cut);
@@ -344,13 +351,13 @@ __attribute__ ((target ("avx2"))) int multiplyAlphaByAlphaAvx2 (juce::uint32* pi
                                                                 int count) noexcept
 {
     const __m256i ff = _mm256_set1_epi32 (0xff);
-    const __m256 divisor = _mm256_set1_ps (255.0f);
+    const __m256 inverse = _mm256_set1_ps (oneIn255);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
         const __m256i p = _mm256_loadu_si256 ((const __m256i*) (pixels + i));
-        const __m256 sa = _mm256_div_ps (
-            _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_loadu_si256 ((const __m256i*) (source + i)), ff)), divisor);
+        const __m256 sa = _mm256_mul_ps (
+            _mm256_cvtepi32_ps (_mm256_and_si256 (_mm256_loadu_si256 ((const __m256i*) (source + i)), ff)), inverse);
         const __m256i a = _mm256_cvttps_epi32 (_mm256_mul_ps (sa, _mm256_cvtepi32_ps (_mm256_and_si256 (p, ff))));
         _mm256_storeu_si256 ((__m256i*) (pixels + i), _mm256_or_si256 (_mm256_andnot_si256 (ff, p), a));
     }
@@ -460,6 +467,47 @@ TW_ROWS_AVX512 int pixelsOverColourAvx512 (juce::uint32* pixels, const juce::uin
         const __m512i p = _mm512_or_si512 (_mm512_andnot_si512 (ff, _mm512_loadu_si512 ((const void*) (pixels + i))),
                                            _mm512_load_si512 ((const void*) a));
         _mm512_storeu_si512 ((void*) (pixels + i), overSixteenAvx512 (under, p));
+    }
+    return i;
+}
+
+// cutAlphaByFadedMask and multiplyAlphaByAlpha sixteen pixels at a time: the same lane rules.
+TW_ROWS_AVX512 int cutAlphaByFadedMaskAvx512 (juce::uint8* mask, juce::uint32* pixels, int count, float keep) noexcept
+{
+    const __m512 k = _mm512_set1_ps (keep), lowest = _mm512_setzero_ps(), highest = _mm512_set1_ps (255.0f);
+    const __m512 inverse = _mm512_set1_ps (oneIn255);
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i m = _mm512_maskz_cvtepu8_epi32 (0xffff, _mm_loadu_si128 ((const __m128i*) (mask + i)));
+        const __m512 faded =
+            _mm512_min_ps (_mm512_max_ps (_mm512_mul_ps (_mm512_maskz_cvtepi32_ps (0xffff, m), k), lowest), highest);
+        const __m512i cut = _mm512_sub_epi32 (ff, _mm512_maskz_cvttps_epi32 (0xffff, faded));
+        const __m512i p = _mm512_loadu_si512 ((const void*) (pixels + i));
+        const __m512 share = _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (0xffff, cut), inverse);
+        const __m512i a = _mm512_maskz_cvttps_epi32 (
+            0xffff, _mm512_mul_ps (share, _mm512_maskz_cvtepi32_ps (0xffff, _mm512_and_si512 (p, ff))));
+        _mm512_storeu_si512 ((void*) (pixels + i), _mm512_or_si512 (_mm512_andnot_si512 (ff, p), a));
+        _mm_storeu_si128 ((__m128i*) (mask + i), _mm512_cvtepi32_epi8 (cut));
+    }
+    return i;
+}
+
+TW_ROWS_AVX512 int multiplyAlphaByAlphaAvx512 (juce::uint32* pixels, const juce::uint32* source, int count) noexcept
+{
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    const __m512 inverse = _mm512_set1_ps (oneIn255);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i p = _mm512_loadu_si512 ((const void*) (pixels + i));
+        const __m512 sa = _mm512_mul_ps (
+            _mm512_maskz_cvtepi32_ps (0xffff, _mm512_and_si512 (_mm512_loadu_si512 ((const void*) (source + i)), ff)),
+            inverse);
+        const __m512i a = _mm512_maskz_cvttps_epi32 (
+            0xffff, _mm512_mul_ps (sa, _mm512_maskz_cvtepi32_ps (0xffff, _mm512_and_si512 (p, ff))));
+        _mm512_storeu_si512 ((void*) (pixels + i), _mm512_or_si512 (_mm512_andnot_si512 (ff, p), a));
     }
     return i;
 }
@@ -818,7 +866,8 @@ void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, fl
 {
     if (hasAvx2())
     {
-        const int done = cutAlphaByFadedMaskAvx2 (mask, pixels, count, keep);
+        const int done = hasAvx512() ? cutAlphaByFadedMaskAvx512 (mask, pixels, count, keep)
+                                     : cutAlphaByFadedMaskAvx2 (mask, pixels, count, keep);
         mask += done;
         pixels += done;
         count -= done;
@@ -835,7 +884,7 @@ void cutAlphaByFadedMask (juce::uint8* mask, juce::uint32* pixels, int count, fl
                  const __m128 faded = _mm_min_ps (_mm_max_ps (_mm_mul_ps (_mm_cvtepi32_ps (m), k), lowest), highest);
                  const __m128i cut = _mm_sub_epi32 (ff, _mm_cvttps_epi32 (faded));
                  const __m128i p = loadSome (pixels + i, n);
-                 const __m128 share = _mm_div_ps (_mm_cvtepi32_ps (cut), highest);
+                 const __m128 share = _mm_mul_ps (_mm_cvtepi32_ps (cut), _mm_set1_ps (oneIn255));
                  const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (share, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
                  storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
                  const __m128i packed = _mm_packus_epi16 (_mm_packs_epi32 (cut, zero), zero);
@@ -848,18 +897,19 @@ void multiplyAlphaByAlpha (juce::uint32* pixels, const juce::uint32* source, int
 {
     if (hasAvx2())
     {
-        const int done = multiplyAlphaByAlphaAvx2 (pixels, source, count);
+        const int done = hasAvx512() ? multiplyAlphaByAlphaAvx512 (pixels, source, count)
+                                     : multiplyAlphaByAlphaAvx2 (pixels, source, count);
         pixels += done;
         source += done;
         count -= done;
     }
     const __m128i ff = _mm_set1_epi32 (0xff);
-    const __m128 divisor = _mm_set1_ps (255.0f);
+    const __m128 inverse = _mm_set1_ps (oneIn255);
     inFours (count,
              [&] (int i, int n)
              {
                  const __m128i p = loadSome (pixels + i, n);
-                 const __m128 s = _mm_div_ps (_mm_cvtepi32_ps (_mm_and_si128 (loadSome (source + i, n), ff)), divisor);
+                 const __m128 s = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (loadSome (source + i, n), ff)), inverse);
                  const __m128i a = _mm_cvttps_epi32 (_mm_mul_ps (s, _mm_cvtepi32_ps (_mm_and_si128 (p, ff))));
                  storeSome (pixels + i, _mm_or_si128 (_mm_andnot_si128 (ff, p), a), n);
              });

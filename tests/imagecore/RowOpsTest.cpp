@@ -169,6 +169,46 @@ TEST (RowOps, HoleCutThroughAFadedMaskEqualsTheSinglePixelRule)
             }
 }
 
+// Every pair of alpha bytes through both alpha rules, on the SSE2, AVX2 and AVX-512 forms: the
+// rules take the quotient by 255 as a product with its inverse, which must truncate alike.
+TEST (RowOps, AlphaRulesScaleEveryPairOfBytesAsTheDivisionDoes)
+{
+    struct Form
+    {
+        bool avx2, avx512;
+    };
+    std::mt19937 random (7);
+    constexpr int pairs = 256 * 256;
+    std::vector<juce::uint32> pixels (pairs), source (pairs);
+    std::vector<juce::uint8> mask (pairs);
+    for (int i = 0; i < pairs; ++i)
+    {
+        pixels[(size_t) i] = ((juce::uint32) random() & ~0xffu) | (juce::uint32) (i & 255);
+        source[(size_t) i] = ((juce::uint32) random() & ~0xffu) | (juce::uint32) (i >> 8);
+        mask[(size_t) i] = (juce::uint8) (255 - (i >> 8)); // cut with keep 1 to byte i >> 8
+    }
+    for (const Form form : { Form { false, false }, Form { true, false }, Form { true, true } })
+    {
+        sxrows::allowAvx2 (form.avx2);
+        sxrows::allowAvx512 (form.avx512);
+        auto multiplied = pixels, cut = pixels;
+        auto cutMask = mask;
+        sxrows::multiplyAlphaByAlpha (multiplied.data(), source.data(), pairs);
+        sxrows::cutAlphaByFadedMask (cutMask.data(), cut.data(), pairs, 1.0f);
+        sxrows::allowAvx2 (true);
+        sxrows::allowAvx512 (true);
+        for (int i = 0; i < pairs; ++i)
+        {
+            const int scale = i >> 8, alpha = i & 255;
+            const auto want =
+                (pixels[(size_t) i] & ~0xffu) | (juce::uint32) (int) ((float) scale / 255.0f * (float) alpha);
+            ASSERT_EQ (multiplied[(size_t) i], want) << scale << " x " << alpha << ", " << form.avx2 << form.avx512;
+            ASSERT_EQ (cutMask[(size_t) i], scale) << i;
+            ASSERT_EQ (cut[(size_t) i], want) << scale << " x " << alpha << ", " << form.avx2 << form.avx512;
+        }
+    }
+}
+
 TEST (RowOps, ColourThroughMaskEqualsTheSinglePixelRule)
 {
     std::mt19937 random (6);
