@@ -250,7 +250,18 @@ bool SxImageRgbaBytes::isOpaque() const
                                  {
                                      const juce::uint32* row = getLinePointer (y);
                                      juce::uint32 all = 0xffu;
-                                     for (int x = 0; x < width; ++x)
+                                     int x = 0;
+#if defined(__SSE2__)
+                                     // Four words a step: the scan reads the whole picture
+                                     // before every full-size render.
+                                     __m128i words = _mm_set1_epi32 (-1);
+                                     for (; x + 4 <= width; x += 4)
+                                         words = _mm_and_si128 (words, _mm_loadu_si128 ((const __m128i*) (row + x)));
+                                     words = _mm_and_si128 (words, _mm_shuffle_epi32 (words, 0x4e));
+                                     words = _mm_and_si128 (words, _mm_shuffle_epi32 (words, 0xb1));
+                                     all &= (juce::uint32) _mm_cvtsi128_si32 (words);
+#endif
+                                     for (; x < width; ++x)
                                          all &= row[x];
                                      if ((all & 0xffu) != 0xffu)
                                          opaque.store (false, std::memory_order_relaxed);

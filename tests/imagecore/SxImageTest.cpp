@@ -657,3 +657,25 @@ TEST (SxImageRgbaBytes, ImagesWithoutPixelsAreSafeEverywhere)
         EXPECT_EQ (target.getPixelAt (1, 1).getAlpha(), 0);
     }
 }
+
+// One pixel short of full alpha anywhere (in the four-word steps or past them, in any row) makes
+// the picture translucent; colour bytes do not count.
+TEST (SxImageRgbaBytes, IsOpaqueFindsOneTranslucentPixelWherever)
+{
+    for (int w : { 1, 3, 4, 5, 8, 9, 37 })
+    {
+        const int h = 3;
+        SxImageRgbaBytes image (w, h);
+        image.fill (0x000000ffu);
+        EXPECT_TRUE (image.isOpaque()) << w;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (juce::uint32 alpha : { 0u, 0x7fu, 0xfeu })
+                {
+                    image.setPixel (0x12345600u | alpha, x, y);
+                    EXPECT_FALSE (image.isOpaque()) << w << " at " << x << "," << y << " alpha " << alpha;
+                    image.setPixel (0x123456ffu, x, y);
+                }
+        EXPECT_TRUE (image.isOpaque()) << w;
+    }
+}
