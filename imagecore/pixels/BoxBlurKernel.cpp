@@ -308,6 +308,16 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     }
 }
 
+// Adds a row's bytes to the running column sums four pixels a step, as the one-pixel loop does;
+// returns the first column left for it.
+TW_ROWS_AVX512 int addRowAvx512 (Sums* running, const std::uint32_t* row, int w) noexcept
+{
+    int c = 0;
+    for (; c + 4 <= w; c += 4)
+        _mm512_storeu_ps (running[c].v, _mm512_add_ps (_mm512_loadu_ps (running[c].v), pixelsAsFloats (row + c)));
+    return c;
+}
+
 // Whether the 512-bit form gives the bytes for windows of this size.
 bool groupsFit (int w, int h, int r)
 {
@@ -343,10 +353,12 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
     auto sourceRow = [&] (int y) { return source + (size_t) y * (size_t) sourceStride; };
 
     // The column sums as they stand after row firstRow - 1: rows firstRow - 1 - r .. firstRow - 1 + r.
+    // Every band but the first sums up to 2r + 1 rows here before it starts, so the more threads
+    // share the rows, the more of the work this is: four pixels a step where the processor allows.
     for (int y = std::max (0, firstRow - 1 - r); y < std::min (firstRow + r, h); ++y)
     {
         const std::uint32_t* s = sourceRow (y);
-        for (int c = 0; c < w; ++c)
+        for (int c = sxrows::hasAvx512() ? addRowAvx512 (running.data(), s, w) : 0; c < w; ++c)
             store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (s + c)));
     }
 
