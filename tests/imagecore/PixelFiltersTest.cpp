@@ -38,20 +38,25 @@ TEST (BoxBlur, MatchesTheRunningSumDefinition)
 
 TEST (BoxBlur, LargeRadiiKeepTheFloatRoundingOfTheDefinition)
 {
-    // Windows of more than 2^24 / 255 pixels: the float window sums round, and so must we. Up to
-    // radius 180 the windows' counts stay below 2^17 (where the quotients need no division); 200
-    // on a picture this size too, 260 not.
+    // Windows of more than 2^24 / 255 pixels: the float window sums round, and so must we. The
+    // last picture's windows count 2^17 pixels and more, beyond the quotients without a division.
+    struct Case
+    {
+        float radius;
+        int w, h;
+    };
     for (bool wide : { false, true })
     {
         const BoxBlurForm form (wide);
         std::mt19937 rng (102);
-        for (float radius : { 127.4f, 128.0f, 140.0f, 200.0f, 260.0f })
+        for (const Case c : { Case { 127.4f, 303, 290 }, Case { 128.0f, 303, 290 }, Case { 140.0f, 303, 290 },
+                              Case { 200.0f, 303, 290 }, Case { 200.0f, 400, 340 } })
         {
-            auto src = randomImage (rng, 303, 290, Fill::bright);
-            SxImageRgbaBytes got (303, 290), want (303, 290);
-            src->boxBlur (got, radius);
-            referenceBoxBlur (*src, want, radius);
-            ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << radius << " wide " << wide;
+            auto src = randomImage (rng, c.w, c.h, Fill::bright);
+            SxImageRgbaBytes got (c.w, c.h), want (c.w, c.h);
+            src->boxBlur (got, c.radius);
+            referenceBoxBlur (*src, want, c.radius);
+            ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << c.radius << " on " << c.w << "x" << c.h << " wide " << wide;
         }
     }
 }
