@@ -3,6 +3,7 @@
 #include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <immintrin.h>
 
@@ -255,11 +256,17 @@ TW_ROWS_AVX512 inline __m512 groupColumn (const Sums* group, int j) noexcept
     return _mm512_loadu_ps (group[(ptrdiff_t) j * rowsPerBlock].v);
 }
 
-// The window of column j from that of column j - 1, and its quotients.
+// The window of column j from that of column j - 1.
+TW_ROWS_AVX512 inline void slideWindow (__m512& window, const Sums* group, int j, int r) noexcept
+{
+    window = _mm512_sub_ps (_mm512_add_ps (window, groupColumn (group, j + r)), groupColumn (group, j - r - 1));
+}
+
+// The window of column j and its quotients.
 TW_ROWS_AVX512 inline __m512i nextQuotients (__m512& window, const Sums* group, int j, int r, __m512 rowsIn,
                                              const float* columnsIn) noexcept
 {
-    window = _mm512_sub_ps (_mm512_add_ps (window, groupColumn (group, j + r)), groupColumn (group, j - r - 1));
+    slideWindow (window, group, j, r);
     return floorQuotients (window, _mm512_mul_ps (rowsIn, _mm512_set1_ps (columnsIn[j])));
 }
 
@@ -275,7 +282,7 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     const __m512 rowsIn = _mm512_loadu_ps (counts);
     __m512 window = _mm512_setzero_ps();
     for (int j = -r; j < 0; ++j)
-        window = _mm512_sub_ps (_mm512_add_ps (window, groupColumn (group, j + r)), groupColumn (group, j - r - 1));
+        slideWindow (window, group, j, r);
 
     int j = 0;
     for (; j + 4 <= w; j += 4)
@@ -308,16 +315,6 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     }
 }
 
-// Adds a row's bytes to the running column sums four pixels a step, as the one-pixel loop does;
-// returns the first column left for it.
-TW_ROWS_AVX512 int addRowAvx512 (Sums* running, const std::uint32_t* row, int w) noexcept
-{
-    int c = 0;
-    for (; c + 4 <= w; c += 4)
-        _mm512_storeu_ps (running[c].v, _mm512_add_ps (_mm512_loadu_ps (running[c].v), pixelsAsFloats (row + c)));
-    return c;
-}
-
 // Whether the 512-bit form gives the bytes for windows of this size.
 bool groupsFit (int w, int h, int r)
 {
@@ -325,8 +322,25 @@ bool groupsFit (int w, int h, int r)
     return sxrows::hasAvx512() && most < widestQuotientCount;
 }
 
-// The counts of rows in the windows of rows y0 .. y0 + 3, the last valid row's for those past count.
-void groupRowCounts (float* rowCounts, int y0, int count, int h, int r)
+// Adds a row's bytes to the running sums of columns c0 .. c1 - 1 (four a step where the processor
+// allows; whole numbers, so in any order).
+TW_ROWS_AVX512 int addRowAvx512 (Sums* running, const std::uint32_t* row, int c0, int c1) noexcept
+{
+    int c = c0;
+    for (; c + 4 <= c1; c += 4)
+        _mm512_storeu_ps (running[c].v, _mm512_add_ps (_mm512_loadu_ps (running[c].v), pixelsAsFloats (row + c)));
+    return c;
+}
+
+void addRow (Sums* running, const std::uint32_t* row, int c0, int c1)
+{
+    for (int c = sxrows::hasAvx512() ? addRowAvx512 (running, row, c0, c1) : c0; c < c1; ++c)
+        store (running[c], _mm_add_ps (load (running[c]), loadPixelAsFloats (row + c)));
+}
+
+// The counts of rows in the windows of rows y0 .. y0 + 3 of an area h rows tall, the last valid
+// row's for the slots past count.
+void windowRowCounts (float* rowCounts, int y0, int count, int h, int r)
 {
     for (int k = 0; k < rowsPerBlock; ++k)
     {
@@ -334,6 +348,59 @@ void groupRowCounts (float* rowCounts, int y0, int count, int h, int r)
         rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
     }
 }
+
+// Where the column sums of a block of rows go: four rows side by side (the 512-bit form), or a
+// row of sums each (the one-row form), made for blockRows rows.
+class BlockSums
+{
+public:
+    BlockSums (int w, int h, int r, int blockRows)
+        : wide (groupsFit (w, h, r))
+    {
+        if (wide)
+            groups = std::make_unique<Groups> (w, r, blockRows / rowsPerBlock);
+        else
+            rows = std::make_unique<Block> (w, r, blockRows);
+    }
+
+    // The sums of the group's first count rows (enter[k] and leave[k] as for columnSums), columns
+    // c0 .. c1 - 1.
+    void take (Sums* running, int g, const std::uint32_t* const* enter, const std::uint32_t* const* leave, int count,
+               int c0, int c1)
+    {
+        if (wide)
+            columnSumsGroupAvx512 (running, enter, leave, count, groups->group (g), c0, c1);
+        else
+            for (int k = 0; k < count; ++k)
+                columnSums (running, enter[k], leave[k], rows->row (g * rowsPerBlock + k), c0, c1);
+    }
+
+    // The blurred bytes of the group's first count rows into outRow[0 .. count - 1].
+    void windows (int g, const float* rowCounts, std::uint32_t* const* outRow, int count, const float* columnsIn, int w,
+                  int r)
+    {
+        if (wide)
+        {
+            windowRowsGroupAvx512 (groups->group (g), rowCounts, outRow, count, columnsIn, w, r);
+            return;
+        }
+        // The one-row form wants valid rows in the slots past count too.
+        std::uint32_t* out[rowsPerBlock];
+        const Sums* colRow[rowsPerBlock];
+        for (int k = 0; k < rowsPerBlock; ++k)
+        {
+            const int kk = std::min (k, count - 1);
+            out[k] = outRow[kk];
+            colRow[k] = rows->row (g * rowsPerBlock + kk);
+        }
+        windowRows (colRow, rowCounts, out, count, columnsIn, w, r);
+    }
+
+private:
+    const bool wide;
+    std::unique_ptr<Groups> groups;
+    std::unique_ptr<Block> rows;
+};
 } // namespace
 
 // Rows firstRow .. endRow - 1 of the result. The column sums the band starts from are summed
@@ -354,62 +421,29 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
 
     // The column sums as they stand after row firstRow - 1: rows firstRow - 1 - r .. firstRow - 1 + r.
     // Every band but the first sums up to 2r + 1 rows here before it starts, so the more threads
-    // share the rows, the more of the work this is: four pixels a step where the processor allows.
+    // share the rows, the more of the work this is.
     for (int y = std::max (0, firstRow - 1 - r); y < std::min (firstRow + r, h); ++y)
-    {
-        const std::uint32_t* s = sourceRow (y);
-        for (int c = sxrows::hasAvx512() ? addRowAvx512 (running.data(), s, w) : 0; c < w; ++c)
-            store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]), loadPixelAsFloats (s + c)));
-    }
+        addRow (running.data(), sourceRow (y), 0, w);
 
-    if (groupsFit (w, h, r))
-    {
-        Groups groups (w, r, 1);
-        for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
-        {
-            const int rows = std::min (rowsPerBlock, endRow - y0);
-            const std::uint32_t* enter[rowsPerBlock];
-            const std::uint32_t* leave[rowsPerBlock];
-            std::uint32_t* outRow[rowsPerBlock];
-            for (int k = 0; k < rows; ++k)
-            {
-                const int y = y0 + k;
-                enter[k] = y + r < h ? sourceRow (y + r) : nullptr;
-                leave[k] = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
-                outRow[k] = destination + (size_t) y * (size_t) destinationStride;
-            }
-            columnSumsGroupAvx512 (running.data(), enter, leave, rows, groups.group (0), 0, w);
-            float rowCounts[rowsPerBlock];
-            groupRowCounts (rowCounts, y0, rows, h, r);
-            windowRowsGroupAvx512 (groups.group (0), rowCounts, outRow, rows, columnsIn.data(), w, r);
-        }
-        return;
-    }
-
-    Block block (w, r);
+    BlockSums sums (w, h, r, rowsPerBlock);
     for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
     {
         const int rows = std::min (rowsPerBlock, endRow - y0);
-
         // Column sums of each row of the block: add the entering row, subtract the leaving one.
+        const std::uint32_t* enter[rowsPerBlock];
+        const std::uint32_t* leave[rowsPerBlock];
+        std::uint32_t* outRow[rowsPerBlock];
         for (int k = 0; k < rows; ++k)
         {
             const int y = y0 + k;
-            columnSums (running.data(), y + r < h ? sourceRow (y + r) : nullptr,
-                        y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr, block.row (k), 0, w);
-        }
-
-        float rowCounts[rowsPerBlock];
-        std::uint32_t* outRow[rowsPerBlock];
-        const Sums* colRow[rowsPerBlock];
-        for (int k = 0; k < rowsPerBlock; ++k)
-        {
-            const int y = std::min (y0 + k, endRow - 1);
-            rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
+            enter[k] = y + r < h ? sourceRow (y + r) : nullptr;
+            leave[k] = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
             outRow[k] = destination + (size_t) y * (size_t) destinationStride;
-            colRow[k] = block.row (std::min (k, rows - 1));
         }
-        windowRows (colRow, rowCounts, outRow, rows, columnsIn.data(), w, r);
+        sums.take (running.data(), 0, enter, leave, rows, 0, w);
+        float rowCounts[rowsPerBlock];
+        windowRowCounts (rowCounts, y0, rows, h, r);
+        sums.windows (0, rowCounts, outRow, rows, columnsIn.data(), w, r);
     }
 }
 
@@ -452,110 +486,55 @@ bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
     std::vector<Sums> running ((size_t) w, Sums {});
 
     // Columns are independent in the sums. A column's step in a row costs about two pixels' work.
+    // The sums after row -1: rows 0 .. r - 1.
     sxparallel::forRowBands (w, (juce::int64) 2 * std::min (h, r),
                              [&] (int c0, int c1)
                              {
-                                 // The sums after row -1: rows 0 .. r - 1.
                                  for (int y = 0; y < std::min (r, h); ++y)
-                                     for (int c = c0; c < c1; ++c)
-                                         store (running[(size_t) c], _mm_add_ps (load (running[(size_t) c]),
-                                                                                 loadPixelAsFloats (row (y) + c)));
+                                     addRow (running.data(), row (y), c0, c1);
                              });
 
-    if (groupsFit (w, h, r))
-    {
-        Groups groups (w, r, blockRows / rowsPerBlock);
-        for (int y0 = 0; y0 < h; y0 += blockRows)
-        {
-            const int rows = std::min (blockRows, h - y0);
-            const int groupCount = (rows + rowsPerBlock - 1) / rowsPerBlock;
-            sxparallel::forRowBands (
-                w, (juce::int64) 2 * rows,
-                [&] (int c0, int c1)
-                {
-                    for (int g = 0; g < groupCount; ++g)
-                    {
-                        const int first = y0 + g * rowsPerBlock;
-                        const int count = std::min (rowsPerBlock, y0 + rows - first);
-                        const std::uint32_t* enter[rowsPerBlock];
-                        const std::uint32_t* leave[rowsPerBlock];
-                        for (int k = 0; k < count; ++k)
-                        {
-                            const int y = first + k, leaving = y - r - 1;
-                            enter[k] = y + r < h ? row (y + r) : nullptr;
-                            leave[k] = leaving < 0 ? nullptr : leaving < y0 ? ringRow (leaving) : row (leaving);
-                        }
-                        columnSumsGroupAvx512 (running.data(), enter, leave, count, groups.group (g), c0, c1);
-                    }
-                });
-            sxparallel::forRowBands (
-                groupCount, (juce::int64) 2 * w * rowsPerBlock,
-                [&] (int firstGroup, int endGroup)
-                {
-                    std::vector<std::uint32_t> blurred ((size_t) w * rowsPerBlock);
-                    for (int g = firstGroup; g < endGroup; ++g)
-                    {
-                        const int first = y0 + g * rowsPerBlock, count = std::min (rowsPerBlock, y0 + rows - first);
-                        float rowCounts[rowsPerBlock];
-                        std::uint32_t* outRow[rowsPerBlock];
-                        for (int k = 0; k < rowsPerBlock; ++k)
-                            outRow[k] = blurred.data() + (size_t) k * (size_t) w;
-                        groupRowCounts (rowCounts, first, count, h, r);
-                        windowRowsGroupAvx512 (groups.group (g), rowCounts, outRow, count, columnsIn.data(), w, r);
-                        for (int k = 0; k < count; ++k)
-                        {
-                            const int y = first + k;
-                            std::uint32_t* original = ringRow (y);
-                            std::memcpy (original, row (y), (size_t) w * sizeof (std::uint32_t));
-                            done (y, original, outRow[k], row (y));
-                        }
-                    }
-                },
-                1);
-        }
-        return true;
-    }
-
-    Block block (w, r, blockRows);
+    BlockSums sums (w, h, r, blockRows);
     for (int y0 = 0; y0 < h; y0 += blockRows)
     {
         const int rows = std::min (blockRows, h - y0);
-        sxparallel::forRowBands (w, (juce::int64) 2 * rows,
-                                 [&] (int c0, int c1)
-                                 {
-                                     for (int k = 0; k < rows; ++k)
-                                     {
-                                         const int y = y0 + k, leaving = y - r - 1;
-                                         const std::uint32_t* leave = leaving < 0    ? nullptr
-                                                                      : leaving < y0 ? ringRow (leaving)
-                                                                                     : row (leaving);
-                                         columnSums (running.data(), y + r < h ? row (y + r) : nullptr, leave,
-                                                     block.row (k), c0, c1);
-                                     }
-                                 });
         const int groups = (rows + rowsPerBlock - 1) / rowsPerBlock;
+        sxparallel::forRowBands (
+            w, (juce::int64) 2 * rows,
+            [&] (int c0, int c1)
+            {
+                for (int g = 0; g < groups; ++g)
+                {
+                    const int first = y0 + g * rowsPerBlock;
+                    const int count = std::min (rowsPerBlock, y0 + rows - first);
+                    const std::uint32_t* enter[rowsPerBlock];
+                    const std::uint32_t* leave[rowsPerBlock];
+                    for (int k = 0; k < count; ++k)
+                    {
+                        const int y = first + k, leaving = y - r - 1;
+                        enter[k] = y + r < h ? row (y + r) : nullptr;
+                        leave[k] = leaving < 0 ? nullptr : leaving < y0 ? ringRow (leaving) : row (leaving);
+                    }
+                    sums.take (running.data(), g, enter, leave, count, c0, c1);
+                }
+            });
         sxparallel::forRowBands (
             groups, (juce::int64) 2 * w * rowsPerBlock,
             [&] (int firstGroup, int endGroup)
             {
                 std::vector<std::uint32_t> blurred ((size_t) w * rowsPerBlock);
+                std::uint32_t* outRow[rowsPerBlock];
+                for (int k = 0; k < rowsPerBlock; ++k)
+                    outRow[k] = blurred.data() + (size_t) k * (size_t) w;
                 for (int g = firstGroup; g < endGroup; ++g)
                 {
-                    const int first = g * rowsPerBlock, count = std::min (rowsPerBlock, rows - first);
+                    const int first = y0 + g * rowsPerBlock, count = std::min (rowsPerBlock, y0 + rows - first);
                     float rowCounts[rowsPerBlock];
-                    std::uint32_t* outRow[rowsPerBlock];
-                    const Sums* colRow[rowsPerBlock];
-                    for (int k = 0; k < rowsPerBlock; ++k)
-                    {
-                        const int kk = std::min (k, count - 1), y = y0 + first + kk;
-                        rowCounts[k] = (float) (std::min (h - 1, y + r) - std::max (0, y - r) + 1);
-                        outRow[k] = blurred.data() + (size_t) kk * (size_t) w;
-                        colRow[k] = block.row (first + kk);
-                    }
-                    windowRows (colRow, rowCounts, outRow, count, columnsIn.data(), w, r);
+                    windowRowCounts (rowCounts, first, count, h, r);
+                    sums.windows (g, rowCounts, outRow, count, columnsIn.data(), w, r);
                     for (int k = 0; k < count; ++k)
                     {
-                        const int y = y0 + first + k;
+                        const int y = first + k;
                         std::uint32_t* original = ringRow (y);
                         std::memcpy (original, row (y), (size_t) w * sizeof (std::uint32_t));
                         done (y, original, outRow[k], row (y));

@@ -1,6 +1,5 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
-#include "imagecore/pixels/SxRowOps.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
@@ -10,17 +9,12 @@ using namespace pixeltest;
 
 // Each on the forms for processors with and without AVX-512 (which keeps four rows' sums in one
 // register and takes its quotients without a division).
-struct BoxBlurForm
-{
-    explicit BoxBlurForm (bool wide) { sxrows::allowAvx512 (wide); }
-    ~BoxBlurForm() { sxrows::allowAvx512 (true); }
-};
 
 TEST (BoxBlur, MatchesTheRunningSumDefinition)
 {
     for (bool wide : { false, true })
     {
-        const BoxBlurForm form (wide);
+        const Avx512Form form (wide);
         std::mt19937 rng (101);
         for (int it = 0; it < 120; ++it)
         {
@@ -47,7 +41,7 @@ TEST (BoxBlur, LargeRadiiKeepTheFloatRoundingOfTheDefinition)
     };
     for (bool wide : { false, true })
     {
-        const BoxBlurForm form (wide);
+        const Avx512Form form (wide);
         std::mt19937 rng (102);
         for (const Case c : { Case { 127.4f, 303, 290 }, Case { 128.0f, 303, 290 }, Case { 140.0f, 303, 290 },
                               Case { 200.0f, 303, 290 }, Case { 200.0f, 400, 340 } })

@@ -1,5 +1,6 @@
 #pragma once
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -9,6 +10,16 @@
 // written straight from the definitions (float sums in the defined order, no shortcuts).
 namespace pixeltest
 {
+// For its lifetime the row forms run as on a processor without AVX-512 (wide false) or with it
+// where this one has it (wide true).
+struct Avx512Form
+{
+    explicit Avx512Form (bool wide) { sxrows::allowAvx512 (wide); }
+    ~Avx512Form() { sxrows::allowAvx512 (true); }
+    Avx512Form (const Avx512Form&) = delete;
+    Avx512Form& operator= (const Avx512Form&) = delete;
+};
+
 inline juce::uint32 argb (int a, int r, int g, int b)
 {
     return (juce::uint32) a | ((juce::uint32) r << 8) | ((juce::uint32) g << 16) | ((juce::uint32) b << 24);

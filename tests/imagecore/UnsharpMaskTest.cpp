@@ -2,7 +2,6 @@
 #include <tuple>
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxParallelRows.h"
-#include "imagecore/pixels/SxRowOps.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 
@@ -541,12 +540,14 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
     {
         auto src = randomImage (rng, c.w, c.h, c.fill);
         SxImageRgbaBytes beside (c.w, c.h);
-        sxrows::allowAvx512 (false);
-        UnsharpMask::applyFast (beside, *src, c.radius, c.amount);
+        {
+            const Avx512Form narrow (false);
+            UnsharpMask::applyFast (beside, *src, c.radius, c.amount);
+        }
         // Over the picture on the forms with and without AVX-512, against the other form beside it.
         for (bool wide : { false, true })
         {
-            sxrows::allowAvx512 (wide);
+            const Avx512Form form (wide);
             for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
             {
                 const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
@@ -557,7 +558,6 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
                     << split.threads << " threads, wide " << wide;
             }
         }
-        sxrows::allowAvx512 (true);
     }
 }
 
