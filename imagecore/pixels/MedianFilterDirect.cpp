@@ -754,7 +754,8 @@ bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int 
     const int threads = sxparallel::threadsForRows (height, width);
     // A few bands a thread even out cores that other work holds up.
     const int bands = std::min (height, threads * 4);
-    const auto bandStart = [height, bands] (int band) { return (int) ((juce::int64) height * band / bands); };
+    const std::vector<int> starts = sxparallel::bandStarts (height, bands, threads);
+    const auto bandStart = [&starts] (int band) { return starts[(size_t) band]; };
     // In place, each band's r rows above and below are copied before any band overwrites them (one
     // band reads no row outside itself).
     const bool withHalos = source == destination && bands > 1;
@@ -791,6 +792,6 @@ bool medianFilterDirectShared (const uint8_t* source, uint8_t* destination, int 
                     (*rowsDone) (first, end);
             }
         },
-        1);
+        4);
     return true;
 }

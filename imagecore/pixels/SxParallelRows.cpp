@@ -2,6 +2,7 @@
 #include "imagecore/base/AppUtilities.h"
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -131,6 +132,31 @@ HelperPool& helperPool()
 }
 } // namespace
 
+std::vector<int> sxparallel::bandStarts (int rows, int bands, int threads)
+{
+    std::vector<int> starts ((size_t) bands + 1);
+    if (bands < 2 * threads)
+    {
+        for (int b = 0; b <= bands; ++b)
+            starts[(size_t) b] = (int) ((juce::int64) rows * b / bands);
+        return starts;
+    }
+    // Sizes in a geometric row from the first band to the last, a quarter of it.
+    const double ratio = std::pow (0.25, 1.0 / (double) (bands - 1));
+    const double whole = (1.0 - std::pow (ratio, (double) bands)) / (1.0 - ratio);
+    double sum = 0.0, size = 1.0;
+    for (int b = 1; b < bands; ++b)
+    {
+        sum += size;
+        size *= ratio;
+        // Every band keeps at least one row: rows >= bands.
+        const int start = (int) std::lround ((double) rows * sum / whole);
+        starts[(size_t) b] = std::clamp (start, starts[(size_t) b - 1] + 1, rows - (bands - b));
+    }
+    starts[(size_t) bands] = rows;
+    return starts;
+}
+
 int sxparallel::threadsForRows (int rows, juce::int64 rowCost)
 {
     if (rows <= 0)
@@ -176,7 +202,17 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
         return;
     }
 
-    auto bandStart = [rows, bands] (int band) { return (int) ((juce::int64) rows * band / bands); };
+    std::vector<int> starts;
+    try
+    {
+        starts = sxparallel::bandStarts (rows, bands, helpers + 1);
+    }
+    catch (const std::bad_alloc&)
+    {
+        work (0, rows);
+        return;
+    }
+    auto bandStart = [&starts] (int band) { return starts[(size_t) band]; };
     std::atomic<int> nextBand { 0 };
     auto takeBands = [&] (int taker)
     {

@@ -21,6 +21,14 @@ namespace sxparallel
 void forRowBands (int rows, juce::int64 rowCost, const std::function<void (int firstRow, int endRow)>& work,
                   int bandsPerThread = 4);
 
+// Where each of bands bands of rows starts, and rows last (1 <= bands <= rows; every band has a
+// row): how forRowBands cuts them, for steps that cut their own bands. With several bands a
+// thread they taper: the threads take the bands in order, so the last ones are what some threads
+// finish while the others wait, and the smaller those are the shorter the wait; the first ones are
+// larger by as much, the band count (and what each band costs to set up) staying the same. One
+// band a thread stays even.
+std::vector<int> bandStarts (int rows, int bands, int threads);
+
 // How many threads (this one included) forRowBands would share such rows out over: for work that
 // shares its rows out by other means but should follow the same policy.
 int threadsForRows (int rows, juce::int64 rowCost);

@@ -5,6 +5,7 @@
 #include "imagecore/pixels/UnsharpMask.h"
 #include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -20,12 +21,15 @@ TEST (ParallelRows, EveryRowIsDoneExactlyOnceInBandsInOrder)
     {
         int rows, bands, threads;
     };
-    for (const Case c : { Case { 1, 4, 4 }, Case { 7, 3, 2 }, Case { 10, 10, 4 }, Case { 5, 9, 3 }, Case { 97, 8, 4 },
-                          Case { 13, 1, 1 } })
+    for (const Case c :
+         { Case { 1, 4, 4 }, Case { 7, 3, 2 }, Case { 10, 10, 4 }, Case { 5, 9, 3 }, Case { 97, 8, 4 },
+           Case { 13, 1, 1 }, Case { 17, 16, 4 }, Case { 3000, 16, 4 }, Case { 2999, 24, 8 }, Case { 40, 7, 3 } })
     {
         const sxparallel::ScopedSplitForTests split (c.bands, c.threads);
         std::mutex lock;
         std::vector<int> done ((size_t) c.rows, 0);
+        std::vector<int> sizes; // band sizes by first row
+        sizes.resize ((size_t) c.rows, 0);
         int calls = 0;
         sxparallel::forRowBands (c.rows, 1,
                                  [&] (int first, int end)
@@ -33,11 +37,21 @@ TEST (ParallelRows, EveryRowIsDoneExactlyOnceInBandsInOrder)
                                      const std::scoped_lock guard (lock);
                                      ++calls;
                                      ASSERT_LT (first, end);
+                                     sizes[(size_t) first] = end - first;
                                      for (int y = first; y < end; ++y)
                                          ++done[(size_t) y];
                                  });
         EXPECT_EQ (done, std::vector<int> ((size_t) c.rows, 1)) << c.rows << " rows";
         EXPECT_EQ (calls, std::min (c.bands, c.rows)) << c.rows << " rows";
+        // Several bands a thread: the later a band, the smaller (as far as whole rows allow), so
+        // the threads finish close together; the last is well under an even share.
+        sizes.erase (std::remove (sizes.begin(), sizes.end(), 0), sizes.end());
+        if (c.rows >= 8 * c.bands && c.bands >= 2 * c.threads)
+        {
+            for (size_t b = 1; b < sizes.size(); ++b)
+                EXPECT_LE (sizes[b], sizes[b - 1] + 1) << c.rows << " rows, band " << b;
+            EXPECT_LT (sizes.back() * c.bands, c.rows * 2 / 3) << c.rows << " rows";
+        }
     }
     // Small pictures stay in one piece on the calling thread; nothing is called for no rows.
     int calls = 0;
