@@ -631,6 +631,29 @@ TW_ROWS_AVX512 int premultiplyForFrameworkAvx512 (const juce::uint32* src, juce:
     }
     return x;
 }
+
+// The same bytes for a framework image without alpha: each pixel's three colour bytes, sixteen
+// pixels (48 bytes) a step.
+TW_ROWS_AVX512 int premultiplyForFrameworkRgbAvx512 (const juce::uint32* src, juce::uint8* dst, int firstX,
+                                                     int lastX) noexcept
+{
+    const __m512i zero = _mm512_setzero_si512();
+    // In each 128-bit lane, the colour bytes of its four pixels first; then the lanes' twelve
+    // bytes side by side.
+    const __m512i colours =
+        _mm512_maskz_broadcast_i32x4 (0xffff, _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    const __m512i together = _mm512_setr_epi32 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+    int x = firstX;
+    for (; x + 15 <= lastX; x += 16)
+    {
+        const __m512i px = _mm512_loadu_si512 (src + x);
+        const __m512i words = _mm512_packus_epi16 (premultiplyEightAvx512 (_mm512_unpacklo_epi8 (px, zero)),
+                                                   premultiplyEightAvx512 (_mm512_unpackhi_epi8 (px, zero)));
+        const __m512i packed = _mm512_maskz_permutexvar_epi32 (0xffff, together, _mm512_shuffle_epi8 (words, colours));
+        _mm512_mask_storeu_epi32 (dst + (size_t) x * 3, 0x0fff, packed);
+    }
+    return x;
+}
 #endif
 
 // Pixels firstX .. lastX of a row to premultiplied framework words, sixteen or four at a time,
@@ -694,6 +717,10 @@ void SxImageRgbaBytes::copyToJuceImage (juce::Image& image, FloatBox& box, bool 
                                                      x = premultiplyForFramework (src, dst, firstX, lastX);
                                                  else if (bitmap.pixelStride == 3)
                                                  {
+#if defined(__SSE2__)
+                                                     if (sxrows::hasAvx512())
+                                                         x = premultiplyForFrameworkRgbAvx512 (src, dst, firstX, lastX);
+#endif
                                                      // Whole words through the four-pixel form, then
                                                      // their alpha bytes dropped.
                                                      juce::uint8 words[64 * 4];

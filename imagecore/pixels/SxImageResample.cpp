@@ -213,6 +213,31 @@ TW_ROWS_AVX512 int averageWindowsAvx512 (const juce::uint32* totals, const int* 
     return i;
 }
 
+// The running column totals of up to four source rows from column c (whose total, that of the
+// columns before it, totals already holds), four columns a step: the columns' bytes summed in
+// 32-bit lanes, their running sums within the register by two shifted adds, then the total before
+// them added. The same whole-number sums as one column at a time. Returns the first column left.
+TW_ROWS_AVX512 int columnTotalsAvx512 (const juce::uint32* const* rows, int rowCount, int c, int end,
+                                       juce::uint32* totals) noexcept
+{
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i before =
+        _mm512_maskz_broadcast_i32x4 (0xffff, _mm_loadu_si128 ((const __m128i*) (totals + (size_t) c * 4)));
+    for (; c + 4 <= end; c += 4)
+    {
+        __m512i x = _mm512_maskz_cvtepu8_epi32 (0xffff, _mm_loadu_si128 ((const __m128i*) (rows[0] + c)));
+        for (int k = 1; k < rowCount; ++k)
+            x = _mm512_add_epi32 (
+                x, _mm512_maskz_cvtepu8_epi32 (0xffff, _mm_loadu_si128 ((const __m128i*) (rows[k] + c))));
+        x = _mm512_add_epi32 (x, _mm512_maskz_alignr_epi32 (0xffff, x, zero, 12)); // plus the column before
+        x = _mm512_add_epi32 (x, _mm512_maskz_alignr_epi32 (0xffff, x, zero, 8));  // plus the two before those
+        x = _mm512_add_epi32 (x, before);
+        _mm512_storeu_si512 (totals + (size_t) (c + 1) * 4, x);
+        before = _mm512_maskz_shuffle_i32x4 (0xffff, x, x, 0xff);
+    }
+    return c;
+}
+
 // Area average of RGBA pixels. Up to 65793 positions a window (255 * count < 2^24) every float
 // sum of whole bytes is exact, so the sums are taken in integers; larger windows add in float
 // in the defined order (rows outer, columns inner, one position at a time).
@@ -277,6 +302,11 @@ void areaAverageRgba (SxImageRgbaBytes& dst, const SxImageRgbaBytes& src, const 
                     for (int k = 0; k < sourceRows; ++k)
                         sourceRow[k] = src.getLinePointer (firstSource + k);
                     int c = minCol;
+                    if (wide && sourceRows > 0)
+                    {
+                        c = columnTotalsAvx512 (sourceRow, sourceRows, c, maxCol, totals.data());
+                        running = _mm_loadu_si128 ((const __m128i*) (totals.data() + (size_t) c * 4));
+                    }
                     if (sourceRows == 2)
                     {
                         // The usual case of a slight reduction, two columns a step.

@@ -334,46 +334,55 @@ TEST (CopyToJuceImage, RoundsByDividingBy256)
 }
 
 // Every alpha with every colour byte, in rows whose length leaves one to three pixels past the
-// last group of four, and from an odd first column: each byte is (c * a + 127) >> 8.
+// last group of four (and of sixteen), and from an odd first column: each byte is
+// (c * a + 127) >> 8, into a framework image with alpha and one without.
 TEST (CopyToJuceImage, EveryAlphaAndColourFollowsTheRuleWhereverThePixelLies)
 {
     // Sixteen pixels at a time where the processor has AVX-512, four at a time otherwise.
-    for (const bool wide : { true, false })
-        for (const int w : { 256, 257, 258, 259 })
-        {
-            SCOPED_TRACE (wide ? "wide" : "narrow");
-            const struct Form
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const bool wide : { true, false })
+            for (const int w : { 256, 257, 258, 259, 269 })
             {
-                explicit Form (bool w) { sxrows::allowAvx512 (w); }
-                ~Form() { sxrows::allowAvx512 (true); }
-            } form (wide);
-            SxImageRgbaBytes image (w, 256);
-            for (int a = 0; a < 256; ++a)
-                for (int x = 0; x < w; ++x)
-                    image.setPixel (argbPixel (a, x & 255, 255 - (x & 255), (x * 7) & 255), x, a);
-            for (const int firstX : { 0, 1 })
-            {
-                juce::Image framework (juce::Image::ARGB, w, 256, true);
-                FloatBox box (firstX, 0, w - 1, 255);
-                image.copyToJuceImage (framework, box, false);
-                for (int a = 0; a < 256; ++a)
-                    for (int x = firstX; x < w; ++x)
-                    {
-                        auto rule = [a] (int c) { return (juce::uint8) ((c * a + 127) >> 8); };
-                        const Bgra expected { rule ((x * 7) & 255), rule (255 - (x & 255)), rule (x & 255),
-                                              (juce::uint8) a };
-                        if (! (storedAt (framework, x, a) == expected))
-                        {
-                            ADD_FAILURE() << "width " << w << " x " << x << " alpha " << a;
-                            return;
-                        }
-                    }
-                if (firstX == 1)
+                SCOPED_TRACE (wide ? "wide" : "narrow");
+                SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
+                const int stride = format == juce::Image::RGB ? 3 : 4;
+                const struct Form
                 {
-                    EXPECT_EQ (storedAt (framework, 0, 7), (Bgra { 0, 0, 0, 0 })); // outside the box
+                    explicit Form (bool w) { sxrows::allowAvx512 (w); }
+                    ~Form() { sxrows::allowAvx512 (true); }
+                } form (wide);
+                SxImageRgbaBytes image (w, 256);
+                for (int a = 0; a < 256; ++a)
+                    for (int x = 0; x < w; ++x)
+                        image.setPixel (argbPixel (a, x & 255, 255 - (x & 255), (x * 7) & 255), x, a);
+                for (const int firstX : { 0, 1 })
+                {
+                    juce::Image framework (format, w, 256, true);
+                    FloatBox box (firstX, 0, w - 1, 255);
+                    image.copyToJuceImage (framework, box, false);
+                    const juce::Image::BitmapData bitmap (framework, juce::Image::BitmapData::readOnly);
+                    ASSERT_EQ (bitmap.pixelStride, stride);
+                    for (int a = 0; a < 256; ++a)
+                        for (int x = firstX; x < w; ++x)
+                        {
+                            auto rule = [a] (int c) { return (juce::uint8) ((c * a + 127) >> 8); };
+                            const Bgra expected { rule ((x * 7) & 255), rule (255 - (x & 255)), rule (x & 255),
+                                                  stride == 4 ? a : 0 };
+                            const juce::uint8* p = bitmap.getPixelPointer (x, a);
+                            const Bgra stored { p[0], p[1], p[2], stride == 4 ? p[3] : 0 };
+                            if (! (stored == expected))
+                            {
+                                ADD_FAILURE() << "width " << w << " x " << x << " alpha " << a;
+                                return;
+                            }
+                        }
+                    if (firstX == 1)
+                    {
+                        const juce::uint8* p = bitmap.getPixelPointer (0, 7); // outside the box
+                        EXPECT_EQ ((Bgra { p[0], p[1], p[2], 0 }), (Bgra { 0, 0, 0, 0 }));
+                    }
                 }
             }
-        }
 }
 
 TEST (CopyToJuceImage, WritesOnlyTheClippedBoxAndNotifiesOnRequest)
