@@ -436,19 +436,19 @@ void Grunge::crushShadowsAndTone (SxImageRgbaBytes& output)
     const ShadowRows shadows (*this, width, height);
     const sxrows::ColourThroughMask fill (shadowInk);
     const sxrows::LuminanceTint tone (toneColor, toneAmount());
-    sxparallel::forRowBands (height, width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 std::vector<juce::uint8> mask ((size_t) width);
-                                 std::vector<juce::uint32> colours ((size_t) width);
-                                 for (int y = firstRow; y < endRow; ++y)
-                                 {
-                                     juce::uint32* row = output.getLinePointer (y);
-                                     shadows.row (row, y, mask.data());
-                                     fill.apply (mask.data(), row, colours.data(), width);
-                                     tone.apply (row, width);
-                                 }
-                             });
+    sxparallel::forTaperedRowBands (height, width,
+                                    [&] (int firstRow, int endRow)
+                                    {
+                                        std::vector<juce::uint8> mask ((size_t) width);
+                                        std::vector<juce::uint32> colours ((size_t) width);
+                                        for (int y = firstRow; y < endRow; ++y)
+                                        {
+                                            juce::uint32* row = output.getLinePointer (y);
+                                            shadows.row (row, y, mask.data());
+                                            fill.apply (mask.data(), row, colours.data(), width);
+                                            tone.apply (row, width);
+                                        }
+                                    });
 }
 
 bool Grunge::stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into)
@@ -610,7 +610,8 @@ struct Grunge::TextureRows
     void allRows() const
     {
         if (width > 0 && height > 0)
-            sxparallel::forRowBands (height, width, [this] (int firstRow, int endRow) { rows (firstRow, endRow); });
+            sxparallel::forTaperedRowBands (height, width,
+                                            [this] (int firstRow, int endRow) { rows (firstRow, endRow); });
     }
 };
 
@@ -762,44 +763,44 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
     const sxrows::LuminanceTint paperTone (paperTint, paperTintAmount);
     const sxrows::LuminanceTint tone (toneColor, toneAmount());
 
-    sxparallel::forRowBands (height, width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
-                                 std::vector<juce::uint8> mask ((size_t) width);
-                                 // The steps after go a few rows behind, while those rows are
-                                 // still in the cache.
-                                 constexpr int blockRows = 16;
-                                 int doneRow = firstRow;
-                                 for (int y = firstRow; y < endRow; ++y)
-                                 {
-                                     if (rowsAfter != nullptr && y - doneRow == blockRows)
-                                     {
-                                         rowsAfter->rows (doneRow, y);
-                                         doneRow = y;
-                                     }
-                                     const juce::uint32* in = input.getLinePointer (y);
-                                     juce::uint32* out = output.getLinePointer (y);
-                                     // The holed picture is the row as it came (output may be the input).
-                                     std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
-                                     if (out != in)
-                                         std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
-                                     if (textures.paperRows)
-                                     {
-                                         // As the fresh (zeroed) stretched paper where the stretch writes nothing.
-                                         if (! textures.paperRows->writesRows())
-                                             std::fill (paperRow.begin(), paperRow.end(), 0u);
-                                         textures.paperRows->row (y, paperRow.data());
-                                         paperTone.apply (paperRow.data(), width);
-                                         sxrows::blendColoursOver (out, paperRow.data(), width);
-                                     }
-                                     textures.cutHoles (y, holed.data(), mask.data(), width);
-                                     tone.apply (holed.data(), width);
-                                     sxrows::blendColoursOver (out, holed.data(), width);
-                                 }
-                                 if (rowsAfter != nullptr)
-                                     rowsAfter->rows (doneRow, endRow);
-                             });
+    sxparallel::forTaperedRowBands (height, width,
+                                    [&] (int firstRow, int endRow)
+                                    {
+                                        std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
+                                        std::vector<juce::uint8> mask ((size_t) width);
+                                        // The steps after go a few rows behind, while those rows are
+                                        // still in the cache.
+                                        constexpr int blockRows = 16;
+                                        int doneRow = firstRow;
+                                        for (int y = firstRow; y < endRow; ++y)
+                                        {
+                                            if (rowsAfter != nullptr && y - doneRow == blockRows)
+                                            {
+                                                rowsAfter->rows (doneRow, y);
+                                                doneRow = y;
+                                            }
+                                            const juce::uint32* in = input.getLinePointer (y);
+                                            juce::uint32* out = output.getLinePointer (y);
+                                            // The holed picture is the row as it came (output may be the input).
+                                            std::memcpy (holed.data(), in, (size_t) width * sizeof (juce::uint32));
+                                            if (out != in)
+                                                std::memcpy (out, in, (size_t) width * sizeof (juce::uint32));
+                                            if (textures.paperRows)
+                                            {
+                                                // As the fresh (zeroed) stretched paper where the stretch writes nothing.
+                                                if (! textures.paperRows->writesRows())
+                                                    std::fill (paperRow.begin(), paperRow.end(), 0u);
+                                                textures.paperRows->row (y, paperRow.data());
+                                                paperTone.apply (paperRow.data(), width);
+                                                sxrows::blendColoursOver (out, paperRow.data(), width);
+                                            }
+                                            textures.cutHoles (y, holed.data(), mask.data(), width);
+                                            tone.apply (holed.data(), width);
+                                            sxrows::blendColoursOver (out, holed.data(), width);
+                                        }
+                                        if (rowsAfter != nullptr)
+                                            rowsAfter->rows (doneRow, endRow);
+                                    });
 }
 
 void Grunge::layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 paperTint, float paperTintAmount)
@@ -807,7 +808,7 @@ void Grunge::layPaperUnderWornPicture (SxImageRgbaBytes& picture, juce::uint32 p
     const int width = picture.width, height = picture.height;
     if (width <= 0 || height <= 0)
         return;
-    sxparallel::forRowBands (height, width, wornPaperRows (picture, paperTint, paperTintAmount));
+    sxparallel::forTaperedRowBands (height, width, wornPaperRows (picture, paperTint, paperTintAmount));
 }
 
 std::function<void (int, int)> Grunge::wornPaperRows (SxImageRgbaBytes& picture, juce::uint32 paperTint,

@@ -168,8 +168,10 @@ int sxparallel::threadsForRows (int rows, juce::int64 rowCost)
     return 1;
 }
 
-void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work,
-                              int bandsPerThread)
+namespace
+{
+void runBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work, int bandsPerThread,
+               bool tapered)
 {
     if (rows <= 0)
         return;
@@ -205,7 +207,14 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
     std::vector<int> starts;
     try
     {
-        starts = sxparallel::bandStarts (rows, bands, helpers + 1);
+        if (tapered)
+            starts = sxparallel::bandStarts (rows, bands, helpers + 1);
+        else
+        {
+            starts.resize ((size_t) bands + 1);
+            for (int b = 0; b <= bands; ++b)
+                starts[(size_t) b] = (int) ((juce::int64) rows * b / bands);
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -239,6 +248,20 @@ void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function
     for (const auto& failure : failures)
         if (failure != nullptr)
             std::rethrow_exception (failure);
+}
+
+} // namespace
+
+void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work,
+                              int bandsPerThread)
+{
+    runBands (rows, rowCost, work, bandsPerThread, false);
+}
+
+void sxparallel::forTaperedRowBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work,
+                                     int bandsPerThread)
+{
+    runBands (rows, rowCost, work, bandsPerThread, true);
 }
 
 sxparallel::ScopedSplitForTests::ScopedSplitForTests (int bands, int threads)

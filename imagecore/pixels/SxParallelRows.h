@@ -21,8 +21,14 @@ namespace sxparallel
 void forRowBands (int rows, juce::int64 rowCost, const std::function<void (int firstRow, int endRow)>& work,
                   int bandsPerThread = 4);
 
+// As forRowBands, with bands that taper (see bandStarts) where each thread takes several: for
+// passes whose rows cost alike and whose working buffers do not grow with a band. (A pass that
+// keeps a band's worth of columns in the cache must not be given bands twice as wide.)
+void forTaperedRowBands (int rows, juce::int64 rowCost, const std::function<void (int firstRow, int endRow)>& work,
+                         int bandsPerThread = 4);
+
 // Where each of bands bands of rows starts, and rows last (1 <= bands <= rows; every band has a
-// row): how forRowBands cuts them, for steps that cut their own bands. With several bands a
+// row): how forTaperedRowBands cuts them, for steps that cut their own bands. With several bands a
 // thread they taper: the threads take the bands in order, so the last ones are what some threads
 // finish while the others wait, and the smaller those are the shorter the wait; the first ones are
 // larger by as much, the band count (and what each band costs to set up) staying the same. One

@@ -341,7 +341,7 @@ void gaussianSharpenAvx (const double* kernel, int n, const SxImageRgbaBytes& so
     };
     // Each band blurs n - 1 rows across that its neighbour blurs too; three bands a thread (the
     // last ones smaller) cost a few such rows more than one, and save the wait for the slowest.
-    sxparallel::forRowBands (h, w, band, 3);
+    sxparallel::forTaperedRowBands (h, w, band, 3);
 }
 
 // Three box passes that approximate a Gaussian of the given box width.

@@ -21,38 +21,48 @@ TEST (ParallelRows, EveryRowIsDoneExactlyOnceInBandsInOrder)
     {
         int rows, bands, threads;
     };
-    for (const Case c :
-         { Case { 1, 4, 4 }, Case { 7, 3, 2 }, Case { 10, 10, 4 }, Case { 5, 9, 3 }, Case { 97, 8, 4 },
-           Case { 13, 1, 1 }, Case { 17, 16, 4 }, Case { 3000, 16, 4 }, Case { 2999, 24, 8 }, Case { 40, 7, 3 } })
-    {
-        const sxparallel::ScopedSplitForTests split (c.bands, c.threads);
-        std::mutex lock;
-        std::vector<int> done ((size_t) c.rows, 0);
-        std::vector<int> sizes; // band sizes by first row
-        sizes.resize ((size_t) c.rows, 0);
-        int calls = 0;
-        sxparallel::forRowBands (c.rows, 1,
-                                 [&] (int first, int end)
-                                 {
-                                     const std::scoped_lock guard (lock);
-                                     ++calls;
-                                     ASSERT_LT (first, end);
-                                     sizes[(size_t) first] = end - first;
-                                     for (int y = first; y < end; ++y)
-                                         ++done[(size_t) y];
-                                 });
-        EXPECT_EQ (done, std::vector<int> ((size_t) c.rows, 1)) << c.rows << " rows";
-        EXPECT_EQ (calls, std::min (c.bands, c.rows)) << c.rows << " rows";
-        // Several bands a thread: the later a band, the smaller (as far as whole rows allow), so
-        // the threads finish close together; the last is well under an even share.
-        sizes.erase (std::remove (sizes.begin(), sizes.end(), 0), sizes.end());
-        if (c.rows >= 8 * c.bands && c.bands >= 2 * c.threads)
+    for (const bool tapered : { false, true })
+        for (const Case c :
+             { Case { 1, 4, 4 }, Case { 7, 3, 2 }, Case { 10, 10, 4 }, Case { 5, 9, 3 }, Case { 97, 8, 4 },
+               Case { 13, 1, 1 }, Case { 17, 16, 4 }, Case { 3000, 16, 4 }, Case { 2999, 24, 8 }, Case { 40, 7, 3 } })
         {
-            for (size_t b = 1; b < sizes.size(); ++b)
-                EXPECT_LE (sizes[b], sizes[b - 1] + 1) << c.rows << " rows, band " << b;
-            EXPECT_LT (sizes.back() * c.bands, c.rows * 2 / 3) << c.rows << " rows";
+            SCOPED_TRACE (tapered ? "tapered" : "even");
+            const sxparallel::ScopedSplitForTests split (c.bands, c.threads);
+            std::mutex lock;
+            std::vector<int> done ((size_t) c.rows, 0);
+            std::vector<int> sizes ((size_t) c.rows, 0); // band sizes by first row
+            int calls = 0;
+            const auto work = [&] (int first, int end)
+            {
+                const std::scoped_lock guard (lock);
+                ++calls;
+                ASSERT_LT (first, end);
+                sizes[(size_t) first] = end - first;
+                for (int y = first; y < end; ++y)
+                    ++done[(size_t) y];
+            };
+            if (tapered)
+                sxparallel::forTaperedRowBands (c.rows, 1, work);
+            else
+                sxparallel::forRowBands (c.rows, 1, work);
+            EXPECT_EQ (done, std::vector<int> ((size_t) c.rows, 1)) << c.rows << " rows";
+            EXPECT_EQ (calls, std::min (c.bands, c.rows)) << c.rows << " rows";
+            sizes.erase (std::remove (sizes.begin(), sizes.end(), 0), sizes.end());
+            const auto [smallest, largest] = std::minmax_element (sizes.begin(), sizes.end());
+            if (! tapered || c.bands < 2 * c.threads)
+            {
+                // Even bands, within a row of one another.
+                EXPECT_LE (*largest - *smallest, 1) << c.rows << " rows";
+            }
+            else if (c.rows >= 8 * c.bands)
+            {
+                // Several bands a thread: the later a band, the smaller (as far as whole rows
+                // allow), so the threads finish close together; the last is well under an even share.
+                for (size_t b = 1; b < sizes.size(); ++b)
+                    EXPECT_LE (sizes[b], sizes[b - 1] + 1) << c.rows << " rows, band " << b;
+                EXPECT_LT (sizes.back() * c.bands, c.rows * 2 / 3) << c.rows << " rows";
+            }
         }
-    }
     // Small pictures stay in one piece on the calling thread; nothing is called for no rows.
     int calls = 0;
     sxparallel::forRowBands (100, 100, [&] (int first, int end) { calls += first == 0 && end == 100 ? 1 : 100; });
