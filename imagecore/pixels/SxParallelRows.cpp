@@ -132,15 +132,22 @@ HelperPool& helperPool()
 }
 } // namespace
 
-std::vector<int> sxparallel::bandStarts (int rows, int bands, int threads)
+namespace
+{
+std::vector<int> evenBandStarts (int rows, int bands)
 {
     std::vector<int> starts ((size_t) bands + 1);
+    for (int b = 0; b <= bands; ++b)
+        starts[(size_t) b] = (int) ((juce::int64) rows * b / bands);
+    return starts;
+}
+} // namespace
+
+std::vector<int> sxparallel::bandStarts (int rows, int bands, int threads)
+{
     if (bands < 2 * threads)
-    {
-        for (int b = 0; b <= bands; ++b)
-            starts[(size_t) b] = (int) ((juce::int64) rows * b / bands);
-        return starts;
-    }
+        return evenBandStarts (rows, bands);
+    std::vector<int> starts ((size_t) bands + 1);
     // Sizes in a geometric row from the first band to the last, a quarter of it.
     const double ratio = std::pow (0.25, 1.0 / (double) (bands - 1));
     const double whole = (1.0 - std::pow (ratio, (double) bands)) / (1.0 - ratio);
@@ -207,14 +214,7 @@ void runBands (int rows, juce::int64 rowCost, const std::function<void (int, int
     std::vector<int> starts;
     try
     {
-        if (tapered)
-            starts = sxparallel::bandStarts (rows, bands, helpers + 1);
-        else
-        {
-            starts.resize ((size_t) bands + 1);
-            for (int b = 0; b <= bands; ++b)
-                starts[(size_t) b] = (int) ((juce::int64) rows * b / bands);
-        }
+        starts = tapered ? sxparallel::bandStarts (rows, bands, helpers + 1) : evenBandStarts (rows, bands);
     }
     catch (const std::bad_alloc&)
     {
@@ -249,7 +249,6 @@ void runBands (int rows, juce::int64 rowCost, const std::function<void (int, int
         if (failure != nullptr)
             std::rethrow_exception (failure);
 }
-
 } // namespace
 
 void sxparallel::forRowBands (int rows, juce::int64 rowCost, const std::function<void (int, int)>& work,
