@@ -1,6 +1,6 @@
 #include "imagecore/pixels/ImageRGBAPixelData.h"
 #include "imagecore/pixels/SxImage.h"
-#include "imagecore/pixels/SxRowOps.h"
+#include "PixelOpsTestUtil.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -346,11 +346,7 @@ TEST (CopyToJuceImage, EveryAlphaAndColourFollowsTheRuleWhereverThePixelLies)
                 SCOPED_TRACE (wide ? "wide" : "narrow");
                 SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
                 const int stride = format == juce::Image::RGB ? 3 : 4;
-                const struct Form
-                {
-                    explicit Form (bool w) { sxrows::allowAvx512 (w); }
-                    ~Form() { sxrows::allowAvx512 (true); }
-                } form (wide);
+                const pixeltest::Avx512Form form (wide);
                 SxImageRgbaBytes image (w, 256);
                 for (int a = 0; a < 256; ++a)
                     for (int x = 0; x < w; ++x)
