@@ -255,21 +255,22 @@ juce::Result GenericAppComponent::writeRenderedImage (const juce::File& output, 
     if (tiff)
         return ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, claimed);
 
-    // The render is not needed afterwards, so the framework image is made over its own memory
-    // instead of a second full-size copy (a JPEG's flattened onto white in the same pass).
-    auto framework = jpeg ? result.flattenIntoJuceImageInPlace (0xffffffff) : result.convertToJuceImageInPlace();
-    if (! imageMetadata.isEmpty())
-        *framework.getProperties() = imageMetadata;
-    framework.getProperties()->set ("resX", (double) imageDpiX);
-    framework.getProperties()->set ("resY", (double) imageDpiY);
+    auto fileProperties = imageMetadata;
+    fileProperties.set ("resX", (double) imageDpiX);
+    fileProperties.set ("resY", (double) imageDpiY);
+    // The render is not needed afterwards: a JPEG is coded straight from it, each row flattened
+    // onto white as it is coded, and a PNG's framework image is made over its own memory; neither
+    // makes a second full-size copy.
     if (jpeg)
     {
         // The pixels were turned upright when the photo was opened.
-        tw::setCarriedExifOrientationNormal (framework);
+        tw::setCarriedExifOrientationNormal (fileProperties);
         // The quality chosen in the settings panel.
         auto* props = getUserSettings();
         const float quality = sxJpegQualityForChoice (props != nullptr ? props->getIntValue (sxImageQualityKey, 2) : 2);
-        return ImageFileWriters::writeJpeg (output, framework, claimed, quality);
+        return ImageFileWriters::writeJpeg (output, result, 0xffffffff, fileProperties, claimed, quality);
     }
+    auto framework = result.convertToJuceImageInPlace();
+    *framework.getProperties() = fileProperties;
     return ImageFileWriters::writePng (output, framework, claimed);
 }

@@ -214,11 +214,10 @@ void Stages (benchmark::State& state)
         const double checksumMs = msSince (t);
 
         t = std::chrono::steady_clock::now();
-        auto image = result->flattenIntoJuceImageInPlace (0xffffffff);
-        *image.getProperties() = app.imageMetadata;
-        image.getProperties()->set ("resX", (double) app.imageDpiX);
-        image.getProperties()->set ("resY", (double) app.imageDpiY);
-        ImageFileWriters::writeJpeg (output, image);
+        auto properties = app.imageMetadata;
+        properties.set ("resX", (double) app.imageDpiX);
+        properties.set ("resY", (double) app.imageDpiY);
+        ImageFileWriters::writeJpeg (output, *result, 0xffffffff, properties);
         write += msSince (t);
         const double totalMs = msSince (total) - checksumMs;
         ratio += totalMs / plainMs;

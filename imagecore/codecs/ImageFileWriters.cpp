@@ -195,6 +195,23 @@ juce::Result writeJpeg (const juce::File& target, const juce::Image& image, juce
         freeNameWritten);
 }
 
+juce::Result writeJpeg (const juce::File& target, SxImageRgbaBytes& image, juce::uint32 background,
+                        const juce::NamedValueSet& properties, juce::File* freeNameWritten, float quality)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return juce::Result::fail ("There is no image to save.");
+    return writeAtomically (
+        target,
+        [&] (juce::OutputStream& out)
+        {
+            tw::JPEGImageFormat format;
+            if (quality >= 0.0f)
+                format.setQuality (juce::jmin (1.0f, quality));
+            return format.writeFlattenedToStream (image, background, properties, out);
+        },
+        freeNameWritten);
+}
+
 juce::Result writeTiff (const juce::File& target, const SxImageRgbaBytes& image, double dpiX, double dpiY,
                         juce::File* freeNameWritten)
 {

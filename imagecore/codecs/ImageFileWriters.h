@@ -26,6 +26,12 @@ juce::Result writePng (const juce::File& target, const juce::Image& image, juce:
 // quality: 0..1, or negative for the format's default (0.85).
 juce::Result writeJpeg (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten = nullptr,
                         float quality = -1.0f);
+// A render as a JPEG, flattened onto background row by row as it is coded, in place: the render
+// is used up, and no full-size framework copy is made. properties: the resolution ("resX",
+// "resY") and segments to write, as an image carries them.
+juce::Result writeJpeg (const juce::File& target, SxImageRgbaBytes& image, juce::uint32 background,
+                        const juce::NamedValueSet& properties, juce::File* freeNameWritten = nullptr,
+                        float quality = -1.0f);
 
 // Uncompressed 8-bit RGBA TIFF of straight (unassociated) alpha: ExtraSamples = 2, the
 // resolutions in XResolution / YResolution.

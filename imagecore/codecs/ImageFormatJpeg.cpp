@@ -6,6 +6,7 @@
 #include "imagecore/pixels/SxImageTurns.h"
 #include "imagecore/pixels/SxLargePages.h"
 #include "imagecore/pixels/SxParallelRows.h"
+#include "imagecore/pixels/SxRowOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <tmmintrin.h>
 
@@ -324,9 +326,8 @@ struct MarkerToWrite
 
 // The segments an image carries, in order, without those that describe the source file's
 // own coding (its JFIF header and its Adobe colour-transform segment).
-bool collectMarkersToWrite (const juce::Image& image, std::vector<MarkerToWrite>& markers)
+bool collectMarkersToWrite (const juce::NamedValueSet* props, std::vector<MarkerToWrite>& markers)
 {
-    auto* props = image.getProperties();
     if (props == nullptr)
         return true;
 
@@ -408,20 +409,103 @@ bool opaqueRowToBgr (const juce::uint8* argb, juce::uint8* bgr, int width)
     return ssse3 ? opaqueRowToBgrSsse3 (argb, bgr, width) : opaqueRowToBgrFrom (argb, bgr, 0, width);
 }
 
+// Where an encode takes the picture's rows from, each as the encoder's input colour space has it.
+struct JpegRowSource
+{
+    int width = 0, height = 0;
+    J_COLOR_SPACE space = JCS_EXT_BGR;
+    int components = 3;
+    int resX = 72, resY = 72; // whole dots per inch, as JFIF stores them
+    // Row y, made in buffer (width * 3 + 16 bytes) when it cannot be handed over where it lies.
+    // Called for each row once per encode, from the thread coding that row.
+    std::function<JSAMPROW (int y, juce::uint8* buffer)> row;
+};
+
+void setResolution (JpegRowSource& source, const juce::NamedValueSet* props)
+{
+    // JFIF stores whole dots per inch: rounded, so 299.99 from a PNG is written as 300.
+    source.resX = props != nullptr ? roundedResolution ((*props)["resX"]) : 72;
+    source.resY = props != nullptr ? roundedResolution ((*props)["resY"]) : 72;
+}
+
+// A framework image's rows as blue, green, red: handed over as they lie when the image has no
+// alpha, else converted (unpremultiplied unless every pixel is opaque).
+JpegRowSource rowsOfFrameworkImage (const juce::Image& image, const juce::Image::BitmapData& src)
+{
+    JpegRowSource source;
+    source.width = image.getWidth();
+    source.height = image.getHeight();
+    setResolution (source, image.getProperties());
+    const bool directRows = image.getFormat() == juce::Image::RGB && src.pixelStride == 3;
+    const bool argbRows = image.getFormat() == juce::Image::ARGB && src.pixelStride == 4;
+    const int width = source.width;
+    source.row = [&src, directRows, argbRows, width] (int y, juce::uint8* buffer) -> JSAMPROW
+    {
+        if (directRows)
+            return src.getLinePointer (y);
+        auto* d = buffer;
+        if (argbRows)
+        {
+            // A picture flattened for the file (every rendered picture) is opaque throughout.
+            if (! opaqueRowToBgr (src.getLinePointer (y), d, width))
+            {
+                const auto* p = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
+                for (int x = 0; x < width; ++x, d += 3)
+                {
+                    auto px = p[x];
+                    px.unpremultiply();
+                    d[0] = px.getBlue();
+                    d[1] = px.getGreen();
+                    d[2] = px.getRed();
+                }
+            }
+        }
+        else
+        {
+            for (int x = 0; x < width; ++x, d += 3)
+            {
+                const auto c = src.getPixelColour (x, y);
+                d[0] = c.getBlue();
+                d[1] = c.getGreen();
+                d[2] = c.getRed();
+            }
+        }
+        return buffer;
+    };
+    return source;
+}
+
+// A render's words flattened onto a colour as they are coded: each row in place, on the thread
+// that codes it, while it is in the cache. An opaque word's bytes are alpha, red, green, blue in
+// memory, which the encoder takes as they lie. Flattening an opaque row changes nothing, so a
+// row coded a second time (the one-pass encode after a split one gave up) comes out the same.
+JpegRowSource flattenedRowsOf (SxImageRgbaBytes& image, juce::uint32 background, const juce::NamedValueSet& props)
+{
+    JpegRowSource source;
+    source.width = image.width;
+    source.height = image.height;
+    source.space = JCS_EXT_XRGB;
+    source.components = 4;
+    setResolution (source, &props);
+    source.row = [&image, background] (int y, juce::uint8*) -> JSAMPROW
+    {
+        auto* row = image.getLinePointer (y);
+        sxrows::flattenOntoColour (row, image.width, background);
+        return reinterpret_cast<JSAMPROW> (row);
+    };
+    return source;
+}
+
 // Rows firstRow .. firstRow + rowCount - 1 of the picture as a JPEG of their own (rowCount high),
 // with a restart marker after every restartRows rows of blocks when restartRows > 0. The markers
 // are written after the file header.
-bool encodeJpegRows (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
+bool encodeJpegRows (const JpegRowSource& source, juce::OutputStream& out, int q,
                      const std::vector<MarkerToWrite>& markers, int firstRow, int rowCount, int restartRows)
 {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
     JpegStreamDest dest;
     juce::HeapBlock<juce::uint8> rowBuffer;
-    auto* props = image.getProperties();
-    // JFIF stores whole dots per inch: rounded, so 299.99 from a PNG is written as 300.
-    const volatile int resX = props != nullptr ? roundedResolution ((*props)["resX"]) : 72;
-    const volatile int resY = props != nullptr ? roundedResolution ((*props)["resY"]) : 72;
 
     std::memset (&cinfo, 0, sizeof (cinfo));
     setUpJpegErrors (err);
@@ -429,7 +513,7 @@ bool encodeJpegRows (const juce::Image& image, const juce::Image::BitmapData& sr
     dest.out = &out;
     dest.buffer.malloc (JpegStreamDest::bufferSize);
     dest.failed = false;
-    rowBuffer.malloc ((size_t) image.getWidth() * 3 + 16); // room for the opaque rows' 16-byte stores
+    rowBuffer.malloc ((size_t) source.width * 3 + 16); // room for the opaque rows' 16-byte stores
 
     volatile bool created = false;
     if (setjmp (err.jump) != 0)
@@ -446,15 +530,15 @@ bool encodeJpegRows (const juce::Image& image, const juce::Image::BitmapData& sr
     dest.pub.term_destination = jpegTermDestination;
     cinfo.dest = &dest.pub;
 
-    cinfo.image_width = (JDIMENSION) image.getWidth();
+    cinfo.image_width = (JDIMENSION) source.width;
     cinfo.image_height = (JDIMENSION) rowCount;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    cinfo.input_components = source.components;
+    cinfo.in_color_space = source.space;
     jpeg_set_defaults (&cinfo);
 
     cinfo.density_unit = 1;
-    cinfo.X_density = (UINT16) (resX & 0xffff);
-    cinfo.Y_density = (UINT16) (resY & 0xffff);
+    cinfo.X_density = (UINT16) (source.resX & 0xffff);
+    cinfo.Y_density = (UINT16) (source.resY & 0xffff);
     cinfo.dct_method = JDCT_FLOAT;
     // The standard Huffman tables: an optimising second pass over the whole image makes the
     // encode 2.4 times as slow for a file about 6 % smaller, with the very same pixels.
@@ -468,48 +552,9 @@ bool encodeJpegRows (const juce::Image& image, const juce::Image::BitmapData& sr
         jpeg_write_marker (&cinfo, m.code, static_cast<const JOCTET*> (m.payload.getData()),
                            (unsigned int) m.payload.getSize());
 
-    const bool directRows = image.getFormat() == juce::Image::RGB && src.pixelStride == 3;
-    const int width = image.getWidth();
-
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        const int y = firstRow + (int) cinfo.next_scanline;
-        JSAMPROW row;
-        if (directRows)
-        {
-            row = src.getLinePointer (y);
-        }
-        else
-        {
-            auto* d = rowBuffer.get();
-            if (image.getFormat() == juce::Image::ARGB && src.pixelStride == 4)
-            {
-                // A picture flattened for the file (every rendered picture) is opaque throughout.
-                if (! opaqueRowToBgr (src.getLinePointer (y), d, width))
-                {
-                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (y));
-                    for (int x = 0; x < width; ++x, d += 3)
-                    {
-                        auto px = p[x];
-                        px.unpremultiply();
-                        d[0] = px.getBlue();
-                        d[1] = px.getGreen();
-                        d[2] = px.getRed();
-                    }
-                }
-            }
-            else
-            {
-                for (int x = 0; x < width; ++x, d += 3)
-                {
-                    const auto c = src.getPixelColour (x, y);
-                    d[0] = c.getBlue();
-                    d[1] = c.getGreen();
-                    d[2] = c.getRed();
-                }
-            }
-            row = rowBuffer.get();
-        }
+        JSAMPROW row = source.row (firstRow + (int) cinfo.next_scanline, rowBuffer.get());
         jpeg_write_scanlines (&cinfo, &row, 1);
         if (dest.failed)
             jpegErrorExit ((j_common_ptr) &cinfo);
@@ -560,10 +605,10 @@ enum class StripedEncode
     failed // the stream refused the bytes
 };
 
-StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapData& src, juce::OutputStream& out, int q,
+StripedEncode joinStripes (const JpegRowSource& source, juce::OutputStream& out, int q,
                            const std::vector<MarkerToWrite>& markers, int units, int stripes)
 {
-    const int width = image.getWidth(), height = image.getHeight();
+    const int width = source.width, height = source.height;
     std::vector<juce::MemoryOutputStream> coded ((size_t) stripes);
     std::vector<char> ok ((size_t) stripes, 0);
     auto stripeStart = [&] (int k)
@@ -575,8 +620,8 @@ StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapDa
             for (int k = first; k < end; ++k)
             {
                 static const std::vector<MarkerToWrite> none;
-                ok[(size_t) k] = encodeJpegRows (image, src, coded[(size_t) k], q, k == 0 ? markers : none,
-                                                 stripeStart (k), stripeStart (k + 1) - stripeStart (k), 1)
+                ok[(size_t) k] = encodeJpegRows (source, coded[(size_t) k], q, k == 0 ? markers : none, stripeStart (k),
+                                                 stripeStart (k + 1) - stripeStart (k), 1)
                                      ? 1
                                      : 0;
             }
@@ -629,10 +674,10 @@ StripedEncode joinStripes (const juce::Image& image, const juce::Image::BitmapDa
     return StripedEncode::written;
 }
 
-StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::BitmapData& src,
-                                   juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+StripedEncode encodeJpegInStripes (const JpegRowSource& source, juce::OutputStream& out, int q,
+                                   const std::vector<MarkerToWrite>& markers)
 {
-    const int width = image.getWidth(), height = image.getHeight();
+    const int width = source.width, height = source.height;
     const int blocksAcross = (width + blockWidth - 1) / blockWidth;
     const int units = height / stripeRowUnit;
     const int threads = sxparallel::threadsForRows (height, (juce::int64) width * 4);
@@ -644,7 +689,7 @@ StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::
     // Without memory for the stripes the picture is coded in one pass, as it always was.
     try
     {
-        return joinStripes (image, src, out, q, markers, units, stripes);
+        return joinStripes (source, out, q, markers, units, stripes);
     }
     catch (const std::bad_alloc&)
     {
@@ -652,10 +697,9 @@ StripedEncode encodeJpegInStripes (const juce::Image& image, const juce::Image::
     }
 }
 
-bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
+bool encodeJpeg (const JpegRowSource& source, juce::OutputStream& out, int q, const std::vector<MarkerToWrite>& markers)
 {
-    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
-    switch (encodeJpegInStripes (image, src, out, q, markers))
+    switch (encodeJpegInStripes (source, out, q, markers))
     {
     case StripedEncode::written:
         return true;
@@ -664,7 +708,7 @@ bool encodeJpeg (const juce::Image& image, juce::OutputStream& out, int q, const
     case StripedEncode::notSplit:
         break;
     }
-    return encodeJpegRows (image, src, out, q, markers, 0, image.getHeight(), 0);
+    return encodeJpegRows (source, out, q, markers, 0, source.height, 0);
 }
 
 } // namespace
@@ -704,23 +748,39 @@ juce::Image formats::decodeJpegWithinLimits (const juce::uint8* data, size_t siz
     return result.image;
 }
 
-bool JPEGImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& out)
+int JPEGImageFormat::qualityToWrite()
 {
-    if (! image.isValid())
-        return false;
-
     float q = quality.load();
     if (q < 0.0f)
     {
         q = 0.85f;
         quality.store (q);
     }
+    return jpegQualityFrom (q);
+}
 
-    std::vector<MarkerToWrite> markers;
-    if (! collectMarkersToWrite (image, markers))
+bool JPEGImageFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& out)
+{
+    if (! image.isValid())
         return false;
+    const int q = qualityToWrite();
+    std::vector<MarkerToWrite> markers;
+    if (! collectMarkersToWrite (image.getProperties(), markers))
+        return false;
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    return encodeJpeg (rowsOfFrameworkImage (image, src), out, q, markers);
+}
 
-    return encodeJpeg (image, out, jpegQualityFrom (q), markers);
+bool JPEGImageFormat::writeFlattenedToStream (SxImageRgbaBytes& image, juce::uint32 background,
+                                              const juce::NamedValueSet& properties, juce::OutputStream& out)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return false;
+    const int q = qualityToWrite();
+    std::vector<MarkerToWrite> markers;
+    if (! collectMarkersToWrite (&properties, markers))
+        return false;
+    return encodeJpeg (flattenedRowsOf (image, background, properties), out, q, markers);
 }
 
 //==============================================================================

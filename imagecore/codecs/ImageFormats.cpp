@@ -239,8 +239,12 @@ bool setExifOrientationNormalInPayload (juce::MemoryBlock& payload)
 bool setCarriedExifOrientationNormal (juce::Image& image)
 {
     auto* props = image.getProperties();
-    if (props == nullptr)
-        return false;
+    return props != nullptr && setCarriedExifOrientationNormal (*props);
+}
+
+bool setCarriedExifOrientationNormal (juce::NamedValueSet& properties)
+{
+    auto* props = &properties;
     bool changed = false;
     const int count = (int) (*props)["markerCount"];
     for (int i = 0; i < count; ++i)

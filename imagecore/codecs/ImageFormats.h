@@ -3,6 +3,8 @@
 #include <atomic>
 #include <optional>
 
+class SxImageRgbaBytes;
+
 // Image files with the metadata that travels with them.
 //
 // JUCE's own codecs drop resolution and JPEG segments, so the project decodes and encodes
@@ -54,8 +56,15 @@ public:
     bool usesFileExtension (const juce::File&) override;
     juce::Image decodeImage (juce::InputStream&) override;
     bool writeImageToStream (const juce::Image&, juce::OutputStream&) override;
+    // A render written without a framework copy: each row flattened onto background in place as
+    // it is coded (the render is used up), with the resolution and segments of properties, as
+    // writeImageToStream takes them from an image's. The same file as writing the framework image
+    // that SxImageRgbaBytes::flattenIntoJuceImageInPlace (background) makes.
+    bool writeFlattenedToStream (SxImageRgbaBytes& image, juce::uint32 background,
+                                 const juce::NamedValueSet& properties, juce::OutputStream& out);
 
 private:
+    int qualityToWrite();
     std::atomic<float> quality { -1.0f };
 };
 
@@ -136,6 +145,7 @@ juce::Image loadImageWithinLimits (const void* data, size_t numBytes, const Imag
 // the Exif segments the image carries ("Marker"<i> = 0xE1) to 1, so that a saved copy is not
 // turned a second time by other viewers. Returns true when a value was changed.
 bool setCarriedExifOrientationNormal (juce::Image&);
+bool setCarriedExifOrientationNormal (juce::NamedValueSet& properties);
 // The same on one Exif APP1 payload ("Exif\0\0" and a TIFF block).
 bool setExifOrientationNormalInPayload (juce::MemoryBlock& app1Payload);
 } // namespace tw

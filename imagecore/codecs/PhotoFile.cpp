@@ -182,10 +182,7 @@ JpegExif readJpegExif (const juce::File& file)
 void setExifOrientationNormal (juce::NamedValueSet& metadata)
 {
     // The pixels are upright now: the Exif block that travels with them must say so.
-    juce::Image carrier (juce::Image::ARGB, 1, 1, false);
-    *carrier.getProperties() = metadata;
-    tw::setCarriedExifOrientationNormal (carrier);
-    metadata = *carrier.getProperties();
+    tw::setCarriedExifOrientationNormal (metadata);
 }
 
 // The usual case, a colour JPEG, decoded straight into the upright picture: one full-size

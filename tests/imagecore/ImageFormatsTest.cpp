@@ -2,6 +2,7 @@
 
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/ImageFixtures.h"
+#include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxParallelRows.h"
 
 #include <thread>
@@ -492,6 +493,55 @@ TEST (JpegFormat, PicturesCodedInStripesDecodeToThePixelsOfOnePass)
             differing +=
                 std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (c.width * da.pixelStride)) != 0;
         EXPECT_EQ (differing, 0) << "rows differ";
+    }
+}
+
+// A render coded straight from its words, each row flattened onto the background as it is coded,
+// must be the very file of the framework picture flattened first: in one pass and in stripes,
+// with pixels of every kind of alpha, and with the segments and resolution of the properties.
+TEST (JpegFormat, RenderCodedStraightFromItsWordsIsTheFileOfItsFlattenedPicture)
+{
+    struct Case
+    {
+        int width, height, threads;
+    };
+    for (const auto& c : { Case { 301, 97, 1 }, Case { 2048, 2201, 4 }, Case { 2051, 2100, 1 } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " on " + juce::String (c.threads));
+        SxImageRgbaBytes render (c.width, c.height);
+        juce::uint32 h = 777;
+        for (int y = 0; y < c.height; ++y)
+        {
+            auto* row = render.getLinePointer (y);
+            for (int x = 0; x < c.width; ++x)
+            {
+                h = h * 1664525u + 1013904223u;
+                // Mostly opaque, as a render is, with patches of every alpha (0 and partial).
+                const juce::uint32 alpha = (x / 32 + y / 32) % 4 == 0 ? (h >> 24) & 0xff : 0xff;
+                row[x] = ((juce::uint32) ((x / 9 + (h >> 28)) & 0xff) << 8) | ((juce::uint32) ((y / 7) & 0xff) << 16) |
+                         ((juce::uint32) (((x + y) / 13) & 0xff) << 24) | alpha;
+            }
+        }
+        juce::NamedValueSet properties;
+        properties.set ("resX", 299.6);
+        properties.set ("resY", 150);
+        properties.set ("markerCount", 1);
+        properties.set ("Marker0", 0xfe);
+        properties.set ("MarkerData0", juce::MemoryBlock ("a comment", 9).toBase64Encoding());
+        const juce::uint32 background = 0x20c8e4ffu; // a colour of its own on every channel
+
+        SxImageRgbaBytes copy (c.width, c.height);
+        std::memcpy (copy.pixels, render.pixels, (size_t) c.width * (size_t) c.height * 4);
+        auto flattened = copy.flattenIntoJuceImageInPlace (background);
+        *flattened.getProperties() = properties;
+
+        const sxparallel::ScopedSplitForTests split (c.threads == 1 ? 1 : 8, c.threads);
+        const auto expected = writeWith (listJpeg(), flattened);
+        juce::MemoryOutputStream straight;
+        ASSERT_TRUE (listJpeg().writeFlattenedToStream (render, background, properties, straight));
+        ASSERT_GT (expected.getSize(), 1000u);
+        ASSERT_EQ (straight.getDataSize(), expected.getSize());
+        EXPECT_EQ (std::memcmp (straight.getData(), expected.getData(), expected.getSize()), 0);
     }
 }
 
