@@ -793,6 +793,47 @@ const juce::Image& GenericAppDocument::reducedPicture (const juce::Rectangle<int
     return reduced.image;
 }
 
+void GenericAppDocument::paintShadow (juce::Graphics& g, int x1, int y1, int x2, int y2)
+{
+    if (shadow.x1 != x1 || shadow.y1 != y1 || shadow.x2 != x2 || shadow.y2 != y2)
+    {
+        // Each piece scaled onto a clear image of its drawn size, once for this place: blending
+        // onto clear pixels keeps a sample exactly and a whole-pixel offset leaves the samples
+        // where they were, so each paint only blends the pieces instead of resampling them (the
+        // same pixels, but for a piece's far column, which scaling in place covers a level less).
+        const auto& s = shadowImages();
+        const juce::Image* originals[8] = { &s.upL, &s.upR, &s.lowL, &s.lowR, &s.cntrT, &s.cntrB, &s.cntrL, &s.cntrR };
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto& im = *originals[i];
+            const int hx = im.getWidth() / 2, hy = im.getHeight() / 2;
+            // Corners at half their size; the top and bottom edges along the picture's width, the
+            // side edges along its height.
+            const int w = i == 4 || i == 5 ? x2 - x1 : hx;
+            const int h = i == 6 || i == 7 ? y2 - y1 : hy;
+            const int x = i == 1 || i == 3 || i == 7 ? x2 : (i == 4 || i == 5 ? x1 : x1 - hx);
+            const int y = i == 2 || i == 3 || i == 5 ? y2 : (i == 6 || i == 7 ? y1 : y1 - hy);
+            shadow.at[i] = { x, y };
+            shadow.pieces[i] = juce::Image();
+            if (! im.isValid() || w <= 0 || h <= 0)
+                continue;
+            shadow.pieces[i] = juce::Image (juce::Image::ARGB, w, h, true);
+            juce::Graphics scaled (shadow.pieces[i]);
+            scaled.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            scaled.drawImage (im, 0, 0, w, h, 0, 0, im.getWidth(), im.getHeight());
+        }
+        shadow.x1 = x1;
+        shadow.y1 = y1;
+        shadow.x2 = x2;
+        shadow.y2 = y2;
+    }
+    g.setOpacity (0.7f);
+    for (int i = 0; i < 8; ++i)
+        if (shadow.pieces[i].isValid())
+            g.drawImageAt (shadow.pieces[i], shadow.at[i].x, shadow.at[i].y);
+    g.setOpacity (1.0f);
+}
+
 void GenericAppDocument::paint (juce::Graphics& g)
 {
     if (image == nullptr || ! imageCopy.isValid())
@@ -810,36 +851,7 @@ void GenericAppDocument::paint (juce::Graphics& g)
     const float L = r.left, T = r.top, R = r.right, B = r.bottom;
 
     // Drop shadow around the picture, 4 pixels inside it and 1 down and right.
-    {
-        g.setOpacity (0.7f);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        const int x1 = (int) (L + 5.0f), y1 = (int) (T + 5.0f), x2 = (int) (R - 3.0f), y2 = (int) (B - 3.0f);
-        const auto& s = shadowImages();
-        const auto draw = [&g] (const juce::Image& im, int x, int y, int w, int h)
-        {
-            if (im.isValid() && w > 0 && h > 0)
-                g.drawImage (im, x, y, w, h, 0, 0, im.getWidth(), im.getHeight());
-        };
-        const auto half = [] (const juce::Image& im)
-        { return juce::Point<int> (im.getWidth() / 2, im.getHeight() / 2); };
-        auto hs = half (s.upL);
-        draw (s.upL, x1 - hs.x, y1 - hs.y, hs.x, hs.y);
-        hs = half (s.upR);
-        draw (s.upR, x2, y1 - hs.y, hs.x, hs.y);
-        hs = half (s.lowL);
-        draw (s.lowL, x1 - hs.x, y2, hs.x, hs.y);
-        hs = half (s.lowR);
-        draw (s.lowR, x2, y2, hs.x, hs.y);
-        hs = half (s.cntrT);
-        draw (s.cntrT, x1, y1 - hs.y, x2 - x1, hs.y);
-        hs = half (s.cntrB);
-        draw (s.cntrB, x1, y2, x2 - x1, hs.y);
-        hs = half (s.cntrL);
-        draw (s.cntrL, x1 - hs.x, y1, hs.x, y2 - y1);
-        hs = half (s.cntrR);
-        draw (s.cntrR, x2, y1, hs.x, y2 - y1);
-        g.setOpacity (1.0f);
-    }
+    paintShadow (g, (int) (L + 5.0f), (int) (T + 5.0f), (int) (R - 3.0f), (int) (B - 3.0f));
 
     const juce::Rectangle<int> rect ((int) L, (int) T, (int) (R - L + 1.0f), (int) (B - T + 1.0f));
     auto* app = GenericAppComponent::getInstance();

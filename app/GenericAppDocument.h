@@ -146,6 +146,16 @@ private:
         bool opaque = false;
     } reduced;
 
+    // The picture's drop shadow in its eight pieces, each already scaled to the size it is drawn at
+    // around the picture's corners x1, y1, x2, y2: drawn again only where it lies, not resampled.
+    struct ScaledShadow
+    {
+        int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+        juce::Image pieces[8];
+        juce::Point<int> at[8];
+    } shadow;
+    void paintShadow (juce::Graphics& g, int x1, int y1, int x2, int y2);
+
     float previousWidth = 0.0f, previousHeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (GenericAppDocument)

@@ -1,5 +1,7 @@
 #include "app/GenericAppDocument.h"
+#include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/resources/EmbeddedResources.h"
 #include "toolkit/SxViewTool.h"
 #include <gtest/gtest.h>
 
@@ -408,6 +410,87 @@ TEST (ImageView, PaintsThePictureInsideItsRectangle)
     EXPECT_GE (inside.getRed(), 254);
     EXPECT_EQ (inside.getGreen(), 0);
     EXPECT_EQ (canvas.getPixelAt (5, 5).getAlpha(), 0); // far from the picture and its shadow
+}
+
+// The shadow's pieces are scaled once for where the picture lies and drawn from there: the pixels
+// of drawing each piece scaled in place, and they follow the picture when it moves or grows.
+TEST (ImageView, ShadowIsThePiecesScaledInPlaceWhereverThePictureLies)
+{
+    const auto piece = [] (const char* name)
+    {
+        const char* data = nullptr;
+        int size = 0;
+        return getResourceRegistry().find (name, data, size) ? tw::loadImageFrom (data, (size_t) size) : juce::Image();
+    };
+    const juce::Image pieces[8] = { piece ("doc_shadow-up-L"),   piece ("doc_shadow-up-R"),
+                                    piece ("doc_shadow-low-L"),  piece ("doc_shadow-low-R"),
+                                    piece ("doc_shadow-cntr-T"), piece ("doc_shadow-cntr-B"),
+                                    piece ("doc_shadow-cntr-L"), piece ("doc_shadow-cntr-R") };
+    for (const auto& p : pieces)
+        ASSERT_TRUE (p.isValid());
+
+    View v (320, 260, 120, 90);
+    const std::unique_ptr<SxImageRgbaBytes> larger (solid (210, 170, 0x0000ffffu));
+    struct Place
+    {
+        float x, y;
+        int w, h;
+    };
+    // Painted twice in one place, moved, then given a larger picture in the same place.
+    for (const auto& place : { Place { 40, 50, 120, 90 }, Place { 40, 50, 120, 90 }, Place { 71, 33, 120, 90 },
+                               Place { 71, 33, 210, 170 } })
+    {
+        SCOPED_TRACE (juce::String (place.x) + ", " + juce::String (place.y) + " " + juce::String (place.w));
+        if (place.w != v.image->width)
+            v.view.setDocumentImage (larger.get());
+        v.view.zoom = 1.0f;
+        v.view.offsetX = place.x;
+        v.view.offsetY = place.y;
+        juce::Image canvas (juce::Image::ARGB, 320, 260, true);
+        {
+            juce::Graphics g (canvas);
+            v.view.paint (g);
+        }
+        // The picture's rectangle and the shadow drawn piece by piece, scaled where it lands.
+        const int L = (int) place.x, T = (int) place.y;
+        const int R = L + place.w - 1, B = T + place.h - 1;
+        const int x1 = L + 5, y1 = T + 5, x2 = R - 3, y2 = B - 3;
+        juce::Image expected (juce::Image::ARGB, 320, 260, true);
+        {
+            juce::Graphics g (expected);
+            g.setOpacity (0.7f);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            const auto draw = [&] (int i, int x, int y, int w, int h)
+            { g.drawImage (pieces[i], x, y, w, h, 0, 0, pieces[i].getWidth(), pieces[i].getHeight()); };
+            const auto hx = [&] (int i) { return pieces[i].getWidth() / 2; };
+            const auto hy = [&] (int i) { return pieces[i].getHeight() / 2; };
+            draw (0, x1 - hx (0), y1 - hy (0), hx (0), hy (0));
+            draw (1, x2, y1 - hy (1), hx (1), hy (1));
+            draw (2, x1 - hx (2), y2, hx (2), hy (2));
+            draw (3, x2, y2, hx (3), hy (3));
+            draw (4, x1, y1 - hy (4), x2 - x1, hy (4));
+            draw (5, x1, y2, x2 - x1, hy (5));
+            draw (6, x1 - hx (6), y1, hx (6), y2 - y1);
+            draw (7, x2, y1, hx (7), y2 - y1);
+        }
+        int largest = 0, shaded = 0;
+        for (int y = 0; y < 260; ++y)
+            for (int x = 0; x < 320; ++x)
+            {
+                if (x >= L && x <= R && y >= T && y <= B)
+                    continue; // the picture covers the shadow there
+                const auto a = canvas.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                const int d =
+                    std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                                std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
+                largest = std::max (largest, d);
+                shaded += b.getAlpha() != 0;
+            }
+        EXPECT_GT (shaded, 500);
+        // A piece's far column is covered in full when drawn from its scaled copy, where drawing
+        // it scaled in place gives that column a level less: nothing else may differ.
+        EXPECT_LE (largest, 1);
+    }
 }
 
 namespace
