@@ -368,7 +368,10 @@ void GenericAppComponent::selectEffect (int index, bool render)
         effectPageSwitcher->storeChosenPage = [layer] (int page) { layer->layerNumber = page; };
         rebuildEffectPanel (layer);
     }
-    presetBarFollowEffect (layer);
+    // Nor does it offer the look's presets: listing them would read and decode every picture of
+    // the strip, twice in a run (the fresh project's look, then the drawn one), for nobody.
+    if (! batchMode)
+        presetBarFollowEffect (layer);
     takeUpDefaultTool();
 }
 

@@ -295,6 +295,30 @@ TEST_F (InterfaceFixture, ReturningToALookKeepsItsSettings)
     EXPECT_NEAR (saved().getDoubleValue ("toneColorStrength", -1), 0.87, 1e-6);
 }
 
+// A look chosen in the window brings its presets to the strip; an unattended run, which nobody
+// picks a preset in, leaves the strip as it is and lists (and decodes) nothing.
+TEST_F (InterfaceFixture, OnlyALookChosenInTheWindowListsItsPresets)
+{
+    ASSERT_NE (app->presetBar, nullptr);
+    auto* strip = app->presetBar->presetStrip;
+    ASSERT_NE (strip, nullptr);
+    const int worn = app->lookIndex ("Worn"), pop = app->lookIndex ("Pop Grunge");
+    app->selectEffect (worn, false);
+    const auto wornList = strip->listName;
+    EXPECT_TRUE (wornList.isNotEmpty());
+
+    app->batchMode = true;
+    app->selectEffect (pop, false);
+    EXPECT_EQ (app->layerManager->getFirstEffectLayer()->getTypeName(), "Pop Grunge");
+    EXPECT_EQ (strip->listName, wornList);
+
+    app->batchMode = false;
+    app->selectEffect (worn, false);
+    app->selectEffect (pop, false);
+    EXPECT_TRUE (strip->listName.isNotEmpty());
+    EXPECT_NE (strip->listName, wornList);
+}
+
 // The render thread's result is what the view shows: collecting it renders nothing again.
 TEST (PreviewRoad, ASliderMoveToThePaintedPreviewRendersTheStackOnce)
 {
