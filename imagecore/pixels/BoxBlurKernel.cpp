@@ -194,6 +194,22 @@ TW_ROWS_AVX512 inline __m512i floorQuotients (__m512 w, __m512 d) noexcept
     return _mm512_mask_add_epi32 (t, _mm512_cmp_ps_mask (rest, d, _CMP_GE_OQ), t, one);
 }
 
+// Counts up to this keep the remainder W - t * D whole and exact in a float, so floorQuotients
+// gives floor (W / D) for them too.
+constexpr float widestGroupCount = 8388608.0f;
+
+// trunc (fl (W / D)) for counts from widestQuotientCount up to widestGroupCount: floor (W / D),
+// or one more where the quotient lies so little below the next whole number that the division
+// rounds up to it (within half a unit in the last place, at most 2^-16 of a quotient up to 256).
+// Lanes within 2^-15 of it (a few in a million on wide windows) take the division itself.
+TW_ROWS_AVX512 inline __m512i divisionQuotients (__m512 w, __m512 d) noexcept
+{
+    const __m512i t = floorQuotients (w, d);
+    const __m512 below = _mm512_sub_ps (d, _mm512_fnmadd_ps (_mm512_maskz_cvtepi32_ps (0xffff, t), d, w));
+    const __mmask16 near = _mm512_cmp_ps_mask (_mm512_mul_ps (below, _mm512_set1_ps (32768.0f)), d, _CMP_LE_OQ);
+    return near == 0 ? t : _mm512_mask_cvttps_epi32 (t, near, _mm512_div_ps (w, d));
+}
+
 TW_ROWS_AVX512 inline __m512 pixelsAsFloats (const std::uint32_t* p) noexcept
 {
     return _mm512_maskz_cvtepi32_ps (
@@ -263,16 +279,20 @@ TW_ROWS_AVX512 inline void slideWindow (__m512& window, const Sums* group, int j
 }
 
 // The window of column j and its quotients.
+template <bool wideCounts>
 TW_ROWS_AVX512 inline __m512i nextQuotients (__m512& window, const Sums* group, int j, int r, __m512 rowsIn,
                                              const float* columnsIn) noexcept
 {
     slideWindow (window, group, j, r);
-    return floorQuotients (window, _mm512_mul_ps (rowsIn, _mm512_set1_ps (columnsIn[j])));
+    const __m512 counts = _mm512_mul_ps (rowsIn, _mm512_set1_ps (columnsIn[j]));
+    return wideCounts ? divisionQuotients (window, counts) : floorQuotients (window, counts);
 }
 
 // windowRows for the four rows of a group in one register, four columns a step: the same running
-// window sums, the quotients of floorQuotients, packed as the one-row form packs them (signed to
-// 16 bits, then unsigned to bytes). rowCounts must be counts of rows for all four slots.
+// window sums, the quotients the division gives (floorQuotients, or divisionQuotients for counts
+// of wideCounts), packed as the one-row form packs them (signed to 16 bits, then unsigned to
+// bytes). rowCounts must be counts of rows for all four slots.
+template <bool wideCounts>
 TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCounts, std::uint32_t* const* outRow,
                                            int rows, const float* columnsIn, int w, int r) noexcept
 {
@@ -287,10 +307,10 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     int j = 0;
     for (; j + 4 <= w; j += 4)
     {
-        const __m512i q0 = nextQuotients (window, group, j, r, rowsIn, columnsIn);
-        const __m512i q1 = nextQuotients (window, group, j + 1, r, rowsIn, columnsIn);
-        const __m512i q2 = nextQuotients (window, group, j + 2, r, rowsIn, columnsIn);
-        const __m512i q3 = nextQuotients (window, group, j + 3, r, rowsIn, columnsIn);
+        const __m512i q0 = nextQuotients<wideCounts> (window, group, j, r, rowsIn, columnsIn);
+        const __m512i q1 = nextQuotients<wideCounts> (window, group, j + 1, r, rowsIn, columnsIn);
+        const __m512i q2 = nextQuotients<wideCounts> (window, group, j + 2, r, rowsIn, columnsIn);
+        const __m512i q3 = nextQuotients<wideCounts> (window, group, j + 3, r, rowsIn, columnsIn);
         // Lane k of the bytes: columns j .. j + 3 of row k.
         const __m512i bytes = _mm512_packus_epi16 (_mm512_packs_epi32 (q0, q1), _mm512_packs_epi32 (q2, q3));
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (outRow[0] + j), _mm512_maskz_extracti32x4_epi32 (0xff, bytes, 0));
@@ -306,7 +326,7 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     }
     for (; j < w; ++j)
     {
-        const __m512i q = nextQuotients (window, group, j, r, rowsIn, columnsIn);
+        const __m512i q = nextQuotients<wideCounts> (window, group, j, r, rowsIn, columnsIn);
         const __m512i bytes = _mm512_packus_epi16 (_mm512_packs_epi32 (q, q), _mm512_packs_epi32 (q, q));
         alignas (64) std::uint32_t lanes[16];
         _mm512_store_si512 (lanes, bytes);
@@ -315,11 +335,16 @@ TW_ROWS_AVX512 void windowRowsGroupAvx512 (const Sums* group, const float* rowCo
     }
 }
 
+// The largest count of pixels in a window of this size.
+float widestCount (int w, int h, int r)
+{
+    return (float) std::min (h, 2 * r + 1) * (float) std::min (w, 2 * r + 1);
+}
+
 // Whether the 512-bit form gives the bytes for windows of this size.
 bool groupsFit (int w, int h, int r)
 {
-    const float most = (float) std::min (h, 2 * r + 1) * (float) std::min (w, 2 * r + 1);
-    return sxrows::hasAvx512() && most < widestQuotientCount;
+    return sxrows::hasAvx512() && widestCount (w, h, r) < widestGroupCount;
 }
 
 // Adds a row's bytes to the running sums of columns c0 .. c1 - 1 (four a step where the processor
@@ -356,6 +381,7 @@ class BlockSums
 public:
     BlockSums (int w, int h, int r, int blockRows)
         : wide (groupsFit (w, h, r))
+        , wideCounts (widestCount (w, h, r) >= widestQuotientCount)
     {
         if (wide)
             groups = std::make_unique<Groups> (w, r, blockRows / rowsPerBlock);
@@ -381,7 +407,8 @@ public:
     {
         if (wide)
         {
-            windowRowsGroupAvx512 (groups->group (g), rowCounts, outRow, count, columnsIn, w, r);
+            (wideCounts ? windowRowsGroupAvx512<true> : windowRowsGroupAvx512<false>) (groups->group (g), rowCounts,
+                                                                                       outRow, count, columnsIn, w, r);
             return;
         }
         // The one-row form wants valid rows in the slots past count too.
@@ -397,7 +424,7 @@ public:
     }
 
 private:
-    const bool wide;
+    const bool wide, wideCounts;
     std::unique_ptr<Groups> groups;
     std::unique_ptr<Block> rows;
 };

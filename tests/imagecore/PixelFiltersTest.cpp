@@ -8,7 +8,7 @@
 using namespace pixeltest;
 
 // Each on the forms for processors with and without AVX-512 (which keeps four rows' sums in one
-// register and takes its quotients without a division).
+// register and takes its quotients without a division but where the division would round up).
 
 TEST (BoxBlur, MatchesTheRunningSumDefinition)
 {
@@ -33,7 +33,7 @@ TEST (BoxBlur, MatchesTheRunningSumDefinition)
 TEST (BoxBlur, LargeRadiiKeepTheFloatRoundingOfTheDefinition)
 {
     // Windows of more than 2^24 / 255 pixels: the float window sums round, and so must we. The
-    // last picture's windows count 2^17 pixels and more, beyond the quotients without a division.
+    // last picture's windows count 2^17 pixels and more, where a division can round a quotient up.
     struct Case
     {
         float radius;
@@ -52,6 +52,32 @@ TEST (BoxBlur, LargeRadiiKeepTheFloatRoundingOfTheDefinition)
             referenceBoxBlur (*src, want, c.radius);
             ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << c.radius << " on " << c.w << "x" << c.h << " wide " << wide;
         }
+    }
+}
+
+TEST (BoxBlur, WideWindowsKeepTheQuotientsTheDivisionRoundsUp)
+{
+    // Windows of up to 561 x 561 pixels over bytes of 200 to 254, whose means lie about the whole
+    // number 227: their sums round, and some lie so little below a whole multiple of their count
+    // that the division rounds the quotient up to it, where the whole-number quotient would not.
+    const int side = 640;
+    std::mt19937 rng (104);
+    SxImageRgbaBytes src (side, side);
+    for (int i = 0; i < side * side; ++i)
+    {
+        juce::uint32 p = 0;
+        for (int k = 0; k < 4; ++k)
+            p |= (200u + (juce::uint32) (rng() % 55)) << (8 * k);
+        src.pixels[i] = p;
+    }
+    SxImageRgbaBytes want (side, side);
+    referenceBoxBlur (src, want, 280.0f);
+    for (bool wide : { false, true })
+    {
+        const Avx512Form form (wide);
+        SxImageRgbaBytes got (side, side);
+        src.boxBlur (got, 280.0f);
+        ASSERT_EQ (pixelsOf (got), pixelsOf (want)) << "wide " << wide;
     }
 }
 
