@@ -801,18 +801,34 @@ void GenericAppDocument::paintShadow (juce::Graphics& g, int x1, int y1, int x2,
         // onto clear pixels keeps a sample exactly and a whole-pixel offset leaves the samples
         // where they were, so each paint only blends the pieces instead of resampling them (the
         // same pixels, but for a piece's far column, which scaling in place covers a level less).
+
+        // Where each piece lies, across and down: before the picture's first corner (at half its
+        // size), along the picture's side (stretched to it), or after its second corner.
+        enum Span
+        {
+            before,
+            along,
+            after
+        };
         const auto& s = shadowImages();
-        const juce::Image* originals[8] = { &s.upL, &s.upR, &s.lowL, &s.lowR, &s.cntrT, &s.cntrB, &s.cntrL, &s.cntrR };
+        const struct
+        {
+            const juce::Image* image;
+            Span across, down;
+        } places[8] = { { &s.upL, before, before },  { &s.upR, after, before },   { &s.lowL, before, after },
+                        { &s.lowR, after, after },   { &s.cntrT, along, before }, { &s.cntrB, along, after },
+                        { &s.cntrL, before, along }, { &s.cntrR, after, along } };
+        const auto spanOf = [] (Span span, int first, int second, int half, int& start, int& length)
+        {
+            start = span == before ? first - half : span == along ? first : second;
+            length = span == along ? second - first : half;
+        };
         for (int i = 0; i < 8; ++i)
         {
-            const auto& im = *originals[i];
-            const int hx = im.getWidth() / 2, hy = im.getHeight() / 2;
-            // Corners at half their size; the top and bottom edges along the picture's width, the
-            // side edges along its height.
-            const int w = i == 4 || i == 5 ? x2 - x1 : hx;
-            const int h = i == 6 || i == 7 ? y2 - y1 : hy;
-            const int x = i == 1 || i == 3 || i == 7 ? x2 : (i == 4 || i == 5 ? x1 : x1 - hx);
-            const int y = i == 2 || i == 3 || i == 5 ? y2 : (i == 6 || i == 7 ? y1 : y1 - hy);
+            const auto& im = *places[i].image;
+            int x = 0, y = 0, w = 0, h = 0;
+            spanOf (places[i].across, x1, x2, im.getWidth() / 2, x, w);
+            spanOf (places[i].down, y1, y2, im.getHeight() / 2, y, h);
             shadow.at[i] = { x, y };
             shadow.pieces[i] = juce::Image();
             if (! im.isValid() || w <= 0 || h <= 0)

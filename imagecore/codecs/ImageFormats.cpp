@@ -244,20 +244,19 @@ bool setCarriedExifOrientationNormal (juce::Image& image)
 
 bool setCarriedExifOrientationNormal (juce::NamedValueSet& properties)
 {
-    auto* props = &properties;
     bool changed = false;
-    const int count = (int) (*props)["markerCount"];
+    const int count = (int) properties["markerCount"];
     for (int i = 0; i < count; ++i)
     {
-        if ((int) (*props)["Marker" + juce::String (i)] != 0xE1)
+        if ((int) properties["Marker" + juce::String (i)] != 0xE1)
             continue;
         const auto key = "MarkerData" + juce::String (i);
         juce::MemoryBlock payload;
-        if (! payload.fromBase64Encoding ((*props)[juce::Identifier (key)].toString()))
+        if (! payload.fromBase64Encoding (properties[juce::Identifier (key)].toString()))
             continue;
         if (setExifOrientationNormalInPayload (payload))
         {
-            props->set (key, payload.toBase64Encoding());
+            properties.set (key, payload.toBase64Encoding());
             changed = true;
         }
     }

@@ -179,12 +179,6 @@ JpegExif readJpegExif (const juce::File& file)
     return exif;
 }
 
-void setExifOrientationNormal (juce::NamedValueSet& metadata)
-{
-    // The pixels are upright now: the Exif block that travels with them must say so.
-    tw::setCarriedExifOrientationNormal (metadata);
-}
-
 // The usual case, a colour JPEG, decoded straight into the upright picture: one full-size
 // buffer instead of three, and no separate conversion or turning pass. False when the file is
 // not such a JPEG or the fast decoder stops: the general road then gives its usual answer.
@@ -212,8 +206,9 @@ bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
     if (exif.dpiY > 0.0f)
         photo.dpiY = exif.dpiY;
     photo.orientation = exif.orientation;
+    // The pixels are upright now: the Exif block that travels with them must say so.
     if (photo.orientation != 1)
-        setExifOrientationNormal (photo.metadata);
+        tw::setCarriedExifOrientationNormal (photo.metadata);
     return true;
 }
 } // namespace
@@ -297,7 +292,7 @@ void applyJpegExif (const juce::File& file, DecodedPhoto& photo)
         return;
     }
     photo.image = std::move (upright);
-    setExifOrientationNormal (photo.metadata);
+    tw::setCarriedExifOrientationNormal (photo.metadata);
 }
 
 void installAsImageFileLoader()
