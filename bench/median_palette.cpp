@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -160,21 +161,49 @@ const SxImageRgbaBytes& popPicture()
     return *pop;
 }
 
+// The Pop picture as the look hands it to the median: a palette index a pixel, and the colours.
+struct PopIndices
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> colours;
+};
+
+const PopIndices& popIndices()
+{
+    static const PopIndices pop = []
+    {
+        PopIndices p;
+        const auto& picture = popPicture();
+        for (size_t i = 0; i < (size_t) kWidth * kHeight; ++i)
+        {
+            auto at = std::find (p.colours.begin(), p.colours.end(), picture.pixels[i]);
+            if (at == p.colours.end())
+                at = p.colours.insert (at, picture.pixels[i]);
+            p.indices.push_back ((uint8_t) (at - p.colours.begin()));
+        }
+        return p;
+    }();
+    return pop;
+}
+
 // range(0): 0 the histogram filter called directly (the path the look took before), 1 the image
 // form (the direct path up to radius 3, then the few-values path), 2 the few-values path called
 // directly at any radius (where it starts to beat the direct path), 3 the image form in place, as
 // the look calls it (the few-values path then reads from a copy), 4 the few-values path kept to
-// SSE2 (beside 2, which uses AVX2 where the processor has it); range(1): radius. Best process
-// CPU time and best wall time.
+// SSE2 (beside 2, which uses AVX2 where the processor has it), 5 the indexed form the look calls
+// on its palette indices (its byte counters where the processor has AVX-512), 6 that form kept
+// to AVX2; range(1): radius. Best process CPU time and best wall time.
 void BM_MedianPop (benchmark::State& state)
 {
     const auto& src = popPicture();
+    const auto& indexed = popIndices();
     SxImageRgbaBytes dst (src.width, src.height);
     const auto* from = reinterpret_cast<const uint8_t*> (src.pixels);
     auto* to = reinterpret_cast<uint8_t*> (dst.pixels);
     const int step = src.width * 4, r = (int) state.range (1);
     BestTimes best;
-    medianinternal::limitInstructionSets (state.range (0) == 4 ? 0 : 2);
+    const int path = (int) state.range (0);
+    medianinternal::limitInstructionSets (path == 4 ? 0 : path == 6 ? 1 : 2);
     for (auto _ : state)
     {
         if (state.range (0) == 3)
@@ -189,6 +218,12 @@ void BM_MedianPop (benchmark::State& state)
                     medianFilterInStripes (from, to, src.width, src.height, step, step, r, 4, kMedianStripeBudget);
                 else if (state.range (0) == 1)
                     medianFilterRgba (src, dst, r);
+                else if (path >= 5)
+                {
+                    if (! medianFilterIndexed (indexed.indices.data(), src.width, indexed.colours.data(),
+                                               (int) indexed.colours.size(), to, src.width, src.height, step, r))
+                        state.SkipWithError ("the indexed form refused the Pop picture");
+                }
                 else if (! medianFilterFewValues (from, to, src.width, src.height, step, step, r, 4)) // paths 2 and 4
                     state.SkipWithError ("the Pop picture holds more values than the few-values path takes");
                 benchmark::DoNotOptimize (dst.pixels);
@@ -392,11 +427,12 @@ void registerAll()
         const char* name;
         int path;
         std::vector<int> radii;
-    } popCases[] = { { "median_pop_12mp_histogram", 0, { 12 } },
-                     { "median_pop_12mp_image_form", 1, { 2, 3, 4, 12 } },
-                     { "median_pop_12mp_few_values", 2, { 2, 3, 4, 12 } },
-                     { "median_pop_12mp_image_form_in_place", 3, { 12 } },
-                     { "median_pop_12mp_few_values_sse2", 4, { 12 } } };
+    } popCases[] = {
+        { "median_pop_12mp_histogram", 0, { 12 } },           { "median_pop_12mp_image_form", 1, { 2, 3, 4, 12 } },
+        { "median_pop_12mp_few_values", 2, { 2, 3, 4, 12 } }, { "median_pop_12mp_image_form_in_place", 3, { 12 } },
+        { "median_pop_12mp_few_values_sse2", 4, { 12 } },     { "median_pop_12mp_indexed", 5, { 4, 12, 30 } },
+        { "median_pop_12mp_indexed_avx2", 6, { 4, 12, 30 } }
+    };
     for (const auto& c : popCases)
         for (int r : c.radii)
             benchmark::RegisterBenchmark (c.name, BM_MedianPop)

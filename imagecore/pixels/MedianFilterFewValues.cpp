@@ -393,6 +393,169 @@ void filterRowsAtLevel (SourceRows src, int width, int height, uint8_t* dst, siz
                                                   endRow, rowsDone);
 }
 
+// Palette indices of at most 16 colours within radii of at most 63, on AVX-512: a column's
+// cumulative counts of the three colour channels are bytes, 16 a channel, all three in one
+// 64-byte column (the fourth quarter unused). A column counts at most 2r + 1 <= 127 pixels, so
+// two columns differ by a signed byte, which widens onto the window's 16-bit totals; a column
+// slides down a row by one ready-made step for the pair of indices entering and leaving it. Half
+// the counters' memory of the general form, and a third of its steps.
+constexpr int kIndexedBytesMaxRadius = 63;
+constexpr int kIndexedBytesMaxColours = 16;
+
+struct IndexPairSteps
+{
+    // Entry (in << 4 | out), byte 16 (c - 1) + k: (k >= rank of in) - (k >= rank of out) in
+    // colour channel c.
+    alignas (64) int8_t step[256][64] {};
+
+    explicit IndexPairSteps (const FewValuesChannel* channels)
+    {
+        for (int in = 0; in < kIndexedBytesMaxColours; ++in)
+            for (int out = 0; out < kIndexedBytesMaxColours; ++out)
+                for (int c = 1; c < 4; ++c)
+                    for (int k = 0; k < 16; ++k)
+                        step[in << 4 | out][16 * (c - 1) + k] =
+                            (int8_t) ((k >= channels[c].rankOf[in] ? 1 : 0) - (k >= channels[c].rankOf[out] ? 1 : 0));
+    }
+};
+
+// The pair steps where the byte form serves the filter: null where it does not.
+std::unique_ptr<IndexPairSteps> indexPairStepsFor (const FewValuesChannel* channels, int colourCount, int r)
+{
+    if (colourCount > kIndexedBytesMaxColours || r > kIndexedBytesMaxRadius || ! medianinternal::avx512Allowed())
+        return nullptr;
+    return std::make_unique<IndexPairSteps> (channels);
+}
+
+struct alignas (64) ByteColumn
+{
+    uint8_t count[64];
+};
+
+// Every column's cumulative counts for the window of the row above firstRow (rows past an edge
+// repeat the edge row).
+void countByteColumns (SourceRows src, int width, int height, int r, const FewValuesChannel* channels, int firstRow,
+                       ByteColumn* columns)
+{
+    std::memset (static_cast<void*> (columns), 0, sizeof (ByteColumn) * (size_t) width);
+    const int top = firstRow - 1 - r, bottom = firstRow - 1 + r;
+    for (int y = std::max (top, 0); y <= std::min (bottom, height - 1); ++y)
+    {
+        int weight = 1;
+        if (y == 0)
+            weight += std::max (0, -top);
+        if (y == height - 1)
+            weight += std::max (0, bottom - (height - 1));
+        const uint8_t* row = src.row (y);
+        for (int j = 0; j < width; ++j)
+            for (int c = 1; c < 4; ++c)
+                columns[j].count[16 * (c - 1) + channels[c].rankOf[row[j]]] += (uint8_t) weight;
+    }
+    for (int j = 0; j < width; ++j)
+        for (int c = 0; c < 3; ++c)
+            for (int k = 1; k < 16; ++k)
+                columns[j].count[16 * c + k] += columns[j].count[16 * c + k - 1];
+}
+
+#define TW_INDEXED_BYTES_TARGET __attribute__ ((target ("avx2,avx512f,avx512bw,avx512vl")))
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 and its own AVX-512 intrinsics
+
+TW_INDEXED_BYTES_TARGET inline __m512i byteColumnAt (const ByteColumn* columns, int j) noexcept
+{
+    return _mm512_load_si512 (static_cast<const void*> (columns + j));
+}
+
+// Column j slid down a row: in and out are the rows entering and leaving its window.
+TW_INDEXED_BYTES_TARGET inline void slideByteColumn (ByteColumn* columns, int j, const IndexPairSteps& pairSteps,
+                                                     const uint8_t* in, const uint8_t* out) noexcept
+{
+    const __m512i step = _mm512_load_si512 (static_cast<const void*> (pairSteps.step[in[j] << 4 | out[j]]));
+    _mm512_store_si512 (static_cast<void*> (columns + j), _mm512_add_epi8 (byteColumnAt (columns, j), step));
+}
+
+// The first two channels' counts of a column as 32 words, and the third's as 16.
+TW_INDEXED_BYTES_TARGET inline __m512i widenFirstTwo (__m512i column) noexcept
+{
+    return _mm512_cvtepu8_epi16 (_mm512_castsi512_si256 (column));
+}
+TW_INDEXED_BYTES_TARGET inline __m256i widenThird (__m512i column) noexcept
+{
+    return _mm256_cvtepu8_epi16 (_mm512_extracti32x4_epi32 (column, 2));
+}
+
+TW_INDEXED_BYTES_TARGET void filterIndexedBytesAvx512 (SourceRows src, int width, int height, uint8_t* dst,
+                                                       size_t dstStep, int r, const FewValuesChannel* channels,
+                                                       const IndexPairSteps& pairSteps, ByteColumn* columns,
+                                                       int firstRow, int endRow, const MedianRowsDone* rowsDone)
+{
+    const unsigned t = 2u * (unsigned) r * (unsigned) r + 2u * (unsigned) r;
+    const __m512i tFirstTwo = _mm512_set1_epi16 ((short) t);
+    const __m256i tThird = _mm256_set1_epi16 ((short) t);
+    const int last = width - 1;
+    const int firstColumns = std::min (r, last);
+    const uint32_t alpha = channels[0].value[0];
+    const uint8_t* const value1 = channels[1].value;
+    const uint8_t* const value2 = channels[2].value;
+    const uint8_t* const value3 = channels[3].value;
+
+    for (int i = firstRow; i < endRow; ++i)
+    {
+        const uint8_t* in = src.row (std::min (i + r, height - 1));
+        const uint8_t* out = src.row (std::max (i - r - 1, 0));
+        const bool slide = in != out;
+        if (slide)
+            for (int j = 0; j <= firstColumns; ++j)
+                slideByteColumn (columns, j, pairSteps, in, out);
+
+        const __m512i first = byteColumnAt (columns, 0);
+        __m512i windowFirstTwo = _mm512_mullo_epi16 (widenFirstTwo (first), _mm512_set1_epi16 ((short) (r + 1)));
+        __m256i windowThird = _mm256_mullo_epi16 (widenThird (first), _mm256_set1_epi16 ((short) (r + 1)));
+        for (int j = 1; j <= firstColumns; ++j)
+        {
+            const __m512i column = byteColumnAt (columns, j);
+            windowFirstTwo = _mm512_add_epi16 (windowFirstTwo, widenFirstTwo (column));
+            windowThird = _mm256_add_epi16 (windowThird, widenThird (column));
+        }
+        if (r > last)
+        {
+            const __m512i column = byteColumnAt (columns, last);
+            windowFirstTwo = _mm512_add_epi16 (
+                windowFirstTwo, _mm512_mullo_epi16 (widenFirstTwo (column), _mm512_set1_epi16 ((short) (r - last))));
+            windowThird = _mm256_add_epi16 (
+                windowThird, _mm256_mullo_epi16 (widenThird (column), _mm256_set1_epi16 ((short) (r - last))));
+        }
+
+        uint8_t* const dstRow = dst + (size_t) i * dstStep;
+        for (int j = 0;; ++j)
+        {
+            // Each channel's median rank: its first total above t (its last total, the whole
+            // window, always is).
+            const unsigned aboveFirstTwo = (unsigned) _mm512_cmpgt_epu16_mask (windowFirstTwo, tFirstTwo);
+            const unsigned aboveThird = (unsigned) _mm256_cmpgt_epu16_mask (windowThird, tThird);
+            const uint32_t pixel = alpha | (uint32_t) value1[__builtin_ctz (aboveFirstTwo)] << 8 |
+                                   (uint32_t) value2[__builtin_ctz (aboveFirstTwo >> 16)] << 16 |
+                                   (uint32_t) value3[__builtin_ctz (aboveThird)] << 24;
+            std::memcpy (dstRow + 4 * (size_t) j, &pixel, 4);
+            if (j == last)
+                break;
+
+            int add = j + r + 1;
+            if (add > last)
+                add = last;
+            else if (slide)
+                slideByteColumn (columns, add, pairSteps, in, out);
+            const __m512i change =
+                _mm512_sub_epi8 (byteColumnAt (columns, add), byteColumnAt (columns, std::max (j - r, 0)));
+            windowFirstTwo = _mm512_add_epi16 (windowFirstTwo, _mm512_cvtepi8_epi16 (_mm512_castsi512_si256 (change)));
+            windowThird = _mm256_add_epi16 (windowThird, _mm256_cvtepi8_epi16 (_mm512_extracti32x4_epi32 (change, 2)));
+        }
+        if (rowsDone != nullptr)
+            (*rowsDone) (i, i + 1);
+    }
+}
+#pragma GCC diagnostic pop
+
 using Counters = medianinternal::CounterArray<uint16_t>;
 
 // Column counters handed from one band to the next (see sxparallel::SpareParts): the filter over
@@ -428,8 +591,16 @@ private:
 template <int Channels, bool Indexed = false>
 void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                  const FewValuesChannel* channels, int firstRow, int endRow, const MedianRowsDone* rowsDone,
-                 CounterStores* stores = nullptr)
+                 CounterStores* stores = nullptr, const IndexPairSteps* pairSteps = nullptr)
 {
+    if (Indexed && pairSteps != nullptr)
+    {
+        medianinternal::CounterArray<ByteColumn> columns ((size_t) width);
+        countByteColumns (src, width, height, r, channels, firstRow, columns.get());
+        filterIndexedBytesAvx512 (src, width, height, dst, dstStep, r, channels, *pairSteps, columns.get(), firstRow,
+                                  endRow, rowsDone);
+        return;
+    }
     constexpr int cn = Channels;
     const size_t rowBytes = (size_t) width * cn;
     auto store = stores != nullptr ? stores->take() : std::make_unique<Counters> (rowBytes * 16);
@@ -478,14 +649,14 @@ void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dst
 template <int Channels, bool Indexed>
 void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                   const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow,
-                  CounterStores* stores = nullptr)
+                  CounterStores* stores = nullptr, const IndexPairSteps* pairSteps = nullptr)
 {
     sxparallel::forRowBands (
         endRow - firstRow, width,
         [&] (int first, int end)
         {
             filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first,
-                                           firstRow + end, rowsDone, stores);
+                                           firstRow + end, rowsDone, stores, pairSteps);
         },
         1);
 }
@@ -564,8 +735,9 @@ bool medianFilterIndexed (const uint8_t* indices, int indexRowStep, const uint32
     if (indices == nullptr || destination == nullptr || width <= 0 || height <= 0 || radius < 1 ||
         radius > kMedianFewValuesMaxRadius || ! indexedChannels (colours, colourCount, channels))
         return false;
+    const auto pairSteps = indexPairStepsFor (channels, colourCount, radius);
     filterBands<4, true> ({ indices, (size_t) indexRowStep }, width, height, destination, (size_t) destinationRowStep,
-                          radius, channels, rowsDone, 0, height);
+                          radius, channels, rowsDone, 0, height, nullptr, pairSteps.get());
     return true;
 #else
     (void) indices, (void) indexRowStep, (void) colours, (void) colourCount, (void) destination, (void) width,
@@ -586,11 +758,12 @@ bool medianFilterIndexedOverTail (uint8_t* pixels, int width, int height, int pl
     const size_t planeAt = 4 * w * (size_t) height - step * (size_t) height;
     uint8_t* const plane = pixels + planeAt;
     CounterStores stores (w * 4 * 16);
+    const auto pairSteps = indexPairStepsFor (channels, colourCount, radius);
     auto filter = [&] (SourceRows rows, int firstRow, int endRow)
     {
         const MedianRowsDone handOn = [&] (int first, int end) { (*rowsDone) (first, end, rows.row (first), step); };
         filterBands<4, true> (rows, width, height, pixels, dstStep, radius, channels,
-                              rowsDone != nullptr ? &handOn : nullptr, firstRow, endRow, &stores);
+                              rowsDone != nullptr ? &handOn : nullptr, firstRow, endRow, &stores, pairSteps.get());
     };
     // Rows ending before the plane begins may be written by every band while the others read.
     // Rows a .. b - 1 below them write over plane rows before (4 b w - planeAt) / step, which no

@@ -234,7 +234,9 @@ TEST (MedianFilterFewValues, PaletteIndicesGiveTheMedianOfTheColoursTheyStandFor
     };
     for (const auto& c : { IndexCase { 37, 23, 4, 12 }, IndexCase { 1, 19, 5, 3 }, IndexCase { 19, 1, 6, 16 },
                            IndexCase { 70, 45, 40, 7 }, IndexCase { 9, 7, 127, 16 }, IndexCase { 64, 33, 18, 1 },
-                           IndexCase { 31, 160, 7, 9 }, IndexCase { 17, 400, 7, 9 } })
+                           IndexCase { 31, 160, 7, 9 }, IndexCase { 17, 400, 7, 9 },
+                           // The widest windows byte counters take, and the narrowest they do not.
+                           IndexCase { 150, 40, 63, 11 }, IndexCase { 140, 30, 64, 12 } })
     {
         std::vector<uint32_t> colours;
         for (int i = 0; i < c.colours; ++i)
