@@ -407,15 +407,20 @@ struct IndexPairSteps
     // Entry (in << 4 | out), byte 16 (c - 1) + k: (k >= rank of in) - (k >= rank of out) in
     // colour channel c.
     alignas (64) int8_t step[256][64] {};
+    // Entry in alone: what a pixel of index in adds to a column's counts.
+    alignas (64) int8_t enter[16][64] {};
 
     explicit IndexPairSteps (const FewValuesChannel* channels)
     {
         for (int in = 0; in < kIndexedBytesMaxColours; ++in)
-            for (int out = 0; out < kIndexedBytesMaxColours; ++out)
-                for (int c = 1; c < 4; ++c)
-                    for (int k = 0; k < 16; ++k)
+            for (int c = 1; c < 4; ++c)
+                for (int k = 0; k < 16; ++k)
+                {
+                    enter[in][16 * (c - 1) + k] = (int8_t) (k >= channels[c].rankOf[in] ? 1 : 0);
+                    for (int out = 0; out < kIndexedBytesMaxColours; ++out)
                         step[in << 4 | out][16 * (c - 1) + k] =
-                            (int8_t) ((k >= channels[c].rankOf[in] ? 1 : 0) - (k >= channels[c].rankOf[out] ? 1 : 0));
+                            (int8_t) (enter[in][16 * (c - 1) + k] - (k >= channels[c].rankOf[out] ? 1 : 0));
+                }
     }
 };
 
@@ -431,31 +436,6 @@ struct alignas (64) ByteColumn
 {
     uint8_t count[64];
 };
-
-// Every column's cumulative counts for the window of the row above firstRow (rows past an edge
-// repeat the edge row).
-void countByteColumns (SourceRows src, int width, int height, int r, const FewValuesChannel* channels, int firstRow,
-                       ByteColumn* columns)
-{
-    std::memset (static_cast<void*> (columns), 0, sizeof (ByteColumn) * (size_t) width);
-    const int top = firstRow - 1 - r, bottom = firstRow - 1 + r;
-    for (int y = std::max (top, 0); y <= std::min (bottom, height - 1); ++y)
-    {
-        int weight = 1;
-        if (y == 0)
-            weight += std::max (0, -top);
-        if (y == height - 1)
-            weight += std::max (0, bottom - (height - 1));
-        const uint8_t* row = src.row (y);
-        for (int j = 0; j < width; ++j)
-            for (int c = 1; c < 4; ++c)
-                columns[j].count[16 * (c - 1) + channels[c].rankOf[row[j]]] += (uint8_t) weight;
-    }
-    for (int j = 0; j < width; ++j)
-        for (int c = 0; c < 3; ++c)
-            for (int k = 1; k < 16; ++k)
-                columns[j].count[16 * c + k] += columns[j].count[16 * c + k - 1];
-}
 
 #define TW_INDEXED_BYTES_TARGET __attribute__ ((target ("avx2,avx512f,avx512bw,avx512vl")))
 #pragma GCC diagnostic push
@@ -482,6 +462,33 @@ TW_INDEXED_BYTES_TARGET inline __m512i widenFirstTwo (__m512i column) noexcept
 TW_INDEXED_BYTES_TARGET inline __m256i widenThird (__m512i column) noexcept
 {
     return _mm256_cvtepu8_epi16 (_mm512_extracti32x4_epi32 (column, 2));
+}
+
+// Every column's cumulative counts for the window of the row above firstRow (rows past an edge
+// repeat the edge row).
+TW_INDEXED_BYTES_TARGET void countByteColumns (SourceRows src, int width, int height, int r,
+                                               const IndexPairSteps& pairSteps, int firstRow, ByteColumn* columns)
+{
+    for (int j = 0; j < width; ++j)
+        _mm512_store_si512 (static_cast<void*> (columns + j), _mm512_setzero_si512());
+    const int top = firstRow - 1 - r, bottom = firstRow - 1 + r;
+    for (int y = std::max (top, 0); y <= std::min (bottom, height - 1); ++y)
+    {
+        int weight = 1;
+        if (y == 0)
+            weight += std::max (0, -top);
+        if (y == height - 1)
+            weight += std::max (0, bottom - (height - 1));
+        const uint8_t* row = src.row (y);
+        for (int j = 0; j < width; ++j)
+        {
+            const __m512i enter = _mm512_load_si512 (static_cast<const void*> (pairSteps.enter[row[j]]));
+            __m512i column = byteColumnAt (columns, j);
+            for (int n = 0; n < weight; ++n)
+                column = _mm512_add_epi8 (column, enter);
+            _mm512_store_si512 (static_cast<void*> (columns + j), column);
+        }
+    }
 }
 
 TW_INDEXED_BYTES_TARGET void filterIndexedBytesAvx512 (SourceRows src, int width, int height, uint8_t* dst,
@@ -596,7 +603,7 @@ void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dst
     if (Indexed && pairSteps != nullptr)
     {
         medianinternal::CounterArray<ByteColumn> columns ((size_t) width);
-        countByteColumns (src, width, height, r, channels, firstRow, columns.get());
+        countByteColumns (src, width, height, r, *pairSteps, firstRow, columns.get());
         filterIndexedBytesAvx512 (src, width, height, dst, dstStep, r, channels, *pairSteps, columns.get(), firstRow,
                                   endRow, rowsDone);
         return;
@@ -651,14 +658,12 @@ void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t ds
                   const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow,
                   CounterStores* stores = nullptr, const IndexPairSteps* pairSteps = nullptr)
 {
-    sxparallel::forRowBands (
-        endRow - firstRow, width,
-        [&] (int first, int end)
-        {
-            filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first,
-                                           firstRow + end, rowsDone, stores, pairSteps);
-        },
-        1);
+    const auto band = [&] (int first, int end)
+    {
+        filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first, firstRow + end,
+                                       rowsDone, stores, pairSteps);
+    };
+    sxparallel::forRowBands (endRow - firstRow, width, band, 1);
 }
 
 template <int Channels>

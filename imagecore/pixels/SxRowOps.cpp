@@ -408,6 +408,12 @@ TW_ROWS_AVX512 inline __m512i overSixteenAvx512 (__m512i pixel, __m512i colour) 
 {
     const __m512i ff = _mm512_set1_epi32 (0xff), half = _mm512_set1_epi32 (128);
     const __m512i sA = _mm512_and_si512 (colour, ff);
+    // Colours with no alpha keep the pixel and opaque ones replace it: sixteen of those at once
+    // (the shadow ink's clear pixels, a texture's solid middle) need no division.
+    const __mmask16 keepPixel = _mm512_cmpeq_epi32_mask (sA, _mm512_setzero_si512());
+    const __mmask16 takeColour = _mm512_cmpeq_epi32_mask (sA, ff);
+    if ((__mmask16) (keepPixel | takeColour) == (__mmask16) 0xFFFF)
+        return _mm512_mask_blend_epi32 (takeColour, pixel, colour);
     const __m512i pA = _mm512_and_si512 (pixel, ff);
     const __m512i t = _mm512_mullo_epi16 (_mm512_sub_epi32 (ff, sA), pA);
     const __m512i w = _mm512_srli_epi32 (
@@ -417,8 +423,8 @@ TW_ROWS_AVX512 inline __m512i overSixteenAvx512 (__m512i pixel, __m512i colour) 
     __m512i out = _mm512_or_si512 (outA, overChannelAvx512<1> (pixel, colour, sA, w, inv));
     out = _mm512_or_si512 (out, overChannelAvx512<2> (pixel, colour, sA, w, inv));
     out = _mm512_or_si512 (out, overChannelAvx512<3> (pixel, colour, sA, w, inv));
-    out = _mm512_mask_blend_epi32 (_mm512_cmpeq_epi32_mask (sA, _mm512_setzero_si512()), out, pixel);
-    return _mm512_mask_blend_epi32 (_mm512_cmpeq_epi32_mask (sA, ff), out, colour);
+    out = _mm512_mask_blend_epi32 (keepPixel, out, pixel);
+    return _mm512_mask_blend_epi32 (takeColour, out, colour);
 }
 
 template <int k>

@@ -64,19 +64,25 @@ juce::uint32 overlayReference (juce::uint32 a, juce::uint32 b, juce::uint32 d)
 
 TEST (RowOps, BlendColoursOverEqualsTheSinglePixelRule)
 {
+    // Colours of any alpha, and runs of colours with no alpha or full alpha (or only those two),
+    // which the wide forms take whole.
     std::mt19937 random (3);
-    for (int count : counts)
-    {
-        auto pixels = randomWords (random, count), colours = randomWords (random, count);
-        auto out = pixels;
-        sxrows::blendColoursOver (out.data(), colours.data(), count);
-        for (int i = 0; i < count; ++i)
+    for (int alphas : { 0, 1, 2, 3 })
+        for (int count : { 0, 1, 3, 4, 5, 8, 37, 53 })
         {
-            juce::uint32 expected = pixels[(size_t) i];
-            blendColourOver (expected, colours[(size_t) i]);
-            ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+            auto pixels = randomWords (random, count), colours = randomWords (random, count);
+            for (auto& c : colours)
+                if (alphas != 0)
+                    c = (c & ~0xffu) | (alphas == 1 ? 0u : alphas == 2 ? 0xffu : (random() % 2) * 0xffu);
+            auto out = pixels;
+            sxrows::blendColoursOver (out.data(), colours.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                juce::uint32 expected = pixels[(size_t) i];
+                blendColourOver (expected, colours[(size_t) i]);
+                ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+            }
         }
-    }
 }
 
 TEST (RowOps, OverlayOverEveryChannelPairAndInPlace)
@@ -334,22 +340,24 @@ TEST (RowOps, PixelsOverColourEqualsTheSinglePixelRule)
         a = (juce::uint8) random();
     alphas[0] = 0;
     alphas[255] = 255;
+    // Masks of any value, and (twoValues) of only those giving no alpha or full alpha.
     for (juce::uint32 colour : { 0x203040ffu, 0x10203000u, 0x8090a07fu })
-        for (int count : counts)
-        {
-            const auto pixels = randomWords (random, count);
-            std::vector<juce::uint8> mask ((size_t) count);
-            for (auto& m : mask)
-                m = (juce::uint8) (random() % 3 == 0 ? (random() % 2) * 255 : random());
-            auto out = pixels;
-            sxrows::pixelsOverColour (out.data(), mask.data(), alphas.data(), colour, count);
-            for (int i = 0; i < count; ++i)
+        for (bool twoValues : { false, true })
+            for (int count : { 0, 1, 3, 4, 5, 8, 37, 53 })
             {
-                juce::uint32 expected = colour;
-                blendColourOver (expected, (pixels[(size_t) i] & ~0xffu) | alphas[mask[(size_t) i]]);
-                ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+                const auto pixels = randomWords (random, count);
+                std::vector<juce::uint8> mask ((size_t) count);
+                for (auto& m : mask)
+                    m = (juce::uint8) (twoValues || random() % 3 == 0 ? (random() % 2) * 255 : random());
+                auto out = pixels;
+                sxrows::pixelsOverColour (out.data(), mask.data(), alphas.data(), colour, count);
+                for (int i = 0; i < count; ++i)
+                {
+                    juce::uint32 expected = colour;
+                    blendColourOver (expected, (pixels[(size_t) i] & ~0xffu) | alphas[mask[(size_t) i]]);
+                    ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+                }
             }
-        }
 }
 
 TEST (RowOps, StretchRowsInAnyOrderGiveTheSameBytes)
