@@ -1,5 +1,6 @@
 #include "effects/GrungeLooks.h"
 #include "effects/EffectRegistry.h"
+#include "effects/KeptPicture.h"
 #include "effects/LayerCallback.h"
 #include "imagecore/pixels/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
@@ -10,6 +11,7 @@
 #include "imagecore/pixels/SxRowOps.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "imagecore/pixels/UnsharpMask.h"
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -35,8 +37,50 @@ void grainPaperAndEdge (Grunge& look, const GrungePaperSettings& paper)
 //==============================================================================
 // Pop
 PopArtGrunge::PopArtGrunge()
+    : keptPoster (std::make_shared<KeptPicture>())
 {
     resetToDefaults();
+}
+
+bool PopArtGrunge::followKeptPoster (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
+                                     int radius, const MedianPlaneRowsDone& rowSteps)
+{
+    if (! KeptPicture::keepable (input, output))
+        return false;
+    const uint64_t number = palette.paletteNumber();
+    const auto poster = number != 0 ? keptPoster->find ({ number, (uint64_t) radius }, input) : nullptr;
+    if (poster == nullptr)
+        return false;
+    const size_t rowBytes = (size_t) output.width * 4;
+    sxparallel::forRowBands (output.height, output.width,
+                             [&] (int firstRow, int endRow)
+                             {
+                                 for (int y = firstRow; y < endRow; ++y)
+                                     std::memcpy (output.getLinePointer (y), poster->getLinePointer (y), rowBytes);
+                                 rowSteps (firstRow, endRow, nullptr, 0);
+                             });
+    return true;
+}
+
+MedianPlaneRowsDone PopArtGrunge::keepingPosterRows (PaletteLearning& palette, const SxImageRgbaBytes& input,
+                                                     SxImageRgbaBytes& output, int radius,
+                                                     const MedianPlaneRowsDone& rowSteps)
+{
+    const uint64_t number = KeptPicture::keepable (input, output) ? palette.paletteNumber() : 0;
+    if (number == 0)
+        return rowSteps;
+    std::shared_ptr<SxImageRgbaBytes> rows (SxImageRgbaBytes::createUninitialised (output.width, output.height));
+    if (rows == nullptr)
+        return rowSteps;
+    auto rowsIn = std::make_shared<std::atomic<int>> (0);
+    return [=, kept = keptPoster, &input, &output] (int firstRow, int endRow, const uint8_t* planeRow, size_t planeStep)
+    {
+        for (int y = firstRow; y < endRow; ++y)
+            std::memcpy (rows->getLinePointer (y), output.getLinePointer (y), (size_t) output.width * 4);
+        rowSteps (firstRow, endRow, planeRow, planeStep);
+        if (rowsIn->fetch_add (endRow - firstRow) + (endRow - firstRow) == output.height)
+            kept->keep ({ number, (uint64_t) radius }, input, rows);
+    };
 }
 
 Layer* PopArtGrunge::createInstance()
@@ -203,6 +247,33 @@ void PopArtGrunge::render (RenderContext* context)
             }
             const bool shadowsInPlane = remapped.indicesInOutput;
             std::unique_ptr<SxImageAlphaByte> shadowsTaken;
+            const auto textures = prepareTextureSteps (output, {}, true, false);
+            // The shadow ink, the tone and the textures follow the median row by row: the
+            // bytes of the whole-image steps one after the other.
+            const sxrows::ColourThroughMask ink (shadowInk);
+            const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
+            const MedianPlaneRowsDone rowSteps =
+                [&] (int firstRow, int endRow, const uint8_t* planeRow, size_t planeStep)
+            {
+                std::vector<juce::uint8> mask ((size_t) width);
+                std::vector<juce::uint32> scratch ((size_t) width);
+                for (int y = firstRow; y < endRow; ++y, planeRow += planeStep)
+                {
+                    juce::uint32* row = output.getLinePointer (y);
+                    const juce::uint8* shadowRow = mask.data();
+                    if (shadowsInPlane)
+                        shadowRow = planeRow + width;
+                    else if (shadowsTaken != nullptr)
+                        shadowRow = shadowsTaken->getLinePointer (y);
+                    else
+                        shadows.row (input.getLinePointer (y), y, mask.data());
+                    ink.apply (shadowRow, row, scratch.data(), width);
+                    tone.apply (row, width);
+                }
+                runTextureRows (*textures, firstRow, endRow);
+            };
+            if (! overInput && followKeptPoster (*palette, input, output, radius, rowSteps))
+                return;
             if (! shadowsInPlane)
             {
                 if (overInput)
@@ -220,31 +291,7 @@ void PopArtGrunge::render (RenderContext* context)
                 }
                 remapped = remapForMedian (*palette, input, output, radius);
             }
-            const auto textures = prepareTextureSteps (output, {}, true, false);
-            // The shadow ink, the tone and the textures follow the median row by row: the
-            // bytes of the whole-image steps one after the other.
-            const sxrows::ColourThroughMask ink (shadowInk);
-            const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
-            filterPoster (remapped, output, radius,
-                          [&] (int firstRow, int endRow, const uint8_t* planeRow, size_t planeStep)
-                          {
-                              std::vector<juce::uint8> mask ((size_t) width);
-                              std::vector<juce::uint32> scratch ((size_t) width);
-                              for (int y = firstRow; y < endRow; ++y, planeRow += planeStep)
-                              {
-                                  juce::uint32* row = output.getLinePointer (y);
-                                  const juce::uint8* shadowRow = mask.data();
-                                  if (shadowsInPlane)
-                                      shadowRow = planeRow + width;
-                                  else if (shadowsTaken != nullptr)
-                                      shadowRow = shadowsTaken->getLinePointer (y);
-                                  else
-                                      shadows.row (input.getLinePointer (y), y, mask.data());
-                                  ink.apply (shadowRow, row, scratch.data(), width);
-                                  tone.apply (row, width);
-                              }
-                              runTextureRows (*textures, firstRow, endRow);
-                          });
+            filterPoster (remapped, output, radius, keepingPosterRows (*palette, input, output, radius, rowSteps));
         },
         StepsOverInput::yes);
 }
@@ -440,21 +487,23 @@ void GrungeWornPop::render (RenderContext* context)
             }
 
             const int radius = getMedianRadius (s);
-            const auto remapped = remapForMedian (*palette, input, output, radius);
             // The tone, the paper under the holed picture and the edge follow the median
             // row by row: the bytes of the whole-image steps one after the other.
             const sxrows::TwoColourTone tone (toneColor, toneAmount(), toneLightColor);
             const auto paperRows = wornPaperRows (output, agedPaperColor, paperTintAmount());
             const auto edge = prepareTextureSteps (output, {}, false, false);
             const int width = output.width;
-            filterPoster (remapped, output, radius,
-                          [&] (int firstRow, int endRow, const uint8_t*, size_t)
-                          {
-                              for (int y = firstRow; y < endRow; ++y)
-                                  tone.apply (output.getLinePointer (y), width);
-                              paperRows (firstRow, endRow);
-                              runTextureRows (*edge, firstRow, endRow);
-                          });
+            const MedianPlaneRowsDone rowSteps = [&] (int firstRow, int endRow, const uint8_t*, size_t)
+            {
+                for (int y = firstRow; y < endRow; ++y)
+                    tone.apply (output.getLinePointer (y), width);
+                paperRows (firstRow, endRow);
+                runTextureRows (*edge, firstRow, endRow);
+            };
+            if (followKeptPoster (*palette, input, output, radius, rowSteps))
+                return;
+            const auto remapped = remapForMedian (*palette, input, output, radius);
+            filterPoster (remapped, output, radius, keepingPosterRows (*palette, input, output, radius, rowSteps));
         },
         StepsOverInput::yes);
 }

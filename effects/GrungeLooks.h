@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include "effects/Grunge.h"
+#include "effects/KeptPicture.h"
 #include "imagecore/pixels/MedianFilter.h"
 #include "effects/PaletteQuantizer.h"
 #include <functional>
@@ -71,9 +72,25 @@ public:
     // (what the row-by-row steps are compared with).
     static inline bool stepsFollowMedianRows = true;
 
+    // Runs rowSteps over every row of output, each first copied from the kept picture, when that
+    // was made from input with this palette and radius; false, doing nothing, otherwise.
+    bool followKeptPoster (PaletteLearning& palette, const SxImageRgbaBytes& input, SxImageRgbaBytes& output,
+                           int radius, const MedianPlaneRowsDone& rowSteps);
+    // rowSteps, with each finished row of output first copied into a picture that is kept as the
+    // poster of input with this palette and radius once every row is in; rowSteps alone where the
+    // render keeps none (over its input, or beyond a preview's size).
+    MedianPlaneRowsDone keepingPosterRows (PaletteLearning& palette, const SxImageRgbaBytes& input,
+                                           SxImageRgbaBytes& output, int radius, const MedianPlaneRowsDone& rowSteps);
+
     // The settings of "Pop" that "Worn Pop" shares, with the position of the light tone colour in
     // the old positional list.
     static LookSettingTable popSettings (int legacyLightTone);
+
+private:
+    // The median's picture of the last preview, made from its input with its palette and radius:
+    // a move of any slider but the colour count and the colour detail takes its rows from it
+    // instead of remapping and filtering again.
+    std::shared_ptr<KeptPicture> keptPoster;
 };
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -517,7 +518,11 @@ struct LearntPalette
 {
     AttrPtr attr;
     ResultPtr result;
+    // Given once learnt (see PaletteLearning::paletteNumber), and kept with it.
+    uint64_t number = 0;
 };
+
+std::atomic<uint64_t> palettesLearnt { 0 };
 
 // The palette of a picture of width x height, learnt from paletteSource; stage is the test setting
 // of the thread that asked.
@@ -529,6 +534,8 @@ LearntPalette learnFromCopy (std::unique_ptr<SxImageRgbaBytes> analysis, int col
     if (learnt.attr == nullptr || liq_set_max_colors (learnt.attr.get(), std::min (colours, 256)) != LIQ_OK)
         return {};
     learnt.result = learnPalette (learnt.attr.get(), std::move (analysis));
+    if (learnt.result != nullptr && stage == QuantizerAbortStage::none)
+        learnt.number = ++palettesLearnt;
     return learnt;
 }
 
@@ -772,6 +779,13 @@ bool PaletteLearning::remapIndicesIntoTail (std::vector<uint32_t>& colours, cons
     for (unsigned i = 0; i < count; ++i)
         colours.push_back (words[i] | 0xFFu);
     return true;
+}
+
+uint64_t PaletteLearning::paletteNumber()
+{
+    if (state->worker.joinable())
+        state->worker.join();
+    return state->learning && state->learnt.result != nullptr ? state->learnt.number : 0;
 }
 
 bool PaletteLearning::remapInto (std::vector<uint32_t>& palette, const SxImageRgbaBytes& image,

@@ -52,6 +52,10 @@ public:
     using PlaneRowTaken = std::function<void (int y, const uint32_t* pictureRow, uint8_t* rest)>;
     bool remapIndicesIntoTail (std::vector<uint32_t>& colours, const SxImageRgbaBytes& image,
                                SxImageRgbaBytes& destination, int planeRowStep = 0, const PlaneRowTaken& alsoTake = {});
+    // Waits for the palette, and tells which it is: the same number for every learning that got
+    // the same palette (one kept from an earlier learning of the same picture and count), another
+    // for any other. 0 when none was learnt or it was learnt under a test setting.
+    uint64_t paletteNumber();
 
 private:
     struct State;

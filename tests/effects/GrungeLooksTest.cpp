@@ -751,6 +751,47 @@ TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
 
 namespace
 {
+// Pop and Worn Pop keep the median's picture of a preview for the next render over the same
+// input, palette and radius: every render must still give what a fresh look gives, whatever
+// changed since the one before (a setting after the median, the input, the colour count, the
+// radius), and a render after them all that matches the kept picture again must too.
+TEST (GrungeLooks, PopKeptPostersServeOnlyTheSameInputPaletteAndRadius)
+{
+    const auto card = testCard (53, 41), other = testCard (53, 41);
+    other->setPixel (makeWord (255, 0, 255, 0), 20, 20);
+    struct Step
+    {
+        const char* what;
+        const SxImageRgbaBytes* input;
+        float toneStrength, colours, colourDetail;
+    };
+    const Step steps[] = { { "first", card.get(), 0.5f, 0.5f, 0.3f },
+                           { "tone strength", card.get(), 0.9f, 0.5f, 0.3f },
+                           { "input", other.get(), 0.9f, 0.5f, 0.3f },
+                           { "colour count", other.get(), 0.9f, 0.9f, 0.3f },
+                           { "radius", other.get(), 0.9f, 0.9f, 0.7f },
+                           { "direct radius again", other.get(), 0.2f, 0.9f, 0.7f },
+                           { "back to the first", card.get(), 0.5f, 0.5f, 0.3f } };
+    for (const char* cls : { "PopArtGrunge", "GrungeWornPop" })
+    {
+        auto kept = createGrungeLook (cls);
+        for (const auto& step : steps)
+        {
+            auto& pop = static_cast<PopArtGrunge&> (*kept);
+            pop.toneColorStrength = step.toneStrength;
+            pop.posterizeColors = step.colours;
+            pop.colourDetail = step.colourDetail;
+            auto fresh = createGrungeLook (cls);
+            loadFrom (*fresh, savedValues (*kept));
+            SxImageRgbaBytes input (*step.input);
+            auto expected = renderOnce (*fresh, input, 9, 1.0f);
+            auto got = renderOnce (*kept, input, 9, 1.0f);
+            ASSERT_NE (got, nullptr) << cls;
+            EXPECT_TRUE (got->hasSamePixels (*expected)) << cls << ", after a change of " << step.what;
+        }
+    }
+}
+
 struct SourceOwner : LayerCallback
 {
     SxImageRgbaBytes* source = nullptr;
