@@ -374,46 +374,62 @@ void GrungeGritty::render (RenderContext* context)
         [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
         {
             extraRenderStep();
-            const bool sharpen = aceStrength > 0.0f;
-            const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
-            if (softenSharpen > 0.0f)
-            {
-                // The fine sharpening reads the picture as the first sharpening leaves it. Beside
-                // the input the first one writes a working image and the fine one the output.
-                // Over the picture itself (the unattended run, where memory counts most) both
-                // write over it, the box passes streaming down its rows: no second picture is
-                // held, at some cost in time.
-                const double fineRadius = (double) (s * 4.0f);
-                const SxImageRgbaBytes* sharpened = &input;
-                if (sharpen)
-                {
-                    SxImageRgbaBytes* first = &output;
-                    if (&input != &output)
-                        first = &keptWorkImage (context);
-                    UnsharpMask::apply (*first, input, sharpenRadius, sharpenAmount);
-                    sharpened = first;
-                }
-                UnsharpMask::apply (output, *sharpened, fineRadius, (double) (softenSharpen * 0.7f));
-            }
+            const KeptPicture::Key key { KeptPicture::word (aceStrength), KeptPicture::word (softenSharpen),
+                                         KeptPicture::word (s) };
+            const bool keepable = KeptPicture::keepable (input, output);
+            if (const auto sharpened = keepable ? keptSharpened->find (key, input) : nullptr)
+                output.copyFrom (*sharpened);
             else
             {
-                // The sharpening writes every pixel of the output.
-                if (sharpen)
-                    UnsharpMask::apply (output, input, sharpenRadius, sharpenAmount);
-                else
-                    output.copyFrom (input);
-                if (softenSharpen < 0.0f)
-                {
-                    // The blur writes every pixel of the work image.
-                    auto& work = keptWorkImage (context);
-                    blurWithFractionalRadius (output, work, s * 18.0f);
-                    output.mixWith (work, softenSharpen * -0.35f, nullptr);
-                }
+                sharpenAndSoften (input, output, s, context);
+                if (keepable)
+                    keptSharpened->keepCopy (key, input, output);
             }
             // The tone goes with the texture steps' row pass.
             grainPaperAndEdge (*this, *this, output, true);
         },
         StepsOverInput::yes);
+}
+
+void GrungeGritty::sharpenAndSoften (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s,
+                                     RenderContext* context)
+{
+    const bool sharpen = aceStrength > 0.0f;
+    const double sharpenRadius = (double) (s * 80.0f), sharpenAmount = (double) (aceStrength * 0.95f);
+    if (softenSharpen > 0.0f)
+    {
+        // The fine sharpening reads the picture as the first sharpening leaves it. Beside
+        // the input the first one writes a working image and the fine one the output.
+        // Over the picture itself (the unattended run, where memory counts most) both
+        // write over it, the box passes streaming down its rows: no second picture is
+        // held, at some cost in time.
+        const double fineRadius = (double) (s * 4.0f);
+        const SxImageRgbaBytes* sharpened = &input;
+        if (sharpen)
+        {
+            SxImageRgbaBytes* first = &output;
+            if (&input != &output)
+                first = &keptWorkImage (context);
+            UnsharpMask::apply (*first, input, sharpenRadius, sharpenAmount);
+            sharpened = first;
+        }
+        UnsharpMask::apply (output, *sharpened, fineRadius, (double) (softenSharpen * 0.7f));
+    }
+    else
+    {
+        // The sharpening writes every pixel of the output.
+        if (sharpen)
+            UnsharpMask::apply (output, input, sharpenRadius, sharpenAmount);
+        else
+            output.copyFrom (input);
+        if (softenSharpen < 0.0f)
+        {
+            // The blur writes every pixel of the work image.
+            auto& work = keptWorkImage (context);
+            blurWithFractionalRadius (output, work, s * 18.0f);
+            output.mixWith (work, softenSharpen * -0.35f, nullptr);
+        }
+    }
 }
 
 SxImageRgbaBytes& GrungeGritty::keptWorkImage (RenderContext* context)

@@ -171,6 +171,11 @@ public:
 private:
     // The render's working image beside its input, of the input's size (the layer's aux image).
     SxImageRgbaBytes& keptWorkImage (RenderContext* context);
+    // The contrast sharpening and the grit (a fine sharpening, or a soften) of input into output.
+    void sharpenAndSoften (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s, RenderContext* context);
+    // The sharpened picture of the last preview, made from its input with its contrast, grit and
+    // scale: a move of any other slider takes it up instead of sharpening again.
+    std::shared_ptr<KeptPicture> keptSharpened = std::make_shared<KeptPicture>();
 };
 
 //==============================================================================

@@ -15,6 +15,23 @@ bool KeptPicture::keepable (const SxImageRgbaBytes& input, const SxImageRgbaByte
            input.height == output.height && (juce::int64) output.width * output.height <= (juce::int64) 1 << 22;
 }
 
+namespace
+{
+// A copy of the picture, or null where there is no memory for one.
+std::shared_ptr<const SxImageRgbaBytes> copyOf (const SxImageRgbaBytes& picture) noexcept
+{
+    try
+    {
+        std::shared_ptr<const SxImageRgbaBytes> copy (picture.clone());
+        return copy != nullptr && copy->pixels != nullptr ? copy : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+} // namespace
+
 std::shared_ptr<const SxImageRgbaBytes> KeptPicture::find (const Key& key, const SxImageRgbaBytes& input)
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -26,17 +43,15 @@ std::shared_ptr<const SxImageRgbaBytes> KeptPicture::find (const Key& key, const
 void KeptPicture::keep (Key key, const SxImageRgbaBytes& input,
                         std::shared_ptr<const SxImageRgbaBytes> picture) noexcept
 {
-    std::shared_ptr<const SxImageRgbaBytes> from;
-    try
-    {
-        from.reset (input.clone());
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
-    const bool copied = from != nullptr && from->pixels != nullptr && picture != nullptr;
+    auto from = copyOf (input);
+    const bool copied = from != nullptr && picture != nullptr;
     const std::lock_guard<std::mutex> guard (lock);
     keptKey = copied ? std::move (key) : Key();
     madeFrom = copied ? std::move (from) : nullptr;
     kept = copied ? std::move (picture) : nullptr;
+}
+
+void KeptPicture::keepCopy (Key key, const SxImageRgbaBytes& input, const SxImageRgbaBytes& picture) noexcept
+{
+    keep (std::move (key), input, copyOf (picture));
 }

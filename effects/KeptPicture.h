@@ -24,6 +24,8 @@ public:
     std::shared_ptr<const SxImageRgbaBytes> find (const Key& key, const SxImageRgbaBytes& input);
     // Keeps picture as made from input with these settings (nothing, where input cannot be copied).
     void keep (Key key, const SxImageRgbaBytes& input, std::shared_ptr<const SxImageRgbaBytes> picture) noexcept;
+    // keep with a copy of picture.
+    void keepCopy (Key key, const SxImageRgbaBytes& input, const SxImageRgbaBytes& picture) noexcept;
 
 private:
     std::mutex lock;

@@ -792,6 +792,44 @@ TEST (GrungeLooks, PopKeptPostersServeOnlyTheSameInputPaletteAndRadius)
     }
 }
 
+// Gritty keeps its sharpened picture of a preview likewise, for the same input, contrast, grit and
+// scale.
+TEST (GrungeLooks, GrittyKeptSharpeningsServeOnlyTheSameInputSettingsAndScale)
+{
+    const auto card = testCard (53, 41), other = testCard (53, 41);
+    other->setPixel (makeWord (255, 0, 255, 0), 20, 20);
+    struct Step
+    {
+        const char* what;
+        const SxImageRgbaBytes* input;
+        float toneStrength, contrast, grit, scale;
+    };
+    const Step steps[] = { { "first", card.get(), 0.5f, 0.8f, 0.6f, 0.2f },
+                           { "tone strength", card.get(), 0.9f, 0.8f, 0.6f, 0.2f },
+                           { "input", other.get(), 0.9f, 0.8f, 0.6f, 0.2f },
+                           { "contrast", other.get(), 0.9f, 0.3f, 0.6f, 0.2f },
+                           { "grit", other.get(), 0.9f, 0.3f, -0.6f, 0.2f },
+                           { "tone strength, softened", other.get(), 0.2f, 0.3f, -0.6f, 0.2f },
+                           { "scale", other.get(), 0.2f, 0.3f, -0.6f, 0.1f },
+                           { "back to the first", card.get(), 0.5f, 0.8f, 0.6f, 0.2f } };
+    auto kept = createGrungeLook ("GrungeGritty");
+    auto& gritty = static_cast<GrungeGritty&> (*kept);
+    for (const auto& step : steps)
+    {
+        gritty.toneColorStrength = step.toneStrength;
+        gritty.aceStrength = step.contrast;
+        gritty.softenSharpen = step.grit;
+        auto fresh = createGrungeLook ("GrungeGritty");
+        loadFrom (*fresh, savedValues (*kept));
+        static_cast<GrungeGritty&> (*fresh).softenSharpen = step.grit; // loading keeps it within 0 .. 1
+        SxImageRgbaBytes input (*step.input);
+        auto expected = renderOnce (*fresh, input, 9, step.scale);
+        auto got = renderOnce (*kept, input, 9, step.scale);
+        ASSERT_NE (got, nullptr);
+        EXPECT_TRUE (got->hasSamePixels (*expected)) << "after a change of " << step.what;
+    }
+}
+
 struct SourceOwner : LayerCallback
 {
     SxImageRgbaBytes* source = nullptr;
