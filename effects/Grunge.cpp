@@ -14,6 +14,7 @@
 #include "toolkit/SxTabs.h"
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -51,7 +52,8 @@ bool belongsTo (juce::Component* list, juce::Component* row)
 
 //==============================================================================
 Grunge::Grunge()
-    : aliveToken (std::make_shared<Grunge*> (this))
+    : keptPaper (std::make_shared<KeptPaper>())
+    , aliveToken (std::make_shared<Grunge*> (this))
 {
     resetToDefaults();
 }
@@ -492,6 +494,24 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
     runTextureSteps (output, steps, true, true);
 }
 
+struct Grunge::KeptPaper
+{
+    std::mutex lock;
+    // What the rows were made from (the texture held, so that no other takes its place).
+    std::shared_ptr<const SxImageRgbaBytes> paper;
+    int width = 0, height = 0;
+    juce::uint32 tint = 0;
+    float tintAmount = 0.0f, fade = 0.0f;
+    std::shared_ptr<const SxImageRgbaBytes> rows;
+
+    bool madeFrom (const std::shared_ptr<const SxImageRgbaBytes>& texture, const TextureSteps& steps, int w,
+                   int h) const noexcept
+    {
+        return rows != nullptr && paper == texture && width == w && height == h && tint == steps.paperTint &&
+               tintAmount == steps.paperTintAmount && fade == steps.paperFade;
+    }
+};
+
 // The texture steps' stretches and blends, fixed for the render: every row is done on its own, so
 // any rows may be done on any thread, each call with buffers of its own.
 struct Grunge::TextureRows
@@ -510,6 +530,12 @@ struct Grunge::TextureRows
     std::optional<sxrows::RgbaStretch> paperRows;
     std::optional<sxrows::LuminanceTint> paperTint;
     float paperKeep = 0.0f;
+    // The paper's rows as the overlay takes them: kept by an earlier preview, or else (in a
+    // preview) made into a picture that is kept once every row is in.
+    std::shared_ptr<const SxImageRgbaBytes> paperReady;
+    std::shared_ptr<SxImageRgbaBytes> paperMade;
+    std::shared_ptr<KeptPaper> paperKept;
+    mutable std::atomic<int> paperRowsMade { 0 };
     std::optional<sxrows::GreyStretch> edgeRows;
     // The alpha of the picture over the edge colour, per mask value.
     juce::uint8 edgeAlpha[256] {};
@@ -588,12 +614,18 @@ struct Grunge::TextureRows
             }
             if (paperRows)
             {
-                if (! paperRows->writesRows())
-                    std::fill (paper.begin(), paper.end(), 0u);
-                paperRows->row (y, paper.data());
-                paperTint->apply (paper.data(), width);
-                sxrows::fadeAlpha (paper.data(), width, paperKeep);
-                sxrows::overlayOver (paper.data(), row, row, width);
+                const juce::uint32* laid = paperReady != nullptr ? paperReady->getLinePointer (y) : nullptr;
+                if (laid == nullptr)
+                {
+                    juce::uint32* made = paperMade != nullptr ? paperMade->getLinePointer (y) : paper.data();
+                    if (! paperRows->writesRows())
+                        std::fill (made, made + width, 0u);
+                    paperRows->row (y, made);
+                    paperTint->apply (made, width);
+                    sxrows::fadeAlpha (made, width, paperKeep);
+                    laid = made;
+                }
+                sxrows::overlayOver (laid, row, row, width);
             }
             if (edgeRows)
             {
@@ -605,6 +637,39 @@ struct Grunge::TextureRows
             if (y < alphaRows)
                 sxrows::multiplyAlphaByAlpha (row, steps.alphaSource->getLinePointer (y), alphaColumns);
         }
+        if (paperMade != nullptr && paperRowsMade.fetch_add (endRow - firstRow) + (endRow - firstRow) == height)
+            keepPaper();
+    }
+
+    // In a preview, the paper's rows are taken from the kept ones when those were made alike, or
+    // else made into a picture to keep.
+    void keepPaperIn (std::shared_ptr<KeptPaper> kept)
+    {
+        if (! paperRows || paperImage == nullptr || (juce::int64) width * height > (juce::int64) 1 << 22)
+            return;
+        {
+            const std::lock_guard<std::mutex> guard (kept->lock);
+            if (kept->madeFrom (paperImage, steps, width, height))
+            {
+                paperReady = kept->rows;
+                return;
+            }
+        }
+        paperMade.reset (SxImageRgbaBytes::createUninitialised (width, height));
+        if (paperMade != nullptr)
+            paperKept = std::move (kept);
+    }
+
+    void keepPaper() const noexcept
+    {
+        const std::lock_guard<std::mutex> guard (paperKept->lock);
+        paperKept->paper = paperImage;
+        paperKept->width = width;
+        paperKept->height = height;
+        paperKept->tint = steps.paperTint;
+        paperKept->tintAmount = steps.paperTintAmount;
+        paperKept->fade = steps.paperFade;
+        paperKept->rows = paperMade;
     }
 
     void allRows() const
@@ -671,6 +736,7 @@ Grunge::TextureRowsPtr Grunge::prepareTextureSteps (SxImageRgbaBytes& output, Te
     rows->grain2 = std::move (grain2);
     rows->edgeMask = std::move (edge);
     rows->paperImage = std::move (paper);
+    rows->keepPaperIn (keptPaper);
     return rows;
 }
 

@@ -313,6 +313,11 @@ private:
     static const char* entryOfSlot (int slot) noexcept;
     // The worn looks' paper and grains for a row pass.
     struct WornTextures;
+    // The paper of the last preview's texture steps, stretched, tinted and faded (what a row's
+    // overlay lays on it), with what it was made from: the next preview with the same paper,
+    // size, tint and fade lays the rows on as they are.
+    struct KeptPaper;
+    std::shared_ptr<KeptPaper> keptPaper;
     void startTexturePrefetch();
     // The textures of the current settings decoded into the texture cache on a thread of its own
     // (prepareFirstRender); a render waits for it before it takes any texture.

@@ -830,6 +830,51 @@ TEST (GrungeLooks, GrittyKeptSharpeningsServeOnlyTheSameInputSettingsAndScale)
     }
 }
 
+// The looks that lay paper by overlay keep a preview's stretched, tinted and faded paper for the
+// next one with the same paper, size, tint and fade: each render must give what a fresh look gives.
+TEST (GrungeLooks, KeptPaperServesOnlyTheSamePaperSizeTintAndFade)
+{
+    const auto card = testCard (53, 41), wide = testCard (60, 41);
+    struct Step
+    {
+        const char* what;
+        const SxImageRgbaBytes* input;
+        float toneStrength;
+        juce::uint32 tint;
+        float tintStrength, strength;
+        const char* paper;
+    };
+    const Step steps[] = { { "first", card.get(), 0.5f, 0xff305080u, 0.5f, 0.6f, "Aged-Paper00" },
+                           { "tone strength", card.get(), 0.9f, 0xff305080u, 0.5f, 0.6f, "Aged-Paper00" },
+                           { "size", wide.get(), 0.9f, 0xff305080u, 0.5f, 0.6f, "Aged-Paper00" },
+                           { "tint", wide.get(), 0.9f, 0xff805030u, 0.5f, 0.6f, "Aged-Paper00" },
+                           { "tint strength", wide.get(), 0.9f, 0xff805030u, 0.9f, 0.6f, "Aged-Paper00" },
+                           { "paper strength", wide.get(), 0.9f, 0xff805030u, 0.9f, 0.2f, "Aged-Paper00" },
+                           { "paper", wide.get(), 0.9f, 0xff805030u, 0.9f, 0.2f, "Aged-Paper03" },
+                           { "back to the first", card.get(), 0.5f, 0xff305080u, 0.5f, 0.6f, "Aged-Paper00" } };
+    for (const char* cls : { "GrungeDistressed", "GrungeGritty" })
+    {
+        auto kept = createGrungeLook (cls);
+        for (const auto& step : steps)
+        {
+            auto& look = static_cast<Grunge&> (*kept);
+            auto& paper = dynamic_cast<GrungePaperSettings&> (*kept);
+            look.toneColorStrength = step.toneStrength;
+            paper.agedPaperColor = step.tint;
+            paper.agedTintPaperStrength = step.tintStrength;
+            paper.agedPaperStrength = step.strength;
+            paper.papersFileName = step.paper;
+            auto fresh = createGrungeLook (cls);
+            loadFrom (*fresh, savedValues (*kept));
+            SxImageRgbaBytes input (*step.input);
+            auto expected = renderOnce (*fresh, input, 9, 0.3f);
+            auto got = renderOnce (*kept, input, 9, 0.3f);
+            ASSERT_NE (got, nullptr) << cls;
+            EXPECT_TRUE (got->hasSamePixels (*expected)) << cls << ", after a change of " << step.what;
+        }
+    }
+}
+
 struct SourceOwner : LayerCallback
 {
     SxImageRgbaBytes* source = nullptr;
