@@ -32,9 +32,15 @@ double peakResidentMegabytes()
     return (double) usage.ru_maxrss / 1024.0;
 }
 
-void renderLook (benchmark::State& state, const char* className, int width, int height, float scale)
+// A look's preview keeps what its earlier steps made from the input, for the next render over the
+// same input (a slider that only the later steps read): with sameInput every render finds it;
+// without, the renders take turns over two inputs a pixel apart, so that every render works its
+// steps over again, as it does for a new picture or a slider the early steps read.
+void renderLook (benchmark::State& state, const char* className, int width, int height, float scale, bool sameInput)
 {
     auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
+    std::unique_ptr<SxImageRgbaBytes> other (input->clone());
+    other->setPixel (other->getPixel (0, 0) ^ 0x01010100u, 0, 0);
     seedGlobalRandom (42);
     auto look = createGrungeLook (className);
     RenderContext context;
@@ -42,11 +48,18 @@ void renderLook (benchmark::State& state, const char* className, int width, int 
     context.input = input.get();
     context.baseImage = input.get();
     look->render (&context); // first render: pack index, output buffer, textures decoded and kept
+    bool turn = false;
     for (auto _ : state)
     {
+        if (! sameInput)
+        {
+            turn = ! turn;
+            context.input = context.baseImage = turn ? other.get() : input.get();
+        }
         look->render (&context);
         benchmark::DoNotOptimize (look->outputImage->pixels);
     }
+    context.input = context.baseImage = input.get();
     state.counters["megapixels"] = width * (double) height / 1.0e6;
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
     // The bytes of one render from the same random state, so that runs on different cores (which
@@ -114,13 +127,19 @@ void registerAll()
     for (const char* cls : classNames)
     {
         benchmark::RegisterBenchmark ((juce::String ("working_1301x975/") + cls).toRawUTF8(), renderLook, cls, 1301,
-                                      975, 1301.0f / 4000.0f)
+                                      975, 1301.0f / 4000.0f, false)
             ->Unit (benchmark::kMillisecond)
             ->MeasureProcessCPUTime() // the steps share their rows with helper threads
             ->UseRealTime()
             ->MinTime (1.0);
+        benchmark::RegisterBenchmark ((juce::String ("same_input_working_1301x975/") + cls).toRawUTF8(), renderLook,
+                                      cls, 1301, 975, 1301.0f / 4000.0f, true)
+            ->Unit (benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime()
+            ->MinTime (1.0);
         benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000,
-                                      3000, 1.0f)
+                                      3000, 1.0f, false)
             ->Unit (benchmark::kMillisecond)
             ->MeasureProcessCPUTime()
             ->UseRealTime()

@@ -224,5 +224,8 @@ TEST (LookFilterTables, OverlayBlendAndSoftLightEqualThePerPixelDefinitions)
             }
             ASSERT_EQ (lit.pixels[i], expected) << i;
         }
+        std::unique_ptr<SxImageRgbaBytes> inPlace (dest.clone());
+        inPlace->softLightColourThroughMask (*inPlace, mask, colour);
+        EXPECT_TRUE (inPlace->hasSamePixels (lit)) << "in place";
     }
 }
