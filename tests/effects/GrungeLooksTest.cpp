@@ -751,6 +751,22 @@ TEST (GrungeLooks, WithoutTexturesTheStepsAreSkippedAndTheRenderCompletes)
 
 namespace
 {
+// Renders a copy of picture with the look that keeps pictures from render to render and with a
+// fresh look of its settings (adjusted beyond what loading keeps, where asked): the same bytes.
+void expectTheRenderOfAFreshLook (Layer& kept, const char* cls, const SxImageRgbaBytes& picture, float scale,
+                                  const std::string& after, const std::function<void (Layer&)>& adjust = {})
+{
+    auto fresh = createGrungeLook (cls);
+    loadFrom (*fresh, savedValues (kept));
+    if (adjust)
+        adjust (*fresh);
+    SxImageRgbaBytes input (picture);
+    auto expected = renderOnce (*fresh, input, 9, scale);
+    auto got = renderOnce (kept, input, 9, scale);
+    ASSERT_NE (got, nullptr) << cls << ", " << after;
+    EXPECT_TRUE (got->hasSamePixels (*expected)) << cls << ", " << after;
+}
+
 // Pop and Worn Pop keep the median's picture of a preview for the next render over the same
 // input, palette and radius: every render must still give what a fresh look gives, whatever
 // changed since the one before (a setting after the median, the input, the colour count, the
@@ -781,13 +797,7 @@ TEST (GrungeLooks, PopKeptPostersServeOnlyTheSameInputPaletteAndRadius)
             pop.toneColorStrength = step.toneStrength;
             pop.posterizeColors = step.colours;
             pop.colourDetail = step.colourDetail;
-            auto fresh = createGrungeLook (cls);
-            loadFrom (*fresh, savedValues (*kept));
-            SxImageRgbaBytes input (*step.input);
-            auto expected = renderOnce (*fresh, input, 9, 1.0f);
-            auto got = renderOnce (*kept, input, 9, 1.0f);
-            ASSERT_NE (got, nullptr) << cls;
-            EXPECT_TRUE (got->hasSamePixels (*expected)) << cls << ", after a change of " << step.what;
+            expectTheRenderOfAFreshLook (*kept, cls, *step.input, 1.0f, std::string ("after a change of ") + step.what);
         }
     }
 }
@@ -819,14 +829,10 @@ TEST (GrungeLooks, GrittyKeptSharpeningsServeOnlyTheSameInputSettingsAndScale)
         gritty.toneColorStrength = step.toneStrength;
         gritty.aceStrength = step.contrast;
         gritty.softenSharpen = step.grit;
-        auto fresh = createGrungeLook ("GrungeGritty");
-        loadFrom (*fresh, savedValues (*kept));
-        static_cast<GrungeGritty&> (*fresh).softenSharpen = step.grit; // loading keeps it within 0 .. 1
-        SxImageRgbaBytes input (*step.input);
-        auto expected = renderOnce (*fresh, input, 9, step.scale);
-        auto got = renderOnce (*kept, input, 9, step.scale);
-        ASSERT_NE (got, nullptr);
-        EXPECT_TRUE (got->hasSamePixels (*expected)) << "after a change of " << step.what;
+        // Loading keeps the grit within 0 .. 1.
+        expectTheRenderOfAFreshLook (
+            *kept, "GrungeGritty", *step.input, step.scale, std::string ("after a change of ") + step.what,
+            [&] (Layer& fresh) { static_cast<GrungeGritty&> (fresh).softenSharpen = step.grit; });
     }
 }
 
@@ -864,13 +870,7 @@ TEST (GrungeLooks, KeptPaperServesOnlyTheSamePaperSizeTintAndFade)
             paper.agedTintPaperStrength = step.tintStrength;
             paper.agedPaperStrength = step.strength;
             paper.papersFileName = step.paper;
-            auto fresh = createGrungeLook (cls);
-            loadFrom (*fresh, savedValues (*kept));
-            SxImageRgbaBytes input (*step.input);
-            auto expected = renderOnce (*fresh, input, 9, 0.3f);
-            auto got = renderOnce (*kept, input, 9, 0.3f);
-            ASSERT_NE (got, nullptr) << cls;
-            EXPECT_TRUE (got->hasSamePixels (*expected)) << cls << ", after a change of " << step.what;
+            expectTheRenderOfAFreshLook (*kept, cls, *step.input, 0.3f, std::string ("after a change of ") + step.what);
         }
     }
 }
