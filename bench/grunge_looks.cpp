@@ -35,7 +35,7 @@ double peakResidentMegabytes()
 // A look's preview keeps what its earlier steps made from the input, for the next render over the
 // same input (a slider that only the later steps read): with sameInput every render finds it;
 // without, the renders take turns over two inputs a pixel apart, so that every render works its
-// steps over again, as it does for a new picture or a slider the early steps read.
+// steps over again (its palette too), as it does for a new picture or a slider the early steps read.
 void renderLook (benchmark::State& state, const char* className, int width, int height, float scale, bool sameInput)
 {
     auto input = benchsupport::stretchedPhotograph (photoPath, width, height);
@@ -138,8 +138,10 @@ void registerAll()
             ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->MinTime (1.0);
+        // Nothing is kept at this size but the palette, which a save's full-size render finds kept
+        // by the preview's learning: the same input every time.
         benchmark::RegisterBenchmark ((juce::String ("photo_4000x3000/") + cls).toRawUTF8(), renderLook, cls, 4000,
-                                      3000, 1.0f, false)
+                                      3000, 1.0f, true)
             ->Unit (benchmark::kMillisecond)
             ->MeasureProcessCPUTime()
             ->UseRealTime()
