@@ -1,4 +1,5 @@
 #include "effects/Grunge.h"
+#include "effects/KeptPicture.h"
 #include "effects/LayerCallback.h"
 #include "effects/BuiltInPresets.h"
 #include "imagecore/pixels/SeededRandom.h"
@@ -645,7 +646,7 @@ struct Grunge::TextureRows
     // else made into a picture to keep.
     void keepPaperIn (std::shared_ptr<KeptPaper> kept)
     {
-        if (! paperRows || paperImage == nullptr || (juce::int64) width * height > (juce::int64) 1 << 22)
+        if (! paperRows || paperImage == nullptr || ! KeptPicture::previewSized (width, height))
             return;
         {
             const std::lock_guard<std::mutex> guard (kept->lock);

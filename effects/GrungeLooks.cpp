@@ -272,7 +272,7 @@ void PopArtGrunge::render (RenderContext* context)
                 }
                 runTextureRows (*textures, firstRow, endRow);
             };
-            if (! overInput && followKeptPoster (*palette, input, output, radius, rowSteps))
+            if (followKeptPoster (*palette, input, output, radius, rowSteps))
                 return;
             if (! shadowsInPlane)
             {

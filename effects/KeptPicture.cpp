@@ -9,10 +9,15 @@ uint64_t KeptPicture::word (float setting) noexcept
     return bits;
 }
 
+bool KeptPicture::previewSized (int width, int height) noexcept
+{
+    return (juce::int64) width * height <= (juce::int64) 1 << 22;
+}
+
 bool KeptPicture::keepable (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output) noexcept
 {
     return &input != &output && input.pixels != nullptr && output.pixels != nullptr && input.width == output.width &&
-           input.height == output.height && (juce::int64) output.width * output.height <= (juce::int64) 1 << 22;
+           input.height == output.height && previewSized (output.width, output.height);
 }
 
 namespace

@@ -16,6 +16,8 @@ public:
     using Key = std::vector<uint64_t>;
     static uint64_t word (float setting) noexcept;
 
+    // Whether a picture of this size is a preview's (at most 4 MP): only those keep anything.
+    static bool previewSized (int width, int height) noexcept;
     // Whether a render of output from input keeps pictures: a preview's size, input and output
     // apart.
     static bool keepable (const SxImageRgbaBytes& input, const SxImageRgbaBytes& output) noexcept;

@@ -465,12 +465,10 @@ TW_INDEXED_BYTES_TARGET inline __m256i widenThird (__m512i column) noexcept
 }
 
 // Every column's cumulative counts for the window of the row above firstRow (rows past an edge
-// repeat the edge row).
+// repeat the edge row), added onto columns that start at zero.
 TW_INDEXED_BYTES_TARGET void countByteColumns (SourceRows src, int width, int height, int r,
                                                const IndexPairSteps& pairSteps, int firstRow, ByteColumn* columns)
 {
-    for (int j = 0; j < width; ++j)
-        _mm512_store_si512 (static_cast<void*> (columns + j), _mm512_setzero_si512());
     const int top = firstRow - 1 - r, bottom = firstRow - 1 + r;
     for (int y = std::max (top, 0); y <= std::min (bottom, height - 1); ++y)
     {
