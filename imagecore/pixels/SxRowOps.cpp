@@ -743,25 +743,70 @@ void fadeAlpha (juce::uint32* pixels, int count, float keep) noexcept
              });
 }
 
+namespace
+{
+// How many of the first pixels lie in whole groups of sixteen (eight) opaque ones: the groups up
+// to the first with a pixel that is not.
+TW_ROWS_AVX512 int opaqueLeadAvx512 (const juce::uint32* row, int count) noexcept
+{
+    const __m512i ff = _mm512_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        if (_mm512_cmpneq_epi32_mask (_mm512_and_si512 (_mm512_loadu_si512 ((const void*) (row + i)), ff), ff) != 0)
+            break;
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int opaqueLeadAvx2 (const juce::uint32* row, int count) noexcept
+{
+    const __m256i ff = _mm256_set1_epi32 (0xff);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i alphas = _mm256_and_si256 (_mm256_loadu_si256 ((const __m256i*) (row + i)), ff);
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (alphas, ff)) != -1)
+            break;
+    }
+    return i;
+}
+
+// One pixel laid over the colour (of alpha cA).
+inline void flattenPixel (juce::uint32& p, int cA, juce::uint32 colour) noexcept
+{
+    const int e = alphaOf (p);
+    if (e == 0)
+        p = colour;
+    else if (e != 255)
+    {
+        const int w = round255 ((255 - e) * cA);
+        const int outA = e + w;
+        const float inv = inverseAlphaTable()[outA];
+        const int r = (int) ((float) (byteOf (colour, 1) * w + byteOf (p, 1) * e) * inv);
+        const int g = (int) ((float) (byteOf (colour, 2) * w + byteOf (p, 2) * e) * inv);
+        const int b = (int) ((float) (byteOf (colour, 3) * w + byteOf (p, 3) * e) * inv);
+        p = makeWord (outA, r, g, b);
+    }
+}
+} // namespace
+
 void flattenOntoColour (juce::uint32* row, int count, juce::uint32 colour) noexcept
 {
+    // An opaque pixel stays as it is, and a render's rows are opaque through but for its edges and
+    // holes: whole groups of opaque pixels are passed over, and only the group that holds another
+    // pixel is worked through, one pixel at a time.
+    const bool wide = hasAvx512(), vectors = hasAvx2();
     const int cA = alphaOf (colour);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
-        juce::uint32& p = row[i];
-        const int e = alphaOf (p);
-        if (e == 0)
-            p = colour;
-        else if (e != 255)
+        if (vectors)
         {
-            const int w = round255 ((255 - e) * cA);
-            const int outA = e + w;
-            const float inv = inverseAlphaTable()[outA];
-            const int r = (int) ((float) (byteOf (colour, 1) * w + byteOf (p, 1) * e) * inv);
-            const int g = (int) ((float) (byteOf (colour, 2) * w + byteOf (p, 2) * e) * inv);
-            const int b = (int) ((float) (byteOf (colour, 3) * w + byteOf (p, 3) * e) * inv);
-            p = makeWord (outA, r, g, b);
+            i += wide ? opaqueLeadAvx512 (row + i, count - i) : opaqueLeadAvx2 (row + i, count - i);
+            if (i >= count)
+                break;
         }
+        const int groupEnd = vectors ? std::min (count, i + 16) : count;
+        for (; i < groupEnd; ++i)
+            flattenPixel (row[i], cA, colour);
     }
 }
 

@@ -472,3 +472,49 @@ TEST (RowOps, FourPixelFormsGiveTheBytesOfTheEightPixelForms)
         EXPECT_EQ (narrow[k], widest[k]) << "operation " << k << " with AVX-512";
     }
 }
+
+TEST (RowOps, FlatteningPassesOverOpaqueGroupsAndLaysTheRestAsThePlainForm)
+{
+    std::mt19937 random (11);
+    const juce::uint32 colour = sxpixel::makeWord (200, 250, 240, 10);
+    // Opaque rows with a few other pixels where the groups of sixteen and eight begin and end, and
+    // rows of random alphas.
+    std::vector<std::vector<juce::uint32>> rows;
+    for (const int length : { 1, 7, 8, 15, 16, 17, 40, 97 })
+        for (const int odd : { -1, 0, 7, 8, 15, 16, 31, length - 1 })
+        {
+            auto row = randomWords (random, length);
+            for (auto& w : row)
+                w |= 0xffu;
+            if (odd >= 0 && odd < length)
+                row[(size_t) odd] = (row[(size_t) odd] & ~0xffu) | (juce::uint32) (odd % 2 == 0 ? 0 : 90);
+            rows.push_back (row);
+        }
+    for (const int length : { 5, 16, 37, 100 })
+        rows.push_back (randomWords (random, length));
+
+    for (const auto& row : rows)
+    {
+        auto plain = row;
+        sxrows::allowAvx2 (false);
+        sxrows::flattenOntoColour (plain.data(), (int) plain.size(), colour);
+        sxrows::allowAvx2 (true);
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            if (sxpixel::alphaOf (row[i]) == 255)
+                ASSERT_EQ (plain[i], row[i]) << i;
+            else if (sxpixel::alphaOf (row[i]) == 0)
+                ASSERT_EQ (plain[i], colour) << i;
+            else
+                ASSERT_NE (plain[i], row[i]) << i;
+        }
+        for (const bool avx512 : { false, true })
+        {
+            sxrows::allowAvx512 (avx512);
+            auto flattened = row;
+            sxrows::flattenOntoColour (flattened.data(), (int) flattened.size(), colour);
+            sxrows::allowAvx512 (true);
+            ASSERT_EQ (flattened, plain) << row.size() << " pixels, AVX-512 " << avx512;
+        }
+    }
+}
