@@ -515,6 +515,39 @@ struct Grunge::KeptPaper
 
 // The texture steps' stretches and blends, fixed for the render: every row is done on its own, so
 // any rows may be done on any thread, each call with buffers of its own.
+namespace
+{
+// The stretches' source rows a thread keeps across (see GreyStretch::Across) for the rows of one
+// set of texture steps. Steps that follow the median are handed a row at a time, and a thread's
+// next row mostly reads the same source rows; a thread that goes on to other steps starts afresh.
+struct StretchesAcross
+{
+    std::uint64_t steps = 0;
+    sxrows::RgbaStretch::Across paper;
+    sxrows::GreyStretch::Across grains[2], edge;
+};
+
+std::uint64_t newStepsNumber() noexcept
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
+// One kept set for each kind of steps (Kind), so that a thread taking turns between two kinds
+// row by row keeps both.
+template <typename Kind>
+StretchesAcross& stretchesAcrossOf (std::uint64_t steps)
+{
+    thread_local StretchesAcross kept;
+    if (kept.steps != steps)
+    {
+        kept = StretchesAcross();
+        kept.steps = steps;
+    }
+    return kept;
+}
+} // namespace
+
 struct Grunge::TextureRows
 {
     // The textures the steps point into, held while the rows run.
@@ -524,6 +557,7 @@ struct Grunge::TextureRows
     SxImageRgbaBytes& output;
     const TextureSteps steps;
     const int width, height;
+    const std::uint64_t stepsNumber = newStepsNumber();
     std::optional<sxrows::GreyStretch> grainRows[2];
     std::optional<sxrows::SoftLightThroughMask> softLights[2];
     std::optional<sxrows::ColourThroughMask> fills[2];
@@ -593,6 +627,7 @@ struct Grunge::TextureRows
         // not overwrite it (an empty texture writes nothing), so it holds what the image would have.
         std::vector<juce::uint8> mask ((size_t) width);
         std::vector<juce::uint32> paper ((size_t) width), scratch ((size_t) width);
+        auto& across = stretchesAcrossOf<TextureRows> (stepsNumber);
         for (int y = firstRow; y < endRow; ++y)
         {
             juce::uint32* row = output.getLinePointer (y);
@@ -606,7 +641,7 @@ struct Grunge::TextureRows
                 {
                     if (! grainRows[k])
                         continue;
-                    grainRows[k]->row (y, mask.data());
+                    grainRows[k]->row (y, mask.data(), across.grains[k]);
                     if (softLights[k])
                         softLights[k]->apply (row, mask.data(), row, width);
                     else
@@ -621,7 +656,7 @@ struct Grunge::TextureRows
                     juce::uint32* made = paperMade != nullptr ? paperMade->getLinePointer (y) : paper.data();
                     if (! paperRows->writesRows())
                         std::fill (made, made + width, 0u);
-                    paperRows->row (y, made);
+                    paperRows->row (y, made, across.paper);
                     paperTint->apply (made, width);
                     sxrows::fadeAlpha (made, width, paperKeep);
                     laid = made;
@@ -632,7 +667,7 @@ struct Grunge::TextureRows
             {
                 if (! edgeRows->writesRows())
                     std::fill (mask.begin(), mask.end(), (juce::uint8) 0);
-                edgeRows->row (y, mask.data());
+                edgeRows->row (y, mask.data(), across.edge);
                 sxrows::pixelsOverColour (row, mask.data(), edgeAlpha, steps.edgeColour, width);
             }
             if (y < alphaRows)
@@ -775,6 +810,10 @@ struct Grunge::WornTextures
     std::optional<sxrows::RgbaStretch> paperRows;
     std::optional<sxrows::GreyStretch> grainRows[2];
     float keeps[2] = { 0.0f, 0.0f };
+    const std::uint64_t stepsNumber = newStepsNumber();
+
+    // This thread's source rows of the stretches.
+    StretchesAcross& across() const { return stretchesAcrossOf<WornTextures> (stepsNumber); }
 
     WornTextures (Grunge& look, int width, int height)
     {
@@ -806,14 +845,14 @@ struct Grunge::WornTextures
 
     // Cuts row y of the holed picture. One mask for both grains, as fresh (zeroed) at the start:
     // a grain that stretches nothing cuts with what the mask holds.
-    void cutHoles (int y, juce::uint32* holed, juce::uint8* mask, int width) const noexcept
+    void cutHoles (int y, juce::uint32* holed, juce::uint8* mask, int width, StretchesAcross& across) const
     {
         std::fill (mask, mask + width, (juce::uint8) 0);
         for (int k = 0; k < 2; ++k)
         {
             if (! grainRows[k])
                 continue;
-            grainRows[k]->row (y, mask);
+            grainRows[k]->row (y, mask, across.grains[k]);
             sxrows::cutAlphaByFadedMask (mask, holed, width, keeps[k]);
         }
     }
@@ -835,6 +874,7 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                                     {
                                         std::vector<juce::uint32> paperRow ((size_t) width), holed ((size_t) width);
                                         std::vector<juce::uint8> mask ((size_t) width);
+                                        auto& across = textures.across();
                                         // The steps after go a few rows behind, while those rows are
                                         // still in the cache.
                                         constexpr int blockRows = 16;
@@ -857,11 +897,11 @@ void Grunge::layPaperAndWornPicture (const SxImageRgbaBytes& input, SxImageRgbaB
                                                 // As the fresh (zeroed) stretched paper where the stretch writes nothing.
                                                 if (! textures.paperRows->writesRows())
                                                     std::fill (paperRow.begin(), paperRow.end(), 0u);
-                                                textures.paperRows->row (y, paperRow.data());
+                                                textures.paperRows->row (y, paperRow.data(), across.paper);
                                                 paperTone.apply (paperRow.data(), width);
                                                 sxrows::blendColoursOver (out, paperRow.data(), width);
                                             }
-                                            textures.cutHoles (y, holed.data(), mask.data(), width);
+                                            textures.cutHoles (y, holed.data(), mask.data(), width, across);
                                             tone.apply (holed.data(), width);
                                             sxrows::blendColoursOver (out, holed.data(), width);
                                         }
@@ -900,6 +940,7 @@ std::function<void (int, int)> Grunge::wornPaperRows (SxImageRgbaBytes& picture,
         const auto& textures = steps->textures;
         std::vector<juce::uint32> holed ((size_t) width);
         std::vector<juce::uint8> mask ((size_t) width);
+        auto& across = textures.across();
         for (int y = firstRow; y < endRow; ++y)
         {
             juce::uint32* row = picture.getLinePointer (y);
@@ -908,10 +949,10 @@ std::function<void (int, int)> Grunge::wornPaperRows (SxImageRgbaBytes& picture,
             // paper), and is tinted wherever one loaded.
             if (textures.paper != nullptr)
             {
-                textures.paperRows->row (y, row);
+                textures.paperRows->row (y, row, across.paper);
                 steps->paperTone.apply (row, width);
             }
-            textures.cutHoles (y, holed.data(), mask.data(), width);
+            textures.cutHoles (y, holed.data(), mask.data(), width, across);
             sxrows::blendColoursOver (row, holed.data(), width);
         }
     };

@@ -982,6 +982,22 @@ __attribute__ ((target ("avx2"))) int greyRowShuffles (const juce::uint8* r0, co
     return 16 * std::max (0, runCount - first);
 }
 
+// greyRowShuffles' pass across one source row alone (runs 0 .. runCount - 1).
+__attribute__ ((target ("avx2"))) int greyAcrossShuffles (const juce::uint8* r, const GreyStretch::ShuffleRun* runs,
+                                                          int runCount, const juce::uint16* leftWeight,
+                                                          const juce::uint16* rightWeight, juce::uint8* out) noexcept
+{
+    for (int k = 0; k < runCount; ++k)
+    {
+        const __m256i wl = _mm256_loadu_si256 ((const __m256i*) (leftWeight + 16 * k));
+        const __m256i wr = _mm256_loadu_si256 ((const __m256i*) (rightWeight + 16 * k));
+        const __m256i top = greyPairsShuffled (r, runs[k], wl, wr);
+        const __m256i bytes = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (top, top), 0x08);
+        _mm_storeu_si128 ((__m128i*) (out + 16 * k), _mm256_castsi256_si128 (bytes));
+    }
+    return 16 * std::max (0, runCount);
+}
+
 // GCC 12 warns about the "undefined" pass-through operands inside its own AVX-512 intrinsics.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -1011,6 +1027,28 @@ __attribute__ ((target ("avx2,avx512f,avx512bw"))) int rgbaRowAvx512 (const juce
             _mm512_cvtepi32_ps (_mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (a1, kx), _mm512_mul_ps (b1, tx))));
         const __m512i v = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (top, ky), _mm512_mul_ps (bottom, ty)));
         // Every lane holds 0..255 (weighted means of bytes), so the narrowing saturates nothing.
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
+}
+
+// rgbaRowAvx512's pass across one source row alone: its top row, each lane truncated and kept as
+// the byte it holds.
+__attribute__ ((target ("avx2,avx512f,avx512bw"))) int
+rgbaAcrossAvx512 (const juce::uint32* r, const int* pairAt, const float* weight, int count, juce::uint32* out) noexcept
+{
+    const __m512 one = _mm512_set1_ps (1.0f);
+    const __m256i leftsThenRights = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+    const __m512i eachWeight = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256i p = rgbaPairsAvx2 (r, pairAt + i, leftsThenRights);
+        const __m512 a = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_castsi256_si128 (p)));
+        const __m512 b = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm256_extracti128_si256 (p, 1)));
+        const __m512 tx = _mm512_permutexvar_ps (eachWeight, _mm512_castps128_ps512 (_mm_loadu_ps (weight + i)));
+        const __m512 kx = _mm512_sub_ps (one, tx);
+        const __m512i v = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (a, kx), _mm512_mul_ps (b, tx)));
         _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
     }
     return i;
@@ -1101,6 +1139,43 @@ greyRowVbmi (const juce::uint8* r0, const juce::uint8* r1, int rowBytes, const G
         _mm256_storeu_si256 ((__m256i*) (out + 32 * k), _mm512_cvtepi16_epi8 (v));
     }
     return 32 * runCount;
+}
+
+// Two rows stretched across mixed down, sixteen bytes a step: (t * (256 - fy) + b * fy + 127) >> 8,
+// in the 16-bit lanes of GreyStretch's forms. Returns how many it did.
+__attribute__ ((target ("avx2"))) int greyMixDownAvx2 (const juce::uint8* top, const juce::uint8* bottom, int fy,
+                                                       juce::uint8* out, int count) noexcept
+{
+    const __m256i round = _mm256_set1_epi16 (127);
+    const __m256i wy1 = _mm256_set1_epi16 ((short) fy), wy0 = _mm256_set1_epi16 ((short) (256 - fy));
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i t = _mm256_cvtepu8_epi16 (_mm_loadu_si128 ((const __m128i*) (top + i)));
+        const __m256i b = _mm256_cvtepu8_epi16 (_mm_loadu_si128 ((const __m128i*) (bottom + i)));
+        const __m256i v = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (t, wy0), _mm256_mullo_epi16 (b, wy1)), round), 8);
+        const __m256i bytes = _mm256_permute4x64_epi64 (_mm256_packus_epi16 (v, v), 0x08);
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm256_castsi256_si128 (bytes));
+    }
+    return i;
+}
+
+// Two rows stretched across mixed down, four pixels a step: the products, sum and truncation of
+// rgbaRowAvx512's last step.
+__attribute__ ((target ("avx2,avx512f,avx512bw"))) int
+rgbaMixDownAvx512 (const juce::uint32* top, const juce::uint32* bottom, float fy, juce::uint32* out, int count) noexcept
+{
+    const __m512 ky = _mm512_set1_ps (1.0f - fy), ty = _mm512_set1_ps (fy);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m512 t = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (top + i))));
+        const __m512 b = _mm512_cvtepi32_ps (_mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) (bottom + i))));
+        const __m512i v = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (t, ky), _mm512_mul_ps (b, ty)));
+        _mm_storeu_si128 ((__m128i*) (out + i), _mm512_cvtusepi32_epi8 (v));
+    }
+    return i;
 }
 #pragma GCC diagnostic pop
 } // namespace
@@ -1213,8 +1288,58 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
     const int y0 = (int) sy;
     const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
     const int fy = (int) ((sy - (float) y0) * 256.0f);
-    const juce::uint8* r0 = source.getLinePointer (y0);
-    const juce::uint8* r1 = source.getLinePointer (y1);
+    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), fy, out);
+}
+
+void GreyStretch::row (int y, juce::uint8* out, Across& across) const
+{
+    // Only an enlargement reads a source row for more than one row.
+    if (empty || copies || source.width == 1 || ! (sSpanY < spanY))
+    {
+        row (y, out);
+        return;
+    }
+    const float sy = clampFloat (((float) y - dTop) * sSpanY / spanY + sTop, 0.0f, (float) (source.height - 1));
+    const int y0 = (int) sy;
+    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+    const int fy = (int) ((sy - (float) y0) * 256.0f);
+    const juce::uint8* top = acrossRow (y0, y1, across);
+    const juce::uint8* bottom = acrossRow (y1, y0, across);
+    int i = hasAvx2() ? greyMixDownAvx2 (top, bottom, fy, out, count) : 0;
+    for (; i < count; ++i)
+        out[i] = (juce::uint8) (((int) top[i] * (256 - fy) + (int) bottom[i] * fy + 127) >> 8);
+}
+
+const juce::uint8* GreyStretch::acrossRow (int y, int keep, Across& across) const
+{
+    for (int k = 0; k < 2; ++k)
+        if (across.rows[k] == y)
+            return across.bytes[k].data();
+    const int k = across.rows[0] == keep ? 1 : 0;
+    auto& bytes = across.bytes[k];
+    bytes.resize ((size_t) count);
+    // Mixed down with no weight on the second row, a row is its pass across itself; the pass
+    // alone costs half as much.
+    const juce::uint8* r = source.getLinePointer (y);
+    if (hasAvx2())
+    {
+        int i = greyAcrossShuffles (r, shuffleRuns.data(), (int) shuffleRuns.size(), leftWeight.data(),
+                                    rightWeight.data(), bytes.data());
+        for (; i < count; ++i)
+        {
+            const int c = pairAt[(size_t) i];
+            bytes[(size_t) i] = (juce::uint8) (
+                ((int) r[c] * leftWeight[(size_t) i] + (int) r[c + 1] * rightWeight[(size_t) i] + 127) >> 8);
+        }
+    }
+    else
+        mixRows (r, r, 0, bytes.data());
+    across.rows[k] = y;
+    return bytes.data();
+}
+
+void GreyStretch::mixRows (const juce::uint8* r0, const juce::uint8* r1, int fy, juce::uint8* out) const noexcept
+{
     if (source.width == 1)
     {
         // One column: both taps are that column.
@@ -1338,9 +1463,68 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
     const float sy = clampFloat (((float) y - dTop) * scaleY + sTop, 0.0f, (float) (source.height - 1));
     const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
     const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
+    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), sy - (float) y0, out);
+}
+
+void RgbaStretch::row (int y, juce::uint32* out, Across& across) const
+{
+    if (empty || copies || source.width == 1 || ! (scaleY < 1.0f))
+    {
+        row (y, out);
+        return;
+    }
+    const float sy = clampFloat (((float) y - dTop) * scaleY + sTop, 0.0f, (float) (source.height - 1));
+    const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
+    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
     const float fy = sy - (float) y0;
-    const juce::uint32* r0 = source.getLinePointer (y0);
-    const juce::uint32* r1 = source.getLinePointer (y1);
+    const juce::uint32* top = acrossRow (y0, y1, across);
+    const juce::uint32* bottom = acrossRow (y1, y0, across);
+    int i = hasAvx512() ? rgbaMixDownAvx512 (top, bottom, fy, out, count) : 0;
+    const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
+    for (; i < count; ++i)
+    {
+        __m128i v = _mm_cvttps_epi32 (
+            _mm_add_ps (_mm_mul_ps (pixelToFloats (top[i]), ky), _mm_mul_ps (pixelToFloats (bottom[i]), ty)));
+        v = _mm_packs_epi32 (v, v);
+        v = _mm_packus_epi16 (v, v);
+        out[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
+    }
+}
+
+const juce::uint32* RgbaStretch::acrossRow (int y, int keep, Across& across) const
+{
+    for (int k = 0; k < 2; ++k)
+        if (across.rows[k] == y)
+            return across.pixels[k].data();
+    const int k = across.rows[0] == keep ? 1 : 0;
+    auto& pixels = across.pixels[k];
+    pixels.resize ((size_t) count);
+    // Mixed down with no weight on the second row, a row is its pass across itself; the pass
+    // alone costs half as much.
+    const juce::uint32* r = source.getLinePointer (y);
+    if (hasAvx512())
+    {
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = rgbaAcrossAvx512 (r, pairAt.data(), weight.data(), count, pixels.data()); i < count; ++i)
+        {
+            const float fx = weight[(size_t) i];
+            const __m128i q = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (r + pairAt[(size_t) i])), zero);
+            __m128i v = _mm_cvttps_epi32 (mixTruncated (_mm_cvtepi32_ps (_mm_unpacklo_epi16 (q, zero)),
+                                                        _mm_cvtepi32_ps (_mm_unpackhi_epi16 (q, zero)),
+                                                        _mm_set1_ps (1.0f - fx), _mm_set1_ps (fx)));
+            v = _mm_packs_epi32 (v, v);
+            v = _mm_packus_epi16 (v, v);
+            pixels[(size_t) i] = (juce::uint32) _mm_cvtsi128_si32 (v);
+        }
+    }
+    else
+        mixRows (r, r, 0.0f, pixels.data());
+    across.rows[k] = y;
+    return pixels.data();
+}
+
+void RgbaStretch::mixRows (const juce::uint32* r0, const juce::uint32* r1, float fy, juce::uint32* out) const noexcept
+{
     const __m128 ky = _mm_set1_ps (1.0f - fy), ty = _mm_set1_ps (fy);
     const __m128i zero = _mm_setzero_si128();
     const bool single = source.width == 1;

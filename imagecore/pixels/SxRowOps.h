@@ -155,6 +155,18 @@ public:
     // False when row() writes nothing (an empty source or an empty mapping).
     bool writesRows() const noexcept { return ! empty; }
 
+    // Two source rows stretched across, kept by one thread for the rows it makes next.
+    class Across
+    {
+        friend class GreyStretch;
+        int rows[2] = { -1, -1 };
+        std::vector<juce::uint8> bytes[2];
+    };
+    // The bytes of row (y, out), for a thread that makes its rows in order: an enlargement reads
+    // each source row for several rows, and across keeps the last two stretched across, so that
+    // each is stretched once instead of twice for every row that reads it.
+    void row (int y, juce::uint8* out, Across& across) const;
+
     // A run of 32 columns whose pairs lie within 64 source bytes: where it starts in the source
     // row, and which of those bytes its left (first 32) and right (last 32) pixels are.
     struct PermuteRun
@@ -174,6 +186,10 @@ public:
 
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
+    // The two source rows stretched across and mixed down with weight fy (0..255) on r1.
+    void mixRows (const juce::uint8* r0, const juce::uint8* r1, int fy, juce::uint8* out) const noexcept;
+    // Source row y stretched across, from across or made into it (leaving the row keep there).
+    const juce::uint8* acrossRow (int y, int keep, Across& across) const;
 
     const SxImageAlphaByte& source;
     bool copies = false, empty = false;
@@ -206,8 +222,21 @@ public:
     // False when row() writes nothing (an empty source or an empty mapping).
     bool writesRows() const noexcept { return ! empty; }
 
+    // As GreyStretch::Across.
+    class Across
+    {
+        friend class RgbaStretch;
+        int rows[2] = { -1, -1 };
+        std::vector<juce::uint32> pixels[2];
+    };
+    // As GreyStretch's row with across.
+    void row (int y, juce::uint32* out, Across& across) const;
+
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
+    // As GreyStretch's, fy in 0..1.
+    void mixRows (const juce::uint32* r0, const juce::uint32* r1, float fy, juce::uint32* out) const noexcept;
+    const juce::uint32* acrossRow (int y, int keep, Across& across) const;
 
     const SxImageRgbaBytes& source;
     bool copies = false, empty = false;

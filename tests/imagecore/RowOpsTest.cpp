@@ -518,3 +518,66 @@ TEST (RowOps, FlatteningPassesOverOpaqueGroupsAndLaysTheRestAsThePlainForm)
         }
     }
 }
+
+TEST (RowOps, StretchRowsWithTheirSourceRowsKeptAcrossGiveTheSameBytes)
+{
+    // Enlargements down (where source rows are kept), one with a shrink across, a shrink down and
+    // a one-pixel-wide source (made as without them), and the mapping of a box of columns; rows
+    // in order, backwards and at random, on every processor form.
+    struct Form
+    {
+        bool avx2, avx512;
+    };
+    std::mt19937 random (12);
+    for (auto [sw, sh, dw, dh] : { std::array<int, 4> { 37, 23, 103, 70 },
+                                   { 203, 19, 61, 57 },
+                                   { 700, 40, 2051, 117 },
+                                   { 50, 60, 23, 29 },
+                                   { 1, 5, 9, 16 },
+                                   { 2, 2, 33, 64 } })
+    {
+        SxImageAlphaByte grey (sw, sh);
+        SxImageRgbaBytes rgba (sw, sh);
+        for (int i = 0; i < sw * sh; ++i)
+        {
+            grey.pixels[i] = (juce::uint8) random();
+            rgba.pixels[i] = random();
+        }
+        const FloatBox from (0.0f, 0.0f, (float) sw, (float) sh), to (0.0f, 0.0f, (float) dw, (float) dh);
+        const int x0 = dw / 3, x1 = dw - 2;
+        const sxrows::GreyStretch greyRows[] = { { grey, dw, dh }, { grey, from, to, x0, x1 } };
+        const sxrows::RgbaStretch rgbaRows[] = { { rgba, dw, dh }, { rgba, from, to, x0, x1 } };
+        std::vector<int> orders[3];
+        for (int y = 0; y < dh; ++y)
+        {
+            orders[0].push_back (y);
+            orders[1].push_back (dh - 1 - y);
+            orders[2].push_back ((int) (random() % (unsigned) dh));
+        }
+        for (const Form form : { Form { true, true }, Form { true, false }, Form { false, false } })
+            for (int box = 0; box < 2; ++box)
+                for (const auto& order : orders)
+                {
+                    sxrows::allowAvx2 (form.avx2);
+                    sxrows::allowAvx512 (form.avx512);
+                    const size_t n = (size_t) (box == 0 ? dw : x1 - x0 + 1);
+                    sxrows::GreyStretch::Across greyAcross;
+                    sxrows::RgbaStretch::Across rgbaAcross;
+                    std::vector<juce::uint8> greyKept (n), greyPlain (n);
+                    std::vector<juce::uint32> rgbaKept (n), rgbaPlain (n);
+                    for (const int y : order)
+                    {
+                        greyRows[box].row (y, greyKept.data(), greyAcross);
+                        greyRows[box].row (y, greyPlain.data());
+                        rgbaRows[box].row (y, rgbaKept.data(), rgbaAcross);
+                        rgbaRows[box].row (y, rgbaPlain.data());
+                        ASSERT_EQ (greyKept, greyPlain) << sw << "x" << sh << " to " << dw << "x" << dh << " box "
+                                                        << box << " row " << y << " " << form.avx2 << form.avx512;
+                        ASSERT_EQ (rgbaKept, rgbaPlain) << sw << "x" << sh << " to " << dw << "x" << dh << " box "
+                                                        << box << " row " << y << " " << form.avx2 << form.avx512;
+                    }
+                    sxrows::allowAvx2 (true);
+                    sxrows::allowAvx512 (true);
+                }
+    }
+}
