@@ -419,7 +419,11 @@ TW_ROWS_AVX512 inline __m512i overSixteenAvx512 (__m512i pixel, __m512i colour) 
     const __m512i w = _mm512_srli_epi32 (
         _mm512_add_epi32 (_mm512_add_epi32 (t, _mm512_srli_epi32 (_mm512_add_epi32 (t, half), 8)), half), 8);
     const __m512i outA = _mm512_add_epi32 (sA, w);
-    const __m512 inv = _mm512_div_ps (_mm512_set1_ps (1.0f), _mm512_cvtepi32_ps (outA));
+    // Over sixteen opaque pixels every new alpha is 255 (w is then 255 - sA): the division is the
+    // constant (both are the correctly rounded 1 / 255).
+    const __m512 inv = _mm512_cmpeq_epi32_mask (pA, ff) == (__mmask16) 0xFFFF
+                           ? _mm512_set1_ps (1.0f / 255.0f)
+                           : _mm512_div_ps (_mm512_set1_ps (1.0f), _mm512_cvtepi32_ps (outA));
     __m512i out = _mm512_or_si512 (outA, overChannelAvx512<1> (pixel, colour, sA, w, inv));
     out = _mm512_or_si512 (out, overChannelAvx512<2> (pixel, colour, sA, w, inv));
     out = _mm512_or_si512 (out, overChannelAvx512<3> (pixel, colour, sA, w, inv));

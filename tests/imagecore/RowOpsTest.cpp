@@ -65,24 +65,29 @@ juce::uint32 overlayReference (juce::uint32 a, juce::uint32 b, juce::uint32 d)
 TEST (RowOps, BlendColoursOverEqualsTheSinglePixelRule)
 {
     // Colours of any alpha, and runs of colours with no alpha or full alpha (or only those two),
-    // which the wide forms take whole.
+    // which the wide forms take whole; over pixels of any alpha, and over opaque ones only (whose
+    // new alpha the wide forms know without dividing).
     std::mt19937 random (3);
     for (int alphas : { 0, 1, 2, 3 })
-        for (int count : { 0, 1, 3, 4, 5, 8, 37, 53 })
-        {
-            auto pixels = randomWords (random, count), colours = randomWords (random, count);
-            for (auto& c : colours)
-                if (alphas != 0)
-                    c = (c & ~0xffu) | (alphas == 1 ? 0u : alphas == 2 ? 0xffu : (random() % 2) * 0xffu);
-            auto out = pixels;
-            sxrows::blendColoursOver (out.data(), colours.data(), count);
-            for (int i = 0; i < count; ++i)
+        for (bool opaquePixels : { false, true })
+            for (int count : { 0, 1, 3, 4, 5, 8, 37, 53 })
             {
-                juce::uint32 expected = pixels[(size_t) i];
-                blendColourOver (expected, colours[(size_t) i]);
-                ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+                auto pixels = randomWords (random, count), colours = randomWords (random, count);
+                if (opaquePixels)
+                    for (auto& p : pixels)
+                        p |= 0xffu;
+                for (auto& c : colours)
+                    if (alphas != 0)
+                        c = (c & ~0xffu) | (alphas == 1 ? 0u : alphas == 2 ? 0xffu : (random() % 2) * 0xffu);
+                auto out = pixels;
+                sxrows::blendColoursOver (out.data(), colours.data(), count);
+                for (int i = 0; i < count; ++i)
+                {
+                    juce::uint32 expected = pixels[(size_t) i];
+                    blendColourOver (expected, colours[(size_t) i]);
+                    ASSERT_EQ (out[(size_t) i], expected) << count << " " << i;
+                }
             }
-        }
 }
 
 TEST (RowOps, OverlayOverEveryChannelPairAndInPlace)
