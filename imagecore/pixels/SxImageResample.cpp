@@ -1312,30 +1312,27 @@ void GreyStretch::row (int y, juce::uint8* out, Across& across) const
 
 const juce::uint8* GreyStretch::acrossRow (int y, int keep, Across& across) const
 {
-    for (int k = 0; k < 2; ++k)
-        if (across.rows[k] == y)
-            return across.bytes[k].data();
-    const int k = across.rows[0] == keep ? 1 : 0;
-    auto& bytes = across.bytes[k];
-    bytes.resize ((size_t) count);
+    bool fresh = false;
+    juce::uint8* const bytes = across.slotFor (y, keep, (size_t) count, fresh);
+    if (! fresh)
+        return bytes;
     // Mixed down with no weight on the second row, a row is its pass across itself; the pass
     // alone costs half as much.
     const juce::uint8* r = source.getLinePointer (y);
     if (hasAvx2())
     {
         int i = greyAcrossShuffles (r, shuffleRuns.data(), (int) shuffleRuns.size(), leftWeight.data(),
-                                    rightWeight.data(), bytes.data());
+                                    rightWeight.data(), bytes);
         for (; i < count; ++i)
         {
             const int c = pairAt[(size_t) i];
-            bytes[(size_t) i] = (juce::uint8) (
+            bytes[i] = (juce::uint8) (
                 ((int) r[c] * leftWeight[(size_t) i] + (int) r[c + 1] * rightWeight[(size_t) i] + 127) >> 8);
         }
     }
     else
-        mixRows (r, r, 0, bytes.data());
-    across.rows[k] = y;
-    return bytes.data();
+        mixRows (r, r, 0, bytes);
+    return bytes;
 }
 
 void GreyStretch::mixRows (const juce::uint8* r0, const juce::uint8* r1, int fy, juce::uint8* out) const noexcept
@@ -1493,19 +1490,17 @@ void RgbaStretch::row (int y, juce::uint32* out, Across& across) const
 
 const juce::uint32* RgbaStretch::acrossRow (int y, int keep, Across& across) const
 {
-    for (int k = 0; k < 2; ++k)
-        if (across.rows[k] == y)
-            return across.pixels[k].data();
-    const int k = across.rows[0] == keep ? 1 : 0;
-    auto& pixels = across.pixels[k];
-    pixels.resize ((size_t) count);
+    bool fresh = false;
+    juce::uint32* const pixels = across.slotFor (y, keep, (size_t) count, fresh);
+    if (! fresh)
+        return pixels;
     // Mixed down with no weight on the second row, a row is its pass across itself; the pass
     // alone costs half as much.
     const juce::uint32* r = source.getLinePointer (y);
     if (hasAvx512())
     {
         const __m128i zero = _mm_setzero_si128();
-        for (int i = rgbaAcrossAvx512 (r, pairAt.data(), weight.data(), count, pixels.data()); i < count; ++i)
+        for (int i = rgbaAcrossAvx512 (r, pairAt.data(), weight.data(), count, pixels); i < count; ++i)
         {
             const float fx = weight[(size_t) i];
             const __m128i q = _mm_unpacklo_epi8 (_mm_loadl_epi64 ((const __m128i*) (r + pairAt[(size_t) i])), zero);
@@ -1514,13 +1509,12 @@ const juce::uint32* RgbaStretch::acrossRow (int y, int keep, Across& across) con
                                                         _mm_set1_ps (1.0f - fx), _mm_set1_ps (fx)));
             v = _mm_packs_epi32 (v, v);
             v = _mm_packus_epi16 (v, v);
-            pixels[(size_t) i] = (juce::uint32) _mm_cvtsi128_si32 (v);
+            pixels[i] = (juce::uint32) _mm_cvtsi128_si32 (v);
         }
     }
     else
-        mixRows (r, r, 0.0f, pixels.data());
-    across.rows[k] = y;
-    return pixels.data();
+        mixRows (r, r, 0.0f, pixels);
+    return pixels;
 }
 
 void RgbaStretch::mixRows (const juce::uint32* r0, const juce::uint32* r1, float fy, juce::uint32* out) const noexcept

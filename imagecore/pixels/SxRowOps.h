@@ -138,6 +138,34 @@ private:
     const juce::uint8* tables[256][3];
 };
 
+// Two source rows stretched across, kept by one thread for the rows it makes next (see
+// GreyStretch::row with across).
+template <typename Word>
+class StretchedRows
+{
+public:
+    // Where source row y is held (fresh false), or else the slot that does not hold row keep,
+    // taken for y and count words long (fresh true: the caller fills it).
+    Word* slotFor (int y, int keep, size_t count, bool& fresh)
+    {
+        for (int k = 0; k < 2; ++k)
+            if (rows[k] == y)
+            {
+                fresh = false;
+                return words[k].data();
+            }
+        const int k = rows[0] == keep ? 1 : 0;
+        words[k].resize (count);
+        rows[k] = y;
+        fresh = true;
+        return words[k].data();
+    }
+
+private:
+    int rows[2] = { -1, -1 };
+    std::vector<Word> words[2];
+};
+
 // Bilinear stretch of a grey image, one destination row at a time: the bytes that
 // SxImageAlphaByte::resampleFrom (type 1) writes.
 class GreyStretch
@@ -155,13 +183,7 @@ public:
     // False when row() writes nothing (an empty source or an empty mapping).
     bool writesRows() const noexcept { return ! empty; }
 
-    // Two source rows stretched across, kept by one thread for the rows it makes next.
-    class Across
-    {
-        friend class GreyStretch;
-        int rows[2] = { -1, -1 };
-        std::vector<juce::uint8> bytes[2];
-    };
+    using Across = StretchedRows<juce::uint8>;
     // The bytes of row (y, out), for a thread that makes its rows in order: an enlargement reads
     // each source row for several rows, and across keeps the last two stretched across, so that
     // each is stretched once instead of twice for every row that reads it.
@@ -222,13 +244,7 @@ public:
     // False when row() writes nothing (an empty source or an empty mapping).
     bool writesRows() const noexcept { return ! empty; }
 
-    // As GreyStretch::Across.
-    class Across
-    {
-        friend class RgbaStretch;
-        int rows[2] = { -1, -1 };
-        std::vector<juce::uint32> pixels[2];
-    };
+    using Across = StretchedRows<juce::uint32>;
     // As GreyStretch's row with across.
     void row (int y, juce::uint32* out, Across& across) const;
 
