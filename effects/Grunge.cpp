@@ -513,8 +513,6 @@ struct Grunge::KeptPaper
     }
 };
 
-// The texture steps' stretches and blends, fixed for the render: every row is done on its own, so
-// any rows may be done on any thread, each call with buffers of its own.
 namespace
 {
 // The stretches' source rows a thread keeps across (see GreyStretch::Across) for the rows of one
@@ -548,6 +546,9 @@ StretchesAcross& stretchesAcrossOf (std::uint64_t steps)
 }
 } // namespace
 
+// The texture steps' stretches and blends, fixed for the render: every row is done on its own, so
+// any rows may be done on any thread, each call with buffers of its own (and each thread with its
+// own source rows kept across).
 struct Grunge::TextureRows
 {
     // The textures the steps point into, held while the rows run.
