@@ -1284,11 +1284,17 @@ void GreyStretch::row (int y, juce::uint8* out) const noexcept
         std::memcpy (out, source.getLinePointer (y), (size_t) count);
         return;
     }
+    const auto [y0, y1, fy] = sourceRowsOf (y);
+    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), fy, out);
+}
+
+GreyStretch::SourceRows GreyStretch::sourceRowsOf (int y) const noexcept
+{
     const float sy = clampFloat (((float) y - dTop) * sSpanY / spanY + sTop, 0.0f, (float) (source.height - 1));
     const int y0 = (int) sy;
     const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
     const int fy = (int) ((sy - (float) y0) * 256.0f);
-    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), fy, out);
+    return { y0, y1, fy };
 }
 
 void GreyStretch::row (int y, juce::uint8* out, Across& across) const
@@ -1299,10 +1305,7 @@ void GreyStretch::row (int y, juce::uint8* out, Across& across) const
         row (y, out);
         return;
     }
-    const float sy = clampFloat (((float) y - dTop) * sSpanY / spanY + sTop, 0.0f, (float) (source.height - 1));
-    const int y0 = (int) sy;
-    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
-    const int fy = (int) ((sy - (float) y0) * 256.0f);
+    const auto [y0, y1, fy] = sourceRowsOf (y);
     const juce::uint8* top = acrossRow (y0, y1, across);
     const juce::uint8* bottom = acrossRow (y1, y0, across);
     int i = hasAvx2() ? greyMixDownAvx2 (top, bottom, fy, out, count) : 0;
@@ -1457,10 +1460,16 @@ void RgbaStretch::row (int y, juce::uint32* out) const noexcept
         std::memcpy (out, source.getLinePointer (y), (size_t) count * sizeof (juce::uint32));
         return;
     }
+    const auto [y0, y1, fy] = sourceRowsOf (y);
+    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), fy, out);
+}
+
+RgbaStretch::SourceRows RgbaStretch::sourceRowsOf (int y) const noexcept
+{
     const float sy = clampFloat (((float) y - dTop) * scaleY + sTop, 0.0f, (float) (source.height - 1));
     const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
     const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
-    mixRows (source.getLinePointer (y0), source.getLinePointer (y1), sy - (float) y0, out);
+    return { y0, y1, sy - (float) y0 };
 }
 
 void RgbaStretch::row (int y, juce::uint32* out, Across& across) const
@@ -1470,10 +1479,7 @@ void RgbaStretch::row (int y, juce::uint32* out, Across& across) const
         row (y, out);
         return;
     }
-    const float sy = clampFloat (((float) y - dTop) * scaleY + sTop, 0.0f, (float) (source.height - 1));
-    const int y0 = std::min (std::max ((int) sy, 0), source.height - 1);
-    const int y1 = y0 + 1 < source.height ? y0 + 1 : y0;
-    const float fy = sy - (float) y0;
+    const auto [y0, y1, fy] = sourceRowsOf (y);
     const juce::uint32* top = acrossRow (y0, y1, across);
     const juce::uint32* bottom = acrossRow (y1, y0, across);
     int i = hasAvx512() ? rgbaMixDownAvx512 (top, bottom, fy, out, count) : 0;

@@ -208,6 +208,12 @@ public:
 
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
+    // The source rows row y mixes down, and its weight (0..255) on y1.
+    struct SourceRows
+    {
+        int y0, y1, fy;
+    };
+    SourceRows sourceRowsOf (int y) const noexcept;
     // The two source rows stretched across and mixed down with weight fy (0..255) on r1.
     void mixRows (const juce::uint8* r0, const juce::uint8* r1, int fy, juce::uint8* out) const noexcept;
     // Source row y stretched across, from across or made into it (leaving the row keep there).
@@ -251,6 +257,12 @@ public:
 private:
     void prepare (const FloatBox& S, const FloatBox& D, int x0, int x1);
     // As GreyStretch's, fy in 0..1.
+    struct SourceRows
+    {
+        int y0, y1;
+        float fy;
+    };
+    SourceRows sourceRowsOf (int y) const noexcept;
     void mixRows (const juce::uint32* r0, const juce::uint32* r1, float fy, juce::uint32* out) const noexcept;
     const juce::uint32* acrossRow (int y, int keep, Across& across) const;
 
