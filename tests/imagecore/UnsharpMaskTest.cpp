@@ -597,7 +597,8 @@ TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
         auto src = randomImage (rng, c.w, c.h, Fill::any);
         SxImageRgbaBytes beside (c.w, c.h);
         UnsharpMask::apply (beside, *src, c.radius, c.amount);
-        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+        // Eight threads: wide boxes take longer blocks.
+        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 }, Split { 1000, 8 } })
             for (int level : { 2, 0 })
             {
                 const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
@@ -614,9 +615,10 @@ TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
 
 TEST (UnsharpMaskApply, RowsBlurredAcrossAFewAtATimeMatchTheDefinition)
 {
-    // Over the picture itself a wide box blurs each block's rows across a few rows at a time:
-    // bands of 4, 8 and 16 rows take the form that keeps a band's sums in registers, 13 rows the
-    // form that steps them through memory. Both must give the definition's bytes.
+    // Over the picture itself a wide box blurs each block's rows across a few rows at a time, at
+    // most eight: shares of 4, 8 and 16 rows take the form that keeps a band's sums in registers,
+    // the five rows left of a share of 13 the form that steps them through memory. Both must give
+    // the definition's bytes.
     struct Case
     {
         int w, h;
