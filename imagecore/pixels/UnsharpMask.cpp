@@ -727,13 +727,23 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     const bool odd = d % 2 == 1;
     Pass passes[3] = { Pass (d, odd ? 0 : -1, h, rowBytes), Pass (d, odd ? 0 : 1, h, rowBytes),
                        Pass (odd ? d : d + 1, 0, h, rowBytes) };
+    // Rows through the transposed working images at a time. Wide boxes blur eight at a time,
+    // whose sums stay in registers down the whole transposed band: wider bands step their sums
+    // through memory, at about twice the cost.
+    const bool wide = d + 1 > widestWordBox;
+    const int acrossBand = wide ? 8 : 64;
+    // What a row blurred across costs the split step that blurs a block's rows across, two shares
+    // a thread.
+    const juce::int64 acrossRowCost = (juce::int64) 3 * w;
+    constexpr int acrossSharesPerThread = 2;
     // Pass one's steps a block. Fewer cost more in waiting for threads (twice a block) and in
-    // narrower transposes (each thread blurs two shares of the block's rows across); more cost
-    // memory (the rows blurred across, and the transposes' working images). Wide boxes, whose
-    // rings are large, take the fewest that still give each thread shares of eight rows (see
-    // acrossBand).
-    const int threads = sxparallel::threadsForRows (64, (juce::int64) 3 * w);
-    const int blockSteps = d + 1 <= widestWordBox ? 128 : std::max (32, 8 * threads);
+    // narrower transposes; more cost memory (the rows blurred across, and the transposes' working
+    // images). Wide boxes, whose rings are large, take the fewest that still give each thread
+    // shares of acrossBand rows (a block blurs its lead and its trail rows across).
+    constexpr int fewestSteps = 32;
+    const int threads = sxparallel::threadsForRows (2 * fewestSteps, acrossRowCost);
+    const int blockSteps =
+        wide ? std::max (fewestSteps, threads * acrossSharesPerThread * acrossBand / 2) : 4 * fewestSteps;
     const int ringRows = d + 3;
     // Both rings in one block, so that a full-size picture's rings go back to the system at once.
     // Nothing is read from the rings or the rows blurred across before it is written.
@@ -753,10 +763,6 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     { return rings.get() + ((size_t) k * (size_t) ringRows + (size_t) (y % ringRows)) * rowBytes; };
     auto acrossRow = [&] (const RowsAcross& rows, int k)
     { return reinterpret_cast<const juce::uint8*> (rows.get() + (size_t) k * (size_t) w); };
-    // Rows through the transposed working images at a time. Wide boxes blur eight at a time,
-    // whose sums stay in registers down the whole transposed band: wider bands step their sums
-    // through memory, at about twice the cost.
-    const int acrossBand = d + 1 <= widestWordBox ? 64 : 8;
     std::vector<juce::uint8> order;
     // The transposed working images, made once for the whole picture and handed from band to
     // band: a fresh pair for every band would cost page faults and clearing every block.
@@ -815,7 +821,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         const int trailFrom = std::max (0, first.trail),
                   trailCount = keepLeads ? 0 : std::max (0, first.trail + firstSteps) - std::max (0, first.trail);
         sxparallel::forRowBands (
-            leadCount + trailCount, (juce::int64) 3 * w,
+            leadCount + trailCount, acrossRowCost,
             [&] (int v0, int v1)
             {
                 const int band = std::min (acrossBand, v1 - v0);
@@ -836,7 +842,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                 }
                 spare.give (std::move (scratch));
             },
-            2);
+            acrossSharesPerThread);
 
         // The passes down the rows and the sharpening, split by columns.
         sxparallel::forRowBands (
