@@ -736,7 +736,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     // a thread.
     const juce::int64 acrossRowCost = (juce::int64) 3 * w;
     constexpr int acrossSharesPerThread = 2;
-    // Pass one's steps a block. Fewer cost more in waiting for threads (twice a block) and in
+    // Pass one's steps a block. Fewer cost more in waiting for threads (once a block) and in
     // narrower transposes; more cost memory (the rows blurred across, and the transposes' working
     // images). Wide boxes, whose rings are large, take the fewest that still give each thread
     // shares of acrossBand rows (a block blurs its lead and its trail rows across).
@@ -749,21 +749,27 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     // Nothing is read from the rings or the rows blurred across before it is written.
     const std::unique_ptr<juce::uint8, SxPixelsDeleter> rings (
         static_cast<juce::uint8*> (sxAllocateUninitialisedPixels (w, 2 * (juce::int64) ringRows, 4)));
-    // A box no wider than a block takes its trail rows from the lead rows of this block and the
-    // one before, kept for it, rather than blurring them again. Blocks start at multiples of
-    // blockSteps, so a block's lead rows lie side by side in that ring of two blocks.
-    const bool keepLeads = d <= blockSteps;
-    const int leadRows = keepLeads ? 2 * blockSteps : blockSteps;
+    // With several threads, while the passes go down a block's rows the next block's rows are
+    // blurred across beside them (the rows it reads lie past every row the passes write: see
+    // above), so the rows blurred across are kept for one block more; one thread does the two one
+    // after the other and keeps its rows in the cache. A box no wider than a block takes its trail
+    // rows from the lead rows of this block and the one before, kept for it, rather than blurring
+    // them again. Pass one's blocks start at multiples of blockSteps, so a row's place in these
+    // rings is its number modulo their length.
+    const bool keepLeads = d <= blockSteps, besideNext = threads > 1;
+    const int blocksKept = (keepLeads ? 2 : 1) + (besideNext ? 1 : 0);
+    const int leadRows = blocksKept * blockSteps, trailRows = keepLeads ? 0 : blocksKept * blockSteps;
+    const int firstW = passes[0].W;
     using RowsAcross = std::unique_ptr<juce::uint32, SxPixelsDeleter>;
     const RowsAcross leadAcross (static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, leadRows, 4))),
-        trailAcross (static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, keepLeads ? 0 : blockSteps, 4)));
-    auto leadSlot = [&] (int y, int leadFrom) { return keepLeads ? y % leadRows : y - leadFrom; };
+        trailAcross (static_cast<juce::uint32*> (sxAllocateUninitialisedPixels (w, trailRows, 4)));
+    // A trail row is kept where its lead row (firstW rows on) is: both come and go with one block.
+    auto leadRowAcross = [&] (int y) { return leadAcross.get() + (size_t) (y % leadRows) * (size_t) w; };
+    auto trailRowAcross = [&] (int y)
+    { return keepLeads ? leadRowAcross (y) : trailAcross.get() + (size_t) ((y + firstW) % trailRows) * (size_t) w; };
     auto imageRow = [&] (int y) { return reinterpret_cast<juce::uint8*> (image.getLinePointer (y)); };
     auto ringRow = [&] (int k, int y)
     { return rings.get() + ((size_t) k * (size_t) ringRows + (size_t) (y % ringRows)) * rowBytes; };
-    auto acrossRow = [&] (const RowsAcross& rows, int k)
-    { return reinterpret_cast<const juce::uint8*> (rows.get() + (size_t) k * (size_t) w); };
-    std::vector<juce::uint8> order;
     // The transposed working images, made once for the whole picture and handed from band to
     // band: a fresh pair for every band would cost page faults and clearing every block.
     struct Scratch
@@ -784,100 +790,163 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         return scratch;
     };
 
-    while (! passes[2].finished())
+    // A block's lead and trail rows for pass one that lie inside the picture, counted lead rows
+    // first, when pass one's lead is at lead and it takes steps steps.
+    struct RowsToBlur
     {
-        // Pass one's steps this block, and the order of all the block's steps: a pass steps only
-        // when the next one waits for a row it has not made yet.
-        const int firstSteps = std::min (blockSteps, h - passes[0].output);
-        order.clear();
+        int leadFrom = 0, leadCount = 0, trailFrom = 0, trailCount = 0;
+        int count() const noexcept { return leadCount + trailCount; }
+    };
+    auto rowsToBlur = [&] (int lead, int steps)
+    {
+        RowsToBlur rows;
+        const int trail = lead - firstW;
+        rows.leadFrom = lead;
+        rows.leadCount = std::max (0, std::min (h, lead + steps) - lead);
+        rows.trailFrom = std::max (0, trail);
+        rows.trailCount = keepLeads ? 0 : std::max (0, trail + steps) - std::max (0, trail);
+        return rows;
+    };
+    // Rows v0 .. v1 - 1 of such a block blurred across, acrossBand at a time.
+    auto blurAcross = [&] (const RowsToBlur& rows, int v0, int v1)
+    {
+        const int band = std::min (acrossBand, v1 - v0);
+        auto scratch = takeScratch ((size_t) band * (size_t) w);
+        SxImageRgbaBytes across (band, w, scratch->across.data()),
+            blurredAcross (band, w, scratch->blurredAcross.data());
+        for (int v = v0; v < v1;)
         {
-            int lead[3], output[3], made[2];
-            for (int k = 0; k < 3; ++k)
-            {
-                lead[k] = passes[k].lead;
-                output[k] = passes[k].output;
-            }
-            made[0] = std::max (0, output[0]);
-            made[1] = std::max (0, output[1]);
-            int taken = 0;
-            while (output[2] < h)
-            {
-                int k = 2;
-                while (k > 0 && lead[k] < h && made[k - 1] <= lead[k])
-                    --k;
-                if (k == 0 && taken++ == firstSteps)
-                    break;
-                order.push_back ((juce::uint8) k);
-                ++lead[k];
-                ++output[k];
-                if (k < 2)
-                    made[k] = std::max (0, output[k]);
-            }
+            const bool lead = v < rows.leadCount;
+            // A run of rows never wraps around its ring: rings hold whole blocks.
+            const int y = lead ? rows.leadFrom + v : rows.trailFrom + v - rows.leadCount;
+            const int runEnd = lead ? rows.leadCount : rows.count();
+            const int ringLeft = lead ? leadRows - y % leadRows : trailRows - (y + firstW) % trailRows;
+            const int n = std::min ({ band, v1 - v, runEnd - v, ringLeft });
+            tripleBoxAcross (d, image, y, n, lead ? leadRowAcross (y) : trailRowAcross (y), (size_t) w, across,
+                             blurredAcross);
+            v += n;
         }
+        spare.give (std::move (scratch));
+    };
 
-        // Pass one's lead and trail rows inside the picture, blurred across, split by rows.
-        const Pass& first = passes[0];
-        const int leadFrom = first.lead, leadCount = std::max (0, std::min (h, first.lead + firstSteps) - first.lead);
-        const int trailFrom = std::max (0, first.trail),
-                  trailCount = keepLeads ? 0 : std::max (0, first.trail + firstSteps) - std::max (0, first.trail);
-        sxparallel::forRowBands (
-            leadCount + trailCount, acrossRowCost,
-            [&] (int v0, int v1)
-            {
-                const int band = std::min (acrossBand, v1 - v0);
-                auto scratch = takeScratch ((size_t) band * (size_t) w);
-                SxImageRgbaBytes across (band, w, scratch->across.data()),
-                    blurredAcross (band, w, scratch->blurredAcross.data());
-                for (int v = v0; v < v1;)
-                {
-                    const bool lead = v < leadCount;
-                    const int rows = std::min (band, std::min (v1, lead ? leadCount : leadCount + trailCount) - v);
-                    const int k = lead ? v : v - leadCount;
-                    juce::uint32* out = lead
-                                            ? leadAcross.get() + (size_t) leadSlot (leadFrom + k, leadFrom) * (size_t) w
-                                            : trailAcross.get() + (size_t) k * (size_t) w;
-                    tripleBoxAcross (d, image, (lead ? leadFrom : trailFrom) + k, rows, out, (size_t) w, across,
-                                     blurredAcross);
-                    v += rows;
-                }
-                spare.give (std::move (scratch));
-            },
-            acrossSharesPerThread);
+    // The steps of the passes down the rows for the block that starts where the passes stand: a
+    // pass steps only when the next one waits for a row it has not made yet, and pass one takes
+    // at most blockSteps steps. Whether the passes are then done.
+    std::vector<juce::uint8> order;
+    auto planBlock = [&]
+    {
+        order.clear();
+        int lead[3], output[3], made[2];
+        for (int k = 0; k < 3; ++k)
+        {
+            lead[k] = passes[k].lead;
+            output[k] = passes[k].output;
+        }
+        made[0] = std::max (0, output[0]);
+        made[1] = std::max (0, output[1]);
+        const int firstSteps = std::min (blockSteps, h - passes[0].output);
+        int taken = 0;
+        while (output[2] < h)
+        {
+            int k = 2;
+            while (k > 0 && lead[k] < h && made[k - 1] <= lead[k])
+                --k;
+            if (k == 0 && taken++ == firstSteps)
+                break;
+            order.push_back ((juce::uint8) k);
+            ++lead[k];
+            ++output[k];
+            if (k < 2)
+                made[k] = std::max (0, output[k]);
+        }
+        return output[2] >= h;
+    };
+    // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1.
+    auto passDown = [&] (int c0, int c1)
+    {
+        const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
+        auto from = [firstByte] (const juce::uint32* row)
+        { return row != nullptr ? reinterpret_cast<const juce::uint8*> (row) + firstByte : nullptr; };
+        auto fromRing = [firstByte] (const juce::uint8* row) { return row + firstByte; };
+        std::vector<juce::uint8> blurred (bytes);
+        int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
+        for (const juce::uint8 step : order)
+        {
+            const int k = step;
+            Pass& pass = passes[k];
+            const int at = lead[k]++, trail = at - pass.W, y = at - (pass.lead - pass.output);
+            const juce::uint8* add = nullptr;
+            const juce::uint8* sub = nullptr;
+            if (at < h)
+                add = k == 0 ? from (leadRowAcross (at)) : fromRing (ringRow (k - 1, at));
+            if (trail >= 0)
+                sub = k == 0 ? from (trailRowAcross (trail)) : fromRing (ringRow (k - 1, trail));
+            juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
+            pass.stepColumns (at, firstByte, bytes, add, sub, dest);
+            if (k == 2 && y >= 0)
+                sharpener.run (imageRow (y) + firstByte, blurred.data(), imageRow (y) + firstByte, bytes);
+        }
+    };
 
-        // The passes down the rows and the sharpening, split by columns.
+    // The first block's rows blurred across on their own; from then on each block's passes down
+    // the rows (split by columns) share the threads with the next block's rows blurred across
+    // (split by rows): one wait for the threads a block instead of two.
+    bool last = planBlock();
+    {
+        const auto rows = rowsToBlur (passes[0].lead, std::min (blockSteps, h - passes[0].output));
         sxparallel::forRowBands (
-            w, (juce::int64) 2 * (juce::int64) order.size(),
-            [&] (int c0, int c1)
-            {
-                const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
-                auto from = [firstByte] (const juce::uint8* row) { return row != nullptr ? row + firstByte : nullptr; };
-                std::vector<juce::uint8> blurred (bytes);
-                int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
-                for (const juce::uint8 step : order)
-                {
-                    const int k = step;
-                    Pass& pass = passes[k];
-                    const int at = lead[k]++, trail = at - pass.W, y = at - (pass.lead - pass.output);
-                    const juce::uint8* add = nullptr;
-                    const juce::uint8* sub = nullptr;
-                    if (at < h)
-                        add = k == 0 ? acrossRow (leadAcross, leadSlot (at, leadFrom)) : ringRow (k - 1, at);
-                    if (trail >= 0)
-                        sub = k == 0 ? keepLeads ? acrossRow (leadAcross, leadSlot (trail, leadFrom))
-                                                 : acrossRow (trailAcross, trail - trailFrom)
-                                     : ringRow (k - 1, trail);
-                    juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
-                    pass.stepColumns (at, firstByte, bytes, from (add), from (sub), dest);
-                    if (k == 2 && y >= 0)
-                        sharpener.run (imageRow (y) + firstByte, blurred.data(), imageRow (y) + firstByte, bytes);
-                }
-            },
-            1);
+            rows.count(), acrossRowCost, [&] (int v0, int v1) { blurAcross (rows, v0, v1); }, acrossSharesPerThread);
+    }
+    for (;;)
+    {
         int stepsOf[3] = {};
         for (const juce::uint8 step : order)
             ++stepsOf[step];
+        RowsToBlur next;
+        if (! last)
+            next = rowsToBlur (passes[0].lead + stepsOf[0], std::min (blockSteps, h - (passes[0].output + stepsOf[0])));
+        // Strips of columns passed down, two a thread, then shares of acrossBand rows blurred across
+        // (on one thread the block's rows are passed down while the rows blurred across for it are
+        // still in the cache).
+        const int acrossShares = std::min (next.count(), acrossSharesPerThread * threads);
+        const int stripShares = besideNext ? std::max (1, std::min (w / 16, 2 * threads)) : 1;
+        const int tasks = acrossShares + stripShares;
+        const juce::int64 taskCost = std::max ((juce::int64) next.count() / std::max (1, acrossShares) * acrossRowCost,
+                                               (juce::int64) w / stripShares * 2 * (juce::int64) order.size());
+        auto runTask = [&] (int t)
+        {
+            if (t < stripShares)
+                passDown ((int) ((juce::int64) w * t / stripShares), (int) ((juce::int64) w * (t + 1) / stripShares));
+            else
+            {
+                const int share = t - stripShares;
+                blurAcross (next, next.count() * share / acrossShares, next.count() * (share + 1) / acrossShares);
+            }
+        };
+        auto runTasks = [&] (int from, int to)
+        {
+            const int taskThreads = sxparallel::threadsForRows (to - from, taskCost);
+            sxparallel::forRowBands (
+                to - from, taskCost,
+                [&] (int t0, int t1)
+                {
+                    for (int t = t0; t < t1; ++t)
+                        runTask (from + t);
+                },
+                (to - from + taskThreads - 1) / taskThreads);
+        };
+        if (besideNext)
+            runTasks (0, tasks);
+        else
+        {
+            runTasks (0, stripShares);
+            runTasks (stripShares, tasks);
+        }
         for (int k = 0; k < 3; ++k)
             passes[k].advance (stepsOf[k]);
+        if (last)
+            break;
+        last = planBlock();
     }
 }
 } // namespace
