@@ -905,9 +905,9 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         RowsToBlur next;
         if (! last)
             next = rowsToBlur (passes[0].lead + stepsOf[0], std::min (blockSteps, h - (passes[0].output + stepsOf[0])));
-        // Strips of columns passed down, two a thread, then shares of acrossBand rows blurred across
-        // (on one thread the block's rows are passed down while the rows blurred across for it are
-        // still in the cache).
+        // Strips of columns passed down, two a thread, then the next block's rows blurred across,
+        // acrossSharesPerThread shares a thread (one thread passes a block's rows down before it
+        // blurs the next block's, with the rings of one block as they were).
         const int acrossShares = std::min (next.count(), acrossSharesPerThread * threads);
         const int stripShares = besideNext ? std::max (1, std::min (w / 16, 2 * threads)) : 1;
         const int tasks = acrossShares + stripShares;
