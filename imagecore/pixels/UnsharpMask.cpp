@@ -791,16 +791,18 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     };
 
     // A block's lead and trail rows for pass one that lie inside the picture, counted lead rows
-    // first, when pass one's lead is at lead and it takes steps steps.
+    // first: the block that starts once pass one has taken stepsTaken more steps from where it
+    // stands.
     struct RowsToBlur
     {
         int leadFrom = 0, leadCount = 0, trailFrom = 0, trailCount = 0;
         int count() const noexcept { return leadCount + trailCount; }
     };
-    auto rowsToBlur = [&] (int lead, int steps)
+    auto blockRows = [&] (int stepsTaken)
     {
         RowsToBlur rows;
-        const int trail = lead - firstW;
+        const int lead = passes[0].lead + stepsTaken, trail = lead - firstW;
+        const int steps = std::min (blockSteps, h - (passes[0].output + stepsTaken));
         rows.leadFrom = lead;
         rows.leadCount = std::max (0, std::min (h, lead + steps) - lead);
         rows.trailFrom = std::max (0, trail);
@@ -816,12 +818,12 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
             blurredAcross (band, w, scratch->blurredAcross.data());
         for (int v = v0; v < v1;)
         {
+            // A run of lead or trail rows never wraps around its ring: rings hold whole blocks,
+            // and a block whose lead is not a multiple of blockSteps (after a short last step
+            // of pass one) has no rows left to blur.
             const bool lead = v < rows.leadCount;
-            // A run of rows never wraps around its ring: rings hold whole blocks.
             const int y = lead ? rows.leadFrom + v : rows.trailFrom + v - rows.leadCount;
-            const int runEnd = lead ? rows.leadCount : rows.count();
-            const int ringLeft = lead ? leadRows - y % leadRows : trailRows - (y + firstW) % trailRows;
-            const int n = std::min ({ band, v1 - v, runEnd - v, ringLeft });
+            const int n = std::min ({ band, v1 - v, (lead ? rows.leadCount : rows.count()) - v });
             tripleBoxAcross (d, image, y, n, lead ? leadRowAcross (y) : trailRowAcross (y), (size_t) w, across,
                              blurredAcross);
             v += n;
@@ -865,9 +867,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     auto passDown = [&] (int c0, int c1)
     {
         const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
-        auto from = [firstByte] (const juce::uint32* row)
-        { return row != nullptr ? reinterpret_cast<const juce::uint8*> (row) + firstByte : nullptr; };
-        auto fromRing = [firstByte] (const juce::uint8* row) { return row + firstByte; };
+        auto from = [firstByte] (const void* row) { return static_cast<const juce::uint8*> (row) + firstByte; };
         std::vector<juce::uint8> blurred (bytes);
         int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
         for (const juce::uint8 step : order)
@@ -878,9 +878,9 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
             const juce::uint8* add = nullptr;
             const juce::uint8* sub = nullptr;
             if (at < h)
-                add = k == 0 ? from (leadRowAcross (at)) : fromRing (ringRow (k - 1, at));
+                add = k == 0 ? from (leadRowAcross (at)) : from (ringRow (k - 1, at));
             if (trail >= 0)
-                sub = k == 0 ? from (trailRowAcross (trail)) : fromRing (ringRow (k - 1, trail));
+                sub = k == 0 ? from (trailRowAcross (trail)) : from (ringRow (k - 1, trail));
             juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
             pass.stepColumns (at, firstByte, bytes, add, sub, dest);
             if (k == 2 && y >= 0)
@@ -893,7 +893,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     // (split by rows): one wait for the threads a block instead of two.
     bool last = planBlock();
     {
-        const auto rows = rowsToBlur (passes[0].lead, std::min (blockSteps, h - passes[0].output));
+        const auto rows = blockRows (0);
         sxparallel::forRowBands (
             rows.count(), acrossRowCost, [&] (int v0, int v1) { blurAcross (rows, v0, v1); }, acrossSharesPerThread);
     }
@@ -902,9 +902,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         int stepsOf[3] = {};
         for (const juce::uint8 step : order)
             ++stepsOf[step];
-        RowsToBlur next;
-        if (! last)
-            next = rowsToBlur (passes[0].lead + stepsOf[0], std::min (blockSteps, h - (passes[0].output + stepsOf[0])));
+        const RowsToBlur next = last ? RowsToBlur() : blockRows (stepsOf[0]);
         // Strips of columns passed down, two a thread, then the next block's rows blurred across,
         // acrossSharesPerThread shares a thread (one thread passes a block's rows down before it
         // blurs the next block's, with the rings of one block as they were).
@@ -923,9 +921,9 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                 blurAcross (next, next.count() * share / acrossShares, next.count() * (share + 1) / acrossShares);
             }
         };
+        // As many bands as tasks: one task a band, taken in order by whichever thread is free.
         auto runTasks = [&] (int from, int to)
         {
-            const int taskThreads = sxparallel::threadsForRows (to - from, taskCost);
             sxparallel::forRowBands (
                 to - from, taskCost,
                 [&] (int t0, int t1)
@@ -933,7 +931,7 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                     for (int t = t0; t < t1; ++t)
                         runTask (from + t);
                 },
-                (to - from + taskThreads - 1) / taskThreads);
+                to - from);
         };
         if (besideNext)
             runTasks (0, tasks);
