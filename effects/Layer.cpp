@@ -7,6 +7,7 @@
 #include "effects/EffectHost.h"
 #include "imagecore/base/GenericAppServices.h"
 #include "imagecore/base/PartialFile.h"
+#include "platform/FileClaims.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include "toolkit/SxTabs.h"
@@ -310,6 +311,11 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
         return;
 
     const auto target = folder.getChildFile (fileName);
+    // A preset not there yet (as at a first start) is written in one step; one there is replaced
+    // through a temporary file.
+    const size_t bytes = data != nullptr && size > 0 ? (size_t) size : 0;
+    if (tw::platform::writeNewFile (target, data, bytes) == tw::platform::ClaimResult::claimed)
+        return;
     if (target.isDirectory())
         return;
 
@@ -320,7 +326,6 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
     PartialFile temp (target);
     {
         // A buffer of exactly the data's size makes the write go straight to the file.
-        const size_t bytes = data != nullptr && size > 0 ? (size_t) size : 0;
         juce::FileOutputStream out (temp.getFile(), bytes);
         if (! out.openedOk() || (bytes > 0 && ! out.write (data, bytes)))
             return;

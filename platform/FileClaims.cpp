@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -21,6 +22,11 @@ ClaimResult renameIfAbsent (const juce::File& source, const juce::File& target)
         return ClaimResult::claimed;
     const auto err = GetLastError();
     return (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) ? ClaimResult::taken : ClaimResult::failed;
+}
+
+ClaimResult writeNewFile (const juce::File&, const void*, size_t)
+{
+    return ClaimResult::failed;
 }
 
 InstanceLock::InstanceLock (const juce::File&) {}
@@ -59,6 +65,42 @@ ClaimResult renameIfAbsent (const juce::File& source, const juce::File& target)
         return ClaimResult::claimed;
     ::unlink (to);
     return ClaimResult::failed;
+}
+
+ClaimResult writeNewFile (const juce::File& target, const void* data, size_t size)
+{
+#ifdef O_TMPFILE
+    const int fd =
+        ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return ClaimResult::failed;
+    const auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto n = ::write (fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t) n;
+    }
+    auto result = ClaimResult::failed;
+    if (done == size)
+    {
+        // Linking the open file by its descriptor's path needs no special right.
+        const auto self = "/proc/self/fd/" + std::to_string (fd);
+        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, target.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+            result = ClaimResult::claimed;
+        else if (errno == EEXIST)
+            result = ClaimResult::taken;
+    }
+    ::close (fd);
+    return result;
+#else
+    juce::ignoreUnused (target, data, size);
+    return ClaimResult::failed;
+#endif
 }
 
 InstanceLock::InstanceLock (const juce::File& lockFile)

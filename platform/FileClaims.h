@@ -16,6 +16,13 @@ enum class ClaimResult
 
 ClaimResult renameIfAbsent (const juce::File& source, const juce::File& target);
 
+// Writes size bytes as a new file named target, in one step where the file system allows it: the
+// bytes go into a file without a name in target's folder, which takes the name only once they are
+// all written and only when nothing has it yet. A write cut off at any point leaves nothing behind,
+// so no temporary name needs recording. failed also means that the file system cannot do this;
+// the caller then writes the file the usual way.
+ClaimResult writeNewFile (const juce::File& target, const void* data, size_t size);
+
 // One lock file per application folder, held shared by every running instance for its whole
 // life. Start-up work that removes what an earlier, killed instance left behind must run only
 // when no other instance is alive: tryBecomeSole() succeeds only then. The lock is released by

@@ -46,6 +46,57 @@ TEST (FileClaims, RenameIfAbsentNeverReplaces)
     }
 }
 
+TEST (FileClaims, WriteNewFileWritesWholeFilesAndNeverReplaces)
+{
+    tw::test::TempFolder tmp;
+    // Larger than one write may take, and with every byte value.
+    juce::MemoryBlock big (3 << 20);
+    for (size_t i = 0; i < big.getSize(); ++i)
+        big[i] = (char) (i * 7 + i / 251);
+    struct Case
+    {
+        const char* target;
+        const char* existing; // what the target holds before, if anything
+        const juce::MemoryBlock* bytes;
+        tw::platform::ClaimResult expected;
+    };
+    const juce::MemoryBlock empty, small ("preset", 6);
+    const Case cases[] = {
+        { "new.preset", nullptr, &small, tw::platform::ClaimResult::claimed },
+        { "big.bin", nullptr, &big, tw::platform::ClaimResult::claimed },
+        { "empty.preset", nullptr, &empty, tw::platform::ClaimResult::claimed },
+        { "taken.preset", "old", &small, tw::platform::ClaimResult::taken },
+        { "no/such/folder/x.preset", nullptr, &small, tw::platform::ClaimResult::failed },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        const auto target = tmp.file (c.target);
+        if (c.existing != nullptr)
+        {
+            ASSERT_TRUE (target.replaceWithText (c.existing));
+        }
+        EXPECT_EQ (tw::platform::writeNewFile (target, c.bytes->getData(), c.bytes->getSize()), c.expected);
+        juce::MemoryBlock read;
+        if (c.expected == tw::platform::ClaimResult::claimed)
+        {
+            ASSERT_TRUE (target.loadFileAsData (read));
+            EXPECT_TRUE (read == *c.bytes);
+        }
+        else if (c.existing != nullptr)
+        {
+            EXPECT_EQ (target.loadFileAsString(), c.existing);
+        }
+        else
+        {
+            EXPECT_FALSE (target.exists());
+        }
+    }
+    // Nothing but the files asked for was left in the folder.
+    EXPECT_EQ (
+        tmp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 4);
+}
+
 TEST (FileClaims, InstanceLockIsSoleOnlyWithoutOtherInstances)
 {
     tw::test::TempFolder tmp;
