@@ -60,6 +60,7 @@ bool GenericApplication::initialiseApp()
     // its settings probe) and the window's making; an unattended run's input too. A start that
     // hands its line to a running copy or finds no screen waits for that decode as it ends.
     BrivMainWindow::startDecodingCommandLinePhoto (parameters);
+    startAhead.start();
     // Without a screen only an unattended run can do its work (it shows nothing); anything else
     // says why it cannot start instead of failing inside the framework.
     onScreen = BrivMainWindow::screenAvailable();
@@ -118,6 +119,7 @@ void GenericApplication::initialise (const juce::String& commandLineParameters)
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow.reset();
+    startAhead.finish();
     mainWindow = std::make_unique<BrivMainWindow> (onScreen);
     if (appComponent != nullptr)
         mainWindow->setName (appComponent->getAppName());

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/StartAhead.h"
 #include "platform/ProductInfo.h"
 #include <JuceHeader.h>
 #include <memory>
@@ -54,4 +55,5 @@ private:
     bool suspendedFlag = false;
     bool onScreen = true; // false for an unattended run without a display: no window is shown
     std::unique_ptr<tw::platform::SingleInstance> instanceGuard;
+    StartAhead startAhead;
 };
