@@ -99,7 +99,7 @@ bool BrivMainWindow::screenAvailable()
 }
 
 BrivMainWindow::BrivMainWindow (bool onScreen)
-    : juce::DocumentWindow ("BrivMainWindow", juce::Colour (211, 211, 211), juce::DocumentWindow::allButtons, onScreen)
+    : juce::DocumentWindow ("BrivMainWindow", juce::Colour (211, 211, 211), juce::DocumentWindow::allButtons, false)
 {
     setResizable (true, false);
     // Never larger than the screens together: a larger window only costs memory and time. Off
@@ -152,13 +152,21 @@ BrivMainWindow::BrivMainWindow (bool onScreen)
             userAreas.add (display.userArea);
         const auto state = fitSavedWindowState (props->getValue ("windowSavedState"), userAreas);
         if (state.isNotEmpty())
+        {
+            // A saved state may be full screen, which only a native window can take.
+            addToDesktop();
             restoreWindowStateFromString (state);
+        }
         props->setValue ("freshProject", true);
         windowStateReady = true;
     }
 
     if (! onScreen)
         return;
+    // Without a saved state the native window is made only now, at its final place and size:
+    // moving and sizing it once it exists costs the display server a round of work each time.
+    if (! isOnDesktop())
+        addToDesktop();
     setVisible (true);
     uiProbe = UiProbe::createIfRequested (*this, *appComponent);
 }

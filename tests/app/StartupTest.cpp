@@ -160,6 +160,17 @@ TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplic
         const auto expected = BrivMainWindow::initialContentSize (desktop.getWidth());
         EXPECT_EQ (c->getWidth(), expected.x);
         EXPECT_EQ (c->getHeight(), expected.y);
+        // Shown at once, centred on the screen, with the system's title bar, and the native
+        // window has the window's bounds.
+        auto& window = *app.mainWindow;
+        EXPECT_TRUE (window.isOnDesktop());
+        EXPECT_TRUE (window.isVisible());
+        EXPECT_TRUE (window.isUsingNativeTitleBar());
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_LE (std::abs (window.getBounds().getCentreX() - area.getCentreX()), 1) << window.getBounds().toString();
+        EXPECT_LE (std::abs (window.getBounds().getCentreY() - area.getCentreY()), 1) << window.getBounds().toString();
+        ASSERT_NE (window.getPeer(), nullptr);
+        EXPECT_EQ (window.getPeer()->getBounds(), window.getBounds());
         app.shutdown();
     }
     EXPECT_EQ (GenericAppComponent::getInstance(), nullptr);
@@ -184,6 +195,19 @@ TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
     juce::PropertiesFile reread (settingsFile(), AppSettings::makeOptions ("Tarnishworks"));
     EXPECT_EQ (reread.getValue ("windowSavedState"), "200 150 1400 900");
     EXPECT_TRUE (reread.getBoolValue ("freshProject", false));
+}
+
+TEST_F (StartupFixture, AWindowSavedFullScreenOpensFullScreen)
+{
+    {
+        AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
+        seed.getUserSettings()->setValue ("windowSavedState", "fs 120 90 1300 800");
+    }
+    TestApplication app;
+    app.initialise ({});
+    EXPECT_TRUE (app.mainWindow->isOnDesktop());
+    EXPECT_TRUE (app.mainWindow->isFullScreen());
+    EXPECT_TRUE (app.mainWindow->isVisible());
 }
 
 TEST_F (StartupFixture, AHugeSavedWindowOpensWithinTheScreensAndCannotBeResizedPastThem)
