@@ -649,8 +649,10 @@ void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dst
         stores->give (std::move (store));
 }
 
-// Output rows firstRow .. endRow - 1 of the picture, one band per thread: each band pays for its
-// columns' first windows.
+// Output rows firstRow .. endRow - 1 of the picture. Each band pays for its columns' first windows,
+// so there are few, but more than one a thread: with one each, a thread that started late or was
+// slowed held every other one up for as long at the end (an eighth of the filter on eight cores),
+// while tapered bands leave only short ones for the end.
 template <int Channels, bool Indexed>
 void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                   const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow,
@@ -661,7 +663,7 @@ void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t ds
         filterBand<Channels, Indexed> (src, width, height, dst, dstStep, r, channels, firstRow + first, firstRow + end,
                                        rowsDone, stores, pairSteps);
     };
-    sxparallel::forRowBands (endRow - firstRow, width, band, 1);
+    sxparallel::forTaperedRowBands (endRow - firstRow, width, band, 3);
 }
 
 template <int Channels>
