@@ -155,9 +155,10 @@ void GenericAppComponent::randomize()
     startTimer (AppTimer::presetPreviews, 2000);
 }
 
-// A first start writes some three hundred preset files, each through a temporary file and a
-// rename, before the window shows: the looks' folders are written side by side on several
-// threads. The folders they share are made first, so that no two threads race to make one.
+// A first start writes some three hundred preset files (a refresh replaces them, each through a
+// temporary file and a rename) before the window shows: the looks' folders are written side by
+// side on several threads. The folders they share are made first, so that no two threads race to
+// make one.
 void GenericAppComponent::installBuiltInPresetsSideBySide (const std::vector<Layer*>& looks)
 {
     if (looks.empty())

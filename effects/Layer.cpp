@@ -7,9 +7,9 @@
 #include "effects/EffectHost.h"
 #include "imagecore/base/GenericAppServices.h"
 #include "imagecore/base/PartialFile.h"
-#include "platform/FileClaims.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPropertySet.h"
+#include "platform/FileClaims.h"
 #include "toolkit/SxTabs.h"
 #include <algorithm>
 #include <cmath>
@@ -311,17 +311,17 @@ void Layer::installPresetFile (const juce::String& fileName, const void* data, i
         return;
 
     const auto target = folder.getChildFile (fileName);
-    // A preset not there yet (as at a first start) is written in one step; one there is replaced
-    // through a temporary file.
+    // A preset not there yet (as at a first start) is written in one step; one there (a refresh,
+    // a rebuild) is replaced through a temporary file, without first writing a copy to throw away.
     const size_t bytes = data != nullptr && size > 0 ? (size_t) size : 0;
-    if (tw::platform::writeNewFile (target, data, bytes) == tw::platform::ClaimResult::claimed)
+    if (! target.exists() && tw::platform::writeNewFile (target, data, bytes) == tw::platform::ClaimResult::claimed)
         return;
     if (target.isDirectory())
         return;
 
     // Written beside the target and moved over it, so a failed write never leaves half a preset.
     // The bytes go out in one unbuffered write whose result is checked, without the framework
-    // stream's flush: that flush forces every file to disk and waits for it, and the first start
+    // stream's flush: that flush forces every file to disk and waits for it, and a refresh
     // installs some three hundred of them before the window shows.
     PartialFile temp (target);
     {

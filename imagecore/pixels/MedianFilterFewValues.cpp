@@ -650,9 +650,9 @@ void filterBand (SourceRows src, int width, int height, uint8_t* dst, size_t dst
 }
 
 // Output rows firstRow .. endRow - 1 of the picture. Each band pays for its columns' first windows,
-// so there are few, but more than one a thread: with one each, a thread that started late or was
-// slowed held every other one up for as long at the end (an eighth of the filter on eight cores),
-// while tapered bands leave only short ones for the end.
+// so there are few, but more than one a thread: with one each, every other thread waited at the
+// end for as long as the one that started late or was slowed; tapered bands leave only short ones
+// for the end.
 template <int Channels, bool Indexed>
 void filterBands (SourceRows src, int width, int height, uint8_t* dst, size_t dstStep, int r,
                   const FewValuesChannel* channels, const MedianRowsDone* rowsDone, int firstRow, int endRow,
