@@ -218,11 +218,20 @@ void Grunge::render (RenderContext* context)
         context,
         [&] (SxImageRgbaBytes& input, SxImageRgbaBytes& output, float s)
         {
-            // Over its input, the sharpening keeps the rows it still reads aside itself.
-            UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f));
-            crushShadowsAndTone (output);
+            // The shadows, the tone and the textures follow the sharpening row by row, in its pass:
+            // the bytes of the whole-image steps one after the other. The shadows' draws are
+            // taken here as crushShadowsAndTone takes them (the sharpening takes none).
+            const ShadowRows shadows (*this, output.width, output.height);
             extraRenderStep();
-            compositeTextures (context);
+            const auto textures = prepareTextureSteps (output, {}, true, false);
+            const CrushRows crush (*this, shadows);
+            // Over its input, the sharpening keeps the rows it still reads aside itself.
+            UnsharpMask::applyFast (output, input, (double) (s * 80.0f), (double) (enhance * 0.95f),
+                                    [&] (int firstRow, int endRow)
+                                    {
+                                        crush.rows (output, firstRow, endRow);
+                                        runTextureRows (*textures, firstRow, endRow);
+                                    });
         },
         StepsOverInput::yes);
 }
@@ -429,6 +438,27 @@ void Grunge::ShadowRows::row (const juce::uint32* pictureRow, int y, juce::uint8
     threshold.apply (mask, width, draws);
 }
 
+Grunge::CrushRows::CrushRows (const Grunge& look, const ShadowRows& shadowRows)
+    : shadows (shadowRows)
+    , fill (look.shadowInk)
+    , tone (look.toneColor, look.toneAmount())
+{
+}
+
+void Grunge::CrushRows::rows (SxImageRgbaBytes& output, int firstRow, int endRow) const
+{
+    const int width = output.width;
+    std::vector<juce::uint8> mask ((size_t) width);
+    std::vector<juce::uint32> colours ((size_t) width);
+    for (int y = firstRow; y < endRow; ++y)
+    {
+        juce::uint32* row = output.getLinePointer (y);
+        shadows.row (row, y, mask.data());
+        fill.apply (mask.data(), row, colours.data(), width);
+        tone.apply (row, width);
+    }
+}
+
 void Grunge::crushShadowsAndTone (SxImageRgbaBytes& output)
 {
     // shadowMask, the fill through it and the tone, a row at a time: no full-size mask is made,
@@ -437,21 +467,9 @@ void Grunge::crushShadowsAndTone (SxImageRgbaBytes& output)
     if (width <= 0 || height <= 0)
         return;
     const ShadowRows shadows (*this, width, height);
-    const sxrows::ColourThroughMask fill (shadowInk);
-    const sxrows::LuminanceTint tone (toneColor, toneAmount());
+    const CrushRows crush (*this, shadows);
     sxparallel::forTaperedRowBands (height, width,
-                                    [&] (int firstRow, int endRow)
-                                    {
-                                        std::vector<juce::uint8> mask ((size_t) width);
-                                        std::vector<juce::uint32> colours ((size_t) width);
-                                        for (int y = firstRow; y < endRow; ++y)
-                                        {
-                                            juce::uint32* row = output.getLinePointer (y);
-                                            shadows.row (row, y, mask.data());
-                                            fill.apply (mask.data(), row, colours.data(), width);
-                                            tone.apply (row, width);
-                                        }
-                                    });
+                                    [&] (int firstRow, int endRow) { crush.rows (output, firstRow, endRow); });
 }
 
 bool Grunge::stretchTexture (int slot, const juce::String& entry, SxImageAlphaByte& into)

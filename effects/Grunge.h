@@ -295,6 +295,19 @@ protected:
         const juce::int64 firstDraw;
         const int width;
     };
+    // crushShadowsAndTone's steps for any rows of the picture, on any thread: each row's shadows
+    // taken from the row as it stands, filled and toned.
+    class CrushRows
+    {
+    public:
+        CrushRows (const Grunge& look, const ShadowRows& shadows);
+        void rows (SxImageRgbaBytes& output, int firstRow, int endRow) const;
+
+    private:
+        const ShadowRows& shadows;
+        const sxrows::ColourThroughMask fill;
+        const sxrows::LuminanceTint tone;
+    };
     // Starts a render: copies the texture names the render may rewrite.
     void beginTextureRender();
     // Ends a render: hands the names that fell back to the message thread.

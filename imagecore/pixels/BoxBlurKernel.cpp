@@ -20,6 +20,8 @@ constexpr int rowsPerBlock = 4;
 // The column sums are exact while the largest, 255 * (2r + 2) before a leaving row is taken off,
 // stays below 2^24; beyond that only one pass from the top gives their rounding.
 constexpr int widestExactColumn = 32000;
+// Rows handed on at a time by boxBlurRgbaRowsHandedOn: a whole number of blocks.
+constexpr int handOnRows = 4 * rowsPerBlock;
 
 // One pixel's four sums; a plain aligned record so that containers of them carry no vector type.
 struct alignas (16) Sums
@@ -433,9 +435,10 @@ private:
 // Rows firstRow .. endRow - 1 of the result. The column sums the band starts from are summed
 // afresh; being whole numbers below 2^24 (see boxBlurRgbaRows), they equal the running sums of
 // a pass from row 0, and every row's window sums start from zero at its own column -r, so each
-// band writes the very bytes of one pass over the whole area.
+// band writes the very bytes of one pass over the whole area. With handOn, the rows go to it a
+// few at a time from a buffer of the band's own instead of into destination.
 void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* destination, int destinationStride,
-                  int w, int h, int r, int firstRow, int endRow)
+                  int w, int h, int r, int firstRow, int endRow, const BlurredRowsDone* handOn = nullptr)
 {
     std::vector<Sums> running ((size_t) w, Sums {});
 
@@ -452,6 +455,18 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
     for (int y = std::max (0, firstRow - 1 - r); y < std::min (firstRow + r, h); ++y)
         addRow (running.data(), sourceRow (y), 0, w);
 
+    // Rows handed on go in runs of handOnRows: enough to make each call worth it, few enough that
+    // the rows are still in the cache for the step that takes them.
+    std::vector<std::uint32_t> handed;
+    std::uint32_t* handedRow[handOnRows] = {};
+    if (handOn != nullptr)
+    {
+        handed.resize ((size_t) w * handOnRows);
+        for (int k = 0; k < handOnRows; ++k)
+            handedRow[k] = handed.data() + (size_t) k * (size_t) w;
+    }
+    int handedFirst = firstRow;
+
     BlockSums sums (w, h, r, rowsPerBlock);
     for (int y0 = firstRow; y0 < endRow; y0 += rowsPerBlock)
     {
@@ -465,12 +480,18 @@ void boxBlurBand (const std::uint32_t* source, int sourceStride, std::uint32_t* 
             const int y = y0 + k;
             enter[k] = y + r < h ? sourceRow (y + r) : nullptr;
             leave[k] = y - r - 1 >= 0 ? sourceRow (y - r - 1) : nullptr;
-            outRow[k] = destination + (size_t) y * (size_t) destinationStride;
+            outRow[k] =
+                handOn != nullptr ? handedRow[y - handedFirst] : destination + (size_t) y * (size_t) destinationStride;
         }
         sums.take (running.data(), 0, enter, leave, rows, 0, w);
         float rowCounts[rowsPerBlock];
         windowRowCounts (rowCounts, y0, rows, h, r);
         sums.windows (0, rowCounts, outRow, rows, columnsIn.data(), w, r);
+        if (handOn != nullptr && (y0 + rows - handedFirst == handOnRows || y0 + rows == endRow))
+        {
+            (*handOn) (handedFirst, y0 + rows - handedFirst, handedRow);
+            handedFirst = y0 + rows;
+        }
     }
 }
 
@@ -492,7 +513,22 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
         1);
 }
 
-bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done)
+bool boxBlurRgbaRowsHandedOn (const std::uint32_t* source, int sourceStride, int w, int h, int r,
+                              const BlurredRowsDone& done)
+{
+    if (w <= 0 || h <= 0 || r < 1 || r > widestExactColumn)
+        return false;
+    // One band per thread, as boxBlurRgbaRows cuts them.
+    sxparallel::forRowBands (
+        h, w,
+        [&] (int firstRow, int endRow)
+        { boxBlurBand (source, sourceStride, nullptr, 0, w, h, r, firstRow, endRow, &done); },
+        1);
+    return true;
+}
+
+bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done,
+                          const RowsFinished& finished)
 {
     if (w <= 0 || h <= 0 || r < 1 || r > widestExactColumn)
         return false;
@@ -567,6 +603,8 @@ bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r
                         done (y, original, outRow[k], row (y));
                     }
                 }
+                if (finished)
+                    finished (y0 + firstGroup * rowsPerBlock, std::min (y0 + rows, y0 + endGroup * rowsPerBlock));
             },
             1);
     }

@@ -26,9 +26,26 @@ void boxBlurRgbaRows (const std::uint32_t* source, int sourceStride, std::uint32
 using BlurredRowDone =
     std::function<void (int y, const std::uint32_t* original, const std::uint32_t* blurred, std::uint32_t* row)>;
 
+// Rows firstRow .. endRow - 1 of a picture that are finished.
+using RowsFinished = std::function<void (int firstRow, int endRow)>;
+
 // The blur of boxBlurRgbaRows (the same bytes) of the w x h area of pixels, handed to done row by
 // row, for a step that overwrites the picture as it goes: each row is read as it came whatever
 // done wrote before. Working memory is about r + 65 rows and the column sums of 64, not a second
-// picture. False, doing nothing, for r outside 1 .. 32000 (where one pass from the top gives the
-// column sums' rounding) or an empty area.
-bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done);
+// picture. finished, where given, is told of each run of rows once done has had them all, on the
+// thread that did them (a step that goes on with those rows while they are in the cache; it may
+// change them as done may). False, doing nothing, for r outside 1 .. 32000 (where one pass from
+// the top gives the column sums' rounding) or an empty area.
+bool boxBlurRgbaOverRows (std::uint32_t* pixels, int stride, int w, int h, int r, const BlurredRowDone& done,
+                          const RowsFinished& finished = {});
+
+// What a blur that writes no picture hands on: rows firstRow .. firstRow + count - 1 blurred,
+// blurred[k] the bytes of row firstRow + k (w pixels, valid during the call only). Called once for
+// each run of rows, on any thread, runs in any order.
+using BlurredRowsDone = std::function<void (int firstRow, int count, std::uint32_t* const* blurred)>;
+
+// The blur of boxBlurRgbaRows (the same bytes) of the w x h area of source handed to done a few
+// rows at a time, for a step that reads the blur once and keeps its own result: no blurred
+// picture is written. False, doing nothing, as for boxBlurRgbaOverRows.
+bool boxBlurRgbaRowsHandedOn (const std::uint32_t* source, int sourceStride, int w, int h, int r,
+                              const BlurredRowsDone& done);

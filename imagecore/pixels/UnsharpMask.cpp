@@ -1160,21 +1160,46 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
 void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius,
                              double amount)
 {
-    // Over the picture itself, as SxImageRgbaBytes::boxBlur would blur it: the blur hands on each
-    // row with the row as it came, so no copy of the whole picture is made.
+    applyFast (destination, source, radius, amount, {});
+}
+
+void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius,
+                             double amount, const RowsSharpened& then)
+{
     const float blurRadius = (float) (radius * 1.75);
     const int w = source.width, h = source.height;
-    if (&destination == &source && blurRadius >= 1.0f && w > 0 && h > 0)
+    if (blurRadius >= 1.0f && w > 0 && h > 0)
     {
         const Sharpener sharpener (amount);
+        // As SxImageRgbaBytes::boxBlur limits it.
         const int r = (int) std::min (blurRadius + 0.5f, (float) std::max (w, h));
-        if (boxBlurRgbaOverRows (
+        // Over the picture itself, as boxBlur would blur it: the blur hands on each row with the
+        // row as it came, so no copy of the whole picture is made.
+        if (&destination == &source &&
+            boxBlurRgbaOverRows (
                 destination.pixels, w, w, h, r,
                 [&] (int, const std::uint32_t* original, const std::uint32_t* blurred, std::uint32_t* row)
                 {
                     sharpener.run (reinterpret_cast<const juce::uint8*> (original),
                                    reinterpret_cast<const juce::uint8*> (blurred), reinterpret_cast<juce::uint8*> (row),
                                    (size_t) w * 4);
+                },
+                then))
+            return;
+        // Beside it, the blurred rows are sharpened into the destination as they come: no blurred
+        // picture is written and read back.
+        if (&destination != &source && destination.width == w && destination.height == h &&
+            boxBlurRgbaRowsHandedOn (
+                source.pixels, w, w, h, r,
+                [&] (int firstRow, int count, std::uint32_t* const* blurred)
+                {
+                    for (int k = 0; k < count; ++k)
+                        sharpener.run (reinterpret_cast<const juce::uint8*> (source.getLinePointer (firstRow + k)),
+                                       reinterpret_cast<const juce::uint8*> (blurred[k]),
+                                       reinterpret_cast<juce::uint8*> (destination.getLinePointer (firstRow + k)),
+                                       (size_t) w * 4);
+                    if (then)
+                        then (firstRow, firstRow + count);
                 }))
             return;
     }
@@ -1182,8 +1207,10 @@ void UnsharpMask::applyFast (SxImageRgbaBytes& destination, const SxImageRgbaByt
     const SxImageRgbaBytes* src = sxReadableSource (destination, source, copy);
     if (destination.width != src->width || destination.height != src->height)
         return;
-    src->boxBlur (destination, (float) (radius * 1.75));
+    src->boxBlur (destination, blurRadius);
     combine (destination, *src, amount);
+    if (then && h > 0)
+        sxparallel::forTaperedRowBands (h, w, then);
 }
 
 void UnsharpMask::applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius,

@@ -1,5 +1,6 @@
 #pragma once
 #include "imagecore/pixels/SxImage.h"
+#include <functional>
 
 // Sharpening by unsharp masking: out = trunc((in - blur) * amount + in), clamped to 0..255, for
 // every byte of a pixel alike (alpha included), with no threshold. Stateless; every operation may
@@ -17,6 +18,14 @@ public:
     static void apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount);
     // One box blur of radius 1.75 * radius.
     static void applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount);
+    // Rows firstRow .. endRow - 1 of the destination that are sharpened.
+    using RowsSharpened = std::function<void (int firstRow, int endRow)>;
+    // applyFast that hands each run of destination rows to then as soon as they are sharpened, on
+    // the thread that sharpened them, while they are still in the cache: a row step that follows
+    // the sharpening goes with its pass instead of reading the picture again. Every row is handed
+    // on once, runs in any order and on any thread; then may change the rows it is given.
+    static void applyFast (SxImageRgbaBytes& destination, const SxImageRgbaBytes& source, double radius, double amount,
+                           const RowsSharpened& then);
     // applyFast for one-byte images.
     static void applyToAlpha (SxImageAlphaByte& destination, const SxImageAlphaByte& source, double radius,
                               double amount);

@@ -1,5 +1,7 @@
 #include "imagecore/pixels/UnsharpMask.h"
+#include <atomic>
 #include <tuple>
+#include <vector>
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/SxParallelRows.h"
 #include "PixelOpsTestUtil.h"
@@ -556,6 +558,66 @@ TEST (UnsharpMaskFast, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
                 EXPECT_TRUE (over->hasSamePixels (beside))
                     << c.w << "x" << c.h << " radius " << c.radius << ", " << split.bands << " bands on "
                     << split.threads << " threads, wide " << wide;
+            }
+        }
+    }
+}
+
+// A step handed the rows as they are sharpened must see each row once, sharpened, and whatever it
+// writes must not reach the sharpening of other rows (over the picture itself the blur still
+// reads rows near the ones handed on): the bytes are those of the two steps one after the other.
+// Beside and over the picture, any split of the rows, a radius too small to blur and one wider
+// than the picture.
+TEST (UnsharpMaskFast, RowsHandedOnAsSharpenedGiveTheBytesOfTheStepsInTurn)
+{
+    struct Case
+    {
+        int w, h;
+        double radius;
+    };
+    const Case cases[] = { { 40, 31, 20.0 }, { 61, 200, 5.0 }, { 302, 291, 80.0 }, { 5, 3, 0.4 }, { 90, 70, 300.0 } };
+    struct Split
+    {
+        int bands, threads;
+    };
+    // The step after: each byte changed by its row and column, so a row seen twice, missed or fed
+    // back into the blur shows.
+    auto step = [] (SxImageRgbaBytes& picture, int y)
+    {
+        juce::uint32* row = picture.getLinePointer (y);
+        for (int x = 0; x < picture.width; ++x)
+            row[x] ^= (juce::uint32) (y * 2654435761u + (juce::uint32) x * 40503u);
+    };
+    std::mt19937 rng (733);
+    for (const auto& c : cases)
+    {
+        auto src = randomImage (rng, c.w, c.h);
+        SxImageRgbaBytes expected (c.w, c.h);
+        UnsharpMask::applyFast (expected, *src, c.radius, 0.8);
+        for (int y = 0; y < c.h; ++y)
+            step (expected, y);
+        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+        {
+            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+            for (bool over : { false, true })
+            {
+                std::unique_ptr<SxImageRgbaBytes> got (over ? src->clone() : new SxImageRgbaBytes (c.w, c.h));
+                std::vector<std::atomic<int>> handed ((size_t) c.h);
+                UnsharpMask::applyFast (*got, over ? *got : *src, c.radius, 0.8,
+                                        [&] (int firstRow, int endRow)
+                                        {
+                                            for (int y = firstRow; y < endRow; ++y)
+                                            {
+                                                ++handed[(size_t) y];
+                                                step (*got, y);
+                                            }
+                                        });
+                const auto where = ::testing::Message()
+                                   << c.w << "x" << c.h << " radius " << c.radius << ", " << split.bands << " bands on "
+                                   << split.threads << " threads, over " << over;
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ (handed[(size_t) y].load(), 1) << where << ", row " << y;
+                EXPECT_TRUE (got->hasSamePixels (expected)) << where;
             }
         }
     }
