@@ -499,8 +499,8 @@ void Grunge::applyEdge (SxImageRgbaBytes& output)
     runTextureSteps (output, {}, false, false);
 }
 
-void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength,
-                                    bool toneFirst)
+Grunge::TextureRowsPtr Grunge::prepareSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
+                                                             float tintAmount, float paperStrength, bool toneFirst)
 {
     TextureSteps steps;
     steps.toneFirst = toneFirst;
@@ -510,7 +510,30 @@ void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint,
     steps.paperTint = tint;
     steps.paperTintAmount = tintAmount;
     steps.paperFade = (1.0f - paperStrength) * 0.5f + 0.5f;
-    runTextureSteps (output, steps, true, true);
+    return prepareTextureSteps (output, steps, true, true);
+}
+
+void Grunge::bleachThen (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float amount,
+                         const std::function<void (int, int)>& then)
+{
+    const int width = output.width, height = output.height;
+    if (width <= 0 || height <= 0)
+        return;
+    const sxrows::Bleach bleached (amount);
+    sxparallel::forTaperedRowBands (height, width,
+                                    [&] (int firstRow, int endRow)
+                                    {
+                                        // A few rows at a time, so that then finds them in the cache.
+                                        constexpr int runRows = 16;
+                                        for (int y0 = firstRow; y0 < endRow; y0 += runRows)
+                                        {
+                                            const int y1 = std::min (endRow, y0 + runRows);
+                                            for (int y = y0; y < y1; ++y)
+                                                bleached.apply (input.getLinePointer (y), input.getLinePointer (y),
+                                                                output.getLinePointer (y), width);
+                                            then (y0, y1);
+                                        }
+                                    });
 }
 
 struct Grunge::KeptPaper
@@ -803,6 +826,12 @@ void Grunge::runTextureRows (const TextureRows& rows, int firstRow, int endRow)
 void Grunge::runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper)
 {
     prepareTextureSteps (output, steps, withGrains, withPaper)->allRows();
+}
+
+void Grunge::softLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount, float paperStrength,
+                                    bool toneFirst)
+{
+    prepareSoftLightPaperAndEdge (output, tint, tintAmount, paperStrength, toneFirst)->allRows();
 }
 
 void Grunge::applyTextureSteps (SxImageRgbaBytes& output, const TextureSteps& steps)
