@@ -332,8 +332,22 @@ void Grunge::startTexturePrefetch()
 {
     finishTextureWarmUp();
     const auto slots = renderTextureSlots();
-    if (slots.empty())
+    // Textures the cache holds already (a render after a preview of the look) need no thread
+    // started for them; a name yet to be chosen or to fall back is left to the decode ahead.
+    const bool allHeld =
+        std::all_of (slots.begin(), slots.end(),
+                     [this] (int slot)
+                     {
+                         const auto& item = renderName (slot);
+                         return item.isNotEmpty() &&
+                                (slot == paperSlot ? SxTextureCache::holdsRgbaImage (entryOfSlot (slot), item)
+                                                   : SxTextureCache::holdsAlphaImage (entryOfSlot (slot), item));
+                     });
+    if (allHeld)
+    {
+        texturesAhead = true;
         return;
+    }
     prefetch = std::make_unique<TexturePrefetch>();
     auto* ahead = prefetch.get();
     auto decode = [this, slots, ahead]
@@ -364,6 +378,7 @@ void Grunge::startTexturePrefetch()
     try
     {
         ahead->thread = std::thread (decode);
+        texturesAhead = true;
     }
     catch (const std::system_error&)
     {
@@ -391,9 +406,13 @@ void Grunge::renderLook (RenderContext* context,
     // The decode ahead ends, and lets its textures go, however the steps end.
     struct PrefetchEnd
     {
-        std::unique_ptr<TexturePrefetch>& ahead;
-        ~PrefetchEnd() { ahead.reset(); }
-    } prefetchEnd { prefetch };
+        Grunge& look;
+        ~PrefetchEnd()
+        {
+            look.prefetch.reset();
+            look.texturesAhead = false;
+        }
+    } prefetchEnd { *this };
     // Over its input, a full-size render holds one picture instead of two.
     SxImageRgbaBytes* input = context->input;
     if (overInput == StepsOverInput::yes && context->inputDisposable && input != outputImage && input->isOpaque() &&
@@ -763,6 +782,29 @@ void Grunge::TextureRowsDeleter::operator() (TextureRows* rows) const noexcept
     delete rows;
 }
 
+void Grunge::acquireSideBySide (int textures, const std::function<void (int)>& acquire)
+{
+    // Decoded ahead or found held (a large picture's render), every texture is in the cache once
+    // the decode ahead has ended: taking them is quicker than waking threads for it.
+    if (texturesAhead)
+    {
+        finishTexturePrefetch();
+        for (int texture = 0; texture < textures; ++texture)
+            acquire (texture);
+        return;
+    }
+    // One band a texture; a decode is worth a thread whatever the picture's size.
+    constexpr juce::int64 decodeCost = (juce::int64) 1 << 20;
+    sxparallel::forRowBands (
+        textures, decodeCost,
+        [&] (int first, int end)
+        {
+            for (int texture = first; texture < end; ++texture)
+                acquire (texture);
+        },
+        1);
+}
+
 Grunge::TextureRowsPtr Grunge::prepareTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains,
                                                     bool withPaper)
 {
@@ -781,17 +823,8 @@ Grunge::TextureRowsPtr Grunge::prepareTextureSteps (SxImageRgbaBytes& output, Te
         else if (texture == 3)
             edge = acquireMask (edgeSlot, bordersEntry);
     };
-    // One band a texture; a decode is worth a thread whatever the picture's size.
     constexpr int textures = 4;
-    constexpr juce::int64 decodeCost = (juce::int64) 1 << 20;
-    sxparallel::forRowBands (
-        textures, decodeCost,
-        [&] (int first, int end)
-        {
-            for (int texture = first; texture < end; ++texture)
-                acquire (texture);
-        },
-        1);
+    acquireSideBySide (textures, acquire);
     if (withGrains)
     {
         steps.grains[0] = grain1.get();
@@ -865,20 +898,15 @@ struct Grunge::WornTextures
 
     WornTextures (Grunge& look, int width, int height)
     {
-        sxparallel::forRowBands (
-            3, (juce::int64) 1 << 20,
-            [&] (int first, int end)
-            {
-                for (int texture = first; texture < end; ++texture)
-                {
-                    if (texture == 0)
-                        paper = look.acquireImage (paperSlot, backgroundsEntry);
-                    else
-                        grains[texture - 1] =
-                            look.acquireMask (texture == 1 ? grunge1Slot : grunge2Slot, overlaysEntry);
-                }
-            },
-            1);
+        look.acquireSideBySide (3,
+                                [&] (int texture)
+                                {
+                                    if (texture == 0)
+                                        paper = look.acquireImage (paperSlot, backgroundsEntry);
+                                    else
+                                        grains[texture - 1] =
+                                            look.acquireMask (texture == 1 ? grunge1Slot : grunge2Slot, overlaysEntry);
+                                });
         if (paper != nullptr)
             paperRows.emplace (*paper, width, height);
         const float strengths[2] = { look.strength, look.grunge2Strength };

@@ -349,6 +349,10 @@ private:
     // from several threads at once; returns at once when there is none.
     void finishTexturePrefetch();
     std::unique_ptr<TexturePrefetch> prefetch;
+    // This render's textures are decoded ahead or were found in the cache.
+    bool texturesAhead = false;
+    // Calls acquire (0 .. textures - 1), the textures that are not decoded yet decoded side by side.
+    void acquireSideBySide (int textures, const std::function<void (int)>& acquire);
     // Acquires the grains (withGrains), the paper (withPaper) and the edge into steps and runs them;
     // on the render's output the input's alpha goes last in the same pass.
     void runTextureSteps (SxImageRgbaBytes& output, TextureSteps steps, bool withGrains, bool withPaper);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -77,7 +78,7 @@ enum class CombineForm
     plain
 };
 
-CombineForm combineFormFor (double amount)
+CombineForm checkCombineForm (double amount)
 {
     const float amountF = (float) amount;
     bool singleOk = true;
@@ -93,6 +94,20 @@ CombineForm combineFormFor (double amount)
                 return CombineForm::plain;
     }
     return singleOk ? CombineForm::single : CombineForm::twoDoubles;
+}
+
+// The check takes about as long as sharpening a tenth of a megapixel, and a look's renders mostly
+// ask again for the amount they asked for last.
+CombineForm combineFormFor (double amount)
+{
+    thread_local double lastAmount = std::numeric_limits<double>::quiet_NaN();
+    thread_local CombineForm lastForm = CombineForm::plain;
+    if (! (amount == lastAmount))
+    {
+        lastForm = checkCombineForm (amount);
+        lastAmount = amount;
+    }
+    return lastForm;
 }
 
 // The sharpening step for one amount, on runs of bytes: out = sharpened (o, b). The form is

@@ -89,7 +89,25 @@ std::shared_ptr<const Image> lookUp (char kind, const juce::String& entryName, c
     c.counts.peakBytes = std::max (c.counts.peakBytes, c.counts.bytes);
     return image;
 }
+
+bool holds (char kind, const juce::String& entryName, const juce::String& itemName)
+{
+    auto& c = cache();
+    const juce::String key = keyOf (kind, entryName, itemName);
+    std::lock_guard<std::mutex> guard (c.lock);
+    return c.byKey.find (key) != c.byKey.end();
+}
 } // namespace
+
+bool holdsAlphaImage (const juce::String& entryName, const juce::String& itemName)
+{
+    return holds ('a', entryName, itemName);
+}
+
+bool holdsRgbaImage (const juce::String& entryName, const juce::String& itemName)
+{
+    return holds ('c', entryName, itemName);
+}
 
 std::shared_ptr<const SxImageAlphaByte> alphaImage (const juce::String& entryName, const juce::String& itemName)
 {

@@ -23,6 +23,9 @@ constexpr size_t kDefaultBudgetBytes = (size_t) 64 << 20;
 std::shared_ptr<const SxImageAlphaByte> alphaImage (const juce::String& entryName, const juce::String& itemName);
 std::shared_ptr<const SxImageRgbaBytes> rgbaImage (const juce::String& entryName, const juce::String& itemName);
 
+// Whether the item is held now (a later call may still have to decode it, if it goes meanwhile).
+bool holdsAlphaImage (const juce::String& entryName, const juce::String& itemName);
+bool holdsRgbaImage (const juce::String& entryName, const juce::String& itemName);
 struct Stats
 {
     size_t bytes = 0;     // pixel bytes held now

@@ -471,6 +471,28 @@ TEST_F (TextureCacheTest, BudgetEvictsTheLeastRecentlyUsedAndNeverGrowsPastIt)
     EXPECT_EQ (SxTextureCache::stats().bytes, 0u);
 }
 
+TEST_F (TextureCacheTest, HoldsTellsWhatIsKeptOfEachFormWithoutDecoding)
+{
+    EXPECT_FALSE (SxTextureCache::holdsAlphaImage ("Grains", "g1"));
+    const auto g1 = SxTextureCache::alphaImage ("Grains", "g1");
+    ASSERT_NE (g1, nullptr);
+    EXPECT_TRUE (SxTextureCache::holdsAlphaImage ("Grains", "g1"));
+    // The other form of the item, an item not asked for, one that does not load: not held, and
+    // asking decodes nothing.
+    EXPECT_FALSE (SxTextureCache::holdsRgbaImage ("Grains", "g1"));
+    EXPECT_FALSE (SxTextureCache::holdsAlphaImage ("Grains", "g2"));
+    EXPECT_EQ (SxTextureCache::alphaImage ("Grains", "broken"), nullptr);
+    EXPECT_FALSE (SxTextureCache::holdsAlphaImage ("Grains", "broken"));
+    EXPECT_EQ (SxTextureCache::stats().items, 1u);
+    // Let go by the budget or emptied: no longer held.
+    SxTextureCache::setBudget (40 * 25 - 1);
+    EXPECT_FALSE (SxTextureCache::holdsAlphaImage ("Grains", "g1"));
+    SxTextureCache::setBudget (SxTextureCache::kDefaultBudgetBytes);
+    ASSERT_NE (SxTextureCache::alphaImage ("Grains", "g1"), nullptr);
+    SxTextureCache::clear();
+    EXPECT_FALSE (SxTextureCache::holdsAlphaImage ("Grains", "g1"));
+}
+
 TEST_F (TextureCacheTest, ForgettingThePackForgetsItsTextures)
 {
     const auto old = SxTextureCache::alphaImage ("Grains", "g1");
