@@ -332,6 +332,8 @@ void Grunge::startTexturePrefetch()
 {
     finishTextureWarmUp();
     const auto slots = renderTextureSlots();
+    if (slots.empty())
+        return;
     // Textures the cache holds already (a render after a preview of the look) need no thread
     // started for them; a name yet to be chosen or to fall back is left to the decode ahead.
     const bool allHeld =
@@ -345,7 +347,7 @@ void Grunge::startTexturePrefetch()
                      });
     if (allHeld)
     {
-        texturesAhead = true;
+        texturesHeld = true;
         return;
     }
     prefetch = std::make_unique<TexturePrefetch>();
@@ -378,7 +380,6 @@ void Grunge::startTexturePrefetch()
     try
     {
         ahead->thread = std::thread (decode);
-        texturesAhead = true;
     }
     catch (const std::system_error&)
     {
@@ -410,7 +411,7 @@ void Grunge::renderLook (RenderContext* context,
         ~PrefetchEnd()
         {
             look.prefetch.reset();
-            look.texturesAhead = false;
+            look.texturesHeld = false;
         }
     } prefetchEnd { *this };
     // Over its input, a full-size render holds one picture instead of two.
@@ -784,11 +785,10 @@ void Grunge::TextureRowsDeleter::operator() (TextureRows* rows) const noexcept
 
 void Grunge::acquireSideBySide (int textures, const std::function<void (int)>& acquire)
 {
-    // Decoded ahead or found held (a large picture's render), every texture is in the cache once
-    // the decode ahead has ended: taking them is quicker than waking threads for it.
-    if (texturesAhead)
+    // Found held when the render started (a large picture's render after a preview), the textures
+    // are taken quicker than threads are woken for them; one let go meanwhile is decoded here.
+    if (texturesHeld)
     {
-        finishTexturePrefetch();
         for (int texture = 0; texture < textures; ++texture)
             acquire (texture);
         return;

@@ -349,8 +349,8 @@ private:
     // from several threads at once; returns at once when there is none.
     void finishTexturePrefetch();
     std::unique_ptr<TexturePrefetch> prefetch;
-    // This render's textures are decoded ahead or were found in the cache.
-    bool texturesAhead = false;
+    // Every texture of this render's slots was in the cache when it started (no decode ahead).
+    bool texturesHeld = false;
     // Calls acquire (0 .. textures - 1), the textures that are not decoded yet decoded side by side.
     void acquireSideBySide (int textures, const std::function<void (int)>& acquire);
     // Acquires the grains (withGrains), the paper (withPaper) and the edge into steps and runs them;
