@@ -9,13 +9,16 @@ may run on, so the pinning alone sets how many threads the render uses.
 
     bench/thread_scaling.py build/bench/bench_grunge_looks [rounds] [--cpus 0 0-3 0-7]
 
-Each round runs every core set once, in an order that turns from round to round, so that a change
-in the machine's load touches every set; the figure for a set is the median over the rounds of
-each run's own median (of its five repetitions). Per-round speed-ups are printed too: the spread
-between rounds is the measure of the machine's noise.
+Each round takes the looks one at a time and runs each look on every core set, back to back, in an
+order that turns from look to look and from round to round: a look's runs on one core and on
+several are seconds apart, not minutes, so that a change in the machine's load (a shared host's
+slow or quick spell) falls on both sides of a ratio alike. The figure for a set is the median over
+the rounds of each run's own median (of its five repetitions). Per-round speed-ups are printed
+too: the spread between rounds is the measure of the machine's noise.
 """
 import argparse
 import json
+import re
 import statistics
 import subprocess
 import sys
@@ -44,6 +47,13 @@ def run_once(bench, cpus, looks_filter):
     return medians, sums
 
 
+def list_cases(bench, looks_filter):
+    """The matching cases' names up to the look (photo_4000x3000/GrungeGritty), in the program's order."""
+    out = subprocess.run([bench, "--benchmark_list_tests", "--benchmark_filter=" + looks_filter],
+                         check=True, capture_output=True, text=True).stdout
+    return list(dict.fromkeys("/".join(name.split("/")[:2]) for name in out.split() if name.count("/") >= 1))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("bench")
@@ -52,18 +62,25 @@ def main():
     parser.add_argument("--filter", default="^photo_4000x3000/", help="benchmark filter (default: every look at 12 MP)")
     args = parser.parse_args()
 
+    cases = list_cases(args.bench, args.filter)
+    if not cases:
+        print(f"no benchmark matches {args.filter}", file=sys.stderr)
+        return 1
     times = {}   # (cpus, look) -> [median per round]
     sums = {}    # look -> checksums seen on any set
+    sets = len(args.cpus)
     for r in range(args.rounds):
-        order = args.cpus[r % len(args.cpus):] + args.cpus[:r % len(args.cpus)]
-        for cpus in order:
-            medians, seen = run_once(args.bench, cpus, args.filter)
-            for look, t in medians.items():
-                times.setdefault((cpus, look), []).append(t)
-            for look, s in seen.items():
-                sums.setdefault(look, set()).update(s)
-            print(f"round {r + 1}, cpus {cpus}: " + ", ".join(f"{k} {v:.1f}" for k, v in medians.items()),
-                  file=sys.stderr, flush=True)
+        for i, case in enumerate(cases):
+            turn = (r + i) % sets
+            line = []
+            for cpus in args.cpus[turn:] + args.cpus[:turn]:
+                medians, seen = run_once(args.bench, cpus, "^" + re.escape(case) + "/")
+                for look, t in medians.items():
+                    times.setdefault((cpus, look), []).append(t)
+                    line.append(f"cpus {cpus} {t:.1f}")
+                for look, s in seen.items():
+                    sums.setdefault(look, set()).update(s)
+            print(f"round {r + 1}, {case.split('/')[1]}: " + ", ".join(line), file=sys.stderr, flush=True)
 
     looks = list(dict.fromkeys(look for (_, look) in times))
     base = args.cpus[0]
