@@ -533,29 +533,6 @@ Grunge::TextureRowsPtr Grunge::prepareSoftLightPaperAndEdge (SxImageRgbaBytes& o
     return prepareTextureSteps (output, steps, true, true);
 }
 
-void Grunge::bleachThen (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float amount,
-                         const std::function<void (int, int)>& then)
-{
-    const int width = output.width, height = output.height;
-    if (width <= 0 || height <= 0)
-        return;
-    const sxrows::Bleach bleached (amount);
-    sxparallel::forTaperedRowBands (height, width,
-                                    [&] (int firstRow, int endRow)
-                                    {
-                                        // A few rows at a time, so that then finds them in the cache.
-                                        constexpr int runRows = 16;
-                                        for (int y0 = firstRow; y0 < endRow; y0 += runRows)
-                                        {
-                                            const int y1 = std::min (endRow, y0 + runRows);
-                                            for (int y = y0; y < y1; ++y)
-                                                bleached.apply (input.getLinePointer (y), input.getLinePointer (y),
-                                                                output.getLinePointer (y), width);
-                                            then (y0, y1);
-                                        }
-                                    });
-}
-
 struct Grunge::KeptPaper
 {
     std::mutex lock;

@@ -224,11 +224,6 @@ public:
     // The same steps ready to run on any rows (see prepareTextureSteps).
     TextureRowsPtr prepareSoftLightPaperAndEdge (SxImageRgbaBytes& output, juce::uint32 tint, float tintAmount,
                                                  float paperStrength, bool toneFirst);
-    // output.bleach (input, input, amount), handing each run of rows to then as soon as they are
-    // bleached (on the thread that bleached them, while they are in the cache): then's row steps
-    // go with the bleach's pass. input and output have the same size; output may be input.
-    static void bleachThen (const SxImageRgbaBytes& input, SxImageRgbaBytes& output, float amount,
-                            const std::function<void (int firstRow, int endRow)>& then);
     // The worn holes: both grain textures cut the holed image's alpha (Worn and Worn Pop).
     void cutWornHoles (SxImageRgbaBytes& holed);
     // A paper item stretched over an image of the given size; null when none loads.

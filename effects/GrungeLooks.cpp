@@ -318,25 +318,18 @@ void Bleach::render (RenderContext* context)
             // The grey source is the input itself (what a copy of it would hold), so the
             // bleach writes the output in its one pass.
             const float amount = bleach * 0.45f + 0.35f;
-            if (input.width != output.width || input.height != output.height)
-            {
-                output.bleach (input, input, amount);
-                crushShadowsAndTone (output);
-                compositeTextures (context);
-                return;
-            }
             // The shadows, the tone and the textures follow the bleach row by row, in its pass:
             // the bytes of the whole-image steps one after the other. The shadows' draws are
             // taken here as crushShadowsAndTone takes them (the bleach takes none).
             const ShadowRows shadows (*this, output.width, output.height);
             const CrushRows crush (*this, shadows);
             const auto textures = prepareTextureSteps (output, {}, true, false);
-            bleachThen (input, output, amount,
-                        [&] (int firstRow, int endRow)
-                        {
-                            crush.rows (output, firstRow, endRow);
-                            runTextureRows (*textures, firstRow, endRow);
-                        });
+            output.bleach (input, input, amount,
+                           [&] (int firstRow, int endRow)
+                           {
+                               crush.rows (output, firstRow, endRow);
+                               runTextureRows (*textures, firstRow, endRow);
+                           });
         },
         StepsOverInput::yes);
 }
@@ -361,17 +354,11 @@ void GrungeDistressed::render (RenderContext* context)
         {
             extraRenderStep();
             const float amount = fade * 0.75f + 0.25f;
-            if (input.width != output.width || input.height != output.height)
-            {
-                output.bleach (input, input, amount);
-                grainPaperAndEdge (*this, *this, output, true);
-                return;
-            }
             // The tone and the texture steps follow the bleach row by row, in its pass.
             const auto steps =
                 prepareSoftLightPaperAndEdge (output, agedPaperColor, paperTintAmount(), agedPaperStrength, true);
-            bleachThen (input, output, amount,
-                        [&] (int firstRow, int endRow) { runTextureRows (*steps, firstRow, endRow); });
+            output.bleach (input, input, amount,
+                           [&] (int firstRow, int endRow) { runTextureRows (*steps, firstRow, endRow); });
         },
         StepsOverInput::yes);
 }

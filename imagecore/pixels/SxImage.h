@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxPoint.h"
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -558,6 +559,12 @@ public:
     // image over the source's size; pixels outside an image read as 0. This image may be greySource
     // (each position is read before it is written).
     void bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount) noexcept;
+    // bleach that hands each run of this image's rows to then as soon as they are bleached, on the
+    // thread that bleached them, while they are still in the cache: a row step that follows the
+    // bleach goes with its pass instead of reading the picture again. Every row of this image is
+    // handed on once, in any order and on any thread (where the sizes differ, once all are done).
+    void bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount,
+                 const std::function<void (int firstRow, int endRow)>& then);
 
     //==========================================================================
     // Storage inside property sets and streams (implemented with the property sets).

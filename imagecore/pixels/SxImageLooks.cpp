@@ -25,32 +25,51 @@ void SxImageRgbaBytes::twoColourTone (juce::uint32 darkColour, float amount, juc
 void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource,
                                float amount) noexcept
 {
-    if (source.width <= 0 || source.height <= 0)
-        return;
+    bleach (source, greySource, amount, {});
+}
+
+void SxImageRgbaBytes::bleach (const SxImageRgbaBytes& source, const SxImageRgbaBytes& greySource, float amount,
+                               const std::function<void (int, int)>& then)
+{
     const sxrows::Bleach bleached (amount);
     const bool sameSizes = greySource.width == source.width && greySource.height == source.height &&
                            width == source.width && height == source.height;
     // Row y reads row y of the two sources alone (one may be this image), so rows go to threads.
-    sxparallel::forRowBands (source.height, source.width,
-                             [&] (int firstRow, int endRow)
-                             {
-                                 for (int y = firstRow; y < endRow; ++y)
+    if (sameSizes && width > 0 && height > 0)
+    {
+        sxparallel::forTaperedRowBands (height, width,
+                                        [&] (int firstRow, int endRow)
+                                        {
+                                            // A few rows at a time, so that then finds them in the cache.
+                                            constexpr int runRows = 16;
+                                            for (int y0 = firstRow; y0 < endRow; y0 += runRows)
+                                            {
+                                                const int y1 = std::min (endRow, y0 + runRows);
+                                                for (int y = y0; y < y1; ++y)
+                                                    bleached.apply (source.getLinePointer (y),
+                                                                    greySource.getLinePointer (y), getLinePointer (y),
+                                                                    width);
+                                                if (then)
+                                                    then (y0, y1);
+                                            }
+                                        });
+        return;
+    }
+    if (source.width > 0 && source.height > 0)
+        sxparallel::forRowBands (source.height, source.width,
+                                 [&] (int firstRow, int endRow)
                                  {
-                                     if (sameSizes)
-                                     {
-                                         bleached.apply (source.getLinePointer (y), greySource.getLinePointer (y),
-                                                         getLinePointer (y), source.width);
-                                         continue;
-                                     }
-                                     for (int x = 0; x < source.width; ++x)
-                                     {
-                                         const juce::uint32 result =
-                                             bleached.pixel (source.getPixel (x, y), greySource.getPixel (x, y));
-                                         if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
-                                             setPixel (result, x, y);
-                                     }
-                                 }
-                             });
+                                     for (int y = firstRow; y < endRow; ++y)
+                                         for (int x = 0; x < source.width; ++x)
+                                         {
+                                             const juce::uint32 result =
+                                                 bleached.pixel (source.getPixel (x, y), greySource.getPixel (x, y));
+                                             if ((unsigned) x < (unsigned) width && (unsigned) y < (unsigned) height)
+                                                 setPixel (result, x, y);
+                                         }
+                                 });
+    if (then && width > 0 && height > 0)
+        sxparallel::forTaperedRowBands (height, width, then);
 }
 
 void SxImageAlphaByte::applyBlackThreshold (int low, int high, int)

@@ -386,6 +386,52 @@ TEST (ParallelRows, SplitSharpeningGivesTheBytesOfOnePass)
     }
 }
 
+// A step handed the rows as they are bleached must see each row of the image once, bleached, and
+// what it writes must not reach the bleach of other rows: the bytes are those of the bleach and the
+// step one after the other. The same size (over the image itself as well), and sources larger and
+// smaller than the image (every row handed on once all are done), on any split of the rows.
+TEST (ParallelRows, BleachHandsEveryRowOnOnceAfterItIsBleached)
+{
+    struct Case
+    {
+        int w, h, sourceW, sourceH;
+        bool overItself;
+    };
+    const Case cases[] = { { 70, 90, 70, 90, false },
+                           { 70, 90, 70, 90, true },
+                           { 40, 30, 55, 41, false },
+                           { 40, 30, 23, 17, false },
+                           { 1, 1, 1, 1, true } };
+    struct Split
+    {
+        int bands, threads;
+    };
+    std::mt19937 rng (907);
+    for (const auto& c : cases)
+    {
+        const auto source = randomImage (rng, c.sourceW, c.sourceH, Fill::any);
+        const auto start = randomImage (rng, c.w, c.h, Fill::any);
+        SxImageRgbaBytes expected (c.w, c.h);
+        expected.copyFrom (c.overItself ? *source : *start);
+        expected.bleach (c.overItself ? expected : *source, c.overItself ? expected : *source, 0.6f);
+        for (int y = 0; y < c.h; ++y)
+            markRow (expected, y);
+        for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
+        {
+            const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
+            SxImageRgbaBytes got (c.w, c.h);
+            got.copyFrom (c.overItself ? *source : *start);
+            RowsHandedOn handed (got);
+            got.bleach (c.overItself ? got : *source, c.overItself ? got : *source, 0.6f, handed.step());
+            const auto where = ::testing::Message()
+                               << c.w << "x" << c.h << " from " << c.sourceW << "x" << c.sourceH << ", " << split.bands
+                               << " bands on " << split.threads << " threads, over itself " << c.overItself;
+            ASSERT_EQ (handed.firstRowNotOnce(), -1) << where;
+            EXPECT_TRUE (got.hasSamePixels (expected)) << where;
+        }
+    }
+}
+
 TEST (ParallelRows, SplitBlackThresholdDrawsTheSameNoiseAndLeavesTheGeneratorAsOnePassDoes)
 {
     std::mt19937 rng (78);

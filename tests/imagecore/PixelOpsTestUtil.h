@@ -2,6 +2,8 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -50,6 +52,51 @@ inline std::unique_ptr<SxImageRgbaBytes> randomImage (std::mt19937& rng, int w, 
     }
     return im;
 }
+
+// For steps that hand their rows on as they finish them: changes each byte of row y by its row and
+// column, so that a row handed on twice, missed, or fed back into the step before shows in the bytes.
+inline void markRow (SxImageRgbaBytes& picture, int y)
+{
+    juce::uint32* row = picture.getLinePointer (y);
+    for (int x = 0; x < picture.width; ++x)
+        row[x] ^= (juce::uint32) (y * 2654435761u + (juce::uint32) x * 40503u);
+}
+
+// The step to hand rows on to: marks each row of picture it is given and counts it.
+class RowsHandedOn
+{
+public:
+    explicit RowsHandedOn (SxImageRgbaBytes& p)
+        : picture (p)
+        , counts ((size_t) p.height)
+    {
+    }
+
+    std::function<void (int, int)> step()
+    {
+        return [this] (int firstRow, int endRow)
+        {
+            for (int y = firstRow; y < endRow; ++y)
+            {
+                ++counts[(size_t) y];
+                markRow (picture, y);
+            }
+        };
+    }
+
+    // The first row not handed on exactly once, or -1.
+    int firstRowNotOnce() const
+    {
+        for (size_t y = 0; y < counts.size(); ++y)
+            if (counts[y].load() != 1)
+                return (int) y;
+        return -1;
+    }
+
+private:
+    SxImageRgbaBytes& picture;
+    std::vector<std::atomic<int>> counts;
+};
 
 inline std::unique_ptr<SxImageAlphaByte> randomMask (std::mt19937& rng, int w, int h)
 {

@@ -580,14 +580,6 @@ TEST (UnsharpMaskFast, RowsHandedOnAsSharpenedGiveTheBytesOfTheStepsInTurn)
     {
         int bands, threads;
     };
-    // The step after: each byte changed by its row and column, so a row seen twice, missed or fed
-    // back into the blur shows.
-    auto step = [] (SxImageRgbaBytes& picture, int y)
-    {
-        juce::uint32* row = picture.getLinePointer (y);
-        for (int x = 0; x < picture.width; ++x)
-            row[x] ^= (juce::uint32) (y * 2654435761u + (juce::uint32) x * 40503u);
-    };
     std::mt19937 rng (733);
     for (const auto& c : cases)
     {
@@ -595,28 +587,19 @@ TEST (UnsharpMaskFast, RowsHandedOnAsSharpenedGiveTheBytesOfTheStepsInTurn)
         SxImageRgbaBytes expected (c.w, c.h);
         UnsharpMask::applyFast (expected, *src, c.radius, 0.8);
         for (int y = 0; y < c.h; ++y)
-            step (expected, y);
+            markRow (expected, y);
         for (const Split split : { Split { 1, 1 }, Split { 7, 4 }, Split { 1000, 4 } })
         {
             const sxparallel::ScopedSplitForTests scoped (split.bands, split.threads);
             for (bool over : { false, true })
             {
                 std::unique_ptr<SxImageRgbaBytes> got (over ? src->clone() : new SxImageRgbaBytes (c.w, c.h));
-                std::vector<std::atomic<int>> handed ((size_t) c.h);
-                UnsharpMask::applyFast (*got, over ? *got : *src, c.radius, 0.8,
-                                        [&] (int firstRow, int endRow)
-                                        {
-                                            for (int y = firstRow; y < endRow; ++y)
-                                            {
-                                                ++handed[(size_t) y];
-                                                step (*got, y);
-                                            }
-                                        });
+                RowsHandedOn handed (*got);
+                UnsharpMask::applyFast (*got, over ? *got : *src, c.radius, 0.8, handed.step());
                 const auto where = ::testing::Message()
                                    << c.w << "x" << c.h << " radius " << c.radius << ", " << split.bands << " bands on "
                                    << split.threads << " threads, over " << over;
-                for (int y = 0; y < c.h; ++y)
-                    ASSERT_EQ (handed[(size_t) y].load(), 1) << where << ", row " << y;
+                ASSERT_EQ (handed.firstRowNotOnce(), -1) << where;
                 EXPECT_TRUE (got->hasSamePixels (expected)) << where;
             }
         }
