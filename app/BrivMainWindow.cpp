@@ -123,6 +123,11 @@ BrivMainWindow::BrivMainWindow (bool onScreen)
     appComponent = app != nullptr ? app->createAppComponent() : new GenericAppComponent();
     if (app != nullptr)
         app->appComponent = appComponent;
+    // Known before the component starts anything: an unattended run reads no preset pictures
+    // ahead, scans for no programs and checks for no notifications (the line is read again, with
+    // its paths, by handleCommandLine).
+    if (app != nullptr && app->isUnattendedStart())
+        appComponent->batchMode = true;
 
     appComponent->initialiseApp();
     appComponent->buildInterface();

@@ -281,8 +281,8 @@ void GenericAppComponent::initialiseApp()
     props->setValue ("lastVersionNumber", currentVersionNumber);
 
     // The preset strip lists the first style of the group as the interface is built: its pictures
-    // are read on a worker in the meantime.
-    if (! isLayerMode())
+    // are read on a worker in the meantime. An unattended run shows no strip.
+    if (! isLayerMode() && ! batchMode)
         if (auto* group = getCurrentEffectGroup(); group != nullptr && ! group->prototypes.empty())
             if (auto* first = group->prototypes.front())
                 PresetImageList::preloadStylePictures (first->getStyleName());

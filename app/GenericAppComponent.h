@@ -492,6 +492,7 @@ public:
     int currentVersionNumber = 0;
     bool useImageLocation = true;
     bool batchMode = false;
+    bool batchLoadFailed = false; // the unattended run's photo could not be opened (said once)
     juce::String batchInputPath, batchOutputPath;
     // A message for the user gathered during start-up (damaged settings kept aside), shown once
     // by the post-start work: an alert in the window, the error output in an unattended run.

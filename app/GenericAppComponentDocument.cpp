@@ -52,10 +52,14 @@ void GenericAppComponent::showOpenImageDialog()
 void GenericAppComponent::showLoadFailure (const juce::File& file, const juce::String& reason)
 {
     const auto text = "\"" + file.getFileName() + "\" could not be opened: " + reason + ".";
-    // An unattended run has no one to answer an alert.
+    // An unattended run has no one to answer an alert: the one line on standard error, and the
+    // run's error code. Its save then finds no picture and says nothing more.
     if (batchMode)
     {
         std::cerr << text << std::endl;
+        batchLoadFailed = true;
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->setApplicationReturnValue (1);
         return;
     }
     showAlert (juce::MessageBoxIconType::WarningIcon, "Cannot Open Photo", text);
@@ -87,6 +91,9 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
         showLoadFailure (file, photo.error.isNotEmpty() ? photo.error : juce::String ("it could not be decoded"));
         return;
     }
+    // A script is told that its result comes from a damaged photo; the run itself goes on.
+    if (batchMode && photo.warning.isNotEmpty())
+        std::cerr << "Warning: \"" << file.getFileName() << "\" " << photo.warning << "." << std::endl;
 
     stopPresetPreviewThread();
     // A preview still rendering the previous photo ends before its images go, and so does the
@@ -236,6 +243,10 @@ void GenericAppComponent::startFreshProject (bool markFresh)
         restoreControls();
         controlsRestored = true;
     }
+    // An unattended run shows neither notifications nor preset pictures: it fetches and renders
+    // none.
+    if (batchMode)
+        return;
     if (auto* props = getUserSettings(); props != nullptr && props->getIntValue ("currentSaveCount_v2", 0) > 5)
         showNotifications();
     // Rendered preset pictures showed the previous photo.

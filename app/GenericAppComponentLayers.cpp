@@ -21,7 +21,9 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
 void GenericAppComponentLayers::postInitialise()
 {
     startTimer (AppTimer::postStart, 100);
-    sendToController = std::make_unique<SxProShareSendToAppController> (this, sendToAppsFolder);
+    // An unattended run sends its picture to no program: it scans for none.
+    if (! batchMode)
+        sendToController = std::make_unique<SxProShareSendToAppController> (this, sendToAppsFolder);
     createSharePanel();
 }
 

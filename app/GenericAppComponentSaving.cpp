@@ -194,6 +194,8 @@ void GenericAppComponent::saveImage()
         return;
     if (result == nullptr)
     {
+        if (batchMode && sourceImage == nullptr && batchLoadFailed)
+            return; // the load said why, once
         reportFileProblem ("Save Image", sourceImage == nullptr
                                              ? juce::String ("There is no image to save. Open a photo first.")
                                              : juce::String ("The picture could not be rendered at full size "
@@ -235,6 +237,10 @@ void GenericAppComponent::saveImage()
     if (written.wasOk())
     {
         lastSavedImageFile = batchMode ? batchName : output;
+        // The name taken may be a numbered one (the asked one was there already): a script reads
+        // it here.
+        if (batchMode)
+            std::cout << lastSavedImageFile.getFullPathName() << std::endl;
         // The edits are kept in the picture: quitting no longer asks about them (the next edit
         // marks the document changed again, as the undo count is kept).
         if (props != nullptr)

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
 #include "platform/CrashHandler.h"
+#include "platform/DisplayAccess.h"
 #include "platform/SingleInstance.h"
 #include <iostream>
 
@@ -46,16 +47,25 @@ bool GenericApplication::initialiseApp()
     // instance (which would take it for a file name and drop it) nor takes over as the primary one.
     const auto batch = CommandLine::parseBatchRun (parameters);
     const bool unattended = batch.requested;
+    // Before any thread starts: the run reaches no display it was not given, and a stop from
+    // outside says so instead of ending it without a word.
+    if (unattended)
+    {
+        if (! tw::platform::displayNamed())
+            tw::platform::refuseUnnamedDisplay();
+        tw::platform::installStopNotice (getApplicationName() + ": the unattended run was ended by ");
+    }
     // A script calling the program must never hang: an unattended run that cannot do its job
-    // says why and ends with an error code, without opening the window.
+    // says why in one line and ends with an error code, without opening the window.
     if (const auto problem = CommandLine::batchRunProblem (batch, juce::File::getCurrentWorkingDirectory());
         problem.isNotEmpty())
     {
-        std::cerr << getApplicationName() << ": " << problem << "\n"
-                  << CommandLine::batchRunUsage (getApplicationName()) << std::endl;
+        std::cerr << getApplicationName() << ": " << problem << " " << CommandLine::batchRunUsage (getApplicationName())
+                  << std::endl;
         setApplicationReturnValue (2);
         return false;
     }
+    unattendedStart = unattended;
     // The photo on the line is decoded from here on, beside the framework's own start (the display,
     // its settings probe) and the window's making; an unattended run's input too. A start that
     // hands its line to a running copy or finds no screen waits for that decode as it ends.
@@ -63,7 +73,7 @@ bool GenericApplication::initialiseApp()
     startAhead.start();
     // Without a screen only an unattended run can do its work (it shows nothing); anything else
     // says why it cannot start instead of failing inside the framework.
-    onScreen = BrivMainWindow::screenAvailable();
+    onScreen = tw::platform::displayNamed() && BrivMainWindow::screenAvailable();
     if (! onScreen && ! unattended)
     {
         std::cerr << getApplicationName()

@@ -47,12 +47,17 @@ public:
     // The crash notice in a window ("Exception"); returns when the user has answered it.
     virtual void showCrashNotice();
 
+    // True for a start with a valid unattended run ("-r in,out" with an input there): the main
+    // component knows it is one before it starts anything a window would need.
+    bool isUnattendedStart() const noexcept { return unattendedStart; }
+
     juce::String commandLine;
     std::unique_ptr<BrivMainWindow> mainWindow;
     GenericAppComponent* appComponent = nullptr; // owned by the main window
 
 private:
     bool suspendedFlag = false;
+    bool unattendedStart = false;
     bool onScreen = true; // false for an unattended run without a display: no window is shown
     std::unique_ptr<tw::platform::SingleInstance> instanceGuard;
     StartAhead startAhead;

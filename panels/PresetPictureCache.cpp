@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <cstdint>
 #include <deque>
@@ -128,7 +129,9 @@ Cache& cache()
 }
 
 // The one worker reading pictures ahead, started with the first preload and ended with the
-// framework (so that it never decodes while the framework is taken down).
+// framework (so that it never decodes while the framework is taken down), or, when the process
+// ends without taking the framework down (exit() from a library, or from the display's loss),
+// before the cache and the process's other static objects are destroyed under it.
 class Preloader : private juce::DeletedAtShutdown
 {
 public:
@@ -137,19 +140,18 @@ public:
         cache(); // made first, so that it outlives the worker
         const std::lock_guard<std::mutex> l (instanceLock());
         if (instance() == nullptr)
+        {
+            // Registered after the cache was made, so run before it is destroyed.
+            static const bool stopAtExit = std::atexit (stopAtProcessEnd) == 0;
+            juce::ignoreUnused (stopAtExit);
             instance() = new Preloader();
+        }
         return *instance();
     }
 
     ~Preloader() override
     {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            ending = true;
-        }
-        wake.notify_all();
-        if (worker.joinable())
-            worker.join();
+        stop();
         const std::lock_guard<std::mutex> l (instanceLock());
         instance() = nullptr;
     }
@@ -201,6 +203,25 @@ private:
     {
         const std::lock_guard<std::mutex> l (lock);
         return ending;
+    }
+
+    // Ends the worker after the picture it is reading; the jobs not begun are dropped.
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            ending = true;
+        }
+        wake.notify_all();
+        if (worker.joinable() && worker.get_id() != std::this_thread::get_id())
+            worker.join();
+    }
+
+    static void stopAtProcessEnd()
+    {
+        const std::lock_guard<std::mutex> l (instanceLock());
+        if (auto* p = instance())
+            p->stop();
     }
 
     Preloader() = default;

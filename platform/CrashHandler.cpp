@@ -83,6 +83,12 @@ const char* signalName (int sig)
         return "SIGTRAP";
     case SIGSYS:
         return "SIGSYS";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
     default:
         return "signal";
     }
@@ -206,6 +212,23 @@ void onFatalSignal (int sig, siginfo_t* info, void*)
     sigaction (sig, &dfl, nullptr);
     raise (sig);
 }
+
+// The start of the line a stop signal writes (installStopNotice), ready before any signal.
+char stopNoticeText[512] = {};
+
+void onStopSignal (int sig)
+{
+    writeText (STDERR_FILENO, stopNoticeText);
+    writeText (STDERR_FILENO, signalName (sig));
+    writeText (STDERR_FILENO, " before it finished.\n");
+    struct sigaction dfl
+    {
+    };
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset (&dfl.sa_mask);
+    sigaction (sig, &dfl, nullptr);
+    raise (sig);
+}
 } // namespace
 
 juce::File crashDumpFolder()
@@ -283,5 +306,28 @@ bool installCrashHandler (const juce::File& reportFolder)
     for (int sig : fatalSignals)
         ok = sigaction (sig, &sa, nullptr) == 0 && ok;
     return ok;
+}
+
+bool installStopNotice (const juce::String& lineStart)
+{
+    const auto text = lineStart.toStdString();
+    if (text.size() + 1 > sizeof (stopNoticeText))
+        return false;
+    std::memcpy (stopNoticeText, text.c_str(), text.size() + 1);
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = onStopSignal;
+    sigemptyset (&sa.sa_mask);
+    bool ok = true;
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
+        ok = sigaction (sig, &sa, nullptr) == 0 && ok;
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset (&ignore.sa_mask);
+    return sigaction (SIGPIPE, &ignore, nullptr) == 0 && ok;
 }
 } // namespace tw::platform

@@ -26,4 +26,11 @@ bool setCrashNoticeProgram (const juce::StringArray& argv);
 // Gives the calling thread an alternate signal stack of its own (the main thread gets one from
 // installCrashHandler); worker threads that may overflow their stack can call it.
 bool installCrashStackForThisThread();
+
+// For a run nobody watches (the unattended run), so that it never ends without a word: SIGTERM,
+// SIGINT and SIGHUP write one line to standard error, lineStart followed by the signal's name and
+// " before it finished.", and then end the process by the signal's default action; SIGPIPE is
+// ignored, so that a reader of standard output that went away does not end the run unseen.
+// False when the handlers could not be installed.
+bool installStopNotice (const juce::String& lineStart);
 } // namespace tw::platform

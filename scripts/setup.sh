@@ -14,7 +14,7 @@ PKGS=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool
+  python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool strace
 )
 
 # The peers and the window reader of the benchmark scripts, for Debian's /usr/bin/python3.

@@ -38,6 +38,10 @@ struct JpegErrorManager
 {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    // The rows handed out when the first warning (damaged or missing data) came, once the caller
+    // reads rows; -1 for one that came before (a progressive file reads all its data first).
+    bool readingRows = false;
+    int rowsAtFirstWarning = -1;
 };
 
 void jpegErrorExit (j_common_ptr cinfo)
@@ -48,11 +52,22 @@ void jpegErrorExit (j_common_ptr cinfo)
 
 void jpegSilentMessage (j_common_ptr) {}
 
+// Counts warnings as the library's own does, and notes how far the rows had come at the first.
+void jpegNoteMessage (j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto* err = reinterpret_cast<JpegErrorManager*> (cinfo->err);
+    if (err->pub.num_warnings++ == 0 && err->readingRows && cinfo->is_decompressor)
+        err->rowsAtFirstWarning = (int) reinterpret_cast<j_decompress_ptr> (cinfo)->output_scanline;
+}
+
 void setUpJpegErrors (JpegErrorManager& err)
 {
     jpeg_std_error (&err.pub);
     err.pub.error_exit = jpegErrorExit;
     err.pub.output_message = jpegSilentMessage;
+    err.pub.emit_message = jpegNoteMessage;
 }
 
 void jpegProgress (j_common_ptr cinfo)
@@ -243,6 +258,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     if (bitmap->pixelStride != 3)
         jpegErrorExit ((j_common_ptr) &cinfo);
     sxAdviseLargePages (bitmap->data, (size_t) bitmap->lineStride * (size_t) height);
+    err.readingRows = true;
 
     if (isCmyk)
     {
@@ -278,6 +294,10 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     setJpegSegmentProperties (cinfo, *props);
 
     jpeg_finish_decompress (&cinfo);
+    // The library fills what it could not read with plain blocks and only warns: the picture is
+    // kept, and says so (PhotoFile tells the user and takes the note off again).
+    if (err.pub.num_warnings > 0)
+        props->set (damagedRowsProperty, err.rowsAtFirstWarning);
     result.bytesConsumed = size - cinfo.src->bytes_in_buffer;
     jpeg_destroy_decompress (&cinfo);
     bitmap.reset();
@@ -1026,6 +1046,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     {
         if (! placedDirectly (orientation))
             band.malloc ((size_t) width * (size_t) uprightBandRows);
+        err.readingRows = true;
         readUprightRows (cinfo, height, orientation, *image, band.get());
     }
 
@@ -1034,6 +1055,9 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     setJpegSegmentProperties (cinfo, result.properties);
     if (! inBands)
         jpeg_finish_decompress (&cinfo);
+    // As the general decoder notes it (loadImageFrom gives the same pixels and properties).
+    if (err.pub.num_warnings > 0)
+        result.properties.set (damagedRowsProperty, err.rowsAtFirstWarning);
     jpeg_destroy_decompress (&cinfo);
     result.image = std::move (image);
     return true;

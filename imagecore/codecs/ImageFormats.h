@@ -13,6 +13,9 @@ class SxImageRgbaBytes;
 //   "originalImageHadAlpha"   bool
 //   "markerCount"             number of kept JPEG APPn/COM segments (only when there are some)
 //   "Marker"<i>, "MarkerData"<i>   code and payload (MemoryBlock base-64 text) of segment i
+//   damagedRowsProperty       only on a JPEG whose data is damaged or ends early (the library
+//                             fills in what it cannot read): the rows decoded before the first
+//                             damage, or -1 when the damage came before any row
 // The writers put resolution and segments back. Every decode of a photo, a pack item or a
 // cached file goes through DefaultImageFormats(), never through juce::ImageFileFormat::loadFrom.
 //
@@ -20,6 +23,9 @@ class SxImageRgbaBytes;
 // formats of the same names) into the global one.
 namespace tw
 {
+// See above; never written back into a file.
+constexpr const char* damagedRowsProperty = "damagedRowsRead";
+
 // Largest number of pixels a decoder will allocate for one image; bigger files fail cleanly.
 constexpr juce::int64 maxImageFilePixels = (juce::int64) 1 << 27;
 

@@ -182,6 +182,22 @@ JpegExif readJpegExif (const juce::File& file)
 // The usual case, a colour JPEG, decoded straight into the upright picture: one full-size
 // buffer instead of three, and no separate conversion or turning pass. False when the file is
 // not such a JPEG or the fast decoder stops: the general road then gives its usual answer.
+// What is said of a photo whose decoder noted damage (tw::damagedRowsProperty), which is taken off
+// the properties so that no file ever carries it; empty for a sound file. storedRows: the height of
+// the picture as the file stores it, before any turn.
+juce::String takeDamageNote (juce::NamedValueSet& properties, int storedRows, const juce::File& file)
+{
+    const auto* rows = properties.getVarPointer (tw::damagedRowsProperty);
+    if (rows == nullptr)
+        return {};
+    const int read = (int) *rows;
+    properties.remove (tw::damagedRowsProperty);
+    const auto howMuch =
+        read >= 0 ? "only " + juce::String (read) + " of its " + juce::String (storedRows) + " rows could be read"
+                  : "the file holds " + juce::String (file.getSize()) + " bytes";
+    return "is damaged or cut short (" + howMuch + "); what could not be read is filled in";
+}
+
 bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
 {
     juce::MemoryBlock data;
@@ -199,6 +215,8 @@ bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
 
     photo.image = std::move (decoded.image);
     photo.metadata = std::move (decoded.properties);
+    const bool turned = exif.orientation >= 5 && exif.orientation <= 8;
+    photo.warning = takeDamageNote (photo.metadata, turned ? photo.image->width : photo.image->height, file);
     photo.dpiX = (float) (double) photo.metadata.getWithDefault ("resX", 72);
     photo.dpiY = (float) (double) photo.metadata.getWithDefault ("resY", 72);
     if (exif.dpiX > 0.0f)
@@ -265,6 +283,7 @@ DecodedPhoto decodePixels (const juce::File& file)
     {
         photo.dpiX = (float) (double) props->getWithDefault ("resX", 72);
         photo.dpiY = (float) (double) props->getWithDefault ("resY", 72);
+        photo.warning = takeDamageNote (*props, decoded.getHeight(), file);
         photo.metadata = *props;
     }
     photo.image.reset (SxImageRgbaBytes::createFromJuceImage (decoded));

@@ -15,6 +15,9 @@ struct DecodedPhoto
     juce::NamedValueSet metadata;
     int orientation = 1; // as the file stated it (1 when it says nothing); the image is upright
     juce::String error;  // why the file could not be opened; empty on success
+    // Said of a photo that opened all the same, but not whole (a JPEG whose data is damaged or
+    // ends early: what could not be read is filled in); empty for a sound file.
+    juce::String warning;
 
     bool ok() const noexcept { return image != nullptr && error.isEmpty(); }
 };

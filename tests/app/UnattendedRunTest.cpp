@@ -80,7 +80,10 @@ struct UnattendedRun : public ::testing::Test
         return runWith ({ "-r", folder.file ("in.jpg").getFullPathName() + "," + output });
     }
 
-    int runWith (const juce::StringArray& arguments, const juce::File& program = programFile())
+    // What the run writes to standard error goes into `errors`; with streams set to
+    // wantStdOut, standard output goes there instead.
+    int runWith (const juce::StringArray& arguments, const juce::File& program = programFile(),
+                 int streams = juce::ChildProcess::wantStdErr)
     {
         const auto saveHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         const auto saveConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
@@ -89,7 +92,7 @@ struct UnattendedRun : public ::testing::Test
         juce::ChildProcess p;
         juce::StringArray command { program.getFullPathName() };
         command.addArray (arguments);
-        const bool started = p.start (command, juce::ChildProcess::wantStdErr);
+        const bool started = p.start (command, streams);
         setenv ("HOME", saveHome.toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", saveConfig.toRawUTF8(), 1);
         if (! started)
@@ -167,6 +170,82 @@ TEST_F (UnattendedRun, FailureToWriteEndsWithAnErrorCode)
     folder.file ("in.jpg").replaceWithText ("not a photo");
     EXPECT_EQ (run (folder.file ("out.jpg").getFullPathName()), 1);
     EXPECT_FALSE (folder.file ("out.jpg").exists());
+}
+
+TEST_F (UnattendedRun, EveryFailureIsSaidInOneLine)
+{
+    // A script reads one line for why its run failed: a picture that cannot be read used to be
+    // followed by a second complaint that there was no image to save.
+    folder.file ("blocked").replaceWithText ("x");
+    folder.file ("not a photo.jpg").replaceWithText ("not a photo");
+    struct Case
+    {
+        juce::String input, output;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        { folder.file ("not a photo.jpg").getFullPathName(), folder.file ("out.jpg").getFullPathName(), 1,
+          "could not be opened" },
+        { folder.file ("in.jpg").getFullPathName(), folder.file ("blocked").getChildFile ("out.jpg").getFullPathName(),
+          1, "Save Image" },
+        { folder.file ("absent.jpg").getFullPathName(), folder.file ("out.jpg").getFullPathName(), 2,
+          "does not exist" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input + "," + c.output);
+        EXPECT_EQ (runWith ({ "-r", c.input + "," + c.output }), c.code) << errors;
+        EXPECT_TRUE (errors.contains (c.says)) << errors;
+        EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+        EXPECT_FALSE (errors.contains ("no image to save")) << errors;
+    }
+    EXPECT_FALSE (folder.file ("out.jpg").exists());
+}
+
+TEST_F (UnattendedRun, ADamagedPhotoIsRenderedWithAWarningSayingHowMuchWasRead)
+{
+    // A photo cut short (a download that stopped): the library fills in the rest, and the run goes
+    // on as before, but no longer without a word.
+    tw::test::JpegRecipe recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.pixel = [] (int x, int y, juce::uint8* p)
+    {
+        p[0] = (juce::uint8) (x * 7 + y * 3);
+        p[1] = (juce::uint8) (x * y);
+        p[2] = (juce::uint8) (y * 11);
+    };
+    const auto bytes = tw::test::makeJpeg (recipe);
+    for (const double kept : { 0.6, 0.1 })
+    {
+        SCOPED_TRACE (kept);
+        const auto cut = folder.file ("cut.jpg");
+        ASSERT_TRUE (cut.replaceWithData (bytes.data(), (size_t) ((double) bytes.size() * kept)));
+        const auto out = folder.file ("out-" + juce::String (kept) + ".png");
+        EXPECT_EQ (runWith ({ "-r", cut.getFullPathName() + "," + out.getFullPathName() }), 0) << errors;
+        EXPECT_TRUE (out.existsAsFile());
+        EXPECT_TRUE (errors.contains ("Warning: \"cut.jpg\" is damaged or cut short")) << errors;
+        EXPECT_TRUE (errors.contains (" of its 240 rows could be read")) << errors;
+        EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+    }
+    // A sound photo says nothing.
+    EXPECT_EQ (run (folder.file ("sound.png").getFullPathName()), 0) << errors;
+    EXPECT_TRUE (errors.isEmpty()) << errors;
+}
+
+TEST_F (UnattendedRun, ATakenNameGetsTheNextNumberAndTheNameWrittenIsPrinted)
+{
+    const auto out = folder.file ("out.jpg");
+    const juce::StringArray arguments { "-r", folder.file ("in.jpg").getFullPathName() + "," + out.getFullPathName() };
+    ASSERT_EQ (runWith (arguments, programFile(), juce::ChildProcess::wantStdOut), 0);
+    EXPECT_EQ (errors.trimEnd(), out.getFullPathName());
+    const auto before = out.getLastModificationTime();
+    ASSERT_EQ (runWith (arguments, programFile(), juce::ChildProcess::wantStdOut), 0);
+    const auto numbered = folder.file ("out (1).jpg");
+    EXPECT_EQ (errors.trimEnd(), numbered.getFullPathName());
+    EXPECT_TRUE (numbered.existsAsFile());
+    EXPECT_EQ (out.getLastModificationTime(), before); // the first result is kept
 }
 
 TEST_F (UnattendedRun, RunsThatCannotDoTheirJobEndAtOnceWithAMessage)

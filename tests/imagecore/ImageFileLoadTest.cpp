@@ -362,3 +362,56 @@ TEST_F (LoadFiles, ATiffWhoseStripsWouldNeedGigabytesIsRefusedBeforeReading)
         EXPECT_TRUE (PhotoFile::decodePixels (path).ok()) << tiled;
     }
 }
+
+TEST_F (LoadFiles, ACutShortJpegOpensWithAWarningThatNoSavedFileCarries)
+{
+    // The decoder fills in what a damaged or cut-short file lacks; the photo opens as before, and
+    // now says so. Both roads of the decode (the straight one for upright and turned files, the
+    // general one for the rest) note it alike.
+    struct Case
+    {
+        const char* name;
+        bool progressive;
+        int orientation;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "baseline", false, 1, " of its 90 rows could be read" },
+        { "turned", false, 6, " of its 90 rows could be read" },
+        { "progressive", true, 1, "the file holds " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        tw::test::JpegRecipe recipe;
+        recipe.width = 120;
+        recipe.height = 90;
+        recipe.progressive = c.progressive;
+        recipe.pixel = [] (int x, int y, juce::uint8* p)
+        {
+            p[0] = (juce::uint8) (x * 13 + y);
+            p[1] = (juce::uint8) (x * y);
+            p[2] = (juce::uint8) (y * 7);
+        };
+        if (c.orientation != 1)
+        {
+            tw::test::ExifBuilder exif (false);
+            exif.addShort (exif.addDirectory(), 0x112, (juce::uint16) c.orientation);
+            recipe.markers.push_back ({ 0xe1, exif.app1Payload() });
+        }
+        auto bytes = tw::test::makeJpeg (recipe);
+        const auto sound = PhotoFile::decode (
+            writeBytes (juce::String (c.name) + "-sound.jpg", juce::MemoryBlock (bytes.data(), bytes.size())));
+        ASSERT_TRUE (sound.ok());
+        EXPECT_TRUE (sound.warning.isEmpty()) << sound.warning;
+
+        bytes.resize (bytes.size() * 2 / 3);
+        const auto cut = PhotoFile::decode (
+            writeBytes (juce::String (c.name) + ".jpg", juce::MemoryBlock (bytes.data(), bytes.size())));
+        ASSERT_TRUE (cut.ok()) << cut.error;
+        EXPECT_EQ (cut.image->width, c.orientation == 6 ? 90 : 120);
+        EXPECT_TRUE (cut.warning.startsWith ("is damaged or cut short (")) << cut.warning;
+        EXPECT_TRUE (cut.warning.contains (c.says)) << cut.warning;
+        EXPECT_FALSE (cut.metadata.contains (tw::damagedRowsProperty));
+    }
+}

@@ -744,3 +744,42 @@ TEST (PresetStrip, PicturesReadAheadOnAWorkerAreWhatTheListingShows)
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (near (*shownColour (f, "p" + juce::String (i) + ".pre"), shown[i])) << i;
 }
+
+TEST (PresetPictureCacheEnd, AProcessEndingWhilePicturesAreReadAheadEndsCleanly)
+{
+    // A process may end through exit() while the worker still reads pictures ahead (a library
+    // giving up, the display server going away): the worker must be stopped before the cache it
+    // fills is destroyed, not crash inside it. Each child is this program started afresh on this
+    // test alone ("threadsafe"), so that its worker is its own; it finds the pictures the parent
+    // wrote through the environment, and leaves the folder to the parent.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    std::optional<tw::test::TempFolder> made;
+    juce::File folder;
+    if (const char* shared = std::getenv ("TW_PRELOAD_TEST_FOLDER"))
+        folder = juce::File (juce::String::fromUTF8 (shared));
+    else
+    {
+        made.emplace();
+        folder = made->get();
+        const auto picture = jpegOf (juce::Colours::orange, 400);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE (folder.getChildFile ("p" + juce::String (i) + ".jpg")
+                             .replaceWithData (picture.getData(), picture.getSize()));
+        setenv ("TW_PRELOAD_TEST_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    juce::Array<juce::File> presets, pictures;
+    for (int i = 0; i < 200; ++i)
+    {
+        presets.add (folder.getChildFile ("p" + juce::String (i) + ".pre"));
+        pictures.add (folder.getChildFile ("p" + juce::String (i) + ".jpg"));
+    }
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EXIT (
+            {
+                PresetPictureCache::preload (presets, pictures);
+                std::exit (0);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << "round " << round;
+    unsetenv ("TW_PRELOAD_TEST_FOLDER");
+}

@@ -146,3 +146,32 @@ TEST (CrashHandlerDeathTest, ACrashStartsTheNoticeProgram)
     if (savedConfig != nullptr)
         setenv ("XDG_CONFIG_HOME", restore.c_str(), 1);
 }
+
+TEST (StopNoticeDeathTest, AStopSignalSaysSoInOneLineAndStillEndsTheProcessByIt)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const std::pair<int, const char*> signals[] = { { SIGTERM, "SIGTERM" },
+                                                    { SIGINT, "SIGINT" },
+                                                    { SIGHUP, "SIGHUP" } };
+    for (const auto& [sig, name] : signals)
+        EXPECT_EXIT (
+            {
+                tw::platform::installStopNotice ("tw: the run was ended by ");
+                raise (sig);
+            },
+            ::testing::KilledBySignal (sig),
+            std::string ("^tw: the run was ended by ") + name + " before it finished\\.\n$")
+            << name;
+}
+
+TEST (StopNoticeDeathTest, AClosedOutputDoesNotEndTheRun)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            tw::platform::installStopNotice ("tw: the run was ended by ");
+            raise (SIGPIPE);
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "^$");
+}
