@@ -4,7 +4,9 @@
 # without a display, and the tests of the preset strip and its picture cache (pictures read ahead
 # on a worker while the listing reads them). The first race reported fails the run. As with
 # scripts/sanitize.sh, a plain build must exist first (TW_HOST_TOOLS, default ./build): its
-# generators make the artwork and its framework library is linked as it is.
+# generators make the artwork. The framework is compiled instrumented here, unlike there: its
+# threads hand over through atomics that the sanitizer must see, or every timer that ends reads
+# as a race.
 #   scripts/tsan.sh [number of unattended runs (default 7)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,7 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.
 fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=ON -DTW_SANITIZER_KIND=thread \
   -DTW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_WERROR=OFF \
-  -DTW_HOST_TOOLS="$HOST_TOOLS" -DTW_JUCE_LIBRARY="$HOST_TOOLS/libtw_juce.a" -DTW_UNITY_BUILD="${TW_UNITY_BUILD:-ON}" \
+  -DTW_HOST_TOOLS="$HOST_TOOLS" -DTW_JUCE_LIBRARY= -DTW_UNITY_BUILD="${TW_UNITY_BUILD:-ON}" \
   > "$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log"; exit 1; }
 cmake --build "$BUILD_DIR" -j "$JOBS" --target Tarnishworks test_panels
 
@@ -31,7 +33,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 exitcode=66 second_deadlock_stack=1}"
 
 echo "== the preset strip and its picture cache"
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$BUILD_DIR/tests/test_panels" --gtest_filter='PresetStrip.*:PresetBar*'
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$BUILD_DIR/tests/test_panels" --gtest_filter='PresetStrip.*:PresetBar*:PresetPictureCacheEnd.*'
 
 echo "== $RUNS unattended runs without a display (a random look each), the first in a fresh folder"
 photo="$HOST_TOOLS/generated/sample-photo.jpg"
