@@ -3,6 +3,8 @@
 #include "imagecore/base/PartialFile.h"
 #include "platform/OwnFiles.h"
 
+#include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,9 +98,47 @@ bool removeRecordedTemporary (int applicationFolder, const juce::String& folderP
     return isRegularFileIn (folder.fd, name, info) && ::unlinkat (folder.fd, name.toRawUTF8(), 0) == 0;
 }
 
-bool isOwnRecord (const juce::String& recordName)
+// Removes a temporary that a save left beside a file of the user's: the record names it by its
+// full path and names the folder the save chose by its device and inode numbers. The folder is
+// reached by its path as the user's folders are (a link on the way is followed: the user's
+// chosen folder may itself lie behind one), but it must still be that very folder, and the
+// temporary must lie directly in it under the reserved prefix, as a regular file and not a link.
+// The file is looked at and removed through the open folder, so the path is resolved only once.
+bool removeTemporaryBesideUserFile (const PartialFile::Record& record)
 {
-    return recordName.upToFirstOccurrenceOf ("-", false, false) == juce::String ((int) ::getpid());
+    const auto& path = record.path;
+    if (! path.startsWithChar ('/'))
+        return false;
+    juce::StringArray parts;
+    parts.addTokens (path.substring (1), "/", {});
+    if (parts.isEmpty() || ! PartialFile::hasReservedName (parts[parts.size() - 1]))
+        return false;
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    const auto folderPath = "/" + parts.joinIntoString ("/", 0, parts.size() - 1);
+    const FolderHandle folder (::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info;
+    if (folder.fd < 0 || ::fstat (folder.fd, &info) != 0 || (juce::uint64) info.st_dev != record.folderDevice ||
+        (juce::uint64) info.st_ino != record.folderInode)
+        return false;
+    const auto& name = parts[parts.size() - 1];
+    return isRegularFileIn (folder.fd, name, info) && ::unlinkat (folder.fd, name.toRawUTF8(), 0) == 0;
+}
+
+// True when the process that made a record may still be writing: this process, or any process
+// of that number that still runs (one that never took the instance lock, such as a tool, or one
+// whose number came back; its record waits for a later start).
+bool writerMayRun (const juce::String& recordName)
+{
+    const auto number = recordName.upToFirstOccurrenceOf ("-", false, false);
+    if (number.isEmpty() || number.length() > 9 || ! number.containsOnly ("0123456789"))
+        return false;
+    const int pid = number.getIntValue();
+    if (pid <= 0)
+        return false;
+    return pid == (int) ::getpid() || ::kill ((pid_t) pid, 0) == 0 || errno == EPERM;
 }
 } // namespace
 
@@ -134,14 +174,16 @@ int removeLeftovers (const juce::File& applicationFolder)
         return removed;
     for (const auto& name : namesIn (records.fd))
     {
-        if (! name.endsWith (".txt") || isOwnRecord (name))
+        if (! name.endsWith (".txt") || writerMayRun (name))
             continue;
         // Only a record that is itself a file of the folder, not a link to one elsewhere.
         struct stat info;
-        const auto record = isRegularFileIn (records.fd, name, info)
-                                ? tw::platform::readRegularTextFile (recordsFolder.getChildFile (name), maxRecordBytes)
-                                : std::nullopt;
-        if (record && removeRecordedTemporary (folder.fd, folderPath, record->trim()))
+        const auto text = isRegularFileIn (records.fd, name, info)
+                              ? tw::platform::readRegularTextFile (recordsFolder.getChildFile (name), maxRecordBytes)
+                              : std::nullopt;
+        const auto record = text ? PartialFile::parseRecord (*text) : std::nullopt;
+        if (record && (record->besideUserFile ? removeTemporaryBesideUserFile (*record)
+                                              : removeRecordedTemporary (folder.fd, folderPath, record->path)))
             ++removed;
         // A record is done with once read, whatever it named. A folder of that name is not ours.
         ::unlinkat (records.fd, name.toRawUTF8(), 0);
