@@ -91,10 +91,9 @@ const benchsupport::PeerTimes& peerTimes()
         benchsupport::PeerTimes t;
         const auto base = writeRaw (*pictures().base, "tw_fx_blends_base.raw");
         const auto blend = writeRaw (*pictures().blend, "tw_fx_blends_blend.raw");
-        t = benchsupport::runPeer (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_blends.sh",
-                                                       base.getFullPathName(), blend.getFullPathName(),
-                                                       juce::String (width), juce::String (height),
-                                                       juce::String (benchsupport::repetitions()) });
+        t = benchsupport::runPeer (juce::StringArray {
+            juce::String (TW_BENCH_PEERS) + "/vips_blends.sh", base.getFullPathName(), blend.getFullPathName(),
+            juce::String (width), juce::String (height), juce::String (benchsupport::repetitions()) });
         base.deleteFile();
         blend.deleteFile();
         return t;

@@ -111,9 +111,9 @@ void BM_Peer (benchmark::State& state, juce::String name)
     const auto stopped = times.find ("imagemagick_sketch_stopped");
     if (name == "imagemagick_sketch" && stopped != times.end())
     {
-        state.SkipWithError (("ImageMagick -sketch stopped after its limit of "
-                              + juce::String (stopped->second.front()) + " s a run")
-                                 .toStdString());
+        state.SkipWithError (
+            ("ImageMagick -sketch stopped after its limit of " + juce::String (stopped->second.front()) + " s a run")
+                .toStdString());
         return;
     }
     if (benchsupport::medianPeerTime (times, peerKey (name)) <= 0.0)
@@ -171,8 +171,8 @@ int main (int argc, char** argv)
     ours ("tensorDiffuseRgba_12MP", "diffusion", [] (SxImageRgbaBytes& p) { tensorDiffuseRgba (p, 0.3f, false); });
     ours ("lineIntegralSmoothRgba_12MP", "lineintegral",
           [] (SxImageRgbaBytes& p) { lineIntegralSmoothRgba (p, 20.0f, 0.8f, 45.0f, 1.0f, nullptr, nullptr); });
-    for (const char* peer :
-         { "imagemagick_lanczos_half", "vips_lanczos_half", "imagemagick_io", "imagemagick_sketch", "imagemagick_io_small" })
+    for (const char* peer : { "imagemagick_lanczos_half", "vips_lanczos_half", "imagemagick_io", "imagemagick_sketch",
+                              "imagemagick_io_small" })
         benchmark::RegisterBenchmark ((juce::String ("peer/") + peer).toRawUTF8(), BM_Peer, juce::String (peer))
             ->Unit (ms)
             ->UseManualTime()

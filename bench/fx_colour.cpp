@@ -47,10 +47,9 @@ const benchsupport::PeerTimes& peerTimes()
             out[i * 4 + 3] = (juce::uint8) p;
         }
         file.replaceWithData (bytes.getData(), bytes.getSize());
-        t = benchsupport::runPeer (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh",
-                                                       file.getFullPathName(), juce::String (width),
-                                                       juce::String (height),
-                                                       juce::String (benchsupport::repetitions()) });
+        t = benchsupport::runPeer (juce::StringArray {
+            juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh", file.getFullPathName(), juce::String (width),
+            juce::String (height), juce::String (benchsupport::repetitions()) });
         file.deleteFile();
         return t;
     }();

@@ -94,7 +94,12 @@ const Inputs& inputsFor (const Size& size)
 // What an operation writes.
 struct Buffers
 {
-    Buffers (int w, int h) : out (w, h), greyOut (w, h), floatOut (w, h) {}
+    Buffers (int w, int h)
+        : out (w, h)
+        , greyOut (w, h)
+        , floatOut (w, h)
+    {
+    }
     SxImageRgbaBytes out;
     SxImageAlphaByte greyOut;
     SxImageRgbaFloat floatOut;
@@ -130,17 +135,20 @@ const std::vector<Operation>& operations()
         { "toLabFloat", [] (const Inputs& in, Buffers& b) { in.photo->toLabFloat (b.floatOut); }, {} },
         { "labToRgb", [] (const Inputs& in, Buffers& b) { labFloatToRgba (b.out, *in.labFloat); }, {} },
         { "darken", [] (const Inputs& in, Buffers& b) { blendDarken (b.out, *in.photo, *in.flipped); }, {} },
-        { "multiply", [] (const Inputs& in, Buffers& b) { blendMultiply (b.out, *in.photo, *in.flipped, nullptr); },
+        { "multiply",
+          [] (const Inputs& in, Buffers& b) { blendMultiply (b.out, *in.photo, *in.flipped, nullptr); },
           {} },
         { "screen", [] (const Inputs& in, Buffers& b) { blendScreen (b.out, *in.photo, *in.flipped); }, {} },
         { "sobel", [] (const Inputs& in, Buffers& b) { sobelEdgesAlpha (*in.grey, b.greyOut); }, {} },
         { "adaptiveThreshold",
-          [] (const Inputs& in, Buffers& b) { adaptiveThresholdAlpha (*in.grey, b.greyOut, 10.0f, 0.5f); }, {} },
+          [] (const Inputs& in, Buffers& b) { adaptiveThresholdAlpha (*in.grey, b.greyOut, 10.0f, 0.5f); },
+          {} },
         { "lanczosHalf",
           [] (const Inputs& in, Buffers& b)
           { b.scratch->resizeLanczos ((float) (in.photo->width / 2), (float) (in.photo->height / 2)); },
           [] (const Inputs& in, Buffers& b) { b.scratch = std::make_unique<SxImageRgbaBytes> (*in.photo); } },
-        { "remap", [] (const Inputs& in, Buffers& b) { b.out.applyDisplacement (*in.photo, *in.field, 1.0f, nullptr); },
+        { "remap",
+          [] (const Inputs& in, Buffers& b) { b.out.applyDisplacement (*in.photo, *in.field, 1.0f, nullptr); },
           {} },
     };
     return ops;
@@ -160,9 +168,9 @@ const benchsupport::PeerTimes& peerTimes (const Size& size)
     if (it != times.end())
         return it->second;
     const int runs = benchsupport::repetitions();
-    return times[size.name] = benchsupport::runPeerOnPicture (
-               "tw_fx_pixel_peers", juce::String (TW_BENCH_PEERS) + "/opencv_pixel_peers.py", *inputsFor (size).photo,
-               runs);
+    return times[size.name] = benchsupport::runPeerOnPicture ("tw_fx_pixel_peers",
+                                                              juce::String (TW_BENCH_PEERS) + "/opencv_pixel_peers.py",
+                                                              *inputsFor (size).photo, runs);
 }
 
 void BM_Ours (benchmark::State& state, const Operation* op, const Size* size)
@@ -231,8 +239,8 @@ int main (int argc, char** argv)
         }
     for (const auto& size : sizes)
         for (const auto& op : operations())
-            benchmark::RegisterBenchmark (("ratios/" + std::string (op.name) + "/" + size.name).c_str(), BM_Ratio,
-                                          &op, &size)
+            benchmark::RegisterBenchmark (("ratios/" + std::string (op.name) + "/" + size.name).c_str(), BM_Ratio, &op,
+                                          &size)
                 ->Iterations (1)
                 ->Repetitions (1);
     benchsupport::runBenchmarks();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -153,9 +154,9 @@ inline Word zeroedThrough (void (*rule) (juce::uint8*, Word, Word), Word base, W
 inline bool wholeRows (const SxImageRgbaBytes& destination, const SxImageRgbaBytes& base,
                        const SxImageRgbaBytes& blend) noexcept
 {
-    return base.pixels != nullptr && blend.pixels != nullptr && destination.pixels != nullptr
-           && base.width == blend.width && base.height == blend.height && destination.width == base.width
-           && destination.height == base.height && base.width > 0 && base.height > 0;
+    return base.pixels != nullptr && blend.pixels != nullptr && destination.pixels != nullptr &&
+           base.width == blend.width && base.height == blend.height && destination.width == base.width &&
+           destination.height == base.height && base.width > 0 && base.height > 0;
 }
 
 // Runs rows (destination, base, blend, count) over all pixels of three pictures of one size;
@@ -193,6 +194,65 @@ inline __m128i lerpFour (__m128i d, const __m128i (&mode)[4], __m128 amount) noe
 inline __m128 unitLanes (__m128i bytes) noexcept
 {
     return _mm_div_ps (_mm_cvtepi32_ps (bytes), _mm_set1_ps (255.0f));
+}
+#endif
+
+#if defined(__SSE2__)
+// The multiply and screen modes eight pixels at a time with 256-bit vectors where the processor
+// has them: the same single-precision steps as lerpFour (no fused multiply-add is enabled).
+#define TW_BLEND_AVX2 __attribute__ ((target ("avx2")))
+
+enum class EightMode
+{
+    multiply,
+    screen
+};
+
+TW_BLEND_AVX2 inline __m256i byteLanesAvx2 (__m256i words, int index) noexcept
+{
+    return _mm256_and_si256 (_mm256_srl_epi32 (words, _mm_cvtsi32_si128 (8 * index)), _mm256_set1_epi32 (255));
+}
+
+TW_BLEND_AVX2 size_t blendEightsAvx2 (Word* d, const Word* b, const Word* l, size_t count, EightMode mode) noexcept
+{
+    size_t i = 0;
+    const __m256 scale = _mm256_set1_ps (255.0f), one = _mm256_set1_ps (1.0f);
+    const __m256i full = _mm256_set1_epi32 (255);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i bw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
+        const __m256i lw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (l + i));
+        const __m256i dw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+        const __m256i la = byteLanesAvx2 (lw, 0);
+        const __m256 amount = _mm256_div_ps (_mm256_cvtepi32_ps (la), scale);
+        const __m256 keep = _mm256_sub_ps (one, amount);
+        __m256i out = _mm256_setzero_si256();
+        for (int c = 0; c < 4; ++c)
+        {
+            __m256i m;
+            if (c == 0)
+                m = mode == EightMode::multiply ? byteLanesAvx2 (bw, 0) : la;
+            else if (mode == EightMode::multiply)
+                m = _mm256_srli_epi32 (_mm256_mullo_epi16 (byteLanesAvx2 (bw, c), byteLanesAvx2 (lw, c)), 8);
+            else
+            {
+                const __m256i product = _mm256_mullo_epi16 (_mm256_sub_epi32 (full, byteLanesAvx2 (lw, c)),
+                                                            _mm256_sub_epi32 (full, byteLanesAvx2 (bw, c)));
+                m = _mm256_cvttps_epi32 (_mm256_sub_ps (scale, _mm256_div_ps (_mm256_cvtepi32_ps (product), scale)));
+            }
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (m), amount),
+                                            _mm256_mul_ps (_mm256_cvtepi32_ps (byteLanesAvx2 (dw, c)), keep));
+            out = _mm256_or_si256 (out, _mm256_sll_epi32 (_mm256_cvttps_epi32 (v), _mm_cvtsi32_si128 (8 * c)));
+        }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), out);
+    }
+    return i;
+}
+
+bool blendHasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
 }
 #endif
 
@@ -397,8 +457,8 @@ void blendScreen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, c
                 // (255 - l)(255 - b) is below 2^16, so the 16-bit product is the whole of it.
                 const __m128i product =
                     _mm_mullo_epi16 (_mm_sub_epi32 (full, byteLanes (l, i)), _mm_sub_epi32 (full, byteLanes (b, i)));
-                mode[i] = _mm_cvttps_epi32 (_mm_sub_ps (_mm_set1_ps (255.0f), _mm_div_ps (_mm_cvtepi32_ps (product),
-                                                                                          _mm_set1_ps (255.0f))));
+                mode[i] = _mm_cvttps_epi32 (
+                    _mm_sub_ps (_mm_set1_ps (255.0f), _mm_div_ps (_mm_cvtepi32_ps (product), _mm_set1_ps (255.0f))));
             }
             return lerpFour (d, mode, unitLanes (la));
         };
@@ -406,7 +466,15 @@ void blendScreen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, c
         const int four = 0;
 #endif
         overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n) { blendRows (d, b, l, n, four, rule); });
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           {
+                               size_t done = 0;
+#if defined(__SSE2__)
+                               if (blendHasAvx2())
+                                   done = blendEightsAvx2 (d, b, l, n, EightMode::screen);
+#endif
+                               blendRows (d + done, b + done, l + done, n - done, four, rule);
+                           });
         return;
     }
     blendImages (destination, base, blend, base, nullptr,
@@ -473,7 +541,15 @@ void blendMultiply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base,
         const int four = 0;
 #endif
         overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n) { blendRows (d, b, l, n, four, rule); });
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           {
+                               size_t done = 0;
+#if defined(__SSE2__)
+                               if (blendHasAvx2())
+                                   done = blendEightsAvx2 (d, b, l, n, EightMode::multiply);
+#endif
+                               blendRows (d + done, b + done, l + done, n - done, four, rule);
+                           });
         return;
     }
     blendImages (destination, base, blend, base, area,
@@ -583,7 +659,8 @@ void blendDarken (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, c
         const int four = 0;
 #endif
         overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n) { blendRows (d, b, l, n, four, rule); });
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           { blendRows (d, b, l, n, four, rule); });
         return;
     }
     blendImages (destination, base, blend, base, nullptr,

@@ -6,6 +6,7 @@
 #include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace
@@ -209,10 +210,9 @@ inline void hsvOfEight (const juce::uint32* pixels, juce::uint32* out) noexcept
     const __m128i n = select (isR, _mm_sub_epi16 (g, b), select (isG, _mm_sub_epi16 (b, r), _mm_sub_epi16 (r, g)));
     const __m128i start = select (isR, _mm_setzero_si128(), select (isG, _mm_set1_epi16 (120), _mm_set1_epi16 (240)));
     // 120 (n + delta) + delta: 0..61455, read as unsigned.
-    const __m128i numerator =
-        _mm_add_epi16 (_mm_mullo_epi16 (_mm_add_epi16 (n, delta), _mm_set1_epi16 (120)), delta);
-    const __m128i divisor = _mm_add_epi16 (_mm_max_epi16 (delta, _mm_set1_epi16 (1)),
-                                           _mm_max_epi16 (delta, _mm_set1_epi16 (1)));
+    const __m128i numerator = _mm_add_epi16 (_mm_mullo_epi16 (_mm_add_epi16 (n, delta), _mm_set1_epi16 (120)), delta);
+    const __m128i divisor =
+        _mm_add_epi16 (_mm_max_epi16 (delta, _mm_set1_epi16 (1)), _mm_max_epi16 (delta, _mm_set1_epi16 (1)));
     const __m128i zero = _mm_setzero_si128();
     const auto quotient = [] (__m128i num, __m128i den)
     { return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (num), _mm_cvtepi32_ps (den))); };
@@ -280,6 +280,71 @@ inline void rgbOfFour (const juce::uint32* hsv, juce::uint32* pixels) noexcept
                                        _mm_or_si128 (_mm_slli_epi32 (green8, 16), _mm_slli_epi32 (blue8, 24)));
     _mm_storeu_si128 (out, word);
 }
+
+#if defined(__SSE2__)
+// Eight pixels of rgbOfFour with 256-bit vectors where the processor has them: the same single-
+// precision steps on more lanes (no fused multiply-add is enabled), so the same bytes.
+#define TW_HSV_AVX2 __attribute__ ((target ("avx2")))
+
+TW_HSV_AVX2 inline __m256i roundHalfUpAvx2 (__m256 x) noexcept
+{
+    const __m256i whole = _mm256_cvttps_epi32 (x);
+    const __m256 fraction = _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole));
+    return _mm256_sub_epi32 (whole, _mm256_castps_si256 (_mm256_cmp_ps (fraction, _mm256_set1_ps (0.5f), _CMP_GE_OQ)));
+}
+
+TW_HSV_AVX2 inline __m256 sectorIsAvx2 (__m256i sector, int k) noexcept
+{
+    return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (sector, _mm256_set1_epi32 (k)));
+}
+
+// Returns false, writing nothing, when a hue of the eight is above 360.
+TW_HSV_AVX2 bool rgbOfEightAvx2 (const juce::uint32* hsv, juce::uint32* pixels) noexcept
+{
+    const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (hsv));
+    __m256i h = _mm256_and_si256 (w, _mm256_set1_epi32 (0xffff));
+    if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (h, _mm256_set1_epi32 (360))) != 0)
+        return false;
+    h = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (h, _mm256_set1_epi32 (360)), h);
+    const __m256i s = _mm256_and_si256 (_mm256_srli_epi32 (w, 16), _mm256_set1_epi32 (255));
+    const __m256i v = _mm256_srli_epi32 (w, 24);
+    const __m256 sat = _mm256_div_ps (_mm256_cvtepi32_ps (s), _mm256_set1_ps (255.0f));
+    const __m256 val = _mm256_div_ps (_mm256_cvtepi32_ps (v), _mm256_set1_ps (255.0f));
+    const __m256 hh = _mm256_div_ps (_mm256_cvtepi32_ps (h), _mm256_set1_ps (60.0f));
+    const __m256i sector = _mm256_cvttps_epi32 (hh);
+    const __m256 f = _mm256_sub_ps (hh, _mm256_cvtepi32_ps (sector));
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 p = _mm256_mul_ps (val, _mm256_sub_ps (one, sat));
+    const __m256 q = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, f)));
+    const __m256 t = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, _mm256_sub_ps (one, f))));
+    const __m256 s0 = sectorIsAvx2 (sector, 0), s1 = sectorIsAvx2 (sector, 1), s2 = sectorIsAvx2 (sector, 2),
+                 s3 = sectorIsAvx2 (sector, 3), s4 = sectorIsAvx2 (sector, 4);
+    // blendv (a, b, m) takes b where m is set; sextant 5 is whatever is left.
+    const __m256 red =
+        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (val, t, s4), p, _mm256_or_ps (s2, s3)), q, s1);
+    const __m256 green =
+        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (p, q, s3), val, _mm256_or_ps (s1, s2)), t, s0);
+    const __m256 blue = _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (q, val, _mm256_or_ps (s3, s4)), t, s2), p,
+                                          _mm256_or_ps (s0, s1));
+    const __m256 scale = _mm256_set1_ps (255.0f);
+    const __m256i grey = _mm256_cmpeq_epi32 (s, _mm256_setzero_si256());
+    const __m256i r8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (red, scale)), v, grey);
+    const __m256i g8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (green, scale)), v, grey);
+    const __m256i b8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (blue, scale)), v, grey);
+    __m256i* out = reinterpret_cast<__m256i*> (pixels);
+    const __m256i alpha = _mm256_and_si256 (_mm256_loadu_si256 (out), _mm256_set1_epi32 (255));
+    const __m256i word = _mm256_or_si256 (_mm256_or_si256 (alpha, _mm256_slli_epi32 (r8, 8)),
+                                          _mm256_or_si256 (_mm256_slli_epi32 (g8, 16), _mm256_slli_epi32 (b8, 24)));
+    _mm256_storeu_si256 (out, word);
+    return true;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+#endif
 #endif
 
 inline void hsvToRgbOne (juce::uint32 hsv, juce::uint32& pixel) noexcept
@@ -310,10 +375,14 @@ void hsvToRgbRow (const juce::uint32* hsv, juce::uint32* pixels, int count) noex
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2())
+        for (; i + 8 <= count; i += 8)
+            if (! rgbOfEightAvx2 (hsv + i, pixels + i))
+                break; // the groups of four below see to the rest
     for (; i + 4 <= count; i += 4)
     {
-        if (HsvInt::hue (hsv[i]) <= 360 && HsvInt::hue (hsv[i + 1]) <= 360 && HsvInt::hue (hsv[i + 2]) <= 360
-            && HsvInt::hue (hsv[i + 3]) <= 360)
+        if (HsvInt::hue (hsv[i]) <= 360 && HsvInt::hue (hsv[i + 1]) <= 360 && HsvInt::hue (hsv[i + 2]) <= 360 &&
+            HsvInt::hue (hsv[i + 3]) <= 360)
             rgbOfFour (hsv + i, pixels + i);
         else
             for (int k = i; k < i + 4; ++k)

@@ -410,8 +410,8 @@ void mapToHues (const std::vector<int>& hues, SxImageRgbaBytes& image)
             rgbToHsvInt (&a, &b, &c);
             a = nearestHue (hues, a);
             hsvToRgbInt (&a, &b, &c);
-            image.pixels[i] = sxpixel::makeWord (sxpixel::alphaOf (w), sxpixel::clampByte (a),
-                                                 sxpixel::clampByte (b), sxpixel::clampByte (c));
+            image.pixels[i] = sxpixel::makeWord (sxpixel::alphaOf (w), sxpixel::clampByte (a), sxpixel::clampByte (b),
+                                                 sxpixel::clampByte (c));
         }
         return;
     }

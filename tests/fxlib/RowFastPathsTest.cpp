@@ -42,8 +42,8 @@ TEST (RowFastPaths, RgbToHsvRowMatchesThePixelFormulaForEveryColour)
         rgbToHsvInt (&r, &g, &b);
         if (hsv[i] != HsvInt::make (r, g, b) && wrong++ < 5)
             ADD_FAILURE() << "colour " << std::hex << (pixels[i] >> 8) << std::dec << ": " << HsvInt::hue (hsv[i])
-                          << "," << HsvInt::saturation (hsv[i]) << "," << HsvInt::value (hsv[i]) << " instead of "
-                          << r << "," << g << "," << b;
+                          << "," << HsvInt::saturation (hsv[i]) << "," << HsvInt::value (hsv[i]) << " instead of " << r
+                          << "," << g << "," << b;
     }
     EXPECT_EQ (wrong, 0u);
 }
@@ -109,8 +109,9 @@ TEST (RowFastPaths, WholePictureBlendsMatchTheirFormulas)
 {
     const WholeBlend blends[] = {
         { "darken", [] (auto& d, auto& b, auto& l) { blendDarken (d, b, l); },
-          [] (const Px& b, const Px& l, const Px& d)
-          { return Px { d[0], std::min (b[1], l[1]), std::min (b[2], l[2]), std::min (b[3], l[3]) }; } },
+          [] (const Px& b, const Px& l, const Px& d) {
+              return Px { d[0], std::min (b[1], l[1]), std::min (b[2], l[2]), std::min (b[3], l[3]) };
+          } },
         { "multiply", [] (auto& d, auto& b, auto& l) { blendMultiply (d, b, l, nullptr); },
           [] (const Px& b, const Px& l, const Px& d)
           {
@@ -141,8 +142,10 @@ TEST (RowFastPaths, WholePictureBlendsMatchTheirFormulas)
     for (const auto& mode : blends)
     {
         SCOPED_TRACE (mode.name);
+        // In place on the first rows only: the aliasing is what that case adds.
         for (const bool inPlace : { false, true })
         {
+            const size_t count = inPlace ? (size_t) side * 64 : (size_t) side * side;
             SxImageRgbaBytes d (side, side);
             std::copy (destination.pixels, destination.pixels + (size_t) side * side, d.pixels);
             SxImageRgbaBytes b (side, side);
@@ -150,14 +153,14 @@ TEST (RowFastPaths, WholePictureBlendsMatchTheirFormulas)
             mode.library (inPlace ? b : d, b, blend);
             const SxImageRgbaBytes& out = inPlace ? b : d;
             size_t wrong = 0;
-            for (size_t i = 0; i < (size_t) side * side; ++i)
+            for (size_t i = 0; i < count; ++i)
             {
                 const Px dest = toPx (inPlace ? base.pixels[i] : destination.pixels[i]);
                 const juce::uint32 expected =
                     fromPx (mode.reference (toPx (base.pixels[i]), toPx (blend.pixels[i]), dest));
                 if (out.pixels[i] != expected && wrong++ < 5)
-                    ADD_FAILURE() << "pixel " << i << (inPlace ? " in place" : "") << ": " << std::hex
-                                  << out.pixels[i] << " instead of " << expected;
+                    ADD_FAILURE() << "pixel " << i << (inPlace ? " in place" : "") << ": " << std::hex << out.pixels[i]
+                                  << " instead of " << expected;
             }
             EXPECT_EQ (wrong, 0u);
         }
@@ -179,13 +182,15 @@ juce::uint32 labBytesReference (juce::uint32 p)
 
 TEST (RowFastPaths, ToLabBytesMatchesThePerColourConversionForEveryColour)
 {
-    // 4097 x 4096 holds every colour (a few twice); the rows' width is not a multiple of four, so
-    // the last pixel of a row goes the single way. Into another picture and in place.
+    // 4101 x 4092 holds every colour (a few twice); a row is groups of eight, a group of four and
+    // one pixel alone, so every way through the rows runs. Into another picture, then in place on
+    // a part of the colours.
     const auto colours = everyColour();
     for (const bool inPlace : { false, true })
     {
         SCOPED_TRACE (inPlace ? "in place" : "into another picture");
-        SxImageRgbaBytes picture (4097, 4096), other (4097, 4096);
+        const int height = inPlace ? 301 : 4092;
+        SxImageRgbaBytes picture (4101, height), other (4101, height);
         const size_t count = (size_t) picture.width * (size_t) picture.height;
         for (size_t i = 0; i < count; ++i)
             picture.pixels[i] = colours[i % colours.size()];
@@ -196,8 +201,7 @@ TEST (RowFastPaths, ToLabBytesMatchesThePerColourConversionForEveryColour)
         {
             const juce::uint32 colour = colours[i % colours.size()], expected = labBytesReference (colour);
             if (out.pixels[i] != expected && wrong++ < 5)
-                ADD_FAILURE() << "colour " << std::hex << colour << ": " << out.pixels[i] << " instead of "
-                              << expected;
+                ADD_FAILURE() << "colour " << std::hex << colour << ": " << out.pixels[i] << " instead of " << expected;
         }
         EXPECT_EQ (wrong, 0u);
     }
@@ -210,8 +214,8 @@ TEST (RowFastPaths, SobelEdgesAlphaMatchesThePlainKernelAtEverySize)
     for (const auto& size : { std::pair<int, int> { 3, 3 }, { 9, 4 }, { 10, 5 }, { 17, 6 }, { 1001, 37 }, { 2, 5 } })
         for (const bool inPlace : { false, true })
         {
-            SCOPED_TRACE (std::to_string (size.first) + " x " + std::to_string (size.second)
-                          + (inPlace ? " in place" : ""));
+            SCOPED_TRACE (std::to_string (size.first) + " x " + std::to_string (size.second) +
+                          (inPlace ? " in place" : ""));
             const int w = size.first, h = size.second;
             SxImageAlphaByte source (w, h), destination (w, h);
             for (int i = 0; i < w * h; ++i)
@@ -221,10 +225,10 @@ TEST (RowFastPaths, SobelEdgesAlphaMatchesThePlainKernelAtEverySize)
             for (int y = 1; y < h - 1; ++y)
                 for (int x = 1; x < w - 1; ++x)
                 {
-                    const int gx = at (x + 1, y - 1) + 2 * at (x + 1, y) + at (x + 1, y + 1) - at (x - 1, y - 1)
-                                   - 2 * at (x - 1, y) - at (x - 1, y + 1);
-                    const int gy = at (x - 1, y - 1) + 2 * at (x, y - 1) + at (x + 1, y - 1) - at (x - 1, y + 1)
-                                   - 2 * at (x, y + 1) - at (x + 1, y + 1);
+                    const int gx = at (x + 1, y - 1) + 2 * at (x + 1, y) + at (x + 1, y + 1) - at (x - 1, y - 1) -
+                                   2 * at (x - 1, y) - at (x - 1, y + 1);
+                    const int gy = at (x - 1, y - 1) + 2 * at (x, y - 1) + at (x + 1, y - 1) - at (x - 1, y + 1) -
+                                   2 * at (x, y + 1) - at (x + 1, y + 1);
                     expected[(size_t) (y * w + x)] = std::min (255, std::abs (gx) + std::abs (gy));
                 }
             SxImageAlphaByte& out = inPlace ? source : destination;
