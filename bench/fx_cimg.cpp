@@ -111,9 +111,9 @@ void BM_Peer (benchmark::State& state, juce::String name)
     const auto stopped = times.find ("imagemagick_sketch_stopped");
     if (name == "imagemagick_sketch" && stopped != times.end())
     {
-        state.SkipWithError (
-            ("ImageMagick -sketch stopped after its limit of " + juce::String (stopped->second.front()) + " s a run")
-                .toStdString());
+        const juce::String why =
+            "ImageMagick -sketch stopped after its limit of " + juce::String (stopped->second.front()) + " s a run";
+        state.SkipWithError (why.toRawUTF8());
         return;
     }
     if (benchsupport::medianPeerTime (times, peerKey (name)) <= 0.0)

@@ -142,8 +142,8 @@ inline int labBytesOfFour (const std::array<float, 256>& linear, const juce::uin
     return _mm_movemask_ps (_mm_castsi128_ps (certain));
 }
 
-// The same eight pixels at a time with 256-bit vectors where the processor has them (no fused
-// multiply-add is enabled, and the margins are the same).
+// The same eight pixels at a time with 256-bit vectors where the processor has them (the table
+// read by gathers; no fused multiply-add is enabled, and the margins are the same).
 #define TW_LAB_AVX2 __attribute__ ((target ("avx2")))
 
 TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
@@ -184,15 +184,9 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
 {
     const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
     const __m256i byte = _mm256_set1_epi32 (255);
-    // Plain loads: on some processors they outrun the gather instructions.
-    alignas (32) float lr[8], lg[8], lb[8];
-    for (int i = 0; i < 8; ++i)
-    {
-        lr[i] = linear[(in[i] >> 8) & 255u];
-        lg[i] = linear[(in[i] >> 16) & 255u];
-        lb[i] = linear[in[i] >> 24];
-    }
-    const __m256 r = _mm256_load_ps (lr), g = _mm256_load_ps (lg), b = _mm256_load_ps (lb);
+    const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
+    const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
+    const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
     const __m256 x = dotAvx2 (r, g, b, 0.41239558896741424f / 0.950456f, 0.3575834307637148f / 0.950456f,
                               0.18049264738170157f / 0.950456f);
     const __m256 y = dotAvx2 (r, g, b, 0.21258623078559555f, 0.7151703037034108f, 0.07220049864333623f);
