@@ -339,6 +339,78 @@ TW_HSV_AVX2 bool rgbOfEightAvx2 (const juce::uint32* hsv, juce::uint32* pixels) 
     return true;
 }
 
+// Sixteen pixels of hsvOfEight with 256-bit vectors. The packs and unpacks work within each
+// 128-bit half, so the pixels come out in the order they went in. The saturation is worked out in
+// place of the table: delta / max as a float is the correctly rounded quotient either way, and
+// (double) s * 255 + 0.5 is exact in double precision before its floor.
+TW_HSV_AVX2 inline __m256i channel32Avx2 (__m256i words, int shift) noexcept
+{
+    return _mm256_and_si256 (_mm256_srl_epi32 (words, _mm_cvtsi32_si128 (shift)), _mm256_set1_epi32 (255));
+}
+
+TW_HSV_AVX2 inline __m256i selectAvx2 (__m256i mask, __m256i a, __m256i b) noexcept
+{
+    return _mm256_blendv_epi8 (b, a, mask);
+}
+
+// round (s * 255) half up in double precision, for four floats s.
+TW_HSV_AVX2 inline __m128i saturationOfFourAvx2 (__m128 s) noexcept
+{
+    return _mm256_cvttpd_epi32 (
+        _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (s), _mm256_set1_pd (255.0)), _mm256_set1_pd (0.5)));
+}
+
+TW_HSV_AVX2 inline __m256i saturationAvx2 (__m256i maxV32, __m256i delta32) noexcept
+{
+    const __m256 s = _mm256_div_ps (_mm256_cvtepi32_ps (delta32),
+                                    _mm256_cvtepi32_ps (_mm256_max_epi32 (maxV32, _mm256_set1_epi32 (1))));
+    return _mm256_set_m128i (saturationOfFourAvx2 (_mm256_extractf128_ps (s, 1)),
+                             saturationOfFourAvx2 (_mm256_castps256_ps128 (s)));
+}
+
+TW_HSV_AVX2 void hsvOfSixteenAvx2 (const juce::uint32* pixels, juce::uint32* out) noexcept
+{
+    const __m256i w0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels));
+    const __m256i w1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + 8));
+    const __m256i r = _mm256_packs_epi32 (channel32Avx2 (w0, 8), channel32Avx2 (w1, 8));
+    const __m256i g = _mm256_packs_epi32 (channel32Avx2 (w0, 16), channel32Avx2 (w1, 16));
+    const __m256i b = _mm256_packs_epi32 (_mm256_srli_epi32 (w0, 24), _mm256_srli_epi32 (w1, 24));
+    const __m256i maxV = _mm256_max_epi16 (r, _mm256_max_epi16 (g, b));
+    const __m256i minV = _mm256_min_epi16 (r, _mm256_min_epi16 (g, b));
+    const __m256i delta = _mm256_sub_epi16 (maxV, minV);
+    const __m256i isR = _mm256_cmpeq_epi16 (r, maxV);
+    const __m256i isG = _mm256_andnot_si256 (isR, _mm256_cmpeq_epi16 (g, maxV));
+    const __m256i n =
+        selectAvx2 (isR, _mm256_sub_epi16 (g, b), selectAvx2 (isG, _mm256_sub_epi16 (b, r), _mm256_sub_epi16 (r, g)));
+    const __m256i start =
+        selectAvx2 (isR, _mm256_setzero_si256(), selectAvx2 (isG, _mm256_set1_epi16 (120), _mm256_set1_epi16 (240)));
+    const __m256i numerator =
+        _mm256_add_epi16 (_mm256_mullo_epi16 (_mm256_add_epi16 (n, delta), _mm256_set1_epi16 (120)), delta);
+    const __m256i one = _mm256_max_epi16 (delta, _mm256_set1_epi16 (1));
+    const __m256i divisor = _mm256_add_epi16 (one, one);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i qLo =
+        _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_unpacklo_epi16 (numerator, zero)),
+                                            _mm256_cvtepi32_ps (_mm256_unpacklo_epi16 (divisor, zero))));
+    const __m256i qHi =
+        _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_unpackhi_epi16 (numerator, zero)),
+                                            _mm256_cvtepi32_ps (_mm256_unpackhi_epi16 (divisor, zero))));
+    const __m256i rounded = _mm256_sub_epi16 (_mm256_packs_epi32 (qLo, qHi), _mm256_set1_epi16 (60));
+    const __m256i wraps = _mm256_and_si256 (isR, _mm256_cmpgt_epi16 (zero, rounded));
+    __m256i hue =
+        _mm256_add_epi16 (_mm256_add_epi16 (start, rounded), _mm256_and_si256 (wraps, _mm256_set1_epi16 (360)));
+    hue = _mm256_andnot_si256 (_mm256_cmpeq_epi16 (delta, zero), hue);
+    // Saturation in 32-bit lanes, in the order the unpacks below give.
+    const __m256i satLo = saturationAvx2 (_mm256_unpacklo_epi16 (maxV, zero), _mm256_unpacklo_epi16 (delta, zero));
+    const __m256i satHi = saturationAvx2 (_mm256_unpackhi_epi16 (maxV, zero), _mm256_unpackhi_epi16 (delta, zero));
+    const __m256i valueHigh = _mm256_slli_epi16 (maxV, 8);
+    const __m256i lo = _mm256_or_si256 (_mm256_unpacklo_epi16 (hue, valueHigh), _mm256_slli_epi32 (satLo, 16));
+    const __m256i hi = _mm256_or_si256 (_mm256_unpackhi_epi16 (hue, valueHigh), _mm256_slli_epi32 (satHi, 16));
+    // lo holds pixels 0-3 and 4-7, hi pixels 8-11 and 12-15.
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), lo);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 8), hi);
+}
+
 bool hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
@@ -360,6 +432,9 @@ void rgbToHsvRow (const juce::uint32* pixels, juce::uint32* hsv, int count) noex
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2())
+        for (; i + 16 <= count; i += 16)
+            hsvOfSixteenAvx2 (pixels + i, hsv + i);
     for (; i + 8 <= count; i += 8)
         hsvOfEight (pixels + i, hsv + i);
 #endif
