@@ -9,6 +9,7 @@
 // repetition and every aggregate, for whoever wants the spread.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -67,7 +68,20 @@ inline bool& tabularCounters()
     static bool tabular = false;
     return tabular;
 }
+
+inline int& repetitionCount()
+{
+    static int count = TW_BENCH_REPETITIONS;
+    return count;
+}
 } // namespace detail
+
+// How many times each case runs (the shared setting, or the command line's): a peer measured
+// outside the library's loop runs as often, so that its median is over as many runs as ours.
+inline int repetitions()
+{
+    return detail::repetitionCount() > 0 ? detail::repetitionCount() : 1;
+}
 
 // benchmark::Initialize with the shared repetition settings ahead of the program's own arguments;
 // the arguments no flag took are left in argc / argv, as benchmark::Initialize leaves them.
@@ -83,6 +97,8 @@ inline void initialize (int* argc, char** argv)
             detail::consoleShowsMedians() = false;
         if (std::strcmp (argv[i], "--benchmark_counters_tabular=true") == 0)
             detail::tabularCounters() = true;
+        if (std::strncmp (argv[i], "--benchmark_repetitions=", 24) == 0)
+            detail::repetitionCount() = std::atoi (argv[i] + 24);
     }
     args.push_back (nullptr);
     int count = (int) args.size() - 1;

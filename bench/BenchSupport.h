@@ -160,7 +160,10 @@ inline PeerTimes runPeer (const juce::StringArray& args)
 }
 
 // Replays the peer's times for one case as the iteration times; false (and the benchmark marked
-// skipped) when the peer gave none.
+// skipped) when the peer gave none. Each iteration takes the peer's next run, and the next
+// repetition goes on where the last one stopped, so that repetitions of one iteration each show
+// the peer's runs one by one and their median is the peer's median (with as many runs as
+// repetitions), never one run repeated.
 inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const juce::String& name)
 {
     const auto it = times.find (name);
@@ -169,10 +172,28 @@ inline bool replayPeer (benchmark::State& state, const PeerTimes& times, const j
         state.SkipWithError ("OpenCV peer unavailable (python3-opencv missing?)");
         return false;
     }
-    size_t i = 0;
+    static std::map<const std::vector<double>*, size_t> nextRun;
+    size_t& i = nextRun[&it->second];
     for (auto _ : state)
         state.SetIterationTime (it->second[i++ % it->second.size()] / 1000.0);
     return true;
+}
+
+// The median of a case's times (the mean of the middle two for an even count); 0 when empty.
+inline double medianOf (std::vector<double> times)
+{
+    if (times.empty())
+        return 0.0;
+    std::sort (times.begin(), times.end());
+    const size_t n = times.size();
+    return n % 2 == 1 ? times[n / 2] : 0.5 * (times[n / 2 - 1] + times[n / 2]);
+}
+
+// The peer's median time for one case in milliseconds; 0 when it gave none.
+inline double medianPeerTime (const PeerTimes& times, const juce::String& name)
+{
+    const auto it = times.find (name);
+    return it == times.end() ? 0.0 : medianOf (it->second);
 }
 
 // The peer's best time for one case in milliseconds; 0 when it gave none.

@@ -9,8 +9,10 @@
 //
 //   build/bench/bench_fx_blends
 //
-// The ratio rows at the end give ours / vips for each mode (below 1: faster than vips):
-// ours_over_vips against the command, ours_over_vips_in_process against the library call.
+// The rows ratios/<mode> at the end give ours / vips for each mode, median over median (below 1:
+// faster than vips): ours_over_vips against the command, ours_over_vips_in_process against the
+// library call. The command runs once for each repetition, and each repetition of its row shows one
+// of those runs, so that its median is the command's median like ours.
 #include "bench/BenchMain.h"
 #include "BenchSupport.h"
 #include "fxlib/FxBlendModes.h"
@@ -82,16 +84,16 @@ juce::File writeRaw (const SxImageRgbaBytes& image, const juce::String& name)
     return file;
 }
 
-std::map<juce::String, double>& peerBest()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static std::map<juce::String, double> times = []
+    static const benchsupport::PeerTimes times = []
     {
-        std::map<juce::String, double> t;
+        benchsupport::PeerTimes t;
         const auto base = writeRaw (*pictures().base, "tw_fx_blends_base.raw");
         const auto blend = writeRaw (*pictures().blend, "tw_fx_blends_blend.raw");
-        t = benchsupport::runPeerBest (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_blends.sh",
-                                                           base.getFullPathName(), blend.getFullPathName(),
-                                                           juce::String (width), juce::String (height), "3" });
+        t = benchsupport::runPeer (juce::StringArray {
+            juce::String (TW_BENCH_PEERS) + "/vips_blends.sh", base.getFullPathName(), blend.getFullPathName(),
+            juce::String (width), juce::String (height), juce::String (benchsupport::repetitions()) });
         base.deleteFile();
         blend.deleteFile();
         return t;
@@ -99,9 +101,16 @@ std::map<juce::String, double>& peerBest()
     return times;
 }
 
-std::map<juce::String, double>& ourBest()
+// Every repetition's time of each of our cases, and of the in-process vips calls.
+std::map<juce::String, std::vector<double>>& ourTimes()
 {
-    static std::map<juce::String, double> t;
+    static std::map<juce::String, std::vector<double>> t;
+    return t;
+}
+
+std::map<juce::String, std::vector<double>>& inProcessTimes()
+{
+    static std::map<juce::String, std::vector<double>> t;
     return t;
 }
 
@@ -114,29 +123,20 @@ void BM_Blend (benchmark::State& state, juce::String mode,
         const double t0 = juce::Time::getMillisecondCounterHiRes();
         run (*p.out, *p.base, *p.blend);
         const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        auto& best = ourBest()[mode];
-        best = best == 0.0 ? ms : juce::jmin (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+        ourTimes()[mode].push_back (ms);
         benchmark::DoNotOptimize (p.out->pixels);
     }
-    state.counters["best_ms"] = ourBest()[mode];
 }
 
 void BM_Vips (benchmark::State& state, juce::String mode)
 {
-    const auto it = peerBest().find ("vips_" + mode);
-    if (it == peerBest().end())
+    if (peerTimes().find ("vips_" + mode) == peerTimes().end())
     {
         state.SkipWithError ("vips unavailable (apt-get install libvips-tools)");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime (it->second / 1000.0);
-}
-
-std::map<juce::String, double>& inProcessBest()
-{
-    static std::map<juce::String, double> t;
-    return t;
+    benchsupport::replayPeer (state, peerTimes(), "vips_" + mode);
 }
 
 #if TW_BENCH_VIPS_IN_PROCESS
@@ -212,10 +212,9 @@ void BM_VipsInProcess (benchmark::State& state, juce::String mode)
             return;
         }
         const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        auto& best = inProcessBest()[mode];
-        best = best == 0.0 ? ms : juce::jmin (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+        inProcessTimes()[mode].push_back (ms);
     }
-    state.counters["best_ms"] = inProcessBest()[mode];
 #else
     juce::ignoreUnused (mode);
     for (auto _ : state)
@@ -227,22 +226,21 @@ void BM_VipsInProcess (benchmark::State& state, juce::String mode)
 
 void BM_Ratio (benchmark::State& state, juce::String mode)
 {
-    const auto it = peerBest().find ("vips_" + mode);
-    const auto inProcess = inProcessBest().find (mode);
     for (auto _ : state)
     {
     }
-    const bool haveCommand = it != peerBest().end() && it->second > 0.0;
-    const bool haveInProcess = inProcess != inProcessBest().end() && inProcess->second > 0.0;
-    if (! haveCommand && ! haveInProcess)
+    const double ours = benchsupport::medianOf (ourTimes()[mode]);
+    const double command = benchsupport::medianPeerTime (peerTimes(), "vips_" + mode);
+    const double inProcess = benchsupport::medianOf (inProcessTimes()[mode]);
+    if (ours <= 0.0 || (command <= 0.0 && inProcess <= 0.0))
     {
-        state.SkipWithError ("no vips time");
+        state.SkipWithError ("no time of ours or of vips");
         return;
     }
-    if (haveCommand)
-        state.counters["ours_over_vips"] = ourBest()[mode] / it->second;
-    if (haveInProcess)
-        state.counters["ours_over_vips_in_process"] = ourBest()[mode] / inProcess->second;
+    if (command > 0.0)
+        state.counters["ours_over_vips"] = ours / command;
+    if (inProcess > 0.0)
+        state.counters["ours_over_vips_in_process"] = ours / inProcess;
 }
 
 void BM_FillFractalNoise (benchmark::State& state)
@@ -286,7 +284,8 @@ int main (int argc, char** argv)
     {
         benchmark::RegisterBenchmark ((juce::String ("fx/") + name).toRawUTF8(), BM_Blend, juce::String (name), fn)
             ->Unit (benchmark::kMillisecond)
-            ->Iterations (3);
+            ->UseManualTime()
+            ->Iterations (1);
         benchmark::RegisterBenchmark ((juce::String ("vips/") + name).toRawUTF8(), BM_Vips, juce::String (name))
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
@@ -294,11 +293,13 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark ((juce::String ("vips_in_process/") + name).toRawUTF8(), BM_VipsInProcess,
                                       juce::String (name))
             ->Unit (benchmark::kMillisecond)
-            ->Iterations (3);
+            ->UseManualTime()
+            ->Iterations (1);
     }
     for (const auto& [name, fn] : modes)
-        benchmark::RegisterBenchmark ((juce::String ("ratio/") + name).toRawUTF8(), BM_Ratio, juce::String (name))
-            ->Iterations (1);
+        benchmark::RegisterBenchmark ((juce::String ("ratios/") + name).toRawUTF8(), BM_Ratio, juce::String (name))
+            ->Iterations (1)
+            ->Repetitions (1);
     benchmark::RegisterBenchmark ("fillFractalNoise_12MP_octaves", BM_FillFractalNoise)
         ->Arg (1)
         ->Arg (4)

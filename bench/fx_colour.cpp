@@ -3,8 +3,9 @@
 // VIPS_CONCURRENCY=1, on byte for byte the same picture written as a raw RGBA file). The vips
 // command comes from Debian's libvips-tools; without it the peer rows are skipped. Its time
 // includes starting vips, reading the input and writing the float result, so the peer also times a
-// plain cast to float of the same shape; the "ratio" row gives ours / vips and ours / (vips minus
-// that cast), the second a fair estimate of the conversion alone. Also the per-colour rgbToLab and
+// plain cast to float of the same shape; the row ratios/toLabBytes gives ours / vips and ours /
+// (vips minus that cast), the second a fair estimate of the conversion alone, median over median
+// (vips runs once for each repetition, and each repetition of its rows shows one of those runs). Also the per-colour rgbToLab and
 // labToRgb in nanoseconds a colour.
 //
 //   build/bench/bench_fx_colour
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -27,11 +29,11 @@ const SxImageRgbaBytes& photo()
     return *image;
 }
 
-std::map<juce::String, double>& peerBest()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static std::map<juce::String, double> times = []
+    static const benchsupport::PeerTimes times = []
     {
-        std::map<juce::String, double> t;
+        benchsupport::PeerTimes t;
         const auto& image = photo();
         const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tw_fx_colour.raw");
         juce::MemoryBlock bytes ((size_t) image.width * (size_t) image.height * 4);
@@ -45,38 +47,38 @@ std::map<juce::String, double>& peerBest()
             out[i * 4 + 3] = (juce::uint8) p;
         }
         file.replaceWithData (bytes.getData(), bytes.getSize());
-        t = benchsupport::runPeerBest (juce::StringArray { juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh",
-                                                           file.getFullPathName(), juce::String (width),
-                                                           juce::String (height), "3" });
+        t = benchsupport::runPeer (juce::StringArray {
+            juce::String (TW_BENCH_PEERS) + "/vips_colourspace.sh", file.getFullPathName(), juce::String (width),
+            juce::String (height), juce::String (benchsupport::repetitions()) });
         file.deleteFile();
         return t;
     }();
     return times;
 }
 
-double& ourBestLabBytes()
+std::vector<double>& ourLabBytesTimes()
 {
-    static double best = 0.0;
-    return best;
+    static std::vector<double> times;
+    return times;
 }
 
 template <typename Run>
-void timeBest (benchmark::State& state, double& best, Run run)
+void timeEach (benchmark::State& state, std::vector<double>& times, Run run)
 {
     for (auto _ : state)
     {
         const double t0 = juce::Time::getMillisecondCounterHiRes();
         run();
         const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
-        best = best == 0.0 ? ms : juce::jmin (best, ms);
+        state.SetIterationTime (ms / 1000.0);
+        times.push_back (ms);
     }
-    state.counters["best_ms"] = best;
 }
 
 void BM_ToLabBytes (benchmark::State& state)
 {
     SxImageRgbaBytes out (width, height);
-    timeBest (state, ourBestLabBytes(),
+    timeEach (state, ourLabBytesTimes(),
               [&]
               {
                   photo().toLabBytes (out);
@@ -87,8 +89,8 @@ void BM_ToLabBytes (benchmark::State& state)
 void BM_ToLabFloat (benchmark::State& state)
 {
     SxImageRgbaFloat out (width, height);
-    double best = 0.0;
-    timeBest (state, best,
+    std::vector<double> times;
+    timeEach (state, times,
               [&]
               {
                   photo().toLabFloat (out);
@@ -98,14 +100,12 @@ void BM_ToLabFloat (benchmark::State& state)
 
 void BM_Vips (benchmark::State& state, juce::String name)
 {
-    const auto it = peerBest().find (name);
-    if (it == peerBest().end())
+    if (peerTimes().find (name) == peerTimes().end())
     {
         state.SkipWithError ("vips unavailable (apt-get install libvips-tools)");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime (it->second / 1000.0);
+    benchsupport::replayPeer (state, peerTimes(), name);
 }
 
 void BM_Ratio (benchmark::State& state)
@@ -113,15 +113,17 @@ void BM_Ratio (benchmark::State& state)
     for (auto _ : state)
     {
     }
-    const auto lab = peerBest().find ("vips_lab"), cast = peerBest().find ("vips_cast");
-    if (lab == peerBest().end() || lab->second <= 0.0 || ourBestLabBytes() <= 0.0)
+    const double lab = benchsupport::medianPeerTime (peerTimes(), "vips_lab");
+    const double cast = benchsupport::medianPeerTime (peerTimes(), "vips_cast");
+    const double ours = benchsupport::medianOf (ourLabBytesTimes());
+    if (lab <= 0.0 || ours <= 0.0)
     {
-        state.SkipWithError ("no vips time");
+        state.SkipWithError ("no time of ours or of vips");
         return;
     }
-    state.counters["ours_over_vips"] = ourBestLabBytes() / lab->second;
-    if (cast != peerBest().end() && lab->second > cast->second)
-        state.counters["ours_over_vips_minus_cast"] = ourBestLabBytes() / (lab->second - cast->second);
+    state.counters["ours_over_vips"] = ours / lab;
+    if (cast > 0.0 && lab > cast)
+        state.counters["ours_over_vips_minus_cast"] = ours / (lab - cast);
 }
 
 void BM_PerColour (benchmark::State& state, bool forward)
@@ -150,9 +152,15 @@ int main (int argc, char** argv)
     benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
-    peerBest();
-    benchmark::RegisterBenchmark ("fx/toLabBytes_12MP", BM_ToLabBytes)->Unit (benchmark::kMillisecond)->Iterations (3);
-    benchmark::RegisterBenchmark ("fx/toLabFloat_12MP", BM_ToLabFloat)->Unit (benchmark::kMillisecond)->Iterations (3);
+    peerTimes();
+    benchmark::RegisterBenchmark ("fx/toLabBytes_12MP", BM_ToLabBytes)
+        ->Unit (benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations (1);
+    benchmark::RegisterBenchmark ("fx/toLabFloat_12MP", BM_ToLabFloat)
+        ->Unit (benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations (1);
     benchmark::RegisterBenchmark ("vips/colourspace_lab_12MP", BM_Vips, juce::String ("vips_lab"))
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
@@ -161,7 +169,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/toLabBytes", BM_Ratio)->Iterations (1);
+    benchmark::RegisterBenchmark ("ratios/toLabBytes", BM_Ratio)->Iterations (1)->Repetitions (1);
     benchmark::RegisterBenchmark ("fx/rgbToLab_per_colour", BM_PerColour, true);
     benchmark::RegisterBenchmark ("fx/labToRgb_per_colour", BM_PerColour, false);
     benchsupport::runBenchmarks();

@@ -139,7 +139,7 @@ int main (int argc, char** argv)
             ->Iterations (1);
     }
     for (const auto& c : cases)
-        benchmark::RegisterBenchmark ((juce::String ("ratio/") + c.ours).toRawUTF8(), BM_Ratio, juce::String (c.ours),
+        benchmark::RegisterBenchmark ((juce::String ("ratios/") + c.ours).toRawUTF8(), BM_Ratio, juce::String (c.ours),
                                       juce::String (c.peer))
             ->Iterations (1);
     benchsupport::runBenchmarks();

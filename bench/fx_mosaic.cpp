@@ -1,15 +1,18 @@
 // The colour median, the colour halftone, the tile mosaic and the region labelling on a
 // 12-megapixel photograph (4000 x 3000), one thread, each beside its peer measured in the same run:
 //   colourMedianFilter at radii 1, 2, 5, 10   OpenCV medianBlur with the same window, 4 channels
-//                                             (bench/peers/opencv_tone.py, best process CPU time)
+//                                             (bench/peers/opencv_tone.py, process CPU time)
 //   colourHalftone (cell 6, resolution 2)     G'MIC's halftone (5 levels), OMP_NUM_THREADS=1
 //   mosaicTiles (tiles of 15, spacing 1)      G'MIC's mosaic (density 2), OMP_NUM_THREADS=1
 //   traceMaskRegions                          on its own, on a noisy mask (about 30 % set)
-// Ours is the best CPU time of the whole process (the median may hand stripes of a large picture
-// to helper threads, whose time counts). G'MIC is timed from outside (bench/peers/gmic_mosaic.sh):
+// Ours is the CPU time of the whole process (the median may hand stripes of a large picture to
+// helper threads, whose time counts), one call a repetition; each peer runs once for each
+// repetition and each repetition of a peer row shows one of those runs, so that both rows show
+// medians. G'MIC is timed from outside (bench/peers/gmic_mosaic.sh):
 // its times include starting gmic and reading and writing a PPM file, whose cost alone is the row
-// gmic_io; the ratio rows give ours / peer and ours / (peer - gmic_io). Below 1: ours is faster.
-// G'MIC runs once (its halftone alone takes well over a minute on this picture).
+// gmic_io; the rows ratios/... give ours / peer and ours / (peer - gmic_io), median over median.
+// Below 1: ours is faster. G'MIC runs once (its halftone alone takes well over a minute on this
+// picture), so its rows show that one run.
 //
 //   build/bench/bench_fx_mosaic
 //   build/bench/bench_fx_mosaic --benchmark_filter=colourMedianFilter   (the median rows, no G'MIC)
@@ -53,8 +56,8 @@ bool gmicRowsWanted()
     {
         const std::regex wanted (filter);
         for (const char* row : { "ours/colourHalftone_cell6_res2", "peer/gmic_halftone/for_colourHalftone_cell6_res2",
-                                 "ratio/colourHalftone_cell6_res2", "ours/mosaicTiles_15",
-                                 "peer/gmic_mosaic/for_mosaicTiles_15", "ratio/mosaicTiles_15", "peer/gmic_io" })
+                                 "ratios/colourHalftone_cell6_res2", "ours/mosaicTiles_15",
+                                 "peer/gmic_mosaic/for_mosaicTiles_15", "ratios/mosaicTiles_15", "peer/gmic_io" })
             if (std::regex_search (row, wanted))
                 return true;
     }
@@ -65,22 +68,21 @@ bool gmicRowsWanted()
     return false;
 }
 
-std::map<juce::String, double>& peerBest()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static std::map<juce::String, double> times = []
+    static const benchsupport::PeerTimes times = []
     {
-        std::map<juce::String, double> t;
+        benchsupport::PeerTimes t;
         const auto folder = benchsupport::scratchFolder ("tw_bench_mosaic");
         // OpenCV reads the four bytes of each pixel as four channels.
         const auto raw = folder.getChildFile ("photo.rgba");
         raw.replaceWithData (photo().pixels, (size_t) photoWidth * photoHeight * 4);
         juce::StringArray openCv { "/usr/bin/python3",         juce::String (TW_BENCH_PEERS) + "/opencv_tone.py",
                                    raw.getFullPathName(),      juce::String (photoWidth),
-                                   juce::String (photoHeight), "3" };
+                                   juce::String (photoHeight), juce::String (benchsupport::repetitions()) };
         for (const int r : medianRadii)
             openCv.add (juce::String (r));
-        for (const auto& [name, best] : benchsupport::runPeerBest (openCv))
-            t[name] = best;
+        t = benchsupport::runPeer (openCv);
         raw.deleteFile();
 
         if (! gmicRowsWanted())
@@ -98,25 +100,24 @@ std::map<juce::String, double>& peerBest()
             }
             ppm.replaceWithData (out.getData(), out.getDataSize());
         }
-        for (const auto& [name, best] : benchsupport::runPeerBest (
-                 { juce::String (TW_BENCH_PEERS) + "/gmic_mosaic.sh", ppm.getFullPathName(), "3" }))
-            t[name] = best;
+        for (auto& [name, runs] :
+             benchsupport::runPeer ({ juce::String (TW_BENCH_PEERS) + "/gmic_mosaic.sh", ppm.getFullPathName(), "1" }))
+            t[name] = runs;
         ppm.deleteFile();
         return t;
     }();
     return times;
 }
 
-std::map<juce::String, double>& ourBest()
+std::map<juce::String, std::vector<double>>& ourTimes()
 {
-    static std::map<juce::String, double> t;
+    static std::map<juce::String, std::vector<double>> t;
     return t;
 }
 
 void BM_Ours (benchmark::State& state, juce::String name, std::function<void (SxImageRgbaBytes&)> run)
 {
     SxImageRgbaBytes out (photoWidth, photoHeight);
-    double best = 1e30;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -125,12 +126,10 @@ void BM_Ours (benchmark::State& state, juce::String name, std::function<void (Sx
         const double t0 = benchsupport::processCpuMs();
         run (out);
         const double ms = benchsupport::processCpuMs() - t0;
-        best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
+        ourTimes()[name].push_back (ms);
         benchmark::DoNotOptimize (out.pixels);
     }
-    ourBest()[name] = best;
-    state.counters["best_cpu_ms"] = best;
 }
 
 void BM_TraceRegions (benchmark::State& state)
@@ -165,15 +164,12 @@ void BM_TraceRegions (benchmark::State& state)
 
 void BM_Peer (benchmark::State& state, juce::String peer)
 {
-    const auto it = peerBest().find (peer);
-    if (it == peerBest().end())
+    if (peerTimes().find (peer) == peerTimes().end())
     {
         state.SkipWithError ("peer unavailable (python3-opencv or gmic missing?)");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime (it->second / 1000.0);
-    state.counters["best_ms"] = it->second;
+    benchsupport::replayPeer (state, peerTimes(), peer);
 }
 
 void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
@@ -181,16 +177,17 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
     for (auto _ : state)
     {
     }
-    const auto it = peerBest().find (peer);
-    if (it == peerBest().end() || it->second <= 0.0)
+    const double theirs = benchsupport::medianPeerTime (peerTimes(), peer);
+    const double mine = benchsupport::medianOf (ourTimes()[ours]);
+    if (theirs <= 0.0 || mine <= 0.0)
     {
-        state.SkipWithError ("no peer time");
+        state.SkipWithError ("no time of ours or of the peer");
         return;
     }
-    state.counters["ours_over_peer"] = ourBest()[ours] / it->second;
+    state.counters["ours_over_peer"] = mine / theirs;
     if (peer.startsWith ("gmic_"))
-        if (const auto io = peerBest().find ("gmic_io"); io != peerBest().end() && it->second > io->second)
-            state.counters["ours_over_peer_without_io"] = ourBest()[ours] / (it->second - io->second);
+        if (const double io = benchsupport::medianPeerTime (peerTimes(), "gmic_io"); io > 0.0 && theirs > io)
+            state.counters["ours_over_peer_without_io"] = mine / (theirs - io);
 }
 } // namespace
 
@@ -199,7 +196,7 @@ int main (int argc, char** argv)
     benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     photo();
-    peerBest(); // the peers run first, alone, so that neither side slows the other
+    peerTimes(); // the peers run first, alone, so that neither side slows the other
 
     struct Case
     {
@@ -220,12 +217,14 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("ours/" + c.name).toRawUTF8(), BM_Ours, c.name, c.run)
             ->UseManualTime()
             ->Unit (benchmark::kMillisecond)
-            ->Iterations (3);
+            ->Iterations (1);
         benchmark::RegisterBenchmark (("peer/" + c.peer + "/for_" + c.name).toRawUTF8(), BM_Peer, c.peer)
             ->UseManualTime()
             ->Unit (benchmark::kMillisecond)
             ->Iterations (1);
-        benchmark::RegisterBenchmark (("ratio/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)->Iterations (1);
+        benchmark::RegisterBenchmark (("ratios/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)
+            ->Iterations (1)
+            ->Repetitions (1);
     }
     benchmark::RegisterBenchmark ("peer/gmic_io", BM_Peer, juce::String ("gmic_io"))
         ->UseManualTime()

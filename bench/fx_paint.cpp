@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,7 +51,7 @@ const SxImageAlphaByte& roundWindow()
 const benchsupport::PeerTimes& peerTimes()
 {
     static const benchsupport::PeerTimes times = benchsupport::runPeerOnPicture (
-        "tw_bench_paint", juce::String (TW_BENCH_PEERS) + "/paint_peers.sh", photo(), 2);
+        "tw_bench_paint", juce::String (TW_BENCH_PEERS) + "/paint_peers.sh", photo(), benchsupport::repetitions());
     return times;
 }
 
@@ -58,6 +59,12 @@ std::map<juce::String, double>& ourBest()
 {
     static std::map<juce::String, double> best;
     return best;
+}
+
+std::map<juce::String, std::vector<double>>& ourTimes()
+{
+    static std::map<juce::String, std::vector<double>> times;
+    return times;
 }
 
 template <typename Run>
@@ -77,6 +84,7 @@ void timeOurs (benchmark::State& state, const juce::String& name, Run run)
         state.SetIterationTime (ms / 1000.0);
         auto& best = ourBest()[name];
         best = best == 0.0 ? ms : juce::jmin (best, ms);
+        ourTimes()[name].push_back (ms);
         benchmark::DoNotOptimize (picture.pixels);
     }
     state.counters["best_ms"] = ourBest()[name];
@@ -84,31 +92,30 @@ void timeOurs (benchmark::State& state, const juce::String& name, Run run)
 
 void BM_Peer (benchmark::State& state, juce::String name)
 {
-    const double ms = benchsupport::bestPeerTime (peerTimes(), name);
-    if (ms <= 0.0)
+    if (benchsupport::medianPeerTime (peerTimes(), name) <= 0.0)
     {
         state.SkipWithError ("peer unavailable (imagemagick, python3-opencv)");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime (ms / 1000.0);
+    benchsupport::replayPeer (state, peerTimes(), name);
 }
 
-// ours / peer, the peer less its reading and writing when subtractIo.
+// ours / peer, median over median, the peer less its reading and writing when subtractIo.
 void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer, bool subtractIo)
 {
     for (auto _ : state)
     {
     }
-    double ms = benchsupport::bestPeerTime (peerTimes(), peer);
+    double ms = benchsupport::medianPeerTime (peerTimes(), peer);
     if (subtractIo)
-        ms -= benchsupport::bestPeerTime (peerTimes(), "imagemagick_io");
-    if (ms <= 0.0 || ourBest()[ours] <= 0.0)
+        ms -= benchsupport::medianPeerTime (peerTimes(), "imagemagick_io");
+    const double mine = benchsupport::medianOf (ourTimes()[ours]);
+    if (ms <= 0.0 || mine <= 0.0)
     {
-        state.SkipWithError ("no peer time");
+        state.SkipWithError ("no time of ours or of the peer");
         return;
     }
-    state.counters["ours_over_peer"] = ourBest()[ours] / ms;
+    state.counters["ours_over_peer"] = mine / ms;
 }
 
 void BM_SpeedUp (benchmark::State& state)
@@ -154,16 +161,16 @@ int main (int argc, char** argv)
             ->Unit (ms)
             ->UseManualTime()
             ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/oilPaint_over_imagemagick_paint3", BM_Ratio, juce::String ("oil"),
+    benchmark::RegisterBenchmark ("ratios/oilPaint_over_imagemagick_paint3", BM_Ratio, juce::String ("oil"),
                                   juce::String ("imagemagick_paint3"), false)
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/oilPaint_over_imagemagick_paint3_without_io", BM_Ratio, juce::String ("oil"),
+    benchmark::RegisterBenchmark ("ratios/oilPaint_over_imagemagick_paint3_without_io", BM_Ratio, juce::String ("oil"),
                                   juce::String ("imagemagick_paint3"), true)
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/oilPaint_over_opencv_oilPainting", BM_Ratio, juce::String ("oil"),
+    benchmark::RegisterBenchmark ("ratios/oilPaint_over_opencv_oilPainting", BM_Ratio, juce::String ("oil"),
                                   juce::String ("opencv_oil7"), false)
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/oilPaintWithMaskThreaded_speed_up_on_two", BM_SpeedUp)->Iterations (1);
+    benchmark::RegisterBenchmark ("ratios/oilPaintWithMaskThreaded_speed_up_on_two", BM_SpeedUp)->Iterations (1);
     benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -8,7 +8,7 @@
 //        the two steps it stands for done directly (cvtColor to grey, then LUT through the table)
 // Ours and libimagequant are timed in this process: the one-thread forms as thread CPU time, the
 // threaded form as wall time (its two workers are the point of it), with its process CPU time
-// beside. Rows "ratio/..." give ours / peer (below 1: faster).
+// beside. Rows "ratios/..." give ours / peer (below 1: faster).
 //
 //   build/bench/bench_fx_palette
 #include "bench/BenchSupport.h"
@@ -265,20 +265,20 @@ int main (int argc, char** argv)
         ->UseManualTime()
         ->Iterations (1)
         ->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("ratio/mapToPalette_vs_libimagequant", BM_Ratio, juce::String ("mapToPalette"),
+    benchmark::RegisterBenchmark ("ratios/mapToPalette_vs_libimagequant", BM_Ratio, juce::String ("mapToPalette"),
                                   juce::String ("libimagequant_remap"))
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/mapToPaletteThreaded_vs_libimagequant", BM_Ratio,
+    benchmark::RegisterBenchmark ("ratios/mapToPaletteThreaded_vs_libimagequant", BM_Ratio,
                                   juce::String ("mapToPaletteThreaded"), juce::String ("libimagequant_remap"))
         ->Iterations (1);
     benchmark::RegisterBenchmark ("opencv_grey_then_LUT", BM_Peer, juce::String ("opencv_grey_lut"))
         ->UseManualTime()
         ->Iterations (1)
         ->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("ratio/gradientMap_vs_grey_then_LUT", BM_Ratio, juce::String ("gradientMap"),
+    benchmark::RegisterBenchmark ("ratios/gradientMap_vs_grey_then_LUT", BM_Ratio, juce::String ("gradientMap"),
                                   juce::String ("opencv_grey_lut"))
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/gradientMap_vs_applyColorMap", BM_Ratio, juce::String ("gradientMap"),
+    benchmark::RegisterBenchmark ("ratios/gradientMap_vs_applyColorMap", BM_Ratio, juce::String ("gradientMap"),
                                   juce::String ("opencv_applycolormap"))
         ->Iterations (1);
     benchsupport::runBenchmarks();

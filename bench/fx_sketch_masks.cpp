@@ -146,7 +146,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (1);
-    benchmark::RegisterBenchmark ("ratio/thinMask_over_imagemagick", BM_ThinningRatio)->Iterations (1);
+    benchmark::RegisterBenchmark ("ratios/thinMask_over_imagemagick", BM_ThinningRatio)->Iterations (1);
     benchmark::RegisterBenchmark ("susanEdgeLines_1MP", BM_SusanEdgeLines)
         ->Unit (benchmark::kMillisecond)
         ->Iterations (5);

@@ -4,11 +4,13 @@
 //   brightness-contrast (both image forms)   OpenCV LUT over 4 channels
 //   levels                                   OpenCV LUT over 4 channels
 //   sharpenRgba, radius 2                    libvips sharpen (sigma 1.4), VIPS_CONCURRENCY=1
-// OpenCV runs through /usr/bin/python3 (bench/peers/opencv_tone.py, one thread, best CPU time of
-// several runs); ours likewise as the best CPU time of the whole process (the median hands
-// stripes of large pictures to helper threads, whose time counts). vips is timed from outside
+// OpenCV runs through /usr/bin/python3 (bench/peers/opencv_tone.py, one thread, CPU time, once for
+// each repetition, and each repetition of a peer row shows one of those runs); ours as the CPU time
+// of the whole process (the median hands stripes of large pictures to helper threads, whose time
+// counts), one call a repetition. vips is timed from outside
 // (bench/peers/vips_sharpen.sh), its time including its start and its output file, so that row
-// is a ratio to read with that in mind. Rows "ratio/..." give ours / peer (below 1: faster).
+// is a ratio to read with that in mind. Rows "ratios/..." give ours / peer, median over median
+// (below 1: faster).
 //
 //   build/bench/bench_fx_tone
 #include "bench/BenchSupport.h"
@@ -47,39 +49,38 @@ juce::File rawPicture()
     return file;
 }
 
-std::map<juce::String, double>& peerBest()
+const benchsupport::PeerTimes& peerTimes()
 {
-    static std::map<juce::String, double> times = []
+    static const benchsupport::PeerTimes times = []
     {
-        std::map<juce::String, double> t;
+        benchsupport::PeerTimes t;
         const auto raw = rawPicture();
+        const juce::String runs (benchsupport::repetitions());
         juce::StringArray openCv { "/usr/bin/python3",    juce::String (TW_BENCH_PEERS) + "/opencv_tone.py",
                                    raw.getFullPathName(), juce::String (width),
-                                   juce::String (height), "3" };
+                                   juce::String (height), runs };
         for (const int r : medianRadii)
             openCv.add (juce::String (r));
-        for (const auto& [name, values] : benchsupport::runPeer (openCv))
-            t[name] = *std::min_element (values.begin(), values.end());
-        for (const auto& [name, values] :
+        t = benchsupport::runPeer (openCv);
+        for (auto& [name, values] :
              benchsupport::runPeer ({ juce::String (TW_BENCH_PEERS) + "/vips_sharpen.sh", raw.getFullPathName(),
-                                      juce::String (width), juce::String (height), "3", "1.4" }))
-            t[name] = *std::min_element (values.begin(), values.end());
+                                      juce::String (width), juce::String (height), runs, "1.4" }))
+            t[name] = values;
         raw.deleteFile();
         return t;
     }();
     return times;
 }
 
-std::map<juce::String, double>& ourBest()
+std::map<juce::String, std::vector<double>>& ourTimes()
 {
-    static std::map<juce::String, double> t;
+    static std::map<juce::String, std::vector<double>> t;
     return t;
 }
 
 void BM_Ours (benchmark::State& state, juce::String name, std::function<void (SxImageRgbaBytes&)> run)
 {
     SxImageRgbaBytes out (width, height);
-    double best = 1e30;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -88,25 +89,20 @@ void BM_Ours (benchmark::State& state, juce::String name, std::function<void (Sx
         const double t0 = benchsupport::processCpuMs();
         run (out);
         const double ms = benchsupport::processCpuMs() - t0;
-        best = std::min (best, ms);
         state.SetIterationTime (ms / 1000.0);
+        ourTimes()[name].push_back (ms);
         benchmark::DoNotOptimize (out.pixels);
     }
-    ourBest()[name] = best;
-    state.counters["best_cpu_ms"] = best;
 }
 
 void BM_Peer (benchmark::State& state, juce::String peer)
 {
-    const auto it = peerBest().find (peer);
-    if (it == peerBest().end())
+    if (peerTimes().find (peer) == peerTimes().end())
     {
         state.SkipWithError ("peer unavailable (python3-opencv or libvips-tools missing?)");
         return;
     }
-    for (auto _ : state)
-        state.SetIterationTime (it->second / 1000.0);
-    state.counters["best_ms"] = it->second;
+    benchsupport::replayPeer (state, peerTimes(), peer);
 }
 
 void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
@@ -114,13 +110,14 @@ void BM_Ratio (benchmark::State& state, juce::String ours, juce::String peer)
     for (auto _ : state)
     {
     }
-    const auto it = peerBest().find (peer);
-    if (it == peerBest().end() || it->second <= 0.0)
+    const double theirs = benchsupport::medianPeerTime (peerTimes(), peer);
+    const double mine = benchsupport::medianOf (ourTimes()[ours]);
+    if (theirs <= 0.0 || mine <= 0.0)
     {
-        state.SkipWithError ("no peer time");
+        state.SkipWithError ("no time of ours or of the peer");
         return;
     }
-    state.counters["ours_over_peer"] = ourBest()[ours] / it->second;
+    state.counters["ours_over_peer"] = mine / theirs;
 }
 } // namespace
 
@@ -129,7 +126,7 @@ int main (int argc, char** argv)
     benchsupport::initialize (&argc, argv);
     sxConfigurePixelAllocator();
     picture();
-    peerBest(); // the peers run first, alone, so that neither side's threads slow the other
+    peerTimes(); // the peers run first, alone, so that neither side's threads slow the other
 
     struct Case
     {
@@ -160,14 +157,16 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("fx/" + c.name).toRawUTF8(), BM_Ours, c.name, c.run)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations (3);
+            ->Iterations (1);
         benchmark::RegisterBenchmark (("peer/" + c.peer + "/for_" + c.name).toRawUTF8(), BM_Peer, c.peer)
             ->Unit (benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations (1);
     }
     for (const auto& c : cases)
-        benchmark::RegisterBenchmark (("ratio/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)->Iterations (1);
+        benchmark::RegisterBenchmark (("ratios/" + c.name).toRawUTF8(), BM_Ratio, c.name, c.peer)
+            ->Iterations (1)
+            ->Repetitions (1);
     benchsupport::runBenchmarks();
     benchmark::Shutdown();
     return 0;

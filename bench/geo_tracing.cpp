@@ -156,7 +156,7 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations (3);
-    benchmark::RegisterBenchmark ("ratio/trace_over_potrace", BM_TraceRatio)->Iterations (1);
+    benchmark::RegisterBenchmark ("ratios/trace_over_potrace", BM_TraceRatio)->Iterations (1);
     benchmark::RegisterBenchmark ("drawHatchedPencil_12MP", BM_DrawHatchedPencil)
         ->Arg (100)
         ->Unit (benchmark::kMillisecond)

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -143,6 +147,133 @@ inline Word zeroedThrough (void (*rule) (juce::uint8*, Word, Word), Word base, W
     juce::uint8 p[4] = { 0, 0, 0, 0 };
     rule (p, base, blend);
     return loadBytes (p);
+}
+
+// Whether a whole-picture blend can run row by row: three pictures of one size with pixels, so
+// that no operand is read outside its bounds and the iterated area is every pixel.
+inline bool wholeRows (const SxImageRgbaBytes& destination, const SxImageRgbaBytes& base,
+                       const SxImageRgbaBytes& blend) noexcept
+{
+    return base.pixels != nullptr && blend.pixels != nullptr && destination.pixels != nullptr &&
+           base.width == blend.width && base.height == blend.height && destination.width == base.width &&
+           destination.height == base.height && base.width > 0 && base.height > 0;
+}
+
+// Runs rows (destination, base, blend, count) over all pixels of three pictures of one size;
+// destination may be either operand, as each group of pixels is read before it is written.
+template <typename Rows>
+void overWholePictures (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
+                        Rows rows)
+{
+    const size_t count = (size_t) base.width * (size_t) base.height;
+    rows (destination.pixels, base.pixels, blend.pixels, count);
+}
+
+#if defined(__SSE2__)
+inline __m128i byteLanes (__m128i words, int index) noexcept
+{
+    return _mm_and_si128 (_mm_srl_epi32 (words, _mm_cvtsi32_si128 (8 * index)), _mm_set1_epi32 (255));
+}
+
+// lerpColour (d, mode, amount) of four pixels, channel by channel in its own float steps: mode
+// holds the four channels' lanes of the mode colour.
+inline __m128i lerpFour (__m128i d, const __m128i (&mode)[4], __m128 amount) noexcept
+{
+    const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), amount);
+    __m128i out = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (mode[i]), amount),
+                                     _mm_mul_ps (_mm_cvtepi32_ps (byteLanes (d, i)), keep));
+        // 0 <= v <= 255 plus rounding, so truncation is truncToByte.
+        out = _mm_or_si128 (out, _mm_slli_epi32 (_mm_cvttps_epi32 (v), 8 * i));
+    }
+    return out;
+}
+
+inline __m128 unitLanes (__m128i bytes) noexcept
+{
+    return _mm_div_ps (_mm_cvtepi32_ps (bytes), _mm_set1_ps (255.0f));
+}
+#endif
+
+#if defined(__SSE2__)
+// The multiply and screen modes eight pixels at a time with 256-bit vectors where the processor
+// has them: the same single-precision steps as lerpFour (no fused multiply-add is enabled).
+#define TW_BLEND_AVX2 __attribute__ ((target ("avx2")))
+
+enum class EightMode
+{
+    multiply,
+    screen
+};
+
+TW_BLEND_AVX2 inline __m256i byteLanesAvx2 (__m256i words, int index) noexcept
+{
+    return _mm256_and_si256 (_mm256_srl_epi32 (words, _mm_cvtsi32_si128 (8 * index)), _mm256_set1_epi32 (255));
+}
+
+TW_BLEND_AVX2 size_t blendEightsAvx2 (Word* d, const Word* b, const Word* l, size_t count, EightMode mode) noexcept
+{
+    size_t i = 0;
+    const __m256 scale = _mm256_set1_ps (255.0f), one = _mm256_set1_ps (1.0f);
+    const __m256i full = _mm256_set1_epi32 (255);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i bw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
+        const __m256i lw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (l + i));
+        const __m256i dw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+        const __m256i la = byteLanesAvx2 (lw, 0);
+        const __m256 amount = _mm256_div_ps (_mm256_cvtepi32_ps (la), scale);
+        const __m256 keep = _mm256_sub_ps (one, amount);
+        __m256i out = _mm256_setzero_si256();
+        for (int c = 0; c < 4; ++c)
+        {
+            __m256i m;
+            if (c == 0)
+                m = mode == EightMode::multiply ? byteLanesAvx2 (bw, 0) : la;
+            else if (mode == EightMode::multiply)
+                m = _mm256_srli_epi32 (_mm256_mullo_epi16 (byteLanesAvx2 (bw, c), byteLanesAvx2 (lw, c)), 8);
+            else
+            {
+                const __m256i product = _mm256_mullo_epi16 (_mm256_sub_epi32 (full, byteLanesAvx2 (lw, c)),
+                                                            _mm256_sub_epi32 (full, byteLanesAvx2 (bw, c)));
+                m = _mm256_cvttps_epi32 (_mm256_sub_ps (scale, _mm256_div_ps (_mm256_cvtepi32_ps (product), scale)));
+            }
+            const __m256 v = _mm256_add_ps (_mm256_mul_ps (_mm256_cvtepi32_ps (m), amount),
+                                            _mm256_mul_ps (_mm256_cvtepi32_ps (byteLanesAvx2 (dw, c)), keep));
+            out = _mm256_or_si256 (out, _mm256_sll_epi32 (_mm256_cvttps_epi32 (v), _mm_cvtsi32_si128 (8 * c)));
+        }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), out);
+    }
+    return i;
+}
+
+bool blendHasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+#endif
+
+// Four pixels at a time where SSE2 is there, then one by one through rule (base, blend, dest).
+template <typename Four, typename One>
+void blendRows (juce::uint32* d, const juce::uint32* b, const juce::uint32* l, size_t count, Four four, One one)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i bw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + i));
+        const __m128i lw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (l + i));
+        const __m128i dw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), four (bw, lw, dw));
+    }
+#else
+    juce::ignoreUnused (four);
+#endif
+    for (; i < count; ++i)
+        d[i] = one (b[i], l[i], d[i]);
 }
 } // namespace
 
@@ -312,9 +443,42 @@ void blendBaseHue (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, 
 
 void blendScreen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend)
 {
+    const auto rule = [] (Word b, Word l, Word d)
+    { return mixWords (d, perChannel (b, l, chan (l, 0), screenRule), unit (chan (l, 0))); };
+    if (wholeRows (destination, base, blend))
+    {
+#if defined(__SSE2__)
+        const auto four = [] (__m128i b, __m128i l, __m128i d)
+        {
+            const __m128i la = byteLanes (l, 0), full = _mm_set1_epi32 (255);
+            __m128i mode[4] = { la, la, la, la };
+            for (int i = 1; i < 4; ++i)
+            {
+                // (255 - l)(255 - b) is below 2^16, so the 16-bit product is the whole of it.
+                const __m128i product =
+                    _mm_mullo_epi16 (_mm_sub_epi32 (full, byteLanes (l, i)), _mm_sub_epi32 (full, byteLanes (b, i)));
+                mode[i] = _mm_cvttps_epi32 (
+                    _mm_sub_ps (_mm_set1_ps (255.0f), _mm_div_ps (_mm_cvtepi32_ps (product), _mm_set1_ps (255.0f))));
+            }
+            return lerpFour (d, mode, unitLanes (la));
+        };
+#else
+        const int four = 0;
+#endif
+        overWholePictures (destination, base, blend,
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           {
+                               size_t done = 0;
+#if defined(__SSE2__)
+                               if (blendHasAvx2())
+                                   done = blendEightsAvx2 (d, b, l, n, EightMode::screen);
+#endif
+                               blendRows (d + done, b + done, l + done, n - done, four, rule);
+                           });
+        return;
+    }
     blendImages (destination, base, blend, base, nullptr,
-                 [] (int, int, Word b, Word l, Word d)
-                 { return mixWords (d, perChannel (b, l, chan (l, 0), screenRule), unit (chan (l, 0))); });
+                 [rule] (int, int, Word b, Word l, Word d) { return rule (b, l, d); });
 }
 
 void blendScreenColour (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, juce::uint32 colour)
@@ -358,12 +522,38 @@ void blendLinearBurn (SxImageRgbaBytes& destination, const SxImageRgbaBytes& bas
 void blendMultiply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
                     const FloatBox* area)
 {
+    const auto rule = [] (Word b, Word l, Word d)
+    {
+        const auto channel = [] (int bc, int lc) { return (bc * lc) >> 8; };
+        return mixWords (d, perChannel (b, l, chan (b, 0), channel), unit (chan (l, 0)));
+    };
+    if (area == nullptr && wholeRows (destination, base, blend))
+    {
+#if defined(__SSE2__)
+        const auto four = [] (__m128i b, __m128i l, __m128i d)
+        {
+            __m128i mode[4] = { byteLanes (b, 0), {}, {}, {} };
+            for (int i = 1; i < 4; ++i)
+                mode[i] = _mm_srli_epi32 (_mm_mullo_epi16 (byteLanes (b, i), byteLanes (l, i)), 8);
+            return lerpFour (d, mode, unitLanes (byteLanes (l, 0)));
+        };
+#else
+        const int four = 0;
+#endif
+        overWholePictures (destination, base, blend,
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           {
+                               size_t done = 0;
+#if defined(__SSE2__)
+                               if (blendHasAvx2())
+                                   done = blendEightsAvx2 (d, b, l, n, EightMode::multiply);
+#endif
+                               blendRows (d + done, b + done, l + done, n - done, four, rule);
+                           });
+        return;
+    }
     blendImages (destination, base, blend, base, area,
-                 [] (int, int, Word b, Word l, Word d)
-                 {
-                     const auto rule = [] (int bc, int lc) { return (bc * lc) >> 8; };
-                     return mixWords (d, perChannel (b, l, chan (b, 0), rule), unit (chan (l, 0)));
-                 });
+                 [rule] (int, int, Word b, Word l, Word d) { return rule (b, l, d); });
 }
 
 void blendLightenScaled (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend,
@@ -455,9 +645,26 @@ void blendDodgeBurnOverlay (SxImageRgbaBytes& destination, const SxImageRgbaByte
 
 void blendDarken (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend)
 {
+    const auto rule = [] (Word b, Word l, Word d)
+    { return perChannel (b, l, chan (d, 0), [] (int bc, int lc) { return std::min (bc, lc); }); };
+    if (wholeRows (destination, base, blend))
+    {
+#if defined(__SSE2__)
+        const auto four = [] (__m128i b, __m128i l, __m128i d)
+        {
+            const __m128i alphaMask = _mm_set1_epi32 (255);
+            return _mm_or_si128 (_mm_andnot_si128 (alphaMask, _mm_min_epu8 (b, l)), _mm_and_si128 (alphaMask, d));
+        };
+#else
+        const int four = 0;
+#endif
+        overWholePictures (destination, base, blend,
+                           [&] (Word* d, const Word* b, const Word* l, size_t n)
+                           { blendRows (d, b, l, n, four, rule); });
+        return;
+    }
     blendImages (destination, base, blend, base, nullptr,
-                 [] (int, int, Word b, Word l, Word d)
-                 { return perChannel (b, l, chan (d, 0), [] (int bc, int lc) { return std::min (bc, lc); }); });
+                 [rule] (int, int, Word b, Word l, Word d) { return rule (b, l, d); });
 }
 
 void blendSoftBurn (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, const SxImageRgbaBytes& blend)

@@ -1,7 +1,13 @@
 #include "fxlib/FxColourModels.h"
+#include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -144,6 +150,322 @@ void hsvToRgbInt (int* h, int* s, int* v) noexcept
     *h = roundHalfAway ((double) (rgb[0] * 255.0f));
     *s = roundHalfAway ((double) (rgb[1] * 255.0f));
     *v = roundHalfAway ((double) (rgb[2] * 255.0f));
+}
+
+//==============================================================================
+namespace
+{
+#if defined(__SSE2__)
+// rgbToHsvInt's saturation depends on the largest and smallest channel only: a table of it by
+// (largest, largest - smallest), filled by the function itself.
+const std::array<juce::uint8, 65536>& hsvSaturationTable() noexcept
+{
+    static const std::array<juce::uint8, 65536> table = []
+    {
+        std::array<juce::uint8, 65536> t {};
+        for (int maxV = 0; maxV < 256; ++maxV)
+            for (int delta = 0; delta <= maxV; ++delta)
+            {
+                int r = maxV, g = maxV - delta, b = maxV - delta;
+                rgbToHsvInt (&r, &g, &b);
+                t[(size_t) (maxV * 256 + delta)] = (juce::uint8) g;
+            }
+        return t;
+    }();
+    return table;
+}
+
+inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+}
+
+inline __m128 selectPs (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+// One colour byte of the pixel word at shift, as 32-bit lanes.
+inline __m128i channel32 (__m128i words, int shift) noexcept
+{
+    return _mm_and_si128 (_mm_srl_epi32 (words, _mm_cvtsi32_si128 (shift)), _mm_set1_epi32 (255));
+}
+
+// Eight pixels' hue and value. The float hue of rgbToHsvInt, 60 n / delta plus the sextant's start,
+// lies at least 1 / 510 from any half degree it does not hit exactly, far beyond its rounding
+// errors, so its rounded degree is floor (60 n / delta + 0.5) = floor ((120 n + delta) / (2 delta)),
+// a quotient below 121 that a float division gives exactly after truncation.
+inline void hsvOfEight (const juce::uint32* pixels, juce::uint32* out) noexcept
+{
+    const __m128i w0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels));
+    const __m128i w1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4));
+    const __m128i r = _mm_packs_epi32 (channel32 (w0, 8), channel32 (w1, 8));
+    const __m128i g = _mm_packs_epi32 (channel32 (w0, 16), channel32 (w1, 16));
+    const __m128i b = _mm_packs_epi32 (_mm_srli_epi32 (w0, 24), _mm_srli_epi32 (w1, 24));
+    const __m128i maxV = _mm_max_epi16 (r, _mm_max_epi16 (g, b));
+    const __m128i minV = _mm_min_epi16 (r, _mm_min_epi16 (g, b));
+    const __m128i delta = _mm_sub_epi16 (maxV, minV);
+    const __m128i isR = _mm_cmpeq_epi16 (r, maxV);
+    const __m128i isG = _mm_andnot_si128 (isR, _mm_cmpeq_epi16 (g, maxV));
+    const __m128i n = select (isR, _mm_sub_epi16 (g, b), select (isG, _mm_sub_epi16 (b, r), _mm_sub_epi16 (r, g)));
+    const __m128i start = select (isR, _mm_setzero_si128(), select (isG, _mm_set1_epi16 (120), _mm_set1_epi16 (240)));
+    // 120 (n + delta) + delta: 0..61455, read as unsigned.
+    const __m128i numerator = _mm_add_epi16 (_mm_mullo_epi16 (_mm_add_epi16 (n, delta), _mm_set1_epi16 (120)), delta);
+    const __m128i divisor =
+        _mm_add_epi16 (_mm_max_epi16 (delta, _mm_set1_epi16 (1)), _mm_max_epi16 (delta, _mm_set1_epi16 (1)));
+    const __m128i zero = _mm_setzero_si128();
+    const auto quotient = [] (__m128i num, __m128i den)
+    { return _mm_cvttps_epi32 (_mm_div_ps (_mm_cvtepi32_ps (num), _mm_cvtepi32_ps (den))); };
+    const __m128i qLo = quotient (_mm_unpacklo_epi16 (numerator, zero), _mm_unpacklo_epi16 (divisor, zero));
+    const __m128i qHi = quotient (_mm_unpackhi_epi16 (numerator, zero), _mm_unpackhi_epi16 (divisor, zero));
+    const __m128i rounded = _mm_sub_epi16 (_mm_packs_epi32 (qLo, qHi), _mm_set1_epi16 (60));
+    // Below the red start the hue wraps round to the top of the circle.
+    const __m128i wraps = _mm_and_si128 (isR, _mm_cmplt_epi16 (rounded, zero));
+    __m128i hue = _mm_add_epi16 (_mm_add_epi16 (start, rounded), _mm_and_si128 (wraps, _mm_set1_epi16 (360)));
+    hue = _mm_andnot_si128 (_mm_cmpeq_epi16 (delta, zero), hue);
+    const __m128i valueHigh = _mm_slli_epi16 (maxV, 8);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_unpacklo_epi16 (hue, valueHigh));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 4), _mm_unpackhi_epi16 (hue, valueHigh));
+    alignas (16) juce::int16 maxs[8], deltas[8];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (maxs), maxV);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (deltas), delta);
+    const auto& saturation = hsvSaturationTable();
+    for (int i = 0; i < 8; ++i)
+        out[i] |= (juce::uint32) saturation[(size_t) (maxs[i] * 256 + deltas[i])] << 16;
+}
+
+// Round half away from zero of non-negative floats below 2^23.
+inline __m128i roundHalfUp (__m128 x) noexcept
+{
+    const __m128i whole = _mm_cvttps_epi32 (x);
+    const __m128 fraction = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+    return _mm_sub_epi32 (whole, _mm_castps_si128 (_mm_cmpge_ps (fraction, _mm_set1_ps (0.5f))));
+}
+
+// Four pixels of hsvToRgbInt, hues 0..360, in its own single-precision steps.
+inline void rgbOfFour (const juce::uint32* hsv, juce::uint32* pixels) noexcept
+{
+    const __m128i w = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (hsv));
+    __m128i h = _mm_and_si128 (w, _mm_set1_epi32 (0xffff));
+    h = _mm_andnot_si128 (_mm_cmpeq_epi32 (h, _mm_set1_epi32 (360)), h);
+    const __m128i s = channel32 (w, 16);
+    const __m128 sat = _mm_div_ps (_mm_cvtepi32_ps (s), _mm_set1_ps (255.0f));
+    const __m128 val = _mm_div_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (w, 24)), _mm_set1_ps (255.0f));
+    const __m128 hh = _mm_div_ps (_mm_cvtepi32_ps (h), _mm_set1_ps (60.0f));
+    const __m128i sector = _mm_cvttps_epi32 (hh);
+    const __m128 f = _mm_sub_ps (hh, _mm_cvtepi32_ps (sector));
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 p = _mm_mul_ps (val, _mm_sub_ps (one, sat));
+    const __m128 q = _mm_mul_ps (val, _mm_sub_ps (one, _mm_mul_ps (sat, f)));
+    const __m128 t = _mm_mul_ps (val, _mm_sub_ps (one, _mm_mul_ps (sat, _mm_sub_ps (one, f))));
+    const auto is = [sector] (int k) { return _mm_castsi128_ps (_mm_cmpeq_epi32 (sector, _mm_set1_epi32 (k))); };
+    const __m128 s0 = is (0), s1 = is (1), s2 = is (2), s3 = is (3), s4 = is (4);
+    // Sextant 5 is whatever is left.
+    const __m128 red = selectPs (s1, q, selectPs (_mm_or_ps (s2, s3), p, selectPs (s4, t, val)));
+    const __m128 green = selectPs (s0, t, selectPs (_mm_or_ps (s1, s2), val, selectPs (s3, q, p)));
+    const __m128 blue = selectPs (_mm_or_ps (s0, s1), p, selectPs (s2, t, selectPs (_mm_or_ps (s3, s4), val, q)));
+    const __m128 scale = _mm_set1_ps (255.0f);
+    __m128i red8 = roundHalfUp (_mm_mul_ps (red, scale));
+    __m128i green8 = roundHalfUp (_mm_mul_ps (green, scale));
+    __m128i blue8 = roundHalfUp (_mm_mul_ps (blue, scale));
+    // A grey keeps its value.
+    const __m128i grey = _mm_cmpeq_epi32 (s, _mm_setzero_si128());
+    const __m128i v = _mm_srli_epi32 (w, 24);
+    red8 = select (grey, v, red8);
+    green8 = select (grey, v, green8);
+    blue8 = select (grey, v, blue8);
+    __m128i* out = reinterpret_cast<__m128i*> (pixels);
+    const __m128i alpha = _mm_and_si128 (_mm_loadu_si128 (out), _mm_set1_epi32 (255));
+    const __m128i word = _mm_or_si128 (_mm_or_si128 (alpha, _mm_slli_epi32 (red8, 8)),
+                                       _mm_or_si128 (_mm_slli_epi32 (green8, 16), _mm_slli_epi32 (blue8, 24)));
+    _mm_storeu_si128 (out, word);
+}
+
+#if defined(__SSE2__)
+// Eight pixels of rgbOfFour with 256-bit vectors where the processor has them: the same single-
+// precision steps on more lanes (no fused multiply-add is enabled), so the same bytes.
+#define TW_HSV_AVX2 __attribute__ ((target ("avx2")))
+
+TW_HSV_AVX2 inline __m256i roundHalfUpAvx2 (__m256 x) noexcept
+{
+    const __m256i whole = _mm256_cvttps_epi32 (x);
+    const __m256 fraction = _mm256_sub_ps (x, _mm256_cvtepi32_ps (whole));
+    return _mm256_sub_epi32 (whole, _mm256_castps_si256 (_mm256_cmp_ps (fraction, _mm256_set1_ps (0.5f), _CMP_GE_OQ)));
+}
+
+TW_HSV_AVX2 inline __m256 sectorIsAvx2 (__m256i sector, int k) noexcept
+{
+    return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (sector, _mm256_set1_epi32 (k)));
+}
+
+// Returns false, writing nothing, when a hue of the eight is above 360.
+TW_HSV_AVX2 bool rgbOfEightAvx2 (const juce::uint32* hsv, juce::uint32* pixels) noexcept
+{
+    const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (hsv));
+    __m256i h = _mm256_and_si256 (w, _mm256_set1_epi32 (0xffff));
+    if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (h, _mm256_set1_epi32 (360))) != 0)
+        return false;
+    h = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (h, _mm256_set1_epi32 (360)), h);
+    const __m256i s = _mm256_and_si256 (_mm256_srli_epi32 (w, 16), _mm256_set1_epi32 (255));
+    const __m256i v = _mm256_srli_epi32 (w, 24);
+    const __m256 sat = _mm256_div_ps (_mm256_cvtepi32_ps (s), _mm256_set1_ps (255.0f));
+    const __m256 val = _mm256_div_ps (_mm256_cvtepi32_ps (v), _mm256_set1_ps (255.0f));
+    const __m256 hh = _mm256_div_ps (_mm256_cvtepi32_ps (h), _mm256_set1_ps (60.0f));
+    const __m256i sector = _mm256_cvttps_epi32 (hh);
+    const __m256 f = _mm256_sub_ps (hh, _mm256_cvtepi32_ps (sector));
+    const __m256 one = _mm256_set1_ps (1.0f);
+    const __m256 p = _mm256_mul_ps (val, _mm256_sub_ps (one, sat));
+    const __m256 q = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, f)));
+    const __m256 t = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, _mm256_sub_ps (one, f))));
+    const __m256 s0 = sectorIsAvx2 (sector, 0), s1 = sectorIsAvx2 (sector, 1), s2 = sectorIsAvx2 (sector, 2),
+                 s3 = sectorIsAvx2 (sector, 3), s4 = sectorIsAvx2 (sector, 4);
+    // blendv (a, b, m) takes b where m is set; sextant 5 is whatever is left.
+    const __m256 red =
+        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (val, t, s4), p, _mm256_or_ps (s2, s3)), q, s1);
+    const __m256 green =
+        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (p, q, s3), val, _mm256_or_ps (s1, s2)), t, s0);
+    const __m256 blue = _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (q, val, _mm256_or_ps (s3, s4)), t, s2), p,
+                                          _mm256_or_ps (s0, s1));
+    const __m256 scale = _mm256_set1_ps (255.0f);
+    const __m256i grey = _mm256_cmpeq_epi32 (s, _mm256_setzero_si256());
+    const __m256i r8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (red, scale)), v, grey);
+    const __m256i g8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (green, scale)), v, grey);
+    const __m256i b8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (blue, scale)), v, grey);
+    __m256i* out = reinterpret_cast<__m256i*> (pixels);
+    const __m256i alpha = _mm256_and_si256 (_mm256_loadu_si256 (out), _mm256_set1_epi32 (255));
+    const __m256i word = _mm256_or_si256 (_mm256_or_si256 (alpha, _mm256_slli_epi32 (r8, 8)),
+                                          _mm256_or_si256 (_mm256_slli_epi32 (g8, 16), _mm256_slli_epi32 (b8, 24)));
+    _mm256_storeu_si256 (out, word);
+    return true;
+}
+
+// Sixteen pixels of hsvOfEight with 256-bit vectors. The packs and unpacks work within each
+// 128-bit half, so the pixels come out in the order they went in. The saturation is worked out in
+// place of the table: delta / max as a float is the correctly rounded quotient either way, and
+// (double) s * 255 + 0.5 is exact in double precision before its floor.
+TW_HSV_AVX2 inline __m256i channel32Avx2 (__m256i words, int shift) noexcept
+{
+    return _mm256_and_si256 (_mm256_srl_epi32 (words, _mm_cvtsi32_si128 (shift)), _mm256_set1_epi32 (255));
+}
+
+TW_HSV_AVX2 inline __m256i selectAvx2 (__m256i mask, __m256i a, __m256i b) noexcept
+{
+    return _mm256_blendv_epi8 (b, a, mask);
+}
+
+// round (s * 255) half up in double precision, for four floats s.
+TW_HSV_AVX2 inline __m128i saturationOfFourAvx2 (__m128 s) noexcept
+{
+    return _mm256_cvttpd_epi32 (
+        _mm256_add_pd (_mm256_mul_pd (_mm256_cvtps_pd (s), _mm256_set1_pd (255.0)), _mm256_set1_pd (0.5)));
+}
+
+TW_HSV_AVX2 inline __m256i saturationAvx2 (__m256i maxV32, __m256i delta32) noexcept
+{
+    const __m256 s = _mm256_div_ps (_mm256_cvtepi32_ps (delta32),
+                                    _mm256_cvtepi32_ps (_mm256_max_epi32 (maxV32, _mm256_set1_epi32 (1))));
+    return _mm256_set_m128i (saturationOfFourAvx2 (_mm256_extractf128_ps (s, 1)),
+                             saturationOfFourAvx2 (_mm256_castps256_ps128 (s)));
+}
+
+TW_HSV_AVX2 void hsvOfSixteenAvx2 (const juce::uint32* pixels, juce::uint32* out) noexcept
+{
+    const __m256i w0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels));
+    const __m256i w1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + 8));
+    const __m256i r = _mm256_packs_epi32 (channel32Avx2 (w0, 8), channel32Avx2 (w1, 8));
+    const __m256i g = _mm256_packs_epi32 (channel32Avx2 (w0, 16), channel32Avx2 (w1, 16));
+    const __m256i b = _mm256_packs_epi32 (_mm256_srli_epi32 (w0, 24), _mm256_srli_epi32 (w1, 24));
+    const __m256i maxV = _mm256_max_epi16 (r, _mm256_max_epi16 (g, b));
+    const __m256i minV = _mm256_min_epi16 (r, _mm256_min_epi16 (g, b));
+    const __m256i delta = _mm256_sub_epi16 (maxV, minV);
+    const __m256i isR = _mm256_cmpeq_epi16 (r, maxV);
+    const __m256i isG = _mm256_andnot_si256 (isR, _mm256_cmpeq_epi16 (g, maxV));
+    const __m256i n =
+        selectAvx2 (isR, _mm256_sub_epi16 (g, b), selectAvx2 (isG, _mm256_sub_epi16 (b, r), _mm256_sub_epi16 (r, g)));
+    const __m256i start =
+        selectAvx2 (isR, _mm256_setzero_si256(), selectAvx2 (isG, _mm256_set1_epi16 (120), _mm256_set1_epi16 (240)));
+    const __m256i numerator =
+        _mm256_add_epi16 (_mm256_mullo_epi16 (_mm256_add_epi16 (n, delta), _mm256_set1_epi16 (120)), delta);
+    const __m256i one = _mm256_max_epi16 (delta, _mm256_set1_epi16 (1));
+    const __m256i divisor = _mm256_add_epi16 (one, one);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i qLo =
+        _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_unpacklo_epi16 (numerator, zero)),
+                                            _mm256_cvtepi32_ps (_mm256_unpacklo_epi16 (divisor, zero))));
+    const __m256i qHi =
+        _mm256_cvttps_epi32 (_mm256_div_ps (_mm256_cvtepi32_ps (_mm256_unpackhi_epi16 (numerator, zero)),
+                                            _mm256_cvtepi32_ps (_mm256_unpackhi_epi16 (divisor, zero))));
+    const __m256i rounded = _mm256_sub_epi16 (_mm256_packs_epi32 (qLo, qHi), _mm256_set1_epi16 (60));
+    const __m256i wraps = _mm256_and_si256 (isR, _mm256_cmpgt_epi16 (zero, rounded));
+    __m256i hue =
+        _mm256_add_epi16 (_mm256_add_epi16 (start, rounded), _mm256_and_si256 (wraps, _mm256_set1_epi16 (360)));
+    hue = _mm256_andnot_si256 (_mm256_cmpeq_epi16 (delta, zero), hue);
+    // Saturation in 32-bit lanes, in the order the unpacks below give.
+    const __m256i satLo = saturationAvx2 (_mm256_unpacklo_epi16 (maxV, zero), _mm256_unpacklo_epi16 (delta, zero));
+    const __m256i satHi = saturationAvx2 (_mm256_unpackhi_epi16 (maxV, zero), _mm256_unpackhi_epi16 (delta, zero));
+    const __m256i valueHigh = _mm256_slli_epi16 (maxV, 8);
+    const __m256i lo = _mm256_or_si256 (_mm256_unpacklo_epi16 (hue, valueHigh), _mm256_slli_epi32 (satLo, 16));
+    const __m256i hi = _mm256_or_si256 (_mm256_unpackhi_epi16 (hue, valueHigh), _mm256_slli_epi32 (satHi, 16));
+    // lo holds pixels 0-3 and 4-7, hi pixels 8-11 and 12-15.
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), lo);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 8), hi);
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+#endif
+#endif
+
+inline void hsvToRgbOne (juce::uint32 hsv, juce::uint32& pixel) noexcept
+{
+    int h = HsvInt::hue (hsv), s = HsvInt::saturation (hsv), v = HsvInt::value (hsv);
+    hsvToRgbInt (&h, &s, &v);
+    pixel = sxpixel::makeWord (sxpixel::alphaOf (pixel), sxpixel::clampByte (h), sxpixel::clampByte (s),
+                               sxpixel::clampByte (v));
+}
+} // namespace
+
+void rgbToHsvRow (const juce::uint32* pixels, juce::uint32* hsv, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (hasAvx2())
+        for (; i + 16 <= count; i += 16)
+            hsvOfSixteenAvx2 (pixels + i, hsv + i);
+    for (; i + 8 <= count; i += 8)
+        hsvOfEight (pixels + i, hsv + i);
+#endif
+    for (; i < count; ++i)
+    {
+        int r = sxpixel::byteOf (pixels[i], 1), g = sxpixel::byteOf (pixels[i], 2), b = sxpixel::byteOf (pixels[i], 3);
+        rgbToHsvInt (&r, &g, &b);
+        hsv[i] = HsvInt::make (r, g, b);
+    }
+}
+
+void hsvToRgbRow (const juce::uint32* hsv, juce::uint32* pixels, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (hasAvx2())
+        for (; i + 8 <= count; i += 8)
+            if (! rgbOfEightAvx2 (hsv + i, pixels + i))
+                break; // the groups of four below see to the rest
+    for (; i + 4 <= count; i += 4)
+    {
+        if (HsvInt::hue (hsv[i]) <= 360 && HsvInt::hue (hsv[i + 1]) <= 360 && HsvInt::hue (hsv[i + 2]) <= 360 &&
+            HsvInt::hue (hsv[i + 3]) <= 360)
+            rgbOfFour (hsv + i, pixels + i);
+        else
+            for (int k = i; k < i + 4; ++k)
+                hsvToRgbOne (hsv[k], pixels[k]);
+    }
+#endif
+    for (; i < count; ++i)
+        hsvToRgbOne (hsv[i], pixels[i]);
 }
 
 void rgbToHlsInt (int* r, int* g, int* b) noexcept

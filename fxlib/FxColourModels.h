@@ -10,6 +10,25 @@ void rgbToHsvInt (int* r, int* g, int* b) noexcept;
 // (H degrees, S, V) -> (R, G, B). H 360 acts as 0; with S not 0, an H below 0 or above 360 leaves
 // the three variables as they were.
 void hsvToRgbInt (int* h, int* s, int* v) noexcept;
+// Whole rows of the two conversions above, with exactly their results. A pixel word holds alpha,
+// red, green, blue bytes in memory order; an HSV word (HsvInt) holds the hue in its low 16 bits,
+// saturation in the third byte and value in the fourth.
+struct HsvInt
+{
+    static juce::uint32 make (int h, int s, int v) noexcept
+    {
+        return (juce::uint32) h | ((juce::uint32) s << 16) | ((juce::uint32) v << 24);
+    }
+    static int hue (juce::uint32 w) noexcept { return (int) (w & 0xffffu); }
+    static int saturation (juce::uint32 w) noexcept { return (int) ((w >> 16) & 255u); }
+    static int value (juce::uint32 w) noexcept { return (int) (w >> 24); }
+};
+// rgbToHsvInt of each pixel's colour bytes.
+void rgbToHsvRow (const juce::uint32* pixels, juce::uint32* hsv, int count) noexcept;
+// hsvToRgbInt of each HSV word into the colour bytes of pixels, whose alpha bytes are kept; where
+// hsvToRgbInt leaves its values as they were (a hue above 360), they are clamped to bytes.
+void hsvToRgbRow (const juce::uint32* hsv, juce::uint32* pixels, int count) noexcept;
+
 // (R, G, B) -> (H 0..360 degrees, S, L): saturation in the second variable, lightness in the third.
 void rgbToHlsInt (int* r, int* g, int* b) noexcept;
 // (H degrees, S, L) -> (R, G, B).

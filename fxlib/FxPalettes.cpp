@@ -2,6 +2,7 @@
 #include "fxlib/FxColourModels.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -399,15 +400,35 @@ void mapToHues (const std::vector<int>& hues, SxImageRgbaBytes& image)
     if (hues.empty() || image.pixels == nullptr)
         return;
     const size_t count = (size_t) image.width * (size_t) image.height;
-    for (size_t i = 0; i < count; ++i)
+    if (std::any_of (hues.begin(), hues.end(), [] (int h) { return h < 0 || h > 360; }))
     {
-        const juce::uint32 w = image.pixels[i];
-        int a = sxpixel::byteOf (w, 1), b = sxpixel::byteOf (w, 2), c = sxpixel::byteOf (w, 3);
-        rgbToHsvInt (&a, &b, &c);
-        a = nearestHue (hues, a);
-        hsvToRgbInt (&a, &b, &c);
-        image.pixels[i] = sxpixel::makeWord (sxpixel::alphaOf (w), sxpixel::clampByte (a), sxpixel::clampByte (b),
-                                             sxpixel::clampByte (c));
+        // Hues off the circle: hsvToRgbInt leaves such a pixel's values as they were.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const juce::uint32 w = image.pixels[i];
+            int a = sxpixel::byteOf (w, 1), b = sxpixel::byteOf (w, 2), c = sxpixel::byteOf (w, 3);
+            rgbToHsvInt (&a, &b, &c);
+            a = nearestHue (hues, a);
+            hsvToRgbInt (&a, &b, &c);
+            image.pixels[i] = sxpixel::makeWord (sxpixel::alphaOf (w), sxpixel::clampByte (a), sxpixel::clampByte (b),
+                                                 sxpixel::clampByte (c));
+        }
+        return;
+    }
+    // rgbToHsvInt gives hues 0..359: each one's nearest listed hue, looked up once.
+    std::array<juce::uint32, 360> nearest {};
+    for (int h = 0; h < 360; ++h)
+        nearest[(size_t) h] = (juce::uint32) nearestHue (hues, h);
+    constexpr size_t chunk = 512;
+    juce::uint32 hsv[chunk];
+    for (size_t start = 0; start < count; start += chunk)
+    {
+        const int n = (int) std::min (chunk, count - start);
+        juce::uint32* pixels = image.pixels + start;
+        rgbToHsvRow (pixels, hsv, n);
+        for (int i = 0; i < n; ++i)
+            hsv[i] = (hsv[i] & 0xffff0000u) | nearest[hsv[i] & 0xffffu];
+        hsvToRgbRow (hsv, pixels, n);
     }
 }
 

@@ -17,8 +17,10 @@ PKGS=(
   python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool strace
 )
 
-# The peers and the window reader of the benchmark scripts, for Debian's /usr/bin/python3.
-BENCH_PKGS=(python3-opencv python3-xlib)
+# The peers and the window reader of the benchmark scripts, for Debian's /usr/bin/python3, and
+# libvips as a program and as a library (bench_fx_blends measures it in its own process; the
+# build finds it when it configures, so configure again after installing it).
+BENCH_PKGS=(python3-opencv python3-xlib libvips-tools libvips-dev)
 if [ "${1:-}" = "--bench" ]; then
   PKGS+=("${BENCH_PKGS[@]}")
 fi

@@ -2,8 +2,8 @@
 """Times OpenCV's medianBlur and LUT, the peers of bench_fx_tone, on one thread.
 
 Reads the benchmark's picture as a raw four-channel file (WIDTH x HEIGHT x 4 bytes), so both sides
-work on the same bytes. Times are the process's CPU time, best of RUNS runs. Prints one line per
-case, name and milliseconds: opencv_median_r<radius> for each radius given, and opencv_lut for a
+work on the same bytes. Times are the process's CPU time of each of RUNS runs, after one untimed
+run. Prints one line per run of each case, name and milliseconds: opencv_median_r<radius> for each radius given, and opencv_lut for a
 256-entry table over all four channels.
 
 Usage: opencv_tone.py RAW WIDTH HEIGHT RUNS RADIUS...
@@ -13,7 +13,7 @@ import sys
 import cv2
 import numpy as np
 
-from peer_common import best_cpu_of
+from peer_common import cpu_runs
 
 
 def main():
@@ -23,11 +23,11 @@ def main():
     img = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4)
     dst = np.empty_like(img)
     for radius in radii:
-        ms = best_cpu_of(lambda: cv2.medianBlur(img, 2 * radius + 1, dst=dst), runs)
-        print(f"opencv_median_r{radius} {ms:.3f}", flush=True)
+        for ms in cpu_runs(lambda: cv2.medianBlur(img, 2 * radius + 1, dst=dst), runs):
+            print(f"opencv_median_r{radius} {ms:.3f}", flush=True)
     table = np.clip(np.arange(256) * 1.2 - 20, 0, 255).astype(np.uint8)
-    ms = best_cpu_of(lambda: cv2.LUT(img, table, dst=dst), runs)
-    print(f"opencv_lut {ms:.3f}", flush=True)
+    for ms in cpu_runs(lambda: cv2.LUT(img, table, dst=dst), runs):
+        print(f"opencv_lut {ms:.3f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -38,3 +38,14 @@ def best_cpu_of(fn, runs):
         fn()
         best = min(best, time.process_time() - t0)
     return best * 1000.0
+
+
+def cpu_runs(fn, runs):
+    """The process CPU time of each of runs calls of fn, in milliseconds, after one untimed call."""
+    fn()
+    times = []
+    for _ in range(runs):
+        t0 = time.process_time()
+        fn()
+        times.append((time.process_time() - t0) * 1000.0)
+    return times

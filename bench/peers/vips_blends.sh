@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times libvips' composite2 (one thread) for the blend modes of bench_fx_blends on the same two
-# pictures, given as raw RGBA files of WIDTH x HEIGHT. Prints "vips_<mode> milliseconds" lines,
-# the best of RUNS runs each. Needs the vips command (Debian: libvips-tools); prints nothing
+# pictures, given as raw RGBA files of WIDTH x HEIGHT. Prints a "vips_<mode> milliseconds" line
+# for each of RUNS runs of each mode. Needs the vips command (Debian: libvips-tools); prints nothing
 # without it. The time includes vips starting, reading its memory-mapped input and writing the
 # result into a vips file in the same temporary folder.
 set -euo pipefail
@@ -17,13 +17,11 @@ for name in base blend; do
   vips copy "$DIR/$name-raw.v" "$DIR/$name.v" --interpretation srgb
 done
 for mode in multiply screen overlay hard-light soft-light colour-dodge colour-burn darken; do
-  best=""
   for _ in $(seq "$RUNS"); do
     t0=$(date +%s%N)
     vips composite2 "$DIR/base.v" "$DIR/blend.v" "$DIR/out.v" "$mode"
     t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    us=$(( (t1 - t0) / 1000 ))
+    printf 'vips_%s %d.%03d\n' "$mode" $(( us / 1000 )) $(( us % 1000 ))
   done
-  echo "vips_${mode} ${best}"
 done

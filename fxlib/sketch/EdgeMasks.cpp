@@ -7,7 +7,11 @@
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -67,10 +71,53 @@ void sobelEdgesAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destinat
 {
     std::unique_ptr<SxImageAlphaByte> copy;
     const SxImageAlphaByte& in = *sxReadableSource (destination, source, copy);
-    const int w = source.width;
-    sobelChannel (
-        w, source.height, [&] (int x, int y) { return (int) in.pixels[(size_t) y * (size_t) w + (size_t) x]; },
-        [&] (int x, int y, int v) { destination.pixels[(size_t) y * (size_t) w + (size_t) x] = (juce::uint8) v; });
+    const int w = source.width, h = source.height;
+    if (w < 3 || h < 3)
+    {
+        sobelChannel (
+            w, h, [&] (int x, int y) { return (int) in.pixels[(size_t) y * (size_t) w + (size_t) x]; },
+            [&] (int x, int y, int v) { destination.pixels[(size_t) y * (size_t) w + (size_t) x] = (juce::uint8) v; });
+        return;
+    }
+    // Row by row: the outermost rows and columns are 0, the rest as sobelChannel gives them.
+    std::memset (destination.getLinePointer (0), 0, (size_t) w);
+    std::memset (destination.getLinePointer (h - 1), 0, (size_t) w);
+    for (int y = 1; y < h - 1; ++y)
+    {
+        const juce::uint8* p0 = in.getLinePointer (y - 1);
+        const juce::uint8* p1 = in.getLinePointer (y);
+        const juce::uint8* p2 = in.getLinePointer (y + 1);
+        juce::uint8* out = destination.getLinePointer (y);
+        out[0] = 0;
+        out[w - 1] = 0;
+        int x = 1;
+#if defined(__SSE2__)
+        // Eight pixels at a time in 16-bit lanes: |Gx| + |Gy| is at most 2040, and the saturating
+        // pack to bytes is the clamp to 255.
+        const __m128i zero = _mm_setzero_si128();
+        const auto bytes = [zero] (const juce::uint8* p)
+        { return _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)), zero); };
+        const auto magnitude = [zero] (__m128i v) { return _mm_max_epi16 (v, _mm_sub_epi16 (zero, v)); };
+        for (; x + 8 <= w - 1; x += 8)
+        {
+            const __m128i a = bytes (p0 + x - 1), b = bytes (p0 + x), c = bytes (p0 + x + 1);
+            const __m128i d = bytes (p1 + x - 1), f = bytes (p1 + x + 1);
+            const __m128i g = bytes (p2 + x - 1), k = bytes (p2 + x), l = bytes (p2 + x + 1);
+            const __m128i gx = _mm_sub_epi16 (_mm_add_epi16 (_mm_add_epi16 (c, l), _mm_add_epi16 (f, f)),
+                                              _mm_add_epi16 (_mm_add_epi16 (a, g), _mm_add_epi16 (d, d)));
+            const __m128i gy = _mm_sub_epi16 (_mm_add_epi16 (_mm_add_epi16 (a, c), _mm_add_epi16 (b, b)),
+                                              _mm_add_epi16 (_mm_add_epi16 (g, l), _mm_add_epi16 (k, k)));
+            const __m128i sum = _mm_add_epi16 (magnitude (gx), magnitude (gy));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (sum, sum));
+        }
+#endif
+        for (; x < w - 1; ++x)
+        {
+            const int gx = (p0[x + 1] + 2 * p1[x + 1] + p2[x + 1]) - (p0[x - 1] + 2 * p1[x - 1] + p2[x - 1]);
+            const int gy = (p0[x - 1] + 2 * p0[x] + p0[x + 1]) - (p2[x - 1] + 2 * p2[x] + p2[x + 1]);
+            out[x] = (juce::uint8) std::min (255, std::abs (gx) + std::abs (gy));
+        }
+    }
 }
 
 void sobelEdges (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination)
@@ -148,8 +195,37 @@ void adaptiveThresholdAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& d
     blurAlpha (source, mean, radius);
     const double k = (1.0 - (double) juce::jlimit (0.0f, 1.0f, offset)) * 12.75;
     const size_t n = (size_t) source.width * (size_t) source.height;
-    for (size_t i = 0; i < n; ++i)
-        destination.pixels[i] = (double) mean.pixels[i] - k > (double) source.pixels[i] ? 0 : 255;
+    // For each mean m, the source bytes below cut[m] are the ones the test sets to 0; the test is
+    // the same for every pixel, so it is asked once for each pair here rather than once a pixel.
+    int cut[256];
+    for (int m = 0; m < 256; ++m)
+    {
+        cut[m] = 0;
+        while (cut[m] < 256 && (double) m - k > (double) cut[m])
+            ++cut[m];
+    }
+    // Where cut[m] is max (0, m - c) throughout, source + c < mean says it for a byte at a time.
+    const int c = 255 - cut[255];
+    bool shifted = c >= 0 && c <= 255;
+    for (int m = 0; m < 256 && shifted; ++m)
+        shifted = cut[m] == std::max (0, m - c);
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (shifted)
+    {
+        const __m128i lift = _mm_set1_epi8 ((char) c), zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source.pixels + i));
+            const __m128i m = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mean.pixels + i));
+            // mean - (source + c), saturating at 0, is 0 exactly where the pixel stays 255.
+            const __m128i below = _mm_subs_epu8 (m, _mm_adds_epu8 (s, lift));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination.pixels + i), _mm_cmpeq_epi8 (below, zero));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        destination.pixels[i] = (int) source.pixels[i] < cut[mean.pixels[i]] ? 0 : 255;
 }
 
 void adaptiveThreshold (const SxImageRgbaBytes& source, SxImageRgbaBytes& destination, float radius, float offset)

@@ -1,0 +1,261 @@
+// The row-wise forms of the colour conversions and blends give exactly the bytes of the per-pixel
+// formulas, over every input where that is cheap and a dense cover of the rest.
+#include "BlendReference.h"
+#include "fxlib/FxBlendModes.h"
+#include "fxlib/blur/FxBoxBlurs.h"
+#include "fxlib/FxColourModels.h"
+#include "fxlib/colour/FxColourSpaces.h"
+#include "fxlib/sketch/EdgeMasks.h"
+#include "imagecore/pixels/SxPixelOps.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace
+{
+// Every 24-bit colour, with alpha bytes that vary.
+std::vector<juce::uint32> everyColour()
+{
+    std::vector<juce::uint32> pixels (1u << 24);
+    for (juce::uint32 c = 0; c < (1u << 24); ++c)
+        pixels[c] = (c << 8) | ((c * 2654435761u) >> 24);
+    return pixels;
+}
+} // namespace
+
+TEST (RowFastPaths, RgbToHsvRowMatchesThePixelFormulaForEveryColour)
+{
+    const auto pixels = everyColour();
+    std::vector<juce::uint32> hsv (pixels.size());
+    // Rows of odd lengths, so that the tails after the groups of eight run too.
+    for (size_t start = 0; start < pixels.size();)
+    {
+        const int n = (int) std::min<size_t> (4093, pixels.size() - start);
+        rgbToHsvRow (pixels.data() + start, hsv.data() + start, n);
+        start += (size_t) n;
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        int r = sxpixel::byteOf (pixels[i], 1), g = sxpixel::byteOf (pixels[i], 2), b = sxpixel::byteOf (pixels[i], 3);
+        rgbToHsvInt (&r, &g, &b);
+        if (hsv[i] != HsvInt::make (r, g, b) && wrong++ < 5)
+            ADD_FAILURE() << "colour " << std::hex << (pixels[i] >> 8) << std::dec << ": " << HsvInt::hue (hsv[i])
+                          << "," << HsvInt::saturation (hsv[i]) << "," << HsvInt::value (hsv[i]) << " instead of " << r
+                          << "," << g << "," << b;
+    }
+    EXPECT_EQ (wrong, 0u);
+}
+
+TEST (RowFastPaths, HsvToRgbRowMatchesThePixelFormulaForEveryInput)
+{
+    // Every hue 0..362 (the last two off the circle), saturation and value.
+    std::vector<juce::uint32> hsv;
+    hsv.reserve (363u * 65536u);
+    for (int h = 0; h <= 362; ++h)
+        for (int s = 0; s < 256; ++s)
+            for (int v = 0; v < 256; ++v)
+                hsv.push_back (HsvInt::make (h, s, v));
+    std::vector<juce::uint32> pixels (hsv.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (juce::uint32) (i * 2654435761u);
+    const auto before = pixels;
+    for (size_t start = 0; start < hsv.size();)
+    {
+        const int n = (int) std::min<size_t> (1021, hsv.size() - start);
+        hsvToRgbRow (hsv.data() + start, pixels.data() + start, n);
+        start += (size_t) n;
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < hsv.size(); ++i)
+    {
+        int h = HsvInt::hue (hsv[i]), s = HsvInt::saturation (hsv[i]), v = HsvInt::value (hsv[i]);
+        hsvToRgbInt (&h, &s, &v);
+        const juce::uint32 expected = sxpixel::makeWord (sxpixel::alphaOf (before[i]), sxpixel::clampByte (h),
+                                                         sxpixel::clampByte (s), sxpixel::clampByte (v));
+        if (pixels[i] != expected && wrong++ < 5)
+            ADD_FAILURE() << "hsv " << HsvInt::hue (hsv[i]) << "," << HsvInt::saturation (hsv[i]) << ","
+                          << HsvInt::value (hsv[i]) << ": " << std::hex << pixels[i] << " instead of " << expected;
+    }
+    EXPECT_EQ (wrong, 0u);
+}
+
+namespace
+{
+using blendref::Px;
+
+Px toPx (juce::uint32 w)
+{
+    return { (int) (w & 255u), (int) ((w >> 8) & 255u), (int) ((w >> 16) & 255u), (int) ((w >> 24) & 255u) };
+}
+
+juce::uint32 fromPx (const Px& p)
+{
+    return sxpixel::makeWord (p[0], p[1], p[2], p[3]);
+}
+
+struct WholeBlend
+{
+    const char* name;
+    std::function<void (SxImageRgbaBytes&, const SxImageRgbaBytes&, const SxImageRgbaBytes&)> library;
+    std::function<Px (const Px& b, const Px& l, const Px& d)> reference;
+};
+} // namespace
+
+// Every pair of base and blend bytes in each colour channel, under every blend alpha, over
+// destinations of random bytes; the row form runs on pictures of one size, in place and not.
+TEST (RowFastPaths, WholePictureBlendsMatchTheirFormulas)
+{
+    const WholeBlend blends[] = {
+        { "darken", [] (auto& d, auto& b, auto& l) { blendDarken (d, b, l); },
+          [] (const Px& b, const Px& l, const Px& d) {
+              return Px { d[0], std::min (b[1], l[1]), std::min (b[2], l[2]), std::min (b[3], l[3]) };
+          } },
+        { "multiply", [] (auto& d, auto& b, auto& l) { blendMultiply (d, b, l, nullptr); },
+          [] (const Px& b, const Px& l, const Px& d)
+          {
+              const Px mode { b[0], (b[1] * l[1]) >> 8, (b[2] * l[2]) >> 8, (b[3] * l[3]) >> 8 };
+              return blendref::mix (d, mode, (float) l[0] / 255.0f);
+          } },
+        { "screen", [] (auto& d, auto& b, auto& l) { blendScreen (d, b, l); },
+          [] (const Px& b, const Px& l, const Px& d)
+          {
+              Px mode { l[0], 0, 0, 0 };
+              for (int i = 1; i < 4; ++i)
+                  mode[(size_t) i] = (int) (255.0f - (float) ((255 - l[(size_t) i]) * (255 - b[(size_t) i])) / 255.0f);
+              return blendref::mix (d, mode, (float) l[0] / 255.0f);
+          } },
+    };
+    // 4096 x 4096: pixel i holds base byte i & 255 and blend byte (i >> 8) & 255 in every channel
+    // (rotated between channels), blend alpha i >> 16.
+    constexpr int side = 4096;
+    SxImageRgbaBytes base (side, side), blend (side, side), destination (side, side);
+    std::mt19937 rng (7);
+    for (juce::uint32 i = 0; i < (juce::uint32) side * side; ++i)
+    {
+        const juce::uint32 x = i & 255u, y = (i >> 8) & 255u, a = i >> 16;
+        base.pixels[i] = sxpixel::makeWord ((int) (rng() & 255u), (int) x, (int) y, (int) ((x + y) & 255u));
+        blend.pixels[i] = sxpixel::makeWord ((int) a, (int) y, (int) x, (int) ((x * 7u + 3u) & 255u));
+        destination.pixels[i] = rng();
+    }
+    for (const auto& mode : blends)
+    {
+        SCOPED_TRACE (mode.name);
+        // In place on the first rows only: the aliasing is what that case adds.
+        for (const bool inPlace : { false, true })
+        {
+            const size_t count = inPlace ? (size_t) side * 64 : (size_t) side * side;
+            SxImageRgbaBytes d (side, side);
+            std::copy (destination.pixels, destination.pixels + (size_t) side * side, d.pixels);
+            SxImageRgbaBytes b (side, side);
+            std::copy (base.pixels, base.pixels + (size_t) side * side, b.pixels);
+            mode.library (inPlace ? b : d, b, blend);
+            const SxImageRgbaBytes& out = inPlace ? b : d;
+            size_t wrong = 0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const Px dest = toPx (inPlace ? base.pixels[i] : destination.pixels[i]);
+                const juce::uint32 expected =
+                    fromPx (mode.reference (toPx (base.pixels[i]), toPx (blend.pixels[i]), dest));
+                if (out.pixels[i] != expected && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << i << (inPlace ? " in place" : "") << ": " << std::hex << out.pixels[i]
+                                  << " instead of " << expected;
+            }
+            EXPECT_EQ (wrong, 0u);
+        }
+    }
+}
+
+namespace
+{
+// The packed L*a*b* bytes as the form describes them, from the per-colour conversion.
+juce::uint32 labBytesReference (juce::uint32 p)
+{
+    float l, a, b;
+    rgbToLab ((float) sxpixel::byteOf (p, 1) / 255.0f, (float) sxpixel::byteOf (p, 2) / 255.0f,
+              (float) sxpixel::byteOf (p, 3) / 255.0f, &l, &a, &b);
+    const auto byteOf = [] (double v) { return ! (v > 0.0) ? 0 : (v >= 255.0 ? 255 : (int) v); };
+    return sxpixel::makeWord (sxpixel::alphaOf (p), byteOf (l * 2.55), byteOf (a + 128.0), byteOf (b + 128.0));
+}
+} // namespace
+
+TEST (RowFastPaths, ToLabBytesMatchesThePerColourConversionForEveryColour)
+{
+    // 4101 x 4092 holds every colour (a few twice); a row is groups of eight, a group of four and
+    // one pixel alone, so every way through the rows runs. Into another picture, then in place on
+    // a part of the colours.
+    const auto colours = everyColour();
+    for (const bool inPlace : { false, true })
+    {
+        SCOPED_TRACE (inPlace ? "in place" : "into another picture");
+        const int height = inPlace ? 301 : 4092;
+        SxImageRgbaBytes picture (4101, height), other (4101, height);
+        const size_t count = (size_t) picture.width * (size_t) picture.height;
+        for (size_t i = 0; i < count; ++i)
+            picture.pixels[i] = colours[i % colours.size()];
+        picture.toLabBytes (inPlace ? picture : other);
+        const SxImageRgbaBytes& out = inPlace ? picture : other;
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const juce::uint32 colour = colours[i % colours.size()], expected = labBytesReference (colour);
+            if (out.pixels[i] != expected && wrong++ < 5)
+                ADD_FAILURE() << "colour " << std::hex << colour << ": " << out.pixels[i] << " instead of " << expected;
+        }
+        EXPECT_EQ (wrong, 0u);
+    }
+}
+
+TEST (RowFastPaths, SobelEdgesAlphaMatchesThePlainKernelAtEverySize)
+{
+    // Widths on both sides of the groups of eight, bytes of every value, in place and not.
+    std::mt19937 rng (11);
+    for (const auto& size : { std::pair<int, int> { 3, 3 }, { 9, 4 }, { 10, 5 }, { 17, 6 }, { 1001, 37 }, { 2, 5 } })
+        for (const bool inPlace : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (size.first) + " x " + std::to_string (size.second) +
+                          (inPlace ? " in place" : ""));
+            const int w = size.first, h = size.second;
+            SxImageAlphaByte source (w, h), destination (w, h);
+            for (int i = 0; i < w * h; ++i)
+                source.pixels[i] = (juce::uint8) ((rng() % 3 == 0) ? (rng() % 2) * 255 : rng() % 256);
+            std::vector<int> expected ((size_t) (w * h), 0);
+            const auto at = [&] (int x, int y) { return (int) source.pixels[y * w + x]; };
+            for (int y = 1; y < h - 1; ++y)
+                for (int x = 1; x < w - 1; ++x)
+                {
+                    const int gx = at (x + 1, y - 1) + 2 * at (x + 1, y) + at (x + 1, y + 1) - at (x - 1, y - 1) -
+                                   2 * at (x - 1, y) - at (x - 1, y + 1);
+                    const int gy = at (x - 1, y - 1) + 2 * at (x, y - 1) + at (x + 1, y - 1) - at (x - 1, y + 1) -
+                                   2 * at (x, y + 1) - at (x + 1, y + 1);
+                    expected[(size_t) (y * w + x)] = std::min (255, std::abs (gx) + std::abs (gy));
+                }
+            SxImageAlphaByte& out = inPlace ? source : destination;
+            sobelEdgesAlpha (source, out);
+            for (int i = 0; i < w * h; ++i)
+                ASSERT_EQ ((int) out.pixels[i], expected[(size_t) i]) << "pixel " << i % w << ", " << i / w;
+        }
+}
+
+TEST (RowFastPaths, AdaptiveThresholdAlphaMatchesTheTestAgainstTheMean)
+{
+    // Offsets that make the margin whole, fractional, zero and the largest; rows not a multiple of
+    // sixteen bytes long.
+    std::mt19937 rng (5);
+    SxImageAlphaByte source (203, 61);
+    for (int i = 0; i < source.width * source.height; ++i)
+        source.pixels[i] = (juce::uint8) ((i % 7 == 0) ? rng() % 256 : (i / 3 + (int) (rng() % 40)) % 256);
+    for (const float offset : { 0.0f, 0.2f, 0.5f, 0.123f, 1.0f, -3.0f, 0.9999f })
+        for (const float radius : { 1.5f, 10.0f })
+        {
+            SCOPED_TRACE ("offset " + std::to_string (offset) + ", radius " + std::to_string (radius));
+            SxImageAlphaByte out (source.width, source.height), mean (source);
+            adaptiveThresholdAlpha (source, out, radius, offset);
+            blurAlpha (source, mean, radius);
+            const double k = (1.0 - (double) juce::jlimit (0.0f, 1.0f, offset)) * 12.75;
+            for (int i = 0; i < source.width * source.height; ++i)
+                ASSERT_EQ ((int) out.pixels[i], (double) mean.pixels[i] - k > (double) source.pixels[i] ? 0 : 255)
+                    << "pixel " << i;
+        }
+}
