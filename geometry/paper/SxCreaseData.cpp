@@ -43,6 +43,8 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
 
+    // Every parameter missing from the nested set reads as 0. Values outside what the crease tool
+    // produces, or no numbers at all, are brought back into its ranges.
     const SxCreaseData defaults;
     const int type = nested.getIntValue ("mCreaseType", 0);
     mCreaseType = isKnownCreaseType (type) ? type : defaults.mCreaseType;
@@ -55,8 +57,9 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     const bool widthInPixels = mCreaseType == SxCreaseType::Step || mCreaseType == SxCreaseType::Groove;
     mWidth = creaseClamped (nested.getDoubleValue ("mWidth", 0.0), 0.0f, widthInPixels ? maxCreaseWidthPixels : 1.0f,
                             defaults.mWidth);
-    // Feature size mFrequency / 50: 0 would divide by zero in the noise, a huge one is flat.
-    mFrequency = creaseClamped (nested.getDoubleValue ("mFrequency", 0.0), 0.5f, 1000.0f, defaults.mFrequency);
+    // Feature size mFrequency / 50; a huge one is flat. 0 (a record without the key) is kept: the
+    // noise takes a zero feature size as its finest grain.
+    mFrequency = creaseClamped (nested.getDoubleValue ("mFrequency", 0.0), 0.0f, 1000.0f, defaults.mFrequency);
     mUneven = creaseClamped (nested.getDoubleValue ("mUneven", 0.0), 0.0f, 1.0f, defaults.mUneven);
     mBumps = creaseClamped (nested.getDoubleValue ("mBumps", 0.0), 0.0f, 1.0f, defaults.mBumps);
 }
