@@ -37,7 +37,8 @@ public:
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     // Working values for drawing segment: its length, the sign of the relief and the noise seeded
-    // with seed + 33 * mSeed, feature size mFrequency / 50 and seven octaves.
+    // with seed + 33 * mSeed, feature size mFrequency / 50 (mFrequency at least 0.5) and seven
+    // octaves.
     void prepareForSegment (const SxSegment& segment, int seed) noexcept;
 
     // Stretches segment across a width x height picture, turns it so that the larger side lies on

@@ -157,7 +157,9 @@ TEST (CImgFilters, WatershedFloodsFromTheSideNeighboursOnly)
         for (int x = 0; x < size; ++x)
         {
             if (x + y < 6)
+            {
                 EXPECT_EQ (filled (x, y), 1.0f) << x << ", " << y;
+            }
             EXPECT_NE (filled (x, y), 0.0f) << "no dividing lines, at " << x << ", " << y;
         }
 

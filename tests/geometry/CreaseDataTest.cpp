@@ -126,9 +126,11 @@ TEST (CreaseData, ParametersMissingFromTheRecordLoadAsZero)
     depthOnly.loadFromPropertySet (storedRecord ({ { "mDepth", "0.8" } }), "crease");
     expectParameters (depthOnly, 0, 0.8f, 0, 0, 0, 0, 0, 0);
 
-    // A frequency of 0 still prepares a usable noise.
+    // A frequency of 0 draws as the finest the tool knows, 0.5: a zero feature size would leave
+    // the noise nothing to sample.
     depthOnly.prepareForSegment (SxSegment (SxPoint (0, 0), SxPoint (30, 40)), 2);
-    EXPECT_EQ (depthOnly.noise.featureSize, 0.0f);
+    EXPECT_EQ (depthOnly.mFrequency, 0.0f);
+    EXPECT_EQ (depthOnly.noise.featureSize, 0.5f / 25.0f * 0.5f);
     for (float x : { 0.0f, 13.5f, 4000.0f, -250.0f })
     {
         const float v = depthOnly.noise.valueAt (x, x * 0.5f);

@@ -93,7 +93,7 @@ TEST (HostileRecords, StrokeNumbersAndPointsAreHeldToTheirRanges)
     EXPECT_EQ (stroke.mOpacity, 255.0f);
     EXPECT_EQ (stroke.mSoftness, 1.0f);
     ASSERT_EQ (stroke.mLine.size(), 2u);
-    EXPECT_EQ (stroke.mLine[0].x, maxRecordCoordinate);
+    EXPECT_EQ (stroke.mLine[0].x, 0.0f); // no finite number
     EXPECT_EQ (stroke.mLine[0].y, 0.0f);
     EXPECT_EQ (stroke.mLine[0].weight, maxRecordCoordinate);
     EXPECT_EQ (stroke.mLine[0].extra1, 0.0f);
@@ -117,7 +117,7 @@ TEST (HostileRecords, HandTintDiametersAreLimitedLikeTheStrokes)
     EXPECT_EQ (loaded.hueVariance, 1.0f);
     ASSERT_EQ (loaded.brushDiameterList.size(), 4u);
     EXPECT_EQ (loaded.brushDiameterList[0], maxStrokeDiameter);
-    EXPECT_EQ (loaded.brushDiameterList[1], maxStrokeDiameter);
+    EXPECT_EQ (loaded.brushDiameterList[1], 0.0f); // no finite number: no dab
     EXPECT_EQ (loaded.brushDiameterList[2], 0.0f);
     EXPECT_EQ (loaded.brushDiameterList[3], 12.0f);
 }
