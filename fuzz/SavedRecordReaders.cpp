@@ -192,13 +192,27 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     switch (reader)
     {
-    case 0: readStroke (set); break;
-    case 1: readCurve (set); break;
-    case 2: readShading (set); break;
-    case 3: readPlacement (set, placementMode); break;
-    case 4: readEllipses (set); break;
-    case 5: readFunItem (set); break;
-    case 6: readBubble (set); break;
+    case 0:
+        readStroke (set);
+        break;
+    case 1:
+        readCurve (set);
+        break;
+    case 2:
+        readShading (set);
+        break;
+    case 3:
+        readPlacement (set, placementMode);
+        break;
+    case 4:
+        readEllipses (set);
+        break;
+    case 5:
+        readFunItem (set);
+        break;
+    case 6:
+        readBubble (set);
+        break;
     default:
         readStroke (set);
         readShading (set);

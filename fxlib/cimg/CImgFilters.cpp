@@ -246,7 +246,8 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
 {
     // Negative sizes and sizes that are no number or too large for a picture are refused.
     if (! (newWidth >= 0.0f && newHeight >= 0.0f) || newWidth >= (float) sxMaxImagePixels ||
-        newHeight >= (float) sxMaxImagePixels || ! sxImageSizeIsAllowed ((juce::int64) newWidth, (juce::int64) newHeight))
+        newHeight >= (float) sxMaxImagePixels ||
+        ! sxImageSizeIsAllowed ((juce::int64) newWidth, (juce::int64) newHeight))
         return;
     const int w = (int) newWidth, h = (int) newHeight;
     if (w == width && h == height)

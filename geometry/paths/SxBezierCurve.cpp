@@ -346,8 +346,9 @@ void SxBezierCurve::saveToPropertySet (SxPropertySet& parent, const juce::String
         for (size_t j = 0; j < mPoints.size(); ++j)
         {
             const SxBezierPoint& p = mPoints[j];
-            const float values[6] = { p.mAnchor.x,  p.mAnchor.y,  p.mHandle1.x,
-                                      p.mHandle1.y, p.mHandle2.x, p.mHandle2.y };
+            const float values[6] = {
+                p.mAnchor.x, p.mAnchor.y, p.mHandle1.x, p.mHandle1.y, p.mHandle2.x, p.mHandle2.y
+            };
             const juce::String prefix ((int) j);
             for (int k = 0; k < 6; ++k)
                 appender.set (prefix + bezierCoordinateNames[k], formatPlistNumber ((double) values[k]));

@@ -239,7 +239,6 @@ TEST (Bevel, TornPaperLightsOnlyTheRimAndWorksWithoutAPaperTexture)
         changed += lit->image.pixels[i] != unlit->image.pixels[i];
     }
     EXPECT_GT (changed, 50);
-
 }
 
 // The torn rim's paper bump is the pack's own grain, "Newsprint_t" of "Generic_Shared_Content",

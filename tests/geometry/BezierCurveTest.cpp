@@ -561,12 +561,12 @@ TEST (BezierCurve, LoadingMatchesKeysAsWrittenAndHoldsCoordinates)
     nested.setString ("0mHandle1.x", "3e38");
     nested.setString ("0mHandle1.y", "-1e300");
     nested.setFloat ("0mHandle2.x", 7.5f);
-    nested.setFloat ("01mAnchor.x", 99.0f);  // a leading zero: not point 1
-    nested.setFloat ("+1mAnchor.y", 99.0f);  // a sign: not point 1
-    nested.setFloat ("1mAnchor.xx", 99.0f);  // not one of the names
-    nested.setFloat ("1mAnchor", 99.0f);     // nor this
-    nested.setFloat ("1mhandle1.x", 99.0f);  // names match case and all
-    nested.setFloat ("2mAnchor.x", 4.0f);    // after the gap at point 1: never read
+    nested.setFloat ("01mAnchor.x", 99.0f); // a leading zero: not point 1
+    nested.setFloat ("+1mAnchor.y", 99.0f); // a sign: not point 1
+    nested.setFloat ("1mAnchor.xx", 99.0f); // not one of the names
+    nested.setFloat ("1mAnchor", 99.0f);    // nor this
+    nested.setFloat ("1mhandle1.x", 99.0f); // names match case and all
+    nested.setFloat ("2mAnchor.x", 4.0f);   // after the gap at point 1: never read
     SxPropertySet parent;
     parent.setValue ("curve", nested.createPlistXml().get());
 

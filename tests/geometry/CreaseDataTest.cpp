@@ -76,11 +76,11 @@ TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
     };
     // Every key the record lacks reads as 0.
     const Case cases[] = {
-        { "mCreaseType", "77", 1, 0, 0, 0, 0, 0, 0 }, { "mCreaseType", "9", 9, 0, 0, 0, 0, 0, 0 },
-        { "mDepth", "1e9", 0, 1, 0, 0, 0, 0, 0 },     { "mDepth", "-3", 0, 0, 0, 0, 0, 0, 0 },
-        { "mDepth", "nan", 0, 0.5f, 0, 0, 0, 0, 0 },  { "mWidth", "5000", 0, 0, 1, 0, 0, 0, 0 },
-        { "mWayup", "7", 0, 0, 0, 1, 0, 0, 0 },       { "mFrequency", "0", 0, 0, 0, 0, 0, 0, 0 },
-        { "mFrequency", "-5", 0, 0, 0, 0, 0, 0, 0 },  { "mFrequency", "1e30", 0, 0, 0, 0, 1000, 0, 0 },
+        { "mCreaseType", "77", 1, 0, 0, 0, 0, 0, 0 },  { "mCreaseType", "9", 9, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "1e9", 0, 1, 0, 0, 0, 0, 0 },      { "mDepth", "-3", 0, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "nan", 0, 0.5f, 0, 0, 0, 0, 0 },   { "mWidth", "5000", 0, 0, 1, 0, 0, 0, 0 },
+        { "mWayup", "7", 0, 0, 0, 1, 0, 0, 0 },        { "mFrequency", "0", 0, 0, 0, 0, 0, 0, 0 },
+        { "mFrequency", "-5", 0, 0, 0, 0, 0, 0, 0 },   { "mFrequency", "1e30", 0, 0, 0, 0, 1000, 0, 0 },
         { "mFrequency", "inf", 0, 0, 0, 0, 50, 0, 0 }, { "mUneven", "2", 0, 0, 0, 0, 0, 1, 0 },
         { "mBumps", "-1", 0, 0, 0, 0, 0, 0, 0 },
     };

@@ -86,10 +86,9 @@ TEST (HostileRecords, StrokeNumbersAndPointsAreHeldToTheirRanges)
     savePointList (points, "mLine", line);
 
     SxStroke stroke;
-    ASSERT_TRUE (stroke.loadFromPropertySet (recordOf ({ { "mLine", points.getValue ("mLine", {}) },
-                                                         { "mOpacity", "1e300" },
-                                                         { "mSoftness", "nan" } }),
-                                             "k"));
+    ASSERT_TRUE (stroke.loadFromPropertySet (
+        recordOf ({ { "mLine", points.getValue ("mLine", {}) }, { "mOpacity", "1e300" }, { "mSoftness", "nan" } }),
+        "k"));
     EXPECT_EQ (stroke.mOpacity, 255.0f);
     EXPECT_EQ (stroke.mSoftness, 1.0f);
     ASSERT_EQ (stroke.mLine.size(), 2u);

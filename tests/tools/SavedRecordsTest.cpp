@@ -44,16 +44,19 @@ TEST (SavedRecords, PlacementNumbersAreFiniteAndInRange)
         const char* stored;
     };
     const Case cases[] = {
-        { "transform.scale.x", "inf" },       { "transform.scale.y", "-inf" },    { "transform.center.x", "3e38" },
-        { "transform.center.y", "nan" },      { "transform.orientation", "1e30" }, { "origImageSize.x", "1e-30" },
-        { "origImageSize.y", "-1e-38" },      { "transform.scale.x", "1e39" },
+        { "transform.scale.x", "inf" },  { "transform.scale.y", "-inf" },     { "transform.center.x", "3e38" },
+        { "transform.center.y", "nan" }, { "transform.orientation", "1e30" }, { "origImageSize.x", "1e-30" },
+        { "origImageSize.y", "-1e-38" }, { "transform.scale.x", "1e39" },
     };
     for (int mode : { 0, 1, 3 })
         for (const auto& c : cases)
         {
-            SxPropertySet nested = pairsOf ({ { "origImageSize.x", "1500" }, { "origImageSize.y", "1000" },
-                                              { "transform.center.x", "700" }, { "transform.center.y", "400" },
-                                              { "transform.scale.x", "300" }, { "transform.scale.y", "200" } });
+            SxPropertySet nested = pairsOf ({ { "origImageSize.x", "1500" },
+                                              { "origImageSize.y", "1000" },
+                                              { "transform.center.x", "700" },
+                                              { "transform.center.y", "400" },
+                                              { "transform.scale.x", "300" },
+                                              { "transform.scale.y", "200" } });
             nested.setString (c.key, c.stored);
             SxPropertySet set;
             set.setValue ("p", nested.createPlistXml().get());
@@ -64,7 +67,8 @@ TEST (SavedRecords, PlacementNumbersAreFiniteAndInRange)
             EXPECT_TRUE (finitePoint (placement.size));
             EXPECT_TRUE (std::isfinite (placement.orientation));
             EXPECT_LE (std::abs (placement.orientation), maxPlacementOrientation);
-            for (const SxPoint* corner : { &placement.corner0, &placement.corner1, &placement.corner2, &placement.corner3 })
+            for (const SxPoint* corner :
+                 { &placement.corner0, &placement.corner1, &placement.corner2, &placement.corner3 })
                 EXPECT_TRUE (std::isfinite (corner->x) && std::isfinite (corner->y));
             const FloatBox bounds = placement.getBounds();
             EXPECT_TRUE (std::isfinite (bounds.left) && std::isfinite (bounds.right));
@@ -122,12 +126,16 @@ TEST (SavedRecords, FunItemNumbersAreFiniteAndInRange)
         const char* key;
         const char* stored;
     };
-    for (const auto& c : { Case { "scaleX", "inf" }, Case { "scaleY", "1e39" }, Case { "centerX", "nan" },
-                           Case { "centerY", "-3e38" }, Case { "orientation", "inf" },
-                           Case { "imageSize.x", "1e-40" }, Case { "imageSize.y", "1e-30" } })
+    for (const auto& c :
+         { Case { "scaleX", "inf" }, Case { "scaleY", "1e39" }, Case { "centerX", "nan" }, Case { "centerY", "-3e38" },
+           Case { "orientation", "inf" }, Case { "imageSize.x", "1e-40" }, Case { "imageSize.y", "1e-30" } })
     {
-        SxPropertySet set = pairsOf ({ { "imageSize.x", "1500" }, { "imageSize.y", "1000" }, { "scaleX", "300" },
-                                       { "scaleY", "200" }, { "centerX", "700" }, { "centerY", "400" } });
+        SxPropertySet set = pairsOf ({ { "imageSize.x", "1500" },
+                                       { "imageSize.y", "1000" },
+                                       { "scaleX", "300" },
+                                       { "scaleY", "200" },
+                                       { "centerX", "700" },
+                                       { "centerY", "400" } });
         set.setString (c.key, c.stored);
         SxFunItem item;
         item.loadFromSettings (set, SxPoint (900.0f, 600.0f));

@@ -301,8 +301,9 @@ SxEllipse loadEllipseRecord (const juce::PropertySet& set, int index)
     const auto key = [index] (const char* base)
     { return index == 0 ? juce::String (base) : juce::String (base) + juce::String (index); };
     const auto coordinate = [&] (const char* base) { return recordCoordinate (set.getDoubleValue (key (base), 0.0)); };
-    const double orientation = recordNumberInRange (set.getDoubleValue (key ("mOrientation"), 0.0),
-                                                    (float) -maxEllipseOrientation, (float) maxEllipseOrientation, 0.0f);
+    const double orientation =
+        recordNumberInRange (set.getDoubleValue (key ("mOrientation"), 0.0), (float) -maxEllipseOrientation,
+                             (float) maxEllipseOrientation, 0.0f);
     return SxEllipse (SxPoint (coordinate ("ellipseXValue"), coordinate ("ellipseYValue")),
                       SxPoint (coordinate ("ellipseRadiusXValue"), coordinate ("ellipseRadiusYValue")), orientation);
 }
