@@ -170,6 +170,32 @@ TEST (CImgFilters, WatershedFloodsFromTheSideNeighboursOnly)
     EXPECT_LT (sideOfB (diagonal, 2.0f), cells / 2);
 }
 
+// The mask watershed on a small fixture of four grey levels: every sample takes the value of the
+// seed whose flood reaches it first through side neighbours. Flooding across diagonals too (CImg
+// 3's flag in the place of the old fill-lines flag) labels five samples of rows 2 and 3
+// otherwise.
+TEST (CImgFilters, MaskWatershedFloodsThroughSideNeighbours)
+{
+    const int fixture[7][7] = {
+        { 20, 20, 80, 20, 20, 80, 200 },     { 200, 140, 80, 20, 140, 200, 200 }, { 140, 80, 80, 80, 200, 20, 20 },
+        { 80, 200, 20, 140, 20, 20, 80 },    { 200, 80, 140, 200, 20, 20, 80 },   { 200, 140, 200, 200, 140, 80, 20 },
+        { 140, 80, 200, 200, 140, 200, 80 },
+    };
+    const int sideNeighbours[7][7] = {
+        { 80, 80, 80, 80, 200, 200, 200 },    { 80, 80, 80, 80, 200, 200, 200 },   { 140, 80, 80, 80, 80, 20, 20 },
+        { 140, 140, 140, 140, 140, 20, 20 },  { 140, 140, 140, 140, 140, 20, 20 }, { 140, 140, 140, 140, 20, 20, 20 },
+        { 140, 140, 140, 140, 140, 140, 20 },
+    };
+    SxImageAlphaByte mask (7, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            mask.getLinePointer (y)[x] = (juce::uint8) fixture[y][x];
+    watershedAlpha (mask, 255.0f, 0.0f);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ (mask.getLinePointer (y)[x], sideNeighbours[y][x]) << x << ", " << y;
+}
+
 TEST (CImgFilters, LanczosResamplesAlphaLikeTheColours)
 {
     // Alpha equal to red everywhere: resampled the same way, it stays equal to red.
