@@ -150,6 +150,59 @@ def xml_escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
+def nested_record(pairs):
+    """A record's nested set as one line of property-list text."""
+    return plist(pairs).decode().replace("\r\n", "")
+
+
+def saved_records():
+    """One seed per reader of the saved-record target: the first byte picks the reader (low three
+    bits), bit 3 passes the record's own nested set, bits 4-5 the placement's mode."""
+    def outer(reader, record):
+        return bytes((reader,)) + plist([("k", xml_escape(record))])
+
+    line = struct.pack("<ii", 258, 3) + b"".join(struct.pack("<6f", x, y, 1, 0, 0, 0) for x, y in
+                                                  [(10, 20), (30, 40), (50, 60)])
+    stroke = nested_record([("mLine", block_text(line)), ("mColor.red", "200"), ("mColor.green", "10"),
+                            ("mColor.blue", "30"), ("mColor.alpha", "255"), ("mOpacity", "0.75"),
+                            ("mDiameter", "24"), ("mSoftness", "1"), ("strokeStyle", "0")])
+    curve_pairs = [("Closed", "1"), ("PositivePath", "1"), ("PointCount", "3")]
+    for j, (x, y) in enumerate([(10, 10), (90, 20), (50, 80)]):
+        curve_pairs += [(f"{j}mAnchor.x", str(x)), (f"{j}mAnchor.y", str(y)), (f"{j}mHandle1.x", str(x - 5)),
+                        (f"{j}mHandle1.y", str(y)), (f"{j}mHandle2.x", str(x + 5)), (f"{j}mHandle2.y", str(y))]
+    light = nested_record([("lightType", "0"), ("lightDirection.azimuth", "-0.375"),
+                           ("lightDirection.elevation", "0.5"), ("lightColor.red", "255"),
+                           ("lightColor.green", "255"), ("lightColor.blue", "255"), ("lightColor.alpha", "127"),
+                           ("lightStrength", "0.5"), ("shadowColor.red", "0"), ("shadowColor.green", "0"),
+                           ("shadowColor.blue", "0"), ("shadowColor.alpha", "255"), ("shadowStrength", "0.6"),
+                           ("shadowHeight", "10"), ("shadowRadius", "10"), ("featherDistance", "0.375"),
+                           ("selected", "1"), ("lightElevationLowerModifier", "0"),
+                           ("lightElevationUpperModifier", "1")])
+    shading = nested_record([("ambientLight.red", "255"), ("ambientLight.green", "255"), ("ambientLight.blue", "255"),
+                             ("ambientLight.alpha", "127"), ("caustic", "0"), ("highlightWidth", "0.25"),
+                             ("edgeIlliminate", "0"), ("illuminateAsTranslucent", "0"), ("lightCount", "1"),
+                             ("light0", xml_escape(light))])
+    placement = nested_record([("origImageSize.x", "1500"), ("origImageSize.y", "1000"),
+                               ("transform.center.x", "700"), ("transform.center.y", "400"),
+                               ("transform.scale.x", "300"), ("transform.scale.y", "200"),
+                               ("transform.orientation", "0.3"), ("isSelected", "1")])
+    ellipses = [("numberEllipses", "2"), ("ellipseXValue", "500"), ("ellipseYValue", "400"),
+                ("ellipseRadiusXValue", "200"), ("ellipseRadiusYValue", "120"), ("mOrientation", "0.4"),
+                ("ellipseXValue1", "250"), ("ellipseYValue1", "700"), ("ellipseRadiusXValue1", "80"),
+                ("ellipseRadiusYValue1", "80"), ("mOrientation1", "0")]
+    item = [("placementImageFileName", "sticker.png"), ("imageSize.x", "1500"), ("imageSize.y", "1000"),
+            ("scaleX", "300"), ("scaleY", "200"), ("centerX", "700"), ("centerY", "400"),
+            ("orientation", "0.2"), ("isCurrentlyLocked", "0"), ("isFreeFormAspect", "1")]
+    bubble = item + [("currentSelectedFont", "0"), ("alignmentMode", "1"), ("text", "Well, hello there!"),
+                     ("textColorRed", "10"), ("textColorGreen", "20"), ("textColorBlue", "30"),
+                     ("textColorAlpha", "255")]
+    return {"stroke": outer(0, stroke), "stroke-nested": b"\x08" + stroke.encode(),
+            "curve": outer(1, nested_record(curve_pairs)), "shading": outer(2, shading),
+            "placement": outer(3, placement), "placement-reference": outer(0x13, placement),
+            "ellipses": b"\4" + plist(ellipses), "fun-item": b"\5" + plist(item), "bubble": b"\6" + plist(bubble),
+            "stroke-and-shading": b"\7" + plist([("k", xml_escape(shading))])}
+
+
 def targets():
     pairs = [("imageFadeOut", "0.0101884492"), ("grungeFileName", "Overlay_06")]
     return {
@@ -182,6 +235,7 @@ def targets():
             "nested": b"\0" + plist([("stroke0", xml_escape(hand_tint_stroke([(1, 1), (2, 2)], [], [5, 6]))),
                                      ("stroke1", xml_escape(hand_tint_stroke([(3, 4)], [(9, 9, 9, 9)], [])))]),
         },
+        "SavedRecordReaders": saved_records(),
         "TiffPhotoDecode": {"rgb": tiff(3, 2), "rgba": tiff(2, 2, 4), "grey16be": tiff(2, 3, 1, 16, False),
                             "grey": tiff(4, 1, 1)},
     }

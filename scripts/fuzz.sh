@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on unless
 # TW_FUZZ_SANITIZE=OFF) into build-fuzz (or $TW_FUZZ_BUILD_DIR) and runs each one for SECONDS
-# seconds (default 30) from a freshly generated seed corpus. Fails on any finding.
+# seconds (default 30; targets that share a run take their part of it) from a freshly generated
+# seed corpus. Fails on any finding.
 #   scripts/fuzz.sh [SECONDS] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,19 +26,24 @@ fi
 cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]/#/fuzz_}"
 CORPUS="$BUILD_DIR/corpus"
 python3 fuzz/make_seeds.py "$CORPUS"
+# Targets that read the same records share one run's time, each running for its part of SECONDS:
+# the saved-record readers' target took half of the hand-tint strokes' run rather than adding one.
+declare -A SHARES=([HandTintStrokes]=2 [SavedRecordReaders]=2)
 # Each target runs on one core; up to TW_JOBS of them run at once. One input that takes over 20 s
 # counts as a hang. Every run goes to its end, and the script fails when any of them found a fault.
 run_target() {
   local t="$1"
   local log="$BUILD_DIR/findings/$t.log"
+  local seconds=$((SECONDS_EACH / ${SHARES[$t]:-1}))
+  [ "$seconds" -ge 1 ] || seconds=1
   mkdir -p "$CORPUS/$t" "$BUILD_DIR/findings/$t"
-  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=20 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+  if ! "$BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 \
     -artifact_prefix="$BUILD_DIR/findings/$t/" "$CORPUS/$t" > "$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$t found a fault; see $BUILD_DIR/findings/$t"
     return 1
   fi
-  echo "== fuzz_$t for ${SECONDS_EACH} s: $(tail -n 1 "$log")"
+  echo "== fuzz_$t for ${seconds} s: $(tail -n 1 "$log")"
 }
 pids=()
 for t in "${targets[@]}"; do

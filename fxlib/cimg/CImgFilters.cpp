@@ -212,7 +212,7 @@ void watershedAlpha (SxImageAlphaByte& mask, float threshold, float sigma)
                 v.blur (sigma, sigma, 0.0f, 1u, true);
             v.mul (seeds);
             f *= -1.0f;
-            v.watershed (f, true);
+            cimgWatershedFilled (v, f);
             cimgFloatToAlpha (v, mask);
         });
 }
@@ -237,19 +237,33 @@ void SxImageRgbaBytes::watershed (float threshold, float sigma, bool)
                 v.blur (sigma, sigma, 0.0f, 1u, true);
             v.mul (seeds);
             f *= -1.0f;
-            v.watershed (f, true);
+            cimgWatershedFilled (v, f);
             cimgToRgba (v, *this);
         });
 }
 
 void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
 {
-    if (! (newWidth >= 1.0f && newHeight >= 1.0f) ||
+    // Negative sizes and sizes that are no number or too large for a picture are refused.
+    if (! (newWidth >= 0.0f && newHeight >= 0.0f) || newWidth >= (float) sxMaxImagePixels ||
+        newHeight >= (float) sxMaxImagePixels ||
         ! sxImageSizeIsAllowed ((juce::int64) newWidth, (juce::int64) newHeight))
         return;
     const int w = (int) newWidth, h = (int) newHeight;
     if (w == width && h == height)
         return;
+    if (w == 0 || h == 0)
+    {
+        // A width or height below one pixel empties the picture: it keeps the truncated sizes and
+        // no pixels.
+        if (ownsPixels)
+            sxFreePixels (pixels);
+        pixels = nullptr;
+        width = w;
+        height = h;
+        ownsPixels = true;
+        return;
+    }
     try
     {
         // Columns first into a picture of the new width, then rows; all four bytes of a pixel

@@ -24,6 +24,18 @@ bool runCImgStep (Step step) noexcept
     return false;
 }
 
+// The watershed of both posterisations: the non-zero samples of labels are seeds, and every other
+// sample takes a seed's value, flooding from the side neighbours in order of falling priority, so
+// that every sample ends labelled and no dividing line is left. The CImg line these filters were
+// first written for took a "fill lines" flag there; CImg 3 fills always and reads the flag's
+// place as the choice of connectivity, where true would also flood across diagonal neighbours
+// (and through one-pixel diagonal walls of low priority). false keeps the side neighbours.
+template <typename T, typename P>
+void cimgWatershedFilled (cimg_library::CImg<T>& labels, const cimg_library::CImg<P>& priority)
+{
+    labels.watershed (priority, false);
+}
+
 // The smoothing fields are tuned for a picture 1024 pixels across; larger ones scale them.
 inline float cimgFieldScale (int width, int height) noexcept
 {

@@ -1,6 +1,7 @@
 #include "geometry/paper/SxCreaseData.h"
 #include "geometry/SxSegment.h"
 #include "imagecore/pixels/SxPropertySet.h"
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -43,6 +44,8 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
 
+    // Every parameter missing from the nested set reads as 0. Values outside what the crease tool
+    // produces, or no numbers at all, are brought back into its ranges.
     const SxCreaseData defaults;
     const int type = nested.getIntValue ("mCreaseType", 0);
     mCreaseType = isKnownCreaseType (type) ? type : defaults.mCreaseType;
@@ -55,8 +58,9 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     const bool widthInPixels = mCreaseType == SxCreaseType::Step || mCreaseType == SxCreaseType::Groove;
     mWidth = creaseClamped (nested.getDoubleValue ("mWidth", 0.0), 0.0f, widthInPixels ? maxCreaseWidthPixels : 1.0f,
                             defaults.mWidth);
-    // Feature size mFrequency / 50: 0 would divide by zero in the noise, a huge one is flat.
-    mFrequency = creaseClamped (nested.getDoubleValue ("mFrequency", 0.0), 0.5f, 1000.0f, defaults.mFrequency);
+    // Feature size mFrequency / 50; a huge one is flat. 0 (a record without the key) is kept, and
+    // drawn as the finest frequency the tool knows (prepareForSegment).
+    mFrequency = creaseClamped (nested.getDoubleValue ("mFrequency", 0.0), 0.0f, 1000.0f, defaults.mFrequency);
     mUneven = creaseClamped (nested.getDoubleValue ("mUneven", 0.0), 0.0f, 1.0f, defaults.mUneven);
     mBumps = creaseClamped (nested.getDoubleValue ("mBumps", 0.0), 0.0f, 1.0f, defaults.mBumps);
 }
@@ -68,6 +72,8 @@ void SxCreaseData::prepareForSegment (const SxSegment& segment, int seed) noexce
     length = (float) std::sqrt ((double) dx * (double) dx + (double) dy * (double) dy);
     wayUpSign = mWayup != 0 ? 1.0f : -1.0f;
     noise.setSeed (seed + 33 * mSeed);
-    noise.setFeatureSize (mFrequency / 25.0f * 0.5f);
+    // A frequency below 0.5 (0 from a record without the key) draws as 0.5: a zero feature size
+    // leaves the noise nothing to sample but values far outside its range.
+    noise.setFeatureSize (std::max (mFrequency, 0.5f) / 25.0f * 0.5f);
     noise.setOctaves (7);
 }

@@ -32,12 +32,13 @@ public:
     // A nested set with the eight parameters, stored as property-list text under key.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
     // A missing key leaves the record as it is; a missing parameter reads as 0. Values are brought
-    // into the ranges the crease tool can produce, so a damaged document cannot ask the renderer
-    // for a plane-sized kernel or a noise of zero feature size.
+    // into the ranges the crease tool can produce (a value that is no number takes the default),
+    // so a damaged document cannot ask the renderer for a plane-sized kernel.
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     // Working values for drawing segment: its length, the sign of the relief and the noise seeded
-    // with seed + 33 * mSeed, feature size mFrequency / 50 and seven octaves.
+    // with seed + 33 * mSeed, feature size mFrequency / 50 (mFrequency at least 0.5) and seven
+    // octaves.
     void prepareForSegment (const SxSegment& segment, int seed) noexcept;
 
     // Stretches segment across a width x height picture, turns it so that the larger side lies on

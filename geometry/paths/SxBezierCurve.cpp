@@ -1,8 +1,12 @@
 #include "geometry/paths/SxBezierCurve.h"
 #include "imagecore/pixels/FloatBox.h"
+#include "imagecore/pixels/PlistText.h"
+#include "imagecore/pixels/PropertyAppender.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -332,16 +336,23 @@ const char* const bezierCoordinateNames[6] = { "mAnchor.x",  "mAnchor.y",  "mHan
 void SxBezierCurve::saveToPropertySet (SxPropertySet& parent, const juce::String& key) const
 {
     SxPropertySet nested;
-    nested.setInt ("Closed", mClosed ? 1 : 0);
-    nested.setInt ("PositivePath", mPositivePath ? 1 : 0);
-    nested.setInt ("PointCount", (int) mPoints.size());
-    for (size_t j = 0; j < mPoints.size(); ++j)
     {
-        const SxBezierPoint& p = mPoints[j];
-        const float values[6] = { p.mAnchor.x, p.mAnchor.y, p.mHandle1.x, p.mHandle1.y, p.mHandle2.x, p.mHandle2.y };
-        const juce::String prefix ((int) j);
-        for (int k = 0; k < 6; ++k)
-            nested.setFloat (prefix + bezierCoordinateNames[k], values[k]);
+        // The same pairs as setInt and setFloat would store, appended without searching the keys
+        // stored so far for each one (which would make saving a long curve quadratic).
+        PropertyAppender appender (nested.getAllProperties());
+        appender.set ("Closed", juce::String (mClosed ? 1 : 0));
+        appender.set ("PositivePath", juce::String (mPositivePath ? 1 : 0));
+        appender.set ("PointCount", juce::String ((int) mPoints.size()));
+        for (size_t j = 0; j < mPoints.size(); ++j)
+        {
+            const SxBezierPoint& p = mPoints[j];
+            const float values[6] = {
+                p.mAnchor.x, p.mAnchor.y, p.mHandle1.x, p.mHandle1.y, p.mHandle2.x, p.mHandle2.y
+            };
+            const juce::String prefix ((int) j);
+            for (int k = 0; k < 6; ++k)
+                appender.set (prefix + bezierCoordinateNames[k], formatPlistNumber ((double) values[k]));
+        }
     }
     parent.setChildPlist (key, nested);
 }
@@ -357,24 +368,54 @@ void SxBezierCurve::loadFromPropertySet (const SxPropertySet& parent, const juce
     mPositivePath = nested.getIntValue ("PositivePath", 0) != 0;
     mPoints.clear();
     const int count = nested.getIntValue ("PointCount", 0);
-    for (int j = 0; j < count; ++j)
+    if (count <= 0)
+        return;
+
+    // One pass over the keys files every coordinate under its point (looking each of the six keys
+    // of every point up by name would cost a search of the whole set per key). A point's keys are
+    // its decimal number, as written (no sign, no leading zero), then one of the six names.
+    const auto& keys = nested.getAllProperties().getAllKeys();
+    const auto& values = nested.getAllProperties().getAllValues();
+    struct StoredPoint
     {
-        const juce::String prefix (j);
         float values[6] = {};
         bool anyStored = false;
-        for (int k = 0; k < 6; ++k)
+    };
+    // A count larger than what was written (a damaged or hostile file) ends at the stored points:
+    // more points than keys can never be read.
+    std::vector<StoredPoint> stored ((size_t) std::min (count, keys.size()));
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const juce::String& name = keys[i];
+        auto* c = name.getCharPointer().getAddress();
+        if (*c < '0' || *c > '9' || (*c == '0' && c[1] >= '0' && c[1] <= '9'))
+            continue;
+        size_t index = 0;
+        while (*c >= '0' && *c <= '9')
         {
-            const juce::String name = prefix + bezierCoordinateNames[k];
-            anyStored = anyStored || nested.containsKey (name);
-            values[k] = (float) nested.getDoubleValue (name, 0.0);
+            index = index * 10 + (size_t) (*c - '0');
+            if (index >= stored.size())
+                break;
+            ++c;
         }
-        // A count larger than what was written (a damaged or hostile file) ends at the stored points.
-        if (! anyStored)
+        if (index >= stored.size() || (*c >= '0' && *c <= '9'))
+            continue;
+        for (int k = 0; k < 6; ++k)
+            if (std::strcmp (c, bezierCoordinateNames[k]) == 0)
+            {
+                stored[index].values[k] = recordCoordinate (values[i].getDoubleValue());
+                stored[index].anyStored = true;
+                break;
+            }
+    }
+    for (const auto& point : stored)
+    {
+        if (! point.anyStored)
             break;
         SxBezierPoint p;
-        p.mAnchor = bezierPointAt (values[0], values[1]);
-        p.mHandle1 = bezierPointAt (values[2], values[3]);
-        p.mHandle2 = bezierPointAt (values[4], values[5]);
+        p.mAnchor = bezierPointAt (point.values[0], point.values[1]);
+        p.mHandle1 = bezierPointAt (point.values[2], point.values[3]);
+        p.mHandle2 = bezierPointAt (point.values[4], point.values[5]);
         mPoints.push_back (p);
     }
 }

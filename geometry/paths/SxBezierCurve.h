@@ -112,7 +112,8 @@ public:
     // Replaces the curve from the nested set under key; without one the curve is left as it was.
     // Missing keys read as 0 (so a set without "PositivePath" is a hole); the point count stops at
     // the first point none of whose keys is present, so a damaged count never builds points that
-    // were not stored.
+    // were not stored. Coordinates are held within maxRecordCoordinate (no number reads as 0). The
+    // keys are read in one pass: the time grows with the set's size alone.
     virtual void loadFromPropertySet (const SxPropertySet& parent, const juce::String& key);
 
     std::vector<SxBezierPoint> mPoints;

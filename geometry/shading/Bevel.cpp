@@ -2,6 +2,7 @@
 #include "fxlib/SxBevelProfiles.h"
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "fxlib/blur/FxDistanceRamps.h"
+#include "fxlib/paint/FxPackTextures.h"
 #include "imagecore/pixels/FloatPlane.h"
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/MaskScreen.h"
@@ -100,8 +101,7 @@ void lightTornRim (SxImageRgbaBytes& image, const SxImageAlphaByte& rim, const S
 
 void renderBevel (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, SxImageAlphaByte& shape, FloatPlane* heights,
                   SxImageAlphaByte* rimOut, float edgeWidth, float edgeRoughness, juce::uint32 rimColor, int seed,
-                  int style, float reliefHeight, float scale, bool bumpUnscaled, SxShading* shading, float grain,
-                  const SxImageAlphaByte* paperTexture)
+                  int style, float reliefHeight, float scale, bool bumpUnscaled, SxShading* shading, float grain)
 {
     const int width = shape.width, height = shape.height;
     const auto sameSize = [width, height] (int w, int h) { return w == width && h == height; };
@@ -186,8 +186,13 @@ void renderBevel (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, SxIma
             rimOut->pixels[i] = (juce::uint8) std::max (rim.pixels[i] - inside.pixels[i], 0);
 
     if (style == 0)
+    {
+        // Only a lit rim shows the paper grain (null when the pack or the item is missing).
+        const auto paperTexture =
+            shading != nullptr ? loadPackTexture ("Generic_Shared_Content", "Newsprint_t") : nullptr;
         lightTornRim (image, rim, rimOut, heights, edge, reliefHeight, scale, bumpUnscaled, shading, grain,
-                      paperTexture);
+                      paperTexture.get());
+    }
 
     copyBevelMask (rim, shape);
     screenAlphaMask (shape, inside, nullptr);

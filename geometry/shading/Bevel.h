@@ -23,5 +23,4 @@
 // shading's working values and normalZ are overwritten.
 void renderBevel (SxImageRgbaBytes& image, const SxImageRgbaBytes& source, SxImageAlphaByte& shape, FloatPlane* heights,
                   SxImageAlphaByte* rimOut, float edgeWidth, float edgeRoughness, juce::uint32 rimColor, int seed,
-                  int style, float reliefHeight, float scale, bool bumpUnscaled, SxShading* shading, float grain,
-                  const SxImageAlphaByte* paperTexture);
+                  int style, float reliefHeight, float scale, bool bumpUnscaled, SxShading* shading, float grain);

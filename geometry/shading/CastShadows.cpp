@@ -103,10 +103,12 @@ void scaleRowsOfResize (const SxImageAlphaByte& source, SxImageAlphaByte& band, 
     band.resampleFrom (source, from, to, 3);
 }
 
-// trunc(v * 255) kept inside int: heights far outside any relief cannot overflow the conversion.
+// trunc(v * 255) kept inside int: heights far outside any relief cannot overflow the conversion,
+// and a height that is no number counts as 0.
 int heightUnits (float v) noexcept
 {
-    return (int) juce::jlimit (-2.0e9f, 2.0e9f, v * 255.0f);
+    const float units = v * 255.0f;
+    return units == units ? (int) juce::jlimit (-2.0e9f, 2.0e9f, units) : 0;
 }
 
 bool insideField (float px, float py, int W, int H) noexcept
@@ -121,7 +123,9 @@ float sampleAt (const FloatPlane& plane, float px, float py) noexcept
 
 juce::uint32 shadowColourOf (const SxLight& light) noexcept
 {
-    const int a = (int) juce::jlimit (0.0f, 255.0f, light.shadowStrength * 255.0f);
+    // A strength that is no number casts no shadow.
+    const float level = light.shadowStrength * 255.0f;
+    const int a = level > 0.0f ? (int) std::min (level, 255.0f) : 0;
     return (light.shadowColor & 0xffffff00u) | (juce::uint32) a;
 }
 

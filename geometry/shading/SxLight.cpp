@@ -1,5 +1,6 @@
 #include "geometry/shading/SxLight.h"
 #include "imagecore/pixels/SxPoint.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
@@ -112,19 +113,22 @@ void SxLight::loadFromPropertySet (const SxPropertySet& set, const juce::String&
         return;
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
-    const auto number = [&nested] (const char* name, double fallback)
-    { return (float) nested.getDoubleValue (name, fallback); };
+    // Every number within the range the light tool gives it (the angles in turns and fractions of a
+    // right angle), so a damaged file cannot reach the shadow blurs and marches with a radius or
+    // strength no integer holds; one that is no number reads as absent.
+    const auto number = [&nested] (const char* name, float fallback, float low, float high)
+    { return recordFloat (nested, name, fallback, low, high); };
     lightType = nested.getIntValue ("lightType", 0);
-    azimuth = number ("lightDirection.azimuth", 0.0);
-    elevation = number ("lightDirection.elevation", 0.0);
+    azimuth = number ("lightDirection.azimuth", 0.0f, -maxLightTurns, maxLightTurns);
+    elevation = number ("lightDirection.elevation", 0.0f, 0.0f, 1.0f);
     lightColor = loadColour (nested, lightColourKeys);
-    lightStrength = number ("lightStrength", 0.0);
+    lightStrength = number ("lightStrength", 0.0f, 0.0f, 1.0f);
     shadowColor = loadColour (nested, shadowColourKeys);
-    shadowStrength = number ("shadowStrength", 0.0);
-    shadowHeight = number ("shadowHeight", 0.0);
-    shadowRadius = number ("shadowRadius", 0.0);
-    featherDistance = number ("featherDistance", 0.0);
+    shadowStrength = number ("shadowStrength", 0.0f, 0.0f, 1.0f);
+    shadowHeight = number ("shadowHeight", 0.0f, 0.0f, 15.0f);
+    shadowRadius = number ("shadowRadius", 0.0f, 0.0f, 25.0f);
+    featherDistance = number ("featherDistance", 0.0f, 0.0f, 1.0f);
     selected = nested.getIntValue ("selected", 0) != 0;
-    lightElevationLowerModifier = number ("lightElevationLowerModifier", 0.0);
-    lightElevationUpperModifier = number ("lightElevationUpperModifier", 1.0);
+    lightElevationLowerModifier = number ("lightElevationLowerModifier", 0.0f, 0.0f, 1.0f);
+    lightElevationUpperModifier = number ("lightElevationUpperModifier", 1.0f, 0.0f, 1.0f);
 }

@@ -12,6 +12,10 @@ class SxPropertySet;
 // The cached direction is filled by the constructors only. Changing the angles (loading,
 // setDirectionFromOffset) leaves it stale on purpose: SxShading::prepare recomputes it before
 // every render, and code outside that road calls getDirection.
+// The most turns a loaded azimuth may hold either way (any turn is a direction; this keeps the
+// angle's float precision).
+inline constexpr float maxLightTurns = 1000.0f;
+
 struct SxLight
 {
     // Azimuth -0.375, elevation 0.5, light colour alpha 127 and white: the shading's default light.
@@ -29,7 +33,10 @@ struct SxLight
     // direction cache and the working values are not saved.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
     // A missing key leaves the light as it was; keys missing inside read as 0, the upper elevation
-    // modifier as 1. Colour components wrap into their byte (256 reads as 0).
+    // modifier as 1. Colour components wrap into their byte (256 reads as 0). Numbers are held to
+    // the light tool's ranges: strengths, elevation, feather and modifiers 0..1, shadow height
+    // 0..15, shadow radius 0..25, azimuth within maxLightTurns either way; a value that is no
+    // number reads as a missing one.
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     // The unit vector towards the light, from the angles and the elevation modifiers (double

@@ -1,5 +1,6 @@
 #include "geometry/shading/SxShading.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
@@ -158,11 +159,11 @@ void SxShading::loadFromPropertySet (const SxPropertySet& parent, const juce::St
     for (int byteIndex = 0; byteIndex < 4; ++byteIndex)
         ambient |= shadingStoredByte (set.getDoubleValue (ambientKeys[byteIndex], 0.0)) << (8 * byteIndex);
     ambientLight = ambient;
-    caustic = (float) set.getDoubleValue ("caustic", 0.0);
-    highlightWidth = (float) set.getDoubleValue ("highlightWidth", 0.0);
+    caustic = recordFloat (set, "caustic", 0.0f, 0.0f, maxShadingCaustic);
+    highlightWidth = recordFloat (set, "highlightWidth", 0.0f, 0.0f, 1.0f);
     edgeIlliminate = set.getIntValue ("edgeIlliminate", 0) != 0;
     illuminateAsTranslucent = set.getIntValue ("illuminateAsTranslucent", 0) != 0;
-    const int count = set.getIntValue ("lightCount", 0);
+    const int count = std::min (set.getIntValue ("lightCount", 0), maxShadingLights);
     removeAllLights();
     for (int i = 0; i < count && set.containsKey (lightKey (i)); ++i)
     {

@@ -58,6 +58,11 @@ public:
 // amount, then keeps it inside the plane.
 void warpByHeight (float& x, float& y, const FloatPlane& plane, float amount) noexcept;
 
+// The most lights a loaded shading holds (every light is a pass over the relief) and the largest
+// caustic it keeps (its glint saturates long before).
+inline constexpr int maxShadingLights = 64;
+inline constexpr float maxShadingCaustic = 10.0f;
+
 // How a relief over an image is lit: ambient light, caustic glint and an owned list of lights.
 // Stored as a nested property set. prepare turns the stored settings into working values for one
 // image; the renderers then read the shading from up to four threads, and nothing may change it
@@ -78,7 +83,8 @@ public:
     virtual void saveToPropertySet (SxPropertySet& parent, const juce::String& key) const;
     // Nothing under key leaves the shading as it was. Missing keys read as 0, so a set without
     // "lightCount" leaves no lights. Lights are read while their "light%d" keys are there, so a
-    // damaged count cannot make more lights than the set describes.
+    // damaged count cannot make more lights than the set describes, and at most maxShadingLights.
+    // The caustic is held to 0..maxShadingCaustic and the highlight width to 0..1 (no number: 0).
     virtual void loadFromPropertySet (const SxPropertySet& parent, const juce::String& key);
 
     // Destroys every light.

@@ -1,6 +1,7 @@
 #include "geometry/strokes/SxHandTintStroke.h"
 #include "imagecore/base/MemoryBlockText.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cstring>
@@ -62,8 +63,9 @@ void loadDiameterBlock (const juce::MemoryBlock& block, std::vector<float>& out)
     const auto n = (int) std::min<juce::int64> (
         { (juce::int64) std::max (stored, 0), available, (juce::int64) maxHandTintDiameters });
     out.reserve ((size_t) n);
+    // Each diameter as the stroke's own: a dab the renderers can allocate, 0 for no number.
     for (int i = 0; i < n; ++i)
-        out.push_back (in.readFloat());
+        out.push_back (recordNumberInRange (in.readFloat(), 0.0f, maxStrokeDiameter, 0.0f));
 }
 } // namespace
 
@@ -116,7 +118,7 @@ bool SxHandTintStroke::loadFromPropertySet (const SxPropertySet& set, const juce
 
     const int storedCount = std::clamp (nested.getIntValue ("count", 0), 0, maxHandTintMaskColors);
     colorMaskColors = carriedMaskColors (nested, storedCount);
-    hueVariance = (float) nested.getDoubleValue ("hueVariance", 0.0);
+    hueVariance = recordFloat (nested, "hueVariance", 0.0f, 0.0f, 1.0f);
 
     brushDiameterList.clear();
     const juce::String text = nested.getValue ("brushDiameterList", {});

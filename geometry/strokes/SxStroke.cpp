@@ -3,6 +3,7 @@
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <utility>
@@ -57,14 +58,18 @@ bool SxStroke::loadFields (const SxPropertySet& nested)
     SxPointList line;
     if (! loadPointList (nested, "mLine", line))
         return false;
+    for (auto& p : line)
+        limitRecordPoint (p);
     mLine = std::move (line);
     // Colour values outside a byte keep their low eight bits, as they always have.
     const auto byteAt = [&nested] (const char* name) { return nested.getIntValue (name, 255) & 0xff; };
     mColor = sxpixel::makeWord (byteAt ("mColor.alpha"), byteAt ("mColor.red"), byteAt ("mColor.green"),
                                 byteAt ("mColor.blue"));
-    mOpacity = (float) nested.getDoubleValue ("mOpacity", 1.0);
-    mDiameter = (float) nested.getDoubleValue ("mDiameter", 50.0);
-    mSoftness = (float) nested.getDoubleValue ("mSoftness", 1.0);
+    // Opacities above 1 are levels on the 0..255 scale. A diameter is limited to a dab the
+    // renderers can allocate.
+    mOpacity = recordFloat (nested, "mOpacity", 1.0f, 0.0f, 255.0f);
+    mDiameter = recordFloat (nested, "mDiameter", 50.0f, 0.0f, maxStrokeDiameter);
+    mSoftness = recordFloat (nested, "mSoftness", 1.0f, 0.0f, 1.0f);
     strokeStyle = nested.getIntValue ("strokeStyle", 0);
     return true;
 }

@@ -32,7 +32,9 @@ public:
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
     // Reads the keys back when key holds a document (absent keys: colour 255s, opacity 1,
     // diameter 50, softness 1, style 0); otherwise the stroke is left as it was. Returns false, the
-    // stroke unchanged, when the stored point list is refused as damaged.
+    // stroke unchanged, when the stored point list is refused as damaged. Numbers are held to
+    // their ranges (opacity 0..255, diameter 0..maxStrokeDiameter, softness 0..1, points as
+    // limitRecordPoint); one that is no number takes its absent value.
     virtual bool loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     void setDiameter (float d) noexcept { mDiameter = d; }
@@ -63,6 +65,10 @@ protected:
 };
 
 using SxStrokeList = std::vector<SxStroke>;
+
+// The largest brush diameter a saved stroke may ask for, in pixels: far beyond any brush the tools
+// record, and a dab the stroke renderers can always allocate.
+inline constexpr float maxStrokeDiameter = 4096.0f;
 
 // Reorders the list in place from this thread's effect generator as it stands: for each i below
 // n - 1 one draw r and a swap of strokes i and max(trunc(r * n - 1), 0). Not a uniform shuffle:

@@ -313,8 +313,13 @@ void boxBlurAlphaExact (const SxImageAlphaByte& source, SxImageAlphaByte& destin
 
 void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius, const FloatBox* area)
 {
-    // "Below 1" is the whole half-width: 0.4 copies, 0.5 already takes a 3 x 3 window.
-    const int r = (int) (radius + 0.5f);
+    const int workW = std::min (source.width, destination.width);
+    const int workH = std::min (source.height, destination.height);
+    // "Below 1" is the whole half-width: 0.4 copies, 0.5 already takes a 3 x 3 window. Windows are
+    // cut at the picture's edges, so every half-width from the larger side on covers the whole
+    // picture alike: a larger (or infinite) radius is taken as that side. Not a number copies.
+    const int widest = std::max (std::max (workW, workH), 1);
+    const int r = radius >= (float) widest ? widest : radius >= 0.5f ? (int) (radius + 0.5f) : 0;
     if (r < 1)
     {
         if (&source != &destination)
@@ -322,8 +327,6 @@ void boxBlurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination
         return;
     }
 
-    const int workW = std::min (source.width, destination.width);
-    const int workH = std::min (source.height, destination.height);
     if (workW <= 0 || workH <= 0)
         return;
 

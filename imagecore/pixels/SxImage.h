@@ -538,8 +538,9 @@ public:
     // leave them; the image is then left as it was.
     // Replaces the pixels by a Lanczos-resampled copy (a = 3, the kernel widened by the reduction
     // when shrinking) of trunc(width) x trunc(height), alpha resampled like the colours; name and
-    // flags kept. Sizes below 1 or above the pixel cap, and the current size, leave the image as it
-    // is. The library's own separable resampler rather than CImg's, which takes several times as
+    // flags kept. A width or height below 1 empties the image (trunc(width) x trunc(height), no
+    // pixels). Negative sizes, sizes that are no number or above the pixel cap, and the current
+    // size leave the image as it is. The library's own separable resampler rather than CImg's, which takes several times as
     // long and aliases when shrinking.
     void resizeLanczos (float newWidth, float newHeight);
     // Watershed posterisation of red, green and blue: every strict local minimum (below threshold)

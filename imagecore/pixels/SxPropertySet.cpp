@@ -298,10 +298,16 @@ std::unique_ptr<juce::XmlElement> SxPropertySet::createPlistXml (const juce::Str
     const auto& keys = entries.getAllKeys();
     const auto& values = entries.getAllValues();
 
-    for (int i = 0; i < keys.size(); ++i)
+    // Built from the last pair back by prepending: appending a child walks every child before it,
+    // which makes a set of many keys (a long curve's) quadratic to write.
+    for (int i = keys.size(); --i >= 0;)
     {
-        dict->createNewChildElement ("key")->addTextElement (keys[i]);
-        dict->createNewChildElement ("string")->addTextElement (values[i]);
+        auto* value = new juce::XmlElement ("string");
+        value->addTextElement (values[i]);
+        dict->prependChildElement (value);
+        auto* key = new juce::XmlElement ("key");
+        key->addTextElement (keys[i]);
+        dict->prependChildElement (key);
     }
 
     return plist;

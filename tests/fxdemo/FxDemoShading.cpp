@@ -1,11 +1,12 @@
 #include "FxDemo.h"
-#include "fxlib/FxNoise.h"
+#include "fxlib/paint/FxPackTextures.h"
 #include "geometry/shading/Bevel.h"
 #include "geometry/shading/SxShading.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -49,15 +50,13 @@ SxImageAlphaByte demoStar (int width, int height)
 }
 
 // The photograph cut out as a star and laid on a dark board with one of the bevel styles; the
-// torn style is lit as paper with a grain made here (the demo does not read the texture pack).
-void demoBevel (SxImageRgbaBytes& picture, int style)
+// torn style's rim is lit as paper, its grain read from the texture pack by the renderer.
+void demoBevel (SxImageRgbaBytes& picture, int style, float grain)
 {
     const SxImageRgbaBytes source (picture);
     std::fill (picture.pixels, picture.pixels + (size_t) picture.width * (size_t) picture.height,
                sxpixel::makeWord (255, 58, 64, 72));
     auto shape = demoStar (picture.width, picture.height);
-    SxImageAlphaByte paper (128, 128);
-    fillFractalNoise (paper, 31, 3.0f, 128.0f, 5.0f, 1.0f);
     SxShading shading;
     shading.lights[0]->azimuth = 0.125f;
     shading.lights[0]->elevation = 0.45f;
@@ -65,7 +64,20 @@ void demoBevel (SxImageRgbaBytes& picture, int style)
     // Only the rim is lit: the board and the picture inside keep their colours.
     SxImageAlphaByte rim (picture.width, picture.height);
     renderBevel (picture, source, shape, nullptr, &rim, 1.0f, 0.5f, sxpixel::makeWord (255, 248, 244, 232), 3, style,
-                 4.0f, scale, false, &shading, 1.0f, &paper);
+                 4.0f, scale, false, &shading, grain);
+}
+
+// The torn edge with its paper bump; the check fails when the pack has no grain for it or the
+// grain leaves the lit rim as it is without one.
+void demoTornPaper (SxImageRgbaBytes& picture)
+{
+    if (loadPackTexture ("Generic_Shared_Content", "Newsprint_t") == nullptr)
+        throw std::runtime_error ("the pack has no paper grain (Generic_Shared_Content/Newsprint_t)");
+    SxImageRgbaBytes smooth (picture);
+    demoBevel (smooth, 0, 0.0f);
+    demoBevel (picture, 0, 1.0f);
+    if (picture.hasSamePixels (smooth))
+        throw std::runtime_error ("the paper grain left the torn rim unchanged");
 }
 } // namespace
 
@@ -109,7 +121,8 @@ void registerShadingOperations (FxDemoRegistry& registry)
                       shading.renderShadingMask (mask, relief.get(), material, area);
                       fxDemoShowMask (picture, mask);
                   });
-    for (int style = 0; style < 4; ++style)
+    registry.add ("renderBevel style 0 (torn, paper bump)", true, demoTornPaper);
+    for (int style = 1; style < 4; ++style)
         registry.add ("renderBevel style " + std::to_string (style), true,
-                      [style] (SxImageRgbaBytes& picture) { demoBevel (picture, style); });
+                      [style] (SxImageRgbaBytes& picture) { demoBevel (picture, style, 1.0f); });
 }

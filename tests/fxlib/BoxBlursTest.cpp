@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,6 +111,30 @@ TEST (BoxBlurs, BoxBlurAlphaAroundTheWideRadiusLimit)
             boxBlurAlpha (source, actual, radius, withBox ? &box : nullptr);
             ASSERT_TRUE (blurref::same (actual, expected)) << radius << (withBox ? " box" : "");
         }
+}
+
+// A radius from a saved record may be anything: every half-width from the larger side on takes
+// the whole picture, infinity and 1e308 among them, and a radius that is no number copies.
+TEST (BoxBlurs, BoxBlurAlphaOfHugeAndUnusableRadii)
+{
+    const SxImageAlphaByte source = blurref::randomMask (37, 23, 5);
+    SxImageAlphaByte widest = blurref::randomMask (37, 23, 6);
+    blurref::boxAlpha (source, widest, 37.0f, nullptr);
+    for (float radius : { 37.0f, 60.0f, 1.0e9f, 3.0e38f, INFINITY, (float) 1e308 })
+    {
+        SxImageAlphaByte actual = blurref::randomMask (37, 23, 6);
+        boxBlurAlpha (source, actual, radius);
+        ASSERT_TRUE (blurref::same (actual, widest)) << radius;
+        SxImageAlphaByte inPlace (source);
+        boxBlurAlpha (inPlace, inPlace, radius);
+        ASSERT_TRUE (blurref::same (inPlace, widest)) << radius;
+    }
+    for (float radius : { NAN, -INFINITY, -5.0f })
+    {
+        SxImageAlphaByte actual = blurref::randomMask (37, 23, 6);
+        boxBlurAlpha (source, actual, radius);
+        ASSERT_TRUE (blurref::same (actual, source)) << radius;
+    }
 }
 
 TEST (BoxBlurs, BoxBlurPlane16EqualsPlainMeans)

@@ -3,6 +3,7 @@
 // gradient, clamping instead of wrapping, the watershed regions of one and two basins, and hostile
 // arguments that must leave the picture as it was without anything thrown.
 #include "fxlib/cimg/CImgFilters.h"
+#include "fxlib/cimg/CImgSteps.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -89,6 +91,109 @@ TEST (CImgFilters, LanczosToTheSameSizeChangesNothing)
     picture.resizeLanczos (37.0f, 21.9f);
     EXPECT_TRUE (picture.hasSamePixels (original));
     EXPECT_EQ (picture.name, name);
+}
+
+TEST (CImgFilters, LanczosToAWidthOrHeightBelowOneEmptiesThePicture)
+{
+    struct Case
+    {
+        float w, h;
+        int width, height;
+    };
+    for (const auto& c : { Case { 0.0f, 10.0f, 0, 10 }, Case { 0.5f, 10.0f, 0, 10 }, Case { 12.0f, 0.0f, 12, 0 },
+                           Case { 0.0f, 0.0f, 0, 0 }, Case { 0.99f, 0.2f, 0, 0 } })
+    {
+        SxImageRgbaBytes picture (filtersTestPicture (12, 10));
+        const auto name = picture.name;
+        picture.resizeLanczos (c.w, c.h);
+        EXPECT_EQ (picture.width, c.width) << c.w << " x " << c.h;
+        EXPECT_EQ (picture.height, c.height) << c.w << " x " << c.h;
+        EXPECT_EQ (picture.pixels, nullptr) << c.w << " x " << c.h;
+        EXPECT_EQ (picture.name, name);
+    }
+    // A picture that only borrowed its pixels lets them be.
+    std::vector<juce::uint32> borrowed (6, 0x11223344u);
+    SxImageRgbaBytes foreign (3, 2, borrowed.data());
+    foreign.resizeLanczos (0.0f, 2.0f);
+    EXPECT_EQ (foreign.pixels, nullptr);
+    EXPECT_EQ (borrowed[5], 0x11223344u);
+}
+
+// Both watersheds fill every sample from the side neighbours only, as with the fill-lines flag of
+// the CImg line the filters were first written for. Two seeds: A (label 1) in the upper left, B
+// (label 2) in the lower right corner, parted by a one-pixel diagonal wall x + y = 6 of the lowest
+// priority. The priority falls from the wall towards B, so B's own neighbours come last of its
+// side. Through side neighbours nothing crosses the wall before the wall itself floods, so B's
+// side is B's; a flood across diagonal neighbours slips through the wall's corners from A's side
+// first and takes B's side for A.
+TEST (CImgFilters, WatershedFloodsFromTheSideNeighboursOnly)
+{
+    const int size = 9;
+    cimg_library::CImg<float> priority (size, size, 1, 1, 0.0f);
+    cimg_library::CImg<float> labels (size, size, 1, 1, 0.0f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            priority (x, y) = x + y == 6 ? -100.0f : x + y < 6 ? 0.0f : -50.0f - (float) (x + y - 7);
+    labels (0, 0) = 1.0f;
+    labels (size - 1, size - 1) = 2.0f;
+
+    const auto sideOfB = [size] (const cimg_library::CImg<float>& result, float label)
+    {
+        int count = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                count += x + y > 6 && result (x, y) == label;
+        return count;
+    };
+    int cells = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            cells += x + y > 6;
+
+    auto filled = labels;
+    cimgWatershedFilled (filled, priority);
+    EXPECT_EQ (sideOfB (filled, 2.0f), cells);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            if (x + y < 6)
+            {
+                EXPECT_EQ (filled (x, y), 1.0f) << x << ", " << y;
+            }
+            EXPECT_NE (filled (x, y), 0.0f) << "no dividing lines, at " << x << ", " << y;
+        }
+
+    // The same call with CImg 3's flag set crosses the wall diagonally: the fixture tells the two
+    // apart.
+    auto diagonal = labels;
+    diagonal.watershed (priority, true);
+    EXPECT_LT (sideOfB (diagonal, 2.0f), cells / 2);
+}
+
+// The mask watershed on a small fixture of four grey levels: every sample takes the value of the
+// seed whose flood reaches it first through side neighbours. Flooding across diagonals too (CImg
+// 3's flag in the place of the old fill-lines flag) labels five samples of rows 2 and 3
+// otherwise.
+TEST (CImgFilters, MaskWatershedFloodsThroughSideNeighbours)
+{
+    const int fixture[7][7] = {
+        { 20, 20, 80, 20, 20, 80, 200 },     { 200, 140, 80, 20, 140, 200, 200 }, { 140, 80, 80, 80, 200, 20, 20 },
+        { 80, 200, 20, 140, 20, 20, 80 },    { 200, 80, 140, 200, 20, 20, 80 },   { 200, 140, 200, 200, 140, 80, 20 },
+        { 140, 80, 200, 200, 140, 200, 80 },
+    };
+    const int sideNeighbours[7][7] = {
+        { 80, 80, 80, 80, 200, 200, 200 },    { 80, 80, 80, 80, 200, 200, 200 },   { 140, 80, 80, 80, 80, 20, 20 },
+        { 140, 140, 140, 140, 140, 20, 20 },  { 140, 140, 140, 140, 140, 20, 20 }, { 140, 140, 140, 140, 20, 20, 20 },
+        { 140, 140, 140, 140, 140, 140, 20 },
+    };
+    SxImageAlphaByte mask (7, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            mask.getLinePointer (y)[x] = (juce::uint8) fixture[y][x];
+    watershedAlpha (mask, 255.0f, 0.0f);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ (mask.getLinePointer (y)[x], sideNeighbours[y][x]) << x << ", " << y;
 }
 
 TEST (CImgFilters, LanczosResamplesAlphaLikeTheColours)
@@ -197,8 +302,8 @@ TEST (CImgFilters, HostileArgumentsLeaveThePictureAndThrowNothing)
         { "negative levels", [] (SxImageRgbaBytes& p) { cimgQuantizeRgba (p, -4); } },
         { "negative width", [] (SxImageRgbaBytes& p) { p.resizeLanczos (-20.0f, 10.0f); } },
         { "negative height", [] (SxImageRgbaBytes& p) { p.resizeLanczos (20.0f, -1.0f); } },
-        { "zero size", [] (SxImageRgbaBytes& p) { p.resizeLanczos (0.0f, 10.0f); } },
-        { "below one", [] (SxImageRgbaBytes& p) { p.resizeLanczos (0.5f, 10.0f); } },
+        { "infinite size", [] (SxImageRgbaBytes& p) { p.resizeLanczos (INFINITY, 10.0f); } },
+        { "size beyond any integer", [] (SxImageRgbaBytes& p) { p.resizeLanczos (1.0f, 3.0e38f); } },
         { "not a number", [] (SxImageRgbaBytes& p) { p.resizeLanczos (std::nanf (""), 10.0f); } },
         { "huge size", [] (SxImageRgbaBytes& p) { p.resizeLanczos (1.0e6f, 1.0e6f); } },
     };

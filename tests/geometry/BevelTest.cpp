@@ -1,3 +1,4 @@
+#include "../fxlib/PackTextureFixture.h"
 #include "geometry/shading/Bevel.h"
 #include "geometry/shading/SxShading.h"
 #include "imagecore/pixels/FloatPlane.h"
@@ -96,8 +97,7 @@ TEST (Bevel, PlainCutIsTheSourceWithItsAlphaTimesTheShape)
     SxImageAlphaByte rimOut (size, size);
     std::fill (rimOut.pixels, rimOut.pixels + size * size, (juce::uint8) 99);
 
-    renderBevel (image, source, shape, nullptr, &rimOut, 0.5f, 0.5f, bevelRim, 1, 3, 1.0f, 1.0f, false, nullptr, 0.0f,
-                 nullptr);
+    renderBevel (image, source, shape, nullptr, &rimOut, 0.5f, 0.5f, bevelRim, 1, 3, 1.0f, 1.0f, false, nullptr, 0.0f);
 
     for (int i = 0; i < size * size; ++i)
     {
@@ -127,7 +127,7 @@ TEST (Bevel, StraightBorderShowsARimBandOfTheStyleWidthInsideTheEdge)
         auto image = bevelFilled (size, bevelBackdrop);
         SxImageAlphaByte rimOut (size, size);
         renderBevel (image, source, shape, nullptr, &rimOut, c.edgeWidth, 0.5f, bevelRimHalf, 1, 1, 1.0f, c.scale,
-                     false, nullptr, 0.0f, nullptr);
+                     false, nullptr, 0.0f);
 
         // Along the middle row from the left: backdrop, then the rim band, then the source.
         const int y = size / 2;
@@ -162,7 +162,7 @@ TEST (Bevel, UnknownStyleLeavesThePictureAndEmptiesTheShape)
         std::fill (heights.data, heights.data + size * size, 0.5f);
         SxShading shading;
         renderBevel (image, source, shape, &heights, &rimOut, 0.5f, 0.5f, bevelRim, 1, style, 1.0f, 1.0f, false,
-                     &shading, 1.0f, nullptr);
+                     &shading, 1.0f);
         EXPECT_TRUE (bevelSamePixels (image, bevelFilled (size, bevelBackdrop))) << style;
         EXPECT_EQ (std::count (shape.pixels, shape.pixels + size * size, 0), size * size) << style;
         EXPECT_EQ (std::count (rimOut.pixels, rimOut.pixels + size * size, 0), size * size) << style;
@@ -179,38 +179,35 @@ struct TornRender
     FloatPlane heights;
 };
 
-std::unique_ptr<TornRender> renderTorn (int style, int seed, SxShading* shading, const SxImageAlphaByte* paper,
-                                        bool withHeights = true, float reliefHeight = 2.0f)
+std::unique_ptr<TornRender> renderTorn (int style, int seed, SxShading* shading, bool withHeights = true,
+                                        float reliefHeight = 2.0f)
 {
     const int size = 112;
     auto result =
         std::unique_ptr<TornRender> (new TornRender { bevelFilled (size, bevelBackdrop), bevelDisc (size, 34.0f),
                                                       SxImageAlphaByte (size, size), FloatPlane (size, size) });
     renderBevel (result->image, bevelSource (size, false), result->shape, withHeights ? &result->heights : nullptr,
-                 &result->rimOut, 0.4f, 0.6f, bevelRim, seed, style, reliefHeight, 1.0f, false, shading, 1.0f, paper);
+                 &result->rimOut, 0.4f, 0.6f, bevelRim, seed, style, reliefHeight, 1.0f, false, shading, 1.0f);
     return result;
 }
 
-// A grainy grey paper for the bump.
-SxImageAlphaByte bevelPaper()
+// A grainy grey paper for the bump, under the given pack and item names.
+packfixture::Items bevelPaperItems (const char* pack, const char* item)
 {
-    SxImageAlphaByte paper (32, 32);
-    for (int i = 0; i < 32 * 32; ++i)
-        paper.pixels[i] = (juce::uint8) ((i * 97 + (i / 32) * 41) % 256);
-    return paper;
+    return { { { pack, item }, packfixture::pattern (32, 32, [] (int x, int y) { return x * 97 + y * 41; }) } };
 }
 } // namespace
 
 TEST (Bevel, TornPaperWithoutAShadingStillBuildsTheRelief)
 {
-    const auto torn = renderTorn (0, 5, nullptr, nullptr);
+    const auto torn = renderTorn (0, 5, nullptr);
     const auto& h = torn->heights;
     const float highest = *std::max_element (h.data, h.data + h.width * h.height);
     EXPECT_GT (highest, 0.0f);
     EXPECT_LE (highest, 2.0f); // the relief height
     EXPECT_EQ (*std::min_element (h.data, h.data + h.width * h.height), 0.0f);
     EXPECT_EQ (h.data[0], 0.0f); // far outside the shape
-    const auto unitRelief = renderTorn (0, 5, nullptr, nullptr, true, 1.0f);
+    const auto unitRelief = renderTorn (0, 5, nullptr, true, 1.0f);
     for (int i = 0; i < h.width * h.height; ++i)
         ASSERT_EQ (h.data[i], unitRelief->heights.data[i] * 2.0f) << i;
 
@@ -218,17 +215,18 @@ TEST (Bevel, TornPaperWithoutAShadingStillBuildsTheRelief)
     EXPECT_GT (
         std::count_if (torn->rimOut.pixels, torn->rimOut.pixels + 112 * 112, [] (juce::uint8 v) { return v > 0; }),
         100);
-    const auto noHeights = renderTorn (0, 5, nullptr, nullptr, false);
+    const auto noHeights = renderTorn (0, 5, nullptr, false);
     EXPECT_TRUE (bevelSamePixels (torn->image, noHeights->image));
     EXPECT_TRUE (std::equal (torn->shape.pixels, torn->shape.pixels + 112 * 112, noHeights->shape.pixels));
 }
 
 TEST (Bevel, TornPaperLightsOnlyTheRimAndWorksWithoutAPaperTexture)
 {
-    const auto unlit = renderTorn (0, 5, nullptr, nullptr);
+    const ScopedPackTextureReader noPack (nullptr);
+    const auto unlit = renderTorn (0, 5, nullptr);
     SxShading plain;
     plain.lights[0]->azimuth = 0.125f;
-    const auto lit = renderTorn (0, 5, &plain, nullptr);
+    const auto lit = renderTorn (0, 5, &plain);
     EXPECT_FLOAT_EQ (plain.normalZ, 0.2f / 1.0f / plain.depth);
 
     int changed = 0;
@@ -241,21 +239,49 @@ TEST (Bevel, TornPaperLightsOnlyTheRimAndWorksWithoutAPaperTexture)
         changed += lit->image.pixels[i] != unlit->image.pixels[i];
     }
     EXPECT_GT (changed, 50);
+}
 
-    SxShading grained;
-    grained.lights[0]->azimuth = 0.125f;
-    const auto paper = bevelPaper();
-    const auto bumped = renderTorn (0, 5, &grained, &paper);
-    EXPECT_FALSE (bevelSamePixels (bumped->image, lit->image));
+// The torn rim's paper bump is the pack's own grain, "Newsprint_t" of "Generic_Shared_Content",
+// read by the renderer itself: an item of another name or pack leaves the rim lit without a bump.
+TEST (Bevel, TornPaperReadsItsGrainFromThePack)
+{
+    const auto render = []
+    {
+        SxShading shading;
+        shading.lights[0]->azimuth = 0.125f;
+        return renderTorn (0, 5, &shading);
+    };
+    std::unique_ptr<TornRender> smooth;
+    {
+        const ScopedPackTextureReader noPack (nullptr);
+        smooth = render();
+    }
+    struct Case
+    {
+        const char* pack;
+        const char* item;
+        bool bumped;
+    };
+    for (const auto& c : { Case { "Generic_Shared_Content", "Newsprint_t", true },
+                           Case { "Generic_Shared_Content", "Newsprint", false },
+                           Case { "General_Quillmere_Content", "Newsprint_t", false } })
+    {
+        const packfixture::Scoped pack (bevelPaperItems (c.pack, c.item));
+        const auto torn = render();
+        EXPECT_EQ (! bevelSamePixels (torn->image, smooth->image), c.bumped) << c.pack << " " << c.item;
+        // The grain only lights the rim: the shape and the rim mask do not change with it.
+        EXPECT_TRUE (std::equal (torn->rimOut.pixels, torn->rimOut.pixels + 112 * 112, smooth->rimOut.pixels));
+        EXPECT_TRUE (std::equal (torn->shape.pixels, torn->shape.pixels + 112 * 112, smooth->shape.pixels));
+    }
 }
 
 TEST (Bevel, RippedEdgesFollowTheSeed)
 {
     for (int style : { 0, 2 })
     {
-        const auto a = renderTorn (style, 11, nullptr, nullptr);
-        const auto b = renderTorn (style, 11, nullptr, nullptr);
-        const auto c = renderTorn (style, 12, nullptr, nullptr);
+        const auto a = renderTorn (style, 11, nullptr);
+        const auto b = renderTorn (style, 11, nullptr);
+        const auto c = renderTorn (style, 12, nullptr);
         EXPECT_TRUE (bevelSamePixels (a->image, b->image)) << style;
         EXPECT_FALSE (bevelSamePixels (a->image, c->image)) << style;
         EXPECT_FALSE (std::equal (a->shape.pixels, a->shape.pixels + 112 * 112, c->shape.pixels)) << style;

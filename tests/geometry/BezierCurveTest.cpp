@@ -1,4 +1,5 @@
 #include "geometry/paths/SxBezierCurve.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -547,5 +548,58 @@ TEST (BezierCurve, LoadingMissingAndDamagedSets)
     parent.setValue ("negative", negative.createPlistXml().get());
     curve.loadFromPropertySet (parent, "negative");
     EXPECT_TRUE (curve.mPoints.empty());
+}
+// Keys are matched as they are written: the point's number without a sign or leading zero, then
+// one of the six names exactly. Coordinates that are no finite number, or lie beyond any picture,
+// are held to the record range.
+TEST (BezierCurve, LoadingMatchesKeysAsWrittenAndHoldsCoordinates)
+{
+    SxPropertySet nested;
+    nested.setInt ("PointCount", 3);
+    nested.setString ("0mAnchor.x", "inf");
+    nested.setString ("0mAnchor.y", "nan");
+    nested.setString ("0mHandle1.x", "3e38");
+    nested.setString ("0mHandle1.y", "-1e300");
+    nested.setFloat ("0mHandle2.x", 7.5f);
+    nested.setFloat ("01mAnchor.x", 99.0f); // a leading zero: not point 1
+    nested.setFloat ("+1mAnchor.y", 99.0f); // a sign: not point 1
+    nested.setFloat ("1mAnchor.xx", 99.0f); // not one of the names
+    nested.setFloat ("1mAnchor", 99.0f);    // nor this
+    nested.setFloat ("1mhandle1.x", 99.0f); // names match case and all
+    nested.setFloat ("2mAnchor.x", 4.0f);   // after the gap at point 1: never read
+    SxPropertySet parent;
+    parent.setValue ("curve", nested.createPlistXml().get());
+
+    SxBezierCurve curve;
+    curve.loadFromPropertySet (parent, "curve");
+    ASSERT_EQ (curve.mPoints.size(), 1u);
+    const SxBezierPoint& p = curve.mPoints[0];
+    EXPECT_EQ (p.mAnchor.x, 0.0f);
+    EXPECT_EQ (p.mAnchor.y, 0.0f);
+    EXPECT_EQ (p.mHandle1.x, maxRecordCoordinate);
+    EXPECT_EQ (p.mHandle1.y, -maxRecordCoordinate);
+    EXPECT_EQ (p.mHandle2.x, 7.5f);
+    EXPECT_EQ (p.mHandle2.y, 0.0f);
+}
+
+// A long curve (its keys in any order) reads back point for point; the keys are read in one pass,
+// so tens of thousands of points load in a moment (bench/geo_curve_load.cpp times it).
+TEST (BezierCurve, ALongCurveLoadsPointForPoint)
+{
+    SxBezierCurve curve;
+    for (int j = 0; j < 20000; ++j)
+        curve.mPoints.push_back (pointWithHandles ((float) j, (float) (j % 97), (float) j + 0.5f, -(float) j, 1.25f,
+                                                   (float) (j * 3 % 1000)));
+    SxPropertySet parent;
+    curve.saveToPropertySet (parent, "curve");
+    SxBezierCurve loaded;
+    loaded.loadFromPropertySet (parent, "curve");
+    ASSERT_EQ (loaded.mPoints.size(), curve.mPoints.size());
+    for (size_t j = 0; j < curve.mPoints.size(); ++j)
+    {
+        ASSERT_EQ (loaded.mPoints[j].mAnchor.x, curve.mPoints[j].mAnchor.x) << j;
+        ASSERT_EQ (loaded.mPoints[j].mHandle1.y, curve.mPoints[j].mHandle1.y) << j;
+        ASSERT_EQ (loaded.mPoints[j].mHandle2.y, curve.mPoints[j].mHandle2.y) << j;
+    }
 }
 } // namespace beziercurvetest

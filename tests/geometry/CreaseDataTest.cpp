@@ -74,12 +74,15 @@ TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
         int wayUp;
         float frequency, uneven, bumps;
     };
+    // Every key the record lacks reads as 0.
     const Case cases[] = {
-        { "mCreaseType", "77", 1, 0, 0, 0, 0.5f, 0, 0 }, { "mCreaseType", "9", 9, 0, 0, 0, 0.5f, 0, 0 },
-        { "mDepth", "1e9", 0, 1, 0, 0, 0.5f, 0, 0 },     { "mDepth", "-3", 0, 0, 0, 0, 0.5f, 0, 0 },
-        { "mDepth", "nan", 0, 0.5f, 0, 0, 0.5f, 0, 0 },  { "mWidth", "5000", 0, 0, 1, 0, 0.5f, 0, 0 },
-        { "mWayup", "7", 0, 0, 0, 1, 0.5f, 0, 0 },       { "mFrequency", "0", 0, 0, 0, 0, 0.5f, 0, 0 },
-        { "mUneven", "2", 0, 0, 0, 0, 0.5f, 1, 0 },      { "mBumps", "-1", 0, 0, 0, 0, 0.5f, 0, 0 },
+        { "mCreaseType", "77", 1, 0, 0, 0, 0, 0, 0 },  { "mCreaseType", "9", 9, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "1e9", 0, 1, 0, 0, 0, 0, 0 },      { "mDepth", "-3", 0, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "nan", 0, 0.5f, 0, 0, 0, 0, 0 },   { "mWidth", "5000", 0, 0, 1, 0, 0, 0, 0 },
+        { "mWayup", "7", 0, 0, 0, 1, 0, 0, 0 },        { "mFrequency", "0", 0, 0, 0, 0, 0, 0, 0 },
+        { "mFrequency", "-5", 0, 0, 0, 0, 0, 0, 0 },   { "mFrequency", "1e30", 0, 0, 0, 0, 1000, 0, 0 },
+        { "mFrequency", "inf", 0, 0, 0, 0, 50, 0, 0 }, { "mUneven", "2", 0, 0, 0, 0, 0, 1, 0 },
+        { "mBumps", "-1", 0, 0, 0, 0, 0, 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -95,6 +98,44 @@ TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
     EXPECT_EQ (groove.mWidth, 30.0f);
     groove.loadFromPropertySet (storedRecord ({ { "mCreaseType", "2" }, { "mWidth", "1e9" } }), "crease");
     EXPECT_EQ (groove.mWidth, maxCreaseWidthPixels);
+}
+
+// A record written without some parameters (an older writer) loads 0 for each of them, not the
+// defaults of a fresh record nor the values the record held before.
+TEST (CreaseData, ParametersMissingFromTheRecordLoadAsZero)
+{
+    SxCreaseData full;
+    full.mCreaseType = 1;
+    full.mBumps = 0.4f;
+    SxPropertySet set;
+    full.saveToPropertySet (set, "crease");
+    SxPropertySet nested;
+    nested.loadFromPlist (*set.getXmlValue ("crease"));
+    nested.removeValue ("mBumps");
+    SxPropertySet withoutBumps;
+    const auto xml = nested.createPlistXml();
+    withoutBumps.setValue ("crease", xml.get());
+
+    SxCreaseData loaded;
+    loaded.loadFromPropertySet (withoutBumps, "crease");
+    expectParameters (loaded, 1, 0.5f, 0.25f, 0, 50.0f, 5, 0.25f, 0.0f);
+
+    SxCreaseData depthOnly;
+    depthOnly.mFrequency = 80.0f;
+    depthOnly.mSeed = 9;
+    depthOnly.loadFromPropertySet (storedRecord ({ { "mDepth", "0.8" } }), "crease");
+    expectParameters (depthOnly, 0, 0.8f, 0, 0, 0, 0, 0, 0);
+
+    // A frequency of 0 draws as the finest the tool knows, 0.5: a zero feature size would leave
+    // the noise nothing to sample.
+    depthOnly.prepareForSegment (SxSegment (SxPoint (0, 0), SxPoint (30, 40)), 2);
+    EXPECT_EQ (depthOnly.mFrequency, 0.0f);
+    EXPECT_EQ (depthOnly.noise.featureSize, 0.5f / 25.0f * 0.5f);
+    for (float x : { 0.0f, 13.5f, 4000.0f, -250.0f })
+    {
+        const float v = depthOnly.noise.valueAt (x, x * 0.5f);
+        EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << x;
+    }
 }
 
 TEST (CreaseData, CopiesCarryTheNoiseStateAndPreparationSetsTheWorkingValues)

@@ -19,13 +19,6 @@ juce::String ellipseKey (const char* base, int index)
     return index == 0 ? juce::String (base) : juce::String (base) + juce::String (index);
 }
 
-// A stored number, 0 when it is missing or no finite number at all.
-float storedEllipseFloat (const SxPropertySet& set, const juce::String& key)
-{
-    const double v = set.getDoubleValue (key, 0.0);
-    return std::isfinite (v) ? (float) v : 0.0f;
-}
-
 int ellipsePackedOpaque (int r, int g, int b)
 {
     return (int) sxpixel::makeWord (255, r, g, b);
@@ -244,11 +237,7 @@ void EllipseAddon::loadSettings (SxPropertySet& set, const LayerSaveOptions&)
     const SxPoint reference (referenceSize, referenceSize), target = previewSize();
     for (int i = 0; i < count; ++i)
     {
-        SxEllipse e (SxPoint (storedEllipseFloat (set, ellipseKey ("ellipseXValue", i)),
-                              storedEllipseFloat (set, ellipseKey ("ellipseYValue", i))),
-                     SxPoint (storedEllipseFloat (set, ellipseKey ("ellipseRadiusXValue", i)),
-                              storedEllipseFloat (set, ellipseKey ("ellipseRadiusYValue", i))),
-                     (double) storedEllipseFloat (set, ellipseKey ("mOrientation", i)));
+        SxEllipse e = loadEllipseRecord (set, i);
         e.rescale (target, reference, 1);
         e.updateCache();
         ellipses.push_back (e);

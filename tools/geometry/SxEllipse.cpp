@@ -1,4 +1,5 @@
 #include "tools/geometry/SxEllipse.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxPixelOps.h"
@@ -22,9 +23,10 @@ inline double ellipseRamp (double d, double innerFraction) noexcept
     return l * l * (3.0 - 2.0 * l);
 }
 
+// Truncated within the int range; no number counts as 0.
 inline int ellipseTruncate (double v) noexcept
 {
-    return (int) v;
+    return v == v ? (int) juce::jlimit (-2.0e9, 2.0e9, v) : 0;
 }
 } // namespace
 
@@ -292,4 +294,16 @@ void SxEllipse::blendColourByFalloff (SxImageRgbaBytes& image, juce::uint32 colo
             blendColourOver (row[x], c);
         }
     }
+}
+
+SxEllipse loadEllipseRecord (const juce::PropertySet& set, int index)
+{
+    const auto key = [index] (const char* base)
+    { return index == 0 ? juce::String (base) : juce::String (base) + juce::String (index); };
+    const auto coordinate = [&] (const char* base) { return recordCoordinate (set.getDoubleValue (key (base), 0.0)); };
+    const double orientation =
+        recordNumberInRange (set.getDoubleValue (key ("mOrientation"), 0.0), (float) -maxEllipseOrientation,
+                             (float) maxEllipseOrientation, 0.0f);
+    return SxEllipse (SxPoint (coordinate ("ellipseXValue"), coordinate ("ellipseYValue")),
+                      SxPoint (coordinate ("ellipseRadiusXValue"), coordinate ("ellipseRadiusYValue")), orientation);
 }

@@ -80,3 +80,13 @@ private:
     template <typename DrawSegment>
     void walkOutline (double step, DrawSegment&& draw) const;
 };
+
+// The largest orientation a loaded ellipse keeps either way, in radians.
+inline constexpr double maxEllipseOrientation = 10000.0;
+
+// The ellipse stored as number index of a layer's settings, in the frame it was saved in:
+// "ellipseXValue", "ellipseYValue", "ellipseRadiusXValue", "ellipseRadiusYValue" and
+// "mOrientation", each followed by the index (none for 0). Centre and radii are held within
+// maxRecordCoordinate and the orientation within maxEllipseOrientation; a missing value or one that
+// is no number reads as 0. The cache is not updated.
+SxEllipse loadEllipseRecord (const juce::PropertySet& set, int index);

@@ -1,4 +1,5 @@
 #include "tools/geometry/SxPlacement.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
@@ -59,9 +60,12 @@ void SxPlacement::loadFromPropertySet (const SxPropertySet& set, const juce::Str
     SxPropertySet nested;
     if (const auto xml = set.getXmlValue (key))
         nested.loadFromPlist (*xml);
-    auto read = [&nested] (const char* name) { return (float) nested.getDoubleValue (name, 0.0); };
+    // Every number is a coordinate or size within maxRecordCoordinate (no number reads as 0); the
+    // orientation in radians within a few thousand turns.
+    auto read = [&nested] (const char* name) { return recordCoordinate (nested.getDoubleValue (name, 0.0)); };
     SxTransform loaded (SxPoint (read ("transform.center.x"), read ("transform.center.y")),
-                        read ("transform.orientation"),
+                        recordNumberInRange (nested.getDoubleValue ("transform.orientation", 0.0),
+                                             -maxPlacementOrientation, maxPlacementOrientation, 0.0f),
                         SxPoint (read ("transform.scale.x"), read ("transform.scale.y")));
     const float origX = read ("origImageSize.x"), origY = read ("origImageSize.y");
     isSelected = nested.getIntValue ("isSelected", 0) != 0;
@@ -76,6 +80,12 @@ void SxPlacement::loadFromPropertySet (const SxPropertySet& set, const juce::Str
         loaded.size.y *= k;
         loaded.centre.x = loaded.centre.x * k + (imageSize.x - origX * k) / 2.0f;
         loaded.centre.y = loaded.centre.y * k + (imageSize.y - origY * k) / 2.0f;
+    }
+    // A tiny stored picture size can blow the fitted values up: they are held like the stored ones.
+    for (SxPoint* p : { &loaded.size, &loaded.centre })
+    {
+        p->x = recordCoordinate (p->x);
+        p->y = recordCoordinate (p->y);
     }
     size = loaded.size;
     centre = loaded.centre;

@@ -3,6 +3,10 @@
 
 class SxPropertySet;
 
+// The largest orientation a loaded placement keeps either way, in radians (a thousand turns and
+// more: any angle is a direction, this keeps its float precision).
+inline constexpr float maxPlacementOrientation = 10000.0f;
+
 // A placed item's rectangle: a transform that can be selected and that saves itself in a form
 // independent of the image size. Stored by value.
 class SxPlacement : public SxTransform
@@ -25,7 +29,8 @@ public:
                                     int mode) const;
     // Reads that form back into an image of imageSize: through the 1000 x 1000 reference (with the
     // caller's mode) when mode is 1 or the stored image size is zero, otherwise fitted from the
-    // stored image size and centred.
+    // stored image size and centred. Centre and size are held within maxRecordCoordinate and the
+    // orientation within maxPlacementOrientation (a value that is no number reads as 0).
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key, const SxPoint& imageSize,
                                       int mode);
 

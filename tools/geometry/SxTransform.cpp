@@ -83,7 +83,9 @@ FloatBox SxTransform::getBounds() const noexcept
         right = std::max (right, c->x);
         bottom = std::max (bottom, c->y);
     }
-    return { (float) (int) left, (float) (int) top, (float) ((int) right - 1), (float) ((int) bottom - 1) };
+    // Truncated within the int range; a corner that is no number counts as 0.
+    const auto whole = [] (float v) { return v == v ? (int) juce::jlimit (-2.0e9f, 2.0e9f, v) : 0; };
+    return { (float) whole (left), (float) whole (top), (float) (whole (right) - 1), (float) (whole (bottom) - 1) };
 }
 
 void bilinearCornerPoint (float& u, float& v, const SxPoint& c0, const SxPoint& c1, const SxPoint& c2,

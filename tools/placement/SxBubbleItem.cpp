@@ -8,6 +8,7 @@
 #include "toolkit/SxCallOutBox.h"
 #include "toolkit/SxComponent.h"
 #include "toolkit/SxPanels.h"
+#include "tools/placement/SxFunItemRecord.h"
 #include "toolkit/SxSegmentControllers.h"
 #include "toolkit/SxServices.h"
 #include "toolkit/SxViewTool.h"
@@ -255,6 +256,7 @@ void SxBubbleItem::fillEditor (SxComponent* content)
     textEditor->setBounds (8, 10, 304, 176);
     textEditor->setTextToShowWhenEmpty ("Bubble Text....", juce::Colour (105, 105, 105));
     textEditor->setMultiLine (true, true);
+    textEditor->setInputRestrictions (maxBubbleTextCharacters);
     content->addAndMakeVisible (textEditor);
     textEditor->addListener (this);
     textEditor->setText (text, true);
@@ -462,7 +464,7 @@ void SxBubbleItem::segmentChanged (int index, juce::Component* sender)
 
 void SxBubbleItem::textEditorTextChanged (juce::TextEditor& editor)
 {
-    text = withoutLineBreaks (editor.getText());
+    text = limitBubbleText (withoutLineBreaks (editor.getText()));
     renderBubble();
     refreshEditor();
     syncEditorControls();
@@ -471,19 +473,18 @@ void SxBubbleItem::textEditorTextChanged (juce::TextEditor& editor)
 void SxBubbleItem::loadFromSettings (const SxPropertySet& set, const SxPoint& currentImageSize)
 {
     SxFunItem::loadFromSettings (set, currentImageSize);
-    currentSelectedFont = set.getIntValue ("currentSelectedFont", 0);
+    const SxBubbleRecord record = readBubbleRecord (set, text);
+    currentSelectedFont = record.fontIndex;
     // An index means nothing on a machine with other fonts: the typeface's name, when it is
     // installed here, wins; an index outside the list falls back to the default font.
-    const int named = findFontIndex (set.getValue ("fontTypefaceName", {}));
+    const int named = findFontIndex (record.fontTypefaceName);
     if (named >= 0)
         currentSelectedFont = named;
     else if (currentSelectedFont < 0 || currentSelectedFont >= fontList.size())
         currentSelectedFont = -1;
-    alignmentMode = set.getIntValue ("alignmentMode", 0);
-    text = set.getValue ("text", text);
-    const auto byte = [&set] (const char* key) { return (juce::uint32) (set.getIntValue (key, 0) & 0xff); };
-    textColor = byte ("textColorAlpha") | (byte ("textColorRed") << 8) | (byte ("textColorGreen") << 16) |
-                (byte ("textColorBlue") << 24);
+    alignmentMode = record.alignmentMode;
+    text = record.text;
+    textColor = record.textColor;
     syncEditorControls();
     refreshEditor();
 }

@@ -1,5 +1,13 @@
 #include "tools/placement/SxBubbleText.h"
 
+juce::String limitBubbleText (const juce::String& text)
+{
+    // No more bytes than characters allowed: short enough without counting characters.
+    if (text.getNumBytesAsUTF8() <= (size_t) maxBubbleTextCharacters)
+        return text;
+    return text.substring (0, maxBubbleTextCharacters);
+}
+
 SxBubbleTextLayout layoutBubbleText (const juce::String& text, const juce::Font& font,
                                      const juce::Rectangle<float>& box, int maxLines)
 {
@@ -9,7 +17,7 @@ SxBubbleTextLayout layoutBubbleText (const juce::String& text, const juce::Font&
         return layout;
 
     juce::StringArray words;
-    words.addTokens (text, " \t\r\n", {});
+    words.addTokens (limitBubbleText (text), " \t\r\n", {});
     words.removeEmptyStrings();
 
     const float width = box.getWidth();
@@ -41,10 +49,11 @@ SxBubbleTextLayout layoutBubbleText (const juce::String& text, const juce::Font&
 float fitBubbleFontHeight (const juce::String& text, const juce::Font& font, const juce::Rectangle<float>& box,
                            SxBubbleTextLayout* layoutOut)
 {
+    const juce::String shown = limitBubbleText (text);
     int height = 225;
     for (;;)
     {
-        auto layout = layoutBubbleText (text, font.withHeight ((float) height), box);
+        auto layout = layoutBubbleText (shown, font.withHeight ((float) height), box);
         const int next = (int) (0.95f * (float) height);
         if (layout.fits || next <= 7)
         {

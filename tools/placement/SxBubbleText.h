@@ -7,6 +7,14 @@
 // fits when every word and every line is no wider than the box, there are at most maxLines
 // lines and they all lie within the box's height. Widths are the font's advance widths, so the
 // answer depends only on the font file, never on the display.
+// The most characters of a bubble's text that are kept and laid out: far more than the eight lines
+// of any bubble show, and a bound on the work of every fitting step (each step measures every
+// word and line again, so a text of megabytes would take minutes to fit).
+inline constexpr int maxBubbleTextCharacters = 2000;
+
+// text cut to its first maxBubbleTextCharacters characters.
+juce::String limitBubbleText (const juce::String& text);
+
 struct SxBubbleTextLayout
 {
     bool fits = false;
@@ -14,6 +22,7 @@ struct SxBubbleTextLayout
     juce::Font font;
 };
 
+// Lays out the first maxBubbleTextCharacters characters of text.
 SxBubbleTextLayout layoutBubbleText (const juce::String& text, const juce::Font& font,
                                      const juce::Rectangle<float>& box, int maxLines = 8);
 

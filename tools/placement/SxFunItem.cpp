@@ -9,6 +9,7 @@
 #include "toolkit/SxPanels.h"
 #include "toolkit/SxServices.h"
 #include "toolkit/SxViewTool.h"
+#include "tools/placement/SxFunItemRecord.h"
 #include <cmath>
 
 SxFunItem::SxFunItem()
@@ -227,30 +228,13 @@ void SxFunItem::saveToSettings (SxPropertySet& set)
 
 void SxFunItem::loadFromSettings (const SxPropertySet& set, const SxPoint& currentImageSize)
 {
-    placementImageFileName = set.getValue ("placementImageFileName", {});
-
-    const SxPoint storedImageSize ((float) set.getDoubleValue ("imageSize.x", 0.0),
-                                   (float) set.getDoubleValue ("imageSize.y", 0.0));
-    // Settings without a usable image size (older files, or written without a document) keep
-    // their stored pixels: rescaling from a zero size would divide by zero.
-    const bool rescalable =
-        storedImageSize.x > 0.0f && storedImageSize.y > 0.0f && currentImageSize.x > 0.0f && currentImageSize.y > 0.0f;
-
-    SxPoint newSize ((float) set.getDoubleValue ("scaleX", 0.0), (float) set.getDoubleValue ("scaleY", 0.0));
-    SxPoint newCentre ((float) set.getDoubleValue ("centerX", 0.0), (float) set.getDoubleValue ("centerY", 0.0));
-    if (rescalable)
-    {
-        scaleSizeIntoBox (newSize, currentImageSize, storedImageSize, 3);
-        scaleSizeIntoBox (newCentre, currentImageSize, storedImageSize, 4);
-    }
-    size = SxPoint (newSize.x, newSize.y);
-    size.weight = 1.0f;
-    centre = SxPoint (newCentre.x, newCentre.y);
-    centre.weight = 1.0f;
-
-    orientation = set.getDoubleValue ("orientation", 0.0);
-    isCurrentlyLocked = set.getBoolValue ("isCurrentlyLocked", false);
-    isFreeFormAspect = set.getIntValue ("isFreeFormAspect", 1) != 0;
+    const SxFunItemRecord record = readFunItemRecord (set, currentImageSize);
+    placementImageFileName = record.imageFileName;
+    size = record.size;
+    centre = record.centre;
+    orientation = record.orientation;
+    isCurrentlyLocked = record.locked;
+    isFreeFormAspect = record.freeFormAspect;
 }
 
 void SxFunItem::saveToSettings (SxPropertySet& set, const SxPoint& currentImageSize)

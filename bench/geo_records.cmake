@@ -1,0 +1,1 @@
+tw_benchmark(geo_records DEPS tw_tools)
