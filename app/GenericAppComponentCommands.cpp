@@ -335,8 +335,22 @@ void GenericAppComponent::showAlert (juce::MessageBoxIconType icon, const juce::
                                                 [self] (int)
                                                 {
                                                     if (self != nullptr)
-                                                        self->giveKeyboardBack();
+                                                        self->afterModalClosed();
                                                 }));
+}
+
+void GenericAppComponent::afterModalClosed()
+{
+    if (closing || juce::Component::getNumCurrentlyModalComponents() > 0)
+        return;
+    // A pop-up that closed while an alert was still up left the controls off (hideModalPopup
+    // waits for the last modal component); the last one to go gives them back.
+    if (! controlsEnabled && ! rendering && ! isPreviewRenderRunning() && fullResolutionJobs == 0)
+    {
+        alertBeepEnabled = 1;
+        enableControls();
+    }
+    giveKeyboardBack();
 }
 
 void GenericAppComponent::enterExclusiveMode (void* handler)
@@ -361,16 +375,42 @@ void GenericAppComponent::leaveExclusiveMode()
 void GenericAppComponent::showTooltips()
 {
     auto* props = getUserSettings();
-    if ((props != nullptr && ! props->getBoolValue ("showToolTips", true)) || tooltipWindow != nullptr)
+    if (props != nullptr && ! props->getBoolValue ("showToolTips", true))
         return;
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    tooltipWindow->setMillisecondsBeforeTipAppears (800);
-    tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
+    tooltipsWanted = true;
+    wakeTooltips();
+}
+
+void GenericAppComponent::wakeTooltips()
+{
+    if (! tooltipsWanted)
+        return;
+    if (tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        tooltipWindow->setMillisecondsBeforeTipAppears (800);
+        tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
+    }
+    if (! tooltipRest.rested)
+        tooltipRest.rested = [this] { tooltipWindow.reset(); };
+    tooltipRest.startTimer (tooltipRestMs);
 }
 
 void GenericAppComponent::hideTooltips()
 {
+    tooltipsWanted = false;
+    tooltipRest.stopTimer();
     tooltipWindow.reset();
+}
+
+void GenericAppComponent::mouseMove (const juce::MouseEvent&)
+{
+    wakeTooltips();
+}
+
+void GenericAppComponent::mouseEnter (const juce::MouseEvent&)
+{
+    wakeTooltips();
 }
 
 void GenericAppComponent::showOriginal (bool show)

@@ -269,10 +269,10 @@ void GenericAppComponentLayers::writePendingProject()
             props->setValue ("NeedsToLoadImagePath", juce::String());
         return;
     }
+    markDocumentKept();
     if (props != nullptr)
     {
         props->removeValue ("freshProjectUndoCount");
-        props->setValue ("freshProject", true);
         settings->saveIfNeeded();
     }
     if (openAfterwards)
@@ -305,7 +305,7 @@ void GenericAppComponentLayers::openFileWaitingForSave()
 void GenericAppComponentLayers::loadImage (const juce::File& file, bool fitViewLater)
 {
     auto* props = getUserSettings();
-    if (props != nullptr && ! props->getBoolValue ("freshProject", true) && promptsToSaveOnLoad())
+    if (props != nullptr && hasUnsavedChanges() && promptsToSaveOnLoad())
     {
         const int answer = askToSaveChanges();
         if (answer == 0) // cancel
