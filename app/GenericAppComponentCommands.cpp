@@ -310,6 +310,13 @@ void GenericAppComponent::hideModalPopup (juce::Component* popup)
 
 void GenericAppComponent::giveKeyboardBack()
 {
+    // A dialog or menu that was a window of its own has just gone: the window paints again where
+    // it lay at once, rather than waiting for the display server's word that it was uncovered
+    // (which, right after a file dialog, has been seen to come too late or not at all, leaving
+    // the dialog's picture on screen behind the next question).
+    if (! closing && isShowing())
+        if (auto* top = getTopLevelComponent())
+            top->repaint();
     if (closing || ! isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
     // The window takes the keyboard back from the dialog that closed (nothing else hands it
