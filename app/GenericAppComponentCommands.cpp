@@ -310,20 +310,22 @@ void GenericAppComponent::hideModalPopup (juce::Component* popup)
 
 void GenericAppComponent::giveKeyboardBack()
 {
-    // A dialog or menu that was a window of its own has just gone: the window paints again where
-    // it lay at once, rather than waiting for the display server's word that it was uncovered
-    // (which, right after a file dialog, has been seen to come too late or not at all, leaving
-    // the dialog's picture on screen behind the next question).
-    if (! closing && isShowing())
-        if (auto* top = getTopLevelComponent())
-            top->repaint();
-    if (closing || ! isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0)
+    if (closing || ! isShowing())
+        return;
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr && top != this ? top->getPeer() : nullptr;
+    // A dialog that was a window of its own had the keyboard and has just gone: the window paints
+    // again where it lay at once, rather than waiting for the display server's word that it was
+    // uncovered (which, right after a file dialog, has been seen to come too late or not at all,
+    // leaving the dialog's picture on screen behind the next question).
+    if (peer != nullptr && ! peer->isFocused())
+        top->repaint();
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
     // The window takes the keyboard back from the dialog that closed (nothing else hands it
     // back without a window manager); the window stays where it is in the stacking order.
-    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
-        if (auto* peer = top->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
+    if (peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && focused->isShowing() && isParentOf (focused))
         return;

@@ -70,10 +70,19 @@ void GenericAppComponentLayers::popoverItemChosen (SxPopoverComboBox* sender, in
         return;
     if (sender->getName() == "openProjectImageComboBox")
     {
-        if (index == 0)
-            showOpenImageDialog();
-        else
-            showOpenProjectDialog();
+        // Later, so that the pop-over is gone before the file dialog opens: it would stay drawn,
+        // and modal, under the dialog and under the questions that follow it.
+        juce::Component::SafePointer<GenericAppComponentLayers> self (this);
+        juce::MessageManager::callAsync (
+            [self, index]
+            {
+                if (self == nullptr)
+                    return;
+                if (index == 0)
+                    self->showOpenImageDialog();
+                else
+                    self->showOpenProjectDialog();
+            });
     }
     else if (sender->getName() == "saveProjectImageComboBox")
     {
