@@ -314,11 +314,11 @@ void GenericAppComponent::giveKeyboardBack()
         return;
     auto* top = getTopLevelComponent();
     auto* peer = top != nullptr && top != this ? top->getPeer() : nullptr;
-    // A dialog that was a window of its own had the keyboard and has just gone: the window paints
-    // again where it lay at once, rather than waiting for the display server's word that it was
-    // uncovered (which, right after a file dialog, has been seen to come too late or not at all,
-    // leaving the dialog's picture on screen behind the next question).
-    if (peer != nullptr && ! peer->isFocused())
+    // A dialog or menu that was a window of its own may just have gone: the window paints again
+    // at once, rather than waiting for the display server's word that it was uncovered (which,
+    // right after a file dialog, has been seen to come too late or not at all, leaving the
+    // dialog's picture on screen behind the next question).
+    if (peer != nullptr)
         top->repaint();
     if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
