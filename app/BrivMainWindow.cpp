@@ -1,4 +1,5 @@
 #include "app/BrivMainWindow.h"
+#include "app/AlertPlacement.h"
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
@@ -174,10 +175,21 @@ BrivMainWindow::BrivMainWindow (bool onScreen)
         addToDesktop();
     setVisible (true);
     uiProbe = UiProbe::createIfRequested (*this, *appComponent);
+    // Alerts of no window of their own lie inside this one, and every alert that goes hands the
+    // controls and the keyboard back once nothing modal is left.
+    tw::app::setFallbackAlertWindow (this);
+    tw::app::setAlertClosedHandler (
+        [frame = juce::Component::SafePointer<GenericAppComponent> (appComponent)]
+        {
+            if (frame != nullptr)
+                frame->afterModalClosed();
+        });
 }
 
 BrivMainWindow::~BrivMainWindow()
 {
+    tw::app::setAlertClosedHandler (nullptr);
+    tw::app::setFallbackAlertWindow (nullptr);
     uiProbe.reset();
     setMenuBar (nullptr);
     clearContentComponent();

@@ -331,8 +331,13 @@ void GenericAppComponent::runPostStartWork()
         juce::MessageManager::callAsync (
             [self = juce::Component::SafePointer<GenericAppComponent> (this)]
             {
-                if (self != nullptr && ! self->closing)
-                    checkForCrashReports (self->crashReportPrompts());
+                if (self == nullptr || self->closing)
+                    return;
+                checkForCrashReports (self->crashReportPrompts());
+                // Answered without a window manager, the question's window took the keyboard
+                // with it: the window takes it back, so that the keys work without a click.
+                if (self != nullptr)
+                    self->afterModalClosed();
             });
 
     if (batchMode)
@@ -490,10 +495,15 @@ void GenericAppComponent::timerCallback (int timerId)
         reloadHostExchangeImage();
         break;
     case AppTimer::askPresetNameAgain:
-        showSavePresetDialog();
-        break;
     case AppTimer::askLayerPresetNameAgain:
-        saveSelectedLayersAsPreset();
+        // The dialog comes back only once the alert that said why is gone: over the alert it
+        // would take its clicks and keys, and Return would refuse the name again.
+        if (juce::Component::getNumCurrentlyModalComponents() > 0)
+            startTimer (timerId, 100);
+        else if (timerId == AppTimer::askPresetNameAgain)
+            showSavePresetDialog();
+        else
+            saveSelectedLayersAsPreset();
         break;
     case AppTimer::endPreferences:
         endPreferences();

@@ -223,6 +223,9 @@ public:
     void giveKeyboardBack();
     // An alert with one OK button that gives the keyboard back when it is dismissed.
     void showAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    // After an alert or pop-up has gone: once nothing modal is left, the controls come back (unless
+    // a render holds them) and the window takes the keyboard (giveKeyboardBack).
+    void afterModalClosed();
     // SxPopupService: pop-ups and bubbles are added to this component.
     juce::Component* getPopupParent() override { return this; }
     bool isClosing() override { return closing; }
@@ -287,6 +290,10 @@ public:
     // Framework and interface overrides.
     void paint (juce::Graphics& g) override;
     void mouseUp (const juce::MouseEvent&) override {}
+    // Pointer movement anywhere in the window (the component listens to all its children) wakes
+    // the tooltips (wakeTooltips).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
     void timerCallback (int timerId) override;
     void buttonClicked (juce::Button* button) override { controlChanged (button); }
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -395,14 +402,27 @@ public:
     // The extension (without its dot) a name typed without one gets: the last path's, when it is
     // one of the image types written, else "png".
     juce::String defaultImageSaveExtension();
+    // The path whose extension a name typed without one takes: the picture this run saved last,
+    // else the setting "ImagePath".
+    juce::File lastSavedPath();
     // "." + getProjectExtension().
     virtual juce::String getProjectFileSuffix();
     // Writes the project in a "Saving Project..." activity window and reports a failure.
     juce::Result saveProjectFileInActivityWindow (const juce::File& file);
     // "Save Image?" before a project replaces an edited document: 1 yes, 2 no, 0 cancel.
     virtual int askToSaveChanges();
-    // Whether the document holds edits that no save of the image or the project has kept.
+    // Whether the document differs from what was last kept: the photo as opened, the project as
+    // opened or written, or the picture as saved. It compares the current undo state's stamp with
+    // the one noted when the document was last kept, so undoing back to a kept state counts as
+    // kept, and no path that resets a count can lose the question.
     bool hasUnsavedChanges();
+    // Notes the current state as kept (a photo or project opened, a project or the picture saved).
+    void markDocumentKept();
+    // Writes "freshProject" to say whether the document is as last kept (other programs and the
+    // settings file read it; the frame itself asks hasUnsavedChanges).
+    void noteDocumentState();
+    // The stamp of the undo state last kept; 0 before anything was opened.
+    juce::uint64 keptStamp = 0;
     // The question before the window closes on unsaved edits: 1 save, 2 discard, 0 cancel (stay).
     // Tests replace it.
     virtual int askToSaveBeforeQuit();
@@ -433,6 +453,9 @@ public:
     juce::Result lastProjectWrite = juce::Result::fail ("The project has not been written.");
     // The file the last saveImage wrote; empty when it wrote none.
     juce::File lastSavedImageFile;
+    // The last image file any save of this run wrote (kept across saves that wrote nothing): its
+    // extension is the one a name typed without one takes.
+    juce::File lastWrittenImageFile;
     SxUndo undoStack;
     // The swap file (in the application folder) that keeps the photo as it was opened.
     static constexpr const char* originalSwapFileName = "origBeforeEdit.tmp";
@@ -706,6 +729,23 @@ public:
     // it is no web or mail address), with the address. Tests replace it.
     virtual void reportLinkNotOpened (const juce::String& url, bool noBrowser);
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // The framework's tooltip window polls the pointer on two timers (its own and the desktop's)
+    // for as long as it exists, which would wake the process many times a second while nothing
+    // moves. So it exists only while tooltips are on and the pointer has moved over the window in
+    // the last tooltipRestMs; a movement makes it again, and the tip comes as before.
+    bool tooltipsWanted = false;
+    static constexpr int tooltipRestMs = 6000;
+    void wakeTooltips();
+    struct TooltipRest : public juce::Timer
+    {
+        std::function<void()> rested;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (rested)
+                rested();
+        }
+    } tooltipRest;
     juce::OwnedArray<juce::Button> proxyButtons;
     // What the crash-report check at start-up asks and tells (the defaults: a question box and
     // an alert with the outcome). Tests replace it.

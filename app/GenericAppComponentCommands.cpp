@@ -310,13 +310,22 @@ void GenericAppComponent::hideModalPopup (juce::Component* popup)
 
 void GenericAppComponent::giveKeyboardBack()
 {
-    if (closing || ! isShowing() || juce::Component::getNumCurrentlyModalComponents() > 0)
+    if (closing || ! isShowing())
+        return;
+    auto* top = getTopLevelComponent();
+    auto* peer = top != nullptr && top != this ? top->getPeer() : nullptr;
+    // A dialog or menu that was a window of its own may just have gone: the window paints again
+    // at once, rather than waiting for the display server's word that it was uncovered (which,
+    // right after a file dialog, has been seen to come too late or not at all, leaving the
+    // dialog's picture on screen behind the next question).
+    if (peer != nullptr)
+        top->repaint();
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
     // The window takes the keyboard back from the dialog that closed (nothing else hands it
     // back without a window manager); the window stays where it is in the stacking order.
-    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
-        if (auto* peer = top->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
+    if (peer != nullptr && ! peer->isFocused())
+        peer->grabFocus();
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && focused->isShowing() && isParentOf (focused))
         return;
@@ -335,8 +344,22 @@ void GenericAppComponent::showAlert (juce::MessageBoxIconType icon, const juce::
                                                 [self] (int)
                                                 {
                                                     if (self != nullptr)
-                                                        self->giveKeyboardBack();
+                                                        self->afterModalClosed();
                                                 }));
+}
+
+void GenericAppComponent::afterModalClosed()
+{
+    if (closing || juce::Component::getNumCurrentlyModalComponents() > 0)
+        return;
+    // A pop-up that closed while an alert was still up left the controls off (hideModalPopup
+    // waits for the last modal component); the last one to go gives them back.
+    if (! controlsEnabled && ! rendering && ! isPreviewRenderRunning() && fullResolutionJobs == 0)
+    {
+        alertBeepEnabled = 1;
+        enableControls();
+    }
+    giveKeyboardBack();
 }
 
 void GenericAppComponent::enterExclusiveMode (void* handler)
@@ -361,16 +384,42 @@ void GenericAppComponent::leaveExclusiveMode()
 void GenericAppComponent::showTooltips()
 {
     auto* props = getUserSettings();
-    if ((props != nullptr && ! props->getBoolValue ("showToolTips", true)) || tooltipWindow != nullptr)
+    if (props != nullptr && ! props->getBoolValue ("showToolTips", true))
         return;
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
-    tooltipWindow->setMillisecondsBeforeTipAppears (800);
-    tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
+    tooltipsWanted = true;
+    wakeTooltips();
+}
+
+void GenericAppComponent::wakeTooltips()
+{
+    if (! tooltipsWanted)
+        return;
+    if (tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        tooltipWindow->setMillisecondsBeforeTipAppears (800);
+        tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
+    }
+    if (! tooltipRest.rested)
+        tooltipRest.rested = [this] { tooltipWindow.reset(); };
+    tooltipRest.startTimer (tooltipRestMs);
 }
 
 void GenericAppComponent::hideTooltips()
 {
+    tooltipsWanted = false;
+    tooltipRest.stopTimer();
     tooltipWindow.reset();
+}
+
+void GenericAppComponent::mouseMove (const juce::MouseEvent&)
+{
+    wakeTooltips();
+}
+
+void GenericAppComponent::mouseEnter (const juce::MouseEvent&)
+{
+    wakeTooltips();
 }
 
 void GenericAppComponent::showOriginal (bool show)

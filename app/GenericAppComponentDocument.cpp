@@ -134,6 +134,8 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
     sourceImage = std::move (newSource);
     startOriginalCopy();
     startFreshProject (false);
+    // The photo as opened is what the file holds: nothing to save yet.
+    markDocumentKept();
     oldSource.reset();
 
     if (fitViewLater)

@@ -91,7 +91,7 @@ int GenericAppComponent::askToSaveChanges()
 void GenericAppComponent::readProjectFile (const juce::File& file)
 {
     auto* props = getUserSettings();
-    if (props != nullptr && ! props->getBoolValue ("freshProject", true))
+    if (hasUnsavedChanges())
     {
         const int answer = askToSaveChanges();
         if (answer == 0) // cancel
@@ -227,5 +227,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         pushUndoState();
         rerender();
     }
+    // The project as opened is what its file holds.
+    markDocumentKept();
     takeUpDefaultTool();
 }

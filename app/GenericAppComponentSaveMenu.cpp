@@ -70,10 +70,19 @@ void GenericAppComponentLayers::popoverItemChosen (SxPopoverComboBox* sender, in
         return;
     if (sender->getName() == "openProjectImageComboBox")
     {
-        if (index == 0)
-            showOpenImageDialog();
-        else
-            showOpenProjectDialog();
+        // Later, so that the pop-over is gone before the file dialog opens: it would stay drawn,
+        // and modal, under the dialog and under the questions that follow it.
+        juce::Component::SafePointer<GenericAppComponentLayers> self (this);
+        juce::MessageManager::callAsync (
+            [self, index]
+            {
+                if (self == nullptr)
+                    return;
+                if (index == 0)
+                    self->showOpenImageDialog();
+                else
+                    self->showOpenProjectDialog();
+            });
     }
     else if (sender->getName() == "saveProjectImageComboBox")
     {
@@ -269,10 +278,10 @@ void GenericAppComponentLayers::writePendingProject()
             props->setValue ("NeedsToLoadImagePath", juce::String());
         return;
     }
+    markDocumentKept();
     if (props != nullptr)
     {
         props->removeValue ("freshProjectUndoCount");
-        props->setValue ("freshProject", true);
         settings->saveIfNeeded();
     }
     if (openAfterwards)
@@ -305,7 +314,7 @@ void GenericAppComponentLayers::openFileWaitingForSave()
 void GenericAppComponentLayers::loadImage (const juce::File& file, bool fitViewLater)
 {
     auto* props = getUserSettings();
-    if (props != nullptr && ! props->getBoolValue ("freshProject", true) && promptsToSaveOnLoad())
+    if (props != nullptr && hasUnsavedChanges() && promptsToSaveOnLoad())
     {
         const int answer = askToSaveChanges();
         if (answer == 0) // cancel

@@ -125,11 +125,20 @@ juce::File GenericAppComponent::proposedImageSaveFile()
     }
 }
 
+juce::File GenericAppComponent::lastSavedPath()
+{
+    // With the photo's own location chosen, "ImagePath" names the opened photo rather than the
+    // last picture saved; the picture this run wrote last is then the one to follow.
+    if (lastWrittenImageFile != juce::File())
+        return lastWrittenImageFile;
+    auto* props = getUserSettings();
+    return juce::File (props != nullptr ? props->getValue ("ImagePath") : juce::String());
+}
+
 juce::String GenericAppComponent::defaultImageSaveExtension()
 {
     // A name typed without an extension takes the one of the last saved path, as a writer knows it.
-    auto* props = getUserSettings();
-    const juce::File last (props != nullptr ? props->getValue ("ImagePath") : juce::String());
+    const auto last = lastSavedPath();
     return last.hasFileExtension (writtenImageTypes) ? last.getFileExtension().toLowerCase().substring (1)
                                                      : juce::String ("png");
 }
@@ -148,8 +157,19 @@ juce::File GenericAppComponent::chooseImageSaveFile()
 
 bool GenericAppComponent::hasUnsavedChanges()
 {
-    auto* props = getUserSettings();
-    return sourceImage != nullptr && props != nullptr && ! props->getBoolValue ("freshProject", true);
+    return sourceImage != nullptr && undoStack.currentStamp() != keptStamp;
+}
+
+void GenericAppComponent::markDocumentKept()
+{
+    keptStamp = undoStack.currentStamp();
+    noteDocumentState();
+}
+
+void GenericAppComponent::noteDocumentState()
+{
+    if (auto* props = getUserSettings())
+        props->setValue ("freshProject", ! hasUnsavedChanges());
 }
 
 int GenericAppComponent::askToSaveBeforeQuit()
@@ -204,9 +224,9 @@ void GenericAppComponent::saveImage()
     }
 
     auto* props = getUserSettings();
-    if (output.getFileExtension().isEmpty() && props != nullptr)
+    if (output.getFileExtension().isEmpty())
     {
-        const auto lastExtension = juce::File (props->getValue ("ImagePath")).getFileExtension();
+        const auto lastExtension = lastSavedPath().getFileExtension();
         if (lastExtension.isNotEmpty())
             output = juce::File (output.getFullPathName() + lastExtension);
     }
@@ -237,14 +257,14 @@ void GenericAppComponent::saveImage()
     if (written.wasOk())
     {
         lastSavedImageFile = batchMode ? batchName : output;
+        lastWrittenImageFile = lastSavedImageFile;
         // The name taken may be a numbered one (the asked one was there already): a script reads
         // it here.
         if (batchMode)
             std::cout << lastSavedImageFile.getFullPathName() << std::endl;
         // The edits are kept in the picture: quitting no longer asks about them (the next edit
-        // marks the document changed again, as the undo count is kept).
-        if (props != nullptr)
-            props->setValue ("freshProject", true);
+        // marks the document changed again).
+        markDocumentKept();
     }
     else
         reportFileProblem ("Save Image", written.getErrorMessage());

@@ -52,12 +52,10 @@ void GenericAppComponent::pushUndoState()
     undoStack.push (snapshot);
 
     if (auto* props = getUserSettings())
-    {
-        const int count = props->getIntValue ("freshProjectUndoCount", 0);
-        props->setValue ("freshProjectUndoCount", count + 1);
-        if (count > 0)
-            props->setValue ("freshProject", juce::String());
-    }
+        props->setValue ("freshProjectUndoCount", props->getIntValue ("freshProjectUndoCount", 0) + 1);
+    // Whether this differs from what was kept follows the stamps, not the count: a path that
+    // resets the count (a crop, a fresh project) must not make an edit look kept.
+    noteDocumentState();
 }
 
 void GenericAppComponent::restoreUndoSnapshot (SxPropertySet& snapshot)
@@ -99,6 +97,7 @@ void GenericAppComponent::undoLastChange()
         return;
     auto snapshot = undoStack.stepBack();
     restoreUndoSnapshot (snapshot);
+    noteDocumentState();
 }
 
 void GenericAppComponent::redoLastChange()
@@ -107,4 +106,5 @@ void GenericAppComponent::redoLastChange()
         return;
     auto snapshot = undoStack.stepForward();
     restoreUndoSnapshot (snapshot);
+    noteDocumentState();
 }

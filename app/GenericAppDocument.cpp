@@ -691,10 +691,30 @@ void GenericAppDocument::buttonClicked (juce::Button* button)
         zoomIn();
 }
 
+bool GenericAppDocument::isFittedTo (float viewWidth, float viewHeight) const
+{
+    if (image == nullptr || image->width <= 0 || image->height <= 0 || viewWidth <= 0.0f || viewHeight <= 0.0f)
+        return false;
+    const float iw = (float) image->width, ih = (float) image->height;
+    const float f = juce::jmin (viewWidth * 0.95f / iw, viewHeight * 0.95f / ih);
+    // What fitInWindow left there, give or take the rounding of a pixel.
+    return std::abs (zoom - f) <= f * 1.0e-4f && std::abs (offsetX - (viewWidth - iw * f) * 0.5f) < 1.0f &&
+           std::abs (offsetY - (viewHeight - ih * f) * 0.5f) < 1.0f;
+}
+
 void GenericAppDocument::resized()
 {
     juce::Component::resized();
     const float w = (float) getWidth(), h = (float) getHeight();
+    // A picture fitted to the view stays fitted to it at its new size; one the user zoomed or
+    // panned keeps its zoom and stays centred as before.
+    if (! isTimerRunning (zoomTimerId) && isFittedTo (previousWidth, previousHeight))
+    {
+        previousWidth = w;
+        previousHeight = h;
+        fitInWindow (false);
+        return;
+    }
     if (previousWidth != 0.0f || previousHeight != 0.0f)
     {
         offsetX += (w - previousWidth) * 0.5f;

@@ -1,4 +1,5 @@
 #include "app/GenericApplication.h"
+#include "app/AlertPlacement.h"
 #include "app/BrivMainWindow.h"
 #include "app/CommandLine.h"
 #include "app/GenericAppComponent.h"
@@ -24,6 +25,9 @@ GenericApplication::GenericApplication()
 GenericApplication::~GenericApplication()
 {
     mainWindow.reset();
+    if (defaultLookAndFeel != nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    defaultLookAndFeel.reset();
     instanceGuard.reset();
     if (runningApplication == this)
         runningApplication = nullptr;
@@ -129,6 +133,11 @@ void GenericApplication::initialise (const juce::String& commandLineParameters)
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::upright);
 
     mainWindow.reset();
+    if (defaultLookAndFeel == nullptr)
+    {
+        defaultLookAndFeel = std::make_unique<tw::app::AlertsInsideWindowLookAndFeel>();
+        juce::LookAndFeel::setDefaultLookAndFeel (defaultLookAndFeel.get());
+    }
     startAhead.finish();
     mainWindow = std::make_unique<BrivMainWindow> (onScreen);
     if (appComponent != nullptr)

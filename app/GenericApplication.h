@@ -52,6 +52,9 @@ public:
     bool isUnattendedStart() const noexcept { return unattendedStart; }
 
     juce::String commandLine;
+    // The default look-and-feel, whose alerts lie inside the window (AlertPlacement.h); it
+    // outlives the window.
+    std::unique_ptr<juce::LookAndFeel> defaultLookAndFeel;
     std::unique_ptr<BrivMainWindow> mainWindow;
     GenericAppComponent* appComponent = nullptr; // owned by the main window
 

@@ -1,4 +1,5 @@
 #include "app/SxMainLookAndFeel.h"
+#include "app/AlertPlacement.h"
 #include "app/GenericAppComponent.h"
 #include "toolkit/SxUiImages.h"
 
@@ -73,6 +74,15 @@ void drawSeparator (juce::Graphics& g, const juce::Rectangle<int>& area)
 } // namespace
 
 //==============================================================================
+juce::AlertWindow* SxMainLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    return tw::app::createAlertInsideWindow (*this, title, message, button1, button2, button3, iconType, numButtons,
+                                             associatedComponent);
+}
+
 void SxMainLookAndFeel::playAlertSound()
 {
     auto* app = GenericAppComponent::getInstance();

@@ -4,6 +4,7 @@
 
 SxUndo::SxUndo()
     : snapshots ((size_t) capacity)
+    , stamps ((size_t) capacity, 0)
 {
 }
 
@@ -21,9 +22,11 @@ void SxUndo::push (SxPropertySet snapshot)
         // Full: the oldest snapshot goes and the new one takes the last place.
         currentIndex = capacity - 1;
         std::move (snapshots.begin() + 1, snapshots.end(), snapshots.begin());
+        std::move (stamps.begin() + 1, stamps.end(), stamps.begin());
     }
     topIndex = currentIndex;
     snapshots[(size_t) currentIndex] = std::move (snapshot);
+    stamps[(size_t) currentIndex] = ++lastStamp;
 }
 
 SxPropertySet SxUndo::stepBack()
@@ -54,9 +57,15 @@ void SxUndo::reset()
 {
     TW_ASSERT_MESSAGE_THREAD();
     snapshots.assign ((size_t) capacity, SxPropertySet());
+    stamps.assign ((size_t) capacity, 0);
     currentIndex = -1;
     topIndex = -1;
     clear();
+}
+
+juce::uint64 SxUndo::currentStamp() const
+{
+    return currentIndex >= 0 && currentIndex < capacity ? stamps[(size_t) currentIndex] : 0;
 }
 
 void SxUndo::clear()

@@ -33,6 +33,11 @@ public:
     int currentIndex = -1;
     int topIndex = -1;
 
+    // Every pushed snapshot gets a stamp never given before (not even after a reset), so that a
+    // state can be recognised again: the current stamp after undo or redo is the one the state
+    // had when it was pushed. 0 while there is no current snapshot.
+    juce::uint64 currentStamp() const;
+
     // Auxiliary lists kept for products that attach objects to history steps; nothing here fills them.
     struct AuxiliaryItem
     {
@@ -44,5 +49,8 @@ public:
     std::vector<juce::String> auxiliaryNames2;
 
 private:
+    std::vector<juce::uint64> stamps;
+    juce::uint64 lastStamp = 0;
+
     JUCE_DECLARE_NON_COPYABLE (SxUndo)
 };

@@ -33,9 +33,12 @@ juce::String word (const juce::String& text)
 // walks down with isVisible. isShowing would ask the display server about the window once for
 // every component (a round trip each), which on a loaded machine held the message thread for
 // seconds at every map and delayed the clicks the walkthroughs wait on.
-void describeTree (juce::Component& c, juce::String& out)
+void describeTree (juce::Component& c, juce::String& out, bool isRoot = true)
 {
     if (! c.isVisible())
+        return;
+    // An alert inside the window is listed as a window of its own, after the window's own part.
+    if (! isRoot && dynamic_cast<juce::AlertWindow*> (&c) != nullptr)
         return;
     auto name = c.getName();
     if (name.isEmpty() && dynamic_cast<juce::MenuBarComponent*> (&c) != nullptr)
@@ -69,7 +72,15 @@ void describeTree (juce::Component& c, juce::String& out)
         }
     }
     for (auto* child : c.getChildren())
-        describeTree (*child, out);
+        describeTree (*child, out, false);
+}
+
+void describeWindow (const juce::String& name, juce::Component& top, juce::String& out)
+{
+    const auto tb = top.getScreenBounds();
+    out << "toplevel " << word (name) << ' ' << tb.getX() << ' ' << tb.getY() << ' ' << tb.getWidth() << ' '
+        << tb.getHeight() << '\n';
+    describeTree (top, out);
 }
 } // namespace
 
@@ -113,7 +124,12 @@ juce::String UiProbe::describe() const
         << word (effect != nullptr ? effect->getTypeName() : juce::String()) << " focus "
         << word (focused != nullptr ? focused->getName() : juce::String()) << '\n';
     if (window->isShowing())
+    {
         describeTree (*window, out);
+        for (auto* child : window->getChildren())
+            if (dynamic_cast<juce::AlertWindow*> (child) != nullptr && child->isVisible())
+                describeWindow (child->getName(), *child, out);
+    }
     // Pop-up menus and dialogs are windows of their own.
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -121,10 +137,7 @@ juce::String UiProbe::describe() const
         auto* top = desktop.getComponent (i);
         if (top == nullptr || top == window.getComponent() || ! top->isShowing())
             continue;
-        const auto tb = top->getScreenBounds();
-        out << "toplevel " << word (top->getName()) << ' ' << tb.getX() << ' ' << tb.getY() << ' ' << tb.getWidth()
-            << ' ' << tb.getHeight() << '\n';
-        describeTree (*top, out);
+        describeWindow (top->getName(), *top, out);
     }
     return out;
 }

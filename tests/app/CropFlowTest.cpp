@@ -149,8 +149,35 @@ TEST_F (CropFlow, ApplyCropsThePhotoAsOpenedToTheComputedSize)
         ASSERT_NE (frame->workingImage, nullptr);
         EXPECT_NEAR ((float) frame->workingImage->width / (float) frame->workingImage->height, (float) w / (float) h,
                      0.1f);
-        EXPECT_TRUE (frame->getUserSettings()->getBoolValue ("freshProject", false));
+        // The cropped photo is in no file yet: the document has changes to keep.
+        EXPECT_TRUE (frame->hasUnsavedChanges());
+        EXPECT_FALSE (frame->getUserSettings()->getBoolValue ("freshProject", true));
     }
+}
+
+TEST_F (CropFlow, QuittingAfterEditsAndACropAsks)
+{
+    // Opened and untouched: nothing to lose.
+    EXPECT_FALSE (frame->hasUnsavedChanges());
+    // Two settings moved, then a crop: the crop starts a fresh history, and the quit still asks.
+    for (const float amount : { 0.2f, 0.7f })
+    {
+        frame->worn.amount = amount;
+        frame->pushUndoState();
+    }
+    crop (FloatBox (0.1f, 0.1f, 0.8f, 0.9f), 0);
+    ASSERT_TRUE (frame->cropProblems.isEmpty());
+    ASSERT_EQ (frame->sourceImage->width, 210);
+    frame->quitAnswer = 0; // cancel: the window stays with the crop
+    EXPECT_FALSE (frame->closeRequested());
+    EXPECT_EQ (frame->quitQuestions, 1);
+    EXPECT_EQ (frame->sourceImage->width, 210);
+    // A crop as the first change asks as well.
+    frame->loadImage (writePhoto (folder.get(), W, H), false);
+    ASSERT_FALSE (frame->hasUnsavedChanges());
+    crop (FloatBox (0.0f, 0.0f, 0.5f, 0.5f), 0);
+    EXPECT_FALSE (frame->closeRequested());
+    EXPECT_EQ (frame->quitQuestions, 2);
 }
 
 TEST_F (CropFlow, SquareOnAThreeByTwoPhotoGivesASquareOfFourFifthsOfItsHeight)

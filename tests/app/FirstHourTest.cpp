@@ -140,6 +140,48 @@ TEST_F (FirstHour, TheNextStartOffersTheReportOfACrash)
         EXPECT_EQ (second.offers, 0) << "a report is offered once";
     }
 }
+
+TEST_F (FirstHour, TheKeyboardComesBackAfterTheCrashReportQuestion)
+{
+    // The question is a window of its own when the main window is not up yet: it takes the keyboard.
+    struct AskingApp : public tw::test::SaveTestComponent
+    {
+        CrashReportPrompts crashReportPrompts() override
+        {
+            CrashReportPrompts prompts;
+            prompts.askToSend = [this]
+            {
+                question.setSize (300, 120);
+                question.setWantsKeyboardFocus (true);
+                question.addToDesktop (0);
+                question.setVisible (true);
+                question.grabKeyboardFocus();
+                tookKeyboard = question.hasKeyboardFocus (false);
+                question.removeFromDesktop(); // cancelled
+                return false;
+            };
+            return prompts;
+        }
+        juce::Component question;
+        bool tookKeyboard = false;
+    };
+    tw::platform::crashDumpFolder().createDirectory();
+    tw::platform::crashDumpFolder().getChildFile ("crash-2.txt").replaceWithText ("signal 6 (SIGABRT)");
+    AskingApp app;
+    app.setSize (900, 600);
+    app.addToDesktop (0);
+    app.setVisible (true);
+    app.openPhoto (30, 20);
+    app.postInitialise();
+    app.timerCallback (AppTimer::postStart);
+    for (int i = 0; i < 50 && ! app.tookKeyboard; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (app.tookKeyboard);
+    for (int i = 0; i < 20; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    EXPECT_TRUE (app.hasKeyboardFocus (true)) << "Ctrl+O and the other keys work without a click";
+    app.removeFromDesktop();
+}
 } // namespace
 
 namespace

@@ -231,6 +231,30 @@ TEST (ImageView, FitActualSizeQueriesAndResize)
     EXPECT_EQ (empty.zoom, 1.0f);
 }
 
+TEST (ImageView, AFittedPictureStaysFittedWhenTheViewIsResized)
+{
+    View v (1000, 800, 2000, 1000);
+    v.view.fitInWindow (false);
+    // Grown, shrunk, and taller than wide: fitted each time as fitInWindow fits it.
+    for (const auto& size : { juce::Point<int> (1570, 800), juce::Point<int> (700, 500), juce::Point<int> (600, 900) })
+    {
+        v.view.setSize (size.x, size.y);
+        const float f = juce::jmin ((float) size.x * 0.95f / 2000.0f, (float) size.y * 0.95f / 1000.0f);
+        EXPECT_FLOAT_EQ (v.view.zoom, f) << size.x;
+        EXPECT_FLOAT_EQ (v.view.offsetX, ((float) size.x - 2000.0f * f) * 0.5f);
+        EXPECT_FLOAT_EQ (v.view.offsetY, ((float) size.y - 1000.0f * f) * 0.5f);
+        EXPECT_TRUE (v.view.isFittedTo ((float) size.x, (float) size.y));
+    }
+    // Zoomed by the user: the zoom is kept and the picture moves by half the growth.
+    v.view.setZoom (1.0f, false);
+    const float z = v.view.zoom, x = v.view.offsetX, y = v.view.offsetY;
+    ASSERT_FALSE (v.view.isFittedTo (600.0f, 900.0f));
+    v.view.setSize (800, 1000);
+    EXPECT_EQ (v.view.zoom, z);
+    EXPECT_FLOAT_EQ (v.view.offsetX, x + 100.0f);
+    EXPECT_FLOAT_EQ (v.view.offsetY, y + 50.0f);
+}
+
 TEST (ImageView, ZoomAnimationSpeedsUpAndLandsOnTheTarget)
 {
     View v (1000, 800, 400, 200);

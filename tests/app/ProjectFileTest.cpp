@@ -345,7 +345,7 @@ TEST_F (ProjectFixture, UnsavedChangesAreAskedAbout)
         SCOPED_TRACE (c.answer);
         changeDocument();
         app->saveProjectModes.clear();
-        props->setValue ("freshProject", juce::String()); // edited
+        app->pushUndoState(); // edited
         props->setValue ("ImagePath", c.imagePath);
         props->setValue ("NeedsToLoadImagePath", juce::String());
         app->answer = c.answer;
@@ -357,7 +357,7 @@ TEST_F (ProjectFixture, UnsavedChangesAreAskedAbout)
     }
     // A fresh document is replaced without a question.
     app->questions = 0;
-    props->setValue ("freshProject", true);
+    app->markDocumentKept();
     app->readProjectFile (file);
     EXPECT_EQ (app->questions, 0);
 }

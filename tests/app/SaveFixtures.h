@@ -104,6 +104,7 @@ public:
         sourceImage = std::move (photo);
         imageDpiX = imageDpiY = dpi;
         startFreshProject (false);
+        markDocumentKept(); // as opening a photo file does
     }
 
     TintLook worn { "GrungeWornTest", "Worn" }, pop { "PopArtGrungeTest", "Pop Grunge" };

@@ -40,7 +40,7 @@ struct FlowFixture : public ::testing::Test
         props = app->getUserSettings();
         edited();
     }
-    void edited() { props->setValue ("freshProject", false); }
+    void edited() { app->pushUndoState(); } // one more change
     bool fresh() { return props->getBoolValue ("freshProject", true); }
     // Fires the write that saveProject scheduled, as the timer would.
     void fireWrite()
@@ -224,7 +224,7 @@ TEST_F (FlowFixture, APhotoWaitingToOpenOpensOnlyAfterTheWrite)
     }
     // A fresh document opens without a question.
     app->questions = 0;
-    props->setValue ("freshProject", true);
+    app->markDocumentKept();
     app->loadImage (photo, false);
     EXPECT_EQ (app->questions, 0);
 }
@@ -250,7 +250,7 @@ TEST_F (FlowFixture, OpenProjectDialogReadsTheChosenFile)
     app->pop.amount = 0.6f;
     app->writeProjectFile (file);
     app->pop.amount = 0.1f;
-    props->setValue ("freshProject", true);
+    app->markDocumentKept();
     app->openChoice = juce::File();
     app->showOpenProjectDialog(); // cancelled: nothing
     EXPECT_FLOAT_EQ (app->pop.amount, 0.1f);

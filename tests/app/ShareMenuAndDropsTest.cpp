@@ -325,10 +325,9 @@ TEST_F (MenuFixture, DroppedProjectsOpenAfterTheQuestion)
     app->writeProjectFile (project);
     ASSERT_TRUE (app->lastProjectWrite.wasOk()) << app->lastProjectWrite.getErrorMessage();
     app->pop.amount = 0.2f;
-    auto* props = app->getUserSettings();
 
     // Edited and the question cancelled: nothing opens.
-    props->setValue ("freshProject", false);
+    app->pushUndoState(); // a change
     app->answer = 0;
     app->filesDropped ({ project.getFullPathName() }, 1, 1);
     EXPECT_EQ (app->questions, 1);

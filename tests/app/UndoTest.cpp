@@ -147,16 +147,26 @@ TEST_F (UndoFixture, SnapshotBringsBackItsEffect)
     EXPECT_FLOAT_EQ (app->pop.amount, 0.6f);
 }
 
-TEST_F (UndoFixture, SnapshotsCountEditsAndClearTheFreshFlag)
+TEST_F (UndoFixture, SnapshotsCountEditsAndTheFreshFlagFollowsTheKeptState)
 {
     auto* props = app->getUserSettings();
-    // The fresh project took the first snapshot after the loader's reset.
     props->removeValue ("freshProjectUndoCount");
-    props->setValue ("freshProject", true);
+    app->markDocumentKept();
+    EXPECT_TRUE (props->getBoolValue ("freshProject", false));
     change (0.1f);
     EXPECT_EQ (props->getIntValue ("freshProjectUndoCount"), 1);
-    EXPECT_TRUE (props->getBoolValue ("freshProject", true));
+    EXPECT_FALSE (props->getBoolValue ("freshProject", true)) << "the first change after a keep counts";
     change (0.2f);
     EXPECT_EQ (props->getIntValue ("freshProjectUndoCount"), 2);
-    EXPECT_FALSE (props->getBoolValue ("freshProject", true));
+    EXPECT_TRUE (app->hasUnsavedChanges());
+    // Undone back to the kept state: nothing to save; redone: changed again.
+    app->undoLastChange();
+    app->undoLastChange();
+    EXPECT_FALSE (app->hasUnsavedChanges());
+    EXPECT_TRUE (props->getBoolValue ("freshProject", false));
+    app->redoLastChange();
+    EXPECT_TRUE (app->hasUnsavedChanges());
+    // A count reset by some path changes nothing about it.
+    props->removeValue ("freshProjectUndoCount");
+    EXPECT_TRUE (app->hasUnsavedChanges());
 }

@@ -87,6 +87,52 @@ TEST_F (UnsavedWork, DiscardQuitsAndASavedPictureNeedsNoQuestion)
     EXPECT_TRUE (app->hasUnsavedChanges());
 }
 
+TEST_F (UnsavedWork, AProjectSaveKeepsTheEditsUntilTheNextEdit)
+{
+    openEditedPhoto();
+    app->pendingProjectFile = out.file ("kept.kvp");
+    app->writePendingProject();
+    ASSERT_TRUE (out.file ("kept.kvp").existsAsFile());
+    EXPECT_FALSE (app->hasUnsavedChanges());
+    EXPECT_TRUE (app->closeRequested());
+    EXPECT_EQ (app->quitQuestions, 0);
+
+    // One setting moved after the save: the quit asks.
+    app->closing = false;
+    app->worn.amount += 0.1f;
+    app->pushUndoState();
+    EXPECT_FALSE (app->closeRequested());
+    EXPECT_EQ (app->quitQuestions, 1);
+}
+
+TEST_F (UnsavedWork, AnOpenedUntouchedProjectNeedsNoQuestion)
+{
+    openEditedPhoto();
+    const auto project = out.file ("harbour.kvp");
+    app->writeProjectFile (project);
+    ASSERT_TRUE (app->lastProjectWrite.wasOk());
+    // Edits counted up before (an older document's history): the opened project is still as kept.
+    props->setValue ("freshProjectUndoCount", 7);
+    app->answer = 2; // the edited photo is let go
+    app->readProjectFile (project);
+    ASSERT_EQ (app->questions, 1);
+    EXPECT_FALSE (app->hasUnsavedChanges());
+    EXPECT_TRUE (props->getBoolValue ("freshProject", false));
+
+    // Opening another project (or this one again) and quitting ask nothing.
+    app->readProjectFile (project);
+    EXPECT_EQ (app->questions, 1);
+    EXPECT_TRUE (app->closeRequested());
+    EXPECT_EQ (app->quitQuestions, 0);
+
+    // Touched, it asks.
+    app->closing = false;
+    app->worn.amount += 0.2f;
+    app->pushUndoState();
+    app->readProjectFile (project);
+    EXPECT_EQ (app->questions, 2);
+}
+
 TEST_F (UnsavedWork, AQuitDuringASaveWaitsForTheSave)
 {
     openEditedPhoto();
@@ -144,6 +190,26 @@ TEST_F (UnsavedWork, LastSavedLocationSurvivesOpeningAnotherPhoto)
     app->useImageLocation = true;
     app->loadImage (second, false);
     EXPECT_EQ (props->getValue ("ImagePath"), second.getFullPathName());
+}
+
+TEST_F (UnsavedWork, ANameTypedWithoutExtensionFollowsThePictureSavedLast)
+{
+    // With the photo's own location chosen, "ImagePath" stays the opened PNG; a JPEG saved since
+    // is the last saved path.
+    openEditedPhoto ("harbour.png");
+    app->useImageLocation = true;
+    EXPECT_EQ (app->defaultImageSaveExtension(), "png");
+    app->chosen = out.file ("first.jpg");
+    app->saveImage();
+    ASSERT_TRUE (out.file ("first.jpg").existsAsFile());
+    EXPECT_EQ (props->getValue ("ImagePath"), photo.getFullPathName());
+    EXPECT_EQ (app->defaultImageSaveExtension(), "jpg");
+    // A chosen name without extension is written as that type.
+    edit();
+    app->chosen = out.file ("second");
+    app->saveImage();
+    EXPECT_TRUE (out.file ("second.jpg").existsAsFile());
+    EXPECT_FALSE (out.file ("second.png").existsAsFile());
 }
 
 TEST_F (UnsavedWork, ANameTypedWithoutExtensionTakesTheLastSavedOne)

@@ -244,11 +244,13 @@ app_running || fail "Cancel quit the application"
 echo "quit question: Cancel kept the window"
 ask_to_quit
 click_dialog_button "Quit_Tarnishworks?" Save...
-# A name typed without an extension takes the last path's (the photo's: .jpg).
+# A name typed without an extension takes the last saved picture's (the TIFF saved above, not
+# the opened photo's .jpg).
 answer_file_dialog "Save Image Location" "$WORK/photos/quit-saved"
-wait_until "the picture saved on the way out" 120 test -s "$WORK/photos/quit-saved.jpg"
+wait_until "the picture saved on the way out" 120 test -s "$WORK/photos/quit-saved.tif"
 wait_until "the application to end after the save" 60 app_gone
-[ "$(identify -format %m "$WORK/photos/quit-saved.jpg")" = JPEG ] || fail "quit-saved.jpg is not a JPEG"
-echo "quit question: Save wrote quit-saved.jpg and the application ended"
+[ ! -e "$WORK/photos/quit-saved.jpg" ] || fail "the typed name took the opened photo's extension"
+[ "$(identify -format %m "$WORK/photos/quit-saved.tif")" = TIFF ] || fail "quit-saved.tif is not a TIFF"
+echo "quit question: Save wrote quit-saved.tif and the application ended"
 APP_PID=""
 echo "PASS"

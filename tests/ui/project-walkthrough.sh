@@ -84,8 +84,8 @@ echo "other look: $(state effect)"
 
 step "Open Project from the open button's pop-over and the file dialog"
 has_control getPhotoButton || fail "no open button in the top bar"
-# The other look may count as an unsaved change (a second step since the save does): the document
-# then asks first whether to save it. Not this time.
+# The other look is an unsaved change: the document asks whether to save it, before the dialog
+# or after it.
 dialog_or_question() { toplevel_named Open_Project || toplevel_named "Save_Image?"; }
 # As with "Save Project" above, a click on the row is lost now and then under load: when neither
 # the dialog nor the question follows, the row (the pop-over opened again if it closed) is clicked
@@ -105,13 +105,24 @@ for attempt in 1 2 3; do
   echo "the \"Open Project\" row opened no dialog (try $attempt); clicking it again"
 done
 wait_until "the open dialog or the question about unsaved changes" 20 dialog_or_question
+ANSWERED_BEFORE=false
 if toplevel_named "Save_Image?"; then
+  ANSWERED_BEFORE=true
   read -r qx qy qw qh _ < <(popup_map "Save_Image?" | awk '!found && $1 == "control" && $2 == "No" { print $5, $6, $7, $8; found = 1 }')
   [ -n "${qx:-}" ] || fail "no No button in the question about unsaved changes"
   click_box "$qx" "$qy" "$qw" "$qh"
   echo "the question about unsaved changes: answered No"
 fi
 answer_file_dialog "Open Project" "$PROJECT"
+# The other look is a change made after the project was saved: opening a project asks about it
+# (after the file dialog, before anything is replaced). No lets it go.
+if ! $ANSWERED_BEFORE; then
+  wait_until "the question about the change since the save" 30 toplevel_named "Save_Image?"
+  wait_until "the question drawn" 10 view_still
+  window_shot "$SHOTS/03b-unsaved-question.png"
+  click_dialog_button "Save_Image?" No
+  echo "the question about unsaved changes: answered No"
+fi
 park_pointer
 # The window names the project it shows.
 title_is_project() { [ "$(map | awk '$1 == "window" { print $2 }')" = "$(basename "$PROJECT" | tr ' ' _)" ]; }
