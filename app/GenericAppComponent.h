@@ -203,6 +203,8 @@ public:
     virtual void showNotifications();
     virtual bool showsOriginalButton() { return true; }
     bool showsLayerTools() const override { return false; }
+    // The busy flag the tools read is the rendering flag.
+    bool isBusy() const override { return rendering; }
     SxPanTool* getPanTool() const override { return panTool; }
     virtual void hideTooltips();
     virtual void showTooltips();
@@ -322,6 +324,7 @@ public:
     SxTool* getApplicationPanTool() override;
     // The selected layer of this component's stack.
     bool getSelectedLayerTools (std::vector<SxTool*>& layerTools, SxTool*& layerActiveTool) override;
+    SxToolTabController* getToolStrip() override;
 
     // Keys: the space bar holds the pan tool, other keys go to the effect layer, then to the tool.
     bool keyPressed (const juce::KeyPress& key) override;

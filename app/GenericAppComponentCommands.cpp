@@ -37,6 +37,11 @@ void setEnabledIfThere (juce::Component* component, bool enabled)
 }
 } // namespace
 
+SxToolTabController* GenericAppComponent::getToolStrip()
+{
+    return findOfType<SxToolTabController> (*this);
+}
+
 juce::Component* GenericAppComponent::getSidePanel()
 {
     return effectControlPanel != nullptr ? effectControlPanel : findChildWithID ("effectControlComponent");

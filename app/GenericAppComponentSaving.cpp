@@ -27,12 +27,10 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 
     // No preview render may touch the stack while the worker renders it.
     FullResolutionJob job (*this);
+    // Busy: each tool decides from the flag whether its overlay stays up while the worker renders.
     rendering = true;
     if (documentView != nullptr)
-    {
-        documentView->suppressToolPainting = true;
         documentView->repaint();
-    }
     // The view paints the component's own copy of the last preview (PreviewRenderer), so the worker
     // may rebuild the layers' preview caches while the view keeps painting.
 
@@ -61,8 +59,6 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         window.runModal (5);
 
         auto* result = fullResolutionImage;
-        if (documentView != nullptr)
-            documentView->suppressToolPainting = false;
 
         if (! refresh)
         {

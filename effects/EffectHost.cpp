@@ -38,6 +38,11 @@ bool EffectHost::showsLayerTools() const
     return false;
 }
 
+bool EffectHost::isBusy() const
+{
+    return false;
+}
+
 void EffectHost::addEffectToGroup (Layer*) {}
 
 void EffectHost::renderArea (FloatBox, bool) {}

@@ -30,6 +30,10 @@ public:
     virtual bool readsLayerLists() const;
     // Whether the frame shows the layer tools.
     virtual bool showsLayerTools() const;
+    // The application's busy flag: set while a render of the whole picture runs (from a preview
+    // request to its completion, and through a full-resolution render). Tools that draw overlays
+    // leave them out meanwhile unless they are told to paint while busy. The default is idle.
+    virtual bool isBusy() const;
 
     // Appends an effect prototype to the current effect group (the first group is created when there
     // is none). Called once per registered effect at start-up. The default keeps nothing.

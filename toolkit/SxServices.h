@@ -6,6 +6,7 @@
 
 class SxColourHistoryStore;
 class SxTool;
+class SxToolTabController;
 
 // What the toolkit's controls ask of the application they sit in, one narrow interface a concern.
 // The frame implements them; one composition root registers them once at start-up (tests and
@@ -81,6 +82,8 @@ public:
     // When the document has exactly one selected layer: fills its tools and its active tool and
     // returns true. Otherwise returns false and leaves both alone.
     virtual bool getSelectedLayerTools (std::vector<SxTool*>&, SxTool*&) { return false; }
+    // The application's tool strip, or null when it shows none.
+    virtual SxToolTabController* getToolStrip() { return nullptr; }
 };
 
 // Opening pages for the wizards' "More Info..." (an address, or the product's own page).

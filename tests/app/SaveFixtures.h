@@ -37,6 +37,8 @@ public:
     void randomize() override { amount = juce::Random::getSystemRandom().nextFloat(); }
     void render (RenderContext* context) override
     {
+        if (whileRendering)
+            whileRendering();
         Layer::render (context);
         if (auto* in = context != nullptr ? context->input : nullptr)
             if (outputImage != nullptr)
@@ -50,6 +52,8 @@ public:
     }
     float amount = 0.5f;
     juce::String cls, type;
+    // Runs at the start of every render of any look of this kind, on the thread that renders.
+    static inline std::function<void()> whileRendering;
 };
 
 class SaveTestComponent : public GenericAppComponentLayers

@@ -2,7 +2,10 @@
 #include "app/SaveFixtures.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 #include <thread>
 #include <tiffio.h>
 #include <unistd.h>
@@ -263,6 +266,32 @@ TEST_F (SaveFixture, ImagePathFollowsSavesUnlessImageLocationIsUsed)
     app->saveImage();
     EXPECT_TRUE (out.file ("two.png").existsAsFile());
     EXPECT_EQ (props->getValue ("ImagePath"), out.file ("two.png").getFullPathName());
+}
+
+TEST_F (SaveFixture, TheFullResolutionRenderIsBusyAndLeavesTheToolOverlaysToTheTools)
+{
+    app->openPhoto (60, 40);
+    app->chosen = out.file ("busy.png");
+    ASSERT_FALSE (app->isBusy());
+    // Read on the worker while the message thread waits in the save's modal loop: both were set
+    // before the worker started and are not written until it ends.
+    std::vector<std::pair<bool, bool>> seen;
+    std::mutex seenLock;
+    tw::test::TintLook::whileRendering = [&]
+    {
+        const std::lock_guard<std::mutex> hold (seenLock);
+        seen.push_back ({ app->isBusy(), app->documentView->suppressToolPainting });
+    };
+    app->saveImage();
+    tw::test::TintLook::whileRendering = nullptr;
+    ASSERT_EQ (app->lastSavedImageFile, app->chosen) << app->problems.joinIntoString ("\n");
+    ASSERT_FALSE (seen.empty());
+    for (const auto& [busy, suppressed] : seen)
+    {
+        EXPECT_TRUE (busy);
+        EXPECT_FALSE (suppressed) << "each tool decides from the busy flag";
+    }
+    EXPECT_FALSE (app->isBusy());
 }
 
 TEST (ImageFileWriters, WritersToOneFreeNameEachKeepTheirOwnFile)

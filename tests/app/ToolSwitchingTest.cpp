@@ -151,7 +151,7 @@ TEST (ToolSwitching, TheActiveToolGetsExactlyTheViewsEvents)
           false,
           false,
           { "a enter", "a move", "a down", "a drag", "a up", "a exit", "a underlay", "a overlay" } },
-        { "tool painting suppressed during a full render",
+        { "tool painting suppressed by the view's own flag",
           true,
           true,
           false,

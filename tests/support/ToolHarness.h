@@ -102,14 +102,21 @@ public:
     bool photoLibraryHost = false;
     // Called after each recorded render, e.g. to show what a tool changed in the picture.
     std::function<void (FloatBox, bool)> onRender;
+    // The application's busy flag, whether it shows the layer tools, and its tool strip (none).
+    bool busy = false;
+    bool layerTools = false;
+    SxToolTabController* toolStrip = nullptr;
 
     // EffectHost
     void renderArea (FloatBox area, bool flag) override;
     SxTool* getCurrentTool() const override { return current; }
     void forgetTool (SxTool* tool) override;
+    bool isBusy() const override { return busy; }
+    bool showsLayerTools() const override { return layerTools; }
     // SxToolService
     void setActiveTool (SxTool* tool) override;
     bool isHostMode (int kind) override { return kind == 7 && photoLibraryHost; }
+    SxToolTabController* getToolStrip() override { return toolStrip; }
     // SxDocumentZoom
     float getDocumentZoom() override { return document->getZoom(); }
 

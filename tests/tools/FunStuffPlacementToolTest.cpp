@@ -617,3 +617,45 @@ TEST (FunStuffPlacementTool, ActivationReportsTheSelectedItemOrSelectsTheFirst)
     lonely.release (rig.at (SxPoint (100, 100), false, 0));
     lonely.setActive (false);
 }
+
+TEST (FunStuffPlacementTool, PaintingMakesTheLastSelectedItemCurrent)
+{
+    FunRig rig;
+    auto& a = rig.owner.add (SxPoint (100, 100), SxPoint (80, 80));
+    auto& b = rig.owner.add (SxPoint (300, 100), SxPoint (80, 80));
+    rig.owner.add (SxPoint (500, 100), SxPoint (80, 80));
+    const auto paint = [&rig]
+    {
+        juce::Image overlay (juce::Image::ARGB, 900, 700, true);
+        juce::Graphics g (overlay);
+        rig.tool.paintOverlay (g, FloatBox (0.0f, 0.0f, 799.0f, 599.0f));
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool aSelected, bSelected;
+        int current;
+    };
+    const Case cases[] = {
+        { "one selected", false, true, 1 },
+        { "two selected: the last", true, true, 1 },
+        { "none selected: the first", false, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rig.tool.currentIndex = -1;
+        a.isSelected = c.aSelected;
+        b.isSelected = c.bSelected;
+        paint();
+        EXPECT_EQ (rig.tool.currentIndex, c.current);
+    }
+
+    // The z-order operations then act on the item the overlay showed as selected.
+    a.isSelected = false;
+    b.isSelected = true;
+    paint();
+    rig.tool.bringToFront();
+    EXPECT_EQ (rig.owner.list.back(), &b);
+}

@@ -1,9 +1,13 @@
 #include "PlacementToolFixtures.h"
 #include "support/ItemLayerStage.h"
+#include "toolkit/SxToolTabController.h"
 #include "tools/placement/SxLayerFunStuffPlacementTool.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using tw::test::ItemLayerStage;
 
@@ -140,21 +144,21 @@ TEST_F (LayerToolTest, MarqueeReplacesTheSelectionOrAddsToItWithCtrl)
 
 TEST_F (LayerToolTest, ShiftMoveRunsFreeUnderTenPixelsThenLocksToTheLargerAxis)
 {
-    click (200.0f, 130.0f);
+    click (225.0f, 130.0f);
     ASSERT_EQ (selected(), std::vector<int> { 1 });
     tw::test::ToolPointer p;
     p.modifiers = shiftKeys;
-    stage.press ({ 200.0f, 130.0f }, p);
-    stage.drag ({ 206.0f, 137.0f }, p);
+    stage.press ({ 225.0f, 130.0f }, p);
+    stage.drag ({ 231.0f, 137.0f }, p);
     EXPECT_FLOAT_EQ (b->centre.x, 206.0f);
     EXPECT_FLOAT_EQ (b->centre.y, 157.0f);
-    stage.drag ({ 215.0f, 134.0f }, p);
+    stage.drag ({ 240.0f, 134.0f }, p);
     EXPECT_FLOAT_EQ (b->centre.x, 215.0f);
     EXPECT_FLOAT_EQ (b->centre.y, 150.0f);
-    stage.drag ({ 220.0f, 180.0f }, p);
+    stage.drag ({ 245.0f, 180.0f }, p);
     EXPECT_FLOAT_EQ (b->centre.x, 220.0f);
     EXPECT_FLOAT_EQ (b->centre.y, 150.0f);
-    stage.release ({ 220.0f, 180.0f }, p);
+    stage.release ({ 245.0f, 180.0f }, p);
 }
 
 TEST_F (LayerToolTest, GroupCornerDragScalesAndTurnsMembersAboutTheFrameCentre)
@@ -199,7 +203,7 @@ TEST_F (LayerToolTest, EdgesResizeOnlyFreeFormItems)
         b->centre = SxPoint (200.0f, 150.0f);
         b->size = SxPoint (100.0f, 80.0f);
         b->updateCorners();
-        click (200.0f, 130.0f);
+        click (225.0f, 130.0f);
         // The right edge's middle, dragged 30 pixels further right.
         dragFromTo ({ { 250.0f, 150.0f }, { 265.0f, 150.0f }, { 280.0f, 150.0f } });
         if (freeForm)
@@ -214,8 +218,8 @@ TEST_F (LayerToolTest, CloseRemovesTheSelectedItemsLayer)
 {
     click (80.0f, 80.0f);
     const auto before = stage.stack.getLayers().size();
-    // A's close button sits on the middle of its top edge.
-    click (80.0f, 50.0f);
+    // A's close button, its only one, sits inside it 34 pixels below the middle of its top edge.
+    click (80.0f, 84.0f);
     const auto layers = stage.stack.getLayers();
     EXPECT_EQ (layers.size(), before - 1);
     EXPECT_EQ (std::count (layers.begin(), layers.end(), &stage.itemLayer (0)), 0);
@@ -271,11 +275,11 @@ TEST_F (LayerToolTest, ArrowBurstIsOneUndoStepReportingEachItemOnceFinal)
 
 TEST_F (LayerToolTest, ClickOnAnUnmovedSelectedItemOpensItsEditor)
 {
-    click (200.0f, 130.0f);
+    click (225.0f, 130.0f);
     EXPECT_EQ (b->editorsShown, 0); // the first click only selects
-    click (200.0f, 130.0f);
+    click (225.0f, 130.0f);
     EXPECT_EQ (b->editorsShown, 1);
-    dragFromTo ({ { 200.0f, 130.0f }, { 203.0f, 130.0f }, { 206.0f, 130.0f } });
+    dragFromTo ({ { 225.0f, 130.0f }, { 228.0f, 130.0f }, { 231.0f, 130.0f } });
     EXPECT_EQ (b->editorsShown, 1);
     EXPECT_TRUE (stage.itemLayer (1).changes.back().final);
 }
@@ -283,8 +287,8 @@ TEST_F (LayerToolTest, ClickOnAnUnmovedSelectedItemOpensItsEditor)
 TEST_F (LayerToolTest, UndoAndRedoRestoreTheExactPlacementsAfterADragAndABurst)
 {
     const SxPlacement a0 = *a, b0 = *b;
-    click (200.0f, 130.0f);
-    dragFromTo ({ { 200.0f, 130.0f }, { 213.3f, 121.7f }, { 227.1f, 117.9f } });
+    click (225.0f, 130.0f);
+    dragFromTo ({ { 225.0f, 130.0f }, { 238.3f, 121.7f }, { 252.1f, 117.9f } });
     click (80.0f, 80.0f);
     for (int i = 0; i < 3; ++i)
     {
@@ -318,8 +322,9 @@ TEST_F (LayerToolTest, WithoutALayerPanelTheToolFindsNothing)
 
 TEST_F (LayerToolTest, OverlayShowsButtonsForOneItemAndFaintFramesInAGroupFrameForThree)
 {
-    // Above the middle of B's top edge, inside where its close button is drawn; on that edge; on
-    // the corner of the frame around all three.
+    // B's close button is drawn inside B, centred 34 pixels below the middle of its top edge
+    // (y 110): a point of it above the centre handle, and a point above the edge where nothing is
+    // drawn; then B's edge and the corner of the frame around all three.
     const auto paintOverlay = [this]
     {
         juce::Image overlay (juce::Image::ARGB, 400, 300, true);
@@ -327,18 +332,229 @@ TEST_F (LayerToolTest, OverlayShowsButtonsForOneItemAndFaintFramesInAGroupFrameF
         stage.tool->paintOverlay (g, FloatBox (0.0f, 0.0f, 399.0f, 299.0f));
         return overlay;
     };
-    click (200.0f, 130.0f);
+    click (225.0f, 130.0f);
     const auto single = paintOverlay();
-    EXPECT_GT (single.getPixelAt (200, 104).getAlpha(), 128) << "B's close button";
+    EXPECT_GT (single.getPixelAt (200, 137).getAlpha(), 128) << "B's close button";
+    EXPECT_EQ (single.getPixelAt (200, 104).getAlpha(), 0) << "nothing above B's top edge";
 
     click (80.0f, 80.0f, ctrlKeys);
     click (280.0f, 210.0f, ctrlKeys);
     ASSERT_EQ (selected(), (std::vector<int> { 0, 1, 2 }));
     const auto group = paintOverlay();
-    EXPECT_EQ (group.getPixelAt (200, 104).getAlpha(), 0) << "no buttons on a group";
+    EXPECT_EQ (group.getPixelAt (200, 137).getAlpha(), 0) << "no buttons on a group";
     const int edgeAlpha = group.getPixelAt (200, 110).getAlpha();
     EXPECT_GT (edgeAlpha, 0) << "B's faint frame";
     EXPECT_LT (edgeAlpha, 200) << "B's faint frame";
     const SxPoint corner = stage.tool->selectionFrame.getHandlePoint (0);
     EXPECT_EQ (group.getPixelAt ((int) corner.x, (int) corner.y), juce::Colours::white) << "the group frame's handle";
+}
+
+namespace
+{
+struct ItemButtons
+{
+    bool clone, edit, lock, reset;
+};
+
+// An item's edges as the view shows them: the top edge's middle, the unit vector along it (corner
+// 0 to 2), the unit vector from it into the item, and the bottom edge's middle.
+struct ViewEdges
+{
+    SxPoint middle, along, inward, bottomMiddle;
+
+    SxPoint at (float alongBy, float inwardBy) const
+    {
+        return { middle.x + along.x * alongBy + inward.x * inwardBy,
+                 middle.y + along.y * alongBy + inward.y * inwardBy };
+    }
+};
+
+SxPoint layerUnitOf (SxPoint d)
+{
+    const float l = std::sqrt (d.x * d.x + d.y * d.y);
+    return { d.x / l, d.y / l };
+}
+
+ViewEdges viewEdgesOf (ItemLayerStage& stage, SxFunItem& item)
+{
+    item.updateCorners();
+    SxPoint v[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto q = stage.toView (item.getHandlePoint (c).x, item.getHandlePoint (c).y);
+        v[c] = SxPoint (q.x, q.y);
+    }
+    ViewEdges e;
+    e.middle = SxPoint ((v[0].x + v[2].x) / 2.0f, (v[0].y + v[2].y) / 2.0f);
+    e.bottomMiddle = SxPoint ((v[1].x + v[3].x) / 2.0f, (v[1].y + v[3].y) / 2.0f);
+    e.along = layerUnitOf (SxPoint (v[2].x - v[0].x, v[2].y - v[0].y));
+    e.inward = layerUnitOf (SxPoint (e.bottomMiddle.x - e.middle.x, e.bottomMiddle.y - e.middle.y));
+    return e;
+}
+} // namespace
+
+TEST (LayerFunStuffPlacementTool, ButtonsSitInsideBelowTheTopEdgeAndAPressActsOnTheButtonShown)
+{
+    // Offsets along the top edge (view pixels) of close, edit-or-lock and clone; all of them 34
+    // pixels into the item.
+    struct Case
+    {
+        const char* name;
+        ItemButtons flags;
+        float close, one, two;
+    };
+    const Case cases[] = {
+        { "close alone", { false, false, false, true }, 0.0f, 0.0f, 0.0f },
+        { "close and clone", { true, false, false, false }, -17.0f, 0.0f, 17.0f },
+        { "close and edit", { false, true, false, true }, 17.0f, -17.0f, 0.0f },
+        { "close and lock", { false, false, true, false }, 17.0f, -17.0f, 0.0f },
+        { "close, edit and lock", { false, true, true, true }, 17.0f, -17.0f, 0.0f },
+        { "close, clone and edit", { true, true, false, false }, 0.0f, -34.0f, 34.0f },
+        { "all", { true, true, true, true }, 0.0f, -34.0f, 34.0f },
+    };
+    for (const auto& c : cases)
+        for (double turn : { 0.6, -2.3 })
+            for (const std::string button : { "close", "one", "two", "reset" })
+            {
+                SCOPED_TRACE (testing::Message() << c.name << ", turned " << turn << ", " << button);
+                if ((button == "one" && ! (c.flags.edit || c.flags.lock)) || (button == "two" && ! c.flags.clone) ||
+                    (button == "reset" && ! c.flags.reset))
+                    continue;
+                ItemLayerStage stage;
+                stage.setZoomAndPan (1.5f, 10.0f, 20.0f);
+                auto owned = std::make_unique<EditorCountingItem>();
+                auto& item = *owned;
+                item.centre = SxPoint (200.0f, 150.0f);
+                item.size = SxPoint (180.0f, 120.0f);
+                item.orientation = turn;
+                item.hasCloneButton = c.flags.clone;
+                item.hasEditButton = c.flags.edit;
+                item.hasLockButton = c.flags.lock;
+                item.hasResetButton = c.flags.reset;
+                stage.itemLayer (1).add (std::move (owned));
+                stage.activate (stage.tool.get());
+                stage.link.selectLayer (&stage.itemLayer (1), false);
+
+                const auto edges = viewEdgesOf (stage, item);
+                const int which = button == "close" ? 0 : button == "one" ? 1 : button == "two" ? 2 : 4;
+                const SxPoint expected = button == "close" ? edges.at (c.close, 34.0f)
+                                         : button == "one" ? edges.at (c.one, 34.0f)
+                                         : button == "two" ? edges.at (c.two, 34.0f)
+                                                           : edges.bottomMiddle;
+                const SxPoint got = stage.tool->getLayerItemButtonPosition (&item, 34.0f, which);
+                EXPECT_NEAR (got.x, expected.x, 1e-3f);
+                EXPECT_NEAR (got.y, expected.y, 1e-3f);
+                EXPECT_EQ (got.weight, 1.0f);
+                if (which != 4)
+                {
+                    EXPECT_TRUE (item.containsPoint (stage.view().viewPointToImage (got))) << "inside the item";
+                }
+
+                // A click on it; the reset button is pressed a little inside the bottom edge.
+                const SxPoint target = which == 4 ? SxPoint (edges.bottomMiddle.x - edges.inward.x * 3.0f,
+                                                             edges.bottomMiddle.y - edges.inward.y * 3.0f)
+                                                  : expected;
+                const bool lockedBefore = item.isCurrentlyLocked;
+                stage.click ({ target.x, target.y });
+                const bool closed = stage.tool->getAllItems().empty();
+                EXPECT_EQ (closed, button == "close");
+                if (closed)
+                    continue;
+                // Where the lock and the edit button share a place, the lock is drawn and taken.
+                EXPECT_EQ (item.isCurrentlyLocked != lockedBefore, button == "one" && c.flags.lock);
+                EXPECT_EQ (item.callOutsShown, button == "one" && ! c.flags.lock ? 1 : 0);
+                EXPECT_EQ (stage.itemLayer (1).resets.size(), button == "reset" ? 1u : 0u);
+                // The clone button does nothing here.
+                EXPECT_EQ (stage.tool->getAllItems().size(), 1u);
+            }
+}
+
+TEST_F (LayerToolTest, ButtonsReachPastTheItemOnlyWhileTheBaseToolsButtonOfThatKindIsOn)
+{
+    // A made wide and low, with close, edit and clone: its buttons lie 34 pixels below its top
+    // edge (y 65), so 4 pixels below its bottom edge (y 95), outside it.
+    a->centre = SxPoint (110.0f, 80.0f);
+    a->size = SxPoint (200.0f, 30.0f);
+    a->hasEditButton = true;
+    a->hasCloneButton = true;
+    click (110.0f, 80.0f);
+    ASSERT_EQ (selected(), std::vector<int> { 0 });
+    auto& tool = *stage.tool;
+    const auto hits = [&tool] (SxPoint viewPoint)
+    {
+        tool.pointerPosition = viewPoint;
+        return tool.hitTest (viewPoint); // zoom 1, no pan: view and image points agree
+    };
+    struct Case
+    {
+        const char* name;
+        int which;
+        bool SxPlacementTool::*flag;
+    };
+    const Case cases[] = {
+        { "close", 0, &SxPlacementTool::closeButtonEnabled },
+        { "edit", 1, &SxPlacementTool::editButtonEnabled },
+        { "clone", 2, &SxPlacementTool::cloneButtonEnabled },
+    };
+    for (const auto& k : cases)
+        for (bool on : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << k.name << " flag " << on);
+            tool.closeButtonEnabled = tool.editButtonEnabled = tool.cloneButtonEnabled = false;
+            tool.*(k.flag) = on;
+            const SxPoint at = tool.getLayerItemButtonPosition (a, 34.0f, k.which);
+            ASSERT_NEAR (at.y, 99.0f, 1e-3f);
+            EXPECT_EQ (hits (SxPoint (at.x, at.y + 5.0f)), on);
+        }
+
+    // The reset button never counts on its own: 10 pixels below the bottom edge of A as it was,
+    // with every button of the base tool on.
+    a->centre = SxPoint (80.0f, 80.0f);
+    a->size = SxPoint (80.0f, 60.0f);
+    a->hasResetButton = true;
+    a->updateCorners();
+    tool.closeButtonEnabled = tool.editButtonEnabled = tool.cloneButtonEnabled = true;
+    EXPECT_FALSE (hits (SxPoint (80.0f, 120.0f)));
+    EXPECT_TRUE (hits (SxPoint (80.0f, 105.0f))) << "inside A";
+}
+
+namespace
+{
+// A tool strip that records its rebuilds instead of laying out tools.
+struct RecordingToolStrip : SxToolTabController
+{
+    void rebuildToolStrip (bool withLayerTools, bool showToolPanel) override
+    {
+        rebuilds.push_back ({ withLayerTools, showToolPanel });
+    }
+    std::vector<std::pair<bool, bool>> rebuilds;
+};
+} // namespace
+
+TEST_F (LayerToolTest, LayerChangesRebuildTheToolStripWhileTheLayerToolsAreShown)
+{
+    RecordingToolStrip strip;
+    stage.toolStrip = &strip;
+
+    // The frame shows no layer tools: its strip stays as it is.
+    stage.link.selectLayer (&stage.itemLayer (1), false);
+    EXPECT_TRUE (strip.rebuilds.empty());
+
+    stage.layerTools = true;
+    stage.link.selectLayer (&stage.itemLayer (0), false);
+    ASSERT_FALSE (strip.rebuilds.empty());
+    EXPECT_EQ (strip.rebuilds.back(), std::make_pair (true, true)) << "one item selected";
+    stage.link.selectLayer (&stage.itemLayer (2), true);
+    EXPECT_EQ (strip.rebuilds.back(), std::make_pair (false, false)) << "two items selected";
+
+    // A release updates the strip for the selection as a layer change does.
+    strip.rebuilds.clear();
+    click (380.0f, 30.0f);
+    EXPECT_TRUE (selected().empty());
+    ASSERT_FALSE (strip.rebuilds.empty());
+    EXPECT_EQ (strip.rebuilds.back(), std::make_pair (false, false)) << "nothing selected";
+    click (80.0f, 80.0f);
+    EXPECT_EQ (selected(), std::vector<int> { 0 });
+    EXPECT_EQ (strip.rebuilds.back(), std::make_pair (true, true));
+    stage.toolStrip = nullptr;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "effects/EffectHost.h"
 #include "toolkit/SxViewTool.h"
 #include "tools/edit/SxHandleView.h"
 #include <memory>
@@ -20,6 +21,7 @@ public:
     void repaintView() override { document.getViewComponent().repaint(); }
     void repaintViewArea (const juce::Rectangle<int>& area) override { document.getViewComponent().repaint (area); }
     juce::Component* getViewComponent() override { return &document.getViewComponent(); }
+    bool isBusyRendering() const override { return EffectHost::getInstance().isBusy(); }
 
     SxToolDocument& document;
 };

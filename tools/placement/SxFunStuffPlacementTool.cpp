@@ -279,7 +279,7 @@ int SxFunStuffPlacementTool::modeForPress (SxFunItem* item, const SxPoint& p)
     if (item->hasCloseButton && dClose < handleReach && nearest == dClose)
         return modeClose;
     // The lock and the edit button share a place; the lock is the one drawn there, so it is the
-    // one a press reaches.
+    // one a press reaches (the layer tool decides the same way).
     if (dEdit < handleReach && item->hasLockButton && roomy)
         return modeLock;
     if (dEdit < handleReach && item->hasEditButton && roomy)
@@ -536,6 +536,8 @@ void SxFunStuffPlacementTool::drawItemOutline (juce::Graphics& g, SxFunItem* ite
 
 void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const FloatBox& area)
 {
+    if (! drawWhileBusy && EffectHost::getInstance().isBusy())
+        return;
     syncViewFromDocument();
     auto& list = items();
     if (list.empty())
@@ -552,11 +554,16 @@ void SxFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const FloatBox& a
             drawItemOutline (g, item, 1.1f, 150);
     }
 
-    // Painting reads the selection and leaves currentIndex to the gestures.
+    // The last selected item is the current one from here on (the first when none is selected),
+    // so that the z-order operations act on what the overlay shows.
+    currentIndex = 0;
     SxFunItem* selected = nullptr;
-    for (auto* item : list)
-        if (item->isSelected)
-            selected = item;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->isSelected)
+        {
+            selected = list[i];
+            currentIndex = (int) i;
+        }
     if (selected != nullptr)
     {
         selected->updateCorners();

@@ -96,7 +96,7 @@ public:
     // The base tool's hoverHighlightEnabled starts true here.
     bool outlineUnselected = true;
     SxFunItem* hoveredItem = nullptr; // not owned
-    // Kept for owners that draw while a render runs; the host offers no busy state to test yet.
+    // Off: the overlay is left out while the application is busy rendering.
     bool drawWhileBusy = true;
     bool centreResize = true;
     // Read by owners that place items per layer; this tool ignores it.

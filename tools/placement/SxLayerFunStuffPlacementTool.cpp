@@ -5,6 +5,8 @@
 #include "effects/LayerManager.h"
 #include "imagecore/pixels/SxPoint.h"
 #include "toolkit/SxComponent.h"
+#include "toolkit/SxServices.h"
+#include "toolkit/SxToolTabController.h"
 #include "toolkit/SxUiImages.h"
 #include <algorithm>
 #include <map>
@@ -138,6 +140,49 @@ FloatBox SxLayerFunStuffPlacementTool::unionOfBounds (std::vector<SxFunItem*> it
     return box;
 }
 
+bool SxLayerFunStuffPlacementTool::isLargeEnoughForButtons (SxFunItem* item)
+{
+    return isTopEdgeLongEnough (item);
+}
+
+SxPoint SxLayerFunStuffPlacementTool::getLayerItemButtonPosition (SxFunItem* item, float distance, int buttonType)
+{
+    syncViewFromDocument();
+    item->updateCorners();
+    const bool sideButton = item->hasEditButton || item->hasLockButton;
+    const int count = sideButton ? (item->hasCloneButton ? 3 : 2) : (item->hasCloneButton ? 2 : 1);
+    const SxPoint v0 = view.imageToView (item->getHandlePoint (0)), v2 = view.imageToView (item->getHandlePoint (2)),
+                  v1 = view.imageToView (item->getHandlePoint (1)), v3 = view.imageToView (item->getHandlePoint (3));
+    // N points from the top edge into the item, E along the top edge from corner 0 to corner 2;
+    // the view maps image directions unturned, so both come from the item's orientation.
+    const float s = (float) std::sin (item->orientation), c = (float) std::cos (item->orientation);
+    const SxPoint n (s, c), e (c, -s);
+    const SxPoint m ((v0.x + v2.x) / 2.0f, (v0.y + v2.y) / 2.0f);
+    SxPoint p (m.x + distance * n.x, m.y + distance * n.y);
+    const auto along = [&] (float t) { return SxPoint (p.x + t * e.x, p.y + t * e.y); };
+    const float spread = count == 3 ? distance : distance / 2.0f;
+    switch (buttonType)
+    {
+    case 0:
+        // With one companion the close button moves aside, to the end the companion leaves free.
+        if (count == 2 && isLargeEnoughForButtons (item))
+            p = along (item->hasCloneButton ? -distance / 2.0f : distance / 2.0f);
+        break;
+    case 1:
+        p = along (-spread);
+        break;
+    case 2:
+        p = along (spread);
+        break;
+    case 4:
+        p = SxPoint ((v1.x + v3.x) / 2.0f, (v1.y + v3.y) / 2.0f);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
 //==============================================================================
 void SxLayerFunStuffPlacementTool::rebuildGroupFrame()
 {
@@ -251,8 +296,14 @@ void SxLayerFunStuffPlacementTool::notifySingleSelection()
 //==============================================================================
 void SxLayerFunStuffPlacementTool::showOptionsForSelection()
 {
+    const bool one = getSelectedItems().size() == 1;
     if (optionPanel != nullptr)
-        optionPanel->setAlpha (getSelectedItems().size() == 1 ? 1.0f : 0.0f);
+        optionPanel->setAlpha (one ? 1.0f : 0.0f);
+    if (! EffectHost::getInstance().showsLayerTools())
+        return;
+    if (auto* host = SxServices::current().tools)
+        if (auto* strip = host->getToolStrip())
+            strip->rebuildToolStrip (one, one);
 }
 
 void SxLayerFunStuffPlacementTool::layerChanged (Layer*)
@@ -355,9 +406,15 @@ bool SxLayerFunStuffPlacementTool::hitTest (const SxPoint& p)
             for (int h = 4; h < 8; ++h)
                 if (near (item->getHandlePoint (h)))
                     return true;
-        // Buttons are measured where the overlay draws them, whichever flags the base tool has.
-        for (int which : { 0, 1, 2, 4 })
-            if (pointDistance (pointerPosition, getItemButtonPosition (item, buttonSpacing, which)) < handleReach)
+        // The item's buttons lie inside it, so a press on one is found by the containment test
+        // above; they count on their own, reaching past the item's edges, only where the base
+        // tool's own button of that kind is switched on.
+        const std::pair<bool, int> buttons[] = { { closeButtonEnabled, 0 },
+                                                 { editButtonEnabled, 1 },
+                                                 { cloneButtonEnabled, 2 } };
+        for (const auto& [enabled, which] : buttons)
+            if (enabled &&
+                pointDistance (pointerPosition, getLayerItemButtonPosition (item, buttonSpacing, which)) < handleReach)
                 return true;
     }
     return false;
@@ -405,7 +462,7 @@ void SxLayerFunStuffPlacementTool::pressSingle (SxFunItem* item, const SxPoint& 
         d[h] = pointDistance (pointerPosition, view.imageToView (item->getHandlePoint (h)));
     const float dCentre = pointDistance (pointerPosition, view.imageToView (item->centre));
     const auto toButton = [&] (int which)
-    { return pointDistance (pointerPosition, getItemButtonPosition (item, buttonSpacing, which)); };
+    { return pointDistance (pointerPosition, getLayerItemButtonPosition (item, buttonSpacing, which)); };
     const float dClose = toButton (0), dEdit = toButton (1), dClone = toButton (2), dReset = toButton (4);
 
     const bool nearCorner = std::min ({ d[0], d[1], d[2], d[3] }) < handleReach;
@@ -421,7 +478,7 @@ void SxLayerFunStuffPlacementTool::pressSingle (SxFunItem* item, const SxPoint& 
         50.0f)
         nearest = std::min (nearest, dCentre);
 
-    const bool roomy = isTopEdgeLongEnough (item);
+    const bool roomy = isLargeEnoughForButtons (item);
     bool nearestIsHandle = false;
     for (int h = 0; h < 8; ++h)
         if (nearest == d[h] && (h < 4 || item->isFreeFormAspect))
@@ -446,14 +503,16 @@ void SxLayerFunStuffPlacementTool::pressSingle (SxFunItem* item, const SxPoint& 
                 return;
             }
     }
+    // The lock and the edit button share a place; the lock is the one drawn there, so it is the
+    // one a press reaches (as in the single-item fun-stuff tool).
     if (item->hasCloseButton && dClose < handleReach && dClose == nearest)
         mode = modeCloseButton;
+    else if (dEdit < handleReach && item->hasLockButton && roomy)
+        mode = modeLockButton;
     else if (dEdit < handleReach && item->hasEditButton && roomy)
         mode = modeEditButton;
     else if (dClone < handleReach && item->hasCloneButton && roomy)
         mode = modeCloneButton;
-    else if (dEdit < handleReach && item->hasLockButton && roomy)
-        mode = modeLockButton;
     else if (dReset < handleReach)
     {
         if (item->isCurrentlyLocked || ! item->hasResetButton)
@@ -899,6 +958,8 @@ void SxLayerFunStuffPlacementTool::drawItemFrame (juce::Graphics& g, const Float
 
 void SxLayerFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const FloatBox& area)
 {
+    if (! paintWhileBusy && EffectHost::getInstance().isBusy())
+        return;
     syncViewFromDocument();
     const auto all = getAllItems();
     if (all.empty())
@@ -926,10 +987,10 @@ void SxLayerFunStuffPlacementTool::paintOverlay (juce::Graphics& g, const FloatB
         for (auto* item : selected)
         {
             drawItemFrame (g, area, item, true, item->isFreeFormAspect, item->isCurrentlyLocked, 1.0f);
-            const bool roomy = isTopEdgeLongEnough (item);
+            const bool roomy = isLargeEnoughForButtons (item);
             const auto drawButton = [&] (const char* name, int position)
             {
-                const SxPoint at = getItemButtonPosition (item, buttonSpacing, position);
+                const SxPoint at = getLayerItemButtonPosition (item, buttonSpacing, position);
                 g.drawImage (
                     layerToolButtonImage (name),
                     juce::Rectangle<float> ((float) (int) (at.x - 11.0f), (float) (int) (at.y - 11.0f), 23.0f, 23.0f));

@@ -69,11 +69,19 @@ public:
     void layerChanged (Layer* layer) override;
     void buttonClicked (juce::Button* button) override;
 
+    // View point of an item's button: 0 close, 1 edit or lock, 2 clone, 4 reset. The buttons of
+    // the top edge sit inside the item, distance d below the edge's middle (towards the item's own
+    // bottom), spread along the edge; reset sits on the middle of the bottom edge.
+    SxPoint getLayerItemButtonPosition (SxFunItem* item, float distance, int buttonType);
+    // Whether the item's top edge is long enough on screen for all of its buttons.
+    bool isLargeEnoughForButtons (SxFunItem* item);
+
     // Every item of every item layer above the base layer, bottom layer first, each layer's list
     // in its order; empty without a layer panel.
     std::vector<SxFunItem*> getAllItems();
     std::vector<SxFunItem*> getSelectedItems();
     Layer* getItemLayer (SxFunItem* item);
+    Layer* findItemLayer (SxFunItem* item) { return getItemLayer (item); }
     SxFunStuffPlacementToolCallback* getItemCallback (SxFunItem* item);
     bool isItemSelected (SxFunItem* item);
     // Union of the items' integer bounds; (0, 0, 0, 0) for none.
@@ -114,6 +122,8 @@ public:
 
 private:
     void rebuildGroupFrame();
+    // The option panel shows only for one selected item, and the application's tool strip, when it
+    // shows the layer tools, offers them and their panel for one selected item only.
     void showOptionsForSelection();
     void renderOrRepaint (const FloatBox& box);
     void renderDisplayedImage (bool flag);
