@@ -8,6 +8,7 @@
 # threads hand over through atomics that the sanitizer must see, or every timer that ends reads
 # as a race.
 #   scripts/tsan.sh [number of unattended runs (default 7)]
+# TW_TSAN_TESTS=0 leaves the panel tests out (CI runs the unattended runs only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${TW_BUILD_DIR:-build-tsan}"
@@ -22,7 +23,9 @@ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=ON -DTW_SANI
   -DTW_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_WERROR=OFF \
   -DTW_HOST_TOOLS="$HOST_TOOLS" -DTW_JUCE_LIBRARY= -DTW_UNITY_BUILD="${TW_UNITY_BUILD:-ON}" \
   > "$BUILD_DIR.configure.log" 2>&1 || { cat "$BUILD_DIR.configure.log"; exit 1; }
-cmake --build "$BUILD_DIR" -j "$JOBS" --target Tarnishworks test_panels
+targets=(Tarnishworks)
+[ "${TW_TSAN_TESTS:-1}" = 1 ] && targets+=(test_panels)
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
 
 TMP_HOME="$(mktemp -d)"
 trap 'rm -rf "$TMP_HOME"' EXIT
@@ -32,8 +35,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # A report ends the program with 66, which fails the step below.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 exitcode=66 second_deadlock_stack=1}"
 
-echo "== the preset strip and its picture cache"
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$BUILD_DIR/tests/test_panels" --gtest_filter='PresetStrip.*:PresetBar*:PresetPictureCacheEnd.*'
+if [ "${TW_TSAN_TESTS:-1}" = 1 ]; then
+  echo "== the preset strip and its picture cache"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$BUILD_DIR/tests/test_panels" \
+    --gtest_filter='PresetStrip.*:PresetBar*:PresetPictureCacheEnd.*'
+fi
 
 echo "== $RUNS unattended runs without a display (a random look each), the first in a fresh folder"
 photo="$HOST_TOOLS/generated/sample-photo.jpg"
