@@ -182,18 +182,25 @@ TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplic
 
 TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
 {
+    // Bounds inside whatever screen the test runs on (xvfb-run's own is 1280 x 1024), so that the
+    // window opens exactly where it was saved instead of fitted to a smaller screen.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const juce::Rectangle<int> saved (area.getX() + 120, area.getY() + 90, juce::jmin (1300, area.getWidth() - 240),
+                                      juce::jmin (800, area.getHeight() - 180));
+    const juce::Rectangle<int> moved (area.getX() + 100, area.getY() + 60, juce::jmin (1400, area.getWidth() - 200),
+                                      juce::jmin (900, area.getHeight() - 120));
     {
         AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
-        seed.getUserSettings()->setValue ("windowSavedState", "120 90 1300 800");
+        seed.getUserSettings()->setValue ("windowSavedState", saved.toString());
     }
     TestApplication app;
     app.initialise ({});
-    EXPECT_EQ (app.mainWindow->getBounds(), juce::Rectangle<int> (120, 90, 1300, 800));
+    EXPECT_EQ (app.mainWindow->getBounds(), saved);
     EXPECT_TRUE (BrivMainWindow::windowStateReady);
 
-    app.mainWindow->setBounds (200, 150, 1400, 900);
+    app.mainWindow->setBounds (moved);
     juce::PropertiesFile reread (settingsFile(), AppSettings::makeOptions ("Tarnishworks"));
-    EXPECT_EQ (reread.getValue ("windowSavedState"), "200 150 1400 900");
+    EXPECT_EQ (reread.getValue ("windowSavedState"), moved.toString());
     EXPECT_TRUE (reread.getBoolValue ("freshProject", false));
 }
 
