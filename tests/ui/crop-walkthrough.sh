@@ -42,10 +42,19 @@ extent() { # screenshot crop-geometry
         print b - a - 1
       }'
 }
+# The picture's width and height, each the longest of five lines across it (at 30 % to 70 % of the
+# view): a line can only come out short, where the drawn look has a run of neutral grey in it, as
+# its settings are drawn at random at each start; five such runs at once are not to be expected.
 picture_size() { # view screenshot: "w h" of the fitted picture
-  local w h
+  local w h f across=0 down=0 e
   read -r w h < <(identify -format '%w %h\n' "$1")
-  echo "$(extent "$1" "${w}x1+0+$((h / 2))") $(extent "$1" "1x${h}+$((w / 2))+0")"
+  for f in 3 4 5 6 7; do
+    e="$(extent "$1" "${w}x1+0+$((h * f / 10))")"
+    [ "$e" -gt "$across" ] && across="$e"
+    e="$(extent "$1" "1x${h}+$((w * f / 10))+0")"
+    [ "$e" -gt "$down" ] && down="$e"
+  done
+  echo "$across $down"
 }
 # Shoots the view into a file and tells whether its picture's width over height lies between two
 # bounds. A settled map says the render is done, not that the screen shows it: under heavy load
