@@ -182,13 +182,19 @@ TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplic
 
 TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
 {
-    // Bounds inside whatever screen the test runs on (xvfb-run's own is 1280 x 1024), so that the
-    // window opens exactly where it was saved instead of fitted to a smaller screen.
+    // Bounds inside whatever screen the test runs on (xvfb-run's own is 1280 x 1024) and within the
+    // window's limits (at least 1024 x 660), so that the window opens exactly where it was saved
+    // instead of being fitted to the screen.
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    const juce::Rectangle<int> saved (area.getX() + 120, area.getY() + 90, juce::jmin (1300, area.getWidth() - 240),
-                                      juce::jmin (800, area.getHeight() - 180));
-    const juce::Rectangle<int> moved (area.getX() + 100, area.getY() + 60, juce::jmin (1400, area.getWidth() - 200),
-                                      juce::jmin (900, area.getHeight() - 120));
+    const auto inside = [&area] (int x, int y, int w, int h)
+    {
+        w = juce::jmin (w, juce::jmax (1024, area.getWidth() - 2 * x));
+        h = juce::jmin (h, juce::jmax (660, area.getHeight() - 2 * y));
+        return juce::Rectangle<int> (area.getX() + juce::jmin (x, area.getWidth() - w),
+                                     area.getY() + juce::jmin (y, area.getHeight() - h), w, h);
+    };
+    const auto saved = inside (120, 90, 1300, 800);
+    const auto moved = inside (100, 60, 1400, 900);
     {
         AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
         seed.getUserSettings()->setValue ("windowSavedState", saved.toString());
