@@ -4,6 +4,14 @@
 # fails here, even where the full build hides it: a unity batch or the precompiled header brings
 # the missing header in from elsewhere. The file-by-file build (TW_UNITY_BUILD=OFF) keeps working.
 #
+# Reading the framework's headers is nearly all of the time of such a compile (about 9 of a
+# file's 10 s), so a file whose own text starts only after it has included JuceHeader.h (nothing
+# of ours and nothing but the standard library comes before it: no declaration, no macro) is
+# compiled with those headers loaded from a precompiled header made here for its flags. It reads
+# exactly what it would read alone, in the same order, and fails the same way. Any other file is
+# compiled plainly, and a file that fails with the precompiled header is compiled again without
+# it before it is reported, so that what is printed is the plain compiler's own error.
+#
 # The commands come from a configure-only build folder without unity batches ($TW_INCLUDES_DIR,
 # default build-includes). Its one generated header is copied from a plain build that was built
 # first ($TW_HOST_TOOLS, default ./build), or generated when there is none. Runs $TW_JOBS
@@ -25,12 +33,15 @@ python3 - "$PWD" "$DIR/compile_commands.json" "$JOBS" << 'EOF'
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
+import time
 
 root, commands_file, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 build = os.path.dirname(os.path.abspath(commands_file))
+pch_dir = os.path.join(build, "framework-pch")
 
 
 def ours(path):
@@ -56,26 +67,129 @@ def syntax_only(command):
     return out + ["-fsyntax-only"]
 
 
+def flags_of(words, path):
+    """The words of a syntax-only command without its source file."""
+    return [w for w in words if w != path and os.path.abspath(w) != path]
+
+
+def pch_key(flags):
+    """What a precompiled header must share with a compile that uses it: every flag but the
+    include folders (the framework's headers are found in the same folders by every target)."""
+    key, i = [], 0
+    while i < len(flags):
+        w = flags[i]
+        if w in ("-I", "-isystem", "-iquote"):
+            i += 2
+            continue
+        if w.startswith(("-I", "-isystem", "-iquote")) or w == "-fsyntax-only":
+            i += 1
+            continue
+        key.append(w)
+        i += 1
+    return "\0".join(key)
+
+
+# Before JuceHeader.h only the C and C++ standard libraries may have been read: they are complete
+# on their own and define nothing the framework's headers would read differently. The C library's
+# headers in /usr/include itself are those of Debian's libc6-dev (png.h, tiff.h and others lie
+# beside them); without its file list, none there counts as standard.
+STANDARD = re.compile(r"^(/usr/include/c\+\+/|/usr/include/x86_64-linux-gnu/(bits|sys|gnu|asm|c\+\+)/|/usr/lib/gcc/|/usr/include/(sys|bits|asm-generic|linux)/|/usr/share/juce/modules/|<built-in>$|<command-line>$)")
+LIBC = set()
+for listing in ("/var/lib/dpkg/info/libc6-dev:amd64.list", "/var/lib/dpkg/info/libc6-dev.list"):
+    if os.path.exists(listing):
+        LIBC |= {line.strip() for line in open(listing) if re.match(r"^/usr/include/[^/]+\.h$", line.strip())}
+
+
+def standard(path):
+    return bool(STANDARD.match(path)) or path in LIBC
+
+
+MARKER = re.compile(r'^# \d+ "(.*)"')
+
+
+def framework_first(words, cwd):
+    """True when nothing but the standard library comes before JuceHeader.h in this file."""
+    command = [w for w in words if w != "-fsyntax-only"] + ["-E", "-dD"]
+    with subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace") as p:
+        current, answer = "", False
+        for line in p.stdout:
+            m = MARKER.match(line)
+            if m:
+                current = m.group(1)
+                if current.endswith("/juce_header/JuceHeader.h"):
+                    answer = True
+                    break
+                continue
+            if line.strip() and not standard(current):
+                break
+        p.kill()
+        return answer
+
+
 entries = {}
 for entry in json.load(open(commands_file)):
     if ours(entry["file"]):
         # The same file may be compiled for several targets; once is enough.
         entries.setdefault(os.path.abspath(entry["file"]), entry)
 
+work = []
+for path, entry in sorted(entries.items()):
+    words = syntax_only(entry["command"])
+    work.append({"path": path, "words": words, "cwd": entry["directory"], "key": pch_key(flags_of(words, path))})
+
+pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+started = time.time()
+for item, first in zip(work, pool.map(lambda w: framework_first(w["words"], w["cwd"]), work)):
+    item["framework_first"] = first
+
+# One precompiled header for each set of flags that enough files share to repay its making.
+groups = {}
+for item in work:
+    if item["framework_first"]:
+        groups.setdefault(item["key"], []).append(item)
+os.makedirs(pch_dir, exist_ok=True)
+
+
+def make_pch(index_and_items):
+    index, items = index_and_items
+    header = os.path.join(pch_dir, f"framework-{index}.h")
+    with open(header, "w") as f:
+        f.write("#include <JuceHeader.h>\n")
+    command = flags_of(items[0]["words"], items[0]["path"])
+    command = [w for w in command if w != "-fsyntax-only"] + ["-x", "c++-header", header, "-o", header + ".gch"]
+    done = subprocess.run(command, cwd=items[0]["cwd"], capture_output=True, text=True)
+    return header if done.returncode == 0 else None
+
+
+worth = [(i, items) for i, items in enumerate(groups.values()) if len(items) >= 4]
+for (i, items), header in zip(worth, pool.map(make_pch, worth)):
+    for item in items:
+        item["pch"] = header
+print(f"Looked at {len(work)} sources in {time.time() - started:.0f} s: {sum(1 for w in work if w.get('pch'))} read the framework first "
+      f"({len(worth)} precompiled headers of it)", flush=True)
+
 
 def check(item):
-    path, entry = item
-    done = subprocess.run(syntax_only(entry["command"]), cwd=entry["directory"], capture_output=True, text=True)
-    return path, done.returncode, done.stdout + done.stderr
+    words, cwd = item["words"], item["cwd"]
+    if item.get("pch"):
+        with_pch = words[:1] + ["-include", item["pch"], "-Winvalid-pch", "-Wno-error=invalid-pch"] + words[1:]
+        done = subprocess.run(with_pch, cwd=cwd, capture_output=True, text=True)
+        if done.returncode == 0:
+            return item["path"], 0, "", "not used" in done.stderr
+    done = subprocess.run(words, cwd=cwd, capture_output=True, text=True)
+    return item["path"], done.returncode, done.stdout + done.stderr, False
 
 
-failed = []
-with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-    for path, code, text in pool.map(check, sorted(entries.items())):
-        if code != 0:
-            failed.append(os.path.relpath(path, root))
-            print(text, end="", flush=True)
-print(f"Compiled {len(entries)} sources one by one; {len(failed)} of them do not compile on their own")
+failed, unused = [], 0
+for path, code, text, pch_unused in pool.map(check, work):
+    unused += pch_unused
+    if code != 0:
+        failed.append(os.path.relpath(path, root))
+        print(text, end="", flush=True)
+pool.shutdown()
+if unused:
+    print(f"{unused} files could not use their precompiled header and read the framework's headers themselves")
+print(f"Compiled {len(entries)} sources one by one in {time.time() - started:.0f} s; {len(failed)} of them do not compile on their own")
 for path in failed:
     print("  ", path)
 sys.exit(1 if failed else 0)

@@ -11,8 +11,43 @@ if [ ! -x "$APP" ]; then
   echo "The application target is not built yet; libraries built into ./build."
   exit 0
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No display: starting the application under Xvfb."
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$APP" "$SAMPLE"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$APP" "$SAMPLE"
 fi
-exec "$APP" "$SAMPLE"
+
+# No display (over ssh, in a container): the window opens on a virtual screen that nobody sees,
+# so the script says so, shows what is on it as a picture, and says how to end it.
+SHOT="build/run-screenshot.png"
+rm -f "$SHOT"
+cat << MSG
+No display (DISPLAY is not set): the application runs on a virtual screen (Xvfb) that cannot be
+seen from here. Once the photograph is shown, a screenshot of that screen is written to
+  $PWD/$SHOT
+The application keeps running until you press Ctrl+C.
+To see and use the window, run this command in a desktop session (or over ssh -X). To apply a
+random look without any window: $APP -r input.jpg,output.jpg
+MSG
+# Inside the virtual screen: start the program, wait for its window, then for two grabs of the
+# screen a second apart to agree (the photograph rendered and drawn), keep that one as a PNG, and
+# wait for the end. The grabs are compared as raw pixels: PNG files carry the time they were made.
+exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  app="$1" sample="$2" shot="$3"
+  "$app" "$sample" &
+  pid=$!
+  trap "kill $pid 2> /dev/null" INT TERM
+  previous=""
+  for _ in $(seq 1 180); do
+    sleep 1
+    kill -0 "$pid" 2> /dev/null || break
+    xdotool search --onlyvisible --name . > /dev/null 2>&1 || continue
+    xwd -root -silent > "$shot.xwd" 2> /dev/null || continue
+    sum="$(md5sum < "$shot.xwd")"
+    if [ "$sum" = "$previous" ] && convert "xwd:$shot.xwd" "$shot" 2> /dev/null; then
+      echo "Screenshot written: $shot (press Ctrl+C to end the application)"
+      break
+    fi
+    previous="$sum"
+  done
+  rm -f "$shot.xwd"
+  wait "$pid"
+' run "$APP" "$SAMPLE" "$SHOT"

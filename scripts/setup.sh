@@ -2,6 +2,7 @@
 # Installs the Debian packages the build and the tests need. Safe to run again:
 # only missing packages are fetched. With --bench it also installs what the benchmark scripts
 # in bench/ use beside the build (CI does not run them, so it does not install them).
+# Removing the downloaded package files afterwards (`sudo apt-get clean`) frees their space.
 set -euo pipefail
 
 PKGS=(
@@ -15,12 +16,14 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool strace
+  # Two tests compare our median filters with OpenCV's, run by Debian's /usr/bin/python3.
+  python3-opencv
 )
 
-# The peers and the window reader of the benchmark scripts, for Debian's /usr/bin/python3, and
-# libvips as a program and as a library (bench_fx_blends measures it in its own process; the
-# build finds it when it configures, so configure again after installing it).
-BENCH_PKGS=(python3-opencv python3-xlib libvips-tools libvips-dev)
+# The window reader of the benchmark scripts, for Debian's /usr/bin/python3, and libvips as a
+# program and as a library (bench_fx_blends measures it in its own process; the build finds it
+# when it configures, so configure again after installing it).
+BENCH_PKGS=(python3-xlib libvips-tools libvips-dev)
 if [ "${1:-}" = "--bench" ]; then
   PKGS+=("${BENCH_PKGS[@]}")
 fi

@@ -182,18 +182,31 @@ TEST_F (StartupFixture, FirstStartWritesTheVersionIntoTheSettingsFileInTheApplic
 
 TEST_F (StartupFixture, SavedWindowStateIsRestoredAndMovesAreStored)
 {
+    // Bounds inside whatever screen the test runs on (xvfb-run's own is 1280 x 1024) and within the
+    // window's limits (at least 1024 x 660), so that the window opens exactly where it was saved
+    // instead of being fitted to the screen.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto inside = [&area] (int x, int y, int w, int h)
+    {
+        w = juce::jmin (w, juce::jmax (1024, area.getWidth() - 2 * x));
+        h = juce::jmin (h, juce::jmax (660, area.getHeight() - 2 * y));
+        return juce::Rectangle<int> (area.getX() + juce::jmin (x, area.getWidth() - w),
+                                     area.getY() + juce::jmin (y, area.getHeight() - h), w, h);
+    };
+    const auto saved = inside (120, 90, 1300, 800);
+    const auto moved = inside (100, 60, 1400, 900);
     {
         AppSettings seed (config.get().getChildFile ("Tarnishworks"), "Tarnishworks");
-        seed.getUserSettings()->setValue ("windowSavedState", "120 90 1300 800");
+        seed.getUserSettings()->setValue ("windowSavedState", saved.toString());
     }
     TestApplication app;
     app.initialise ({});
-    EXPECT_EQ (app.mainWindow->getBounds(), juce::Rectangle<int> (120, 90, 1300, 800));
+    EXPECT_EQ (app.mainWindow->getBounds(), saved);
     EXPECT_TRUE (BrivMainWindow::windowStateReady);
 
-    app.mainWindow->setBounds (200, 150, 1400, 900);
+    app.mainWindow->setBounds (moved);
     juce::PropertiesFile reread (settingsFile(), AppSettings::makeOptions ("Tarnishworks"));
-    EXPECT_EQ (reread.getValue ("windowSavedState"), "200 150 1400 900");
+    EXPECT_EQ (reread.getValue ("windowSavedState"), moved.toString());
     EXPECT_TRUE (reread.getBoolValue ("freshProject", false));
 }
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Many unattended runs started together, all writing to one output name that already exists:
 # every run must end with its own complete file under its own numbered name, and none of them
-# may leave a temporary file behind.
+# may leave a temporary file behind. At most TW_JOBS of them (all cores when unset, never fewer
+# than 2, so that runs still race for the names) run at one time: each starts a handful of threads,
+# and 48 at once on a small machine that runs other tests beside them is hundreds of threads.
 #   parallel_unattended_runs.sh <program> [runs]
 set -uo pipefail
 program="$1"
 runs="${2:-48}"
+at_once="${TW_JOBS:-$(nproc)}"
+[ "$at_once" -ge 2 ] 2>/dev/null || at_once=2
 here="$(cd "$(dirname "$0")" && pwd)"
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -20,16 +24,23 @@ mkdir -p "$XDG_CONFIG_HOME" "$HOME" "$work/out"
 python3 "$here/make_test_png.py" "$work/in.png" 96 64 || exit 1
 echo "an older result" > "$work/out/result.png"
 
-pids=()
+# Each run leaves its exit status in a file: `wait -n`, which makes room for the next run, takes
+# the status of the run it waited for with it.
 for i in $(seq 1 "$runs"); do
-    timeout 300 "$program" -r "$work/in.png,$work/out/result.png" > "$work/log.$i" 2>&1 &
-    pids+=($!)
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+        wait -n
+    done
+    (
+        timeout 300 "$program" -r "$work/in.png,$work/out/result.png" > "$work/log.$i" 2>&1
+        echo $? > "$work/status.$i"
+    ) &
 done
+wait
 failed=0
-for i in "${!pids[@]}"; do
-    if ! wait "${pids[$i]}"; then
-        echo "run $((i + 1)) failed:"
-        cat "$work/log.$((i + 1))"
+for i in $(seq 1 "$runs"); do
+    if [ "$(cat "$work/status.$i" 2>/dev/null)" != 0 ]; then
+        echo "run $i failed (exit status $(cat "$work/status.$i" 2>/dev/null)):"
+        cat "$work/log.$i"
         failed=1
     fi
 done
@@ -60,5 +71,5 @@ if [ "$leftovers" != 0 ]; then
     find "$XDG_CONFIG_HOME" -type f \( -name '.~tw-partial-*' -o -name '*_temp*' -o -name '*.tmp' \)
     status=1
 fi
-[ "$status" = 0 ] && echo "$runs parallel runs: $runs distinct complete files"
+[ "$status" = 0 ] && echo "$runs runs, $at_once at a time: $runs distinct complete files"
 exit "$status"

@@ -42,10 +42,28 @@ extent() { # screenshot crop-geometry
         print b - a - 1
       }'
 }
+# The picture's width and height, each the longest of five lines across it (at 30 % to 70 % of the
+# view): a line can only come out short, where the drawn look has a run of neutral grey in it, as
+# its settings are drawn at random at each start; five such runs at once are not to be expected.
 picture_size() { # view screenshot: "w h" of the fitted picture
-  local w h
+  local w h f across=0 down=0 e
   read -r w h < <(identify -format '%w %h\n' "$1")
-  echo "$(extent "$1" "${w}x1+0+$((h / 2))") $(extent "$1" "1x${h}+$((w / 2))+0")"
+  for f in 3 4 5 6 7; do
+    e="$(extent "$1" "${w}x1+0+$((h * f / 10))")"
+    [ "$e" -gt "$across" ] && across="$e"
+    e="$(extent "$1" "1x${h}+$((w * f / 10))+0")"
+    [ "$e" -gt "$down" ] && down="$e"
+  done
+  echo "$across $down"
+}
+# Shoots the view into a file and tells whether its picture's width over height lies between two
+# bounds. A settled map says the render is done, not that the screen shows it: under heavy load
+# the X server may not have drawn the fitted picture yet, so the walk shoots until it does.
+shows_ratio() { # file low high
+  local w h
+  view_shot "$1"
+  read -r w h < <(picture_size "$1")
+  awk -v w="$w" -v h="$h" -v lo="$2" -v hi="$3" 'BEGIN { exit !(h > 0 && w / h > lo && w / h < hi) }'
 }
 
 # --- The walk -------------------------------------------------------------------------------
@@ -55,7 +73,10 @@ wait_until "the photo's first render" 120 settled
 wait_until "the crop button" 20 has_control cropButton
 xdotool key ctrl+0
 wait_until "the fit to end" 20 settled
-view_shot "$SHOTS/01-opened.png"
+if ! try_until 20 shows_ratio "$SHOTS/01-opened.png" 1.47 1.53; then
+  read -r OPW OPH < <(picture_size "$SHOTS/01-opened.png")
+  fail "the view shows a ${OPW}x${OPH} picture before the crop, not a 3:2 one"
+fi
 
 step "Crop, Square, Apply"
 for _ in 1 2 3; do
@@ -85,10 +106,7 @@ wait_until "the crop panel to close after Apply" 20 panel_closed
 wait_until "the cropped photo's render" 120 settled
 xdotool key ctrl+0
 wait_until "the fit to end" 20 settled
-view_shot "$SHOTS/04-cropped.png"
-read -r OPW OPH < <(picture_size "$SHOTS/01-opened.png")
-awk -v w="$OPW" -v h="$OPH" 'BEGIN { r = w / h; exit !(r > 1.47 && r < 1.53) }' ||
-  fail "the view shows a ${OPW}x${OPH} picture before the crop, not a 3:2 one"
+try_until 20 shows_ratio "$SHOTS/04-cropped.png" 0.97 1.03 || true
 read -r IW IH < <(picture_size "$SHOTS/04-cropped.png")
 awk -v w="$IW" -v h="$IH" 'BEGIN { r = w / h; exit !(r > 0.97 && r < 1.03) }' ||
   fail "the view shows a ${IW}x${IH} picture after the square crop"
