@@ -7,6 +7,9 @@
 #include <JuceHeader.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -43,6 +46,54 @@ inline juce::uint32 clampedByte (double v) noexcept
     return v >= 255.0 ? 255u : (juce::uint32) v;
 }
 
+// The colour byte labFloatToRgba gives a linear component x (as a float) on the curved part of
+// the sRGB curve, as linearToSrgb and the byte step work it out.
+inline int srgbCurveByte (float x) noexcept
+{
+    const float encoded = (float) (1.055 * std::pow (x, 0.41666666f) - 0.055);
+    return (int) clampedByte (encoded * 255.0f);
+}
+
+// steps[k] is the least float from the curve's start up to 2 whose byte is k or more (k 1..255),
+// steps[256] infinity; from 2 up every byte is 255. Found by halving over the floats' bit patterns,
+// which run in the order of the floats; that the byte rises with x is checked by a test.
+const std::array<float, 257>& srgbByteSteps() noexcept
+{
+    static const std::array<float, 257> table = []
+    {
+        std::array<float, 257> t {};
+        const auto bits = [] (float f)
+        {
+            juce::uint32 u;
+            std::memcpy (&u, &f, sizeof u);
+            return u;
+        };
+        const auto floatOf = [] (juce::uint32 u)
+        {
+            float f;
+            std::memcpy (&f, &u, sizeof f);
+            return f;
+        };
+        t[0] = -std::numeric_limits<float>::infinity();
+        for (int k = 1; k < 256; ++k)
+        {
+            juce::uint32 lo = bits (0.0031f), hi = bits (2.0f);
+            while (lo < hi)
+            {
+                const juce::uint32 mid = lo + (hi - lo) / 2;
+                if (srgbCurveByte (floatOf (mid)) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            t[(size_t) k] = floatOf (lo);
+        }
+        t[256] = std::numeric_limits<float>::infinity();
+        return t;
+    }();
+    return table;
+}
+
 // The colour bytes of an L*a*b* colour, in their places of a pixel word (alpha byte 0). Colours
 // outside the RGB gamut clamp instead of wrapping into their low byte.
 inline juce::uint32 rgbWordOfLab (float l, float a, float b) noexcept
@@ -51,6 +102,12 @@ inline juce::uint32 rgbWordOfLab (float l, float a, float b) noexcept
     labToRgb (l, a, b, &red, &green, &blue);
     return (clampedByte (red * 255.0f) << 8) | (clampedByte (green * 255.0f) << 16) |
            (clampedByte (blue * 255.0f) << 24);
+}
+
+// labFloatToRgba of one pixel, through the exact floats.
+inline juce::uint32 rgbaOfLabPixel (const SxImageRgbaFloat::Pixel& p) noexcept
+{
+    return clampedByte (p.v[0]) | rgbWordOfLab (p.v[1], p.v[2], p.v[3]);
 }
 
 // The packed form of one pixel, through the exact floats.
@@ -140,6 +197,123 @@ inline int labBytesOfFour (const std::array<float, 256>& linear, const juce::uin
         _mm_or_si128 (_mm_slli_epi32 (aByte, 16), _mm_slli_epi32 (bByte, 24)));
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), words);
     return _mm_movemask_ps (_mm_castsi128_ps (certain));
+}
+
+// labFloatToRgba four pixels at a time. Everything up to the linear-light components after the
+// lift is worked in double precision in the order labToXyz and xyzToRgb use, so those are exactly
+// the reference's, and the straight part of the sRGB curve is then exact too. On the curved part
+// the byte is a step function of the linear component as a float, rising with it (the test over
+// every float of the curve checks that for the power in use): the steps where it rises are found
+// once, and an approximate power (the cube root of two Newton steps times its fourth root,
+// within 5e-5 of the single-precision power over every float) narrows each byte to two
+// neighbours, between which the steps decide. Bench pictures that went to L*a*b* and back land a
+// hair from a step, so deciding by a margin alone would send most of them through the slow road.
+// A pixel with a component not a number or beyond 1e6 in size is done through the exact floats.
+inline __m128 srgbPowerApprox (__m128 t) noexcept
+{
+    const __m128i third =
+        _mm_cvttps_epi32 (_mm_mul_ps (_mm_cvtepi32_ps (_mm_castps_si128 (t)), _mm_set1_ps (1.0f / 3.0f)));
+    __m128 r = _mm_castsi128_ps (_mm_sub_epi32 (_mm_set1_epi32 (0x54a2fa8c), third));
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m128 r3 = _mm_mul_ps (_mm_mul_ps (r, r), r);
+        r = _mm_mul_ps (_mm_mul_ps (r, _mm_sub_ps (_mm_set1_ps (4.0f), _mm_mul_ps (t, r3))), _mm_set1_ps (1.0f / 3.0f));
+    }
+    const __m128 root = _mm_mul_ps (_mm_mul_ps (t, r), r);
+    return _mm_mul_ps (root, _mm_sqrt_ps (_mm_sqrt_ps (root)));
+}
+
+inline __m128d labInverseTwo (__m128d t) noexcept
+{
+    const __m128d cube = _mm_mul_pd (_mm_mul_pd (t, t), t);
+    const __m128d line =
+        _mm_mul_pd (_mm_sub_pd (t, _mm_set1_pd (0.13793103448275862)), _mm_set1_pd (0.12841854934601665));
+    const __m128d upper = _mm_cmpge_pd (t, _mm_set1_pd (0.20689655172413793));
+    return _mm_or_pd (_mm_and_pd (upper, cube), _mm_andnot_pd (upper, line));
+}
+
+// Linear-light red, green and blue of two pixels, lifted as xyzToRgb lifts them.
+inline void linearOfLabTwo (__m128 lf, __m128 af, __m128 bf, __m128d& lr, __m128d& lg, __m128d& lb) noexcept
+{
+    const __m128d l = _mm_cvtps_pd (lf), a = _mm_cvtps_pd (af), b = _mm_cvtps_pd (bf);
+    const __m128d fy = _mm_div_pd (_mm_add_pd (l, _mm_set1_pd (16.0)), _mm_set1_pd (116.0));
+    const __m128d xd =
+        _mm_mul_pd (_mm_set1_pd (ciewhite::x), labInverseTwo (_mm_add_pd (fy, _mm_div_pd (a, _mm_set1_pd (500.0)))));
+    const __m128d yd = labInverseTwo (fy);
+    const __m128d zd =
+        _mm_mul_pd (_mm_set1_pd (ciewhite::z), labInverseTwo (_mm_sub_pd (fy, _mm_div_pd (b, _mm_set1_pd (200.0)))));
+    const __m128d x = _mm_cvtps_pd (_mm_cvtpd_ps (xd)), y = _mm_cvtps_pd (_mm_cvtpd_ps (yd)),
+                  z = _mm_cvtps_pd (_mm_cvtpd_ps (zd));
+    const auto row = [&] (double kx, double ky, double kz)
+    {
+        return _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (kx), x), _mm_mul_pd (_mm_set1_pd (ky), y)),
+                           _mm_mul_pd (_mm_set1_pd (kz), z));
+    };
+    lr = row (3.2406, 1.5372, 0.4986);
+    lg = _mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (-0.9689), x), _mm_mul_pd (_mm_set1_pd (1.8758), y)),
+                     _mm_mul_pd (_mm_set1_pd (0.0415), z));
+    lb = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_set1_pd (0.0557), x), _mm_mul_pd (_mm_set1_pd (0.2040), y)),
+                     _mm_mul_pd (_mm_set1_pd (1.0570), z));
+    const __m128d lowest = _mm_min_pd (lr, _mm_min_pd (lg, lb));
+    const __m128d lift = _mm_and_pd (_mm_cmplt_pd (lowest, _mm_setzero_pd()), lowest);
+    lr = _mm_sub_pd (lr, lift);
+    lg = _mm_sub_pd (lg, lift);
+    lb = _mm_sub_pd (lb, lift);
+}
+
+// The byte of one component of four pixels (two halves in double); the lanes whose byte is sure
+// are set in the returned mask.
+inline __m128i srgbByteOfFour (__m128d low, __m128d high, const float* steps, __m128i& bytes) noexcept
+{
+    const __m128d knee = _mm_set1_pd (0.0031306684425005883);
+    const __m128 straight = _mm_shuffle_ps (_mm_castpd_ps (_mm_cmple_pd (low, knee)),
+                                            _mm_castpd_ps (_mm_cmple_pd (high, knee)), _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 lineValue = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (_mm_set1_pd (12.92), low)),
+                                            _mm_cvtpd_ps (_mm_mul_pd (_mm_set1_pd (12.92), high)));
+    const __m128 linear = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+    const __m128 safe = _mm_min_ps (_mm_max_ps (linear, _mm_set1_ps (0.003f)), _mm_set1_ps (1.0e30f));
+    const __m128 power = srgbPowerApprox (safe);
+    const __m128 curve =
+        _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (power, _mm_set1_ps (1.055f)), _mm_set1_ps (0.055f)), _mm_set1_ps (255.0f));
+    // Under 0.5, so that the exact byte is the lower end's or one more.
+    const __m128 margin =
+        _mm_add_ps (_mm_mul_ps (power, _mm_set1_ps (255.0f * 1.055f * 1.0e-4f)), _mm_set1_ps (1.0e-3f));
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps (255.0f);
+    const __m128i exact =
+        _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (_mm_mul_ps (lineValue, _mm_set1_ps (255.0f)), zero), top));
+    const __m128i lo = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (_mm_sub_ps (curve, margin), zero), top));
+    alignas (16) juce::int32 index[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (index), lo);
+    const __m128 next = _mm_set_ps (steps[index[3] + 1], steps[index[2] + 1], steps[index[1] + 1], steps[index[0] + 1]);
+    const __m128i onCurve = _mm_sub_epi32 (lo, _mm_castps_si128 (_mm_cmpge_ps (linear, next)));
+    const __m128i straightMask = _mm_castps_si128 (straight);
+    bytes = _mm_or_si128 (_mm_and_si128 (straightMask, exact), _mm_andnot_si128 (straightMask, onCurve));
+    return _mm_or_si128 (straightMask, _mm_castps_si128 (_mm_cmple_ps (linear, _mm_set1_ps (1.0e30f))));
+}
+
+inline int rgbaOfLabFour (const SxImageRgbaFloat::Pixel* in, const float* steps, juce::uint32* out) noexcept
+{
+    __m128 p0 = _mm_loadu_ps (in[0].v), p1 = _mm_loadu_ps (in[1].v), p2 = _mm_loadu_ps (in[2].v),
+           p3 = _mm_loadu_ps (in[3].v);
+    _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
+    const __m128 alpha = p0, l = p1, a = p2, b = p3;
+    const __m128 bound = _mm_set1_ps (1.0e6f);
+    const auto inRange = [&] (__m128 v)
+    { return _mm_cmple_ps (_mm_max_ps (v, _mm_sub_ps (_mm_setzero_ps(), v)), bound); };
+    const __m128 usable = _mm_and_ps (_mm_and_ps (inRange (l), inRange (a)), inRange (b));
+    __m128d r0, g0, b0, r1, g1, b1;
+    linearOfLabTwo (l, a, b, r0, g0, b0);
+    linearOfLabTwo (_mm_movehl_ps (l, l), _mm_movehl_ps (a, a), _mm_movehl_ps (b, b), r1, g1, b1);
+    __m128i red, green, blue;
+    const __m128i sure =
+        _mm_and_si128 (_mm_and_si128 (srgbByteOfFour (r0, r1, steps, red), srgbByteOfFour (g0, g1, steps, green)),
+                       _mm_and_si128 (srgbByteOfFour (b0, b1, steps, blue), _mm_castps_si128 (usable)));
+    const __m128i alphaByte =
+        _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (alpha, _mm_setzero_ps()), _mm_set1_ps (255.0f)));
+    const __m128i words = _mm_or_si128 (_mm_or_si128 (alphaByte, _mm_slli_epi32 (red, 8)),
+                                        _mm_or_si128 (_mm_slli_epi32 (green, 16), _mm_slli_epi32 (blue, 24)));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), words);
+    return _mm_movemask_ps (_mm_castsi128_ps (sure));
 }
 
 // The same eight pixels at a time with 256-bit vectors where the processor has them (the table
@@ -287,16 +461,27 @@ void colourToLab (juce::uint32 colour, SxImageRgbaFloat::Pixel& lab) noexcept
 
 void labFloatToRgba (SxImageRgbaBytes& destination, const SxImageRgbaFloat& lab) noexcept
 {
+#if defined(__SSE2__)
+    const auto& steps = srgbByteSteps();
+#endif
     const int w = std::min (lab.width, destination.width), h = std::min (lab.height, destination.height);
     for (int row = 0; row < h; ++row)
     {
         const SxImageRgbaFloat::Pixel* in = lab.getLinePointer (row);
         juce::uint32* out = destination.getLinePointer (row);
-        for (int col = 0; col < w; ++col)
+        int col = 0;
+#if defined(__SSE2__)
+        for (; col + 4 <= w; col += 4)
         {
-            const float* v = in[col].v;
-            out[col] = clampedByte (v[0]) | rgbWordOfLab (v[1], v[2], v[3]);
+            const int sure = rgbaOfLabFour (in + col, steps.data(), out + col);
+            if (sure != 15)
+                for (int i = 0; i < 4; ++i)
+                    if ((sure & (1 << i)) == 0)
+                        out[col + i] = rgbaOfLabPixel (in[col + i]);
         }
+#endif
+        for (; col < w; ++col)
+            out[col] = rgbaOfLabPixel (in[col]);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "fxlib/sketch/EdgeMasks.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -205,6 +207,86 @@ TEST (RowFastPaths, ToLabBytesMatchesThePerColourConversionForEveryColour)
         }
         EXPECT_EQ (wrong, 0u);
     }
+}
+
+namespace
+{
+juce::uint32 rgbaOfLabReference (const SxImageRgbaFloat::Pixel& p)
+{
+    float rgb[3];
+    labToRgb (p.v[1], p.v[2], p.v[3], &rgb[0], &rgb[1], &rgb[2]);
+    const auto byteOf = [] (double v) { return ! (v > 0.0) ? 0 : (v >= 255.0 ? 255 : (int) v); };
+    return sxpixel::makeWord (byteOf (p.v[0]), byteOf (rgb[0] * 255.0f), byteOf (rgb[1] * 255.0f),
+                              byteOf (rgb[2] * 255.0f));
+}
+} // namespace
+
+TEST (RowFastPaths, SrgbCurveBytesRiseWithTheLinearComponent)
+{
+    // labFloatToRgba finds a curved-part byte from the steps where it rises, which holds only if
+    // the byte of linearToSrgb's power never falls as its float argument rises: checked over every
+    // float from below the curve's start up to 2 (from there on every byte is 255).
+    const auto byteOf = [] (float x)
+    {
+        const float encoded = (float) (1.055 * std::pow (x, 0.41666666f) - 0.055);
+        const double v = encoded * 255.0f;
+        return ! (v > 0.0) ? 0 : (v >= 255.0 ? 255 : (int) v);
+    };
+    int previous = byteOf (0.0031f), falls = 0;
+    for (float x = std::nextafter (0.0031f, 1.0f); x <= 2.0f; x = std::nextafter (x, 3.0f))
+    {
+        const int b = byteOf (x);
+        if (b < previous && falls++ < 5)
+            ADD_FAILURE() << "the byte falls from " << previous << " to " << b << " at " << x;
+        previous = b;
+    }
+    EXPECT_EQ (falls, 0);
+    EXPECT_EQ (previous, 255);
+}
+
+TEST (RowFastPaths, LabFloatToRgbaMatchesThePerColourConversionOverADenseCover)
+{
+    // The L*a*b* floats of every 24-bit colour, a dense random cover of L* -10..110 and a*, b*
+    // -150..150 (much of it out of gamut, lifted and clamped), and values not finite or far out;
+    // rows of 4093, so that the tail after the groups of four runs too.
+    std::vector<SxImageRgbaFloat::Pixel> cases;
+    {
+        const auto colours = everyColour();
+        SxImageRgbaBytes picture (4096, 4096);
+        std::copy (colours.begin(), colours.end(), picture.pixels);
+        SxImageRgbaFloat lab (4096, 4096);
+        picture.toLabFloat (lab);
+        cases.assign (lab.getLinePointer (0), lab.getLinePointer (0) + colours.size());
+    }
+    std::mt19937 random (102);
+    std::uniform_real_distribution<float> lightness (-10.0f, 110.0f), chroma (-150.0f, 150.0f), alpha (-2.0f, 258.0f);
+    for (int i = 0; i < 4000000; ++i)
+        cases.push_back ({ { alpha (random), lightness (random), chroma (random), chroma (random) } });
+    const float odd[] = { 0.0f, -0.0f, 255.0f, 1.0e6f, -1.0e6f, 1.0e7f, 3.0e38f, INFINITY, -INFINITY, NAN };
+    for (const float v : odd)
+        for (int k = 0; k < 4; ++k)
+        {
+            SxImageRgbaFloat::Pixel p { { 200.0f, 50.0f, 10.0f, -10.0f } };
+            p.v[k] = v;
+            cases.push_back (p);
+        }
+    const int width = 4093, height = (int) ((cases.size() + (size_t) width - 1) / (size_t) width);
+    SxImageRgbaFloat lab (width, height);
+    SxImageRgbaBytes out (width, height);
+    const size_t count = (size_t) width * (size_t) height;
+    for (size_t i = 0; i < count; ++i)
+        lab.pixels[i] = cases[i % cases.size()];
+    labFloatToRgba (out, lab);
+    size_t wrong = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& p = cases[i % cases.size()];
+        const juce::uint32 expected = rgbaOfLabReference (p), got = out.pixels[i];
+        if (got != expected && wrong++ < 5)
+            ADD_FAILURE() << "L*a*b* " << p.v[1] << ", " << p.v[2] << ", " << p.v[3] << " alpha " << p.v[0] << ": "
+                          << std::hex << got << " instead of " << expected;
+    }
+    EXPECT_EQ (wrong, 0u);
 }
 
 TEST (RowFastPaths, SobelEdgesAlphaMatchesThePlainKernelAtEverySize)
