@@ -197,16 +197,17 @@ inline __m128 unitLanes (__m128i bytes) noexcept
 }
 #endif
 
-#if defined(__SSE2__)
-// The multiply and screen modes eight pixels at a time with 256-bit vectors where the processor
-// has them: the same single-precision steps as lerpFour (no fused multiply-add is enabled).
-#define TW_BLEND_AVX2 __attribute__ ((target ("avx2")))
-
+// The modes that have a 256-bit form (blendEightsAvx2).
 enum class EightMode
 {
     multiply,
     screen
 };
+
+#if defined(__SSE2__)
+// The multiply and screen modes eight pixels at a time with 256-bit vectors where the processor
+// has them: the same single-precision steps as lerpFour (no fused multiply-add is enabled).
+#define TW_BLEND_AVX2 __attribute__ ((target ("avx2")))
 
 TW_BLEND_AVX2 inline __m256i byteLanesAvx2 (__m256i words, int index) noexcept
 {
@@ -274,6 +275,26 @@ void blendRows (juce::uint32* d, const juce::uint32* b, const juce::uint32* l, s
 #endif
     for (; i < count; ++i)
         d[i] = one (b[i], l[i], d[i]);
+}
+
+// Three pictures of one size row by row in the given mode: eight pixels at a time where the
+// processor has 256-bit vectors, then as blendRows goes.
+template <typename Four, typename One>
+void blendWholePicturesInEights (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base,
+                                 const SxImageRgbaBytes& blend, EightMode mode, Four four, One one)
+{
+    overWholePictures (destination, base, blend,
+                       [&] (Word* d, const Word* b, const Word* l, size_t n)
+                       {
+                           size_t done = 0;
+#if defined(__SSE2__)
+                           if (blendHasAvx2())
+                               done = blendEightsAvx2 (d, b, l, n, mode);
+#else
+                           juce::ignoreUnused (mode);
+#endif
+                           blendRows (d + done, b + done, l + done, n - done, four, one);
+                       });
 }
 } // namespace
 
@@ -465,16 +486,7 @@ void blendScreen (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, c
 #else
         const int four = 0;
 #endif
-        overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n)
-                           {
-                               size_t done = 0;
-#if defined(__SSE2__)
-                               if (blendHasAvx2())
-                                   done = blendEightsAvx2 (d, b, l, n, EightMode::screen);
-#endif
-                               blendRows (d + done, b + done, l + done, n - done, four, rule);
-                           });
+        blendWholePicturesInEights (destination, base, blend, EightMode::screen, four, rule);
         return;
     }
     blendImages (destination, base, blend, base, nullptr,
@@ -540,16 +552,7 @@ void blendMultiply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base,
 #else
         const int four = 0;
 #endif
-        overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n)
-                           {
-                               size_t done = 0;
-#if defined(__SSE2__)
-                               if (blendHasAvx2())
-                                   done = blendEightsAvx2 (d, b, l, n, EightMode::multiply);
-#endif
-                               blendRows (d + done, b + done, l + done, n - done, four, rule);
-                           });
+        blendWholePicturesInEights (destination, base, blend, EightMode::multiply, four, rule);
         return;
     }
     blendImages (destination, base, blend, base, area,
