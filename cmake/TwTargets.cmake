@@ -51,10 +51,12 @@ function(tw_library folder)
   endif()
 endfunction()
 
-# tw_test_suite(<folder> DEPS <targets>...)
-# One GoogleTest executable per folder under tests/, registered with CTest.
+# tw_test_suite(<folder> DEPS <targets>... [SERIAL <gtest filter>])
+# One GoogleTest executable per folder under tests/, registered with CTest. The tests SERIAL names
+# run with nothing beside them: they check which window has the display server's keyboard focus,
+# which another test's window on the same virtual display could take meanwhile.
 function(tw_test_suite folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SERIAL" "DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT _srcs)
     return()
@@ -77,6 +79,13 @@ function(tw_test_suite folder)
     add_test(NAME ${_name} COMMAND ${_name})
     set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${_env}")
   else()
-    gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+    if(ARG_SERIAL)
+      gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL}"
+                           PROPERTIES ENVIRONMENT "${_env}")
+      gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
+                           PROPERTIES ENVIRONMENT "${_env}" RUN_SERIAL TRUE)
+    else()
+      gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
+    endif()
   endif()
 endfunction()
