@@ -83,7 +83,7 @@ function(tw_test_suite folder)
       gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_SERIAL}"
                            PROPERTIES ENVIRONMENT "${_env}")
       gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_SERIAL}"
-                           PROPERTIES ENVIRONMENT "${_env}" RUN_SERIAL TRUE)
+                           PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "${_env}")
     else()
       gtest_discover_tests(${_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${_env}")
     endif()
