@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using cimg_library::CImg;
 
@@ -109,6 +113,101 @@ LanczosAxis lanczosTaps (int in, int out)
             axis.weights.push_back ((std::int16_t) std::lround (f * (double) (1 << lanczosBits)));
     }
     return axis;
+}
+
+// The sums are exact integers, so pairing the taps for the multiply-add of two 16-bit products
+// gives the same bytes as adding them one by one.
+inline juce::uint8 lanczosByte (int sum) noexcept
+{
+    return (juce::uint8) juce::jlimit (0, 255, sum >> lanczosBits);
+}
+
+// One line resampled across: the four bytes of each output pixel from the taps of its column.
+void lanczosAcross (const juce::uint8* in, juce::uint8* out, const LanczosAxis& across)
+{
+    const int w = (int) across.taps.size();
+    for (int x = 0; x < w; ++x)
+    {
+        const LanczosTap& tap = across.taps[(size_t) x];
+        const std::int16_t* weight = across.weights.data() + tap.firstWeight;
+        const juce::uint8* p = in + (size_t) tap.first * 4;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sum = _mm_set1_epi32 (lanczosHalf);
+        for (; k + 1 < tap.count; k += 2)
+        {
+            // Two neighbouring pixels interleaved byte by byte: each channel's pair meets its
+            // pair of weights in one multiply-add.
+            std::int32_t a, b;
+            std::memcpy (&a, p + k * 4, 4);
+            std::memcpy (&b, p + k * 4 + 4, 4);
+            const __m128i pair =
+                _mm_unpacklo_epi8 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (a), _mm_cvtsi32_si128 (b)), zero);
+            const int weights =
+                (int) (std::uint16_t) weight[k] | (int) ((std::uint32_t) (std::uint16_t) weight[k + 1] << 16);
+            sum = _mm_add_epi32 (sum, _mm_madd_epi16 (pair, _mm_set1_epi32 (weights)));
+        }
+        if (k < tap.count)
+        {
+            std::int32_t a;
+            std::memcpy (&a, p + k * 4, 4);
+            const __m128i one = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (a), zero), zero);
+            sum = _mm_add_epi32 (sum, _mm_madd_epi16 (one, _mm_set1_epi32 ((int) (std::uint16_t) weight[k])));
+        }
+        sum = _mm_srai_epi32 (sum, lanczosBits);
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (sum, sum), zero);
+        const std::int32_t v = _mm_cvtsi128_si32 (bytes);
+        std::memcpy (out + x * 4, &v, 4);
+#else
+        int sum[4] = { lanczosHalf, lanczosHalf, lanczosHalf, lanczosHalf };
+        for (; k < tap.count; ++k)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += weight[k] * p[k * 4 + c];
+        for (int c = 0; c < 4; ++c)
+            out[x * 4 + c] = lanczosByte (sum[c]);
+#endif
+    }
+}
+
+// One output line down: the weighted sum of count source lines, each byte on its own.
+void lanczosDown (const juce::uint8* const* rows, const std::int16_t* weight, int count, size_t bytes, juce::uint8* out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes; i += 16)
+    {
+        __m128i s0 = _mm_set1_epi32 (lanczosHalf), s1 = s0, s2 = s0, s3 = s0;
+        int k = 0;
+        for (; k < count; k += 2)
+        {
+            // Two source lines interleaved byte by byte (the second a zero line with a zero
+            // weight when the count is odd) so that each multiply-add takes two taps.
+            const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[k] + i));
+            const bool pair = k + 1 < count;
+            const __m128i b = pair ? _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[k + 1] + i)) : zero;
+            const int weights = (int) (std::uint16_t) weight[k] |
+                                (pair ? (int) ((std::uint32_t) (std::uint16_t) weight[k + 1] << 16) : 0);
+            const __m128i wv = _mm_set1_epi32 (weights);
+            const __m128i lo = _mm_unpacklo_epi8 (a, b), hi = _mm_unpackhi_epi8 (a, b);
+            s0 = _mm_add_epi32 (s0, _mm_madd_epi16 (_mm_unpacklo_epi8 (lo, zero), wv));
+            s1 = _mm_add_epi32 (s1, _mm_madd_epi16 (_mm_unpackhi_epi8 (lo, zero), wv));
+            s2 = _mm_add_epi32 (s2, _mm_madd_epi16 (_mm_unpacklo_epi8 (hi, zero), wv));
+            s3 = _mm_add_epi32 (s3, _mm_madd_epi16 (_mm_unpackhi_epi8 (hi, zero), wv));
+        }
+        const __m128i low = _mm_packs_epi32 (_mm_srai_epi32 (s0, lanczosBits), _mm_srai_epi32 (s1, lanczosBits));
+        const __m128i high = _mm_packs_epi32 (_mm_srai_epi32 (s2, lanczosBits), _mm_srai_epi32 (s3, lanczosBits));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < bytes; ++i)
+    {
+        int sum = lanczosHalf;
+        for (int k = 0; k < count; ++k)
+            sum += weight[k] * rows[k][i];
+        out[i] = lanczosByte (sum);
+    }
 }
 } // namespace
 
@@ -271,42 +370,19 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
         const auto across = lanczosTaps (width, w), down = lanczosTaps (height, h);
         std::vector<juce::uint8> narrow ((size_t) w * (size_t) height * 4);
         for (int y = 0; y < height; ++y)
-        {
-            const auto* in = reinterpret_cast<const juce::uint8*> (getLinePointer (y));
-            juce::uint8* out = narrow.data() + (size_t) y * (size_t) w * 4;
-            for (int x = 0; x < w; ++x)
-            {
-                const LanczosTap& tap = across.taps[(size_t) x];
-                const std::int16_t* weight = across.weights.data() + tap.firstWeight;
-                int sum[4] = { 0, 0, 0, 0 };
-                for (int k = 0; k < tap.count; ++k)
-                {
-                    const juce::uint8* p = in + (size_t) (tap.first + k) * 4;
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += weight[k] * p[c];
-                }
-                for (int c = 0; c < 4; ++c)
-                    out[x * 4 + c] = (juce::uint8) juce::jlimit (0, 255, (sum[c] + lanczosHalf) >> lanczosBits);
-            }
-        }
+            lanczosAcross (reinterpret_cast<const juce::uint8*> (getLinePointer (y)),
+                           narrow.data() + (size_t) y * (size_t) w * 4, across);
         SxImageRgbaBytes resized (w, h);
-        std::vector<int> sums ((size_t) w * 4);
         const size_t rowBytes = (size_t) w * 4;
+        std::vector<const juce::uint8*> rows;
         for (int y = 0; y < h; ++y)
         {
             const LanczosTap& tap = down.taps[(size_t) y];
-            const std::int16_t* weight = down.weights.data() + tap.firstWeight;
-            std::fill (sums.begin(), sums.end(), lanczosHalf);
+            rows.resize ((size_t) tap.count);
             for (int k = 0; k < tap.count; ++k)
-            {
-                const juce::uint8* row = narrow.data() + (size_t) (tap.first + k) * rowBytes;
-                const int wk = weight[k];
-                for (size_t i = 0; i < rowBytes; ++i)
-                    sums[i] += wk * row[i];
-            }
-            auto* out = reinterpret_cast<juce::uint8*> (resized.getLinePointer (y));
-            for (size_t i = 0; i < rowBytes; ++i)
-                out[i] = (juce::uint8) juce::jlimit (0, 255, sums[i] >> lanczosBits);
+                rows[(size_t) k] = narrow.data() + (size_t) (tap.first + k) * rowBytes;
+            lanczosDown (rows.data(), down.weights.data() + tap.firstWeight, tap.count, rowBytes,
+                         reinterpret_cast<juce::uint8*> (resized.getLinePointer (y)));
         }
         if (ownsPixels)
             sxFreePixels (pixels);

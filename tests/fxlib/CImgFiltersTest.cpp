@@ -7,7 +7,9 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -343,5 +345,121 @@ TEST (CImgFilters, TinyPicturesSurviveEveryFilter)
             watershedAlpha (mask, 100.0f, 1.0f);
             EXPECT_EQ (std::memcmp (mask.pixels, maskBefore.pixels, (size_t) (w * h)), 0) << w << " x " << h;
         }
+    }
+}
+
+namespace
+{
+// The Lanczos resampler as it was written first, one pixel and one channel at a time: the vector
+// code must give its bytes exactly.
+std::vector<std::pair<int, std::vector<int>>> referenceLanczosTaps (int in, int out)
+{
+    std::vector<std::pair<int, std::vector<int>>> taps ((size_t) out);
+    const double scale = (double) out / (double) in;
+    const double stretch = std::min (scale, 1.0);
+    const double support = 3.0 / stretch;
+    const auto kernel = [] (double x)
+    {
+        x = std::abs (x);
+        if (x < 1.0e-9)
+            return 1.0;
+        if (x >= 3.0)
+            return 0.0;
+        const double px = juce::MathConstants<double>::pi * x;
+        return 3.0 * std::sin (px) * std::sin (px / 3.0) / (px * px);
+    };
+    for (int o = 0; o < out; ++o)
+    {
+        const double centre = ((double) o + 0.5) / scale - 0.5;
+        const int from = (int) std::floor (centre - support) + 1, to = (int) std::floor (centre + support);
+        std::vector<double> raw ((size_t) (to - from + 1), 0.0);
+        double total = 0.0;
+        for (int j = from; j <= to; ++j)
+            total += raw[(size_t) (j - from)] = kernel (((double) j - centre) * stretch);
+        const int first = std::max (0, from), last = std::min (in - 1, to);
+        std::vector<double> folded ((size_t) (last - first + 1), 0.0);
+        for (int j = from; j <= to; ++j)
+            folded[(size_t) (juce::jlimit (first, last, j) - first)] += raw[(size_t) (j - from)] / total;
+        taps[(size_t) o].first = first;
+        for (double f : folded)
+            taps[(size_t) o].second.push_back ((std::int16_t) std::lround (f * 16384.0));
+    }
+    return taps;
+}
+
+SxImageRgbaBytes referenceLanczos (const SxImageRgbaBytes& source, int w, int h)
+{
+    const auto across = referenceLanczosTaps (source.width, w), down = referenceLanczosTaps (source.height, h);
+    std::vector<int> narrow ((size_t) w * (size_t) source.height * 4);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                const auto& [first, weights] = across[(size_t) x];
+                for (size_t k = 0; k < weights.size(); ++k)
+                    sum += weights[k] * sxpixel::byteOf (source.getPixel (first + (int) k, y), c);
+                narrow[((size_t) y * (size_t) w + (size_t) x) * 4 + (size_t) c] =
+                    juce::jlimit (0, 255, (sum + 8192) >> 14);
+            }
+    SxImageRgbaBytes out (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            int bytes[4];
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 8192;
+                const auto& [first, weights] = down[(size_t) y];
+                for (size_t k = 0; k < weights.size(); ++k)
+                    sum += weights[k] * narrow[((size_t) (first + (int) k) * (size_t) w + (size_t) x) * 4 + (size_t) c];
+                bytes[c] = juce::jlimit (0, 255, sum >> 14);
+            }
+            out.setPixel (sxpixel::makeWord (bytes[0], bytes[1], bytes[2], bytes[3]), x, y);
+        }
+    return out;
+}
+} // namespace
+
+TEST (CImgFilters, LanczosGivesTheBytesOfThePlainResampler)
+{
+    // Hard edges between 0 and 255 overshoot on both sides, so the clamping is exercised too.
+    SxImageRgbaBytes source (61, 47);
+    juce::uint32 state = 12345u;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            const int edge = ((x / 3 + y / 5) & 1) != 0 ? 255 : 0;
+            source.setPixel (sxpixel::makeWord ((int) (state >> 24), edge, (int) (state >> 16) & 255, 255 - edge), x,
+                             y);
+        }
+    const std::pair<int, int> sizes[] = { { 30, 23 }, { 31, 24 }, { 7, 5 },    { 1, 1 },   { 1, 47 },  { 61, 1 },
+                                          { 5, 40 },  { 97, 83 }, { 122, 94 }, { 60, 47 }, { 61, 46 }, { 2, 3 } };
+    for (const auto& [w, h] : sizes)
+    {
+        SxImageRgbaBytes resized (source);
+        resized.resizeLanczos ((float) w, (float) h);
+        ASSERT_EQ (resized.width, w);
+        ASSERT_EQ (resized.height, h);
+        EXPECT_TRUE (resized.hasSamePixels (referenceLanczos (source, w, h))) << w << " x " << h;
+    }
+    // Sources of one pixel across or down, and a size of 0 that must change nothing.
+    for (const auto& [sw, sh] : { std::pair<int, int> { 1, 9 }, { 9, 1 }, { 3, 2 } })
+    {
+        SxImageRgbaBytes small (sw, sh);
+        for (int i = 0; i < sw * sh; ++i)
+            small.pixels[i] = source.pixels[i * 7];
+        for (const auto& [w, h] : { std::pair<int, int> { 5, 4 }, { 1, 1 }, { 17, 3 } })
+        {
+            SxImageRgbaBytes resized (small);
+            resized.resizeLanczos ((float) w, (float) h);
+            EXPECT_TRUE (resized.hasSamePixels (referenceLanczos (small, w, h))) << sw << " x " << sh << " to " << w;
+        }
+        SxImageRgbaBytes unchanged (small);
+        unchanged.resizeLanczos (0.0f, (float) sh);
+        EXPECT_TRUE (unchanged.hasSamePixels (small));
+        unchanged.resizeLanczos ((float) sw, 0.0f);
+        EXPECT_TRUE (unchanged.hasSamePixels (small));
     }
 }
