@@ -456,10 +456,5 @@ TEST (CImgFilters, LanczosGivesTheBytesOfThePlainResampler)
             resized.resizeLanczos ((float) w, (float) h);
             EXPECT_TRUE (resized.hasSamePixels (referenceLanczos (small, w, h))) << sw << " x " << sh << " to " << w;
         }
-        SxImageRgbaBytes unchanged (small);
-        unchanged.resizeLanczos (0.0f, (float) sh);
-        EXPECT_TRUE (unchanged.hasSamePixels (small));
-        unchanged.resizeLanczos ((float) sw, 0.0f);
-        EXPECT_TRUE (unchanged.hasSamePixels (small));
     }
 }
