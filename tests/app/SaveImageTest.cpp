@@ -1,5 +1,6 @@
 #include "imagecore/codecs/ImageFileWriters.h"
 #include "app/SaveFixtures.h"
+#include "app/GenericAppDocument.h"
 #include "imagecore/codecs/ImageFormats.h"
 #include <gtest/gtest.h>
 #include <mutex>
