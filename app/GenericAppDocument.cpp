@@ -462,10 +462,15 @@ void GenericAppDocument::fitInWindow (bool animated)
         startAnimation (f, (vw - iw * f) * 0.5f - offsetX, (vh - ih * f) * 0.5f - offsetY);
         return;
     }
-    zoom = f;
-    offsetX = (vw - iw * f) * 0.5f;
-    offsetY = (vh - ih * f) * 0.5f;
+    placeFitted (f);
     afterZoomChange();
+}
+
+void GenericAppDocument::placeFitted (float f)
+{
+    zoom = f;
+    offsetX = ((float) getWidth() - (float) image->width * f) * 0.5f;
+    offsetY = ((float) getHeight() - (float) image->height * f) * 0.5f;
 }
 
 void GenericAppDocument::actualSize()
@@ -712,7 +717,11 @@ void GenericAppDocument::resized()
     {
         previousWidth = w;
         previousHeight = h;
-        fitInWindow (false);
+        // Only zoom and offset: a resize also comes while the window is taken down, when the
+        // tool whose cursor a zoom change updates may be gone already.
+        if (image != nullptr && image->width > 0 && image->height > 0)
+            placeFitted (juce::jmin (w * 0.95f / (float) image->width, h * 0.95f / (float) image->height));
+        repaint();
         return;
     }
     if (previousWidth != 0.0f || previousHeight != 0.0f)

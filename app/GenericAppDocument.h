@@ -50,6 +50,8 @@ public:
     virtual SxPoint getViewState (float newZoom);
     virtual void setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated);
     virtual void fitInWindow (bool animated);
+    // The zoom f, centred in the view (image set).
+    void placeFitted (float f);
     // Whether zoom and offsets are what fitInWindow gives for a view of that size.
     bool isFittedTo (float viewWidth, float viewHeight) const;
     virtual void actualSize();
