@@ -45,7 +45,9 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 
-env -u DISPLAY -u WAYLAND_DISPLAY strace -f -qq -e trace=connect -o "$work/trace" \
+# The leak checker cannot work under a tracer (the instrumented build's runs check leaks elsewhere).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  env -u DISPLAY -u WAYLAND_DISPLAY strace -f -qq -e trace=connect -o "$work/trace" \
   "$program" -r "$photo,$work/out.png" > "$work/stdout" 2> "$work/stderr" &
 run_pid=$!
 # The display goes away while the run works (the trace shows the program started).
