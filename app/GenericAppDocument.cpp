@@ -456,7 +456,7 @@ void GenericAppDocument::fitInWindow (bool animated)
         return;
     const float vw = (float) getWidth(), vh = (float) getHeight();
     const float iw = (float) image->width, ih = (float) image->height;
-    const float f = juce::jmin (vw * 0.95f / iw, vh * 0.95f / ih);
+    const float f = fittedZoom (vw, vh);
     if (animated)
     {
         startAnimation (f, (vw - iw * f) * 0.5f - offsetX, (vh - ih * f) * 0.5f - offsetY);
@@ -464,6 +464,11 @@ void GenericAppDocument::fitInWindow (bool animated)
     }
     placeFitted (f);
     afterZoomChange();
+}
+
+float GenericAppDocument::fittedZoom (float viewWidth, float viewHeight) const
+{
+    return juce::jmin (viewWidth * 0.95f / (float) image->width, viewHeight * 0.95f / (float) image->height);
 }
 
 void GenericAppDocument::placeFitted (float f)
@@ -701,7 +706,7 @@ bool GenericAppDocument::isFittedTo (float viewWidth, float viewHeight) const
     if (image == nullptr || image->width <= 0 || image->height <= 0 || viewWidth <= 0.0f || viewHeight <= 0.0f)
         return false;
     const float iw = (float) image->width, ih = (float) image->height;
-    const float f = juce::jmin (viewWidth * 0.95f / iw, viewHeight * 0.95f / ih);
+    const float f = fittedZoom (viewWidth, viewHeight);
     // What fitInWindow left there, give or take the rounding of a pixel.
     return std::abs (zoom - f) <= f * 1.0e-4f && std::abs (offsetX - (viewWidth - iw * f) * 0.5f) < 1.0f &&
            std::abs (offsetY - (viewHeight - ih * f) * 0.5f) < 1.0f;
@@ -719,8 +724,7 @@ void GenericAppDocument::resized()
         previousHeight = h;
         // Only zoom and offset: a resize also comes while the window is taken down, when the
         // tool whose cursor a zoom change updates may be gone already.
-        if (image != nullptr && image->width > 0 && image->height > 0)
-            placeFitted (juce::jmin (w * 0.95f / (float) image->width, h * 0.95f / (float) image->height));
+        placeFitted (fittedZoom (w, h));
         repaint();
         return;
     }

@@ -50,7 +50,9 @@ public:
     virtual SxPoint getViewState (float newZoom);
     virtual void setZoomAnimated (float zoomValue, const SxPoint& focus, bool animated);
     virtual void fitInWindow (bool animated);
-    // The zoom f, centred in the view (image set).
+    // The zoom that fits the picture into a view of that size, and that zoom centred in the view
+    // (both with an image set).
+    float fittedZoom (float viewWidth, float viewHeight) const;
     void placeFitted (float f);
     // Whether zoom and offsets are what fitInWindow gives for a view of that size.
     bool isFittedTo (float viewWidth, float viewHeight) const;
