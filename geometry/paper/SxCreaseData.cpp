@@ -1,19 +1,12 @@
 #include "geometry/paper/SxCreaseData.h"
 #include "geometry/SxSegment.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// A finite value held to low..high; anything that is not a number takes the fallback.
-float creaseClamped (double value, float low, float high, float fallback) noexcept
-{
-    if (! std::isfinite (value))
-        return fallback;
-    return (float) juce::jlimit ((double) low, (double) high, value);
-}
-
 bool isKnownCreaseType (int type) noexcept
 {
     return type == SxCreaseType::Crease || type == SxCreaseType::Fold || type == SxCreaseType::Step ||
@@ -53,16 +46,16 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     // The noise seed is seed + 33 * mSeed: keep it far from overflowing.
     mSeed = juce::jlimit (-1000000, 1000000, nested.getIntValue ("mSeed", 0));
 
-    mDepth = creaseClamped (nested.getDoubleValue ("mDepth", 0.0), 0.0f, 1.0f, defaults.mDepth);
+    mDepth = recordNumberInRange (nested.getDoubleValue ("mDepth", 0.0), 0.0f, 1.0f, defaults.mDepth);
     // Steps and grooves measure their width in pixels; the other types in a fraction of the picture.
     const bool widthInPixels = mCreaseType == SxCreaseType::Step || mCreaseType == SxCreaseType::Groove;
-    mWidth = creaseClamped (nested.getDoubleValue ("mWidth", 0.0), 0.0f, widthInPixels ? maxCreaseWidthPixels : 1.0f,
-                            defaults.mWidth);
+    mWidth = recordNumberInRange (nested.getDoubleValue ("mWidth", 0.0), 0.0f,
+                                  widthInPixels ? maxCreaseWidthPixels : 1.0f, defaults.mWidth);
     // Feature size mFrequency / 50; a huge one is flat. 0 (a record without the key) is kept, and
     // drawn as the finest frequency the tool knows (prepareForSegment).
-    mFrequency = creaseClamped (nested.getDoubleValue ("mFrequency", 0.0), 0.0f, 1000.0f, defaults.mFrequency);
-    mUneven = creaseClamped (nested.getDoubleValue ("mUneven", 0.0), 0.0f, 1.0f, defaults.mUneven);
-    mBumps = creaseClamped (nested.getDoubleValue ("mBumps", 0.0), 0.0f, 1.0f, defaults.mBumps);
+    mFrequency = recordNumberInRange (nested.getDoubleValue ("mFrequency", 0.0), 0.0f, 1000.0f, defaults.mFrequency);
+    mUneven = recordNumberInRange (nested.getDoubleValue ("mUneven", 0.0), 0.0f, 1.0f, defaults.mUneven);
+    mBumps = recordNumberInRange (nested.getDoubleValue ("mBumps", 0.0), 0.0f, 1.0f, defaults.mBumps);
 }
 
 void SxCreaseData::prepareForSegment (const SxSegment& segment, int seed) noexcept
