@@ -19,6 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/out"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -26,15 +27,17 @@ chmod 700 "$XDG_RUNTIME_DIR"
 convert -size 640x480 plasma:fractal -seed 7 -quality 90 "$work/small.jpg" || exit 1
 convert -size 4000x3000 gradient:'#203850'-'#e8c890' -attenuate 0.4 +noise Uniform -quality 90 "$work/large.jpg" || exit 1
 
-# The load: busy loops on half the processors, and a display that comes and goes.
+# The load: busy loops on half the processors, and a display that comes and goes. Each ends by
+# itself once this script is gone, however it ended (a test runner's time-out kills it outright).
+script=$$
 cpus="$(nproc)"
 for _ in $(seq 1 $(((cpus + 1) / 2))); do
-  sh -c 'while :; do :; done' &
+  sh -c "while kill -0 $script 2> /dev/null; do :; done" &
   load_pids+=($!)
 done
 if command -v Xvfb > /dev/null; then
   (
-    while :; do
+    while kill -0 "$script" 2> /dev/null; do
       Xvfb :0 -screen 0 320x240x24 -nolisten tcp > /dev/null 2>&1 &
       x=$!
       sleep 0.3
