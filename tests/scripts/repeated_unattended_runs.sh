@@ -37,6 +37,8 @@ for _ in $(seq 1 $(((cpus + 1) / 2))); do
 done
 if command -v Xvfb > /dev/null; then
   (
+    x=""
+    trap 'kill "$x" 2> /dev/null; exit 0' TERM
     while kill -0 "$script" 2> /dev/null; do
       Xvfb :0 -screen 0 320x240x24 -nolisten tcp > /dev/null 2>&1 &
       x=$!
