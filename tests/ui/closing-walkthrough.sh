@@ -21,17 +21,6 @@ PHOTO="$WORK/repaint-photo.png"
 make_photo "$PHOTO" 1200x800
 LIMIT_MS=500
 
-menu_title() { map | awk -v n="$1" '!found && $1 == "menu" && $2 == n { print $3, $4, $5, $6; found = 1 }'; }
-open_menu() {
-  local x y w h
-  read -r x y w h < <(menu_title "$1")
-  [ -n "${x:-}" ] || fail "no menu $1 in the menu bar"
-  for _ in 1 2 3; do
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-    try_until 3 popup_open && return 0
-  done
-  fail "the $1 menu did not open"
-}
 menu_box() { map | awk '!found && $1 == "toplevel" && $2 == "menu" { print $3, $4, $5, $6; found = 1 }'; }
 about_box() { control aboutBox | awk '{ print $1, $2, $3, $4 }'; }
 about_shown() { [ -n "$(about_box)" ]; }

@@ -23,20 +23,6 @@ make_photo "$PHOTO" 1200x800 -units PixelsPerInch -density 180 -quality 92
 SAVED="$WORK/photos/walkthrough-saved.tif"
 
 # --- Menus ------------------------------------------------------------------------------------
-# "x y w h" of a menu bar title.
-menu_title() { map | awk -v n="$1" '!found && $1 == "menu" && $2 == n { print $3, $4, $5, $6; found = 1 }'; }
-# Opens a menu of the menu bar with a click on its title.
-open_menu() {
-  local x y w h
-  read -r x y w h < <(menu_title "$1")
-  [ -n "${x:-}" ] || fail "no menu $1 in the menu bar"
-  # A click that only gave the window the focus back opens nothing: a few tries.
-  for _ in 1 2 3; do
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-    try_until 3 popup_open && return 0
-  done
-  fail "the $1 menu did not open"
-}
 # Opens a menu and clicks its first item, whose row starts just below the menu's top edge.
 pick_first_menu_item() { # menu
   local mx my

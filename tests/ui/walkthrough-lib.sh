@@ -116,6 +116,20 @@ window_box() { map | awk '$1 == "window" { print $3, $4, $5, $6 }'; }
 toplevel_named() { map | grep -q "^toplevel $1 "; }
 popup_open() { map | grep -q '^toplevel '; }
 no_popup() { ! popup_open; }
+# "x y w h" of a menu bar title.
+menu_title() { map | awk -v n="$1" '!found && $1 == "menu" && $2 == n { print $3, $4, $5, $6; found = 1 }'; }
+# Opens a menu of the menu bar with a click on its title.
+open_menu() {
+  local x y w h
+  read -r x y w h < <(menu_title "$1")
+  [ -n "${x:-}" ] || fail "no menu $1 in the menu bar"
+  # A click that only gave the window the focus back opens nothing: a few tries.
+  for _ in 1 2 3; do
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    try_until 3 popup_open && return 0
+  done
+  fail "the $1 menu did not open"
+}
 # The map has changed since it was $1 (a copy taken with "$(map)").
 map_changed() { [ "$(map)" != "$1" ]; }
 # "x y w h" of a button named (or with the ID) $2 that lies inside the box of control $1 (the
