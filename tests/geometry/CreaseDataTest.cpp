@@ -1,6 +1,7 @@
 #include "geometry/SxSegment.h"
 #include "geometry/paper/SxCreaseData.h"
 #include "imagecore/pixels/SxPropertySet.h"
+#include "support/PropertySetPairs.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -17,18 +18,6 @@ void expectParameters (const SxCreaseData& c, int type, float depth, float width
     EXPECT_EQ (c.mSeed, seed);
     EXPECT_FLOAT_EQ (c.mUneven, uneven);
     EXPECT_FLOAT_EQ (c.mBumps, bumps);
-}
-
-// A document whose record under "crease" holds exactly the given pairs.
-SxPropertySet storedRecord (std::initializer_list<std::pair<const char*, juce::String>> pairs)
-{
-    SxPropertySet nested;
-    for (const auto& [key, value] : pairs)
-        nested.setString (key, value);
-    SxPropertySet outer;
-    const auto xml = nested.createPlistXml();
-    outer.setValue ("crease", xml.get());
-    return outer;
 }
 } // namespace creasedatatest
 
@@ -87,16 +76,16 @@ TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
     for (const auto& c : cases)
     {
         SxCreaseData loaded;
-        loaded.loadFromPropertySet (storedRecord ({ { c.key, c.stored } }), "crease");
+        loaded.loadFromPropertySet (nestedRecord ("crease", { { c.key, c.stored } }), "crease");
         SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
         expectParameters (loaded, c.type, c.depth, c.width, c.wayUp, c.frequency, 0, c.uneven, c.bumps);
     }
 
     // Steps and grooves count their width in pixels.
     SxCreaseData groove;
-    groove.loadFromPropertySet (storedRecord ({ { "mCreaseType", "9" }, { "mWidth", "30" } }), "crease");
+    groove.loadFromPropertySet (nestedRecord ("crease", { { "mCreaseType", "9" }, { "mWidth", "30" } }), "crease");
     EXPECT_EQ (groove.mWidth, 30.0f);
-    groove.loadFromPropertySet (storedRecord ({ { "mCreaseType", "2" }, { "mWidth", "1e9" } }), "crease");
+    groove.loadFromPropertySet (nestedRecord ("crease", { { "mCreaseType", "2" }, { "mWidth", "1e9" } }), "crease");
     EXPECT_EQ (groove.mWidth, maxCreaseWidthPixels);
 }
 
@@ -123,7 +112,7 @@ TEST (CreaseData, ParametersMissingFromTheRecordLoadAsZero)
     SxCreaseData depthOnly;
     depthOnly.mFrequency = 80.0f;
     depthOnly.mSeed = 9;
-    depthOnly.loadFromPropertySet (storedRecord ({ { "mDepth", "0.8" } }), "crease");
+    depthOnly.loadFromPropertySet (nestedRecord ("crease", { { "mDepth", "0.8" } }), "crease");
     expectParameters (depthOnly, 0, 0.8f, 0, 0, 0, 0, 0, 0);
 
     // A frequency of 0 draws as the finest the tool knows, 0.5: a zero feature size would leave

@@ -11,6 +11,7 @@
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include "imagecore/pixels/SxPropertySet.h"
+#include "support/PropertySetPairs.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -21,18 +22,6 @@
 
 namespace hostilerecordstest
 {
-// A document whose record under "k" holds exactly the given pairs.
-SxPropertySet recordOf (std::initializer_list<std::pair<const char*, juce::String>> pairs)
-{
-    SxPropertySet nested;
-    for (const auto& [key, value] : pairs)
-        nested.setString (key, value);
-    SxPropertySet outer;
-    const auto xml = nested.createPlistXml();
-    outer.setValue ("k", xml.get());
-    return outer;
-}
-
 const char* const hugeNumbers[] = { "11600", "30000", "2147483648", "1e9", "3e38", "1e39", "1e308", "inf" };
 } // namespace hostilerecordstest
 
@@ -62,7 +51,8 @@ TEST (HostileRecords, StrokeDiametersAreLimitedToWhatTheRenderersDraw)
     for (const auto& c : cases)
     {
         SxStroke stroke;
-        ASSERT_TRUE (stroke.loadFromPropertySet (recordOf ({ { "mLine", mLine }, { "mDiameter", c.stored } }), "k"));
+        ASSERT_TRUE (
+            stroke.loadFromPropertySet (nestedRecord ("k", { { "mLine", mLine }, { "mDiameter", c.stored } }), "k"));
         EXPECT_EQ (stroke.mDiameter, c.diameter) << c.stored;
 
         SxImageAlphaByte mask (40, 40);
@@ -87,7 +77,8 @@ TEST (HostileRecords, StrokeNumbersAndPointsAreHeldToTheirRanges)
 
     SxStroke stroke;
     ASSERT_TRUE (stroke.loadFromPropertySet (
-        recordOf ({ { "mLine", points.getValue ("mLine", {}) }, { "mOpacity", "1e300" }, { "mSoftness", "nan" } }),
+        nestedRecord ("k",
+                      { { "mLine", points.getValue ("mLine", {}) }, { "mOpacity", "1e300" }, { "mSoftness", "nan" } }),
         "k"));
     EXPECT_EQ (stroke.mOpacity, 255.0f);
     EXPECT_EQ (stroke.mSoftness, 1.0f);
@@ -152,7 +143,7 @@ TEST (HostileRecords, LightNumbersAreHeldToTheToolsRanges)
     for (const auto& c : cases)
     {
         SxLight light;
-        light.loadFromPropertySet (recordOf ({ { c.key, c.stored } }), "k");
+        light.loadFromPropertySet (nestedRecord ("k", { { c.key, c.stored } }), "k");
         EXPECT_EQ (light.*c.field, c.expected) << c.key << " = " << c.stored;
     }
 }

@@ -10,6 +10,7 @@
 #include "tools/placement/SxBubbleText.h"
 #include "tools/placement/SxFunItem.h"
 #include "tools/placement/SxFunItemRecord.h"
+#include "support/PropertySetPairs.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <initializer_list>
@@ -17,14 +18,6 @@
 
 namespace savedrecordstest
 {
-SxPropertySet pairsOf (std::initializer_list<std::pair<const char*, juce::String>> pairs)
-{
-    SxPropertySet set;
-    for (const auto& [key, value] : pairs)
-        set.setString (key, value);
-    return set;
-}
-
 bool finitePoint (const SxPoint& p)
 {
     return std::isfinite (p.x) && std::isfinite (p.y) && std::abs (p.x) <= maxRecordCoordinate &&
@@ -51,12 +44,12 @@ TEST (SavedRecords, PlacementNumbersAreFiniteAndInRange)
     for (int mode : { 0, 1, 3 })
         for (const auto& c : cases)
         {
-            SxPropertySet nested = pairsOf ({ { "origImageSize.x", "1500" },
-                                              { "origImageSize.y", "1000" },
-                                              { "transform.center.x", "700" },
-                                              { "transform.center.y", "400" },
-                                              { "transform.scale.x", "300" },
-                                              { "transform.scale.y", "200" } });
+            SxPropertySet nested = stringSet ({ { "origImageSize.x", "1500" },
+                                                { "origImageSize.y", "1000" },
+                                                { "transform.center.x", "700" },
+                                                { "transform.center.y", "400" },
+                                                { "transform.scale.x", "300" },
+                                                { "transform.scale.y", "200" } });
             nested.setString (c.key, c.stored);
             SxPropertySet set;
             set.setValue ("p", nested.createPlistXml().get());
@@ -75,7 +68,7 @@ TEST (SavedRecords, PlacementNumbersAreFiniteAndInRange)
         }
 
     // An infinite scale held at the record's range, a finite one as it was.
-    SxPropertySet nested = pairsOf ({ { "transform.scale.x", "-inf" }, { "transform.scale.y", "40" } });
+    SxPropertySet nested = stringSet ({ { "transform.scale.x", "-inf" }, { "transform.scale.y", "40" } });
     SxPropertySet set;
     set.setValue ("p", nested.createPlistXml().get());
     SxPlacement placement;
@@ -88,14 +81,14 @@ TEST (SavedRecords, PlacementNumbersAreFiniteAndInRange)
 // numbers beyond the float range are held there.
 TEST (SavedRecords, EllipseNumbersAreHeldToTheRecordRange)
 {
-    const auto set = pairsOf ({ { "ellipseXValue", "3e38" },
-                                { "ellipseYValue", "-1e39" },
-                                { "ellipseRadiusXValue", "inf" },
-                                { "ellipseRadiusYValue", "250" },
-                                { "mOrientation", "1e300" },
-                                { "ellipseXValue1", "nan" },
-                                { "ellipseRadiusXValue1", "-3e38" },
-                                { "mOrientation1", "0.5" } });
+    const auto set = stringSet ({ { "ellipseXValue", "3e38" },
+                                  { "ellipseYValue", "-1e39" },
+                                  { "ellipseRadiusXValue", "inf" },
+                                  { "ellipseRadiusYValue", "250" },
+                                  { "mOrientation", "1e300" },
+                                  { "ellipseXValue1", "nan" },
+                                  { "ellipseRadiusXValue1", "-3e38" },
+                                  { "mOrientation1", "0.5" } });
     const SxEllipse first = loadEllipseRecord (set, 0);
     EXPECT_EQ (first.centre.x, maxRecordCoordinate);
     EXPECT_EQ (first.centre.y, -maxRecordCoordinate);
@@ -130,12 +123,12 @@ TEST (SavedRecords, FunItemNumbersAreFiniteAndInRange)
          { Case { "scaleX", "inf" }, Case { "scaleY", "1e39" }, Case { "centerX", "nan" }, Case { "centerY", "-3e38" },
            Case { "orientation", "inf" }, Case { "imageSize.x", "1e-40" }, Case { "imageSize.y", "1e-30" } })
     {
-        SxPropertySet set = pairsOf ({ { "imageSize.x", "1500" },
-                                       { "imageSize.y", "1000" },
-                                       { "scaleX", "300" },
-                                       { "scaleY", "200" },
-                                       { "centerX", "700" },
-                                       { "centerY", "400" } });
+        SxPropertySet set = stringSet ({ { "imageSize.x", "1500" },
+                                         { "imageSize.y", "1000" },
+                                         { "scaleX", "300" },
+                                         { "scaleY", "200" },
+                                         { "centerX", "700" },
+                                         { "centerY", "400" } });
         set.setString (c.key, c.stored);
         SxFunItem item;
         item.loadFromSettings (set, SxPoint (900.0f, 600.0f));
@@ -146,7 +139,7 @@ TEST (SavedRecords, FunItemNumbersAreFiniteAndInRange)
         EXPECT_LE (std::abs (item.orientation), maxPlacementOrientation);
     }
 
-    const auto record = readFunItemRecord (pairsOf ({ { "scaleX", "-inf" }, { "orientation", "1e30" } }), SxPoint());
+    const auto record = readFunItemRecord (stringSet ({ { "scaleX", "-inf" }, { "orientation", "1e30" } }), SxPoint());
     EXPECT_EQ (record.size.x, 0.0f);
     EXPECT_EQ (record.orientation, maxPlacementOrientation);
     EXPECT_TRUE (record.freeFormAspect);
@@ -162,10 +155,10 @@ TEST (SavedRecords, BubbleTextIsBounded)
     const juce::String oneWord = juce::String::repeatedString ("x", 500000);
 
     SxBubbleItem bubble;
-    bubble.loadFromSettings (pairsOf ({ { "text", words }, { "alignmentMode", "7" } }), SxPoint (400.0f, 200.0f));
+    bubble.loadFromSettings (stringSet ({ { "text", words }, { "alignmentMode", "7" } }), SxPoint (400.0f, 200.0f));
     EXPECT_EQ (bubble.text, words.substring (0, maxBubbleTextCharacters));
     EXPECT_EQ (bubble.alignmentMode, 2);
-    bubble.loadFromSettings (pairsOf ({ { "text", oneWord }, { "alignmentMode", "-3" } }), SxPoint (400.0f, 200.0f));
+    bubble.loadFromSettings (stringSet ({ { "text", oneWord }, { "alignmentMode", "-3" } }), SxPoint (400.0f, 200.0f));
     EXPECT_EQ (bubble.text.length(), maxBubbleTextCharacters);
     EXPECT_EQ (bubble.alignmentMode, 0);
 
