@@ -5,12 +5,13 @@
 # the missing header in from elsewhere. The file-by-file build (TW_UNITY_BUILD=OFF) keeps working.
 #
 # Reading the framework's headers is nearly all of the time of such a compile (about 9 of a
-# file's 10 s), so a file whose own text starts only after it has included JuceHeader.h (nothing
-# of ours and nothing but the standard library comes before it: no declaration, no macro) is
-# compiled with those headers loaded from a precompiled header made here for its flags. It reads
-# exactly what it would read alone, in the same order, and fails the same way. Any other file is
-# compiled plainly, and a file that fails with the precompiled header is compiled again without
-# it before it is reported, so that what is printed is the plain compiler's own error.
+# file's 10 s), so a file that has read nothing but whole headers by the time it includes
+# JuceHeader.h (no declaration or macro of the source itself, or of the headers still open that
+# lead to the framework) is compiled with a precompiled header of those whole headers, in their
+# order, and the framework. It reads exactly what it would read alone, in the same order, and fails
+# the same way; the standard library's headers, complete on their own, may come anywhere. Any other
+# file is compiled plainly, and a file that fails with the precompiled header is compiled again
+# without it before it is reported, so that what is printed is the plain compiler's own error.
 #
 # The commands come from a configure-only build folder without unity batches ($TW_INCLUDES_DIR,
 # default build-includes). Its one generated header is copied from a plain build that was built
@@ -104,24 +105,46 @@ def standard(path):
     return bool(STANDARD.match(path)) or path in LIBC
 
 
-MARKER = re.compile(r'^# \d+ "(.*)"')
+MARKER = re.compile(r'^# \d+ "(.*)"((?: \d)*)$')
 
 
-def framework_first(words, cwd):
-    """True when nothing but the standard library comes before JuceHeader.h in this file."""
+def framework_prefix(words, cwd):
+    """The headers a precompiled header must read before JuceHeader.h so that this file, compiled
+    with it, reads exactly what it reads alone; None when there are none such.
+
+    Before JuceHeader.h is entered, only whole files may have been read: each header (ours or a
+    library's) that was entered and left again before it, and that gave the compiler something,
+    is listed, outermost first (it reads its own nested headers in its own order). The files still
+    open when JuceHeader.h is entered (the source itself and the headers that lead to it) must
+    have given nothing yet but includes: a declaration or macro of theirs would come after the
+    precompiled header's text instead of before it. The standard library's text counts for nothing,
+    as it is complete on its own and the framework reads it the same either way."""
     command = [w for w in words if w != "-fsyntax-only"] + ["-E", "-dD"]
     with subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace") as p:
-        current, answer = "", False
+        stack, listed, answer, current = [], [], None, ""
         for line in p.stdout:
             m = MARKER.match(line)
             if m:
-                current = m.group(1)
-                if current.endswith("/juce_header/JuceHeader.h"):
-                    answer = True
-                    break
+                path, flags = m.group(1), m.group(2).split()
+                current = path
+                if not stack:
+                    stack.append({"path": path, "plain": False, "gave": False, "mark": 0})
+                elif "1" in flags:
+                    if path.endswith("/juce_header/JuceHeader.h"):
+                        if not any(f["gave"] for f in stack) and not stack[-1]["plain"]:
+                            answer = listed
+                        break
+                    plain = stack[-1]["plain"] or standard(path)
+                    stack.append({"path": path, "plain": plain, "gave": False, "mark": len(listed)})
+                elif "2" in flags:
+                    done = stack.pop()
+                    if not done["plain"] and (done["gave"] or len(listed) > done["mark"]):
+                        # Whole before the framework: it is read again whole, with what it nests.
+                        del listed[done["mark"]:]
+                        listed.append(done["path"])
                 continue
-            if line.strip() and not standard(current):
-                break
+            if line.strip() and not standard(current) and not stack[-1]["plain"]:
+                stack[-1]["gave"] = True
         p.kill()
         return answer
 
@@ -139,14 +162,15 @@ for path, entry in sorted(entries.items()):
 
 pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
 started = time.time()
-for item, first in zip(work, pool.map(lambda w: framework_first(w["words"], w["cwd"]), work)):
-    item["framework_first"] = first
+for item, prefix in zip(work, pool.map(lambda w: framework_prefix(w["words"], w["cwd"]), work)):
+    item["prefix"] = prefix
 
-# One precompiled header for each set of flags that enough files share to repay its making.
+# One precompiled header for each set of flags and headers before the framework that enough files
+# share to repay its making.
 groups = {}
 for item in work:
-    if item["framework_first"]:
-        groups.setdefault(item["key"], []).append(item)
+    if item["prefix"] is not None:
+        groups.setdefault((item["key"], tuple(item["prefix"])), []).append(item)
 os.makedirs(pch_dir, exist_ok=True)
 
 
@@ -154,6 +178,8 @@ def make_pch(index_and_items):
     index, items = index_and_items
     header = os.path.join(pch_dir, f"framework-{index}.h")
     with open(header, "w") as f:
+        for path in items[0]["prefix"]:
+            f.write(f'#include "{path}"\n')
         f.write("#include <JuceHeader.h>\n")
     command = flags_of(items[0]["words"], items[0]["path"])
     command = [w for w in command if w != "-fsyntax-only"] + ["-x", "c++-header", header, "-o", header + ".gch"]
@@ -161,12 +187,12 @@ def make_pch(index_and_items):
     return header if done.returncode == 0 else None
 
 
-worth = [(i, items) for i, items in enumerate(groups.values()) if len(items) >= 4]
+worth = [(i, items) for i, items in enumerate(groups.values()) if len(items) >= 3]
 for (i, items), header in zip(worth, pool.map(make_pch, worth)):
     for item in items:
         item["pch"] = header
-print(f"Looked at {len(work)} sources in {time.time() - started:.0f} s: {sum(1 for w in work if w.get('pch'))} read the framework first "
-      f"({len(worth)} precompiled headers of it)", flush=True)
+print(f"Looked at {len(work)} sources in {time.time() - started:.0f} s: {sum(1 for w in work if w.get('pch'))} read the framework "
+      f"after whole headers only ({len(worth)} precompiled headers)", flush=True)
 
 
 def check(item):
