@@ -18,6 +18,8 @@ PKGS=(
   python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool strace
   # Two tests compare our median filters with OpenCV's, run by Debian's /usr/bin/python3.
   python3-opencv
+  # The network tests serve HTTPS on loopback with a certificate that openssl makes for each run.
+  openssl
 )
 
 # The window reader of the benchmark scripts, for Debian's /usr/bin/python3, and libvips as a
