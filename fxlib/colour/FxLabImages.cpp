@@ -407,99 +407,121 @@ bool labHasAvx2() noexcept
 // toLabFloat eight pixels at a time. Everything but the cube root is the per-colour arithmetic in
 // its own order, in double precision without fused multiply-adds, so those values are the same by
 // construction. The cube root std::pow ((float) t, 0.33333334f) is worked out in double precision
-// within a few parts in 1e12 of the exact power: the inverse cube root from three Newton steps in
-// single precision and one in double, and the hair the exponent lies above a third (1 / 3 / 2^25)
-// as the factor 1 + delta ln u, for which a rough logarithm does. Rounded to the nearest float, it
-// is the float the library's power gives wherever the exact power does not lie within a few
-// thousandths of an ulp of the midpoint between two floats: a lane whose double lies within
-// labRootMargin of such a midpoint, or whose argument is outside the floats the test over every
-// float covers, is left to std::pow (under one value in a hundred).
+// within a few parts in 1e12 of the exact power and rounded to the nearest float. That is the
+// float the library's power gives wherever the exact power does not lie within a few thousandths
+// of an ulp of the midpoint between two floats: a value whose double lies within labRootMargin of
+// such a midpoint, or whose argument is outside the floats the test over every float covers, is
+// left to std::pow (under one value in a hundred).
 constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
 // In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
 constexpr long long labRootMargin = 2147484;
 
-// u^0.33333334f of eight floats as doubles that hold floats, in two halves of four; the lanes of
-// slow are all ones where the value is left to std::pow.
-TW_LAB_AVX2 inline void labCubeRootsAvx2 (__m256 u, __m256d root[2], __m256d slow[2]) noexcept
+#define TW_LAB_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+
+// What single precision gives of the power of eight floats u (not under labRootLowest): r within
+// 2e-5 of u^(-1/3) (the bit-pattern guess and two Newton steps), and delta ln u, where delta =
+// 0.33333334f - 1/3 = 1 / 3 / 2^25 is the hair the exponent lies above a third. The logarithm is
+// the exponent's plus a cubic in the mantissa, within 6e-4, which delta makes 6e-12.
+struct LabRootSeeds
 {
-    const __m256 lowest = _mm256_set1_ps (labRootLowest), highest = _mm256_set1_ps (labRootHighest);
-    const __m256 inRange =
-        _mm256_and_ps (_mm256_cmp_ps (u, lowest, _CMP_GE_OQ), _mm256_cmp_ps (u, highest, _CMP_LE_OQ));
-    const __m256 uc = _mm256_min_ps (_mm256_max_ps (u, lowest), highest); // not a number: lowest
-    const __m256i bits = _mm256_castps_si256 (uc);
+    __m256 r, deltaLn;
+};
+
+TW_LAB_AVX2_INLINE LabRootSeeds labRootSeedsAvx2 (__m256 u) noexcept
+{
+    const __m256i bits = _mm256_castps_si256 (u);
     const __m256i third = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (bits), _mm256_set1_ps (1.0f / 3.0f)));
     __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a2fa8c), third));
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 2; ++k)
     {
         const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
-        r = _mm256_mul_ps (_mm256_mul_ps (r, _mm256_sub_ps (_mm256_set1_ps (4.0f), _mm256_mul_ps (uc, r3))),
+        r = _mm256_mul_ps (_mm256_mul_ps (r, _mm256_sub_ps (_mm256_set1_ps (4.0f), _mm256_mul_ps (u, r3))),
                            _mm256_set1_ps (1.0f / 3.0f));
     }
-    // ln u = e ln 2 + ln m with m in [1, 2), ln m = 2 (s + s^3 / 3 + s^5 / 5 + ...), s = (m - 1) / (m + 1)
-    // at most 1/3: cut after s^5, within 2e-4, which delta makes 2e-12.
+    constexpr float delta = (float) (1.0 / 100663296.0);
     const __m256 exponent =
         _mm256_cvtepi32_ps (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127)));
-    const __m256 m = _mm256_castsi256_ps (
-        _mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)), _mm256_set1_epi32 (0x3f800000)));
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 s = _mm256_div_ps (_mm256_sub_ps (m, one), _mm256_add_ps (m, one)), s2 = _mm256_mul_ps (s, s);
-    const __m256 series = _mm256_add_ps (
-        one,
-        _mm256_mul_ps (s2, _mm256_add_ps (_mm256_set1_ps (1.0f / 3.0f), _mm256_mul_ps (s2, _mm256_set1_ps (0.2f)))));
-    const __m256 ln = _mm256_add_ps (_mm256_mul_ps (exponent, _mm256_set1_ps (0.69314718f)),
-                                     _mm256_mul_ps (_mm256_add_ps (s, s), series));
-    const __m256i low29 = _mm256_set1_epi64x ((1LL << 29) - 1), half = _mm256_set1_epi64x (1LL << 28);
-    for (int h = 0; h < 2; ++h)
-    {
-        const __m256d ud = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (uc) : _mm256_extractf128_ps (uc, 1));
-        __m256d rd = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (r) : _mm256_extractf128_ps (r, 1));
-        const __m256d lnd = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (ln) : _mm256_extractf128_ps (ln, 1));
-        const __m256d r3 = _mm256_mul_pd (_mm256_mul_pd (rd, rd), rd);
-        rd = _mm256_add_pd (
-            rd, _mm256_mul_pd (_mm256_mul_pd (rd, _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (ud, r3))),
-                               _mm256_set1_pd (1.0 / 3.0)));
-        const __m256d cubeRoot = _mm256_mul_pd (_mm256_mul_pd (ud, rd), rd);
-        const __m256d power = _mm256_mul_pd (
-            cubeRoot, _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (_mm256_set1_pd (1.0 / 100663296.0), lnd)));
-        // Rounded to float by the bits: the distance from the midpoint decides first.
-        const __m256i p = _mm256_castpd_si256 (power);
-        const __m256i k =
-            _mm256_sub_epi64 (_mm256_and_si256 (p, low29), _mm256_set1_epi64x ((1LL << 28) - labRootMargin));
-        const __m256i nearMidpoint = _mm256_and_si256 (_mm256_cmpgt_epi64 (_mm256_set1_epi64x (2 * labRootMargin), k),
-                                                       _mm256_cmpgt_epi64 (k, _mm256_set1_epi64x (-1)));
-        root[h] = _mm256_castsi256_pd (_mm256_andnot_si256 (low29, _mm256_add_epi64 (p, half)));
-        const __m128i outside = _mm_xor_si128 (
-            _mm_castps_si128 (h == 0 ? _mm256_castps256_ps128 (inRange) : _mm256_extractf128_ps (inRange, 1)),
-            _mm_set1_epi32 (-1));
-        slow[h] = _mm256_castsi256_pd (_mm256_or_si256 (nearMidpoint, _mm256_cvtepi32_epi64 (outside)));
-    }
+    const __m256 m =
+        _mm256_sub_ps (_mm256_castsi256_ps (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)),
+                                                             _mm256_set1_epi32 (0x3f800000))),
+                       _mm256_set1_ps (1.0f));
+    __m256 p = _mm256_set1_ps (0.107746856f * delta);
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (-0.397118296f * delta));
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (0.982397120f * delta));
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (5.02721633e-4f * delta));
+    return { r, _mm256_add_ps (_mm256_mul_ps (exponent, _mm256_set1_ps (0.69314718f * delta)), p) };
 }
 
-TW_LAB_AVX2 inline __m256d labDotAvx2 (__m256d r, __m256d g, __m256d b, double kr, double kg, double kb) noexcept
+TW_LAB_AVX2_INLINE __m128 labHalfAvx2 (__m256 v, int h) noexcept
+{
+    return h == 0 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1);
+}
+
+// The power of four of the floats in double precision, rounded to float; slow is all ones in the
+// lanes near a midpoint. With r = u^(-1/3) (1 - e)^(1/3) for a small e, c = u r^2 and e = 1 - c r,
+// u^(1/3) = c (1 - e)^(-2/3) = c (1 + 2/3 e + 5/9 e^2 + ...), and u^delta = 1 + delta ln u within
+// 1e-15.
+TW_LAB_AVX2_INLINE __m256d labPowerAvx2 (__m128 u, const LabRootSeeds& seeds, int h, __m256d& slow) noexcept
+{
+    const __m256d ud = _mm256_cvtps_pd (u), r = _mm256_cvtps_pd (labHalfAvx2 (seeds.r, h)),
+                  deltaLn = _mm256_cvtps_pd (labHalfAvx2 (seeds.deltaLn, h));
+    const __m256d c = _mm256_mul_pd (ud, _mm256_mul_pd (r, r));
+    const __m256d e = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (c, r));
+    const __m256d series =
+        _mm256_mul_pd (e, _mm256_add_pd (_mm256_set1_pd (2.0 / 3.0), _mm256_mul_pd (e, _mm256_set1_pd (5.0 / 9.0))));
+    const __m256d power = _mm256_add_pd (c, _mm256_mul_pd (c, _mm256_add_pd (series, deltaLn)));
+    // Rounded to float by the bits (positive, so adding half an ulp and cutting the rest does it),
+    // after finding how far the bits below the float's lie from the half.
+    const __m256i bits = _mm256_castpd_si256 (power), low29 = _mm256_set1_epi64x ((1LL << 29) - 1);
+    const __m256i window =
+        _mm256_and_si256 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x ((1LL << 28) - labRootMargin)), low29);
+    slow = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_set1_epi64x (2 * labRootMargin), window));
+    return _mm256_castsi256_pd (_mm256_andnot_si256 (low29, _mm256_add_epi64 (bits, _mm256_set1_epi64x (1LL << 28))));
+}
+
+TW_LAB_AVX2_INLINE __m256d labDotAvx2 (__m256d r, __m256d g, __m256d b, double kr, double kg, double kb) noexcept
 {
     return _mm256_add_pd (
         _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (kr), r), _mm256_mul_pd (_mm256_set1_pd (kg), g)),
         _mm256_mul_pd (_mm256_set1_pd (kb), b));
 }
 
-TW_LAB_AVX2 inline __m256 labJoinAvx2 (__m128 low, __m128 high) noexcept
+TW_LAB_AVX2_INLINE __m256 labJoinAvx2 (__m128 low, __m128 high) noexcept
 {
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
 }
 
-// labCompand of four t with the cube roots given; the lanes of slow on the straight line are cleared.
-TW_LAB_AVX2 inline __m256d labCompandAvx2 (__m256d t, __m256d root, __m256d& slow) noexcept
+// labCompand of four t with the cube roots given; slow is kept only where the power is used, and
+// set where its argument would lie above the range of the fast power.
+TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root, __m256d& slow) noexcept
 {
     const __m256d cube = _mm256_cmp_pd (t, _mm256_set1_pd (0.008856451679035631), _CMP_GE_OQ);
     const __m256d line =
         _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (7.787037037037037), t), _mm256_set1_pd (0.13793103448275862));
-    slow = _mm256_and_pd (slow, cube);
+    slow = _mm256_or_pd (_mm256_and_pd (slow, cube), _mm256_cmp_pd (t, _mm256_set1_pd (labRootHighest), _CMP_GT_OQ));
     return _mm256_blendv_pd (line, root, cube);
 }
 
-// Eight pixels of toLabFloat; the set bits of the result are the pixels left for the exact road.
-TW_LAB_AVX2 int labFloatsOfEightAvx2 (const float* linear, const juce::uint32* in,
-                                      SxImageRgbaFloat::Pixel* out) noexcept
+// The values the fast power left over, through std::pow itself.
+TW_LAB_AVX2 __attribute__ ((noinline)) void labPatchRoots (const __m256d t[3], __m256d f[3],
+                                                           const __m256d slow[3]) noexcept
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        alignas (32) double tv[4], fv[4];
+        _mm256_store_pd (tv, t[c]);
+        _mm256_store_pd (fv, f[c]);
+        const int lanes = _mm256_movemask_pd (slow[c]);
+        for (int i = 0; i < 4; ++i)
+            if ((lanes & (1 << i)) != 0)
+                fv[i] = fxcolourinternal::labCompand (tv[i]);
+        f[c] = _mm256_load_pd (fv);
+    }
+}
+
+// Eight pixels of toLabFloat.
+TW_LAB_AVX2 void labFloatsOfEightAvx2 (const float* linear, const juce::uint32* in,
+                                       SxImageRgbaFloat::Pixel* out) noexcept
 {
     static_assert (ciewhite::y == 1.0, "y / ciewhite::y is y itself only while the white's Y is 1");
     const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
@@ -507,58 +529,66 @@ TW_LAB_AVX2 int labFloatsOfEightAvx2 (const float* linear, const juce::uint32* i
     const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
     const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
     const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
-    __m256d tx[2], ty[2], tz[2];
-    __m128 ux[2], uy[2], uz[2];
+    __m256d t[2][3];
+    __m128 u[2][3];
     for (int h = 0; h < 2; ++h)
     {
-        const __m256d rd = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (r) : _mm256_extractf128_ps (r, 1));
-        const __m256d gd = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (g) : _mm256_extractf128_ps (g, 1));
-        const __m256d bd = _mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (b) : _mm256_extractf128_ps (b, 1));
+        const __m256d rd = _mm256_cvtps_pd (labHalfAvx2 (r, h)), gd = _mm256_cvtps_pd (labHalfAvx2 (g, h)),
+                      bd = _mm256_cvtps_pd (labHalfAvx2 (b, h));
         const __m128 x =
             _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
         const __m128 y =
             _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.21258623078559555, 0.7151703037034108, 0.07220049864333623));
         const __m128 z =
             _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.019297215491746945, 0.11918386458084854, 0.9504971251315798));
-        tx[h] = _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x));
-        ty[h] = _mm256_cvtps_pd (y);
-        tz[h] = _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z));
-        ux[h] = _mm256_cvtpd_ps (tx[h]);
-        uy[h] = _mm256_cvtpd_ps (ty[h]);
-        uz[h] = _mm256_cvtpd_ps (tz[h]);
+        t[h][0] = _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x));
+        t[h][1] = _mm256_cvtps_pd (y);
+        t[h][2] = _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z));
+        for (int c = 0; c < 3; ++c)
+            u[h][c] = _mm256_cvtpd_ps (t[h][c]);
     }
-    __m256d rootX[2], rootY[2], rootZ[2], slowX[2], slowY[2], slowZ[2];
-    labCubeRootsAvx2 (labJoinAvx2 (ux[0], ux[1]), rootX, slowX);
-    labCubeRootsAvx2 (labJoinAvx2 (uy[0], uy[1]), rootY, slowY);
-    labCubeRootsAvx2 (labJoinAvx2 (uz[0], uz[1]), rootZ, slowZ);
+    LabRootSeeds seeds[3];
+    for (int c = 0; c < 3; ++c)
+        seeds[c] = labRootSeedsAvx2 (_mm256_max_ps (labJoinAvx2 (u[0][c], u[1][c]), _mm256_set1_ps (labRootLowest)));
     const __m256 alpha = _mm256_cvtepi32_ps (_mm256_and_si256 (w, byte));
-    int slowPixels = 0;
     for (int h = 0; h < 2; ++h)
     {
-        const __m256d fx = labCompandAvx2 (tx[h], rootX[h], slowX[h]), fy = labCompandAvx2 (ty[h], rootY[h], slowY[h]),
-                      fz = labCompandAvx2 (tz[h], rootZ[h], slowZ[h]);
-        __m128 a = h == 0 ? _mm256_castps256_ps128 (alpha) : _mm256_extractf128_ps (alpha, 1);
+        __m256d f[3], slow[3];
+        for (int c = 0; c < 3; ++c)
+            f[c] = labCompandAvx2 (t[h][c], labPowerAvx2 (u[h][c], seeds[c], h, slow[c]), slow[c]);
+        if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
+                               _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))
+            labPatchRoots (t[h], f, slow);
+        __m128 a = labHalfAvx2 (alpha, h);
         __m128 lStar =
-            _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_mul_pd (_mm256_set1_pd (116.0), fy), _mm256_set1_pd (16.0)));
-        __m128 aStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (500.0), _mm256_sub_pd (fx, fy)));
-        __m128 bStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (200.0), _mm256_sub_pd (fy, fz)));
+            _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_mul_pd (_mm256_set1_pd (116.0), f[1]), _mm256_set1_pd (16.0)));
+        __m128 aStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (500.0), _mm256_sub_pd (f[0], f[1])));
+        __m128 bStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (200.0), _mm256_sub_pd (f[1], f[2])));
         _MM_TRANSPOSE4_PS (a, lStar, aStar, bStar);
         _mm_storeu_ps (out[4 * h].v, a);
         _mm_storeu_ps (out[4 * h + 1].v, lStar);
         _mm_storeu_ps (out[4 * h + 2].v, aStar);
         _mm_storeu_ps (out[4 * h + 3].v, bStar);
-        slowPixels |= _mm256_movemask_pd (_mm256_or_pd (_mm256_or_pd (slowX[h], slowY[h]), slowZ[h])) << (4 * h);
     }
-    return slowPixels;
 }
 
+// The fast power alone, for the test over every float: lanes outside its range are left over too.
 TW_LAB_AVX2 int labCubeRootsOfEightAvx2 (const float* u, float* roots) noexcept
 {
-    __m256d root[2], slow[2];
-    labCubeRootsAvx2 (_mm256_loadu_ps (u), root, slow);
-    _mm_storeu_ps (roots, _mm256_cvtpd_ps (root[0]));
-    _mm_storeu_ps (roots + 4, _mm256_cvtpd_ps (root[1]));
-    return _mm256_movemask_pd (slow[0]) | (_mm256_movemask_pd (slow[1]) << 4);
+    const __m256 v = _mm256_loadu_ps (u);
+    const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (v, _mm256_set1_ps (labRootLowest), _CMP_GE_OQ),
+                                          _mm256_cmp_ps (v, _mm256_set1_ps (labRootHighest), _CMP_LE_OQ));
+    const __m256 safe = _mm256_blendv_ps (_mm256_set1_ps (0.5f), v, inRange);
+    const LabRootSeeds seeds = labRootSeedsAvx2 (safe);
+    int left = 0;
+    for (int h = 0; h < 2; ++h)
+    {
+        __m256d slow;
+        const __m256d power = labPowerAvx2 (labHalfAvx2 (safe, h), seeds, h, slow);
+        _mm_storeu_ps (roots + 4 * h, _mm256_cvtpd_ps (power));
+        left |= _mm256_movemask_pd (slow) << (4 * h);
+    }
+    return left | (~_mm256_movemask_ps (inRange) & 255);
 }
 #endif
 } // namespace
@@ -590,10 +620,7 @@ void SxImageRgbaBytes::toLabFloat (SxImageRgbaFloat& destination) const noexcept
 #if defined(__SSE2__)
         if (labHasAvx2())
             for (; col + 8 <= w; col += 8)
-                if (const int slow = labFloatsOfEightAvx2 (linear.data(), in + col, out + col))
-                    for (int i = 0; i < 8; ++i)
-                        if ((slow & (1 << i)) != 0)
-                            labFloatOfPixel (linear, in[col + i], out[col + i]);
+                labFloatsOfEightAvx2 (linear.data(), in + col, out + col);
 #endif
         for (; col < w; ++col)
             labFloatOfPixel (linear, in[col], out[col]);
