@@ -432,6 +432,7 @@ TW_LAB_AVX2_INLINE LabRootSeeds labRootSeedsAvx2 (__m256 u) noexcept
     const __m256i bits = _mm256_castps_si256 (u);
     const __m256i third = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (bits), _mm256_set1_ps (1.0f / 3.0f)));
     __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
     for (int k = 0; k < 2; ++k)
     {
         const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
@@ -531,6 +532,7 @@ TW_LAB_AVX2 void labFloatsOfEightAvx2 (const float* linear, const juce::uint32* 
     const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
     __m256d t[2][3];
     __m128 u[2][3];
+#pragma GCC unroll 3
     for (int h = 0; h < 2; ++h)
     {
         const __m256d rd = _mm256_cvtps_pd (labHalfAvx2 (r, h)), gd = _mm256_cvtps_pd (labHalfAvx2 (g, h)),
@@ -544,16 +546,20 @@ TW_LAB_AVX2 void labFloatsOfEightAvx2 (const float* linear, const juce::uint32* 
         t[h][0] = _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x));
         t[h][1] = _mm256_cvtps_pd (y);
         t[h][2] = _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z));
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c)
             u[h][c] = _mm256_cvtpd_ps (t[h][c]);
     }
     LabRootSeeds seeds[3];
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c)
         seeds[c] = labRootSeedsAvx2 (_mm256_max_ps (labJoinAvx2 (u[0][c], u[1][c]), _mm256_set1_ps (labRootLowest)));
     const __m256 alpha = _mm256_cvtepi32_ps (_mm256_and_si256 (w, byte));
+#pragma GCC unroll 3
     for (int h = 0; h < 2; ++h)
     {
         __m256d f[3], slow[3];
+#pragma GCC unroll 3
         for (int c = 0; c < 3; ++c)
             f[c] = labCompandAvx2 (t[h][c], labPowerAvx2 (u[h][c], seeds[c], h, slow[c]), slow[c]);
         if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
