@@ -520,61 +520,93 @@ TW_LAB_AVX2 __attribute__ ((noinline)) void labPatchRoots (const __m256d t[3], _
     }
 }
 
-// Eight pixels of toLabFloat.
-TW_LAB_AVX2 void labFloatsOfEightAvx2 (const float* linear, const juce::uint32* in,
-                                       SxImageRgbaFloat::Pixel* out) noexcept
+// A row of toLabFloat, a whole number of groups of eight pixels long. Each piece of the row goes
+// through three short loops with their values in small buffers (the XYZ quotients t and the
+// arguments u of the powers, then the powers, then L*a*b*), because as one long step per group
+// of pixels the chain from the bytes to the floats is too long for the processor to overlap one
+// group with the next. A power left to std::pow is marked in its buffer by -1.
+constexpr int labPiece = 128;
+
+TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, SxImageRgbaFloat::Pixel* out,
+                                  int width) noexcept
 {
     static_assert (ciewhite::y == 1.0, "y / ciewhite::y is y itself only while the white's Y is 1");
-    const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
-    const __m256i byte = _mm256_set1_epi32 (255);
-    const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
-    const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
-    const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
-    __m256d t[2][3];
-    __m128 u[2][3];
-#pragma GCC unroll 3
-    for (int h = 0; h < 2; ++h)
+    alignas (32) double t[3][labPiece], root[3][labPiece];
+    alignas (32) float u[3][labPiece];
+    for (int start = 0; start < width; start += labPiece)
     {
-        const __m256d rd = _mm256_cvtps_pd (labHalfAvx2 (r, h)), gd = _mm256_cvtps_pd (labHalfAvx2 (g, h)),
-                      bd = _mm256_cvtps_pd (labHalfAvx2 (b, h));
-        const __m128 x =
-            _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
-        const __m128 y =
-            _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.21258623078559555, 0.7151703037034108, 0.07220049864333623));
-        const __m128 z =
-            _mm256_cvtpd_ps (labDotAvx2 (rd, gd, bd, 0.019297215491746945, 0.11918386458084854, 0.9504971251315798));
-        t[h][0] = _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x));
-        t[h][1] = _mm256_cvtps_pd (y);
-        t[h][2] = _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z));
+        const int n = std::min (labPiece, width - start);
+        const juce::uint32* pixels = in + start;
+        for (int i = 0; i < n; i += 8)
+        {
+            const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + i));
+            const __m256i byte = _mm256_set1_epi32 (255);
+            const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
+            const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
+            const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m256d rd = _mm256_cvtps_pd (labHalfAvx2 (r, h)), gd = _mm256_cvtps_pd (labHalfAvx2 (g, h)),
+                              bd = _mm256_cvtps_pd (labHalfAvx2 (b, h));
+                const __m128 x = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
+                const __m128 y = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.21258623078559555, 0.7151703037034108, 0.07220049864333623));
+                const __m128 z = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.019297215491746945, 0.11918386458084854, 0.9504971251315798));
+                const __m256d tc[3] = { _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x)),
+                                        _mm256_cvtps_pd (y),
+                                        _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z)) };
 #pragma GCC unroll 3
+                for (int c = 0; c < 3; ++c)
+                {
+                    _mm256_store_pd (t[c] + i + 4 * h, tc[c]);
+                    // Under the lowest argument the straight line is taken: kept finite for the power.
+                    _mm_store_ps (u[c] + i + 4 * h, _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootLowest)));
+                }
+            }
+        }
         for (int c = 0; c < 3; ++c)
-            u[h][c] = _mm256_cvtpd_ps (t[h][c]);
-    }
-    LabRootSeeds seeds[3];
+            for (int i = 0; i < n; i += 8)
+            {
+                const __m256 v = _mm256_load_ps (u[c] + i);
+                const LabRootSeeds seeds = labRootSeedsAvx2 (v);
+#pragma GCC unroll 2
+                for (int h = 0; h < 2; ++h)
+                {
+                    __m256d slow;
+                    const __m256d power = labPowerAvx2 (labHalfAvx2 (v, h), seeds, h, slow);
+                    _mm256_store_pd (root[c] + i + 4 * h, _mm256_blendv_pd (power, _mm256_set1_pd (-1.0), slow));
+                }
+            }
+        SxImageRgbaFloat::Pixel* o = out + start;
+        for (int i = 0; i < n; i += 4)
+        {
+            __m256d tc[3], f[3], slow[3];
 #pragma GCC unroll 3
-    for (int c = 0; c < 3; ++c)
-        seeds[c] = labRootSeedsAvx2 (_mm256_max_ps (labJoinAvx2 (u[0][c], u[1][c]), _mm256_set1_ps (labRootLowest)));
-    const __m256 alpha = _mm256_cvtepi32_ps (_mm256_and_si256 (w, byte));
-#pragma GCC unroll 3
-    for (int h = 0; h < 2; ++h)
-    {
-        __m256d f[3], slow[3];
-#pragma GCC unroll 3
-        for (int c = 0; c < 3; ++c)
-            f[c] = labCompandAvx2 (t[h][c], labPowerAvx2 (u[h][c], seeds[c], h, slow[c]), slow[c]);
-        if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
-                               _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))
-            labPatchRoots (t[h], f, slow);
-        __m128 a = labHalfAvx2 (alpha, h);
-        __m128 lStar =
-            _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_mul_pd (_mm256_set1_pd (116.0), f[1]), _mm256_set1_pd (16.0)));
-        __m128 aStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (500.0), _mm256_sub_pd (f[0], f[1])));
-        __m128 bStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (200.0), _mm256_sub_pd (f[1], f[2])));
-        _MM_TRANSPOSE4_PS (a, lStar, aStar, bStar);
-        _mm_storeu_ps (out[4 * h].v, a);
-        _mm_storeu_ps (out[4 * h + 1].v, lStar);
-        _mm_storeu_ps (out[4 * h + 2].v, aStar);
-        _mm_storeu_ps (out[4 * h + 3].v, bStar);
+            for (int c = 0; c < 3; ++c)
+            {
+                tc[c] = _mm256_load_pd (t[c] + i);
+                const __m256d power = _mm256_load_pd (root[c] + i);
+                slow[c] = _mm256_cmp_pd (power, _mm256_setzero_pd(), _CMP_LT_OQ);
+                f[c] = labCompandAvx2 (tc[c], power, slow[c]);
+            }
+            if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
+                                   _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))
+                labPatchRoots (tc, f, slow);
+            __m128 a = _mm_cvtepi32_ps (
+                _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i)), _mm_set1_epi32 (255)));
+            __m128 lStar =
+                _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_mul_pd (_mm256_set1_pd (116.0), f[1]), _mm256_set1_pd (16.0)));
+            __m128 aStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (500.0), _mm256_sub_pd (f[0], f[1])));
+            __m128 bStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (200.0), _mm256_sub_pd (f[1], f[2])));
+            _MM_TRANSPOSE4_PS (a, lStar, aStar, bStar);
+            _mm_storeu_ps (o[i].v, a);
+            _mm_storeu_ps (o[i + 1].v, lStar);
+            _mm_storeu_ps (o[i + 2].v, aStar);
+            _mm_storeu_ps (o[i + 3].v, bStar);
+        }
     }
 }
 
@@ -625,8 +657,10 @@ void SxImageRgbaBytes::toLabFloat (SxImageRgbaFloat& destination) const noexcept
         int col = 0;
 #if defined(__SSE2__)
         if (labHasAvx2())
-            for (; col + 8 <= w; col += 8)
-                labFloatsOfEightAvx2 (linear.data(), in + col, out + col);
+        {
+            col = w & ~7;
+            labFloatRowAvx2 (linear.data(), in, out, col);
+        }
 #endif
         for (; col < w; ++col)
             labFloatOfPixel (linear, in[col], out[col]);

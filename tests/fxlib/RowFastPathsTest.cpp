@@ -264,10 +264,10 @@ TEST (RowFastPaths, LabCubeRootFastFormGivesTheLibraryPowerForEveryFloatItTakes)
 
 TEST (RowFastPaths, ToLabFloatMatchesThePerColourConversionForEveryColour)
 {
-    // Every colour in a picture 4101 wide (groups of eight and a tail of five), into a picture
-    // of its size, into one narrower and shorter (a tail of three) and, from a corner of it,
-    // into one wider and taller whose other pixels stay as they were. Bit for bit, so that even
-    // the sign of a zero counts.
+    // Every colour in a picture 4101 wide (rows of whole pieces of 128 pixels and a tail of
+    // five), into a picture of its size, into one narrower and shorter (a last piece of 40 and a
+    // tail of three) and, from a corner of it, into one wider and taller whose other pixels stay
+    // as they were. Bit for bit, so that even the sign of a zero counts.
     const auto colours = everyColour();
     SxImageRgbaBytes picture (4101, 4092);
     const size_t count = (size_t) picture.width * (size_t) picture.height;
@@ -278,7 +278,7 @@ TEST (RowFastPaths, ToLabFloatMatchesThePerColourConversionForEveryColour)
     {
         int sourceWidth, sourceHeight, width, height;
     };
-    for (const Case& c : { Case { 4101, 4092, 4101, 4092 }, Case { 4101, 4092, 4099, 33 }, Case { 19, 3, 29, 6 } })
+    for (const Case& c : { Case { 4101, 4092, 4101, 4092 }, Case { 4101, 4092, 4011, 33 }, Case { 19, 3, 29, 6 } })
     {
         SCOPED_TRACE (testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.width << "x"
                                          << c.height);
