@@ -492,18 +492,18 @@ TW_LAB_AVX2_INLINE __m256 labJoinAvx2 (__m128 low, __m128 high) noexcept
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
 }
 
-// labCompand of four t with the cube roots given; slow is kept only where the power is used, and
-// set where its argument would lie above the range of the fast power.
+// labCompand of four t with the cube roots given; slow is set where the power's argument would lie
+// above the range of the fast power (never from bytes, whose t reach about 1.0000001).
 TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root, __m256d& slow) noexcept
 {
     const __m256d cube = _mm256_cmp_pd (t, _mm256_set1_pd (0.008856451679035631), _CMP_GE_OQ);
     const __m256d line =
         _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (7.787037037037037), t), _mm256_set1_pd (0.13793103448275862));
-    slow = _mm256_or_pd (_mm256_and_pd (slow, cube), _mm256_cmp_pd (t, _mm256_set1_pd (labRootHighest), _CMP_GT_OQ));
+    slow = _mm256_cmp_pd (t, _mm256_set1_pd (labRootHighest), _CMP_GT_OQ);
     return _mm256_blendv_pd (line, root, cube);
 }
 
-// The values the fast power left over, through std::pow itself.
+// The values whose power's argument lies above the range of the fast power, through labCompand.
 TW_LAB_AVX2 __attribute__ ((noinline)) void labPatchRoots (const __m256d t[3], __m256d f[3],
                                                            const __m256d slow[3]) noexcept
 {
@@ -521,18 +521,20 @@ TW_LAB_AVX2 __attribute__ ((noinline)) void labPatchRoots (const __m256d t[3], _
 }
 
 // A row of toLabFloat, a whole number of groups of eight pixels long. Each piece of the row goes
-// through three short loops with their values in small buffers (the XYZ quotients t and the
-// arguments u of the powers, then the powers, then L*a*b*), because as one long step per group
-// of pixels the chain from the bytes to the floats is too long for the processor to overlap one
-// group with the next. A power left to std::pow is marked in its buffer by -1.
+// through short loops with their values in small buffers (the XYZ quotients t and the arguments
+// u of the powers, then the powers, then L*a*b*), because as one long step per group of pixels
+// the chain from the bytes to the floats is too long for the processor to overlap one group with
+// the next. The powers left to std::pow are marked as they are found and done after the loop over
+// the powers, so that the loop itself has no branch that is mispredicted.
 constexpr int labPiece = 128;
 
 TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, SxImageRgbaFloat::Pixel* out,
                                   int width) noexcept
 {
     static_assert (ciewhite::y == 1.0, "y / ciewhite::y is y itself only while the white's Y is 1");
-    alignas (32) double t[3][labPiece], root[3][labPiece];
-    alignas (32) float u[3][labPiece];
+    alignas (32) double t[3 * labPiece], root[3 * labPiece];
+    alignas (32) float u[3 * labPiece];
+    alignas (8) juce::uint8 left[3 * labPiece / 4];
     for (int start = 0; start < width; start += labPiece)
     {
         const int n = std::min (labPiece, width - start);
@@ -561,25 +563,38 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
 #pragma GCC unroll 3
                 for (int c = 0; c < 3; ++c)
                 {
-                    _mm256_store_pd (t[c] + i + 4 * h, tc[c]);
+                    _mm256_store_pd (t + c * labPiece + i + 4 * h, tc[c]);
                     // Under the lowest argument the straight line is taken: kept finite for the power.
-                    _mm_store_ps (u[c] + i + 4 * h, _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootLowest)));
+                    _mm_store_ps (u + c * labPiece + i + 4 * h,
+                                  _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootLowest)));
                 }
             }
         }
+        std::fill (left, left + 3 * labPiece / 4, (juce::uint8) 0);
         for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < n; i += 8)
+            for (int i = c * labPiece; i < c * labPiece + n; i += 8)
             {
-                const __m256 v = _mm256_load_ps (u[c] + i);
+                const __m256 v = _mm256_load_ps (u + i);
                 const LabRootSeeds seeds = labRootSeedsAvx2 (v);
 #pragma GCC unroll 2
                 for (int h = 0; h < 2; ++h)
                 {
                     __m256d slow;
-                    const __m256d power = labPowerAvx2 (labHalfAvx2 (v, h), seeds, h, slow);
-                    _mm256_store_pd (root[c] + i + 4 * h, _mm256_blendv_pd (power, _mm256_set1_pd (-1.0), slow));
+                    _mm256_store_pd (root + i + 4 * h, labPowerAvx2 (labHalfAvx2 (v, h), seeds, h, slow));
+                    left[(i >> 2) + h] = (juce::uint8) _mm256_movemask_pd (slow);
                 }
             }
+        // Where t is on the straight line, u and so its power are not used.
+        for (int k = 0; k < 3 * labPiece / 4; k += 8)
+        {
+            juce::uint64 eight;
+            std::memcpy (&eight, left + k, sizeof eight);
+            if (eight != 0)
+                for (int g = k; g < k + 8; ++g)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if ((left[g] & (1 << lane)) != 0)
+                            root[4 * g + lane] = std::pow (u[4 * g + lane], 0.33333334f);
+        }
         SxImageRgbaFloat::Pixel* o = out + start;
         for (int i = 0; i < n; i += 4)
         {
@@ -587,10 +602,8 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
 #pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
             {
-                tc[c] = _mm256_load_pd (t[c] + i);
-                const __m256d power = _mm256_load_pd (root[c] + i);
-                slow[c] = _mm256_cmp_pd (power, _mm256_setzero_pd(), _CMP_LT_OQ);
-                f[c] = labCompandAvx2 (tc[c], power, slow[c]);
+                tc[c] = _mm256_load_pd (t + c * labPiece + i);
+                f[c] = labCompandAvx2 (tc[c], _mm256_load_pd (root + c * labPiece + i), slow[c]);
             }
             if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
                                    _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))
