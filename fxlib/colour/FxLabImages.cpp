@@ -1,6 +1,7 @@
 // Whole images to and from L*a*b*. The loops give exactly the floats of the per-colour functions:
-// the only shortcut is a table of the 256 linearised byte values, each computed by srgbToLinear
-// itself.
+// the shortcuts are a table of the 256 linearised byte values, each computed by srgbToLinear
+// itself, and toLabFloat's cube roots, worked out in double precision and left to the library's
+// power wherever that could round the other way (below).
 #include "fxlib/colour/FxColourSpaces.h"
 #include "fxlib/colour/FxColourSpacesInternal.h"
 #include "imagecore/pixels/SxImage.h"
@@ -407,7 +408,7 @@ bool labHasAvx2() noexcept
 // toLabFloat eight pixels at a time. Everything but the cube root is the per-colour arithmetic in
 // its own order, in double precision without fused multiply-adds, so those values are the same by
 // construction. The cube root std::pow ((float) t, 0.33333334f) is worked out in double precision
-// within a few parts in 1e12 of the exact power and rounded to the nearest float. That is the
+// within 6e-12 of the exact power (1e-4 ulp; measured over every float of its range) and rounded to the nearest float. That is the
 // float the library's power gives wherever the exact power does not lie within a few thousandths
 // of an ulp of the midpoint between two floats: a value whose double lies within labRootMargin of
 // such a midpoint, or whose argument is outside the floats the test over every float covers, is
