@@ -408,11 +408,11 @@ bool labHasAvx2() noexcept
 // toLabFloat eight pixels at a time. Everything but the cube root is the per-colour arithmetic in
 // its own order, in double precision without fused multiply-adds, so those values are the same by
 // construction. The cube root std::pow ((float) t, 0.33333334f) is worked out in double precision
-// within 6e-12 of the exact power (1e-4 ulp; measured over every float of its range) and rounded to the nearest float. That is the
-// float the library's power gives wherever the exact power does not lie within a few thousandths
-// of an ulp of the midpoint between two floats: a value whose double lies within labRootMargin of
-// such a midpoint, or whose argument is outside the floats the test over every float covers, is
-// left to std::pow (under one value in a hundred).
+// within 6e-12 of the exact power (1e-4 ulp; measured over every float of its range) and rounded
+// to the nearest float. That is the float the library's power gives wherever the exact power does
+// not lie within a few thousandths of an ulp of the midpoint between two floats: a value whose
+// double lies within labRootMargin of such a midpoint, or whose argument is outside the floats the
+// test over every float covers, is left to std::pow (under one value in a hundred).
 constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
 // In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
 constexpr long long labRootMargin = 2147484;
