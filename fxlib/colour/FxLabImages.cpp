@@ -414,6 +414,10 @@ bool labHasAvx2() noexcept
 // double lies within labRootMargin of such a midpoint, or whose argument is outside the floats the
 // test over every float covers, is left to std::pow (under one value in a hundred).
 constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
+// The argument given to the fast power where t is on the straight line (its power is not used): a
+// float under every argument of the cube-root branch whose fast power is sure, so that those
+// values are not left to std::pow for nothing (labRootLowest itself lies near a midpoint).
+constexpr float labRootFiller = 0.00882f;
 // In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
 constexpr long long labRootMargin = 2147484;
 
@@ -565,9 +569,8 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
                 for (int c = 0; c < 3; ++c)
                 {
                     _mm256_store_pd (t + c * labPiece + i + 4 * h, tc[c]);
-                    // Under the lowest argument the straight line is taken: kept finite for the power.
                     _mm_store_ps (u + c * labPiece + i + 4 * h,
-                                  _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootLowest)));
+                                  _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootFiller)));
                 }
             }
         }
