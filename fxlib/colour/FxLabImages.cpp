@@ -497,32 +497,13 @@ TW_LAB_AVX2_INLINE __m256 labJoinAvx2 (__m128 low, __m128 high) noexcept
     return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
 }
 
-// labCompand of four t with the cube roots given; slow is set where the power's argument would lie
-// above the range of the fast power (never from bytes, whose t reach about 1.0000001).
-TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root, __m256d& slow) noexcept
+// labCompand of four t with the cube roots given.
+TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root) noexcept
 {
     const __m256d cube = _mm256_cmp_pd (t, _mm256_set1_pd (0.008856451679035631), _CMP_GE_OQ);
     const __m256d line =
         _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (7.787037037037037), t), _mm256_set1_pd (0.13793103448275862));
-    slow = _mm256_cmp_pd (t, _mm256_set1_pd (labRootHighest), _CMP_GT_OQ);
     return _mm256_blendv_pd (line, root, cube);
-}
-
-// The values whose power's argument lies above the range of the fast power, through labCompand.
-TW_LAB_AVX2 __attribute__ ((noinline)) void labPatchRoots (const __m256d t[3], __m256d f[3],
-                                                           const __m256d slow[3]) noexcept
-{
-    for (int c = 0; c < 3; ++c)
-    {
-        alignas (32) double tv[4], fv[4];
-        _mm256_store_pd (tv, t[c]);
-        _mm256_store_pd (fv, f[c]);
-        const int lanes = _mm256_movemask_pd (slow[c]);
-        for (int i = 0; i < 4; ++i)
-            if ((lanes & (1 << i)) != 0)
-                fv[i] = fxcolourinternal::labCompand (tv[i]);
-        f[c] = _mm256_load_pd (fv);
-    }
 }
 
 // A row of toLabFloat, a whole number of groups of eight pixels long. Each piece of the row goes
@@ -580,12 +561,14 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
             {
                 const __m256 v = _mm256_load_ps (u + i);
                 const LabRootSeeds seeds = labRootSeedsAvx2 (v);
+                // Above the fast power's range (never from bytes, whose u reach about 1.0000001).
+                const int above = _mm256_movemask_ps (_mm256_cmp_ps (v, _mm256_set1_ps (labRootHighest), _CMP_GT_OQ));
 #pragma GCC unroll 2
                 for (int h = 0; h < 2; ++h)
                 {
                     __m256d slow;
                     _mm256_store_pd (root + i + 4 * h, labPowerAvx2 (labHalfAvx2 (v, h), seeds, h, slow));
-                    left[(i >> 2) + h] = (juce::uint8) _mm256_movemask_pd (slow);
+                    left[(i >> 2) + h] = (juce::uint8) (_mm256_movemask_pd (slow) | ((above >> (4 * h)) & 15));
                 }
             }
         // Where t is on the straight line, u and so its power are not used.
@@ -602,16 +585,10 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
         SxImageRgbaFloat::Pixel* o = out + start;
         for (int i = 0; i < n; i += 4)
         {
-            __m256d tc[3], f[3], slow[3];
+            __m256d f[3];
 #pragma GCC unroll 3
             for (int c = 0; c < 3; ++c)
-            {
-                tc[c] = _mm256_load_pd (t + c * labPiece + i);
-                f[c] = labCompandAvx2 (tc[c], _mm256_load_pd (root + c * labPiece + i), slow[c]);
-            }
-            if (! _mm256_testz_pd (_mm256_or_pd (_mm256_or_pd (slow[0], slow[1]), slow[2]),
-                                   _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))
-                labPatchRoots (tc, f, slow);
+                f[c] = labCompandAvx2 (_mm256_load_pd (t + c * labPiece + i), _mm256_load_pd (root + c * labPiece + i));
             __m128 a = _mm_cvtepi32_ps (
                 _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i)), _mm_set1_epi32 (255)));
             __m128 lStar =
