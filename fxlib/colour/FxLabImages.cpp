@@ -405,7 +405,7 @@ bool labHasAvx2() noexcept
     return available;
 }
 
-// toLabFloat eight pixels at a time. Everything but the cube root is the per-colour arithmetic in
+// toLabFloat with 256-bit vectors. Everything but the cube root is the per-colour arithmetic in
 // its own order, in double precision without fused multiply-adds, so those values are the same by
 // construction. The cube root std::pow ((float) t, 0.33333334f) is worked out in double precision
 // within 6e-12 of the exact power (1e-4 ulp; measured over every float of its range) and rounded
@@ -492,11 +492,6 @@ TW_LAB_AVX2_INLINE __m256d labDotAvx2 (__m256d r, __m256d g, __m256d b, double k
         _mm256_mul_pd (_mm256_set1_pd (kb), b));
 }
 
-TW_LAB_AVX2_INLINE __m256 labJoinAvx2 (__m128 low, __m128 high) noexcept
-{
-    return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
-}
-
 // labCompand of four t with the cube roots given.
 TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root) noexcept
 {
@@ -571,7 +566,8 @@ TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, S
                     left[(i >> 2) + h] = (juce::uint8) (_mm256_movemask_pd (slow) | ((above >> (4 * h)) & 15));
                 }
             }
-        // Where t is on the straight line, u and so its power are not used.
+        // The marked values through the library's power (where t is on the straight line, the power
+        // is not used).
         for (int k = 0; k < 3 * labPiece / 4; k += 8)
         {
             juce::uint64 eight;
