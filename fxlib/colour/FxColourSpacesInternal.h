@@ -31,4 +31,9 @@ inline void xyzToLabInline (float x, float y, float z, float* l, float* a, float
     *a = (float) (500.0 * (fx - fy));
     *b = (float) (200.0 * (fy - fz));
 }
+
+// toLabFloat's fast form of labCompand's power, u^0.33333334f, on eight floats: the set bits of the
+// result are the lanes it leaves to std::pow (their roots are meaningless); the others hold exactly
+// std::pow's float. -1 where the processor has no such form (nothing written).
+int labCubeRootsOfEight (const float* u, float* roots) noexcept;
 } // namespace fxcolourinternal

@@ -1,6 +1,7 @@
 // Whole images to and from L*a*b*. The loops give exactly the floats of the per-colour functions:
-// the only shortcut is a table of the 256 linearised byte values, each computed by srgbToLinear
-// itself.
+// the shortcuts are a table of the 256 linearised byte values, each computed by srgbToLinear
+// itself, and toLabFloat's cube roots, worked out in double precision and left to the library's
+// power wherever that could round the other way (below).
 #include "fxlib/colour/FxColourSpaces.h"
 #include "fxlib/colour/FxColourSpacesInternal.h"
 #include "imagecore/pixels/SxImage.h"
@@ -36,6 +37,14 @@ inline void labOfPixel (const std::array<float, 256>& linear, juce::uint32 pixel
     fxcolourinternal::linearRgbToXyz (linear[(pixel >> 8) & 255u], linear[(pixel >> 16) & 255u], linear[pixel >> 24],
                                       &x, &y, &z);
     fxcolourinternal::xyzToLabInline (x, y, z, l, a, b);
+}
+
+// toLabFloat of one pixel: the alpha byte as a float, then L*, a*, b*.
+inline void labFloatOfPixel (const std::array<float, 256>& linear, juce::uint32 pixel,
+                             SxImageRgbaFloat::Pixel& out) noexcept
+{
+    out.v[0] = (float) (pixel & 255u);
+    labOfPixel (linear, pixel, out.v + 1, out.v + 2, out.v + 3);
 }
 
 // Truncated toward zero and clamped; not-a-number gives 0.
@@ -395,8 +404,237 @@ bool labHasAvx2() noexcept
     static const bool available = __builtin_cpu_supports ("avx2");
     return available;
 }
+
+// toLabFloat with 256-bit vectors. Everything but the cube root is the per-colour arithmetic in
+// its own order, in double precision without fused multiply-adds, so those values are the same by
+// construction. The cube root std::pow ((float) t, 0.33333334f) is worked out in double precision
+// within 6e-12 of the exact power (1e-4 ulp; measured over every float of its range) and rounded
+// to the nearest float. That is the float the library's power gives wherever the exact power does
+// not lie within a few thousandths of an ulp of the midpoint between two floats: a value whose
+// double lies within labRootMargin of such a midpoint, or whose argument is outside the floats the
+// test over every float covers, is left to std::pow (under one value in a hundred).
+constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
+// The argument given to the fast power where t is on the straight line (its power is not used): a
+// float under every argument of the cube-root branch whose fast power is sure, so that those
+// values are not left to std::pow for nothing (labRootLowest itself lies near a midpoint).
+constexpr float labRootFiller = 0.00882f;
+// In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
+constexpr long long labRootMargin = 2147484;
+
+#define TW_LAB_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
+
+// What single precision gives of the power of eight floats u (not under labRootLowest): r within
+// 2e-5 of u^(-1/3) (the bit-pattern guess and two Newton steps), and delta ln u, where delta =
+// 0.33333334f - 1/3 = 1 / 3 / 2^25 is the hair the exponent lies above a third. The logarithm is
+// the exponent's plus a cubic in the mantissa, within 6e-4, which delta makes 6e-12.
+struct LabRootSeeds
+{
+    __m256 r, deltaLn;
+};
+
+TW_LAB_AVX2_INLINE LabRootSeeds labRootSeedsAvx2 (__m256 u) noexcept
+{
+    const __m256i bits = _mm256_castps_si256 (u);
+    const __m256i third = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_cvtepi32_ps (bits), _mm256_set1_ps (1.0f / 3.0f)));
+    __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
+        r = _mm256_mul_ps (_mm256_mul_ps (r, _mm256_sub_ps (_mm256_set1_ps (4.0f), _mm256_mul_ps (u, r3))),
+                           _mm256_set1_ps (1.0f / 3.0f));
+    }
+    constexpr float delta = (float) (1.0 / 100663296.0);
+    const __m256 exponent =
+        _mm256_cvtepi32_ps (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127)));
+    const __m256 m =
+        _mm256_sub_ps (_mm256_castsi256_ps (_mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x007fffff)),
+                                                             _mm256_set1_epi32 (0x3f800000))),
+                       _mm256_set1_ps (1.0f));
+    __m256 p = _mm256_set1_ps (0.107746856f * delta);
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (-0.397118296f * delta));
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (0.982397120f * delta));
+    p = _mm256_add_ps (_mm256_mul_ps (p, m), _mm256_set1_ps (5.02721633e-4f * delta));
+    return { r, _mm256_add_ps (_mm256_mul_ps (exponent, _mm256_set1_ps (0.69314718f * delta)), p) };
+}
+
+TW_LAB_AVX2_INLINE __m128 labHalfAvx2 (__m256 v, int h) noexcept
+{
+    return h == 0 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1);
+}
+
+// The power of four of the floats in double precision, rounded to float; slow is all ones in the
+// lanes near a midpoint. With r = u^(-1/3) (1 - e)^(1/3) for a small e, c = u r^2 and e = 1 - c r,
+// u^(1/3) = c (1 - e)^(-2/3) = c (1 + 2/3 e + 5/9 e^2 + ...), and u^delta = 1 + delta ln u within
+// 1e-15.
+TW_LAB_AVX2_INLINE __m256d labPowerAvx2 (__m128 u, const LabRootSeeds& seeds, int h, __m256d& slow) noexcept
+{
+    const __m256d ud = _mm256_cvtps_pd (u), r = _mm256_cvtps_pd (labHalfAvx2 (seeds.r, h)),
+                  deltaLn = _mm256_cvtps_pd (labHalfAvx2 (seeds.deltaLn, h));
+    const __m256d c = _mm256_mul_pd (ud, _mm256_mul_pd (r, r));
+    const __m256d e = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (c, r));
+    const __m256d series =
+        _mm256_mul_pd (e, _mm256_add_pd (_mm256_set1_pd (2.0 / 3.0), _mm256_mul_pd (e, _mm256_set1_pd (5.0 / 9.0))));
+    const __m256d power = _mm256_add_pd (c, _mm256_mul_pd (c, _mm256_add_pd (series, deltaLn)));
+    // Rounded to float by the bits (positive, so adding half an ulp and cutting the rest does it),
+    // after finding how far the bits below the float's lie from the half.
+    const __m256i bits = _mm256_castpd_si256 (power), low29 = _mm256_set1_epi64x ((1LL << 29) - 1);
+    const __m256i window =
+        _mm256_and_si256 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x ((1LL << 28) - labRootMargin)), low29);
+    slow = _mm256_castsi256_pd (_mm256_cmpgt_epi64 (_mm256_set1_epi64x (2 * labRootMargin), window));
+    return _mm256_castsi256_pd (_mm256_andnot_si256 (low29, _mm256_add_epi64 (bits, _mm256_set1_epi64x (1LL << 28))));
+}
+
+TW_LAB_AVX2_INLINE __m256d labDotAvx2 (__m256d r, __m256d g, __m256d b, double kr, double kg, double kb) noexcept
+{
+    return _mm256_add_pd (
+        _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (kr), r), _mm256_mul_pd (_mm256_set1_pd (kg), g)),
+        _mm256_mul_pd (_mm256_set1_pd (kb), b));
+}
+
+// labCompand of four t with the cube roots given.
+TW_LAB_AVX2_INLINE __m256d labCompandAvx2 (__m256d t, __m256d root) noexcept
+{
+    const __m256d cube = _mm256_cmp_pd (t, _mm256_set1_pd (0.008856451679035631), _CMP_GE_OQ);
+    const __m256d line =
+        _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (7.787037037037037), t), _mm256_set1_pd (0.13793103448275862));
+    return _mm256_blendv_pd (line, root, cube);
+}
+
+// A row of toLabFloat, a whole number of groups of eight pixels long. Each piece of the row goes
+// through short loops with their values in small buffers (the XYZ quotients t and the arguments
+// u of the powers, then the powers, then L*a*b*), because as one long step per group of pixels
+// the chain from the bytes to the floats is too long for the processor to overlap one group with
+// the next. The powers left to std::pow are marked as they are found and done after the loop over
+// the powers, so that the loop itself has no branch that is mispredicted.
+constexpr int labPiece = 128;
+
+TW_LAB_AVX2 void labFloatRowAvx2 (const float* linear, const juce::uint32* in, SxImageRgbaFloat::Pixel* out,
+                                  int width) noexcept
+{
+    static_assert (ciewhite::y == 1.0, "y / ciewhite::y is y itself only while the white's Y is 1");
+    alignas (32) double t[3 * labPiece], root[3 * labPiece];
+    alignas (32) float u[3 * labPiece];
+    alignas (8) juce::uint8 left[3 * labPiece / 4];
+    for (int start = 0; start < width; start += labPiece)
+    {
+        const int n = std::min (labPiece, width - start);
+        const juce::uint32* pixels = in + start;
+        for (int i = 0; i < n; i += 8)
+        {
+            const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + i));
+            const __m256i byte = _mm256_set1_epi32 (255);
+            const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
+            const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
+            const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m256d rd = _mm256_cvtps_pd (labHalfAvx2 (r, h)), gd = _mm256_cvtps_pd (labHalfAvx2 (g, h)),
+                              bd = _mm256_cvtps_pd (labHalfAvx2 (b, h));
+                const __m128 x = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
+                const __m128 y = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.21258623078559555, 0.7151703037034108, 0.07220049864333623));
+                const __m128 z = _mm256_cvtpd_ps (
+                    labDotAvx2 (rd, gd, bd, 0.019297215491746945, 0.11918386458084854, 0.9504971251315798));
+                const __m256d tc[3] = { _mm256_div_pd (_mm256_cvtps_pd (x), _mm256_set1_pd (ciewhite::x)),
+                                        _mm256_cvtps_pd (y),
+                                        _mm256_div_pd (_mm256_cvtps_pd (z), _mm256_set1_pd (ciewhite::z)) };
+#pragma GCC unroll 3
+                for (int c = 0; c < 3; ++c)
+                {
+                    _mm256_store_pd (t + c * labPiece + i + 4 * h, tc[c]);
+                    _mm_store_ps (u + c * labPiece + i + 4 * h,
+                                  _mm_max_ps (_mm256_cvtpd_ps (tc[c]), _mm_set1_ps (labRootFiller)));
+                }
+            }
+        }
+        std::fill (left, left + 3 * labPiece / 4, (juce::uint8) 0);
+        for (int c = 0; c < 3; ++c)
+            for (int i = c * labPiece; i < c * labPiece + n; i += 8)
+            {
+                const __m256 v = _mm256_load_ps (u + i);
+                const LabRootSeeds seeds = labRootSeedsAvx2 (v);
+                // Above the fast power's range (never from bytes, whose u reach about 1.0000001).
+                const int above = _mm256_movemask_ps (_mm256_cmp_ps (v, _mm256_set1_ps (labRootHighest), _CMP_GT_OQ));
+#pragma GCC unroll 2
+                for (int h = 0; h < 2; ++h)
+                {
+                    __m256d slow;
+                    _mm256_store_pd (root + i + 4 * h, labPowerAvx2 (labHalfAvx2 (v, h), seeds, h, slow));
+                    left[(i >> 2) + h] = (juce::uint8) (_mm256_movemask_pd (slow) | ((above >> (4 * h)) & 15));
+                }
+            }
+        // The marked values through the library's power (where t is on the straight line, the power
+        // is not used).
+        for (int k = 0; k < 3 * labPiece / 4; k += 8)
+        {
+            juce::uint64 eight;
+            std::memcpy (&eight, left + k, sizeof eight);
+            if (eight != 0)
+                for (int g = k; g < k + 8; ++g)
+                    for (int lane = 0; lane < 4; ++lane)
+                        if ((left[g] & (1 << lane)) != 0)
+                            root[4 * g + lane] = std::pow (u[4 * g + lane], 0.33333334f);
+        }
+        SxImageRgbaFloat::Pixel* o = out + start;
+        for (int i = 0; i < n; i += 4)
+        {
+            __m256d f[3];
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+                f[c] = labCompandAvx2 (_mm256_load_pd (t + c * labPiece + i), _mm256_load_pd (root + c * labPiece + i));
+            __m128 a = _mm_cvtepi32_ps (
+                _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + i)), _mm_set1_epi32 (255)));
+            __m128 lStar =
+                _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_mul_pd (_mm256_set1_pd (116.0), f[1]), _mm256_set1_pd (16.0)));
+            __m128 aStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (500.0), _mm256_sub_pd (f[0], f[1])));
+            __m128 bStar = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_set1_pd (200.0), _mm256_sub_pd (f[1], f[2])));
+            _MM_TRANSPOSE4_PS (a, lStar, aStar, bStar);
+            _mm_storeu_ps (o[i].v, a);
+            _mm_storeu_ps (o[i + 1].v, lStar);
+            _mm_storeu_ps (o[i + 2].v, aStar);
+            _mm_storeu_ps (o[i + 3].v, bStar);
+        }
+    }
+}
+
+// The fast power alone, for the test over every float: lanes outside its range are left over too.
+TW_LAB_AVX2 int labCubeRootsOfEightAvx2 (const float* u, float* roots) noexcept
+{
+    const __m256 v = _mm256_loadu_ps (u);
+    const __m256 inRange = _mm256_and_ps (_mm256_cmp_ps (v, _mm256_set1_ps (labRootLowest), _CMP_GE_OQ),
+                                          _mm256_cmp_ps (v, _mm256_set1_ps (labRootHighest), _CMP_LE_OQ));
+    const __m256 safe = _mm256_blendv_ps (_mm256_set1_ps (0.5f), v, inRange);
+    const LabRootSeeds seeds = labRootSeedsAvx2 (safe);
+    int left = 0;
+    for (int h = 0; h < 2; ++h)
+    {
+        __m256d slow;
+        const __m256d power = labPowerAvx2 (labHalfAvx2 (safe, h), seeds, h, slow);
+        _mm_storeu_ps (roots + 4 * h, _mm256_cvtpd_ps (power));
+        left |= _mm256_movemask_pd (slow) << (4 * h);
+    }
+    return left | (~_mm256_movemask_ps (inRange) & 255);
+}
 #endif
 } // namespace
+
+namespace fxcolourinternal
+{
+int labCubeRootsOfEight (const float* u, float* roots) noexcept
+{
+#if defined(__SSE2__)
+    if (! labHasAvx2())
+        return -1;
+    return labCubeRootsOfEightAvx2 (u, roots);
+#else
+    juce::ignoreUnused (u, roots);
+    return -1;
+#endif
+}
+} // namespace fxcolourinternal
 
 void SxImageRgbaBytes::toLabFloat (SxImageRgbaFloat& destination) const noexcept
 {
@@ -406,13 +644,16 @@ void SxImageRgbaBytes::toLabFloat (SxImageRgbaFloat& destination) const noexcept
     {
         const juce::uint32* in = getLinePointer (row);
         SxImageRgbaFloat::Pixel* out = destination.getLinePointer (row);
-        for (int col = 0; col < w; ++col)
+        int col = 0;
+#if defined(__SSE2__)
+        if (labHasAvx2())
         {
-            const juce::uint32 p = in[col];
-            float* v = out[col].v;
-            v[0] = (float) (p & 255u);
-            labOfPixel (linear, p, v + 1, v + 2, v + 3);
+            col = w & ~7;
+            labFloatRowAvx2 (linear.data(), in, out, col);
         }
+#endif
+        for (; col < w; ++col)
+            labFloatOfPixel (linear, in[col], out[col]);
     }
 }
 

@@ -5,12 +5,15 @@
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "fxlib/FxColourModels.h"
 #include "fxlib/colour/FxColourSpaces.h"
+#include "fxlib/colour/FxColourSpacesInternal.h"
 #include "fxlib/sketch/EdgeMasks.h"
 #include "imagecore/pixels/SxPixelOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iomanip>
 #include <random>
 #include <vector>
 
@@ -205,6 +208,109 @@ TEST (RowFastPaths, ToLabBytesMatchesThePerColourConversionForEveryColour)
             if (out.pixels[i] != expected && wrong++ < 5)
                 ADD_FAILURE() << "colour " << std::hex << colour << ": " << out.pixels[i] << " instead of " << expected;
         }
+        EXPECT_EQ (wrong, 0u);
+    }
+}
+
+TEST (RowFastPaths, LabCubeRootFastFormGivesTheLibraryPowerForEveryFloatItTakes)
+{
+    // toLabFloat takes the cube roots from the fast form wherever it does not leave them to
+    // std::pow, so every float of the range it accepts is tried here, and the floats must be
+    // std::pow's bit for bit: the margin round the midpoints between floats is proved on the
+    // library this runs against. Few may be left over, or the fast form gains nothing.
+    float probe[8] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, roots[8];
+    if (fxcolourinternal::labCubeRootsOfEight (probe, roots) < 0)
+        GTEST_SKIP() << "no 256-bit vectors on this processor";
+    const auto bitsOf = [] (float f)
+    {
+        juce::uint32 u;
+        std::memcpy (&u, &f, sizeof u);
+        return u;
+    };
+    const juce::uint32 first = bitsOf (0.0088f), last = bitsOf (1.0002f);
+    size_t taken = 0, left = 0, wrong = 0;
+    for (juce::uint32 start = first; start <= last; start += 8)
+    {
+        float u[8];
+        for (juce::uint32 i = 0; i < 8; ++i)
+        {
+            const juce::uint32 bits = std::min (start + i, last);
+            std::memcpy (&u[i], &bits, sizeof bits);
+        }
+        const int slow = fxcolourinternal::labCubeRootsOfEight (u, roots);
+        for (int i = 0; i < 8 && start + (juce::uint32) i <= last; ++i)
+        {
+            if ((slow & (1 << i)) != 0)
+            {
+                ++left;
+                continue;
+            }
+            ++taken;
+            const float expected = std::pow (u[i], 0.33333334f);
+            if (bitsOf (roots[i]) != bitsOf (expected) && wrong++ < 5)
+                ADD_FAILURE() << std::setprecision (9) << u[i] << ": " << roots[i] << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ (wrong, 0u);
+    EXPECT_EQ (taken + left, (size_t) (last - first + 1));
+    EXPECT_LT (left * 100, taken + left) << left << " of " << (taken + left) << " left to the library";
+
+    // Outside that range, and not numbers, everything is left over.
+    float outside[8] = {
+        std::nextafter (0.0088f, 0.0f), std::nextafter (1.0002f, 2.0f), 0.0f, -0.5f, 8.0f, INFINITY, NAN, 1.0e-30f
+    };
+    EXPECT_EQ (fxcolourinternal::labCubeRootsOfEight (outside, roots), 255);
+}
+
+TEST (RowFastPaths, ToLabFloatMatchesThePerColourConversionForEveryColour)
+{
+    // Every colour in a picture 4101 wide (rows of whole pieces of 128 pixels and a tail of
+    // five), into a picture of its size, into one narrower and shorter (a last piece of 40 and a
+    // tail of three) and, from a corner of it, into one wider and taller whose other pixels stay
+    // as they were. Bit for bit, so that even the sign of a zero counts.
+    const auto colours = everyColour();
+    SxImageRgbaBytes picture (4101, 4092);
+    const size_t count = (size_t) picture.width * (size_t) picture.height;
+    for (size_t i = 0; i < count; ++i)
+        picture.pixels[i] = colours[i % colours.size()];
+    const SxImageRgbaFloat::Pixel untouched { { -7.0f, -7.0f, -7.0f, -7.0f } };
+    struct Case
+    {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    for (const Case& c : { Case { 4101, 4092, 4101, 4092 }, Case { 4101, 4092, 4011, 33 }, Case { 19, 3, 29, 6 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.width << "x"
+                                         << c.height);
+        const bool whole = c.sourceWidth == picture.width && c.sourceHeight == picture.height;
+        SxImageRgbaBytes corner (c.sourceWidth, c.sourceHeight);
+        if (! whole)
+            for (int y = 0; y < c.sourceHeight; ++y)
+                std::copy (picture.getLinePointer (y), picture.getLinePointer (y) + c.sourceWidth,
+                           corner.getLinePointer (y));
+        const SxImageRgbaBytes& source = whole ? picture : corner;
+        SxImageRgbaFloat lab (c.width, c.height);
+        std::fill (lab.pixels, lab.pixels + (size_t) c.width * (size_t) c.height, untouched);
+        source.toLabFloat (lab);
+        size_t wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                SxImageRgbaFloat::Pixel expected = untouched;
+                juce::uint32 colour = 0;
+                if (x < c.sourceWidth && y < c.sourceHeight)
+                {
+                    colour = source.getLinePointer (y)[x];
+                    expected.v[0] = (float) sxpixel::alphaOf (colour);
+                    colourToLab (colour, expected);
+                }
+                const SxImageRgbaFloat::Pixel& got = lab.getLinePointer (y)[x];
+                if (std::memcmp (got.v, expected.v, sizeof got.v) != 0 && wrong++ < 5)
+                    ADD_FAILURE() << "at " << x << "," << y << " colour " << std::hex << colour << std::dec
+                                  << std::setprecision (9) << ": " << got.v[0] << " " << got.v[1] << " " << got.v[2]
+                                  << " " << got.v[3] << " instead of " << expected.v[0] << " " << expected.v[1] << " "
+                                  << expected.v[2] << " " << expected.v[3];
+            }
         EXPECT_EQ (wrong, 0u);
     }
 }
