@@ -486,18 +486,15 @@ TW_LAB_AVX2 inline void linearOfLabFourAvx2 (__m128 lf, __m128 af, __m128 bf, __
     lb = _mm256_sub_pd (lb, lift);
 }
 
-// The byte of one component of eight pixels (two halves in double). The straight part is chosen
-// by the float's side of the knee rather than the double's: the two differ only for a double
-// within half a float step above the knee, where the line and the curve both give the byte 10.
-TW_LAB_AVX2 inline __m256i srgbByteOfEightAvx2 (__m256d low, __m256d high, const juce::int32* buckets) noexcept
+// The linear components of eight pixels as floats, from their two halves in double.
+TW_LAB_AVX2 inline __m256 floatsOfHalvesAvx2 (__m256d low, __m256d high) noexcept
 {
-    const __m256 linear = _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
-    const __m256d scale = _mm256_set1_pd (12.92);
-    const __m256 lineValue =
-        _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_mul_pd (scale, high)), _mm256_cvtpd_ps (_mm256_mul_pd (scale, low)));
-    const __m256i lineByte = _mm256_cvttps_epi32 (
-        _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (lineValue, _mm256_set1_ps (255.0f)), _mm256_setzero_ps()),
-                       _mm256_set1_ps (255.0f)));
+    return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
+}
+
+// The byte of one component of eight pixels on the curved part, from the component as a float.
+TW_LAB_AVX2 inline __m256i srgbCurveByteOfEightAvx2 (__m256 linear, const juce::int32* buckets) noexcept
+{
     const __m256i bits = _mm256_castps_si256 (linear);
     const __m256i bucket =
         _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (bits, curveBucketShift),
@@ -507,9 +504,25 @@ TW_LAB_AVX2 inline __m256i srgbByteOfEightAvx2 (__m256d low, __m256d high, const
     const __m256i entry = _mm256_i32gather_epi32 (buckets, bucket, 4);
     const __m256i below = _mm256_cmpgt_epi32 (_mm256_and_si256 (entry, _mm256_set1_epi32 ((1 << 17) - 1)),
                                               _mm256_and_si256 (bits, _mm256_set1_epi32 ((int) curveLowBits)));
-    const __m256i curveByte = _mm256_add_epi32 (_mm256_srli_epi32 (entry, 17), below);
-    const __m256 straight = _mm256_cmp_ps (linear, _mm256_set1_ps (0.0031306684425005883f), _CMP_LE_OQ);
-    return _mm256_blendv_epi8 (curveByte, lineByte, _mm256_castps_si256 (straight));
+    return _mm256_add_epi32 (_mm256_srli_epi32 (entry, 17), below);
+}
+
+// The lanes on the straight part of the curve. They are told by the float's side of the knee
+// rather than the double's: the two differ only for a double within half a float step above the
+// knee, where the line and the curve both give the byte 10.
+TW_LAB_AVX2 inline __m256 onStraightPartAvx2 (__m256 linear) noexcept
+{
+    return _mm256_cmp_ps (linear, _mm256_set1_ps (0.0031306684425005883f), _CMP_LE_OQ);
+}
+
+// The byte of one component of eight pixels on the straight part, from its two halves in double.
+TW_LAB_AVX2 inline __m256i srgbLineByteOfEightAvx2 (__m256d low, __m256d high) noexcept
+{
+    const __m256d scale = _mm256_set1_pd (12.92);
+    const __m256 lineValue = floatsOfHalvesAvx2 (_mm256_mul_pd (scale, low), _mm256_mul_pd (scale, high));
+    return _mm256_cvttps_epi32 (
+        _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (lineValue, _mm256_set1_ps (255.0f)), _mm256_setzero_ps()),
+                       _mm256_set1_ps (255.0f)));
 }
 
 // A pixel and the one four on from it, in the low and high halves.
@@ -544,8 +557,21 @@ TW_LAB_AVX2 int rgbaOfLabEightAvx2 (const SxImageRgbaFloat::Pixel* in, const juc
                          b0d);
     linearOfLabFourAvx2 (_mm256_extractf128_ps (l, 1), _mm256_extractf128_ps (a, 1), _mm256_extractf128_ps (b, 1), r1d,
                          g1d, b1d);
-    const __m256i red = srgbByteOfEightAvx2 (r0d, r1d, buckets), green = srgbByteOfEightAvx2 (g0d, g1d, buckets),
-                  blue = srgbByteOfEightAvx2 (b0d, b1d, buckets);
+    const __m256 redLinear = floatsOfHalvesAvx2 (r0d, r1d), greenLinear = floatsOfHalvesAvx2 (g0d, g1d),
+                 blueLinear = floatsOfHalvesAvx2 (b0d, b1d);
+    __m256i red = srgbCurveByteOfEightAvx2 (redLinear, buckets),
+            green = srgbCurveByteOfEightAvx2 (greenLinear, buckets),
+            blue = srgbCurveByteOfEightAvx2 (blueLinear, buckets);
+    // Few pixels of a picture have a component that dark.
+    const __m256 redStraight = onStraightPartAvx2 (redLinear), greenStraight = onStraightPartAvx2 (greenLinear),
+                 blueStraight = onStraightPartAvx2 (blueLinear);
+    const __m256 anyStraight = _mm256_or_ps (_mm256_or_ps (redStraight, greenStraight), blueStraight);
+    if (! _mm256_testz_ps (anyStraight, anyStraight))
+    {
+        red = _mm256_blendv_epi8 (red, srgbLineByteOfEightAvx2 (r0d, r1d), _mm256_castps_si256 (redStraight));
+        green = _mm256_blendv_epi8 (green, srgbLineByteOfEightAvx2 (g0d, g1d), _mm256_castps_si256 (greenStraight));
+        blue = _mm256_blendv_epi8 (blue, srgbLineByteOfEightAvx2 (b0d, b1d), _mm256_castps_si256 (blueStraight));
+    }
     const __m256i alphaByte =
         _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_max_ps (alpha, _mm256_setzero_ps()), _mm256_set1_ps (255.0f)));
     const __m256i words =
