@@ -354,13 +354,22 @@ TW_LAB_AVX2 inline __m256 dotAvx2 (__m256 r, __m256 g, __m256 b, float kr, float
         _mm256_mul_ps (b, _mm256_set1_ps (kb)));
 }
 
-TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in, juce::uint32* out) noexcept
+// The eight source pixels are also kept in group, for those left to the exact floats (the
+// destination may be the source). The table is read by plain loads, which take a good deal less
+// time than gathers on some processors.
+TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in, juce::uint32* out,
+                                     juce::uint32* group) noexcept
 {
     const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
     const __m256i byte = _mm256_set1_epi32 (255);
-    const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
-    const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
-    const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
+    const auto component = [linear, in] (int shift, int i) { return linear[(in[i] >> shift) & 255u]; };
+    const __m256 r = _mm256_setr_ps (component (8, 0), component (8, 1), component (8, 2), component (8, 3),
+                                     component (8, 4), component (8, 5), component (8, 6), component (8, 7));
+    const __m256 g = _mm256_setr_ps (component (16, 0), component (16, 1), component (16, 2), component (16, 3),
+                                     component (16, 4), component (16, 5), component (16, 6), component (16, 7));
+    const __m256 b = _mm256_setr_ps (component (24, 0), component (24, 1), component (24, 2), component (24, 3),
+                                     component (24, 4), component (24, 5), component (24, 6), component (24, 7));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (group), w);
     const __m256 x = dotAvx2 (r, g, b, 0.41239558896741424f / 0.950456f, 0.3575834307637148f / 0.950456f,
                               0.18049264738170157f / 0.950456f);
     const __m256 y = dotAvx2 (r, g, b, 0.21258623078559555f, 0.7151703037034108f, 0.07220049864333623f);
@@ -622,8 +631,7 @@ void SxImageRgbaBytes::toLabBytes (SxImageRgbaBytes& destination) const noexcept
             for (; col + 8 <= w; col += 8)
             {
                 juce::uint32 group[8];
-                std::copy (in + col, in + col + 8, group);
-                const int certain = labBytesOfEightAvx2 (linear.data(), group, out + col);
+                const int certain = labBytesOfEightAvx2 (linear.data(), in + col, out + col, group);
                 if (certain != 255)
                     for (int i = 0; i < 8; ++i)
                         if ((certain & (1 << i)) == 0)
