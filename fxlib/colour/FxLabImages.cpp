@@ -316,8 +316,10 @@ inline int rgbaOfLabFour (const SxImageRgbaFloat::Pixel* in, const float* steps,
     return _mm_movemask_ps (_mm_castsi128_ps (sure));
 }
 
-// The same eight pixels at a time with 256-bit vectors where the processor has them (the table
-// read by gathers; no fused multiply-add is enabled, and the margins are the same).
+// The same eight pixels at a time with 256-bit vectors where the processor has them (no fused
+// multiply-add is enabled). The margins' absolute part is a fifth of the four-pixel path's, which
+// halves the pixels sent to the exact floats: the relative part alone covers the float sums'
+// roundings (every colour gives its exact bytes even with no absolute part), so a fifth leaves room.
 #define TW_LAB_AVX2 __attribute__ ((target ("avx2")))
 
 TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
@@ -326,6 +328,7 @@ TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
     const __m256i third = _mm256_cvttps_epi32 (
         _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_castps_si256 (tc)), _mm256_set1_ps (1.0f / 3.0f)));
     __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
         const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
@@ -376,7 +379,7 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
     const __m256 z = dotAvx2 (r, g, b, 0.019297215491746945f / 1.088754f, 0.11918386458084854f / 1.088754f,
                               0.9504971251315798f / 1.088754f);
     const __m256 fx = labCompandApproxAvx2 (x), fy = labCompandApproxAvx2 (y), fz = labCompandApproxAvx2 (z);
-    const __m256 relative = _mm256_set1_ps (2.0e-6f), absolute = _mm256_set1_ps (1.0e-3f);
+    const __m256 relative = _mm256_set1_ps (2.0e-6f), absolute = _mm256_set1_ps (2.0e-4f);
     const __m256 l = _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f)), _mm256_set1_ps (16.0f)),
                                     _mm256_set1_ps (2.55f));
     const __m256 lMargin = _mm256_add_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f * 2.55f * 2.0e-6f)), absolute);
