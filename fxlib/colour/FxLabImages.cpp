@@ -317,9 +317,10 @@ inline int rgbaOfLabFour (const SxImageRgbaFloat::Pixel* in, const float* steps,
 }
 
 // The same eight pixels at a time with 256-bit vectors where the processor has them (no fused
-// multiply-add is enabled). The margins' absolute part is a fifth of the four-pixel path's, which
-// halves the pixels sent to the exact floats: the relative part alone covers the float sums'
-// roundings (every colour gives its exact bytes even with no absolute part), so a fifth leaves room.
+// multiply-add is enabled). The margins are narrower than the four-pixel path's, a relative 1e-6
+// and an absolute 2e-4, which sends a quarter as many pixels to the exact floats: every colour
+// gives its exact bytes even with a relative margin of 5e-7 and no absolute one (at 1e-7 a few
+// hundred do not), so the relative part covers the float sums' roundings with room to spare.
 #define TW_LAB_AVX2 __attribute__ ((target ("avx2")))
 
 TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
@@ -379,10 +380,10 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
     const __m256 z = dotAvx2 (r, g, b, 0.019297215491746945f / 1.088754f, 0.11918386458084854f / 1.088754f,
                               0.9504971251315798f / 1.088754f);
     const __m256 fx = labCompandApproxAvx2 (x), fy = labCompandApproxAvx2 (y), fz = labCompandApproxAvx2 (z);
-    const __m256 relative = _mm256_set1_ps (2.0e-6f), absolute = _mm256_set1_ps (2.0e-4f);
+    const __m256 relative = _mm256_set1_ps (1.0e-6f), absolute = _mm256_set1_ps (2.0e-4f);
     const __m256 l = _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f)), _mm256_set1_ps (16.0f)),
                                     _mm256_set1_ps (2.55f));
-    const __m256 lMargin = _mm256_add_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f * 2.55f * 2.0e-6f)), absolute);
+    const __m256 lMargin = _mm256_add_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f * 2.55f * 1.0e-6f)), absolute);
     const __m256 a =
         _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (fx, fy), _mm256_set1_ps (500.0f)), _mm256_set1_ps (128.0f));
     const __m256 aMargin = _mm256_add_ps (
