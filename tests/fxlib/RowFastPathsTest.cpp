@@ -264,7 +264,8 @@ TEST (RowFastPaths, LabFloatToRgbaMatchesThePerColourConversionOverADenseCover)
         cases.push_back ({ { alpha (random), lightness (random), chroma (random), chroma (random) } });
     // Lightnesses on both sides of each place where a colour byte rises (found by halving over the
     // floats between L* 0 and 100 with the reference), on the grey axis and off it, a few floats
-    // apart: they decide which side of a step, or of the knee of the curve, each lands on.
+    // apart: they decide which side of a step each lands on, on the straight part of the sRGB
+    // curve as on the curved one.
     {
         const auto byteAt = [] (float l, float a, float b, int component) {
             return (int) ((rgbaOfLabReference ({ { 0.0f, l, a, b } }) >> (8 * component)) & 255u);
