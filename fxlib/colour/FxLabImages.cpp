@@ -325,8 +325,11 @@ inline int rgbaOfLabFour (const SxImageRgbaFloat::Pixel* in, const float* steps,
     return _mm_movemask_ps (_mm_castsi128_ps (sure));
 }
 
-// The same eight pixels at a time with 256-bit vectors where the processor has them (the table
-// read by gathers; no fused multiply-add is enabled, and the margins are the same).
+// The same eight pixels at a time with 256-bit vectors where the processor has them (no fused
+// multiply-add is enabled). The margins are narrower than the four-pixel path's, a relative 1e-6
+// and an absolute 2e-4, which sends a quarter as many pixels to the exact floats: every colour
+// gives its exact bytes even with a relative margin of 5e-7 and no absolute one (at 1e-7 a few
+// hundred do not), so the relative part covers the float sums' roundings with room to spare.
 #define TW_LAB_AVX2 __attribute__ ((target ("avx2")))
 
 TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
@@ -335,6 +338,7 @@ TW_LAB_AVX2 inline __m256 labCompandApproxAvx2 (__m256 t) noexcept
     const __m256i third = _mm256_cvttps_epi32 (
         _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_castps_si256 (tc)), _mm256_set1_ps (1.0f / 3.0f)));
     __m256 r = _mm256_castsi256_ps (_mm256_sub_epi32 (_mm256_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k)
     {
         const __m256 r3 = _mm256_mul_ps (_mm256_mul_ps (r, r), r);
@@ -363,23 +367,32 @@ TW_LAB_AVX2 inline __m256 dotAvx2 (__m256 r, __m256 g, __m256 b, float kr, float
         _mm256_mul_ps (b, _mm256_set1_ps (kb)));
 }
 
-TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in, juce::uint32* out) noexcept
+// The eight source pixels are also kept in group, for those left to the exact floats (the
+// destination may be the source). The table is read by plain loads, which take a good deal less
+// time than gathers on some processors.
+TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in, juce::uint32* out,
+                                     juce::uint32* group) noexcept
 {
     const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (in));
     const __m256i byte = _mm256_set1_epi32 (255);
-    const __m256 r = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4);
-    const __m256 g = _mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4);
-    const __m256 b = _mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4);
+    const auto component = [linear, in] (int shift, int i) { return linear[(in[i] >> shift) & 255u]; };
+    const __m256 r = _mm256_setr_ps (component (8, 0), component (8, 1), component (8, 2), component (8, 3),
+                                     component (8, 4), component (8, 5), component (8, 6), component (8, 7));
+    const __m256 g = _mm256_setr_ps (component (16, 0), component (16, 1), component (16, 2), component (16, 3),
+                                     component (16, 4), component (16, 5), component (16, 6), component (16, 7));
+    const __m256 b = _mm256_setr_ps (component (24, 0), component (24, 1), component (24, 2), component (24, 3),
+                                     component (24, 4), component (24, 5), component (24, 6), component (24, 7));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (group), w);
     const __m256 x = dotAvx2 (r, g, b, 0.41239558896741424f / 0.950456f, 0.3575834307637148f / 0.950456f,
                               0.18049264738170157f / 0.950456f);
     const __m256 y = dotAvx2 (r, g, b, 0.21258623078559555f, 0.7151703037034108f, 0.07220049864333623f);
     const __m256 z = dotAvx2 (r, g, b, 0.019297215491746945f / 1.088754f, 0.11918386458084854f / 1.088754f,
                               0.9504971251315798f / 1.088754f);
     const __m256 fx = labCompandApproxAvx2 (x), fy = labCompandApproxAvx2 (y), fz = labCompandApproxAvx2 (z);
-    const __m256 relative = _mm256_set1_ps (2.0e-6f), absolute = _mm256_set1_ps (1.0e-3f);
+    const __m256 relative = _mm256_set1_ps (1.0e-6f), absolute = _mm256_set1_ps (2.0e-4f);
     const __m256 l = _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f)), _mm256_set1_ps (16.0f)),
                                     _mm256_set1_ps (2.55f));
-    const __m256 lMargin = _mm256_add_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f * 2.55f * 2.0e-6f)), absolute);
+    const __m256 lMargin = _mm256_add_ps (_mm256_mul_ps (fy, _mm256_set1_ps (116.0f * 2.55f * 1.0e-6f)), absolute);
     const __m256 a =
         _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (fx, fy), _mm256_set1_ps (500.0f)), _mm256_set1_ps (128.0f));
     const __m256 aMargin = _mm256_add_ps (
@@ -397,6 +410,197 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
                          _mm256_or_si256 (_mm256_slli_epi32 (aByte, 16), _mm256_slli_epi32 (bByte, 24)));
     _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), words);
     return _mm256_movemask_ps (_mm256_castsi256_ps (certain));
+}
+
+// labFloatToRgba eight pixels at a time. The linear-light components are worked out exactly as
+// rgbaOfLabFour works them out (the same double operations in the same order, four pixels to a
+// vector). The curved part's byte comes from one table read: the linear component as a float is
+// cut by its exponent and top mantissa bits into buckets fine enough that none holds more than one
+// of the steps where the byte rises, and each bucket's entry gives the byte at its start and where
+// in the bucket (by the low mantissa bits) the next byte begins.
+constexpr int curveBucketShift = 16;
+constexpr juce::uint32 curveLowBits = (1u << curveBucketShift) - 1u;
+constexpr juce::int32 curveFirstBucket = 0x3b000000 >> curveBucketShift; // 2^-9, under the curve's start
+constexpr juce::int32 curveBucketCount = (0x40000000 >> curveBucketShift) - curveFirstBucket; // up to 2
+
+struct SrgbCurveBuckets
+{
+    // Entry: (byte at the bucket's start + 1) << 17 | the low bits from which the byte is one more
+    // (1 << 16 where it stays the same all through the bucket).
+    std::array<juce::int32, (size_t) curveBucketCount> entries {};
+    bool valid = true;
+};
+
+const SrgbCurveBuckets& srgbCurveBuckets() noexcept
+{
+    static const SrgbCurveBuckets table = []
+    {
+        SrgbCurveBuckets t;
+        for (juce::int32 k = 0; k < curveBucketCount; ++k)
+        {
+            const juce::uint32 first = (juce::uint32) (curveFirstBucket + k) << curveBucketShift,
+                               last = first + curveLowBits;
+            const auto byteAt = [] (juce::uint32 bits)
+            {
+                float f;
+                std::memcpy (&f, &bits, sizeof f);
+                return srgbCurveByte (f);
+            };
+            const int startByte = byteAt (first), endByte = byteAt (last);
+            juce::uint32 rise = curveLowBits + 1u;
+            if (endByte > startByte)
+            {
+                juce::uint32 lo = first + 1u, hi = last;
+                while (lo < hi)
+                {
+                    const juce::uint32 mid = lo + (hi - lo) / 2;
+                    if (byteAt (mid) > startByte)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                rise = lo - first;
+                // More than one step in a bucket cannot be told from one entry.
+                if (endByte > startByte + 1 || byteAt (lo) != startByte + 1)
+                    t.valid = false;
+            }
+            t.entries[(size_t) k] = (juce::int32) (((juce::uint32) startByte + 1u) << 17 | rise);
+        }
+        jassert (t.valid);
+        return t;
+    }();
+    return table;
+}
+
+TW_LAB_AVX2 inline __m256d times (double k, __m256d v) noexcept
+{
+    return _mm256_mul_pd (_mm256_set1_pd (k), v);
+}
+
+TW_LAB_AVX2 inline __m256d labInverseAvx2 (__m256d t) noexcept
+{
+    const __m256d cube = _mm256_mul_pd (_mm256_mul_pd (t, t), t);
+    const __m256d line =
+        _mm256_mul_pd (_mm256_sub_pd (t, _mm256_set1_pd (0.13793103448275862)), _mm256_set1_pd (0.12841854934601665));
+    return _mm256_blendv_pd (line, cube, _mm256_cmp_pd (t, _mm256_set1_pd (0.20689655172413793), _CMP_GE_OQ));
+}
+
+// Linear-light red, green and blue of four pixels, lifted as xyzToRgb lifts them.
+TW_LAB_AVX2 inline void linearOfLabFourAvx2 (__m128 lf, __m128 af, __m128 bf, __m256d& lr, __m256d& lg,
+                                             __m256d& lb) noexcept
+{
+    const __m256d l = _mm256_cvtps_pd (lf), a = _mm256_cvtps_pd (af), b = _mm256_cvtps_pd (bf);
+    const __m256d fy = _mm256_div_pd (_mm256_add_pd (l, _mm256_set1_pd (16.0)), _mm256_set1_pd (116.0));
+    const __m256d xd = _mm256_mul_pd (_mm256_set1_pd (ciewhite::x),
+                                      labInverseAvx2 (_mm256_add_pd (fy, _mm256_div_pd (a, _mm256_set1_pd (500.0)))));
+    const __m256d yd = labInverseAvx2 (fy);
+    const __m256d zd = _mm256_mul_pd (_mm256_set1_pd (ciewhite::z),
+                                      labInverseAvx2 (_mm256_sub_pd (fy, _mm256_div_pd (b, _mm256_set1_pd (200.0)))));
+    const __m256d x = _mm256_cvtps_pd (_mm256_cvtpd_ps (xd)), y = _mm256_cvtps_pd (_mm256_cvtpd_ps (yd)),
+                  z = _mm256_cvtps_pd (_mm256_cvtpd_ps (zd));
+    lr = _mm256_sub_pd (_mm256_sub_pd (times (3.2406, x), times (1.5372, y)), times (0.4986, z));
+    lg = _mm256_add_pd (_mm256_add_pd (times (-0.9689, x), times (1.8758, y)), times (0.0415, z));
+    lb = _mm256_add_pd (_mm256_sub_pd (times (0.0557, x), times (0.2040, y)), times (1.0570, z));
+    const __m256d lowest = _mm256_min_pd (lr, _mm256_min_pd (lg, lb));
+    const __m256d lift = _mm256_and_pd (_mm256_cmp_pd (lowest, _mm256_setzero_pd(), _CMP_LT_OQ), lowest);
+    lr = _mm256_sub_pd (lr, lift);
+    lg = _mm256_sub_pd (lg, lift);
+    lb = _mm256_sub_pd (lb, lift);
+}
+
+// The linear components of eight pixels as floats, from their two halves in double.
+TW_LAB_AVX2 inline __m256 floatsOfHalvesAvx2 (__m256d low, __m256d high) noexcept
+{
+    return _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
+}
+
+// The byte of one component of eight pixels on the curved part, from the component as a float.
+TW_LAB_AVX2 inline __m256i srgbCurveByteOfEightAvx2 (__m256 linear, const juce::int32* buckets) noexcept
+{
+    const __m256i bits = _mm256_castps_si256 (linear);
+    const __m256i bucket =
+        _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (bits, curveBucketShift),
+                                                              _mm256_set1_epi32 (curveFirstBucket)),
+                                            _mm256_setzero_si256()),
+                          _mm256_set1_epi32 (curveBucketCount - 1));
+    const __m256i entry = _mm256_i32gather_epi32 (buckets, bucket, 4);
+    const __m256i below = _mm256_cmpgt_epi32 (_mm256_and_si256 (entry, _mm256_set1_epi32 ((1 << 17) - 1)),
+                                              _mm256_and_si256 (bits, _mm256_set1_epi32 ((int) curveLowBits)));
+    return _mm256_add_epi32 (_mm256_srli_epi32 (entry, 17), below);
+}
+
+// The lanes on the straight part of the curve. They are told by the float's side of the knee
+// rather than the double's: the two differ only for a double within half a float step above the
+// knee, where the line and the curve both give the byte 10.
+TW_LAB_AVX2 inline __m256 onStraightPartAvx2 (__m256 linear) noexcept
+{
+    return _mm256_cmp_ps (linear, _mm256_set1_ps (0.0031306684425005883f), _CMP_LE_OQ);
+}
+
+// The byte of one component of eight pixels on the straight part, from its two halves in double.
+TW_LAB_AVX2 inline __m256i srgbLineByteOfEightAvx2 (__m256d low, __m256d high) noexcept
+{
+    const __m256d scale = _mm256_set1_pd (12.92);
+    const __m256 lineValue = floatsOfHalvesAvx2 (_mm256_mul_pd (scale, low), _mm256_mul_pd (scale, high));
+    return _mm256_cvttps_epi32 (
+        _mm256_min_ps (_mm256_max_ps (_mm256_mul_ps (lineValue, _mm256_set1_ps (255.0f)), _mm256_setzero_ps()),
+                       _mm256_set1_ps (255.0f)));
+}
+
+// A pixel and the one four on from it, in the low and high halves.
+TW_LAB_AVX2 inline __m256 pixelsAndFourOnAvx2 (const SxImageRgbaFloat::Pixel* p) noexcept
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p[0].v)), _mm_loadu_ps (p[4].v), 1);
+}
+
+TW_LAB_AVX2 inline __m256 withinMillionAvx2 (__m256 v) noexcept
+{
+    return _mm256_cmp_ps (_mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))),
+                          _mm256_set1_ps (1.0e6f), _CMP_LE_OQ);
+}
+
+// Eight pixels of labFloatToRgba; lanes not set in the result are left for the exact floats: a
+// component not a number or beyond 1e6 in size (below that every linear component is finite).
+TW_LAB_AVX2 int rgbaOfLabEightAvx2 (const SxImageRgbaFloat::Pixel* in, const juce::int32* buckets,
+                                    juce::uint32* out) noexcept
+{
+    const __m256 r0 = pixelsAndFourOnAvx2 (in), r1 = pixelsAndFourOnAvx2 (in + 1), r2 = pixelsAndFourOnAvx2 (in + 2),
+                 r3 = pixelsAndFourOnAvx2 (in + 3);
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1), t2 = _mm256_unpacklo_ps (r2, r3),
+                 t3 = _mm256_unpackhi_ps (r2, r3);
+    const __m256 alpha = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)),
+                 l = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                 a = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)),
+                 b = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 usable =
+        _mm256_and_ps (_mm256_and_ps (withinMillionAvx2 (l), withinMillionAvx2 (a)), withinMillionAvx2 (b));
+    __m256d r0d, g0d, b0d, r1d, g1d, b1d;
+    linearOfLabFourAvx2 (_mm256_castps256_ps128 (l), _mm256_castps256_ps128 (a), _mm256_castps256_ps128 (b), r0d, g0d,
+                         b0d);
+    linearOfLabFourAvx2 (_mm256_extractf128_ps (l, 1), _mm256_extractf128_ps (a, 1), _mm256_extractf128_ps (b, 1), r1d,
+                         g1d, b1d);
+    const __m256 redLinear = floatsOfHalvesAvx2 (r0d, r1d), greenLinear = floatsOfHalvesAvx2 (g0d, g1d),
+                 blueLinear = floatsOfHalvesAvx2 (b0d, b1d);
+    __m256i red = srgbCurveByteOfEightAvx2 (redLinear, buckets),
+            green = srgbCurveByteOfEightAvx2 (greenLinear, buckets),
+            blue = srgbCurveByteOfEightAvx2 (blueLinear, buckets);
+    // Few pixels of a picture have a component that dark.
+    const __m256 redStraight = onStraightPartAvx2 (redLinear), greenStraight = onStraightPartAvx2 (greenLinear),
+                 blueStraight = onStraightPartAvx2 (blueLinear);
+    const __m256 anyStraight = _mm256_or_ps (_mm256_or_ps (redStraight, greenStraight), blueStraight);
+    if (! _mm256_testz_ps (anyStraight, anyStraight))
+    {
+        red = _mm256_blendv_epi8 (red, srgbLineByteOfEightAvx2 (r0d, r1d), _mm256_castps_si256 (redStraight));
+        green = _mm256_blendv_epi8 (green, srgbLineByteOfEightAvx2 (g0d, g1d), _mm256_castps_si256 (greenStraight));
+        blue = _mm256_blendv_epi8 (blue, srgbLineByteOfEightAvx2 (b0d, b1d), _mm256_castps_si256 (blueStraight));
+    }
+    const __m256i alphaByte =
+        _mm256_cvttps_epi32 (_mm256_min_ps (_mm256_max_ps (alpha, _mm256_setzero_ps()), _mm256_set1_ps (255.0f)));
+    const __m256i words =
+        _mm256_or_si256 (_mm256_or_si256 (alphaByte, _mm256_slli_epi32 (red, 8)),
+                         _mm256_or_si256 (_mm256_slli_epi32 (green, 16), _mm256_slli_epi32 (blue, 24)));
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), words);
+    return _mm256_movemask_ps (usable);
 }
 
 bool labHasAvx2() noexcept
@@ -672,8 +876,7 @@ void SxImageRgbaBytes::toLabBytes (SxImageRgbaBytes& destination) const noexcept
             for (; col + 8 <= w; col += 8)
             {
                 juce::uint32 group[8];
-                std::copy (in + col, in + col + 8, group);
-                const int certain = labBytesOfEightAvx2 (linear.data(), group, out + col);
+                const int certain = labBytesOfEightAvx2 (linear.data(), in + col, out + col, group);
                 if (certain != 255)
                     for (int i = 0; i < 8; ++i)
                         if ((certain & (1 << i)) == 0)
@@ -704,6 +907,8 @@ void labFloatToRgba (SxImageRgbaBytes& destination, const SxImageRgbaFloat& lab)
 {
 #if defined(__SSE2__)
     const auto& steps = srgbByteSteps();
+    const bool avx2 = labHasAvx2() && srgbCurveBuckets().valid;
+    const juce::int32* buckets = srgbCurveBuckets().entries.data();
 #endif
     const int w = std::min (lab.width, destination.width), h = std::min (lab.height, destination.height);
     for (int row = 0; row < h; ++row)
@@ -712,6 +917,15 @@ void labFloatToRgba (SxImageRgbaBytes& destination, const SxImageRgbaFloat& lab)
         juce::uint32* out = destination.getLinePointer (row);
         int col = 0;
 #if defined(__SSE2__)
+        if (avx2)
+            for (; col + 8 <= w; col += 8)
+            {
+                const int sure = rgbaOfLabEightAvx2 (in + col, buckets, out + col);
+                if (sure != 255)
+                    for (int i = 0; i < 8; ++i)
+                        if ((sure & (1 << i)) == 0)
+                            out[col + i] = rgbaOfLabPixel (in[col + i]);
+            }
         for (; col + 4 <= w; col += 4)
         {
             const int sure = rgbaOfLabFour (in + col, steps.data(), out + col);

@@ -354,7 +354,7 @@ TEST (RowFastPaths, LabFloatToRgbaMatchesThePerColourConversionOverADenseCover)
 {
     // The L*a*b* floats of every 24-bit colour, a dense random cover of L* -10..110 and a*, b*
     // -150..150 (much of it out of gamut, lifted and clamped), and values not finite or far out;
-    // rows of 4093, so that the tail after the groups of four runs too.
+    // rows of 4093, so that the groups of eight, a group of four and the pixel after them run.
     std::vector<SxImageRgbaFloat::Pixel> cases;
     {
         const auto colours = everyColour();
@@ -368,6 +368,31 @@ TEST (RowFastPaths, LabFloatToRgbaMatchesThePerColourConversionOverADenseCover)
     std::uniform_real_distribution<float> lightness (-10.0f, 110.0f), chroma (-150.0f, 150.0f), alpha (-2.0f, 258.0f);
     for (int i = 0; i < 4000000; ++i)
         cases.push_back ({ { alpha (random), lightness (random), chroma (random), chroma (random) } });
+    // Lightnesses on both sides of each place where a colour byte rises (found by halving over the
+    // floats between L* 0 and 100 with the reference), on the grey axis and off it, a few floats
+    // apart: they decide which side of a step each lands on, on the straight part of the sRGB
+    // curve as on the curved one.
+    {
+        const auto byteAt = [] (float l, float a, float b, int component) {
+            return (int) ((rgbaOfLabReference ({ { 0.0f, l, a, b } }) >> (8 * component)) & 255u);
+        };
+        const std::pair<float, float> chromas[] = { { 0.0f, 0.0f }, { 23.5f, -31.0f }, { -41.0f, 12.25f } };
+        for (const auto& [a, b] : chromas)
+            for (int component = 1; component <= 3; ++component)
+                for (int k = 1; k <= 255; ++k)
+                {
+                    float lo = 0.0f, hi = 100.0f;
+                    if (byteAt (lo, a, b, component) >= k || byteAt (hi, a, b, component) < k)
+                        continue;
+                    for (float mid = lo + (hi - lo) / 2.0f; mid > lo && mid < hi; mid = lo + (hi - lo) / 2.0f)
+                        (byteAt (mid, a, b, component) >= k ? hi : lo) = mid;
+                    float l = hi;
+                    for (int i = 0; i < 12; ++i)
+                        l = std::nextafter (l, 0.0f);
+                    for (int i = 0; i < 24; ++i, l = std::nextafter (l, 100.0f))
+                        cases.push_back ({ { 255.0f, l, a, b } });
+                }
+    }
     const float odd[] = { 0.0f, -0.0f, 255.0f, 1.0e6f, -1.0e6f, 1.0e7f, 3.0e38f, INFINITY, -INFINITY, NAN };
     for (const float v : odd)
         for (int k = 0; k < 4; ++k)
