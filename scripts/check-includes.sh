@@ -4,14 +4,19 @@
 # fails here, even where the full build hides it: a unity batch or the precompiled header brings
 # the missing header in from elsewhere. The file-by-file build (TW_UNITY_BUILD=OFF) keeps working.
 #
-# Reading the framework's headers is nearly all of the time of such a compile (about 9 of a
-# file's 10 s), so a file that has read nothing but whole headers by the time it includes
-# JuceHeader.h (no declaration or macro of the source itself, or of the headers still open that
-# lead to the framework) is compiled with a precompiled header of those whole headers, in their
-# order, and the framework. It reads exactly what it would read alone, in the same order, and fails
-# the same way; the standard library's headers, complete on their own, may come anywhere. Any other
-# file is compiled plainly, and a file that fails with the precompiled header is compiled again
-# without it before it is reported, so that what is printed is the plain compiler's own error.
+# The compiler is clang, as in the sanitizer build: it reads the same headers (the same standard
+# library, framework and libraries), so a missing include fails the same way, and it checks a
+# file in about half of GCC's time, a precompiled header in a third (it loads only what a file
+# uses of it). Warnings are left to the strict GCC build; only errors fail here.
+#
+# Reading the framework's headers is still most of the time of such a compile, so a file that has
+# read nothing but whole headers by the time it includes JuceHeader.h (no declaration or macro of
+# the source itself, or of the headers still open that lead to the framework) is compiled with a
+# precompiled header of those whole headers, in their order, and the framework. It reads exactly
+# what it would read alone, in the same order, and fails the same way; the standard library's
+# headers, complete on their own, may come anywhere. Any other file is compiled plainly, and a
+# file that fails with the precompiled header is compiled again without it before it is reported,
+# so that what is printed is the compiler's own error.
 #
 # The commands come from a configure-only build folder without unity batches ($TW_INCLUDES_DIR,
 # default build-includes). Its one generated header is copied from a plain build that was built
@@ -23,7 +28,12 @@ DIR="${TW_INCLUDES_DIR:-build-includes}"
 HOST="${TW_HOST_TOOLS:-$PWD/build}"
 JOBS="${TW_JOBS:-$(nproc)}"
 
-args=(-DCMAKE_BUILD_TYPE=Release -DTW_UNITY_BUILD=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+args=(-DCMAKE_BUILD_TYPE=Release -DTW_UNITY_BUILD=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTW_WERROR=OFF
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+# A folder configured with another compiler starts afresh (CMake keeps the first compiler it found).
+if [ -f "$DIR/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$DIR/CMakeCache.txt"; then
+  rm -rf "$DIR/CMakeCache.txt" "$DIR/CMakeFiles"
+fi
 if [ -e "$HOST/resources/tw_make_texture_pack" ]; then
   args+=(-DTW_HOST_TOOLS="$HOST")
 fi
@@ -62,6 +72,10 @@ def syntax_only(command):
         if w == "-include" and i + 1 < len(words) and words[i + 1].endswith("cmake_pch.hxx"):
             i += 2
             continue
+        # clang's form: -Xclang -include-pch -Xclang <pch> -Xclang -include -Xclang <header>
+        if w == "-Xclang" and i + 3 < len(words) and words[i + 1] in ("-include-pch", "-include") and "cmake_pch" in words[i + 3]:
+            i += 4
+            continue
         if w not in ("-c", "-Winvalid-pch", "-MD", "-MMD"):
             out.append(w)
         i += 1
@@ -94,7 +108,7 @@ def pch_key(flags):
 # on their own and define nothing the framework's headers would read differently. The C library's
 # headers in /usr/include itself are those of Debian's libc6-dev (png.h, tiff.h and others lie
 # beside them); without its file list, none there counts as standard.
-STANDARD = re.compile(r"^(/usr/include/c\+\+/|/usr/include/x86_64-linux-gnu/(bits|sys|gnu|asm|c\+\+)/|/usr/lib/gcc/|/usr/include/(sys|bits|asm-generic|linux)/|/usr/share/juce/modules/|<built-in>$|<command-line>$)")
+STANDARD = re.compile(r"^(/usr/include/c\+\+/|/usr/include/x86_64-linux-gnu/(bits|sys|gnu|asm|c\+\+)/|/usr/lib/gcc/|/usr/lib/llvm-\d+/lib/clang/|/usr/include/(sys|bits|asm-generic|linux)/|/usr/share/juce/modules/|<built-in>$|<command-line>$)")
 LIBC = set()
 for listing in ("/var/lib/dpkg/info/libc6-dev:amd64.list", "/var/lib/dpkg/info/libc6-dev.list"):
     if os.path.exists(listing):
@@ -182,7 +196,7 @@ def make_pch(index_and_items):
             f.write(f'#include "{path}"\n')
         f.write("#include <JuceHeader.h>\n")
     command = flags_of(items[0]["words"], items[0]["path"])
-    command = [w for w in command if w != "-fsyntax-only"] + ["-x", "c++-header", header, "-o", header + ".gch"]
+    command = [w for w in command if w != "-fsyntax-only"] + ["-x", "c++-header", header, "-o", header + ".pch"]
     done = subprocess.run(command, cwd=items[0]["cwd"], capture_output=True, text=True)
     return header if done.returncode == 0 else None
 
@@ -198,12 +212,13 @@ print(f"Looked at {len(work)} sources in {time.time() - started:.0f} s: {sum(1 f
 def check(item):
     words, cwd = item["words"], item["cwd"]
     if item.get("pch"):
-        with_pch = words[:1] + ["-include", item["pch"], "-Winvalid-pch", "-Wno-error=invalid-pch"] + words[1:]
+        with_pch = words[:1] + ["-include-pch", item["pch"] + ".pch"] + words[1:]
         done = subprocess.run(with_pch, cwd=cwd, capture_output=True, text=True)
         if done.returncode == 0:
-            return item["path"], 0, "", "not used" in done.stderr
+            return item["path"], 0, "", False
     done = subprocess.run(words, cwd=cwd, capture_output=True, text=True)
-    return item["path"], done.returncode, done.stdout + done.stderr, False
+    # A file that compiles plainly but not with its precompiled header could not use it.
+    return item["path"], done.returncode, done.stdout + done.stderr, bool(item.get("pch")) and done.returncode == 0
 
 
 failed, unused = [], 0
