@@ -70,6 +70,11 @@ bool GenericApplication::initialiseApp()
         return false;
     }
     unattendedStart = unattended;
+    // The framework's desktop object starts a settings program to learn the theme when it is
+    // made. An unattended run makes it here, while it is still one thread: a process forked
+    // beside the decode below would copy a process whose other threads are mid-work.
+    if (unattended)
+        juce::Desktop::getInstance();
     // The photo on the line is decoded from here on, beside the framework's own start (the display,
     // its settings probe) and the window's making; an unattended run's input too. A start that
     // hands its line to a running copy or finds no screen waits for that decode as it ends.

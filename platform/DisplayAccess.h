@@ -2,7 +2,8 @@
 
 namespace tw::platform
 {
-// True when the environment names a display server: DISPLAY or WAYLAND_DISPLAY set and not empty.
+// True when the environment names a display server: DISPLAY or WAYLAND_DISPLAY set and not empty,
+// and not set by refuseUnnamedDisplay below.
 bool displayNamed();
 
 // From here on every attempt of the framework to open an X display fails at once, without any

@@ -47,7 +47,7 @@ done
 
 # The leak checker cannot work under a tracer (the instrumented build's runs check leaks elsewhere).
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  env -u DISPLAY -u WAYLAND_DISPLAY strace -f -qq -e trace=connect -o "$work/trace" \
+  env -u DISPLAY -u WAYLAND_DISPLAY strace -f -qq -e trace=connect,clone,clone3 -o "$work/trace" \
   "$program" -r "$photo,$work/out.png" > "$work/stdout" 2> "$work/stderr" &
 run_pid=$!
 # The display goes away while the run works (the trace shows the program started).
@@ -74,6 +74,14 @@ if ! python3 "$here/check_png.py" "$work/out.png"; then
 fi
 if grep -E 'X11-unix|htons\(60[0-9][0-9]\)' "$work/trace"; then
   echo "the run connected (or tried to) to a display it was not given (above)"
+  status=1
+fi
+# The framework's theme probe (a settings program) is forked before any thread is started.
+first_fork="$(grep -n -E '(clone|clone3)\(' "$work/trace" | grep -v CLONE_THREAD | head -n 1 | cut -d: -f1)"
+first_thread="$(grep -n -E '(clone|clone3)\(.*CLONE_THREAD' "$work/trace" | head -n 1 | cut -d: -f1)"
+if [ -n "$first_fork" ] && [ -n "$first_thread" ] && [ "$first_fork" -gt "$first_thread" ]; then
+  grep -E '(clone|clone3)\(' "$work/trace" | head -n 5
+  echo "the run forked a process after starting a thread (above)"
   status=1
 fi
 [ "$status" = 0 ] && echo "display :$number ended mid-run: the run reached no display and wrote its picture"
