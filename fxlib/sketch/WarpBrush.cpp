@@ -5,6 +5,7 @@
 #include "imagecore/pixels/SxImage.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <memory>
@@ -305,6 +306,190 @@ __attribute__ ((target ("avx2"))) void warpEightPixelsAvx2 (const juce::uint32* 
                          _mm256_permutevar8x32_epi32 (packed, _mm256_setr_epi32 (0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define TW_WARP_AVX512 __attribute__ ((target ("avx512f,avx512bw,avx512vbmi")))
+
+// The byte and lane orders of warpSamplesAvx512, made once. Vector k of a sixteen-pixel step
+// holds pixels k, k + 4, k + 8 and k + 12, one in each 128-bit lane, so that the packs at the
+// end (which work within lanes) give the pixels back in order.
+struct WarpAvx512Orders
+{
+    // For vector k, from the 2 x 8 bytes (left and right pixel) of each pixel's row: one channel
+    // of the left pixel and the same of the right as a pair of 16-bit lanes.
+    alignas (64) juce::uint8 pairBytes[4][64];
+    // For vector k, the pixel whose weights each 32-bit lane takes.
+    alignas (64) int pixelOfLane[4][16];
+
+    WarpAvx512Orders() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 16; ++j)
+            {
+                const int pixel = 4 * (j / 4) + k, channel = j % 4;
+                pairBytes[k][4 * j] = (juce::uint8) (8 * pixel + channel);
+                pairBytes[k][4 * j + 1] = 0; // zeroed by the mask
+                pairBytes[k][4 * j + 2] = (juce::uint8) (8 * pixel + 4 + channel);
+                pairBytes[k][4 * j + 3] = 0;
+                pixelOfLane[k][j] = pixel;
+            }
+    }
+};
+
+// The sampling positions of pixels x .. x + 15 of row y, as in warpEightPixelsAvx2: the index of
+// each 2 x 2 neighbourhood's top left pixel, and the weights (gx, fx) and (gy, fy) as pairs of
+// 16-bit lanes, the order the multiply-adds take them in.
+TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
+    warpPositionsAvx512 (int w, int h, const SxPoint* offsets, int x, int y, float amount, int* index, int* across,
+                         int* down) noexcept
+{
+    // x and y of sixteen 24-byte points: points 0-5, 6-10 and 11-15 lie in three pairs of vectors.
+    const float* f = &offsets[0].x;
+    const __m512i fromFirst = _mm512_setr_epi32 (0, 6, 12, 18, 24, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i fromSecond = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 4, 10, 16, 22, 28, 0, 0, 0, 0, 0);
+    const __m512i fromThird = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 8, 14, 20, 26);
+    const __m512i nextFloat = _mm512_set1_epi32 (1);
+    const __m512 v0 = _mm512_loadu_ps (f), v1 = _mm512_loadu_ps (f + 16), v2 = _mm512_loadu_ps (f + 32);
+    const __m512 v3 = _mm512_loadu_ps (f + 48), v4 = _mm512_loadu_ps (f + 64), v5 = _mm512_loadu_ps (f + 80);
+    const __mmask16 second = 0x07c0, third = 0xf800;
+    const __m512 offX = _mm512_mask_blend_ps (
+        third,
+        _mm512_mask_blend_ps (second, _mm512_permutex2var_ps (v0, fromFirst, v1),
+                              _mm512_permutex2var_ps (v2, fromSecond, v3)),
+        _mm512_permutex2var_ps (v4, fromThird, v5));
+    const __m512 offY = _mm512_mask_blend_ps (
+        third,
+        _mm512_mask_blend_ps (second, _mm512_permutex2var_ps (v0, _mm512_add_epi32 (fromFirst, nextFloat), v1),
+                              _mm512_permutex2var_ps (v2, _mm512_add_epi32 (fromSecond, nextFloat), v3)),
+        _mm512_permutex2var_ps (v4, _mm512_add_epi32 (fromThird, nextFloat), v5));
+
+    const __m512 xs = _mm512_add_ps (_mm512_set1_ps ((float) x),
+                                     _mm512_setr_ps (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512 ys = _mm512_set1_ps ((float) y);
+    const __m512 a = _mm512_set1_ps (amount);
+    __m512 X = _mm512_add_ps (xs, _mm512_mul_ps (offX, a));
+    __m512 Y = _mm512_add_ps (ys, _mm512_mul_ps (offY, a));
+    const __m512 zeroF = _mm512_setzero_ps();
+    __mmask16 inside = _mm512_cmp_ps_mask (X, zeroF, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask (inside, X, _mm512_set1_ps ((float) w), _CMP_LT_OQ);
+    inside = _mm512_mask_cmp_ps_mask (inside, Y, zeroF, _CMP_GE_OQ);
+    inside = _mm512_mask_cmp_ps_mask (inside, Y, _mm512_set1_ps ((float) h), _CMP_LT_OQ);
+    X = _mm512_mask_blend_ps (inside, xs, X);
+    Y = _mm512_mask_blend_ps (inside, ys, Y);
+
+    const __m512 scale = _mm512_set1_ps (warpFractionScale), half = _mm512_set1_ps (0.5f);
+    __m512i ix = _mm512_cvttps_epi32 (X), iy = _mm512_cvttps_epi32 (Y);
+    __m512i fx =
+        _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (X, _mm512_cvtepi32_ps (ix)), scale), half));
+    __m512i fy =
+        _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (Y, _mm512_cvtepi32_ps (iy)), scale), half));
+    const __m512i one = _mm512_set1_epi32 (1 << warpFractionBits), unit = _mm512_set1_epi32 (1);
+    const __mmask16 lastColumn = _mm512_cmpeq_epi32_mask (ix, _mm512_set1_epi32 (w - 1));
+    const __mmask16 lastRow = _mm512_cmpeq_epi32_mask (iy, _mm512_set1_epi32 (h - 1));
+    ix = _mm512_mask_sub_epi32 (ix, lastColumn, ix, unit);
+    iy = _mm512_mask_sub_epi32 (iy, lastRow, iy, unit);
+    fx = _mm512_mask_mov_epi32 (fx, lastColumn, one);
+    fy = _mm512_mask_mov_epi32 (fy, lastRow, one);
+    _mm512_store_si512 (across, _mm512_or_si512 (_mm512_sub_epi32 (one, fx), _mm512_slli_epi32 (fx, 16)));
+    _mm512_store_si512 (down, _mm512_or_si512 (_mm512_sub_epi32 (one, fy), _mm512_slli_epi32 (fy, 16)));
+    _mm512_store_si512 (index, _mm512_add_epi32 (_mm512_mullo_epi32 (iy, _mm512_set1_epi32 (w)), ix));
+}
+
+// Sixteen pixels from their positions: the left and right pixel of each row of a neighbourhood
+// as one 8-byte lane (a load broadcast into its lane, which measured about twice as fast here as
+// the gather instructions), then the weights in two steps, left-right and then top-bottom:
+// gy (gx L + fx R) + fy (gx L' + fx R') is the same integer as the four products summed, so the
+// bytes are those of warpEightPixelsAvx2.
+TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
+    warpSamplesAvx512 (const juce::uint32* src, int w, const int* index, const int* across, const int* down,
+                       const WarpAvx512Orders& orders, juce::uint32* out) noexcept
+{
+    const auto pairAt = [src] (int i)
+    {
+        long long v;
+        std::memcpy (&v, src + i, sizeof (v));
+        return v;
+    };
+    __m512i top0 = _mm512_set1_epi64 (pairAt (index[0])), top1 = _mm512_set1_epi64 (pairAt (index[8]));
+    __m512i bottom0 = _mm512_set1_epi64 (pairAt (index[0] + w)), bottom1 = _mm512_set1_epi64 (pairAt (index[8] + w));
+#pragma GCC unroll 8
+    for (int i = 1; i < 8; ++i)
+    {
+        const __mmask8 lane = (__mmask8) (1u << i);
+        top0 = _mm512_mask_set1_epi64 (top0, lane, pairAt (index[i]));
+        top1 = _mm512_mask_set1_epi64 (top1, lane, pairAt (index[i + 8]));
+        bottom0 = _mm512_mask_set1_epi64 (bottom0, lane, pairAt (index[i] + w));
+        bottom1 = _mm512_mask_set1_epi64 (bottom1, lane, pairAt (index[i + 8] + w));
+    }
+    const __m512i acrossAll = _mm512_load_si512 (across), downAll = _mm512_load_si512 (down);
+    const __mmask64 evenBytesOfPairs = 0x5555555555555555ull;
+    const __m512i roundHalf = _mm512_set1_epi32 (1 << (warpWeightShift - 1));
+    __m512i result[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+    {
+        const __m512i pick = _mm512_load_si512 (orders.pairBytes[k]);
+        const __m512i lanes = _mm512_load_si512 (orders.pixelOfLane[k]);
+        const __m512i acrossK = _mm512_permutexvar_epi32 (lanes, acrossAll);
+        const __m512i upper =
+            _mm512_madd_epi16 (_mm512_maskz_permutex2var_epi8 (evenBytesOfPairs, top0, pick, top1), acrossK);
+        const __m512i lower =
+            _mm512_madd_epi16 (_mm512_maskz_permutex2var_epi8 (evenBytesOfPairs, bottom0, pick, bottom1), acrossK);
+        // Each row's sum is below 2^15, so the two fit one pair of 16-bit lanes.
+        const __m512i both = _mm512_or_si512 (upper, _mm512_slli_epi32 (lower, 16));
+        const __m512i sum = _mm512_madd_epi16 (both, _mm512_permutexvar_epi32 (lanes, downAll));
+        result[k] = _mm512_srli_epi32 (_mm512_add_epi32 (sum, roundHalf), warpWeightShift);
+    }
+    _mm512_storeu_si512 (out, _mm512_packus_epi16 (_mm512_packus_epi32 (result[0], result[1]),
+                                                   _mm512_packus_epi32 (result[2], result[3])));
+}
+
+// Pixels x .. of row y sixteen at a time while a whole step fits up to x1; gives the first
+// pixel left over. The work is memory-bound on the 24-byte points and on the scattered source
+// reads, not on the arithmetic, so a stretch of the row goes in three passes: its positions
+// (while the points of the next stretch are fetched ahead), a fetch of the source lines those
+// positions will read, then the samples, whose loads then rarely wait on memory.
+TW_WARP_AVX512 int warpRowAvx512 (const juce::uint32* src, int w, int h, const SxPoint* offsets, const SxPoint* fieldEnd,
+                                  int x, int x1, int y, float amount, const WarpAvx512Orders& orders,
+                                  juce::uint32* out) noexcept
+{
+    constexpr int stretch = 256;
+    alignas (64) int index[stretch], across[stretch], down[stretch];
+    while (x + 15 <= x1)
+    {
+        const int count = std::min (stretch, (x1 + 1 - x) / 16 * 16);
+        for (int i = 0; i < count; i += 16)
+        {
+            const SxPoint* const points = offsets + x + i;
+            if (fieldEnd - points >= stretch + 16)
+                for (int b = 0; b < 16 * (int) sizeof (SxPoint); b += 64)
+                    _mm_prefetch (reinterpret_cast<const char*> (points + stretch) + b, _MM_HINT_T0);
+            warpPositionsAvx512 (w, h, offsets + x + i, x + i, y, amount, index + i, across + i, down + i);
+        }
+        // The first and last pixel of each step: the lines between them follow for a smooth field.
+        for (int i = 0; i < count; i += 16)
+            for (const int j : { index[i], index[i + 15] })
+            {
+                _mm_prefetch (reinterpret_cast<const char*> (src + j), _MM_HINT_T0);
+                _mm_prefetch (reinterpret_cast<const char*> (src + j + w), _MM_HINT_T0);
+            }
+        for (int i = 0; i < count; i += 16)
+            warpSamplesAvx512 (src, w, index + i, across + i, down + i, orders, out + x + i);
+        x += count;
+    }
+    return x;
+}
+#undef TW_WARP_AVX512
+#pragma GCC diagnostic pop
+
+bool warpHasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw")
+                                  && __builtin_cpu_supports ("avx512vbmi");
+    return available;
+}
+
 bool warpHasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
@@ -334,12 +519,17 @@ bool SxImageRgbaBytes::applyDisplacement (const SxImageRgbaBytes& sourceImage, c
     const bool sameSize = source.width == width && source.height == height;
     const __m128 amountLanes = _mm_set1_ps (amount);
     const bool avx2 = warpHasAvx2();
+    static const WarpAvx512Orders avx512Orders;
+    const WarpAvx512Orders* const avx512 = warpHasAvx512() ? &avx512Orders : nullptr;
+    const SxPoint* const fieldEnd = field.points.data() + field.points.size();
     for (int y = y0; y <= y1; ++y)
     {
         const SxPoint* offsets = field.points.data() + (size_t) y * (size_t) field.width;
         juce::uint32* out = getLinePointer (y);
         const juce::uint32* own = sameSize ? source.getLinePointer (y) : nullptr;
         int x = x0;
+        if (sameSize && width >= 2 && height >= 2 && avx512)
+            x = warpRowAvx512 (source.pixels, width, height, offsets, fieldEnd, x, x1, y, amount, *avx512, out);
         if (sameSize && width >= 2 && height >= 2 && avx2)
             for (; x + 7 <= x1; x += 8)
                 warpEightPixelsAvx2 (source.pixels, width, height, offsets + x, x, y, amount, out + x);
