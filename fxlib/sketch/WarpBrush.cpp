@@ -308,7 +308,9 @@ __attribute__ ((target ("avx2"))) void warpEightPixelsAvx2 (const juce::uint32* 
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#if ! defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define TW_WARP_AVX512 __attribute__ ((target ("avx512f,avx512bw,avx512vbmi")))
 
 // The byte and lane orders of warpSamplesAvx512, made once. Vector k of a sixteen-pixel step
