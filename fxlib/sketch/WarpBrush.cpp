@@ -342,9 +342,9 @@ struct WarpAvx512Orders
 // The sampling positions of pixels x .. x + 15 of row y, as in warpEightPixelsAvx2: the index of
 // each 2 x 2 neighbourhood's top left pixel, and the weights (gx, fx) and (gy, fy) as pairs of
 // 16-bit lanes, the order the multiply-adds take them in.
-TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
-    warpPositionsAvx512 (int w, int h, const SxPoint* offsets, int x, int y, float amount, int* index, int* across,
-                         int* down) noexcept
+TW_WARP_AVX512 inline __attribute__ ((always_inline)) void warpPositionsAvx512 (int w, int h, const SxPoint* offsets,
+                                                                                int x, int y, float amount, int* index,
+                                                                                int* across, int* down) noexcept
 {
     // x and y of sixteen 24-byte points: points 0-5, 6-10 and 11-15 lie in three pairs of vectors.
     const float* f = &offsets[0].x;
@@ -355,11 +355,10 @@ TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
     const __m512 v0 = _mm512_loadu_ps (f), v1 = _mm512_loadu_ps (f + 16), v2 = _mm512_loadu_ps (f + 32);
     const __m512 v3 = _mm512_loadu_ps (f + 48), v4 = _mm512_loadu_ps (f + 64), v5 = _mm512_loadu_ps (f + 80);
     const __mmask16 second = 0x07c0, third = 0xf800;
-    const __m512 offX = _mm512_mask_blend_ps (
-        third,
-        _mm512_mask_blend_ps (second, _mm512_permutex2var_ps (v0, fromFirst, v1),
-                              _mm512_permutex2var_ps (v2, fromSecond, v3)),
-        _mm512_permutex2var_ps (v4, fromThird, v5));
+    const __m512 offX = _mm512_mask_blend_ps (third,
+                                              _mm512_mask_blend_ps (second, _mm512_permutex2var_ps (v0, fromFirst, v1),
+                                                                    _mm512_permutex2var_ps (v2, fromSecond, v3)),
+                                              _mm512_permutex2var_ps (v4, fromThird, v5));
     const __m512 offY = _mm512_mask_blend_ps (
         third,
         _mm512_mask_blend_ps (second, _mm512_permutex2var_ps (v0, _mm512_add_epi32 (fromFirst, nextFloat), v1),
@@ -404,8 +403,8 @@ TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
 // gy (gx L + fx R) + fy (gx L' + fx R') is the same integer as the four products summed, so the
 // bytes are those of warpEightPixelsAvx2.
 TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
-    warpSamplesAvx512 (const juce::uint32* src, int w, const int* index, const int* across, const int* down,
-                       const WarpAvx512Orders& orders, juce::uint32* out) noexcept
+warpSamplesAvx512 (const juce::uint32* src, int w, const int* index, const int* across, const int* down,
+                   const WarpAvx512Orders& orders, juce::uint32* out) noexcept
 {
     const auto pairAt = [src] (int i)
     {
@@ -452,9 +451,9 @@ TW_WARP_AVX512 inline __attribute__ ((always_inline)) void
 // reads, not on the arithmetic, so a stretch of the row goes in three passes: its positions
 // (while the points of the next stretch are fetched ahead), a fetch of the source lines those
 // positions will read, then the samples, whose loads then rarely wait on memory.
-TW_WARP_AVX512 int warpRowAvx512 (const juce::uint32* src, int w, int h, const SxPoint* offsets, const SxPoint* fieldEnd,
-                                  int x, int x1, int y, float amount, const WarpAvx512Orders& orders,
-                                  juce::uint32* out) noexcept
+TW_WARP_AVX512 int warpRowAvx512 (const juce::uint32* src, int w, int h, const SxPoint* offsets,
+                                  const SxPoint* fieldEnd, int x, int x1, int y, float amount,
+                                  const WarpAvx512Orders& orders, juce::uint32* out) noexcept
 {
     constexpr int stretch = 256;
     alignas (64) int index[stretch], across[stretch], down[stretch];
@@ -487,8 +486,8 @@ TW_WARP_AVX512 int warpRowAvx512 (const juce::uint32* src, int w, int h, const S
 
 bool warpHasAvx512() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw")
-                                  && __builtin_cpu_supports ("avx512vbmi");
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") &&
+                                  __builtin_cpu_supports ("avx512vbmi");
     return available;
 }
 
