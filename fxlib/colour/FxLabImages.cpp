@@ -622,8 +622,9 @@ constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
 // float under every argument of the cube-root branch whose fast power is sure, so that those
 // values are not left to std::pow for nothing (labRootLowest itself lies near a midpoint).
 constexpr float labRootFiller = 0.00882f;
-// In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
-constexpr long long labRootMargin = 2147484;
+// In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.0025 ulp, above
+// the 0.00164 ulp within which the library's misrounded powers lie plus the fast power's 1e-4.
+constexpr long long labRootMargin = 1342177;
 
 #define TW_LAB_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
