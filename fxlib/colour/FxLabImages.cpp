@@ -911,6 +911,14 @@ TW_LAB_AVX512_INLINE __m512d labCompandAvx512 (__m512d t, __m512d root) noexcept
     return _mm512_mask_blend_pd (cube, line, root);
 }
 
+// One linear component of eight pixels, by plain loads: with a gather instead, the whole row took
+// a quarter longer on the processor this was measured on (an AMD EPYC).
+TW_LAB_AVX512_INLINE __m512d labLinearOfEightAvx512 (const float* linear, const juce::uint32* p, int shift) noexcept
+{
+    const auto at = [linear, p, shift] (int k) { return linear[(p[k] >> shift) & 255u]; };
+    return _mm512_cvtps_pd (_mm256_setr_ps (at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7)));
+}
+
 // The 256-bit road's row, in the same pieces; left holds one byte of lanes for every eight values.
 TW_LAB_AVX512 void labFloatRowAvx512 (const float* linear, const juce::uint32* in, SxImageRgbaFloat::Pixel* out,
                                       int width) noexcept
@@ -924,13 +932,9 @@ TW_LAB_AVX512 void labFloatRowAvx512 (const float* linear, const juce::uint32* i
         const juce::uint32* pixels = in + start;
         for (int i = 0; i < n; i += 8)
         {
-            const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + i));
-            const __m256i byte = _mm256_set1_epi32 (255);
-            const __m512d r =
-                _mm512_cvtps_pd (_mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 8), byte), 4));
-            const __m512d g =
-                _mm512_cvtps_pd (_mm256_i32gather_ps (linear, _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byte), 4));
-            const __m512d b = _mm512_cvtps_pd (_mm256_i32gather_ps (linear, _mm256_srli_epi32 (w, 24), 4));
+            const __m512d r = labLinearOfEightAvx512 (linear, pixels + i, 8),
+                          g = labLinearOfEightAvx512 (linear, pixels + i, 16),
+                          b = labLinearOfEightAvx512 (linear, pixels + i, 24);
             const __m256 x =
                 _mm512_cvtpd_ps (labDotAvx512 (r, g, b, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
             const __m256 y =
