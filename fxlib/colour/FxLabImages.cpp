@@ -971,15 +971,17 @@ TW_LAB_AVX512 void labFloatRowAvx512 (const float* linear, const juce::uint32* i
                     left[(i >> 3) + h] = (juce::uint8) (slow | (above >> (8 * h)));
                 }
             }
+        // Eight bytes of marks read as one word (little-endian) number 64 values in order, so each
+        // set bit names its value, and only the marked ones cost a step.
         for (int k = 0; k < 3 * labPiece / 8; k += 8)
         {
-            juce::uint64 eight;
-            std::memcpy (&eight, left + k, sizeof eight);
-            if (eight != 0)
-                for (int g = k; g < k + 8; ++g)
-                    for (int lane = 0; lane < 8; ++lane)
-                        if ((left[g] & (1 << lane)) != 0)
-                            root[8 * g + lane] = std::pow (u[8 * g + lane], 0.33333334f);
+            juce::uint64 marks;
+            std::memcpy (&marks, left + k, sizeof marks);
+            for (; marks != 0; marks &= marks - 1)
+            {
+                const int i = 8 * k + __builtin_ctzll (marks);
+                root[i] = std::pow (u[i], 0.33333334f);
+            }
         }
         SxImageRgbaFloat::Pixel* o = out + start;
         for (int i = 0; i < n; i += 8)
