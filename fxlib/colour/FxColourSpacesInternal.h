@@ -36,4 +36,6 @@ inline void xyzToLabInline (float x, float y, float z, float* l, float* a, float
 // result are the lanes it leaves to std::pow (their roots are meaningless); the others hold exactly
 // std::pow's float. -1 where the processor has no such form (nothing written).
 int labCubeRootsOfEight (const float* u, float* roots) noexcept;
+// The same through the 512-bit form toLabFloat takes where the processor has one (-1 where not).
+int labCubeRootsOfEight512 (const float* u, float* roots) noexcept;
 } // namespace fxcolourinternal

@@ -622,8 +622,9 @@ constexpr float labRootLowest = 0.0088f, labRootHighest = 1.0002f;
 // float under every argument of the cube-root branch whose fast power is sure, so that those
 // values are not left to std::pow for nothing (labRootLowest itself lies near a midpoint).
 constexpr float labRootFiller = 0.00882f;
-// In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.004 ulp.
-constexpr long long labRootMargin = 2147484;
+// In 2^-29 of the float's ulp, the bits of a double below a float's last one: 0.0025 ulp, above
+// the 0.00164 ulp within which the library's misrounded powers lie plus the fast power's 1e-4.
+constexpr long long labRootMargin = 1342177;
 
 #define TW_LAB_AVX2_INLINE __attribute__ ((target ("avx2"), always_inline)) inline
 
@@ -822,6 +823,208 @@ TW_LAB_AVX2 int labCubeRootsOfEightAvx2 (const float* u, float* roots) noexcept
     }
     return left | (~_mm256_movemask_ps (inRange) & 255);
 }
+
+// toLabFloat with 512-bit vectors where the processor has them: the same operations in the same
+// order as the 256-bit road, eight doubles to a vector instead of four, which halves the
+// instructions of the double-precision parts. The mask registers save the blends and the moves of
+// the comparisons' lanes into general registers. The power's arithmetic is the 256-bit road's,
+// so the same margin holds (the test over every float runs over both forms).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define TW_LAB_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl")))
+#define TW_LAB_AVX512_INLINE __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"), always_inline)) inline
+
+bool labHasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+                                  __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
+    return available;
+}
+
+struct LabRootSeeds512
+{
+    __m512 r, deltaLn;
+};
+
+// labRootSeedsAvx2 on sixteen floats.
+TW_LAB_AVX512_INLINE LabRootSeeds512 labRootSeedsAvx512 (__m512 u) noexcept
+{
+    const __m512i bits = _mm512_castps_si512 (u);
+    const __m512i third = _mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_cvtepi32_ps (bits), _mm512_set1_ps (1.0f / 3.0f)));
+    __m512 r = _mm512_castsi512_ps (_mm512_sub_epi32 (_mm512_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m512 r3 = _mm512_mul_ps (_mm512_mul_ps (r, r), r);
+        r = _mm512_mul_ps (_mm512_mul_ps (r, _mm512_sub_ps (_mm512_set1_ps (4.0f), _mm512_mul_ps (u, r3))),
+                           _mm512_set1_ps (1.0f / 3.0f));
+    }
+    constexpr float delta = (float) (1.0 / 100663296.0);
+    const __m512 exponent =
+        _mm512_cvtepi32_ps (_mm512_sub_epi32 (_mm512_srli_epi32 (bits, 23), _mm512_set1_epi32 (127)));
+    const __m512 m =
+        _mm512_sub_ps (_mm512_castsi512_ps (_mm512_or_si512 (_mm512_and_si512 (bits, _mm512_set1_epi32 (0x007fffff)),
+                                                             _mm512_set1_epi32 (0x3f800000))),
+                       _mm512_set1_ps (1.0f));
+    __m512 p = _mm512_set1_ps (0.107746856f * delta);
+    p = _mm512_add_ps (_mm512_mul_ps (p, m), _mm512_set1_ps (-0.397118296f * delta));
+    p = _mm512_add_ps (_mm512_mul_ps (p, m), _mm512_set1_ps (0.982397120f * delta));
+    p = _mm512_add_ps (_mm512_mul_ps (p, m), _mm512_set1_ps (5.02721633e-4f * delta));
+    return { r, _mm512_add_ps (_mm512_mul_ps (exponent, _mm512_set1_ps (0.69314718f * delta)), p) };
+}
+
+TW_LAB_AVX512_INLINE __m256 labHalfAvx512 (__m512 v, int h) noexcept
+{
+    return h == 0 ? _mm512_castps512_ps256 (v) : _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1));
+}
+
+// labPowerAvx2 on eight floats; slow has the lanes near a midpoint.
+TW_LAB_AVX512_INLINE __m512d labPowerAvx512 (__m256 u, const LabRootSeeds512& seeds, int h, __mmask8& slow) noexcept
+{
+    const __m512d ud = _mm512_cvtps_pd (u), r = _mm512_cvtps_pd (labHalfAvx512 (seeds.r, h)),
+                  deltaLn = _mm512_cvtps_pd (labHalfAvx512 (seeds.deltaLn, h));
+    const __m512d c = _mm512_mul_pd (ud, _mm512_mul_pd (r, r));
+    const __m512d e = _mm512_sub_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (c, r));
+    const __m512d series =
+        _mm512_mul_pd (e, _mm512_add_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_mul_pd (e, _mm512_set1_pd (5.0 / 9.0))));
+    const __m512d power = _mm512_add_pd (c, _mm512_mul_pd (c, _mm512_add_pd (series, deltaLn)));
+    const __m512i bits = _mm512_castpd_si512 (power), low29 = _mm512_set1_epi64 ((1LL << 29) - 1);
+    const __m512i window =
+        _mm512_and_si512 (_mm512_sub_epi64 (bits, _mm512_set1_epi64 ((1LL << 28) - labRootMargin)), low29);
+    slow = _mm512_cmplt_epi64_mask (window, _mm512_set1_epi64 (2 * labRootMargin));
+    return _mm512_castsi512_pd (_mm512_andnot_si512 (low29, _mm512_add_epi64 (bits, _mm512_set1_epi64 (1LL << 28))));
+}
+
+TW_LAB_AVX512_INLINE __m512d labDotAvx512 (__m512d r, __m512d g, __m512d b, double kr, double kg, double kb) noexcept
+{
+    return _mm512_add_pd (
+        _mm512_add_pd (_mm512_mul_pd (_mm512_set1_pd (kr), r), _mm512_mul_pd (_mm512_set1_pd (kg), g)),
+        _mm512_mul_pd (_mm512_set1_pd (kb), b));
+}
+
+TW_LAB_AVX512_INLINE __m512d labCompandAvx512 (__m512d t, __m512d root) noexcept
+{
+    const __mmask8 cube = _mm512_cmp_pd_mask (t, _mm512_set1_pd (0.008856451679035631), _CMP_GE_OQ);
+    const __m512d line =
+        _mm512_add_pd (_mm512_mul_pd (_mm512_set1_pd (7.787037037037037), t), _mm512_set1_pd (0.13793103448275862));
+    return _mm512_mask_blend_pd (cube, line, root);
+}
+
+// One linear component of eight pixels, by plain loads: with a gather instead, the whole row took
+// a quarter longer on the processor this was measured on (an AMD EPYC).
+TW_LAB_AVX512_INLINE __m512d labLinearOfEightAvx512 (const float* linear, const juce::uint32* p, int shift) noexcept
+{
+    const auto at = [linear, p, shift] (int k) { return linear[(p[k] >> shift) & 255u]; };
+    return _mm512_cvtps_pd (_mm256_setr_ps (at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7)));
+}
+
+// The 256-bit road's row, in the same pieces; left holds one byte of lanes for every eight values.
+TW_LAB_AVX512 void labFloatRowAvx512 (const float* linear, const juce::uint32* in, SxImageRgbaFloat::Pixel* out,
+                                      int width) noexcept
+{
+    alignas (64) double t[3 * labPiece], root[3 * labPiece];
+    alignas (64) float u[3 * labPiece];
+    alignas (8) juce::uint8 left[3 * labPiece / 8];
+    for (int start = 0; start < width; start += labPiece)
+    {
+        const int n = std::min (labPiece, width - start);
+        const juce::uint32* pixels = in + start;
+        for (int i = 0; i < n; i += 8)
+        {
+            const __m512d r = labLinearOfEightAvx512 (linear, pixels + i, 8),
+                          g = labLinearOfEightAvx512 (linear, pixels + i, 16),
+                          b = labLinearOfEightAvx512 (linear, pixels + i, 24);
+            const __m256 x =
+                _mm512_cvtpd_ps (labDotAvx512 (r, g, b, 0.41239558896741424, 0.3575834307637148, 0.18049264738170157));
+            const __m256 y =
+                _mm512_cvtpd_ps (labDotAvx512 (r, g, b, 0.21258623078559555, 0.7151703037034108, 0.07220049864333623));
+            const __m256 z =
+                _mm512_cvtpd_ps (labDotAvx512 (r, g, b, 0.019297215491746945, 0.11918386458084854, 0.9504971251315798));
+            const __m512d tc[3] = { _mm512_div_pd (_mm512_cvtps_pd (x), _mm512_set1_pd (ciewhite::x)),
+                                    _mm512_cvtps_pd (y),
+                                    _mm512_div_pd (_mm512_cvtps_pd (z), _mm512_set1_pd (ciewhite::z)) };
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+            {
+                _mm512_store_pd (t + c * labPiece + i, tc[c]);
+                _mm256_store_ps (u + c * labPiece + i,
+                                 _mm256_max_ps (_mm512_cvtpd_ps (tc[c]), _mm256_set1_ps (labRootFiller)));
+            }
+        }
+        // The powers go sixteen at a time: a piece whose end is not on a sixteen gets eight fillers.
+        if (n % 16 != 0)
+            for (int c = 0; c < 3; ++c)
+                std::fill (u + c * labPiece + n, u + c * labPiece + n + 8, labRootFiller);
+        std::fill (left, left + 3 * labPiece / 8, (juce::uint8) 0);
+        for (int c = 0; c < 3; ++c)
+            for (int i = c * labPiece; i < c * labPiece + n; i += 16)
+            {
+                const __m512 v = _mm512_load_ps (u + i);
+                const LabRootSeeds512 seeds = labRootSeedsAvx512 (v);
+                const __mmask16 above = _mm512_cmp_ps_mask (v, _mm512_set1_ps (labRootHighest), _CMP_GT_OQ);
+#pragma GCC unroll 2
+                for (int h = 0; h < 2; ++h)
+                {
+                    __mmask8 slow;
+                    _mm512_store_pd (root + i + 8 * h, labPowerAvx512 (labHalfAvx512 (v, h), seeds, h, slow));
+                    left[(i >> 3) + h] = (juce::uint8) (slow | (above >> (8 * h)));
+                }
+            }
+        // Eight bytes of marks read as one word (little-endian) number 64 values in order, so each
+        // set bit names its value, and only the marked ones cost a step.
+        for (int k = 0; k < 3 * labPiece / 8; k += 8)
+        {
+            juce::uint64 marks;
+            std::memcpy (&marks, left + k, sizeof marks);
+            for (; marks != 0; marks &= marks - 1)
+            {
+                const int i = 8 * k + __builtin_ctzll (marks);
+                root[i] = std::pow (u[i], 0.33333334f);
+            }
+        }
+        SxImageRgbaFloat::Pixel* o = out + start;
+        for (int i = 0; i < n; i += 8)
+        {
+            __m512d f[3];
+#pragma GCC unroll 3
+            for (int c = 0; c < 3; ++c)
+                f[c] =
+                    labCompandAvx512 (_mm512_load_pd (t + c * labPiece + i), _mm512_load_pd (root + c * labPiece + i));
+            const __m256 alpha = _mm256_cvtepi32_ps (_mm256_and_si256 (
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pixels + i)), _mm256_set1_epi32 (255)));
+            const __m256 lStar =
+                _mm512_cvtpd_ps (_mm512_sub_pd (_mm512_mul_pd (_mm512_set1_pd (116.0), f[1]), _mm512_set1_pd (16.0)));
+            const __m256 aStar = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_set1_pd (500.0), _mm512_sub_pd (f[0], f[1])));
+            const __m256 bStar = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_set1_pd (200.0), _mm512_sub_pd (f[1], f[2])));
+            // Eight pixels of four floats from the four rows: pixels k and k + 4 share a vector.
+            const __m256 t0 = _mm256_unpacklo_ps (alpha, lStar), t1 = _mm256_unpackhi_ps (alpha, lStar),
+                         t2 = _mm256_unpacklo_ps (aStar, bStar), t3 = _mm256_unpackhi_ps (aStar, bStar);
+            const __m256 p0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)),
+                         p1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                         p2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)),
+                         p3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            _mm256_storeu_ps (o[i].v, _mm256_permute2f128_ps (p0, p1, 0x20));
+            _mm256_storeu_ps (o[i + 2].v, _mm256_permute2f128_ps (p2, p3, 0x20));
+            _mm256_storeu_ps (o[i + 4].v, _mm256_permute2f128_ps (p0, p1, 0x31));
+            _mm256_storeu_ps (o[i + 6].v, _mm256_permute2f128_ps (p2, p3, 0x31));
+        }
+    }
+}
+
+// labCubeRootsOfEightAvx2 through the 512-bit power.
+TW_LAB_AVX512 int labCubeRootsOfEightAvx512 (const float* u, float* roots) noexcept
+{
+    const __m256 v = _mm256_loadu_ps (u);
+    const __mmask8 inRange = _mm256_cmp_ps_mask (v, _mm256_set1_ps (labRootLowest), _CMP_GE_OQ) &
+                             _mm256_cmp_ps_mask (v, _mm256_set1_ps (labRootHighest), _CMP_LE_OQ);
+    const __m256 safe = _mm256_mask_blend_ps (inRange, _mm256_set1_ps (0.5f), v);
+    const LabRootSeeds512 seeds = labRootSeedsAvx512 (_mm512_zextps256_ps512 (safe));
+    __mmask8 slow;
+    _mm256_storeu_ps (roots, _mm512_cvtpd_ps (labPowerAvx512 (safe, seeds, 0, slow)));
+    return (int) (slow | (juce::uint8) ~inRange);
+}
+#pragma GCC diagnostic pop
 #endif
 } // namespace
 
@@ -833,6 +1036,18 @@ int labCubeRootsOfEight (const float* u, float* roots) noexcept
     if (! labHasAvx2())
         return -1;
     return labCubeRootsOfEightAvx2 (u, roots);
+#else
+    juce::ignoreUnused (u, roots);
+    return -1;
+#endif
+}
+
+int labCubeRootsOfEight512 (const float* u, float* roots) noexcept
+{
+#if defined(__SSE2__)
+    if (! labHasAvx512())
+        return -1;
+    return labCubeRootsOfEightAvx512 (u, roots);
 #else
     juce::ignoreUnused (u, roots);
     return -1;
@@ -850,7 +1065,12 @@ void SxImageRgbaBytes::toLabFloat (SxImageRgbaFloat& destination) const noexcept
         SxImageRgbaFloat::Pixel* out = destination.getLinePointer (row);
         int col = 0;
 #if defined(__SSE2__)
-        if (labHasAvx2())
+        if (labHasAvx512())
+        {
+            col = w & ~7;
+            labFloatRowAvx512 (linear.data(), in, out, col);
+        }
+        else if (labHasAvx2())
         {
             col = w & ~7;
             labFloatRowAvx2 (linear.data(), in, out, col);

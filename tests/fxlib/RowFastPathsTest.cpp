@@ -217,49 +217,65 @@ TEST (RowFastPaths, LabCubeRootFastFormGivesTheLibraryPowerForEveryFloatItTakes)
     // toLabFloat takes the cube roots from the fast form wherever it does not leave them to
     // std::pow, so every float of the range it accepts is tried here, and the floats must be
     // std::pow's bit for bit: the margin round the midpoints between floats is proved on the
-    // library this runs against. Few may be left over, or the fast form gains nothing.
-    float probe[8] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, roots[8];
-    if (fxcolourinternal::labCubeRootsOfEight (probe, roots) < 0)
-        GTEST_SKIP() << "no 256-bit vectors on this processor";
+    // library this runs against. Few may be left over, or the fast form gains nothing. Each
+    // vector width toLabFloat may take is tried where the processor has it.
+    struct Form
+    {
+        const char* name;
+        int (*roots) (const float*, float*) noexcept;
+    };
+    const Form forms[] = { { "256-bit", fxcolourinternal::labCubeRootsOfEight },
+                           { "512-bit", fxcolourinternal::labCubeRootsOfEight512 } };
     const auto bitsOf = [] (float f)
     {
         juce::uint32 u;
         std::memcpy (&u, &f, sizeof u);
         return u;
     };
-    const juce::uint32 first = bitsOf (0.0088f), last = bitsOf (1.0002f);
-    size_t taken = 0, left = 0, wrong = 0;
-    for (juce::uint32 start = first; start <= last; start += 8)
+    int tried = 0;
+    for (const Form& form : forms)
     {
-        float u[8];
-        for (juce::uint32 i = 0; i < 8; ++i)
+        SCOPED_TRACE (form.name);
+        float probe[8] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f }, roots[8];
+        if (form.roots (probe, roots) < 0)
+            continue;
+        ++tried;
+        const juce::uint32 first = bitsOf (0.0088f), last = bitsOf (1.0002f);
+        size_t taken = 0, left = 0, wrong = 0;
+        for (juce::uint32 start = first; start <= last; start += 8)
         {
-            const juce::uint32 bits = std::min (start + i, last);
-            std::memcpy (&u[i], &bits, sizeof bits);
-        }
-        const int slow = fxcolourinternal::labCubeRootsOfEight (u, roots);
-        for (int i = 0; i < 8 && start + (juce::uint32) i <= last; ++i)
-        {
-            if ((slow & (1 << i)) != 0)
+            float u[8];
+            for (juce::uint32 i = 0; i < 8; ++i)
             {
-                ++left;
-                continue;
+                const juce::uint32 bits = std::min (start + i, last);
+                std::memcpy (&u[i], &bits, sizeof bits);
             }
-            ++taken;
-            const float expected = std::pow (u[i], 0.33333334f);
-            if (bitsOf (roots[i]) != bitsOf (expected) && wrong++ < 5)
-                ADD_FAILURE() << std::setprecision (9) << u[i] << ": " << roots[i] << " instead of " << expected;
+            const int slow = form.roots (u, roots);
+            for (int i = 0; i < 8 && start + (juce::uint32) i <= last; ++i)
+            {
+                if ((slow & (1 << i)) != 0)
+                {
+                    ++left;
+                    continue;
+                }
+                ++taken;
+                const float expected = std::pow (u[i], 0.33333334f);
+                if (bitsOf (roots[i]) != bitsOf (expected) && wrong++ < 5)
+                    ADD_FAILURE() << std::setprecision (9) << u[i] << ": " << roots[i] << " instead of " << expected;
+            }
         }
-    }
-    EXPECT_EQ (wrong, 0u);
-    EXPECT_EQ (taken + left, (size_t) (last - first + 1));
-    EXPECT_LT (left * 100, taken + left) << left << " of " << (taken + left) << " left to the library";
+        EXPECT_EQ (wrong, 0u);
+        EXPECT_EQ (taken + left, (size_t) (last - first + 1));
+        EXPECT_LT (left * 100, taken + left) << left << " of " << (taken + left) << " left to the library";
 
-    // Outside that range, and not numbers, everything is left over.
-    float outside[8] = {
-        std::nextafter (0.0088f, 0.0f), std::nextafter (1.0002f, 2.0f), 0.0f, -0.5f, 8.0f, INFINITY, NAN, 1.0e-30f
-    };
-    EXPECT_EQ (fxcolourinternal::labCubeRootsOfEight (outside, roots), 255);
+        // Outside that range, and not numbers, everything is left over.
+        float outside[8] = {
+            std::nextafter (0.0088f, 0.0f), std::nextafter (1.0002f, 2.0f), 0.0f, -0.5f, 8.0f, INFINITY, NAN, 1.0e-30f
+        };
+        EXPECT_EQ (form.roots (outside, roots), 255);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no 256-bit vectors on this processor";
 }
 
 TEST (RowFastPaths, ToLabFloatMatchesThePerColourConversionForEveryColour)
