@@ -282,8 +282,8 @@ inline void rgbOfFour (const juce::uint32* hsv, juce::uint32* pixels) noexcept
 }
 
 #if defined(__SSE2__)
-// Eight pixels of rgbOfFour with 256-bit vectors where the processor has them: the same single-
-// precision steps on more lanes (no fused multiply-add is enabled), so the same bytes.
+// The wider paths below repeat rgbOfFour's single-precision steps on more lanes (no fused
+// multiply-add is enabled), so they give the same bytes.
 #define TW_HSV_AVX2 __attribute__ ((target ("avx2")))
 
 TW_HSV_AVX2 inline __m256i roundHalfUpAvx2 (__m256 x) noexcept
@@ -293,50 +293,131 @@ TW_HSV_AVX2 inline __m256i roundHalfUpAvx2 (__m256 x) noexcept
     return _mm256_sub_epi32 (whole, _mm256_castps_si256 (_mm256_cmp_ps (fraction, _mm256_set1_ps (0.5f), _CMP_GE_OQ)));
 }
 
-TW_HSV_AVX2 inline __m256 sectorIsAvx2 (__m256i sector, int k) noexcept
+// hsvToRgbInt picks each colour byte from four rounded values, p, q, t and the value itself (which
+// comes back exactly: round (255 * (v / 255.0f)) is v for every byte, and a grey's p, q and t all
+// equal the value). The rows below round p, q and t once each, pack the four bytes into one word
+// (p, q, t, value from the lowest byte up) and let each pixel's sextant choose from them with a
+// byte shuffle. A pick's alpha byte has its top bit set, so the shuffle clears it. Sextant 6, a hue
+// of 360, has f = 0 and so the same p, q and t as hue 0: it picks as sextant 0. Index 7 is unused.
+constexpr juce::uint32 sextantPick (juce::uint32 red, juce::uint32 green, juce::uint32 blue) noexcept
 {
-    return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (sector, _mm256_set1_epi32 (k)));
+    return 0x80u | red << 8 | green << 16 | blue << 24;
+}
+constexpr juce::uint32 pickP = 0, pickQ = 1, pickT = 2, pickV = 3;
+alignas (32) constexpr juce::uint32 sextantPicks[8] = {
+    sextantPick (pickV, pickT, pickP), sextantPick (pickQ, pickV, pickP),
+    sextantPick (pickP, pickV, pickT), sextantPick (pickP, pickQ, pickV),
+    sextantPick (pickT, pickP, pickV), sextantPick (pickV, pickP, pickQ),
+    sextantPick (pickV, pickT, pickP), 0x80808080u,
+};
+// A shuffle's indices count bytes within each 128-bit lane: word k of a lane starts at byte 4 k.
+// Added to a pick's top-bit byte it stays above 0x7f, so the alpha byte is still cleared.
+alignas (64) constexpr juce::uint32 wordStarts[16] = {
+    0x00000000u, 0x04040404u, 0x08080808u, 0x0c0c0c0cu, 0x00000000u, 0x04040404u, 0x08080808u, 0x0c0c0c0cu,
+    0x00000000u, 0x04040404u, 0x08080808u, 0x0c0c0c0cu, 0x00000000u, 0x04040404u, 0x08080808u, 0x0c0c0c0cu,
+};
+
+// Rows of rgbOfFour with 256-bit vectors, where the processor has them. Returns how many pixels it
+// did; it stops before a group holding a hue above 360.
+TW_HSV_AVX2 int rgbRowAvx2 (const juce::uint32* hsv, juce::uint32* pixels, int count) noexcept
+{
+    const __m256i hueMask = _mm256_set1_epi32 (0xffff), byteMask = _mm256_set1_epi32 (255);
+    const __m256i hue360 = _mm256_set1_epi32 (360), valueMask = _mm256_set1_epi32 ((int) 0xff000000u);
+    const __m256 one = _mm256_set1_ps (1.0f), scale = _mm256_set1_ps (255.0f);
+    const __m256 sixty = _mm256_set1_ps (60.0f);
+    const __m256i picks = _mm256_load_si256 (reinterpret_cast<const __m256i*> (sextantPicks));
+    const __m256i starts = _mm256_load_si256 (reinterpret_cast<const __m256i*> (wordStarts));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (hsv + i));
+        const __m256i h = _mm256_and_si256 (w, hueMask);
+        if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (h, hue360)) != 0)
+            break;
+        const __m256i s = _mm256_and_si256 (_mm256_srli_epi32 (w, 16), byteMask);
+        const __m256 sat = _mm256_div_ps (_mm256_cvtepi32_ps (s), scale);
+        const __m256 val = _mm256_div_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (w, 24)), scale);
+        const __m256 hh = _mm256_div_ps (_mm256_cvtepi32_ps (h), sixty);
+        const __m256i sector = _mm256_cvttps_epi32 (hh);
+        const __m256 f = _mm256_sub_ps (hh, _mm256_cvtepi32_ps (sector));
+        const __m256 p = _mm256_mul_ps (val, _mm256_sub_ps (one, sat));
+        const __m256 q = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, f)));
+        const __m256 t = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, _mm256_sub_ps (one, f))));
+        const __m256i p8 = roundHalfUpAvx2 (_mm256_mul_ps (p, scale));
+        const __m256i q8 = roundHalfUpAvx2 (_mm256_mul_ps (q, scale));
+        const __m256i t8 = roundHalfUpAvx2 (_mm256_mul_ps (t, scale));
+        const __m256i packed =
+            _mm256_or_si256 (_mm256_or_si256 (p8, _mm256_slli_epi32 (q8, 8)),
+                             _mm256_or_si256 (_mm256_slli_epi32 (t8, 16), _mm256_and_si256 (w, valueMask)));
+        const __m256i pick = _mm256_add_epi32 (_mm256_permutevar8x32_epi32 (picks, sector), starts);
+        __m256i* out = reinterpret_cast<__m256i*> (pixels + i);
+        const __m256i alpha = _mm256_and_si256 (_mm256_loadu_si256 (out), byteMask);
+        _mm256_storeu_si256 (out, _mm256_or_si256 (_mm256_shuffle_epi8 (packed, pick), alpha));
+    }
+    return i;
 }
 
-// Returns false, writing nothing, when a hue of the eight is above 360.
-TW_HSV_AVX2 bool rgbOfEightAvx2 (const juce::uint32* hsv, juce::uint32* pixels) noexcept
+// rgbRowAvx2 with 512-bit vectors, sixteen pixels a step: the same single-precision steps and
+// picks, with mask registers for the rounding and three-way logic for the packing.
+#define TW_HSV_AVX512 __attribute__ ((target ("avx512f,avx512bw")))
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#if ! defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+TW_HSV_AVX512 inline __m512i roundHalfUpAvx512 (__m512 x) noexcept
 {
-    const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (hsv));
-    __m256i h = _mm256_and_si256 (w, _mm256_set1_epi32 (0xffff));
-    if (_mm256_movemask_epi8 (_mm256_cmpgt_epi32 (h, _mm256_set1_epi32 (360))) != 0)
-        return false;
-    h = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (h, _mm256_set1_epi32 (360)), h);
-    const __m256i s = _mm256_and_si256 (_mm256_srli_epi32 (w, 16), _mm256_set1_epi32 (255));
-    const __m256i v = _mm256_srli_epi32 (w, 24);
-    const __m256 sat = _mm256_div_ps (_mm256_cvtepi32_ps (s), _mm256_set1_ps (255.0f));
-    const __m256 val = _mm256_div_ps (_mm256_cvtepi32_ps (v), _mm256_set1_ps (255.0f));
-    const __m256 hh = _mm256_div_ps (_mm256_cvtepi32_ps (h), _mm256_set1_ps (60.0f));
-    const __m256i sector = _mm256_cvttps_epi32 (hh);
-    const __m256 f = _mm256_sub_ps (hh, _mm256_cvtepi32_ps (sector));
-    const __m256 one = _mm256_set1_ps (1.0f);
-    const __m256 p = _mm256_mul_ps (val, _mm256_sub_ps (one, sat));
-    const __m256 q = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, f)));
-    const __m256 t = _mm256_mul_ps (val, _mm256_sub_ps (one, _mm256_mul_ps (sat, _mm256_sub_ps (one, f))));
-    const __m256 s0 = sectorIsAvx2 (sector, 0), s1 = sectorIsAvx2 (sector, 1), s2 = sectorIsAvx2 (sector, 2),
-                 s3 = sectorIsAvx2 (sector, 3), s4 = sectorIsAvx2 (sector, 4);
-    // blendv (a, b, m) takes b where m is set; sextant 5 is whatever is left.
-    const __m256 red =
-        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (val, t, s4), p, _mm256_or_ps (s2, s3)), q, s1);
-    const __m256 green =
-        _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (p, q, s3), val, _mm256_or_ps (s1, s2)), t, s0);
-    const __m256 blue = _mm256_blendv_ps (_mm256_blendv_ps (_mm256_blendv_ps (q, val, _mm256_or_ps (s3, s4)), t, s2), p,
-                                          _mm256_or_ps (s0, s1));
-    const __m256 scale = _mm256_set1_ps (255.0f);
-    const __m256i grey = _mm256_cmpeq_epi32 (s, _mm256_setzero_si256());
-    const __m256i r8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (red, scale)), v, grey);
-    const __m256i g8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (green, scale)), v, grey);
-    const __m256i b8 = _mm256_blendv_epi8 (roundHalfUpAvx2 (_mm256_mul_ps (blue, scale)), v, grey);
-    __m256i* out = reinterpret_cast<__m256i*> (pixels);
-    const __m256i alpha = _mm256_and_si256 (_mm256_loadu_si256 (out), _mm256_set1_epi32 (255));
-    const __m256i word = _mm256_or_si256 (_mm256_or_si256 (alpha, _mm256_slli_epi32 (r8, 8)),
-                                          _mm256_or_si256 (_mm256_slli_epi32 (g8, 16), _mm256_slli_epi32 (b8, 24)));
-    _mm256_storeu_si256 (out, word);
-    return true;
+    const __m512i whole = _mm512_cvttps_epi32 (x);
+    const __m512 fraction = _mm512_sub_ps (x, _mm512_cvtepi32_ps (whole));
+    const __mmask16 up = _mm512_cmp_ps_mask (fraction, _mm512_set1_ps (0.5f), _CMP_GE_OQ);
+    return _mm512_mask_add_epi32 (whole, up, whole, _mm512_set1_epi32 (1));
+}
+
+TW_HSV_AVX512 int rgbRowAvx512 (const juce::uint32* hsv, juce::uint32* pixels, int count) noexcept
+{
+    const __m512i hueMask = _mm512_set1_epi32 (0xffff), byteMask = _mm512_set1_epi32 (255);
+    const __m512i hue360 = _mm512_set1_epi32 (360), valueMask = _mm512_set1_epi32 ((int) 0xff000000u);
+    const __m512 one = _mm512_set1_ps (1.0f), scale = _mm512_set1_ps (255.0f), sixty = _mm512_set1_ps (60.0f);
+    const __m512i picks = _mm512_castsi256_si512 (_mm256_load_si256 (reinterpret_cast<const __m256i*> (sextantPicks)));
+    const __m512i starts = _mm512_load_si512 (wordStarts);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m512i w = _mm512_loadu_si512 (hsv + i);
+        const __m512i h = _mm512_and_si512 (w, hueMask);
+        if (_mm512_cmpgt_epi32_mask (h, hue360) != 0)
+            break;
+        const __m512i s = _mm512_and_si512 (_mm512_srli_epi32 (w, 16), byteMask);
+        const __m512 sat = _mm512_div_ps (_mm512_cvtepi32_ps (s), scale);
+        const __m512 val = _mm512_div_ps (_mm512_cvtepi32_ps (_mm512_srli_epi32 (w, 24)), scale);
+        const __m512 hh = _mm512_div_ps (_mm512_cvtepi32_ps (h), sixty);
+        const __m512i sector = _mm512_cvttps_epi32 (hh);
+        const __m512 f = _mm512_sub_ps (hh, _mm512_cvtepi32_ps (sector));
+        const __m512 p = _mm512_mul_ps (val, _mm512_sub_ps (one, sat));
+        const __m512 q = _mm512_mul_ps (val, _mm512_sub_ps (one, _mm512_mul_ps (sat, f)));
+        const __m512 t = _mm512_mul_ps (val, _mm512_sub_ps (one, _mm512_mul_ps (sat, _mm512_sub_ps (one, f))));
+        const __m512i p8 = roundHalfUpAvx512 (_mm512_mul_ps (p, scale));
+        const __m512i q8 = roundHalfUpAvx512 (_mm512_mul_ps (q, scale));
+        const __m512i t8 = roundHalfUpAvx512 (_mm512_mul_ps (t, scale));
+        // 0xfe: a | b | c; 0xd8: b where c is set, else a.
+        const __m512i pqt = _mm512_ternarylogic_epi32 (p8, _mm512_slli_epi32 (q8, 8), _mm512_slli_epi32 (t8, 16), 0xfe);
+        const __m512i packed = _mm512_ternarylogic_epi32 (pqt, w, valueMask, 0xd8);
+        const __m512i pick = _mm512_add_epi32 (_mm512_permutexvar_epi32 (sector, picks), starts);
+        // 0xf8: a | (b & c), the shuffled colour bytes beside the pixel's own alpha byte.
+        const __m512i word = _mm512_ternarylogic_epi32 (_mm512_shuffle_epi8 (packed, pick),
+                                                        _mm512_loadu_si512 (pixels + i), byteMask, 0xf8);
+        _mm512_storeu_si512 (pixels + i, word);
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
+    return available;
 }
 
 // Sixteen pixels of hsvOfEight with 256-bit vectors. The packs and unpacks work within each
@@ -450,10 +531,10 @@ void hsvToRgbRow (const juce::uint32* hsv, juce::uint32* pixels, int count) noex
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512())
+        i = rgbRowAvx512 (hsv, pixels, count);
     if (hasAvx2())
-        for (; i + 8 <= count; i += 8)
-            if (! rgbOfEightAvx2 (hsv + i, pixels + i))
-                break; // the groups of four below see to the rest
+        i += rgbRowAvx2 (hsv + i, pixels + i, count - i); // the groups of four below see to the rest
     for (; i + 4 <= count; i += 4)
     {
         if (HsvInt::hue (hsv[i]) <= 360 && HsvInt::hue (hsv[i + 1]) <= 360 && HsvInt::hue (hsv[i + 2]) <= 360 &&
