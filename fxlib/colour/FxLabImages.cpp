@@ -412,6 +412,107 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
     return _mm256_movemask_ps (_mm256_castsi256_ps (certain));
 }
 
+// toLabBytes sixteen pixels a step with 512-bit vectors where the processor has them: the steps
+// and margins of labBytesOfEightAvx2 on more lanes, so the same lanes are certain and get the
+// same bytes. The table is read by gathers here, and the pixels left over go to the exact floats
+// in the loop itself.
+#define TW_LAB_BYTES_AVX512 __attribute__ ((target ("avx512f")))
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#if ! defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+TW_LAB_BYTES_AVX512 inline __m512 labCompandApproxAvx512 (__m512 t) noexcept
+{
+    const __m512 tc = _mm512_max_ps (t, _mm512_set1_ps (0.008f));
+    const __m512i third = _mm512_cvttps_epi32 (
+        _mm512_mul_ps (_mm512_cvtepi32_ps (_mm512_castps_si512 (tc)), _mm512_set1_ps (1.0f / 3.0f)));
+    __m512 r = _mm512_castsi512_ps (_mm512_sub_epi32 (_mm512_set1_epi32 (0x54a2fa8c), third));
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+    {
+        const __m512 r3 = _mm512_mul_ps (_mm512_mul_ps (r, r), r);
+        r = _mm512_mul_ps (_mm512_mul_ps (r, _mm512_sub_ps (_mm512_set1_ps (4.0f), _mm512_mul_ps (tc, r3))),
+                           _mm512_set1_ps (1.0f / 3.0f));
+    }
+    const __m512 root = _mm512_mul_ps (_mm512_mul_ps (tc, r), r);
+    const __m512 line =
+        _mm512_add_ps (_mm512_mul_ps (t, _mm512_set1_ps (7.787037037037037f)), _mm512_set1_ps (0.13793103f));
+    return _mm512_mask_blend_ps (_mm512_cmp_ps_mask (t, _mm512_set1_ps (0.008856451679035631f), _CMP_GE_OQ), line,
+                                 root);
+}
+
+TW_LAB_BYTES_AVX512 inline __mmask16 bytesIfCertainAvx512 (__m512 v, __m512 margin, __m512i& bytes) noexcept
+{
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps (255.0f);
+    const __m512i lo = _mm512_cvttps_epi32 (_mm512_min_ps (_mm512_max_ps (_mm512_sub_ps (v, margin), zero), top));
+    const __m512i hi = _mm512_cvttps_epi32 (_mm512_min_ps (_mm512_max_ps (_mm512_add_ps (v, margin), zero), top));
+    bytes = lo;
+    return _mm512_cmpeq_epi32_mask (lo, hi);
+}
+
+TW_LAB_BYTES_AVX512 inline __m512 dotAvx512 (__m512 r, __m512 g, __m512 b, float kr, float kg, float kb) noexcept
+{
+    return _mm512_add_ps (
+        _mm512_add_ps (_mm512_mul_ps (r, _mm512_set1_ps (kr)), _mm512_mul_ps (g, _mm512_set1_ps (kg))),
+        _mm512_mul_ps (b, _mm512_set1_ps (kb)));
+}
+
+// Returns how many pixels of the row it did, a multiple of sixteen.
+TW_LAB_BYTES_AVX512 int labBytesRowAvx512 (const std::array<float, 256>& linear, const juce::uint32* in,
+                                           juce::uint32* out, int count) noexcept
+{
+    const __m512i byte = _mm512_set1_epi32 (255);
+    const __m512 relative = _mm512_set1_ps (1.0e-6f), absolute = _mm512_set1_ps (2.0e-4f);
+    int col = 0;
+    for (; col + 16 <= count; col += 16)
+    {
+        const __m512i w = _mm512_loadu_si512 (in + col);
+        const __m512 r = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 8), byte), linear.data(), 4);
+        const __m512 g = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 16), byte), linear.data(), 4);
+        const __m512 b = _mm512_i32gather_ps (_mm512_srli_epi32 (w, 24), linear.data(), 4);
+        const __m512 x = dotAvx512 (r, g, b, 0.41239558896741424f / 0.950456f, 0.3575834307637148f / 0.950456f,
+                                    0.18049264738170157f / 0.950456f);
+        const __m512 y = dotAvx512 (r, g, b, 0.21258623078559555f, 0.7151703037034108f, 0.07220049864333623f);
+        const __m512 z = dotAvx512 (r, g, b, 0.019297215491746945f / 1.088754f, 0.11918386458084854f / 1.088754f,
+                                    0.9504971251315798f / 1.088754f);
+        const __m512 fx = labCompandApproxAvx512 (x), fy = labCompandApproxAvx512 (y), fz = labCompandApproxAvx512 (z);
+        const __m512 l =
+            _mm512_mul_ps (_mm512_sub_ps (_mm512_mul_ps (fy, _mm512_set1_ps (116.0f)), _mm512_set1_ps (16.0f)),
+                           _mm512_set1_ps (2.55f));
+        const __m512 lMargin = _mm512_add_ps (_mm512_mul_ps (fy, _mm512_set1_ps (116.0f * 2.55f * 1.0e-6f)), absolute);
+        const __m512 a =
+            _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (fx, fy), _mm512_set1_ps (500.0f)), _mm512_set1_ps (128.0f));
+        const __m512 aMargin = _mm512_add_ps (
+            _mm512_mul_ps (_mm512_add_ps (fx, fy), _mm512_mul_ps (_mm512_set1_ps (500.0f), relative)), absolute);
+        const __m512 bs =
+            _mm512_add_ps (_mm512_mul_ps (_mm512_sub_ps (fy, fz), _mm512_set1_ps (200.0f)), _mm512_set1_ps (128.0f));
+        const __m512 bMargin = _mm512_add_ps (
+            _mm512_mul_ps (_mm512_add_ps (fy, fz), _mm512_mul_ps (_mm512_set1_ps (200.0f), relative)), absolute);
+        __m512i lByte, aByte, bByte;
+        const __mmask16 certain = bytesIfCertainAvx512 (l, lMargin, lByte) & bytesIfCertainAvx512 (a, aMargin, aByte) &
+                                  bytesIfCertainAvx512 (bs, bMargin, bByte);
+        // 0xfe: a | b | c.
+        const __m512i words = _mm512_ternarylogic_epi32 (
+            _mm512_and_si512 (w, byte), _mm512_slli_epi32 (lByte, 8),
+            _mm512_or_si512 (_mm512_slli_epi32 (aByte, 16), _mm512_slli_epi32 (bByte, 24)), 0xfe);
+        _mm512_storeu_si512 (out + col, words);
+        if (certain != 0xffff)
+        {
+            // The source words are taken from the register: in place, out has just overwritten them.
+            alignas (64) juce::uint32 group[16];
+            _mm512_store_si512 (group, w);
+            for (int i = 0; i < 16; ++i)
+                if ((certain & (1 << i)) == 0)
+                    out[col + i] = labBytesOfPixel (linear, group[i]);
+        }
+    }
+    return col;
+}
+
+#pragma GCC diagnostic pop
+
 // labFloatToRgba eight pixels at a time. The linear-light components are worked out exactly as
 // rgbaOfLabFour works them out (the same double operations in the same order, four pixels to a
 // vector). The curved part's byte comes from one table read: the linear component as a float is
@@ -1092,6 +1193,8 @@ void SxImageRgbaBytes::toLabBytes (SxImageRgbaBytes& destination) const noexcept
         int col = 0;
 #if defined(__SSE2__)
         // In place (destination the source), each group is read before it is written.
+        if (labHasAvx512())
+            col = labBytesRowAvx512 (linear, in, out, w);
         if (labHasAvx2())
             for (; col + 8 <= w; col += 8)
             {
