@@ -179,6 +179,77 @@ void meansSse2 (const BoxRows& b, juce::uint8* out, int x, int to, int firstCol,
     }
 }
 
+// AVX-512 forms of the three steps, sixteen or thirty-two columns a step, with the same integer
+// sums and single-precision quotients.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#if ! defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+TW_ROWS_AVX512 inline __m512i thirtyTwoWords (const juce::uint8* p)
+{
+    return _mm512_cvtepu8_epi16 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p)));
+}
+
+TW_ROWS_AVX512 int updateColumnsAvx512 (const BoxRows& b, const juce::uint8* added, const juce::uint8* removed)
+{
+    std::uint16_t* c = b.column;
+    const int cols = b.cols;
+    int k = 0;
+    for (; k + 32 <= cols; k += 32)
+    {
+        __m512i sum = _mm512_loadu_si512 (c + k);
+        if (added != nullptr)
+            sum = _mm512_add_epi16 (sum, thirtyTwoWords (added + k));
+        if (removed != nullptr)
+            sum = _mm512_sub_epi16 (sum, thirtyTwoWords (removed + k));
+        _mm512_storeu_si512 (c + k, sum);
+    }
+    return k;
+}
+
+TW_ROWS_AVX512 std::pair<int, std::uint32_t> scanColumnsAvx512 (const BoxRows& b)
+{
+    // Each 128-bit lane scanned in the register, then the totals of the lanes before added to
+    // each lane in two steps (the lane before, then the two before that), then the running total
+    // of all the columns before. The running total is carried by adds alone.
+    const std::uint16_t* column = b.column;
+    std::uint32_t* prefix = b.prefix;
+    const int cols = b.cols;
+    const __m512i laneBefore = _mm512_setr_epi32 (0, 0, 0, 0, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11);
+    const __m512i twoLanesBefore = _mm512_setr_epi32 (0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 7, 7, 7, 7);
+    const __m512i last = _mm512_set1_epi32 (15);
+    __m512i carry = _mm512_setzero_si512();
+    int k = 0;
+    for (; k + 16 <= cols; k += 16)
+    {
+        __m512i v = _mm512_cvtepu16_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (column + k)));
+        v = _mm512_add_epi32 (v, _mm512_bslli_epi128 (v, 4));
+        v = _mm512_add_epi32 (v, _mm512_bslli_epi128 (v, 8));
+        v = _mm512_mask_add_epi32 (v, 0xfff0, v, _mm512_permutexvar_epi32 (laneBefore, v));
+        v = _mm512_mask_add_epi32 (v, 0xff00, v, _mm512_permutexvar_epi32 (twoLanesBefore, v));
+        _mm512_storeu_si512 (prefix + k + 1, _mm512_add_epi32 (v, carry));
+        carry = _mm512_add_epi32 (carry, _mm512_permutexvar_epi32 (last, v));
+    }
+    return { k, (std::uint32_t) _mm_cvtsi128_si32 (_mm512_castsi512_si128 (carry)) };
+}
+
+// Whole windows from x up to end, sixteen a step; the means (0..255) narrow to bytes in one step.
+TW_ROWS_AVX512 int wholeMeansAvx512 (const BoxRows& b, juce::uint8* out, int x, int end, int firstCol, float area)
+{
+    const std::uint32_t* upper = b.prefix - firstCol + b.r + 1;
+    const std::uint32_t* lower = b.prefix - firstCol - b.r;
+    const __m512 divisor = _mm512_set1_ps (area);
+    for (; x + 16 <= end; x += 16)
+    {
+        const __m512i sum = _mm512_sub_epi32 (_mm512_loadu_si512 (upper + x), _mm512_loadu_si512 (lower + x));
+        const __m512i mean = _mm512_cvttps_epi32 (_mm512_div_ps (_mm512_cvtepi32_ps (sum), divisor));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm512_cvtusepi32_epi8 (mean));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+
 #define TW_BOX_AVX2 __attribute__ ((target ("avx2")))
 
 // The AVX2 forms of the three steps do what they can in whole vectors and return where the SSE2
@@ -254,6 +325,8 @@ __attribute__ ((target ("avx2"))) int meansAvx2 (const BoxRows& b, juce::uint8* 
     for (; x + 16 <= to + 1 && x < b.r; x += 16)
         store (x, eightMeans (b, x, firstCol, vRows, vLast), eightMeans (b, x + 8, firstCol, vRows, vLast));
     const __m256 area = _mm256_set1_ps ((float) (rows * (2 * b.r + 1)));
+    if (sxrows::hasAvx512())
+        x = wholeMeansAvx512 (b, out, x, std::min (to + 1, workW - b.r), firstCol, (float) (rows * (2 * b.r + 1)));
     for (; x + 16 <= std::min (to + 1, workW - b.r); x += 16)
     {
         const std::uint32_t* upper = b.prefix + (x - firstCol + b.r + 1);
@@ -279,13 +352,13 @@ void boxBlurAlphaExact (const SxImageAlphaByte& source, SxImageAlphaByte& destin
     std::vector<std::uint16_t> column ((size_t) cols, 0);
     std::vector<std::uint32_t> padded ((size_t) (cols + 2 * r + 2), 0);
     const BoxRows b { cols, r, column.data(), padded.data() + r };
-    const bool avx2 = sxrows::hasAvx2();
+    const bool avx2 = sxrows::hasAvx2(), avx512 = sxrows::hasAvx512();
 
     auto update = [&] (int added, int removed)
     {
         const juce::uint8* a = added >= 0 ? source.getLinePointer (added) + firstCol : nullptr;
         const juce::uint8* d = removed >= 0 ? source.getLinePointer (removed) + firstCol : nullptr;
-        updateColumnsSse2 (b, a, d, avx2 ? updateColumnsAvx2 (b, a, d) : 0);
+        updateColumnsSse2 (b, a, d, avx512 ? updateColumnsAvx512 (b, a, d) : avx2 ? updateColumnsAvx2 (b, a, d) : 0);
     };
 
     for (int row = std::max (top - r - 1, 0); row <= top + r - 1 && row < workH; ++row)
@@ -297,7 +370,7 @@ void boxBlurAlphaExact (const SxImageAlphaByte& source, SxImageAlphaByte& destin
         const int rows = std::min (y + r, workH - 1) - std::max (y - r, 0) + 1;
         if (avx2)
         {
-            const auto [k, running] = scanColumnsAvx2 (b);
+            const auto [k, running] = avx512 ? scanColumnsAvx512 (b) : scanColumnsAvx2 (b);
             scanColumnsSse2 (b, k, running);
         }
         else
