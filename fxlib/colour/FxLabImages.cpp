@@ -414,8 +414,7 @@ TW_LAB_AVX2 int labBytesOfEightAvx2 (const float* linear, const juce::uint32* in
 
 // toLabBytes sixteen pixels a step with 512-bit vectors where the processor has them: the steps
 // and margins of labBytesOfEightAvx2 on more lanes, so the same lanes are certain and get the
-// same bytes. The table is read by gathers here, and the pixels left over go to the exact floats
-// in the loop itself.
+// same bytes. The pixels left over go to the exact floats in the loop itself.
 #define TW_LAB_BYTES_AVX512 __attribute__ ((target ("avx512f")))
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
@@ -459,6 +458,15 @@ TW_LAB_BYTES_AVX512 inline __m512 dotAvx512 (__m512 r, __m512 g, __m512 b, float
         _mm512_mul_ps (b, _mm512_set1_ps (kb)));
 }
 
+// One linear component of sixteen pixels by plain loads: with gathers the row took about a tenth
+// longer on the processor this was measured on (an AMD EPYC).
+TW_LAB_BYTES_AVX512 inline __m512 linearOfSixteenAvx512 (const float* linear, const juce::uint32* p, int shift) noexcept
+{
+    const auto at = [linear, p, shift] (int k) { return linear[(p[k] >> shift) & 255u]; };
+    return _mm512_setr_ps (at (0), at (1), at (2), at (3), at (4), at (5), at (6), at (7), at (8), at (9), at (10),
+                           at (11), at (12), at (13), at (14), at (15));
+}
+
 // Returns how many pixels of the row it did, a multiple of sixteen.
 TW_LAB_BYTES_AVX512 int labBytesRowAvx512 (const std::array<float, 256>& linear, const juce::uint32* in,
                                            juce::uint32* out, int count) noexcept
@@ -469,9 +477,9 @@ TW_LAB_BYTES_AVX512 int labBytesRowAvx512 (const std::array<float, 256>& linear,
     for (; col + 16 <= count; col += 16)
     {
         const __m512i w = _mm512_loadu_si512 (in + col);
-        const __m512 r = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 8), byte), linear.data(), 4);
-        const __m512 g = _mm512_i32gather_ps (_mm512_and_si512 (_mm512_srli_epi32 (w, 16), byte), linear.data(), 4);
-        const __m512 b = _mm512_i32gather_ps (_mm512_srli_epi32 (w, 24), linear.data(), 4);
+        const __m512 r = linearOfSixteenAvx512 (linear.data(), in + col, 8),
+                     g = linearOfSixteenAvx512 (linear.data(), in + col, 16),
+                     b = linearOfSixteenAvx512 (linear.data(), in + col, 24);
         const __m512 x = dotAvx512 (r, g, b, 0.41239558896741424f / 0.950456f, 0.3575834307637148f / 0.950456f,
                                     0.18049264738170157f / 0.950456f);
         const __m512 y = dotAvx512 (r, g, b, 0.21258623078559555f, 0.7151703037034108f, 0.07220049864333623f);
