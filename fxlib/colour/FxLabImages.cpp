@@ -940,7 +940,9 @@ TW_LAB_AVX2 int labCubeRootsOfEightAvx2 (const float* u, float* roots) noexcept
 // so the same margin holds (the test over every float runs over both forms).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized" // GCC 12 and its own AVX-512 intrinsics
+#if ! defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define TW_LAB_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl")))
 #define TW_LAB_AVX512_INLINE __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"), always_inline)) inline
 
