@@ -201,12 +201,14 @@ inline __m128 unitLanes (__m128i bytes) noexcept
 enum class EightMode
 {
     multiply,
-    screen
+    screen,
+    darken
 };
 
 #if defined(__SSE2__)
-// The multiply and screen modes eight pixels at a time with 256-bit vectors where the processor
-// has them: the same single-precision steps as lerpFour (no fused multiply-add is enabled).
+// The multiply, screen and darken modes eight pixels at a time with 256-bit vectors where the
+// processor has them: multiply and screen in the same single-precision steps as lerpFour (no
+// fused multiply-add is enabled).
 #define TW_BLEND_AVX2 __attribute__ ((target ("avx2")))
 
 TW_BLEND_AVX2 inline __m256i byteLanesAvx2 (__m256i words, int index) noexcept
@@ -217,8 +219,22 @@ TW_BLEND_AVX2 inline __m256i byteLanesAvx2 (__m256i words, int index) noexcept
 TW_BLEND_AVX2 size_t blendEightsAvx2 (Word* d, const Word* b, const Word* l, size_t count, EightMode mode) noexcept
 {
     size_t i = 0;
-    const __m256 scale = _mm256_set1_ps (255.0f), one = _mm256_set1_ps (1.0f);
     const __m256i full = _mm256_set1_epi32 (255);
+    if (mode == EightMode::darken)
+    {
+        // The lesser of each colour byte; the alpha byte is the destination's.
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256i bw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
+            const __m256i lw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (l + i));
+            const __m256i dw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+            _mm256_storeu_si256 (
+                reinterpret_cast<__m256i*> (d + i),
+                _mm256_or_si256 (_mm256_andnot_si256 (full, _mm256_min_epu8 (bw, lw)), _mm256_and_si256 (full, dw)));
+        }
+        return i;
+    }
+    const __m256 scale = _mm256_set1_ps (255.0f), one = _mm256_set1_ps (1.0f);
     for (; i + 8 <= count; i += 8)
     {
         const __m256i bw = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b + i));
@@ -661,9 +677,7 @@ void blendDarken (SxImageRgbaBytes& destination, const SxImageRgbaBytes& base, c
 #else
         const int four = 0;
 #endif
-        overWholePictures (destination, base, blend,
-                           [&] (Word* d, const Word* b, const Word* l, size_t n)
-                           { blendRows (d, b, l, n, four, rule); });
+        blendWholePicturesInEights (destination, base, blend, EightMode::darken, four, rule);
         return;
     }
     blendImages (destination, base, blend, base, nullptr,
