@@ -1,5 +1,6 @@
 #include "fxlib/FxColourModels.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -414,10 +415,10 @@ TW_HSV_AVX512 int rgbRowAvx512 (const juce::uint32* hsv, juce::uint32* pixels, i
 
 #pragma GCC diagnostic pop
 
+// The row forms' own switch, so that a test can hold these rows to their 256-bit forms too.
 bool hasAvx512() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw");
-    return available;
+    return sxrows::hasAvx512();
 }
 
 // Sixteen pixels of hsvOfEight with 256-bit vectors. The packs and unpacks work within each

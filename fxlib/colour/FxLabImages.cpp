@@ -5,6 +5,7 @@
 #include "fxlib/colour/FxColourSpaces.h"
 #include "fxlib/colour/FxColourSpacesInternal.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <JuceHeader.h>
 #include <algorithm>
 #include <array>
@@ -950,7 +951,8 @@ bool labHasAvx512() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
                                   __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl");
-    return available;
+    // Through the row forms' switch, so that a test can hold these loops to their 256-bit forms.
+    return available && sxrows::hasAvx512();
 }
 
 struct LabRootSeeds512

@@ -3,6 +3,7 @@
 #include "imagecore/pixels/SeededRandom.h"
 #include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -484,11 +485,11 @@ TW_WARP_AVX512 int warpRowAvx512 (const juce::uint32* src, int w, int h, const S
 #undef TW_WARP_AVX512
 #pragma GCC diagnostic pop
 
+// The row forms' switch (foundation, byte-and-word and byte permutes), which a test can turn off to
+// run the 256-bit form on this processor too.
 bool warpHasAvx512() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") &&
-                                  __builtin_cpu_supports ("avx512vbmi");
-    return available;
+    return sxrows::hasAvx512Vbmi();
 }
 
 bool warpHasAvx2() noexcept

@@ -7,13 +7,16 @@
 #include "fxlib/colour/FxColourSpaces.h"
 #include "fxlib/colour/FxColourSpacesInternal.h"
 #include "fxlib/sketch/EdgeMasks.h"
+#include "fxlib/sketch/WarpBrush.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxRowOps.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iomanip>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -487,4 +490,119 @@ TEST (RowFastPaths, AdaptiveThresholdAlphaMatchesTheTestAgainstTheMean)
                 ASSERT_EQ ((int) out.pixels[i], (double) mean.pixels[i] - k > (double) source.pixels[i] ? 0 : 255)
                     << "pixel " << i;
         }
+}
+
+namespace
+{
+// Keeps the row forms at most on 256-bit vectors while it lives.
+struct AtMostAvx2
+{
+    AtMostAvx2() { sxrows::allowAvx512 (false); }
+    ~AtMostAvx2() { sxrows::allowAvx512 (true); }
+    AtMostAvx2 (const AtMostAvx2&) = delete;
+    AtMostAvx2& operator= (const AtMostAvx2&) = delete;
+};
+
+// The bytes of run() with every form this processor has, then held to the 256-bit forms.
+template <typename Run>
+void expectTheSameWithAndWithoutAvx512 (Run run)
+{
+    const auto widest = run();
+    AtMostAvx2 narrower;
+    const auto held = run();
+    ASSERT_EQ (widest.size(), held.size());
+    size_t first = widest.size();
+    for (size_t i = 0; i < widest.size() && first == widest.size(); ++i)
+        if (std::memcmp (&widest[i], &held[i], sizeof (widest[i])) != 0)
+            first = i;
+    EXPECT_EQ (first, widest.size()) << "the forms differ first at element " << first;
+}
+} // namespace
+
+// The tests above prove the widest forms this processor takes; on a processor with 512-bit vectors
+// the 256-bit forms, which processors without them take, must give the same bytes too. (Without
+// those vectors both runs take the same forms, which the tests above then prove.)
+TEST (RowFastPaths, The256BitFormsGiveTheBytesOfThe512BitForms)
+{
+    {
+        SCOPED_TRACE ("hsvToRgbRow, every input");
+        std::vector<juce::uint32> hsv;
+        for (int h = 0; h <= 362; ++h)
+            for (int sat = 0; sat < 256; ++sat)
+                for (int v = 0; v < 256; ++v)
+                    hsv.push_back (HsvInt::make (h, sat, v));
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                std::vector<juce::uint32> pixels (hsv.size(), 0x5au);
+                for (size_t start = 0; start < hsv.size(); start += 1021)
+                    hsvToRgbRow (hsv.data() + start, pixels.data() + start,
+                                 (int) std::min<size_t> (1021, hsv.size() - start));
+                return pixels;
+            });
+    }
+    // Every colour, in rows of 4101 (whole groups and tails of every kind).
+    const auto colours = everyColour();
+    SxImageRgbaBytes picture (4101, 4092);
+    for (size_t i = 0; i < (size_t) picture.width * (size_t) picture.height; ++i)
+        picture.pixels[i] = colours[i % colours.size()];
+    {
+        SCOPED_TRACE ("toLabBytes, every colour");
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                SxImageRgbaBytes out (picture.width, picture.height);
+                picture.toLabBytes (out);
+                return std::vector<juce::uint32> (out.pixels, out.pixels + (size_t) out.width * (size_t) out.height);
+            });
+    }
+    {
+        SCOPED_TRACE ("toLabFloat, every colour");
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                SxImageRgbaFloat out (picture.width, picture.height);
+                picture.toLabFloat (out);
+                std::vector<SxImageRgbaFloat::Pixel> floats;
+                floats.reserve ((size_t) out.width * (size_t) out.height);
+                for (int y = 0; y < out.height; ++y)
+                    floats.insert (floats.end(), out.getLinePointer (y), out.getLinePointer (y) + out.width);
+                return floats;
+            });
+    }
+    // A field of offsets near and far, some leaving the picture and a few not numbers.
+    std::mt19937 rng (11);
+    SxImageRgbaBytes photo (1031, 517);
+    for (size_t i = 0; i < (size_t) photo.width * (size_t) photo.height; ++i)
+        photo.pixels[i] = (juce::uint32) rng();
+    DisplacementField field (photo.width, photo.height);
+    std::uniform_real_distribution<float> offset (-40.0f, 40.0f);
+    for (SxPoint& p : field.points)
+    {
+        p.x = offset (rng);
+        p.y = rng() % 97 == 0 ? std::numeric_limits<float>::quiet_NaN() : offset (rng);
+    }
+    {
+        SCOPED_TRACE ("applyDisplacement");
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                SxImageRgbaBytes out (photo.width, photo.height);
+                EXPECT_TRUE (out.applyDisplacement (photo, field, 0.8f, nullptr));
+                return std::vector<juce::uint32> (out.pixels, out.pixels + (size_t) out.width * (size_t) out.height);
+            });
+    }
+    {
+        SCOPED_TRACE ("adaptiveThresholdAlpha");
+        SxImageAlphaByte grey (photo.width, photo.height);
+        for (size_t i = 0; i < (size_t) grey.width * (size_t) grey.height; ++i)
+            grey.pixels[i] = (juce::uint8) ((photo.pixels[i] >> 8) % 200 + (i / 1031) % 56);
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                SxImageAlphaByte out (grey.width, grey.height);
+                adaptiveThresholdAlpha (grey, out, 10.0f, 0.3f);
+                return std::vector<juce::uint8> (out.pixels, out.pixels + (size_t) out.width * (size_t) out.height);
+            });
+    }
 }
