@@ -1137,6 +1137,126 @@ TW_LAB_AVX512 int labCubeRootsOfEightAvx512 (const float* u, float* roots) noexc
     _mm256_storeu_ps (roots, _mm512_cvtpd_ps (labPowerAvx512 (safe, seeds, 0, slow)));
     return (int) (slow | (juce::uint8) ~inRange);
 }
+
+// labFloatToRgba sixteen pixels at a time: rgbaOfLabEightAvx2's steps, in its order, on eight
+// doubles or sixteen floats to a vector, so every lane gets the bytes that form gives it.
+TW_LAB_AVX512_INLINE __m512d labInverseAvx512 (__m512d t) noexcept
+{
+    const __m512d cube = _mm512_mul_pd (_mm512_mul_pd (t, t), t);
+    const __m512d line =
+        _mm512_mul_pd (_mm512_sub_pd (t, _mm512_set1_pd (0.13793103448275862)), _mm512_set1_pd (0.12841854934601665));
+    return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (t, _mm512_set1_pd (0.20689655172413793), _CMP_GE_OQ), line, cube);
+}
+
+TW_LAB_AVX512_INLINE __m512d timesAvx512 (double k, __m512d v) noexcept
+{
+    return _mm512_mul_pd (_mm512_set1_pd (k), v);
+}
+
+// linearOfLabFourAvx2 on eight pixels.
+TW_LAB_AVX512_INLINE void linearOfLabEightAvx512 (__m256 lf, __m256 af, __m256 bf, __m512d& lr, __m512d& lg,
+                                                  __m512d& lb) noexcept
+{
+    const __m512d l = _mm512_cvtps_pd (lf), a = _mm512_cvtps_pd (af), b = _mm512_cvtps_pd (bf);
+    const __m512d fy = _mm512_div_pd (_mm512_add_pd (l, _mm512_set1_pd (16.0)), _mm512_set1_pd (116.0));
+    const __m512d xd = _mm512_mul_pd (_mm512_set1_pd (ciewhite::x),
+                                      labInverseAvx512 (_mm512_add_pd (fy, _mm512_div_pd (a, _mm512_set1_pd (500.0)))));
+    const __m512d yd = labInverseAvx512 (fy);
+    const __m512d zd = _mm512_mul_pd (_mm512_set1_pd (ciewhite::z),
+                                      labInverseAvx512 (_mm512_sub_pd (fy, _mm512_div_pd (b, _mm512_set1_pd (200.0)))));
+    const __m512d x = _mm512_cvtps_pd (_mm512_cvtpd_ps (xd)), y = _mm512_cvtps_pd (_mm512_cvtpd_ps (yd)),
+                  z = _mm512_cvtps_pd (_mm512_cvtpd_ps (zd));
+    lr = _mm512_sub_pd (_mm512_sub_pd (timesAvx512 (3.2406, x), timesAvx512 (1.5372, y)), timesAvx512 (0.4986, z));
+    lg = _mm512_add_pd (_mm512_add_pd (timesAvx512 (-0.9689, x), timesAvx512 (1.8758, y)), timesAvx512 (0.0415, z));
+    lb = _mm512_add_pd (_mm512_sub_pd (timesAvx512 (0.0557, x), timesAvx512 (0.2040, y)), timesAvx512 (1.0570, z));
+    const __m512d lowest = _mm512_min_pd (lr, _mm512_min_pd (lg, lb));
+    const __m512d lift = _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (lowest, _mm512_setzero_pd(), _CMP_LT_OQ), lowest);
+    lr = _mm512_sub_pd (lr, lift);
+    lg = _mm512_sub_pd (lg, lift);
+    lb = _mm512_sub_pd (lb, lift);
+}
+
+TW_LAB_AVX512_INLINE __m512 floatsOfHalvesAvx512 (__m512d low, __m512d high) noexcept
+{
+    return _mm512_insertf32x8 (_mm512_castps256_ps512 (_mm512_cvtpd_ps (low)), _mm512_cvtpd_ps (high), 1);
+}
+
+TW_LAB_AVX512_INLINE __m512i srgbCurveByteOfSixteenAvx512 (__m512 linear, const juce::int32* buckets) noexcept
+{
+    const __m512i bits = _mm512_castps_si512 (linear);
+    const __m512i bucket =
+        _mm512_min_epi32 (_mm512_max_epi32 (_mm512_sub_epi32 (_mm512_srai_epi32 (bits, curveBucketShift),
+                                                              _mm512_set1_epi32 (curveFirstBucket)),
+                                            _mm512_setzero_si512()),
+                          _mm512_set1_epi32 (curveBucketCount - 1));
+    const __m512i entry = _mm512_i32gather_epi32 (bucket, buckets, 4);
+    const __mmask16 below = _mm512_cmpgt_epi32_mask (_mm512_and_si512 (entry, _mm512_set1_epi32 ((1 << 17) - 1)),
+                                                     _mm512_and_si512 (bits, _mm512_set1_epi32 ((int) curveLowBits)));
+    const __m512i start = _mm512_srli_epi32 (entry, 17);
+    return _mm512_mask_sub_epi32 (start, below, start, _mm512_set1_epi32 (1));
+}
+
+TW_LAB_AVX512_INLINE __m512i srgbLineByteOfSixteenAvx512 (__m512d low, __m512d high) noexcept
+{
+    const __m512d scale = _mm512_set1_pd (12.92);
+    const __m512 lineValue = floatsOfHalvesAvx512 (_mm512_mul_pd (scale, low), _mm512_mul_pd (scale, high));
+    return _mm512_cvttps_epi32 (
+        _mm512_min_ps (_mm512_max_ps (_mm512_mul_ps (lineValue, _mm512_set1_ps (255.0f)), _mm512_setzero_ps()),
+                       _mm512_set1_ps (255.0f)));
+}
+
+TW_LAB_AVX512_INLINE __mmask16 withinMillionAvx512 (__m512 v) noexcept
+{
+    return _mm512_cmp_ps_mask (_mm512_and_ps (v, _mm512_castsi512_ps (_mm512_set1_epi32 (0x7fffffff))),
+                               _mm512_set1_ps (1.0e6f), _CMP_LE_OQ);
+}
+
+// Sixteen pixels of labFloatToRgba; lanes not set in the result are left for the exact floats.
+// The four components are gathered by a transpose within each 128-bit lane, which puts pixel
+// 4j + i in lane 4i + j; the words are put back in pixel order before they are stored.
+TW_LAB_AVX512 int rgbaOfLabSixteenAvx512 (const SxImageRgbaFloat::Pixel* in, const juce::int32* buckets,
+                                          juce::uint32* out) noexcept
+{
+    const __m512 p0 = _mm512_loadu_ps (in[0].v), p1 = _mm512_loadu_ps (in[4].v), p2 = _mm512_loadu_ps (in[8].v),
+                 p3 = _mm512_loadu_ps (in[12].v);
+    const __m512 t0 = _mm512_unpacklo_ps (p0, p1), t1 = _mm512_unpackhi_ps (p0, p1), t2 = _mm512_unpacklo_ps (p2, p3),
+                 t3 = _mm512_unpackhi_ps (p2, p3);
+    const __m512 alpha = _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)),
+                 l = _mm512_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                 a = _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)),
+                 b = _mm512_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __mmask16 usable = withinMillionAvx512 (l) & withinMillionAvx512 (a) & withinMillionAvx512 (b);
+    __m512d r0d, g0d, b0d, r1d, g1d, b1d;
+    linearOfLabEightAvx512 (_mm512_castps512_ps256 (l), _mm512_castps512_ps256 (a), _mm512_castps512_ps256 (b), r0d,
+                            g0d, b0d);
+    linearOfLabEightAvx512 (_mm512_extractf32x8_ps (l, 1), _mm512_extractf32x8_ps (a, 1), _mm512_extractf32x8_ps (b, 1),
+                            r1d, g1d, b1d);
+    const __m512 redLinear = floatsOfHalvesAvx512 (r0d, r1d), greenLinear = floatsOfHalvesAvx512 (g0d, g1d),
+                 blueLinear = floatsOfHalvesAvx512 (b0d, b1d);
+    __m512i red = srgbCurveByteOfSixteenAvx512 (redLinear, buckets),
+            green = srgbCurveByteOfSixteenAvx512 (greenLinear, buckets),
+            blue = srgbCurveByteOfSixteenAvx512 (blueLinear, buckets);
+    const __m512 knee = _mm512_set1_ps (0.0031306684425005883f);
+    const __mmask16 redStraight = _mm512_cmp_ps_mask (redLinear, knee, _CMP_LE_OQ),
+                    greenStraight = _mm512_cmp_ps_mask (greenLinear, knee, _CMP_LE_OQ),
+                    blueStraight = _mm512_cmp_ps_mask (blueLinear, knee, _CMP_LE_OQ);
+    if ((redStraight | greenStraight | blueStraight) != 0)
+    {
+        red = _mm512_mask_blend_epi32 (redStraight, red, srgbLineByteOfSixteenAvx512 (r0d, r1d));
+        green = _mm512_mask_blend_epi32 (greenStraight, green, srgbLineByteOfSixteenAvx512 (g0d, g1d));
+        blue = _mm512_mask_blend_epi32 (blueStraight, blue, srgbLineByteOfSixteenAvx512 (b0d, b1d));
+    }
+    const __m512i alphaByte =
+        _mm512_cvttps_epi32 (_mm512_min_ps (_mm512_max_ps (alpha, _mm512_setzero_ps()), _mm512_set1_ps (255.0f)));
+    // 0xfe: a | b | c.
+    const __m512i words =
+        _mm512_ternarylogic_epi32 (alphaByte, _mm512_slli_epi32 (red, 8),
+                                   _mm512_or_si512 (_mm512_slli_epi32 (green, 16), _mm512_slli_epi32 (blue, 24)), 0xfe);
+    // Lane 4i + j to pixel 4j + i, its own inverse.
+    const __m512i order = _mm512_setr_epi32 (0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    _mm512_storeu_si512 (out, _mm512_permutexvar_epi32 (order, words));
+    return (int) _mm512_movepi32_mask (_mm512_permutexvar_epi32 (order, _mm512_movm_epi32 (usable)));
+}
 #pragma GCC diagnostic pop
 #endif
 } // namespace
@@ -1252,6 +1372,15 @@ void labFloatToRgba (SxImageRgbaBytes& destination, const SxImageRgbaFloat& lab)
         juce::uint32* out = destination.getLinePointer (row);
         int col = 0;
 #if defined(__SSE2__)
+        if (avx2 && labHasAvx512())
+            for (; col + 16 <= w; col += 16)
+            {
+                const int sure = rgbaOfLabSixteenAvx512 (in + col, buckets, out + col);
+                if (sure != 0xffff)
+                    for (int i = 0; i < 16; ++i)
+                        if ((sure & (1 << i)) == 0)
+                            out[col + i] = rgbaOfLabPixel (in[col + i]);
+            }
         if (avx2)
             for (; col + 8 <= w; col += 8)
             {

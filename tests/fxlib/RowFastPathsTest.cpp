@@ -570,6 +570,56 @@ TEST (RowFastPaths, The256BitFormsGiveTheBytesOfThe512BitForms)
                 return floats;
             });
     }
+    {
+        SCOPED_TRACE ("labFloatToRgba, every colour's L*a*b*, a random cover and the byte steps");
+        std::vector<SxImageRgbaFloat::Pixel> cases;
+        {
+            SxImageRgbaFloat lab (picture.width, picture.height);
+            picture.toLabFloat (lab);
+            cases.assign (lab.pixels, lab.pixels + (size_t) lab.width * (size_t) lab.height);
+        }
+        std::mt19937 random (29);
+        std::uniform_real_distribution<float> lightness (-10.0f, 110.0f), chroma (-150.0f, 150.0f),
+            alpha (-2.0f, 258.0f);
+        for (int i = 0; i < 1000000; ++i)
+            cases.push_back ({ { alpha (random), lightness (random), chroma (random), chroma (random) } });
+        // A few floats either side of where the red byte rises, grey and off the grey axis.
+        for (const auto& [a, b] : { std::pair<float, float> { 0.0f, 0.0f }, { 31.0f, -17.5f } })
+            for (int k = 1; k <= 255; ++k)
+            {
+                const auto red = [a = a, b = b] (float l) {
+                    return (int) ((rgbaOfLabReference ({ { 0.0f, l, a, b } }) >> 8) & 255u);
+                };
+                float lo = 0.0f, hi = 100.0f;
+                if (red (lo) >= k || red (hi) < k)
+                    continue;
+                for (float mid = lo + (hi - lo) / 2.0f; mid > lo && mid < hi; mid = lo + (hi - lo) / 2.0f)
+                    (red (mid) >= k ? hi : lo) = mid;
+                float l = hi;
+                for (int i = 0; i < 8; ++i)
+                    l = std::nextafter (l, 0.0f);
+                for (int i = 0; i < 16; ++i, l = std::nextafter (l, 100.0f))
+                    cases.push_back ({ { 255.0f, l, a, b } });
+            }
+        for (const float v : { 1.0e6f, -1.0e7f, INFINITY, NAN })
+            for (int k = 0; k < 4; ++k)
+            {
+                SxImageRgbaFloat::Pixel p { { 90.0f, 40.0f, 5.0f, -20.0f } };
+                p.v[k] = v;
+                cases.push_back (p);
+            }
+        // Rows of 4093: groups of sixteen, of eight, of four and single pixels all run.
+        SxImageRgbaFloat lab (4093, (int) ((cases.size() + 4092) / 4093));
+        for (size_t i = 0; i < (size_t) lab.width * (size_t) lab.height; ++i)
+            lab.pixels[i] = cases[i % cases.size()];
+        expectTheSameWithAndWithoutAvx512 (
+            [&]
+            {
+                SxImageRgbaBytes out (lab.width, lab.height);
+                labFloatToRgba (out, lab);
+                return std::vector<juce::uint32> (out.pixels, out.pixels + (size_t) out.width * (size_t) out.height);
+            });
+    }
     // A field of offsets near and far, some leaving the picture and a few not numbers.
     std::mt19937 rng (11);
     SxImageRgbaBytes photo (1031, 517);
