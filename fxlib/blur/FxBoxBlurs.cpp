@@ -485,6 +485,19 @@ void blurAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, f
         destination.mixWith (*ceiling, f);
         return;
     }
+    // Two passes of another picture of the same size run through a scratch picture, so that the
+    // second reads no picture it writes (which would copy it first); the same means either way.
+    if (&in == &source && source.width == destination.width && source.height == destination.height)
+    {
+        const std::unique_ptr<SxImageAlphaByte> once (
+            SxImageAlphaByte::createUninitialised (source.width, source.height));
+        if (once != nullptr)
+        {
+            boxBlurAlpha (source, *once, radius * 0.5f);
+            boxBlurAlpha (*once, destination, radius * 0.5f);
+            return;
+        }
+    }
     boxBlurAlpha (in, destination, radius * 0.5f);
     boxBlurAlpha (destination, destination, radius * 0.5f);
 }

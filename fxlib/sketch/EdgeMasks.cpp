@@ -2,7 +2,6 @@
 #include "fxlib/blur/FxBoxBlurs.h"
 #include "fxlib/blur/FxGaussianBlur.h"
 #include "fxlib/sketch/PencilSketch.h"
-#include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/MaskScreen.h"
 #include "imagecore/pixels/MedianFilter.h"
 #include "imagecore/pixels/SxPixelOps.h"
@@ -193,29 +192,17 @@ void edgeSketchMaskAtScale (SxImageAlphaByte& mask, float strength, float detail
 
 void adaptiveThresholdAlpha (const SxImageAlphaByte& source, SxImageAlphaByte& destination, float radius, float offset)
 {
-    const auto uninitialised = [] (int w, int h)
-    {
-        std::unique_ptr<SxImageAlphaByte> image (SxImageAlphaByte::createUninitialised (w, h));
-        if (image == nullptr)
-            throw std::bad_alloc();
-        return image;
-    };
     // The test reads each pixel's mean only at that pixel, so the means go straight into the
     // destination when it is another picture of the same size; the blur writes every byte of them.
-    // From radius 3 on, blurAlpha's two box passes run through a scratch picture: the same means,
-    // without the copies of the source and of the second pass's own input.
     std::unique_ptr<SxImageAlphaByte> own;
     if (&destination == &source || destination.width != source.width || destination.height != source.height)
-        own = uninitialised (source.width, source.height);
-    SxImageAlphaByte& mean = own != nullptr ? *own : destination;
-    if (radius >= 3.0f)
     {
-        const auto once = uninitialised (source.width, source.height);
-        boxBlurAlpha (source, *once, radius * 0.5f);
-        boxBlurAlpha (*once, mean, radius * 0.5f);
+        own.reset (SxImageAlphaByte::createUninitialised (source.width, source.height));
+        if (own == nullptr)
+            throw std::bad_alloc();
     }
-    else
-        blurAlpha (source, mean, radius);
+    SxImageAlphaByte& mean = own != nullptr ? *own : destination;
+    blurAlpha (source, mean, radius);
     const double k = (1.0 - (double) juce::jlimit (0.0f, 1.0f, offset)) * 12.75;
     const size_t n = (size_t) source.width * (size_t) source.height;
     // For each mean m, the source bytes below cut[m] are the ones the test sets to 0; the test is
