@@ -7,6 +7,7 @@
 #include "app/PhotoDecodeAhead.h"
 #include "app/SxMainLookAndFeel.h"
 #include "app/UiProbe.h"
+#include "platform/WindowManagerEchoes.h"
 #include <cstdlib>
 #include <optional>
 
@@ -173,6 +174,7 @@ BrivMainWindow::BrivMainWindow (bool onScreen)
     // moving and sizing it once it exists costs the display server a round of work each time.
     if (! isOnDesktop())
         addToDesktop();
+    tw::platform::ignoreWindowManagerNoticesWithoutNews();
     setVisible (true);
     uiProbe = UiProbe::createIfRequested (*this, *appComponent);
     // Alerts of no window of their own lie inside this one, and every alert that goes hands the
