@@ -401,7 +401,7 @@ void GenericAppComponent::wakeTooltips()
         return;
     if (tooltipWindow == nullptr)
     {
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        tooltipWindow = std::make_unique<tw::app::VacatingTooltipWindow> (nullptr, 700);
         tooltipWindow->setMillisecondsBeforeTipAppears (800);
         tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
     }

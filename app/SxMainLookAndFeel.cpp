@@ -1,6 +1,7 @@
 #include "app/SxMainLookAndFeel.h"
 #include "app/AlertPlacement.h"
 #include "app/GenericAppComponent.h"
+#include "app/VacatedAreas.h"
 #include "toolkit/SxUiImages.h"
 
 int SxMainLookAndFeel::beepsPlayed = 0;
@@ -113,6 +114,11 @@ void SxMainLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     drawItemContents (*this, g, area, isActive, isTicked, hasSubMenu, text, shortcutKeyText, icon);
 }
 
+void SxMainLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    tw::app::repaintWhenGone (newWindow);
+}
+
 juce::Point<int> SxMainLookAndFeel::tooltipSize (const juce::String& text)
 {
     const auto layout = tooltipLayout (text, juce::Colours::black);
@@ -150,6 +156,11 @@ void SxMainWindowLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleCompone
     g.fillPath (p);
     g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.strokePath (p, juce::PathStrokeType (2.0f));
+}
+
+void SxMainWindowLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    tw::app::repaintWhenGone (newWindow);
 }
 
 void SxMainWindowLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)

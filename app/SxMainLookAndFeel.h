@@ -10,6 +10,7 @@ class SxMainLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
     void playAlertSound() override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     // Alerts that name the main component lie inside its window (AlertPlacement.h).
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
                                           const juce::String& button1, const juce::String& button2,
@@ -36,6 +37,7 @@ public:
     void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
                      const juce::Rectangle<float>& body) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,

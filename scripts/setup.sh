@@ -16,6 +16,9 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   python3 libimage-exiftool-perl libtiff-tools imagemagick x11-utils x11-apps xdotool strace
+  # A window manager for the walkthroughs that drive the window as on a desktop, and xrefresh,
+  # which makes every window paint itself again for a reference picture.
+  openbox x11-xserver-utils
   # Two tests compare our median filters with OpenCV's, run by Debian's /usr/bin/python3.
   python3-opencv
   # The network tests serve HTTPS on loopback with a certificate that openssl makes for each run.

@@ -21,60 +21,10 @@ PHOTO="$WORK/repaint-photo.png"
 make_photo "$PHOTO" 1200x800
 LIMIT_MS=500
 
-menu_box() { map | awk '!found && $1 == "toplevel" && $2 == "menu" { print $3, $4, $5, $6; found = 1 }'; }
 about_box() { control aboutBox | awk '{ print $1, $2, $3, $4 }'; }
 about_shown() { [ -n "$(about_box)" ]; }
 about_gone() { ! about_shown && state_is controlsEnabled 1 && state_is modal 0; }
-now_ms() { date +%s%3N; }
 
-# The pixels of a screen box in a screenshot file: "x y w h" relative to the screen.
-crop_of() { # file x y w h out
-  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
-}
-# How many pixels of the boxes ("x y w h" each, on the screen) differ between two screenshots
-# (a few may differ in their anti-aliasing).
-pixels_differing() { # before-file now-file box...
-  local before="$1" now="$2" box diff total=0
-  shift 2
-  for box in "$@"; do
-    # shellcheck disable=SC2086
-    crop_of "$before" $box "$WORK/a.png"
-    # shellcheck disable=SC2086
-    crop_of "$now" $box "$WORK/b.png"
-    diff="$(compare -metric AE -fuzz 4% "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)"
-    diff="${diff%% *}"
-    total=$((total + ${diff%.*}))
-  done
-  echo "$total"
-}
-# Screenshots from t0 (ms) on, as fast as they can be taken, until one begun after the limit;
-# then, in order, a shot showing the boxes as before passes and a stale one begun after the
-# limit fails. (On a loaded machine the first shot may come late: one that is already clean
-# shows that the repaint came in time.)
-expect_repainted() { # what t0 before-file box...
-  local what="$1" t0="$2" before="$3" n=0 t f d
-  shift 3
-  rm -f "$WORK"/shot-*.xwd
-  while :; do
-    t="$(now_ms)"
-    xwd -root -silent > "$WORK/shot-$n-$((t - t0)).xwd"
-    n=$((n + 1))
-    [ $((t - t0)) -le "$LIMIT_MS" ] || break
-  done
-  for f in $(ls "$WORK"/shot-*.xwd | sort -t- -k2 -n); do
-    t="${f##*-}"
-    t="${t%.xwd}"
-    convert "xwd:$f" "$WORK/now.png"
-    d="$(pixels_differing "$before" "$WORK/now.png" "$@")"
-    echo "$what: ${t} ms after it closed, ${d} pixels differ"
-    [ "$d" -le 20 ] && return 0
-    [ "$t" -le "$LIMIT_MS" ] || break
-  done
-  cp "$WORK/now.png" "$SHOTS/stale-$(echo "$what" | tr ' ' -).png" 2> /dev/null || true
-  fail "$what: the area it covered was not repainted within ${LIMIT_MS} ms of its closing"
-}
-# When the window wrote its map last (ms): the moment it reported the state just waited for.
-map_written_ms() { stat -c %.3Y "$TW_UI_MAP" | tr -d .; }
 
 start_app "$PHOTO"
 wait_until "the window and its menu bar" 90 has_control menuBar

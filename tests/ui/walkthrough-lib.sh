@@ -20,7 +20,7 @@ if [ -z "${TW_UI_OWN_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$@"
 fi
 [ -n "${DISPLAY:-}" ] || { echo "no X display: skipped"; exit 77; }
-for t in ${WALK_TOOLS:-xdotool xwd convert}; do
+for t in ${WALK_TOOLS:-xdotool xwd convert} ${WALK_WM:-} ${WALK_WM:+xprop}; do
   command -v "$t" > /dev/null || { echo "missing $t: skipped"; exit 77; }
 done
 
@@ -32,11 +32,16 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$HOME/Documents"
 chmod 700 "$XDG_RUNTIME_DIR"
 export TW_UI_MAP="$WORK/ui.map"
 APP_PID=""
+WM_PID=""
 walk_cleanup() {
   local status=$?
   if [ -n "$APP_PID" ]; then
     kill "$APP_PID" 2> /dev/null || true
     wait "$APP_PID" 2> /dev/null || true
+  fi
+  if [ -n "$WM_PID" ]; then
+    kill "$WM_PID" 2> /dev/null || true
+    wait "$WM_PID" 2> /dev/null || true
   fi
   if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
     echo "--- window map ---"
@@ -50,6 +55,19 @@ walk_cleanup() {
 trap walk_cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 step() { echo "== $*"; }
+
+# WALK_WM names a window manager (openbox) to run on the display before the window comes: a
+# desktop's focus, stacking and configure notices then reach the window as a user's would. The
+# manager has taken the display once it has set the root window's supporting-manager property.
+if [ -n "${WALK_WM:-}" ]; then
+  "$WALK_WM" > "$WORK/wm.log" 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' || fail "the window manager did not start"
+fi
 
 # Starts the application (arguments passed on) with its output in $WORK/app.log.
 start_app() {
@@ -267,3 +285,64 @@ view_still() {
   [ "$(view_sum)" = "$a" ]
 }
 settled() { idle && view_still; }
+
+# --- Comparing the screen ----------------------------------------------------------------------
+menu_box() { map | awk '!found && $1 == "toplevel" && $2 == "menu" { print $3, $4, $5, $6; found = 1 }'; }
+now_ms() { date +%s%3N; }
+
+# The pixels of a screen box in a screenshot file: "x y w h" relative to the screen.
+crop_of() { # file x y w h out
+  convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
+}
+# How many pixels of the boxes ("x y w h" each, on the screen) differ between two screenshots
+# (a few may differ in their anti-aliasing).
+pixels_differing() { # before-file now-file box...
+  local before="$1" now="$2" box diff total=0
+  shift 2
+  for box in "$@"; do
+    # shellcheck disable=SC2086
+    crop_of "$before" $box "$WORK/a.png"
+    # shellcheck disable=SC2086
+    crop_of "$now" $box "$WORK/b.png"
+    diff="$(compare -metric AE -fuzz 4% "$WORK/a.png" "$WORK/b.png" null: 2>&1 || true)"
+    diff="${diff%% *}"
+    total=$((total + ${diff%.*}))
+  done
+  echo "$total"
+}
+# When the window wrote its map last (ms): the moment it reported the state just waited for.
+map_written_ms() { stat -c %.3Y "$TW_UI_MAP" | tr -d .; }
+# Screenshots from t0 (ms) on, as fast as they can be taken, until one begun after LIMIT_MS
+# (default 500); then, in order, a shot showing the boxes as before passes and a stale one begun after the
+# limit fails. (On a loaded machine the first shot may come late: one that is already clean
+# shows that the repaint came in time.) With "refresh" for the before-file, the screen as it should
+# be is taken after the shots: every window is made to paint all of itself again (xrefresh), so
+# that what a dialog or panel left open shows needs no picture taken before it opened.
+expect_repainted() { # what t0 before-file box...
+  local what="$1" t0="$2" before="$3" n=0 t f d limit="${LIMIT_MS:-500}"
+  shift 3
+  rm -f "$WORK"/shot-*.xwd
+  while :; do
+    t="$(now_ms)"
+    xwd -root -silent > "$WORK/shot-$n-$((t - t0)).xwd"
+    n=$((n + 1))
+    [ $((t - t0)) -le "$limit" ] || break
+  done
+  if [ "$before" = refresh ]; then
+    xrefresh
+    sleep 0.5
+    before="$WORK/refreshed.png"
+    xwd -root -silent | convert xwd:- "$before"
+  fi
+  for f in $(ls "$WORK"/shot-*.xwd | sort -t- -k2 -n); do
+    t="${f##*-}"
+    t="${t%.xwd}"
+    convert "xwd:$f" "$WORK/now.png"
+    d="$(pixels_differing "$before" "$WORK/now.png" "$@")"
+    echo "$what: ${t} ms after it closed, ${d} pixels differ"
+    [ "$d" -le 20 ] && return 0
+    [ "$t" -le "$limit" ] || break
+  done
+  cp "$WORK/now.png" "$SHOTS/stale-$(echo "$what" | tr ' ' -).png" 2> /dev/null || true
+  fail "$what: the area it covered was not repainted within ${limit} ms of its closing"
+}
