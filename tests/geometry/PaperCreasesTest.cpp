@@ -1,10 +1,13 @@
 #include "geometry/paper/PaperCreases.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace papercreasetest
 {
@@ -438,4 +441,62 @@ TEST (PaperCreases, FlapsLeaveEverythingWithoutAFlapOrWhenTheTargetsAreSmall)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 50; ++x)
             ASSERT_EQ (target.getPixel (x, y), 0u);
+}
+
+namespace papercreasetest
+{
+SxSegment loadedSegment (const char* x1, const char* y1, const char* x2, const char* y2)
+{
+    SxPropertySet nested;
+    nested.setValue ("mPt1.x", x1);
+    nested.setValue ("mPt1.y", y1);
+    nested.setValue ("mPt2.x", x2);
+    nested.setValue ("mPt2.y", y2);
+    SxPropertySet outer;
+    outer.setValue ("s", nested.createPlistXml().get());
+    SxSegment loaded;
+    loaded.loadFromPropertySet (outer, "s");
+    return loaded;
+}
+
+bool allFinite (const FloatPlane& p)
+{
+    for (int i = 0; i < p.width * p.height; ++i)
+        if (! std::isfinite (p.data[i]))
+            return false;
+    return true;
+}
+} // namespace papercreasetest
+
+// A segment far beyond a 64 x 64 picture, as a document may hold one, folded as a flap: the walk
+// along it for the deepest point counts whole steps, so the folding returns however long the
+// segment is (a float count of the distance walked stopped growing past 2^24 steps), and loaded
+// ends are held to the record coordinate range first.
+TEST (PaperCreases, FlapsOfSegmentsFarBeyondThePictureReturn)
+{
+    SxCreaseData flap;
+    flap.mCreaseType = SxCreaseType::Flap;
+    const SxSegment segments[] = {
+        creaseSegment (-2.0e7f, -10.0f, 2.0e7f, -10.0f),
+        creaseSegment (-std::numeric_limits<float>::infinity(), -10.0f, 2.0e7f, -10.0f),
+        loadedSegment ("-2e7", "-10", "2e7", "-10"),
+        loadedSegment ("-inf", "-10", "2e7", "-10"),
+    };
+    EXPECT_EQ (segments[2].mPt1.x, -maxRecordCoordinate);
+    EXPECT_EQ (segments[3].mPt1.x, 0.0f);
+    for (const auto& segment : segments)
+    {
+        SCOPED_TRACE (testing::Message() << segment.mPt1.x << " .. " << segment.mPt2.x);
+        SxImageRgbaBytes image (64, 64), target (64, 64);
+        image.fill (0xff808080u);
+        FloatPlane heights (64, 64);
+        EXPECT_TRUE (foldOverFlaps (image, target, heights, { segment }, { flap }, nullptr, 1.0f));
+        EXPECT_TRUE (allFinite (heights));
+    }
+    // The longest walk takes as many whole steps as a float counter could: the samples beyond are
+    // not visited, but the walk ends.
+    const FloatBox box (0.0f, 0.0f, 63.0f, 63.0f);
+    const SxPoint deepest = creaseSegment (-2.0e7f, 30.0f, 2.0e7f, 30.0f).farthestBoxEdgePoint (box, 1.0f);
+    EXPECT_EQ (deepest.x, 0.0f);
+    EXPECT_EQ (deepest.y, 30.0f);
 }
