@@ -320,6 +320,44 @@ TEST_F (LayerToolTest, WithoutALayerPanelTheToolFindsNothing)
     EXPECT_TRUE (selected().empty());
 }
 
+// A press just outside the middle of an item's edge hits the one selected item while its edge
+// handles are on, whatever the item: no marquee starts there. Only a free-form item resizes by
+// that edge; on a plain one the press picks what lies under it (nothing, so the selection is
+// cleared). With the edge handles off the same drag is a marquee, here across A.
+TEST_F (LayerToolTest, APressJustOutsideAnEdgesMiddleIsNoMarqueeWhileEdgeHandlesAreOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool freeForm, edgeHandles;
+        std::vector<int> selectedAfter;
+        bool resized;
+    };
+    const Case cases[] = {
+        { "plain item, edge handles on: a click on nothing", false, true, {}, false },
+        { "free-form item, edge handles on: the left edge", true, true, { 1 }, true },
+        { "plain item, edge handles off: a marquee", false, false, { 0 }, false },
+        { "free-form item, edge handles off: a marquee", true, false, { 0 }, false },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        b->isFreeFormAspect = k.freeForm;
+        b->centre = SxPoint (200.0f, 150.0f);
+        b->size = SxPoint (100.0f, 80.0f);
+        b->updateCorners();
+        stage.tool->edgeHandlesEnabled = k.edgeHandles;
+        click (225.0f, 130.0f);
+        ASSERT_EQ (selected(), std::vector<int> { 1 });
+        // B's left edge has its middle at (150, 150): the press is 8 pixels outside it, and the
+        // drag runs up and left across A's lower right corner (120, 110).
+        dragFromTo ({ { 142.0f, 150.0f }, { 125.0f, 125.0f }, { 100.0f, 95.0f } });
+        EXPECT_EQ (selected(), k.selectedAfter);
+        EXPECT_EQ (b->size.x != 100.0f, k.resized);
+        EXPECT_FLOAT_EQ (b->size.y, 80.0f);
+    }
+}
+
 TEST_F (LayerToolTest, OverlayShowsButtonsForOneItemAndFaintFramesInAGroupFrameForThree)
 {
     // B's close button is drawn inside B, centred 34 pixels below the middle of its top edge
@@ -480,6 +518,9 @@ TEST_F (LayerToolTest, ButtonsReachPastTheItemOnlyWhileTheBaseToolsButtonOfThatK
     click (110.0f, 80.0f);
     ASSERT_EQ (selected(), std::vector<int> { 0 });
     auto& tool = *stage.tool;
+    // The edge handles off: their midpoints count on their own while they are on, and the probes
+    // below lie near the bottom edge's middle (where the reset button sits).
+    tool.edgeHandlesEnabled = false;
     const auto hits = [&tool] (SxPoint viewPoint)
     {
         tool.pointerPosition = viewPoint;
