@@ -27,10 +27,15 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
 
     // No preview render may touch the stack while the worker renders it.
     FullResolutionJob job (*this);
-    // Busy: each tool decides from the flag whether its overlay stays up while the worker renders.
+    // Busy, as during a preview render; but here no tool paints at all, whatever its own flag says:
+    // the worker scales the layers' geometry to full size, so a tool would draw at the wrong scale,
+    // and the placement tools' overlays would write item corners the worker writes too.
     rendering = true;
     if (documentView != nullptr)
+    {
+        documentView->suppressToolPainting = true;
         documentView->repaint();
+    }
     // The view paints the component's own copy of the last preview (PreviewRenderer), so the worker
     // may rebuild the layers' preview caches while the view keeps painting.
 
@@ -71,6 +76,8 @@ SxImageRgbaBytes* GenericAppComponent::renderFullResolution (bool)
         }
         if (start != sourceImage.get())
             delete start;
+        if (documentView != nullptr)
+            documentView->suppressToolPainting = false;
         renderedImage = nullptr;
         rendering = false;
         // The stack's preview output (rendered again by the worker, or on the next request) is

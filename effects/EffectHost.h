@@ -32,7 +32,8 @@ public:
     virtual bool showsLayerTools() const;
     // The application's busy flag: set while a render of the whole picture runs (from a preview
     // request to its completion, and through a full-resolution render). Tools that draw overlays
-    // leave them out meanwhile unless they are told to paint while busy. The default is idle.
+    // leave them out meanwhile unless they are told to paint while busy; through a full-resolution
+    // render the image view paints no tool at all. The default is idle.
     virtual bool isBusy() const;
 
     // Appends an effect prototype to the current effect group (the first group is created when there

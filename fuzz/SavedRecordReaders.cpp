@@ -1,12 +1,18 @@
 // libFuzzer target for the readers of the records that layers and projects save: paint strokes,
-// Bezier curves, lights and their shading, placements, detail ellipses, placed pictures and speech
-// bubbles. The first byte picks the reader (low three bits) and whether the rest is the outer
-// property-list text, with the record nested under "k", or the record's own nested set (bit 3).
-// Whatever loads must hold only finite numbers within their fields' ranges, and must go through
-// the steps that size memory or convert to integers by them (a brush dab, a shadow blur, bounds,
-// an ellipse mask, the bubble's text fitting) without a fault.
+// Bezier curves, lights and their shading, placements, detail ellipses, placed pictures, speech
+// bubbles, and line segments with their paper-crease records. The first byte picks the reader (low
+// three bits, or bit 6 for a segment and a crease record read from one nested set) and whether the
+// rest is the outer property-list text, with the record nested under "k", or the record's own
+// nested set (bit 3). Whatever loads must hold only finite numbers within their fields' ranges
+// (a crease record's values are kept as stored, finite), and must go through the steps that size
+// memory, loop or convert to integers by them (a brush dab, a shadow blur, bounds, an ellipse mask,
+// the bubble's text fitting, creases drawn into a height plane and flaps folded over a picture)
+// without a fault and to their end.
 #include <JuceHeader.h>
 
+#include "geometry/SxSegment.h"
+#include "geometry/paper/PaperCreases.h"
+#include "geometry/paper/SxCreaseData.h"
 #include "geometry/paths/SxBezierCurve.h"
 #include "geometry/shading/SxShading.h"
 #include "geometry/strokes/SxHandTintStroke.h"
@@ -14,6 +20,7 @@
 #include "imagecore/pixels/MaskBoxBlur.h"
 #include "imagecore/pixels/PlistText.h"
 #include "imagecore/pixels/RecordNumbers.h"
+#include "imagecore/pixels/FloatPlane.h"
 #include "imagecore/pixels/SxBrush.h"
 #include "imagecore/pixels/SxImage.h"
 #include "imagecore/pixels/SxPropertySet.h"
@@ -169,6 +176,36 @@ void readBubble (const SxPropertySet& set)
     const float height = fitBubbleFontHeight (record.text, font, { 0.0f, 0.0f, 180.0f, 120.0f }, &layout);
     check (height >= 8.0f && height <= 225.0f);
 }
+
+// A segment and its crease record from one nested set (each reads only its own keys), drawn into
+// a height plane, as a raw profile and folded as a flap over small pictures with a mask. The
+// record's style decides what draws; any other style draws nothing.
+void readPaperCrease (const SxPropertySet& set)
+{
+    SxSegment segment (SxPoint (5.0f, 5.0f), SxPoint (40.0f, 30.0f));
+    segment.loadFromPropertySet (set, "k");
+    check (isCoordinate (segment.mPt1.x) && isCoordinate (segment.mPt1.y) && isCoordinate (segment.mPt2.x) &&
+           isCoordinate (segment.mPt2.y));
+    SxCreaseData crease;
+    crease.loadFromPropertySet (set, "k");
+    for (const float v : { crease.mDepth, crease.mWidth, crease.mFrequency, crease.mUneven, crease.mBumps })
+        check (std::isfinite (v));
+
+    SxImageAlphaByte mask (24, 16);
+    for (int i = 0; i < 24 * 16; ++i)
+        mask.pixels[i] = (juce::uint8) (i * 11);
+    FloatPlane heights (48, 32), second (48, 32);
+    renderCreaseBand (heights, &second, { segment }, { crease }, &mask, FloatBox (0.0f, 0.0f, 47.0f, 31.0f));
+    SxCreaseData raw (crease);
+    raw.prepareForSegment (segment, raw.mSeed);
+    SxSegment rawSegment (segment);
+    renderCreaseProfile (rawSegment, heights, raw, &mask);
+
+    SxImageRgbaBytes image (64, 64), flapTarget (64, 64);
+    image.fill (0xff808080u);
+    FloatPlane flapHeights (64, 64);
+    check (foldOverFlaps (image, flapTarget, flapHeights, { segment }, { crease }, &mask, 1.0f));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -178,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const int reader = data[0] & 7;
     const bool nestedOnly = (data[0] & 8) != 0;
     const int placementMode = (data[0] >> 4) & 3;
+    const bool paperCrease = (data[0] & 0x40) != 0;
     ++data;
     --size;
     const juce::String text = juce::String::createStringFromData (data, (int) size);
@@ -190,6 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     else
         return 0;
 
+    if (paperCrease)
+    {
+        readPaperCrease (set);
+        return 0;
+    }
     switch (reader)
     {
     case 0:

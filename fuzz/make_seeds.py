@@ -157,7 +157,8 @@ def nested_record(pairs):
 
 def saved_records():
     """One seed per reader of the saved-record target: the first byte picks the reader (low three
-    bits), bit 3 passes the record's own nested set, bits 4-5 the placement's mode."""
+    bits, or bit 6 for a segment with its crease record), bit 3 passes the record's own nested set,
+    bits 4-5 the placement's mode."""
     def outer(reader, record):
         return bytes((reader,)) + plist([("k", xml_escape(record))])
 
@@ -196,7 +197,17 @@ def saved_records():
     bubble = item + [("currentSelectedFont", "0"), ("alignmentMode", "1"), ("text", "Well, hello there!"),
                      ("textColorRed", "10"), ("textColorGreen", "20"), ("textColorBlue", "30"),
                      ("textColorAlpha", "255")]
-    return {"stroke": outer(0, stroke), "stroke-nested": b"\x08" + stroke.encode(),
+    def paper(style, x1, y1, x2, y2, width="0.25", depth="0.5"):
+        return nested_record([("mPt1.x", x1), ("mPt1.y", y1), ("mPt2.x", x2), ("mPt2.y", y2),
+                              ("mCreaseType", style), ("mDepth", depth), ("mWidth", width), ("mWayup", "1"),
+                              ("mFrequency", "50"), ("mSeed", "5"), ("mUneven", "0.25"), ("mBumps", "0.65")])
+    papers = {"paper-fold": outer(0x40, paper("1", "6", "8", "40", "26")),
+              "paper-crease": outer(0x40, paper("0", "40", "2", "8", "30", depth="-0.5")),
+              "paper-step": b"\x48" + paper("2", "3", "20", "44", "12", width="6").encode(),
+              "paper-groove": outer(0x40, paper("9", "10", "3", "12", "29", width="4")),
+              "paper-flap": outer(0x40, paper("3", "10", "10", "30", "30")),
+              "paper-flap-far": outer(0x40, paper("3", "-2e7", "-10", "2e7", "-10"))}
+    return {**papers, "stroke": outer(0, stroke), "stroke-nested": b"\x08" + stroke.encode(),
             "curve": outer(1, nested_record(curve_pairs)), "shading": outer(2, shading),
             "placement": outer(3, placement), "placement-reference": outer(0x13, placement),
             "ellipses": b"\4" + plist(ellipses), "fun-item": b"\5" + plist(item), "bubble": b"\6" + plist(bubble),

@@ -1,6 +1,7 @@
 #include "fxlib/FxNoise.h"
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "fxlib/FxNoiseTables.inc"
 
@@ -15,9 +16,13 @@ inline float smoothLerp (float a, float b, float t) noexcept
     return a + (b - a) * (t * t) * (3.0f - 2.0f * t);
 }
 
+// The seed as an int. Any int may be set as the seed, and the largest ones round up to 2^31 as
+// floats, past what int holds: they take the largest int.
 inline int truncSeed (float seed) noexcept
 {
-    return (int) seed;
+    if (! (seed < 2147483648.0f))
+        return std::numeric_limits<int>::max();
+    return seed >= -2147483648.0f ? (int) seed : std::numeric_limits<int>::min();
 }
 
 // A float truncated toward zero, kept inside int so that far coordinates cannot overflow.

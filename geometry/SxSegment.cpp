@@ -1,4 +1,5 @@
 #include "geometry/SxSegment.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,12 @@ void SxSegment::loadFromPropertySet (const SxPropertySet& set, const juce::Strin
         return;
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
-    mPt1.x = (float) nested.getDoubleValue ("mPt1.x", 0.0);
-    mPt1.y = (float) nested.getDoubleValue ("mPt1.y", 0.0);
-    mPt2.x = (float) nested.getDoubleValue ("mPt2.x", 0.0);
-    mPt2.y = (float) nested.getDoubleValue ("mPt2.y", 0.0);
+    // Held as every record's points are: the crease renderers walk and scan the segment by its
+    // ends, which must stay finite and within reach of any picture.
+    mPt1.x = recordCoordinate (nested.getDoubleValue ("mPt1.x", 0.0));
+    mPt1.y = recordCoordinate (nested.getDoubleValue ("mPt1.y", 0.0));
+    mPt2.x = recordCoordinate (nested.getDoubleValue ("mPt2.x", 0.0));
+    mPt2.y = recordCoordinate (nested.getDoubleValue ("mPt2.y", 0.0));
 }
 
 SxSegment SxSegment::fromTransformEdge (const SxPoint& c0, const SxPoint& c1, const SxPoint& c2, const SxPoint& c3,

@@ -24,8 +24,9 @@ public:
     // The saved form: a nested set with "mPt1.x", "mPt1.y", "mPt2.x", "mPt2.y", stored as
     // property-list text under key.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
-    // Reads the four coordinates back (missing ones read as 0); a missing key leaves the segment
-    // as it was. Weights, extras and the cache are not touched.
+    // Reads the four coordinates back (missing ones read as 0, each held to the record readers'
+    // coordinate range, RecordNumbers.h); a missing key leaves the segment as it was. Weights,
+    // extras and the cache are not touched.
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     // One edge of a rectangle given by its corners c0 (top-left), c1 (bottom-left), c2 (top-right)
@@ -53,8 +54,11 @@ public:
     void extendToBox (const FloatBox& box) noexcept;
     // Walks the segment from mPt1 in steps of step and returns, for the sample lying deepest
     // inside box, its nearest point on the box border (mPt1 itself when no sample is inside, the
-    // segment has zero length or step is not positive).
+    // segment has zero length or no finite length, or step is not positive). The steps are
+    // counted, at most maxBoxEdgeSteps of them, so the walk ends on any segment.
     SxPoint farthestBoxEdgePoint (const FloatBox& box, float step) const noexcept;
+    // 2^24: as far as a float step counter walks by whole steps.
+    static constexpr juce::int64 maxBoxEdgeSteps = 1 << 24;
 
     SxPoint mPt1;
     SxPoint mPt2;

@@ -482,13 +482,18 @@ SxPoint SxSegment::farthestBoxEdgePoint (const FloatBox& box, float step) const 
     const float ddx = mPt2.x - mPt1.x;
     const float ddy = mPt2.y - mPt1.y;
     const float len = std::sqrt (ddx * ddx + ddy * ddy);
-    if (len == 0.0f || ! (step > 0.0f))
+    if (len == 0.0f || ! std::isfinite (len) || ! std::isfinite (total) || ! (step > 0.0f))
         return result;
     const float sx = ddx / len * step;
     const float sy = ddy / len * step;
+    // The samples lie at whole steps k * step short of the length. A float counter of the distance
+    // walked would stop growing once it passed 2^24 steps and never reach a longer segment's end,
+    // so the steps are counted in integers, as many as a float counter could take.
+    const double wholeSteps = std::ceil ((double) total / (double) step);
+    const juce::int64 steps = wholeSteps < (double) maxBoxEdgeSteps ? (juce::int64) wholeSteps : maxBoxEdgeSteps;
     SxPoint p = mPt1;
     float best = 0.0f;
-    for (float walked = 0.0f; total > walked; walked += step)
+    for (juce::int64 k = 0; k < steps; ++k)
     {
         const SxPoint e = box.nearestEdgePoint (p);
         const float d = pointDistance (e, p);

@@ -1,16 +1,19 @@
 #include "geometry/paper/SxCreaseData.h"
 #include "geometry/SxSegment.h"
-#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
-bool isKnownCreaseType (int type) noexcept
+// A parameter as read, narrowed to float; a value that is no finite float (NaN, an infinity, or a
+// number beyond the float range) takes the fallback, since no renderer can draw with it.
+float finiteParameter (double value, float fallback) noexcept
 {
-    return type == SxCreaseType::Crease || type == SxCreaseType::Fold || type == SxCreaseType::Step ||
-           type == SxCreaseType::Flap || type == SxCreaseType::Groove;
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return fallback;
+    return (float) value;
 }
 } // namespace
 
@@ -37,25 +40,18 @@ void SxCreaseData::loadFromPropertySet (const SxPropertySet& set, const juce::St
     SxPropertySet nested;
     nested.loadFromPlist (*xml);
 
-    // Every parameter missing from the nested set reads as 0. Values outside what the crease tool
-    // produces, or no numbers at all, are brought back into its ranges.
+    // Every parameter missing from the nested set reads as 0, and every other one as stored: a
+    // style no renderer knows draws nothing, a negative depth or a direction other than 0 and 1
+    // is drawn as it is. Only values that are no finite number take the defaults.
     const SxCreaseData defaults;
-    const int type = nested.getIntValue ("mCreaseType", 0);
-    mCreaseType = isKnownCreaseType (type) ? type : defaults.mCreaseType;
-    mWayup = nested.getIntValue ("mWayup", 0) != 0 ? 1 : 0;
-    // The noise seed is seed + 33 * mSeed: keep it far from overflowing.
-    mSeed = juce::jlimit (-1000000, 1000000, nested.getIntValue ("mSeed", 0));
-
-    mDepth = recordNumberInRange (nested.getDoubleValue ("mDepth", 0.0), 0.0f, 1.0f, defaults.mDepth);
-    // Steps and grooves measure their width in pixels; the other types in a fraction of the picture.
-    const bool widthInPixels = mCreaseType == SxCreaseType::Step || mCreaseType == SxCreaseType::Groove;
-    mWidth = recordNumberInRange (nested.getDoubleValue ("mWidth", 0.0), 0.0f,
-                                  widthInPixels ? maxCreaseWidthPixels : 1.0f, defaults.mWidth);
-    // Feature size mFrequency / 50; a huge one is flat. 0 (a record without the key) is kept, and
-    // drawn as the finest frequency the tool knows (prepareForSegment).
-    mFrequency = recordNumberInRange (nested.getDoubleValue ("mFrequency", 0.0), 0.0f, 1000.0f, defaults.mFrequency);
-    mUneven = recordNumberInRange (nested.getDoubleValue ("mUneven", 0.0), 0.0f, 1.0f, defaults.mUneven);
-    mBumps = recordNumberInRange (nested.getDoubleValue ("mBumps", 0.0), 0.0f, 1.0f, defaults.mBumps);
+    mCreaseType = nested.getIntValue ("mCreaseType", 0);
+    mWayup = nested.getIntValue ("mWayup", 0);
+    mSeed = nested.getIntValue ("mSeed", 0);
+    mDepth = finiteParameter (nested.getDoubleValue ("mDepth", 0.0), defaults.mDepth);
+    mWidth = finiteParameter (nested.getDoubleValue ("mWidth", 0.0), defaults.mWidth);
+    mFrequency = finiteParameter (nested.getDoubleValue ("mFrequency", 0.0), defaults.mFrequency);
+    mUneven = finiteParameter (nested.getDoubleValue ("mUneven", 0.0), defaults.mUneven);
+    mBumps = finiteParameter (nested.getDoubleValue ("mBumps", 0.0), defaults.mBumps);
 }
 
 void SxCreaseData::prepareForSegment (const SxSegment& segment, int seed) noexcept
@@ -64,7 +60,8 @@ void SxCreaseData::prepareForSegment (const SxSegment& segment, int seed) noexce
     const float dy = segment.mPt2.y - segment.mPt1.y;
     length = (float) std::sqrt ((double) dx * (double) dx + (double) dy * (double) dy);
     wayUpSign = mWayup != 0 ? 1.0f : -1.0f;
-    noise.setSeed (seed + 33 * mSeed);
+    // Any stored seed is kept: the sum wraps round as 32-bit arithmetic does, never overflowing.
+    noise.setSeed ((int) ((juce::uint32) seed + 33u * (juce::uint32) mSeed));
     // A frequency below 0.5 (0 from a record without the key) draws as 0.5: a zero feature size
     // leaves the noise nothing to sample but values far outside its range.
     noise.setFeatureSize (std::max (mFrequency, 0.5f) / 25.0f * 0.5f);

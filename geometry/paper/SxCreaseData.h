@@ -31,14 +31,14 @@ public:
 
     // A nested set with the eight parameters, stored as property-list text under key.
     virtual void saveToPropertySet (SxPropertySet& set, const juce::String& key) const;
-    // A missing key leaves the record as it is; a missing parameter reads as 0. Values are brought
-    // into the ranges the crease tool can produce (a value that is no number takes the default),
-    // so a damaged document cannot ask the renderer for a plane-sized kernel.
+    // A missing key leaves the record as it is; a missing parameter reads as 0. Values are kept as
+    // stored, out of the tool's ranges too (the renderers bound their work to the plane and draw
+    // nothing for a style they do not know); a value that is no finite float takes the default.
     virtual void loadFromPropertySet (const SxPropertySet& set, const juce::String& key);
 
     // Working values for drawing segment: its length, the sign of the relief and the noise seeded
-    // with seed + 33 * mSeed, feature size mFrequency / 50 (mFrequency at least 0.5) and seven
-    // octaves.
+    // with seed + 33 * mSeed (wrapping round as 32-bit arithmetic), feature size mFrequency / 50
+    // (mFrequency at least 0.5) and seven octaves.
     void prepareForSegment (const SxSegment& segment, int seed) noexcept;
 
     // Stretches segment across a width x height picture, turns it so that the larger side lies on
@@ -59,6 +59,3 @@ public:
     float length = 0.0f;     // valid after prepareForSegment
     float wayUpSign = -1.0f; // +1 when mWayup is non-zero, else -1; valid after prepareForSegment
 };
-
-// Widest step or groove a loaded record may ask for, in pixels.
-constexpr float maxCreaseWidthPixels = 4096.0f;

@@ -2,7 +2,11 @@
 #include "app/SaveFixtures.h"
 #include "app/GenericAppDocument.h"
 #include "imagecore/codecs/ImageFormats.h"
+#include "toolkit/SxTool.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -269,7 +273,7 @@ TEST_F (SaveFixture, ImagePathFollowsSavesUnlessImageLocationIsUsed)
     EXPECT_EQ (props->getValue ("ImagePath"), out.file ("two.png").getFullPathName());
 }
 
-TEST_F (SaveFixture, TheFullResolutionRenderIsBusyAndLeavesTheToolOverlaysToTheTools)
+TEST_F (SaveFixture, TheFullResolutionRenderIsBusyAndPaintsNoTool)
 {
     app->openPhoto (60, 40);
     app->chosen = out.file ("busy.png");
@@ -290,9 +294,92 @@ TEST_F (SaveFixture, TheFullResolutionRenderIsBusyAndLeavesTheToolOverlaysToTheT
     for (const auto& [busy, suppressed] : seen)
     {
         EXPECT_TRUE (busy);
-        EXPECT_FALSE (suppressed) << "each tool decides from the busy flag";
+        EXPECT_TRUE (suppressed) << "the layers are at full size under the view";
     }
     EXPECT_FALSE (app->isBusy());
+    EXPECT_FALSE (app->documentView->suppressToolPainting);
+}
+
+namespace
+{
+// A tool that counts the view's requests to paint it, and whether the application was busy then.
+struct PaintCountingTool : SxTool
+{
+    explicit PaintCountingTool (GenericAppComponent& appIn)
+        : SxTool ("counting", {}, {}, {})
+        , app (appIn)
+    {
+    }
+    void paintUnderlay (juce::Graphics&) override { note(); }
+    void paintOverlay (juce::Graphics&, const FloatBox&) override { note(); }
+    void note() { (app.isBusy() ? whileBusy : whileIdle) += 1; }
+
+    GenericAppComponent& app;
+    int whileBusy = 0, whileIdle = 0;
+};
+
+// Paints the image view as a repaint would, on the message thread.
+void paintView (GenericAppDocument& view)
+{
+    juce::Image canvas (juce::Image::ARGB, juce::jmax (1, view.getWidth()), juce::jmax (1, view.getHeight()), true);
+    juce::Graphics g (canvas);
+    view.paint (g);
+}
+} // namespace
+
+// While a preview renders, the application is busy and the view still asks the current tool to
+// paint (each tool then follows its own paint-while-busy flag); while the full-resolution render
+// has the layers at full size, the view asks no tool at all, and asks again once the save ends.
+TEST_F (SaveFixture, AToolIsPaintedDuringAPreviewRenderButNotDuringTheSavesRender)
+{
+    app->setSize (640, 480);
+    app->previewsDisabled = false;
+    app->openPhoto (120, 80);
+    app->finishPreviewRenderNow();
+    auto& view = *app->documentView;
+    ASSERT_NE (view.image, nullptr);
+    PaintCountingTool tool (*app);
+    app->setActiveTool (&tool);
+    ASSERT_EQ (view.currentTool, &tool);
+
+    paintView (view);
+    EXPECT_EQ (tool.whileIdle, 2) << "underlay and overlay";
+
+    app->rerender();
+    ASSERT_TRUE (app->isPreviewRenderRunning());
+    paintView (view);
+    EXPECT_EQ (tool.whileBusy, 2) << "a preview render leaves the painting to the tool";
+    app->finishPreviewRenderNow();
+
+    // The save's render is watched from its worker: a message the view's thread answers from the
+    // save's modal loop paints the view there.
+    std::atomic<bool> asked { false };
+    std::promise<void> painted;
+    auto done = painted.get_future();
+    tw::test::TintLook::whileRendering = [&]
+    {
+        if (asked.exchange (true))
+            return;
+        juce::MessageManager::callAsync (
+            [&]
+            {
+                EXPECT_TRUE (app->isBusy());
+                paintView (view);
+                painted.set_value();
+            });
+        // Bounded only so that a broken modal loop cannot hang the suite.
+        done.wait_for (std::chrono::seconds (30));
+    };
+    app->chosen = out.file ("tool.png");
+    app->saveImage();
+    tw::test::TintLook::whileRendering = nullptr;
+    ASSERT_EQ (app->lastSavedImageFile, app->chosen) << app->problems.joinIntoString ("\n");
+    ASSERT_EQ (done.wait_for (std::chrono::seconds (0)), std::future_status::ready);
+    EXPECT_EQ (tool.whileBusy, 2) << "no tool is painted while the layers are at full size";
+
+    paintView (view);
+    EXPECT_EQ (tool.whileIdle, 4) << "painted again after the save";
+    app->setActiveTool (nullptr);
 }
 
 TEST (ImageFileWriters, WritersToOneFreeNameEachKeepTheirOwnFile)

@@ -4,6 +4,7 @@
 #include "support/PropertySetPairs.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 
 namespace creasedatatest
 {
@@ -51,8 +52,9 @@ TEST (CreaseData, SavesExactlyTheEightParametersAndLoadsThemBack)
     expectParameters (untouched, 1, 0.9f, 0.25f, 0, 50.0f, 5, 0.25f, 0.65f);
 }
 
-// Values a damaged or foreign document may hold are brought into what the tool can produce.
-TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
+// Values are kept as stored, outside the tool's ranges too; only what is no finite float (NaN, an
+// infinity, a number beyond the float range) takes the parameter's default.
+TEST (CreaseData, LoadKeepsValuesAsStoredExceptThoseThatAreNoFiniteNumber)
 {
     struct Case
     {
@@ -61,32 +63,72 @@ TEST (CreaseData, LoadHoldsValuesToTheToolsRanges)
         int type;
         float depth, width;
         int wayUp;
-        float frequency, uneven, bumps;
+        float frequency;
+        int seed;
+        float uneven, bumps;
     };
+    constexpr int big = std::numeric_limits<int>::max();
     // Every key the record lacks reads as 0.
     const Case cases[] = {
-        { "mCreaseType", "77", 1, 0, 0, 0, 0, 0, 0 },  { "mCreaseType", "9", 9, 0, 0, 0, 0, 0, 0 },
-        { "mDepth", "1e9", 0, 1, 0, 0, 0, 0, 0 },      { "mDepth", "-3", 0, 0, 0, 0, 0, 0, 0 },
-        { "mDepth", "nan", 0, 0.5f, 0, 0, 0, 0, 0 },   { "mWidth", "5000", 0, 0, 1, 0, 0, 0, 0 },
-        { "mWayup", "7", 0, 0, 0, 1, 0, 0, 0 },        { "mFrequency", "0", 0, 0, 0, 0, 0, 0, 0 },
-        { "mFrequency", "-5", 0, 0, 0, 0, 0, 0, 0 },   { "mFrequency", "1e30", 0, 0, 0, 0, 1000, 0, 0 },
-        { "mFrequency", "inf", 0, 0, 0, 0, 50, 0, 0 }, { "mUneven", "2", 0, 0, 0, 0, 0, 1, 0 },
-        { "mBumps", "-1", 0, 0, 0, 0, 0, 0, 0 },
+        { "mCreaseType", "77", 77, 0, 0, 0, 0, 0, 0, 0 },
+        { "mCreaseType", "-1", -1, 0, 0, 0, 0, 0, 0, 0 },
+        { "mCreaseType", "9", 9, 0, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "1e9", 0, 1e9f, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "-3", 0, -3, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "nan", 0, 0.5f, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "-inf", 0, 0.5f, 0, 0, 0, 0, 0, 0 },
+        { "mDepth", "1e300", 0, 0.5f, 0, 0, 0, 0, 0, 0 },
+        { "mWidth", "5000", 0, 0, 5000, 0, 0, 0, 0, 0 },
+        { "mWidth", "-2", 0, 0, -2, 0, 0, 0, 0, 0 },
+        { "mWayup", "7", 0, 0, 0, 7, 0, 0, 0, 0 },
+        { "mWayup", "-2", 0, 0, 0, -2, 0, 0, 0, 0 },
+        { "mFrequency", "0", 0, 0, 0, 0, 0, 0, 0, 0 },
+        { "mFrequency", "-5", 0, 0, 0, 0, -5, 0, 0, 0 },
+        { "mFrequency", "1e30", 0, 0, 0, 0, 1e30f, 0, 0, 0 },
+        { "mFrequency", "inf", 0, 0, 0, 0, 50, 0, 0, 0 },
+        { "mSeed", "2147483647", 0, 0, 0, 0, 0, big, 0, 0 },
+        { "mUneven", "2", 0, 0, 0, 0, 0, 0, 2, 0 },
+        { "mBumps", "-1", 0, 0, 0, 0, 0, 0, 0, -1 },
+        { "mBumps", "nan", 0, 0, 0, 0, 0, 0, 0, 0.65f },
     };
     for (const auto& c : cases)
     {
         SxCreaseData loaded;
         loaded.loadFromPropertySet (nestedRecord ("crease", { { c.key, c.stored } }), "crease");
         SCOPED_TRACE (juce::String (c.key) + " = " + c.stored);
-        expectParameters (loaded, c.type, c.depth, c.width, c.wayUp, c.frequency, 0, c.uneven, c.bumps);
+        expectParameters (loaded, c.type, c.depth, c.width, c.wayUp, c.frequency, c.seed, c.uneven, c.bumps);
     }
+}
 
-    // Steps and grooves count their width in pixels.
-    SxCreaseData groove;
-    groove.loadFromPropertySet (nestedRecord ("crease", { { "mCreaseType", "9" }, { "mWidth", "30" } }), "crease");
-    EXPECT_EQ (groove.mWidth, 30.0f);
-    groove.loadFromPropertySet (nestedRecord ("crease", { { "mCreaseType", "2" }, { "mWidth", "1e9" } }), "crease");
-    EXPECT_EQ (groove.mWidth, maxCreaseWidthPixels);
+// Any stored seed is drawn: the noise seed seed + 33 * mSeed wraps round as 32-bit arithmetic
+// does, and the noise stays within its range even where the sum is the largest int.
+TEST (CreaseData, AnyStoredSeedPreparesTheNoiseWithoutOverflow)
+{
+    struct Case
+    {
+        int mSeed, seed, expected;
+    };
+    constexpr int big = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    const Case cases[] = {
+        { 5, 5, 170 },
+        { big, big, (int) (34u * (juce::uint32) big) },
+        { least, least, (int) (34u * (juce::uint32) least) },
+        { 0, big, big }, // rounds up to 2^31 as a float
+        { -1, 32, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.mSeed << ", " << c.seed);
+        SxCreaseData record;
+        record.mSeed = c.mSeed;
+        record.prepareForSegment (SxSegment (SxPoint (0, 0), SxPoint (30, 40)), c.seed);
+        EXPECT_EQ (record.noise.seed, (float) c.expected);
+        for (float x : { 0.0f, 13.5f, -250.0f })
+        {
+            const float v = record.noise.valueAt (x, x * 0.5f);
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << x;
+        }
+    }
 }
 
 // A record written without some parameters (an older writer) loads 0 for each of them, not the

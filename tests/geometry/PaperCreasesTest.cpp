@@ -1,10 +1,14 @@
 #include "geometry/paper/PaperCreases.h"
 #include "imagecore/base/AppUtilities.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPixelOps.h"
+#include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace papercreasetest
 {
@@ -438,4 +442,165 @@ TEST (PaperCreases, FlapsLeaveEverythingWithoutAFlapOrWhenTheTargetsAreSmall)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 50; ++x)
             ASSERT_EQ (target.getPixel (x, y), 0u);
+}
+
+namespace papercreasetest
+{
+// A crease record as a document stores it: the default record's eight parameters with the given
+// ones replaced, read back by the record's own loader.
+SxCreaseData loadedCrease (std::initializer_list<std::pair<const char*, juce::String>> changed)
+{
+    SxPropertySet saved;
+    SxCreaseData().saveToPropertySet (saved, "c");
+    SxPropertySet nested;
+    nested.loadFromPlist (*saved.getXmlValue ("c"));
+    for (const auto& [key, value] : changed)
+        nested.setValue (key, value);
+    SxPropertySet outer;
+    outer.setValue ("c", nested.createPlistXml().get());
+    SxCreaseData loaded;
+    loaded.loadFromPropertySet (outer, "c");
+    return loaded;
+}
+
+SxSegment loadedSegment (const char* x1, const char* y1, const char* x2, const char* y2)
+{
+    SxPropertySet nested;
+    nested.setValue ("mPt1.x", x1);
+    nested.setValue ("mPt1.y", y1);
+    nested.setValue ("mPt2.x", x2);
+    nested.setValue ("mPt2.y", y2);
+    SxPropertySet outer;
+    outer.setValue ("s", nested.createPlistXml().get());
+    SxSegment loaded;
+    loaded.loadFromPropertySet (outer, "s");
+    return loaded;
+}
+
+bool allFinite (const FloatPlane& p)
+{
+    for (int i = 0; i < p.width * p.height; ++i)
+        if (! std::isfinite (p.data[i]))
+            return false;
+    return true;
+}
+} // namespace papercreasetest
+
+// A style no renderer knows is loaded as it was stored and draws nothing: no relief, no flap.
+TEST (PaperCreases, ALoadedStyleNoRendererKnowsDrawsNothing)
+{
+    const auto segment = creaseSegment (6, 8, 40, 26);
+    for (const char* style : { "77", "4", "-1", "8", "1" })
+    {
+        SCOPED_TRACE (style);
+        const SxCreaseData crease = loadedCrease ({ { "mCreaseType", style } });
+        EXPECT_EQ (crease.mCreaseType, juce::String (style).getIntValue());
+        FloatPlane heights (48, 32), second (48, 32);
+        renderPaperCreases (heights, &second, { segment }, { crease }, nullptr);
+        SxImageRgbaBytes image (48, 32), target (48, 32);
+        image.fill (0xff808080u);
+        const SxImageRgbaBytes before (image);
+        FloatPlane flapHeights (48, 32);
+        ASSERT_TRUE (foldOverFlaps (image, target, flapHeights, { segment }, { crease }, nullptr, 1.0f));
+        const bool known = crease.mCreaseType == SxCreaseType::Fold;
+        EXPECT_EQ (planeIsZero (heights), ! known);
+        EXPECT_EQ (planeIsZero (second), ! known);
+        EXPECT_TRUE (planeIsZero (flapHeights));
+        EXPECT_EQ (std::memcmp (image.getLinePointer (0), before.getLinePointer (0), 48 * 32 * 4), 0);
+    }
+}
+
+// Values out of the tool's ranges are drawn as read, and the drawing stays within the plane with
+// finite heights: a negative depth mirrors the relief, a direction other than 0 and 1 is up, and
+// widths far beyond the picture cover it without the ranges or kernels growing with them.
+TEST (PaperCreases, LoadedValuesOutOfTheToolsRangesAreDrawnAsRead)
+{
+    const auto segment = creaseSegment (6, 8, 40, 26);
+    const auto render = [&segment] (const SxCreaseData& crease)
+    {
+        FloatPlane heights (48, 32);
+        renderPaperCreases (heights, nullptr, { segment }, { crease }, nullptr);
+        return heights;
+    };
+    const auto negated = [] (const FloatPlane& a, const FloatPlane& b)
+    {
+        for (int i = 0; i < a.width * a.height; ++i)
+            if (a.data[i] != -b.data[i])
+                return false;
+        return true;
+    };
+    for (const char* type : { "0", "1", "2", "9" })
+    {
+        SCOPED_TRACE (type);
+        const auto deep = render (loadedCrease ({ { "mCreaseType", type }, { "mDepth", "0.5" }, { "mWidth", "3" } }));
+        const auto mirrored =
+            render (loadedCrease ({ { "mCreaseType", type }, { "mDepth", "-0.5" }, { "mWidth", "3" } }));
+        EXPECT_FALSE (planeIsZero (deep));
+        if (juce::String (type) == "9")
+        {
+            EXPECT_TRUE (negated (deep, mirrored)) << "a groove's height is linear in its depth";
+        }
+        else
+        {
+            EXPECT_FALSE (samePlanes (deep, mirrored));
+        }
+        const auto up = render (loadedCrease ({ { "mCreaseType", type }, { "mWayup", "1" } }));
+        EXPECT_TRUE (samePlanes (render (loadedCrease ({ { "mCreaseType", type }, { "mWayup", "7" } })), up));
+        EXPECT_TRUE (samePlanes (render (loadedCrease ({ { "mCreaseType", type }, { "mWayup", "-2" } })), up));
+        EXPECT_FALSE (samePlanes (render (loadedCrease ({ { "mCreaseType", type }, { "mWayup", "0" } })), up));
+
+        // A fold's amplitude grows with its width times its depth; past the float range it is
+        // infinite, and only the bounds of the drawing are in question.
+        for (const char* width : { "1e30", "3e38", "-1e30", "-0.5" })
+            for (const char* depth : { "1e3", "-1e3" })
+            {
+                SCOPED_TRACE (testing::Message() << "width " << width << ", depth " << depth);
+                const SxCreaseData crease = loadedCrease ({ { "mCreaseType", type },
+                                                            { "mWidth", width },
+                                                            { "mDepth", depth },
+                                                            { "mSeed", "2147483647" },
+                                                            { "mFrequency", "-5" },
+                                                            { "mUneven", "40" },
+                                                            { "mBumps", "-3" } });
+                EXPECT_EQ (crease.mWidth, juce::String (width).getFloatValue());
+                const auto heights = render (crease);
+                if (std::abs (crease.mWidth) < 1.0e31f)
+                {
+                    EXPECT_TRUE (allFinite (heights));
+                }
+            }
+    }
+}
+
+// A segment far beyond a 64 x 64 picture, as a document may hold one, folded as a flap: the walk
+// along it for the deepest point counts whole steps, so the folding returns however long the
+// segment is (a float count of the distance walked stopped growing past 2^24 steps), and loaded
+// ends are held to the record coordinate range first.
+TEST (PaperCreases, FlapsOfSegmentsFarBeyondThePictureReturn)
+{
+    SxCreaseData flap;
+    flap.mCreaseType = SxCreaseType::Flap;
+    const SxSegment segments[] = {
+        creaseSegment (-2.0e7f, -10.0f, 2.0e7f, -10.0f),
+        creaseSegment (-std::numeric_limits<float>::infinity(), -10.0f, 2.0e7f, -10.0f),
+        loadedSegment ("-2e7", "-10", "2e7", "-10"),
+        loadedSegment ("-inf", "-10", "2e7", "-10"),
+    };
+    EXPECT_EQ (segments[2].mPt1.x, -maxRecordCoordinate);
+    EXPECT_EQ (segments[3].mPt1.x, 0.0f);
+    for (const auto& segment : segments)
+    {
+        SCOPED_TRACE (testing::Message() << segment.mPt1.x << " .. " << segment.mPt2.x);
+        SxImageRgbaBytes image (64, 64), target (64, 64);
+        image.fill (0xff808080u);
+        FloatPlane heights (64, 64);
+        EXPECT_TRUE (foldOverFlaps (image, target, heights, { segment }, { flap }, nullptr, 1.0f));
+        EXPECT_TRUE (allFinite (heights));
+    }
+    // The longest walk takes as many whole steps as a float counter could: the samples beyond are
+    // not visited, but the walk ends.
+    const FloatBox box (0.0f, 0.0f, 63.0f, 63.0f);
+    const SxPoint deepest = creaseSegment (-2.0e7f, 30.0f, 2.0e7f, 30.0f).farthestBoxEdgePoint (box, 1.0f);
+    EXPECT_EQ (deepest.x, 0.0f);
+    EXPECT_EQ (deepest.y, 30.0f);
 }

@@ -1,4 +1,5 @@
 #include "geometry/SxSegment.h"
+#include "imagecore/pixels/RecordNumbers.h"
 #include "imagecore/pixels/SxPropertySet.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -237,4 +238,38 @@ TEST (Segment, SavesAndLoadsItsEndPointsOnly)
     loaded.loadFromPropertySet (set, "partial");
     EXPECT_EQ (loaded.mPt1.x, 5.0f);
     EXPECT_EQ (loaded.mPt2.y, 0.0f);
+}
+
+// A saved segment may come from a damaged or hostile file: its ends are held as every record's
+// points are, to within maxRecordCoordinate, and what is no finite number reads as 0.
+TEST (Segment, LoadedEndsAreHeldToTheRecordCoordinateRange)
+{
+    struct Case
+    {
+        const char* stored;
+        float expected;
+    };
+    const Case cases[] = {
+        { "-20000000", -maxRecordCoordinate },
+        { "20000000", maxRecordCoordinate },
+        { "1e40", maxRecordCoordinate },
+        { "-inf", 0.0f },
+        { "inf", 0.0f },
+        { "nan", 0.0f },
+        { "-10", -10.0f },
+        { "999999.5", 999999.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        SxPropertySet nested;
+        for (auto* key : { "mPt1.x", "mPt1.y", "mPt2.x", "mPt2.y" })
+            nested.setValue (key, c.stored);
+        SxPropertySet set;
+        set.setValue ("seg", nested.createPlistXml().get());
+        SxSegment loaded;
+        loaded.loadFromPropertySet (set, "seg");
+        for (float v : { loaded.mPt1.x, loaded.mPt1.y, loaded.mPt2.x, loaded.mPt2.y })
+            EXPECT_EQ (v, c.expected);
+    }
 }

@@ -320,6 +320,104 @@ TEST_F (LayerToolTest, WithoutALayerPanelTheToolFindsNothing)
     EXPECT_TRUE (selected().empty());
 }
 
+// A press just outside the middle of an item's edge hits the one selected item while its edge
+// handles are on, whatever the item: no marquee starts there. Only a free-form item resizes by
+// that edge; on a plain one the press picks what lies under it (nothing, so the selection is
+// cleared). With the edge handles off the same drag is a marquee, here across A.
+TEST_F (LayerToolTest, APressJustOutsideAnEdgesMiddleIsNoMarqueeWhileEdgeHandlesAreOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool freeForm, edgeHandles;
+        std::vector<int> selectedAfter;
+        bool resized;
+    };
+    const Case cases[] = {
+        { "plain item, edge handles on: a click on nothing", false, true, {}, false },
+        { "free-form item, edge handles on: the left edge", true, true, { 1 }, true },
+        { "plain item, edge handles off: a marquee", false, false, { 0 }, false },
+        { "free-form item, edge handles off: a marquee", true, false, { 0 }, false },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        b->isFreeFormAspect = k.freeForm;
+        b->centre = SxPoint (200.0f, 150.0f);
+        b->size = SxPoint (100.0f, 80.0f);
+        b->updateCorners();
+        stage.tool->edgeHandlesEnabled = k.edgeHandles;
+        click (225.0f, 130.0f);
+        ASSERT_EQ (selected(), std::vector<int> { 1 });
+        // B's left edge has its middle at (150, 150): the press is 8 pixels outside it, and the
+        // drag runs up and left across A's lower right corner (120, 110).
+        dragFromTo ({ { 142.0f, 150.0f }, { 125.0f, 125.0f }, { 100.0f, 95.0f } });
+        EXPECT_EQ (selected(), k.selectedAfter);
+        EXPECT_EQ (b->size.x != 100.0f, k.resized);
+        EXPECT_FLOAT_EQ (b->size.y, 80.0f);
+    }
+}
+
+// An item's edit, lock and clone buttons appear, and take presses, from a top edge of 110 view
+// pixels: at 109 only the close and reset buttons are there, and a press where the others would
+// be is a click on the item (which opens its own editor).
+TEST (LayerFunStuffPlacementTool, ButtonsBesideCloseAppearFromATopEdgeOf110ViewPixels)
+{
+    struct Case
+    {
+        float zoom, imageWidth;
+        bool roomy;
+    };
+    // 54.5 and 55 image pixels at zoom 2, 109 and 110 at zoom 1: 109 and 110 on screen.
+    const Case cases[] = {
+        { 2.0f, 54.5f, false }, { 2.0f, 55.0f, true }, { 1.0f, 109.0f, false }, { 1.0f, 110.0f, true }
+    };
+    for (const auto& c : cases)
+        for (const std::string button : { "edit", "lock", "clone" })
+        {
+            SCOPED_TRACE (testing::Message() << c.imageWidth << " image pixels at zoom " << c.zoom << ", " << button);
+            ItemLayerStage stage;
+            stage.setZoomAndPan (c.zoom, 0.0f, 0.0f);
+            auto owned = std::make_unique<EditorCountingItem>();
+            auto& item = *owned;
+            item.centre = SxPoint (150.0f, 120.0f);
+            item.size = SxPoint (c.imageWidth, 90.0f);
+            item.hasEditButton = button == "edit";
+            item.hasLockButton = button == "lock";
+            item.hasCloneButton = button == "clone";
+            item.hasResetButton = true;
+            stage.itemLayer (1).add (std::move (owned));
+            stage.activate (stage.tool.get());
+            stage.link.selectLayer (&stage.itemLayer (1), false);
+            EXPECT_EQ (stage.tool->isLargeEnoughForButtons (&item), c.roomy);
+
+            const int which = button == "clone" ? 2 : 1;
+            const SxPoint at = stage.tool->getLayerItemButtonPosition (&item, 34.0f, which);
+            const SxPoint close = stage.tool->getLayerItemButtonPosition (&item, 34.0f, 0);
+            const SxPoint reset = stage.tool->getLayerItemButtonPosition (&item, 34.0f, 4);
+            const auto middle = stage.toView (item.centre.x, item.centre.y - item.size.y / 2.0f);
+            // With one companion the close button moves aside only when there is room for both.
+            EXPECT_NEAR (close.x, c.roomy ? (which == 2 ? middle.x - 17.0f : middle.x + 17.0f) : middle.x, 1e-3f);
+
+            juce::Image overlay (juce::Image::ARGB, 800, 600, true);
+            {
+                juce::Graphics g (overlay);
+                stage.tool->paintOverlay (g, FloatBox (0.0f, 0.0f, 400.0f * c.zoom - 1.0f, 300.0f * c.zoom - 1.0f));
+            }
+            const auto inked = [&overlay] (SxPoint p)
+            { return overlay.getPixelAt ((int) p.x, (int) p.y).getAlpha() > 0; };
+            EXPECT_EQ (inked (at), c.roomy) << "the " << button << " button drawn";
+            EXPECT_TRUE (inked (close)) << "the close button drawn";
+            EXPECT_TRUE (inked (SxPoint (reset.x, reset.y - 3.0f))) << "the reset button drawn";
+
+            stage.click ({ at.x, at.y });
+            ASSERT_EQ (stage.tool->getAllItems().size(), 1u) << "not the close button";
+            EXPECT_EQ (item.callOutsShown, c.roomy && button == "edit" ? 1 : 0);
+            EXPECT_EQ (item.isCurrentlyLocked, c.roomy && button == "lock");
+            EXPECT_EQ (item.editorsShown, c.roomy ? 0 : 1) << "a click on the item itself";
+        }
+}
+
 TEST_F (LayerToolTest, OverlayShowsButtonsForOneItemAndFaintFramesInAGroupFrameForThree)
 {
     // B's close button is drawn inside B, centred 34 pixels below the middle of its top edge
@@ -480,6 +578,9 @@ TEST_F (LayerToolTest, ButtonsReachPastTheItemOnlyWhileTheBaseToolsButtonOfThatK
     click (110.0f, 80.0f);
     ASSERT_EQ (selected(), std::vector<int> { 0 });
     auto& tool = *stage.tool;
+    // The edge handles off: their midpoints count on their own while they are on, and the probes
+    // below lie near the bottom edge's middle (where the reset button sits).
+    tool.edgeHandlesEnabled = false;
     const auto hits = [&tool] (SxPoint viewPoint)
     {
         tool.pointerPosition = viewPoint;

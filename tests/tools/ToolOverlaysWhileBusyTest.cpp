@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-// The image view paints the current tool's overlay whatever the application is doing; while the
-// application is busy rendering, each tool's own flag decides whether its overlay stays up.
+// While the application is busy with a preview render, each tool's own flag decides whether its
+// overlay stays up; through a full-resolution render the image view paints no tool at all.
 namespace
 {
 struct BusySegments : SxSegmentToolCallback

@@ -402,7 +402,10 @@ bool SxLayerFunStuffPlacementTool::hitTest (const SxPoint& p)
         for (int c = 0; c < 4; ++c)
             if (near (item->getHandlePoint (c)))
                 return true;
-        if (edgeHandlesEnabled && item->isFreeFormAspect)
+        // Every item's edge midpoints count while the edge handles are on, though only a free-form
+        // item's are drawn and resize it: a press there on another item is no marquee, but a click
+        // that picks what lies under it.
+        if (edgeHandlesEnabled)
             for (int h = 4; h < 8; ++h)
                 if (near (item->getHandlePoint (h)))
                     return true;
