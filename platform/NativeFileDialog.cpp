@@ -134,23 +134,43 @@ juce::TextEditor* findFileNameField (juce::FileBrowserComponent& browser)
 
 namespace
 {
-// The framework's own chooser dialog (what juce::FileChooser shows where the desktop offers no
-// dialog program), run modally with the keyboard in its name field, so that a name typed at once
-// goes there; the framework's dialog would give it to the first control that takes keys. The
-// keyboard goes back to where it was. The chosen file, or juce::File() when cancelled.
+// The framework's chooser dialog, passing the keyboard it is given on to its name field. The
+// window takes the keyboard itself whenever the display server hands it over, which may be after
+// it is shown, so the name field is asked for then too, not only once.
+class NameFieldDialog : public juce::FileChooserDialogBox
+{
+public:
+    NameFieldDialog (const juce::String& title, juce::FileBrowserComponent& browser, bool warn)
+        : juce::FileChooserDialogBox (title, {}, browser, warn,
+                                      browser.findColour (juce::AlertWindow::backgroundColourId))
+        , field (findFileNameField (browser))
+    {
+    }
+    void focusGained (FocusChangeType) override { focusNameField(); }
+    void focusNameField()
+    {
+        if (field != nullptr && field->isShowing() && ! field->hasKeyboardFocus (false))
+            field->grabKeyboardFocus();
+    }
+
+private:
+    juce::Component::SafePointer<juce::TextEditor> field;
+};
+
+// What juce::FileChooser shows where the desktop offers no dialog program, run modally with the
+// keyboard in its name field, so that a name typed at once goes there; the framework's dialog
+// keeps the keyboard on its window. The keyboard goes back to where it was. The chosen file, or
+// juce::File() when cancelled.
 juce::File runFrameworkDialog (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
                                int flags)
 {
     juce::Component::SafePointer<juce::Component> focusedBefore (juce::Component::getCurrentlyFocusedComponent());
-    const bool warn = (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0;
     juce::WildcardFileFilter filter (patterns, {}, {});
     juce::FileBrowserComponent browser (flags, initialFile, &filter, nullptr);
-    juce::FileChooserDialogBox box (title, {}, browser, warn,
-                                    browser.findColour (juce::AlertWindow::backgroundColourId));
+    NameFieldDialog box (title, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0);
     box.centreWithDefaultSize (nullptr);
     box.enterModalState (true);
-    if (auto* field = findFileNameField (browser); field != nullptr && field->isShowing())
-        field->grabKeyboardFocus();
+    box.focusNameField();
     const bool chosen = box.runModalLoop() != 0;
     box.setVisible (false);
     if (focusedBefore != nullptr && focusedBefore->isShowing())
