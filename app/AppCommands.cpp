@@ -45,6 +45,26 @@ const juce::Array<juce::CommandID>& allCommands()
     };
     return ids;
 }
+
+void addMenuItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id)
+{
+    const auto* registered = commands.getCommandForID (id);
+    if (registered == nullptr)
+        return;
+    juce::ApplicationCommandInfo info (*registered);
+    const auto* target = commands.getTargetForCommand (id, info);
+
+    juce::PopupMenu::Item item (info.shortName);
+    item.itemID = (int) id;
+    item.commandManager = &commands;
+    item.isEnabled = target != nullptr && (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    item.isTicked = (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    // Left empty for a command without keys; the menu then looks the keys up and finds none.
+    const auto keys = commands.getKeyMappings()->getKeyPressesAssignedToCommand (id);
+    if (! keys.isEmpty())
+        item.shortcutKeyDescription = keys.getReference (0).getTextDescriptionWithIcons();
+    menu.addItem (std::move (item));
+}
 } // namespace AppCommand
 
 void GenericAppComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
@@ -316,7 +336,7 @@ juce::PopupMenu GenericAppComponent::getMenuForIndex (int topLevelMenuIndex, con
     auto* commands = commandManager.get();
     if (commands == nullptr)
         return menu;
-    const auto add = [&menu, commands] (juce::CommandID id) { menu.addCommandItem (commands, id); };
+    const auto add = [&menu, commands] (juce::CommandID id) { AppCommand::addMenuItem (menu, *commands, id); };
 
     switch (topLevelMenuIndex)
     {

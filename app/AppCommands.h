@@ -41,4 +41,10 @@ enum : juce::CommandID
 
 // Every command of the main component, in the order it registers them.
 const juce::Array<juce::CommandID>& allCommands();
+
+// A menu item for a registered command, as juce::PopupMenu::addCommandItem makes it (the
+// command's name and active flag, performed through the manager), but showing only the first key
+// of the command: the framework would join every key of it into one text too wide for the menu.
+// Every key still invokes the command. Nothing is added for an id no target registered.
+void addMenuItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID id);
 } // namespace AppCommand

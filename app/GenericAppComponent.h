@@ -185,6 +185,15 @@ public:
     void renderArea (FloatBox area, bool flag) override;
     virtual void renderComplete();
     virtual void showOpenImageDialog();
+    // The open dialogs (photo and project) start in the folder a photo or project was last opened
+    // from, kept in the setting "LastOpenFolder" across starts; empty when none was, or when that
+    // folder is gone. rememberOpenFolder keeps the folder of a file just opened (not in an
+    // unattended run, which is a script's, not the user's).
+    juce::File lastOpenFolder();
+    void rememberOpenFolder (const juce::File& openedFile);
+    // The photo to open, from the open dialog started in that folder; empty when cancelled.
+    // Tests replace it.
+    virtual juce::String choosePhotoToOpen (const juce::File& startFolder);
     virtual void addHostApplyButton();
     virtual void filesOpened (std::vector<juce::String> files) {}
     virtual bool limitsImageSize() { return false; }

@@ -38,9 +38,32 @@ void GenericAppComponent::createDocumentView()
     sxSetBoundsExpression (*documentView, "30, 34, left+parent.width - 300, top+parent.height - 150");
 }
 
+juce::File GenericAppComponent::lastOpenFolder()
+{
+    auto* props = getUserSettings();
+    const auto path = props != nullptr ? props->getValue ("LastOpenFolder") : juce::String();
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+    const juce::File folder (path);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+void GenericAppComponent::rememberOpenFolder (const juce::File& openedFile)
+{
+    if (batchMode)
+        return;
+    if (auto* props = getUserSettings())
+        props->setValue ("LastOpenFolder", openedFile.getParentDirectory().getFullPathName());
+}
+
+juce::String GenericAppComponent::choosePhotoToOpen (const juce::File& startFolder)
+{
+    return chooseImageFile (startFolder);
+}
+
 void GenericAppComponent::showOpenImageDialog()
 {
-    const auto path = chooseImageFile(); // empty when cancelled
+    const auto path = choosePhotoToOpen (lastOpenFolder()); // empty when cancelled
     giveKeyboardBack();
     if (path.isNotEmpty() && juce::File (path).existsAsFile())
         loadImage (juce::File (path), false);
@@ -111,6 +134,7 @@ void GenericAppComponent::loadImage (const juce::File& file, bool fitViewLater)
         props->removeValue ("freshProjectUndoCount");
         props->setValue ("NeedsToLoadImagePath", juce::String());
     }
+    rememberOpenFolder (file);
     imageFile = file;
     imageMetadata = photo.metadata;
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)

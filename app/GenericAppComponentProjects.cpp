@@ -162,6 +162,7 @@ void GenericAppComponent::readProjectFile (const juce::File& file)
         props->setValue ("ImagePath", file.getFullPathName());
         settings->saveIfNeeded();
     }
+    rememberOpenFolder (file);
     // Per-photo state goes: preview render, images, the prototypes leave the stack.
     releaseDocument();
     imageMetadata.clear(); // a project carries none, so a JPEG saved from it gets no markers

@@ -216,7 +216,8 @@ void GenericAppComponentLayers::showOpenProjectDialog()
 juce::File GenericAppComponentLayers::chooseProjectFileToOpen()
 {
     // Titled for what it opens: the photo chooser is the one called "Image Selection".
-    const auto chosen = tw::platform::browseForFileToOpen ("Open Project", {}, "*" + getProjectExtension() + ";");
+    const auto chosen =
+        tw::platform::browseForFileToOpen ("Open Project", lastOpenFolder(), "*" + getProjectExtension() + ";");
     giveKeyboardBack();
     return chosen;
 }

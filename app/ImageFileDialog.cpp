@@ -3,12 +3,12 @@
 #include "platform/NativeFileDialog.h"
 #include "platform/ThreadChecks.h"
 
-juce::String chooseImageFile()
+juce::String chooseImageFile (const juce::File& startFolder)
 {
     TW_ASSERT_MESSAGE_THREAD();
     // The platform dialog offers the patterns in both cases, so "IMG_0001.JPG" shows too.
-    const auto chosen =
-        tw::platform::browseForFileToOpen ("Image Selection", juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
+    const auto chosen = tw::platform::browseForFileToOpen (
+        "Image Selection", startFolder.isDirectory() ? startFolder : juce::File(), "*.jpg;*.jpeg;*.png;*.tiff;*.tif");
     return chosen == juce::File() ? juce::String() : chosen.getFullPathName();
 }
 

@@ -740,6 +740,14 @@ void PresetImageList::dismiss()
     toggleEditMode();
 }
 
+bool PresetImageList::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey) || ! isEditModeShowing())
+        return false;
+    toggleEditMode();
+    return true;
+}
+
 void PresetImageList::resized()
 {
     if (gridMode || scroller == nullptr || insideComponent == nullptr)

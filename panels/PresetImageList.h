@@ -101,6 +101,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void dismiss() override;
+    // Escape leaves edit mode (and delete mode with it), as a release on the strip does. While
+    // edit mode holds the window modal, the keys of the blocked window come here.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     virtual juce::Array<juce::File> listEffectPresets (const juce::String& subFolder);
     virtual juce::Array<juce::File> listEffectThumbnails (const juce::String& subFolder);

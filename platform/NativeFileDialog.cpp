@@ -123,10 +123,69 @@ juce::File withDefaultExtension (const juce::File& chosen, const juce::String& d
     return chosen.withFileExtension (defaultExtension);
 }
 
+juce::TextEditor* findFileNameField (juce::FileBrowserComponent& browser)
+{
+    // The browser's one text field of its own is the name field; the folder box is a combo box.
+    for (auto* child : browser.getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            return field;
+    return nullptr;
+}
+
+namespace
+{
+// The framework's chooser dialog, passing the keyboard it is given on to its name field. The
+// window takes the keyboard itself whenever the display server hands it over, which may be after
+// it is shown, so the name field is asked for then too, not only once.
+class NameFieldDialog : public juce::FileChooserDialogBox
+{
+public:
+    NameFieldDialog (const juce::String& title, juce::FileBrowserComponent& browser, bool warn)
+        : juce::FileChooserDialogBox (title, {}, browser, warn,
+                                      browser.findColour (juce::AlertWindow::backgroundColourId))
+        , field (findFileNameField (browser))
+    {
+    }
+    void focusGained (FocusChangeType) override { focusNameField(); }
+    void focusNameField()
+    {
+        if (field != nullptr && field->isShowing() && ! field->hasKeyboardFocus (false))
+            field->grabKeyboardFocus();
+    }
+
+private:
+    juce::Component::SafePointer<juce::TextEditor> field;
+};
+
+// What juce::FileChooser shows where the desktop offers no dialog program, run modally with the
+// keyboard in its name field, so that a name typed at once goes there; the framework's dialog
+// keeps the keyboard on its window. The keyboard goes back to where it was. The chosen file, or
+// juce::File() when cancelled.
+juce::File runFrameworkDialog (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
+                               int flags)
+{
+    juce::Component::SafePointer<juce::Component> focusedBefore (juce::Component::getCurrentlyFocusedComponent());
+    juce::WildcardFileFilter filter (patterns, {}, {});
+    juce::FileBrowserComponent browser (flags, initialFile, &filter, nullptr);
+    NameFieldDialog box (title, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0);
+    box.centreWithDefaultSize (nullptr);
+    box.enterModalState (true);
+    box.focusNameField();
+    const bool chosen = box.runModalLoop() != 0;
+    box.setVisible (false);
+    if (focusedBefore != nullptr && focusedBefore->isShowing())
+        focusedBefore->grabKeyboardFocus();
+    return chosen && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
+}
+} // namespace
+
 juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns)
 {
     TW_ASSERT_MESSAGE_THREAD();
     const auto filter = chooseFileDialogFilter (false, patterns, initialFile);
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+        return runFrameworkDialog (title, initialFile, filter.selected().patterns,
+                                   juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
     juce::FileChooser chooser (title, initialFile, filter.selected().patterns, true);
     if (chooser.browseForFileToOpen())
         return chooser.getResult();
@@ -142,10 +201,21 @@ juce::File browseForFileToSave (const juce::String& title, const juce::File& ini
         filter.defaultExtension = defaultExtension;
     // One list for the whole table, so files of every offered kind stay visible whichever kind
     // the initial name has.
-    juce::FileChooser chooser (title, initialFile, filter.allPatterns(), true);
-    if (! chooser.browseForFileToSave (warnAboutOverwriting))
+    juce::File typed;
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        typed = runFrameworkDialog (title, initialFile, filter.allPatterns(),
+                                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                        (warnAboutOverwriting ? juce::FileBrowserComponent::warnAboutOverwriting : 0));
+    }
+    else
+    {
+        juce::FileChooser chooser (title, initialFile, filter.allPatterns(), true);
+        if (chooser.browseForFileToSave (warnAboutOverwriting))
+            typed = chooser.getResult();
+    }
+    if (typed == juce::File())
         return {};
-    const auto typed = chooser.getResult();
     const auto result = withDefaultExtension (typed, filter.defaultExtension);
     if (result != typed && warnAboutOverwriting && result.existsAsFile())
     {

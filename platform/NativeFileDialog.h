@@ -34,7 +34,12 @@ FileDialogFilter chooseFileDialogFilter (bool isSaveDialog, const juce::String& 
 // The chosen file with the default extension appended when its name has none (save dialogs).
 juce::File withDefaultExtension (const juce::File& chosen, const juce::String& defaultExtension);
 
-// Modal, message thread only. Both return the chosen file, or juce::File() when cancelled.
+// The name field of a file dialog's browser (for tests and the window probe); null when it has none.
+juce::TextEditor* findFileNameField (juce::FileBrowserComponent& browser);
+
+// Modal, message thread only. Both return the chosen file, or juce::File() when cancelled. The
+// dialog opens with the keyboard in its name field; an initial folder (rather than a file) opens
+// the dialog there with an empty name.
 juce::File browseForFileToOpen (const juce::String& title, const juce::File& initialFile, const juce::String& patterns);
 // When a default extension is appended to a typed name and that file exists, the user is asked
 // before it is replaced (the dialog itself asked about the name as typed). A non-empty

@@ -84,6 +84,14 @@ void SxInputCloseComponent::dismiss()
     delete this;
 }
 
+bool SxInputCloseComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+    dismiss(); // deletes this component: nothing after this
+    return true;
+}
+
 //==============================================================================
 SxLabel::SxLabel (const juce::String& name, const juce::String& text)
     : juce::Label ({}, {})

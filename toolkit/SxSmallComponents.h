@@ -35,6 +35,9 @@ public:
     // Ends the modal state, tells the delegate, then deletes this component (and its children).
     void dismiss() override;
     void updateFromModel() override {}
+    // Escape closes the pop-up as a click outside it does. While it is modal, the keys of the
+    // blocked window come here.
+    bool keyPressed (const juce::KeyPress& key) override;
 };
 
 // The toolkit's label; it can measure its text.

@@ -192,6 +192,47 @@ TEST_F (AlertsInWindow, ARefusedPresetNameSaysWhyOnceAndTheWindowKeepsItsKeyboar
     }
 }
 
+// The about box takes the keys of the window it blocks: Escape closes it as a click outside does,
+// and gives the controls and the keyboard back; other keys leave it up.
+TEST_F (AlertsInWindow, EscapeClosesTheAboutBoxAndOtherKeysLeaveItUp)
+{
+    struct Case
+    {
+        juce::KeyPress key;
+        bool closes;
+    };
+    const Case cases[] = {
+        { juce::KeyPress (juce::KeyPress::escapeKey), true },
+        { juce::KeyPress (juce::KeyPress::returnKey), false },
+        { juce::KeyPress ('a', {}, 'a'), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.getTextDescription());
+        app->showAboutBox();
+        juce::Component::SafePointer<juce::Component> box (app->findChildWithID ("aboutBox"));
+        if (box == nullptr)
+            for (auto* child : app->getChildren())
+                if (child->getName() == "aboutBox")
+                    box = child;
+        ASSERT_NE (box.getComponent(), nullptr);
+        ASSERT_TRUE (box->isCurrentlyModal (false));
+        ASSERT_FALSE (app->controlsEnabled);
+
+        window.getPeer()->handleKeyPress (c.key);
+        EXPECT_EQ (box == nullptr, c.closes);
+        if (! c.closes)
+        {
+            EXPECT_FALSE (app->controlsEnabled);
+            window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+            EXPECT_EQ (box.getComponent(), nullptr);
+        }
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+        EXPECT_TRUE (app->controlsEnabled);
+        EXPECT_TRUE (app->hasKeyboardFocus (true));
+    }
+}
+
 TEST_F (AlertsInWindow, AnAlertThatOutlivesAPopupGivesTheControlsBack)
 {
     // A pop-up closing while an alert is up leaves the controls off; the alert's end restores them.

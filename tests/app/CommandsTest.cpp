@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "platform/DesktopOpener.h"
 #include <gtest/gtest.h>
+#include <map>
 
 using tw::test::CommandFrame;
 using tw::test::HookLog;
@@ -337,6 +338,67 @@ TEST_F (CommandsTest, MenusListTheirCommandsAsTheProductsHooksAllow)
     EXPECT_EQ (itemsOf (3), (Items { "About Tarnishworks", "-", "Reveal Preset Folder", "-",
                                      "Define Current Settings as Defaults", "Reset Default Settings", "-",
                                      "Brivane Info", "Product Tips", "Product Tips", "Brivane Products" }));
+}
+
+// Each item shows one key, written as the framework writes a key press, even for the commands
+// with several (zoom in and out also take the plain and keypad keys): the framework's own command
+// items join them all into one text wider than the menu. Every item is still performed through
+// the command manager, and items of commands without keys show none.
+TEST_F (CommandsTest, MenuItemsShowTheFirstKeyOfTheirCommandOnly)
+{
+    frame.showPhoto();
+    frame.enableControls();
+    frame.projects = frame.newProject = frame.defaults = frame.presetFolderItem = frame.tips = frame.tipsPage = true;
+    frame.layerMode = true;
+    auto* manager = frame.getCommandManager();
+    std::map<std::string, std::string> shown;
+    for (int index = 0; index < 4; ++index)
+    {
+        const auto menu = frame.getMenuForIndex (index, {});
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                continue;
+            SCOPED_TRACE (item.text);
+            EXPECT_EQ (item.commandManager, manager);
+            EXPECT_TRUE (item.isEnabled);
+            shown[item.text.toStdString()] = item.shortcutKeyDescription.toStdString();
+        }
+    }
+    const std::map<std::string, std::string> expected {
+        { "Get Photo...", "ctrl + O" },
+        { "Save Photo...", "ctrl + S" },
+        { "Open Project", "" },
+        { "Save Project", "" },
+        { "New Project", "ctrl + N" },
+        { "Save Preset", "ctrl + shift + S" },
+        { "Preferences", "" },
+        { "Undo", "ctrl + Z" },
+        { "Redo", "ctrl + shift + Z" },
+        { "Select All", "ctrl + A" },
+        { "Zoom In", "ctrl + =" },
+        { "Zoom Out", "ctrl + -" },
+        { "Fit In Window", "ctrl + 0" },
+        { "Actual Size", "ctrl + 1" },
+        { "Hide Panels", "tab" },
+        { "About Tarnishworks", "" },
+        { "Reveal Preset Folder", "" },
+        { "Define Current Settings as Defaults", "" },
+        { "Reset Default Settings", "" },
+        { "Brivane Info", "" },
+        { "Product Tips", "" },
+        { "Brivane Products", "" },
+    };
+    EXPECT_EQ (shown, expected);
+
+    // The keys the menu no longer names still zoom.
+    const juce::KeyPress zoomKeys[] = {
+        { '=', cmd, 0 }, { '+', shift, 0 }, { '+', 0, 0 }, { '=', 0, 0 }, { juce::KeyPress::numberPadAdd, 0, 0 }
+    };
+    for (const auto& key : zoomKeys)
+        EXPECT_EQ (manager->getKeyMappings()->findCommandForKeyPress (key), AppCommand::zoomIn)
+            << key.getTextDescription();
 }
 
 // The keys of the table reach the frame's hooks; keys the frame itself does not take go on to the

@@ -390,6 +390,73 @@ TEST (PresetStrip, EditModeIsLeftByAReleaseOnTheStripOrAThumbnailClick)
     EXPECT_FALSE (f.strip->isSelectionFrameShowing());
 }
 
+// Edit mode, entered by the bar's delete button or a long press, holds the window modal as the
+// frame does it; Escape pressed in that window then leaves it, and other keys leave it on.
+TEST (PresetStrip, EscapeInTheBlockedWindowLeavesEditMode)
+{
+    // Modal as the frame makes its pop-ups: without taking the keyboard from the window.
+    struct ModalPopups : FakePopupHost
+    {
+        void showModalPopup (juce::Component* popup, int mode) override
+        {
+            FakePopupHost::showModalPopup (popup, mode);
+            popup->enterModalState (false, nullptr, false);
+        }
+        void hideModalPopup (juce::Component* popup) override
+        {
+            FakePopupHost::hideModalPopup (popup);
+            popup->exitModalState (0);
+        }
+    };
+    struct Case
+    {
+        bool deleteMode;
+        juce::KeyPress key;
+        bool leaves;
+    };
+    const Case cases[] = {
+        { true, juce::KeyPress (juce::KeyPress::escapeKey), true },
+        { false, juce::KeyPress (juce::KeyPress::escapeKey), true },
+        { true, juce::KeyPress (juce::KeyPress::returnKey), false },
+        { true, juce::KeyPress ('x', {}, 'x'), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.deleteMode ? "delete mode, " : "edit mode, ") + c.key.getTextDescription());
+        StripFixture f;
+        ModalPopups popups; // after the fixture's own: the strip asks the latest
+        f.folder.add ("a.pre");
+        f.folder.add ("b.pre");
+        f.strip->rebuild();
+        juce::Component window;
+        window.setSize (1200, 400);
+        juce::Component elsewhere;
+        elsewhere.setWantsKeyboardFocus (true);
+        window.addAndMakeVisible (elsewhere);
+        elsewhere.setBounds (0, 200, 100, 100);
+        window.addAndMakeVisible (*f.strip);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        elsewhere.grabKeyboardFocus();
+
+        f.strip->deleteMode = c.deleteMode;
+        f.strip->toggleEditMode();
+        ASSERT_TRUE (f.strip->isEditModeShowing());
+        ASSERT_TRUE (f.strip->isCurrentlyModal (false));
+        window.getPeer()->handleKeyPress (c.key);
+        EXPECT_EQ (f.strip->isEditModeShowing(), ! c.leaves);
+        EXPECT_EQ (f.strip->isCurrentlyModal (false), ! c.leaves);
+        if (c.leaves)
+        {
+            EXPECT_FALSE (f.strip->deleteMode);
+        }
+        if (f.strip->isEditModeShowing())
+            f.strip->toggleEditMode();
+        window.removeChildComponent (f.strip.get());
+        window.removeFromDesktop();
+    }
+}
+
 TEST (PresetStrip, DeletingRemovesFilesAndStaysInEditModeUntilTheLast)
 {
     StripFixture f ("a;b;");

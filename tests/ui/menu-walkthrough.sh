@@ -57,8 +57,14 @@ wait_until "the window and its menu bar" 90 has_control menuBar
 wait_until "the window to be drawn" 30 window_named Tarnishworks
 window_shot "$SHOTS/01-started.png"
 
-step "File > Get Photo... and the file dialog"
+step "File > Get Photo... and the file dialog, typed into at once"
 pick_first_menu_item File
+# The dialog comes up with the keyboard in its name field: the path typed at once, without a
+# click, shows there.
+wait_until "the \"Image Selection\" dialog" 20 toplevel_named Image_Selection
+xdotool type --delay 5 "$PHOTO"
+wait_until "the typed path in the dialog's name field" 10 bash -c '[ "$(awk '"'"'$1 == "toplevel" { inside = $2 == "Image_Selection" } inside && $1 == "control" && $4 == "text" { print $11 }'"'"' "$TW_UI_MAP")" = "$0" ]' "$PHOTO"
+xwd -root -silent | convert xwd:- "$SHOTS/01b-open-dialog-typed.png"
 answer_file_dialog "Image Selection" "$PHOTO"
 wait_until "the photo in the window's title" 60 window_named "$PHOTO_NAME"
 wait_until "the photo's first render" 90 settled
@@ -214,6 +220,27 @@ read -r gx gy gw gh _ < <(control GenericAppDocument)
 xdotool mousemove $((gx + 20)) $((gy + 20)) click 1
 wait_until "the about box to close" 10 bash -c '! grep -q "^control aboutBox " "$TW_UI_MAP"'
 wait_until "the controls back" 10 state_is controlsEnabled 1
+# Escape closes it too.
+for _ in 1 2 3; do
+  pick_first_menu_item Help
+  try_until 5 has_control aboutBox && break
+  if popup_open; then
+    xdotool key Escape
+    try_until 5 no_popup || true
+  fi
+done
+wait_until "the about box" 10 has_control aboutBox
+wait_until "the menu to close" 10 no_popup
+key_until Escape 5 bash -c '! grep -q "^control aboutBox " "$TW_UI_MAP"' || fail "Escape left the about box up"
+wait_until "the controls back after Escape" 10 state_is controlsEnabled 1
+echo "about box: a click outside and Escape close it"
+
+step "The Window menu names one key an item"
+open_menu Window
+wait_until "the menu drawn" 10 view_still
+xwd -root -silent | convert xwd:- "$SHOTS/07b-window-menu-screen.png"
+xdotool key Escape
+wait_until "the menu to close" 10 no_popup
 
 step "Quit with unsaved edits: Cancel keeps the window, Save writes the picture first"
 BEFORE="$(slider_value "$SLIDER")"
