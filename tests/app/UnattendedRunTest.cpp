@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -490,16 +491,18 @@ struct SpawnedProgram
     }
 
     // Waits (for the state, not a time: the guard only ends a hang) until the process has a handler
-    // on sig, or has ended; true when it has one.
-    bool waitUntilCatching (int sig)
+    // on any of sigs, or has ended; true when it has one.
+    bool waitUntilCatchingAny (std::initializer_list<int> sigs)
     {
         const auto status = juce::File ("/proc/" + juce::String (pid) + "/status");
-        const auto bit = (juce::uint64) 1 << (sig - 1);
+        juce::uint64 bits = 0;
+        for (const int sig : sigs)
+            bits |= (juce::uint64) 1 << (sig - 1);
         for (int i = 0; i < 200000; ++i)
         {
             for (const auto& line : juce::StringArray::fromLines (status.loadFileAsString()))
                 if (line.startsWith ("SigCgt:") &&
-                    (juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() & bit)
+                    ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() & bits) != 0)
                     return true;
             if (waitpid (pid, nullptr, WNOHANG) != 0)
                 return false;
@@ -528,22 +531,27 @@ struct SpawnedProgram
 
 TEST_F (UnattendedRun, AStopInItsFirstMillisecondsIsSaidInOneLine)
 {
-    // The framework puts its own interrupt handler in place while it starts; the run's notice is set
-    // up before that and wins, so a stop the moment the program can take one is still said.
-    for (const int sig : { SIGINT, SIGTERM })
+    // The framework puts its own interrupt handler in place while it starts, before the run reads
+    // its command line; the run's notice is set up before that and wins. Each stop signal is sent
+    // the moment the program first takes any of them, so a notice that came only with the run, or
+    // after the framework's handler, is caught out.
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP })
     {
         SCOPED_TRACE (sig);
         SpawnedProgram program;
         ASSERT_TRUE (program.start (
             { "-r", folder.file ("in.jpg").getFullPathName() + "," + folder.file ("stopped.png").getFullPathName() },
             user.get(), folder.file ("errors.txt")));
-        ASSERT_TRUE (program.waitUntilCatching (sig));
+        ASSERT_TRUE (program.waitUntilCatchingAny ({ SIGINT, SIGTERM, SIGHUP }));
         kill (program.pid, sig);
         const int status = program.finish();
         EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == sig) << status;
         const auto said = folder.file ("errors.txt").loadFileAsString();
         EXPECT_EQ (said, juce::String ("Tarnishworks: the unattended run was ended by ") +
-                             (sig == SIGINT ? "SIGINT" : "SIGTERM") + " before it finished.\n");
+                             (sig == SIGINT    ? "SIGINT"
+                              : sig == SIGTERM ? "SIGTERM"
+                                               : "SIGHUP") +
+                             " before it finished.\n");
         EXPECT_FALSE (folder.file ("stopped.png").exists());
     }
 }
