@@ -27,48 +27,6 @@ The application keeps running until you press Ctrl+C.
 To see and use the window, run this command in a desktop session (or over ssh -X). To apply a
 random look without any window: $APP -r input.jpg,output.jpg
 MSG
-# Inside the virtual screen: start the program, wait for its window, then for two grabs of the
-# screen a second apart to agree (the photograph rendered and drawn), keep that one as a PNG, and
-# wait for the end. The grabs are compared as raw pixels: PNG files carry the time they were made.
-#
-# Ctrl+C: xvfb-run removes its display and its folder only when the command it runs ends, and
-# the terminal's interrupt would end it (and Xvfb) first. So xvfb-run runs in a session of its
-# own, which the terminal's Ctrl+C does not reach; this script takes the interrupt and asks the
-# command inside to end the program (SIGTERM, on which the program removes its socket as at any
-# end), after which xvfb-run ends and cleans up in its usual order.
-INNER_PID="$(mktemp)"
-setsid xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  app="$1" sample="$2" shot="$3"
-  echo $$ > "$4"
-  "$app" "$sample" &
-  pid=$!
-  trap "kill $pid 2> /dev/null" INT TERM
-  previous=""
-  for _ in $(seq 1 180); do
-    sleep 1
-    kill -0 "$pid" 2> /dev/null || break
-    xdotool search --onlyvisible --name . > /dev/null 2>&1 || continue
-    xwd -root -silent > "$shot.xwd" 2> /dev/null || continue
-    sum="$(md5sum < "$shot.xwd")"
-    if [ "$sum" = "$previous" ] && convert "xwd:$shot.xwd" "$shot" 2> /dev/null; then
-      echo "Screenshot written: $shot (press Ctrl+C to end the application)"
-      break
-    fi
-    previous="$sum"
-  done
-  rm -f "$shot.xwd"
-  wait "$pid"
-' run "$APP" "$SAMPLE" "$SHOT" "$INNER_PID" &
-runner=$!
-stop_inner() {
-  inner="$(cat "$INNER_PID" 2> /dev/null || true)"
-  [ -n "$inner" ] && kill -TERM "$inner" 2> /dev/null || true
-}
-trap stop_inner INT TERM HUP
-status=0
-# wait returns early when a signal is taken: wait again until xvfb-run has ended.
-while kill -0 "$runner" 2> /dev/null; do
-  if wait "$runner"; then status=0; else status=$?; fi
-done
-rm -f "$INNER_PID"
-exit "$status"
+# The virtual screen, the screenshot and Ctrl+C (scripts/run-on-virtual-screen.sh, which a test
+# also runs on its own).
+exec ./scripts/run-on-virtual-screen.sh "$APP" "$SAMPLE" "$SHOT"
