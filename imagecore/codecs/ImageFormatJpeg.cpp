@@ -120,6 +120,9 @@ struct ChunkedMemorySource
     size_t handedOut = 0;
     // Below the 512 bytes (one block's worth of the fast road's reserve) that the fast road needs.
     static constexpr size_t chunk = 480;
+    // Set while a band's decoder skips the rows above its own: their coded data is checked by the
+    // bands above, so it is handed out whole and read on the fast road.
+    bool wholeRest = false;
 };
 
 void chunkedInitSource (j_decompress_ptr) {}
@@ -136,7 +139,8 @@ boolean chunkedFillInputBuffer (j_decompress_ptr cinfo)
         src->pub.bytes_in_buffer = 2;
         return TRUE;
     }
-    const size_t n = std::min (ChunkedMemorySource::chunk, src->size - src->handedOut);
+    const size_t left = src->size - src->handedOut;
+    const size_t n = src->wholeRest ? left : std::min (ChunkedMemorySource::chunk, left);
     src->pub.next_input_byte = src->data + src->handedOut;
     src->pub.bytes_in_buffer = n;
     src->handedOut += n;
@@ -170,6 +174,18 @@ void chunkedSkipInputData (j_decompress_ptr cinfo, long numBytes)
 
 void chunkedTermSource (j_decompress_ptr) {}
 
+// From here on the file is handed out in pieces again, so that what is decoded next takes the road
+// that warns. Called between calls into the library, which reads the buffer afresh at every MCU:
+// what the buffer holds beyond one piece is taken back and handed out again later.
+void handOutInPieces (ChunkedMemorySource& src)
+{
+    src.wholeRest = false;
+    if (src.pub.next_input_byte == nullptr || src.pub.bytes_in_buffer <= ChunkedMemorySource::chunk)
+        return;
+    src.handedOut -= src.pub.bytes_in_buffer - ChunkedMemorySource::chunk;
+    src.pub.bytes_in_buffer = ChunkedMemorySource::chunk;
+}
+
 // The bytes of the file the decoder has taken so far.
 size_t bytesTaken (const jpeg_decompress_struct& cinfo)
 {
@@ -195,6 +211,7 @@ void openDecoder (jpeg_decompress_struct& cinfo, jpeg_progress_mgr& progress, Ch
     source.data = data;
     source.size = size;
     source.handedOut = 0;
+    source.wholeRest = false;
     cinfo.src = &source.pub;
 }
 
@@ -993,7 +1010,10 @@ void readUprightRows (jpeg_decompress_struct& cinfo, int endRow, int orientation
 // One band of stored rows [firstRow, endRow) decoded by a decompressor of its own, which skips the
 // rows above the band (their coded data is read, no pixels are made). True when every row came out
 // and libjpeg had nothing to warn about; the band that ends the picture also reads on to the end of
-// the file, as the one-pass decode does.
+// the file, as the one-pass decode does. The skip takes the library's fast road, which lets some
+// damage pass unsaid; the band's own rows take the road that warns. So every row's coded data is
+// checked once, by its own band, from the state that sound data above it leaves (damage above
+// would be reported by the band above), and nothing is checked twice.
 bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, int firstRow, int endRow,
                         SxImageRgbaBytes& image)
 {
@@ -1014,6 +1034,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
     }
 
     openDecoder (cinfo, progress, source, data, size, created);
+    source.wholeRest = firstRow > 0;
     if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
         jpegErrorExit ((j_common_ptr) &cinfo);
     cinfo.out_color_space = JCS_EXT_ARGB;
@@ -1030,6 +1051,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
 
     if (firstRow > 0 && (int) jpeg_skip_scanlines (&cinfo, (JDIMENSION) firstRow) != firstRow)
         jpegErrorExit ((j_common_ptr) &cinfo);
+    handOutInPieces (source);
     readUprightRows (cinfo, endRow, orientation, image, band.get());
     if (endRow == height)
         jpeg_finish_decompress (&cinfo);

@@ -5,7 +5,9 @@
 #include "imagecore/codecs/PhotoFile.h"
 #include "imagecore/codecs/TiffRgbaRead.h"
 #include "imagecore/pixels/SxImage.h"
+#include "imagecore/pixels/SxParallelRows.h"
 #include "support/TestSupport.h"
+#include "TwSamplePhoto.h"
 #include <gtest/gtest.h>
 #include <jerror.h>
 #include <tiffio.h>
@@ -168,7 +170,9 @@ void byteSkip (j_decompress_ptr c, long n)
 
 void byteNothing (j_decompress_ptr) {}
 
-bool jpegLibraryComplains (const Bytes& bytes)
+// wholeBuffer: the whole file in the library's buffer at once instead (jpeg_mem_src), which lets
+// it take its fast road.
+bool jpegLibraryComplains (const Bytes& bytes, bool wholeBuffer = false)
 {
     jpeg_decompress_struct cinfo;
     OracleJpegError err;
@@ -187,7 +191,10 @@ bool jpegLibraryComplains (const Bytes& bytes)
     source.pub.next_input_byte = nullptr;
     source.data = &bytes;
     source.next = 0;
-    cinfo.src = &source.pub;
+    if (wholeBuffer)
+        jpeg_mem_src (&cinfo, bytes.data(), (unsigned long) bytes.size());
+    else
+        cinfo.src = &source.pub;
     if (setjmp (err.jump) == 0)
     {
         jpeg_read_header (&cinfo, TRUE);
@@ -315,4 +322,65 @@ TEST_F (DamagedPhoto, NoRandomDamageThatTheLibraryReportsOpensWithoutAWarning)
         EXPECT_GT (reported, damagesPerFormat / 4);
         EXPECT_GT (warned, 0);
     }
+}
+
+TEST_F (DamagedPhoto, DamageThatTheLibrarysFastRoadPassesOverIsReported)
+{
+    // A camera's kind of file (no restart markers) of a strip of the sample photograph, tall enough
+    // to open in four bands, each decoded by a decompressor of its own that skips the rows above it.
+    // libjpeg-turbo, given the whole file at once, decodes on a fast road that turns a bad code into
+    // a zero without a word: a few changed bytes of the coded data that the library, made to check
+    // everything, complains about may pass that road unsaid (and still leave the picture wrong).
+    // Such damage must open with the warning, in one pass and in bands.
+    const auto sample = tw::loadImageFrom (juce::File (TW_SAMPLE_PHOTO_PNG));
+    ASSERT_TRUE (sample.isValid()) << TW_SAMPLE_PHOTO_PNG;
+    const juce::Image::BitmapData samplePixels (sample, juce::Image::BitmapData::readOnly);
+    tw::test::JpegRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 512;
+    recipe.pixel = [&samplePixels] (int x, int y, juce::uint8* p)
+    {
+        const auto c = samplePixels.getPixelColour (x, y);
+        p[0] = c.getRed();
+        p[1] = c.getGreen();
+        p[2] = c.getBlue();
+    };
+    const auto good = tw::test::makeJpeg (recipe);
+    const auto span = jpegScan (good);
+    ASSERT_GT (span.end - span.begin, 10000u);
+    const auto decode = [this] (const Bytes& bytes, int bands)
+    {
+        const sxparallel::ScopedSplitForTests split (bands, bands);
+        return PhotoFile::decode (write ("photo.jpg", bytes));
+    };
+    for (const int bands : { 1, 4 })
+    {
+        const auto sound = decode (good, bands);
+        ASSERT_TRUE (sound.ok()) << sound.error;
+        EXPECT_TRUE (sound.warning.isEmpty()) << sound.warning;
+    }
+
+    // Seeded, so that a failure repeats: a few hundred damages that the library complains about
+    // hold a few that pass the fast road unsaid.
+    std::mt19937 random (20240612);
+    int complained = 0, passedUnsaid = 0;
+    for (int n = 0; n < 4000 && passedUnsaid < 2; ++n)
+    {
+        auto bytes = good;
+        for (int k = 1 + (int) (random() % 3); k > 0; --k)
+            bytes[span.begin + (size_t) (random() % (span.end - span.begin))] ^= (juce::uint8) (1 + random() % 255);
+        if (! jpegLibraryComplains (bytes))
+            continue;
+        ++complained;
+        if (jpegLibraryComplains (bytes, true))
+            continue;
+        ++passedUnsaid;
+        for (const int bands : { 1, 4 })
+        {
+            const auto photo = decode (bytes, bands);
+            EXPECT_TRUE (! photo.ok() || photo.warning.isNotEmpty())
+                << "damage " << n << " opened in " << bands << " band(s) without a warning";
+        }
+    }
+    EXPECT_EQ (passedUnsaid, 2) << "of " << complained << " damages the library complains about";
 }
