@@ -33,10 +33,57 @@ BatchRun parseBatchRun (const juce::String& parameters)
     return run;
 }
 
+bool isBatchRunCommandLine (int argc, const char* const* argv)
+{
+    // The framework joins the arguments with spaces, quoting one that holds a space.
+    juce::String joined;
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        joined << (arg.containsChar (' ') && ! arg.isQuotedString() ? arg.quoted ('"') : arg) << ' ';
+    }
+    return parseBatchRun (joined.trim()).requested;
+}
+
+bool hasControlCharacter (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
+
+juce::String printable (const juce::String& text)
+{
+    juce::String shown;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '\n')
+            shown << "\\n";
+        else if (c == '\t')
+            shown << "\\t";
+        else if (c == '\r')
+            shown << "\\r";
+        else if (c < 0x20 || c == 0x7f)
+            shown << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            shown << juce::String::charToString (c);
+    }
+    return shown;
+}
+
 juce::String batchRunProblem (const BatchRun& run, const juce::File& workingFolder)
 {
     if (! run.requested)
         return {};
+    // Checked first: every later message names the paths, and must stay one line.
+    for (const auto* path : { &run.inputPath, &run.outputPath })
+        if (hasControlCharacter (*path))
+            return "the " + juce::String (path == &run.inputPath ? "input" : "output") + " name \"" +
+                   printable (*path) +
+                   "\" holds a control character (such as a line break), which would split the one line a "
+                   "script reads; name the file without one.";
     if (run.inputPath.isEmpty())
         return "no input file was given.";
     if (run.outputPath.isEmpty())

@@ -209,6 +209,21 @@ void GenericAppComponent::saveImage()
     if (isHostMode (1) && saveImageForHost())
         return;
 
+    // An unattended run knows its output before it renders: a picture too large for a JPEG is
+    // refused for that reason, not after a render of minutes fails for another.
+    if (batchMode && sourceImage != nullptr)
+    {
+        const auto planned = chooseImageSaveFile();
+        if (planned.hasFileExtension ("jpg") || planned.hasFileExtension ("jpeg"))
+            if (const auto tooLarge =
+                    ImageFileWriters::jpegSizeProblem (planned, sourceImage->width, sourceImage->height);
+                tooLarge.isNotEmpty())
+            {
+                reportFileProblem ("Save Image", tooLarge);
+                return;
+            }
+    }
+
     std::unique_ptr<SxImageRgbaBytes> result (renderFullResolution (false));
     fullResolutionImage = nullptr; // owned here from now on
 
@@ -246,8 +261,9 @@ void GenericAppComponent::saveImage()
 
     if (! jpeg && ! png && ! tiff)
     {
-        reportFileProblem ("Save Image", "\"" + output.getFileName() +
-                                             "\" has no image type that can be written. Use .jpg, .png or .tif.");
+        reportFileProblem ("Save Image",
+                           "\"" + output.getFileName() +
+                               "\" has no image type that can be written. Use .jpg, .jpeg, .png, .tif or .tiff.");
         return;
     }
 
@@ -280,7 +296,7 @@ juce::Result GenericAppComponent::writeRenderedImage (const juce::File& output, 
     const bool tiff = output.hasFileExtension ("tiff") || output.hasFileExtension ("tif");
     if (! jpeg && ! tiff && ! output.hasFileExtension ("png"))
         return juce::Result::fail ("\"" + output.getFileName() +
-                                   "\" has no image type that can be written. Use .jpg, .png or .tif.");
+                                   "\" has no image type that can be written. Use .jpg, .jpeg, .png, .tif or .tiff.");
     if (tiff)
         return ImageFileWriters::writeTiff (output, result, imageDpiX, imageDpiY, claimed);
 

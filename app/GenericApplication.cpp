@@ -57,7 +57,9 @@ bool GenericApplication::initialiseApp()
     {
         if (! tw::platform::displayNamed())
             tw::platform::refuseUnnamedDisplay();
-        tw::platform::installStopNotice (getApplicationName() + ": the unattended run was ended by ");
+        tw::platform::installStopNotice (getApplicationName() + CommandLine::stopNoticeText);
+        // Held since the first lines of main: one that came meanwhile is said now.
+        tw::platform::releaseStopSignals();
     }
     // A script calling the program must never hang: an unattended run that cannot do its job
     // says why in one line and ends with an error code, without opening the window.
@@ -112,6 +114,8 @@ bool GenericApplication::initialiseApp()
                                                    });
         if (outcome == tw::platform::SingleInstance::Outcome::handedOver)
             return false;
+        // Ended from outside (Ctrl+C, a kill), the socket goes as it does at a normal end.
+        instanceGuard->removeSocketWhenStopped();
     }
 
     // A crash from here on is shown in a window of its own (this program again, as the notice).

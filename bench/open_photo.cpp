@@ -3,7 +3,9 @@
 // the quarter turn alone), the straight upright decode that opening uses, working-image resampling
 // and the render of the current look on the working image.
 // OpenCV's decode, rotation and bilinear resize of the same file are measured in the same run
-// (through /usr/bin/python3).
+// (through /usr/bin/python3). DecodeUprightCameraFile: the same decode of the photograph as a
+// camera writes it, without restart markers (ours carry them), which lets libjpeg decode on its
+// fast road wherever the damage checks allow.
 //
 //   build/bench/bench_open_photo
 #include <benchmark/benchmark.h>
@@ -21,9 +23,13 @@
 #include "imagecore/codecs/ImageFormats.h"
 #include "imagecore/pixels/SxImage.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace
 {
@@ -55,6 +61,51 @@ juce::File photoFile()
         f.deleteFile();
         juce::FileOutputStream out (f);
         tw::JPEGImageFormat().writeImageToStream (makePhotograph(), out);
+        return f;
+    }();
+    return file;
+}
+
+// The upright photograph as a camera stores it: libjpeg's defaults at quality 92 (4:2:0, no
+// restart markers), no Exif block.
+juce::File cameraFile()
+{
+    static const juce::File file = []
+    {
+        const auto photo = benchsupport::grainyPhotograph (photoHeight, photoWidth);
+        const juce::Image::BitmapData pixels (photo, juce::Image::BitmapData::readOnly);
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error (&err);
+        jpeg_create_compress (&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&cinfo, &buffer, &size);
+        cinfo.image_width = (JDIMENSION) photo.getWidth();
+        cinfo.image_height = (JDIMENSION) photo.getHeight();
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults (&cinfo);
+        jpeg_set_quality (&cinfo, 92, TRUE);
+        jpeg_start_compress (&cinfo, TRUE);
+        std::vector<JSAMPLE> row ((size_t) photo.getWidth() * 3);
+        while (cinfo.next_scanline < cinfo.image_height)
+        {
+            for (int x = 0; x < photo.getWidth(); ++x)
+            {
+                const auto c = pixels.getPixelColour (x, (int) cinfo.next_scanline);
+                row[(size_t) x * 3] = c.getRed();
+                row[(size_t) x * 3 + 1] = c.getGreen();
+                row[(size_t) x * 3 + 2] = c.getBlue();
+            }
+            JSAMPROW rows[1] = { row.data() };
+            jpeg_write_scanlines (&cinfo, rows, 1);
+        }
+        jpeg_finish_compress (&cinfo);
+        jpeg_destroy_compress (&cinfo);
+        const auto f = workFolder().getChildFile ("camera.jpg");
+        f.replaceWithData (buffer, size);
+        std::free (buffer);
         return f;
     }();
     return file;
@@ -93,6 +144,18 @@ void BM_DecodeUpright (benchmark::State& state)
     {
         auto photo = PhotoFile::decode (file);
         if (! photo.ok() || photo.image->width != photoHeight)
+            state.SkipWithError ("decode failed");
+        benchmark::DoNotOptimize (photo.image.get());
+    }
+}
+
+void BM_DecodeUprightCameraFile (benchmark::State& state)
+{
+    const auto file = cameraFile();
+    for (auto _ : state)
+    {
+        auto photo = PhotoFile::decode (file);
+        if (! photo.ok() || photo.image->width != photoHeight || photo.warning.isNotEmpty())
             state.SkipWithError ("decode failed");
         benchmark::DoNotOptimize (photo.image.get());
     }
@@ -217,6 +280,7 @@ void BM_OpenCV_DecodeOrientResample (benchmark::State& state)
 BENCHMARK (BM_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Decode)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_DecodeUpright)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
+BENCHMARK (BM_DecodeUprightCameraFile)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();
 BENCHMARK (BM_OpenCV_Orientation)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseManualTime();
 BENCHMARK (BM_UprightTurn)->Unit (benchmark::kMillisecond)->Iterations (repetitions)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -329,5 +330,27 @@ bool installStopNotice (const juce::String& lineStart)
     ignore.sa_handler = SIG_IGN;
     sigemptyset (&ignore.sa_mask);
     return sigaction (SIGPIPE, &ignore, nullptr) == 0 && ok;
+}
+
+namespace
+{
+bool maskStopSignals (int how)
+{
+    sigset_t set;
+    sigemptyset (&set);
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset (&set, sig);
+    return pthread_sigmask (how, &set, nullptr) == 0;
+}
+} // namespace
+
+bool holdStopSignals()
+{
+    return maskStopSignals (SIG_BLOCK);
+}
+
+bool releaseStopSignals()
+{
+    return maskStopSignals (SIG_UNBLOCK);
 }
 } // namespace tw::platform

@@ -33,4 +33,11 @@ bool installCrashStackForThisThread();
 // ignored, so that a reader of standard output that went away does not end the run unseen.
 // False when the handlers could not be installed.
 bool installStopNotice (const juce::String& lineStart);
+
+// Holding and releasing SIGTERM, SIGINT and SIGHUP on the calling thread. The framework puts a
+// handler of its own on SIGINT while it starts; a run that set up its stop notice before that holds
+// the three signals until it has put its notice back, and then releases them: one that came in
+// between is delivered then, to the notice. Threads started while they are held inherit the hold.
+bool holdStopSignals();
+bool releaseStopSignals();
 } // namespace tw::platform

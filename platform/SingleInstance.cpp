@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -13,6 +14,37 @@ namespace tw::platform
 {
 namespace
 {
+// The socket of the primary instance, ready before a stop signal comes: the handler only unlinks.
+char stoppingSocketPath[sizeof (sockaddr_un::sun_path)] = {};
+volatile sig_atomic_t stoppingSocketListens = 0;
+struct sigaction interruptBefore
+{
+};
+
+void removeSocketOnStop (int sig)
+{
+    if (stoppingSocketListens != 0)
+    {
+        stoppingSocketListens = 0;
+        ::unlink (stoppingSocketPath);
+    }
+    // An interrupt goes on to what handled it before (the framework's, which quits the program in
+    // order); anything else ends the program as it would have.
+    if (sig == SIGINT && (interruptBefore.sa_flags & SA_SIGINFO) == 0 && interruptBefore.sa_handler != SIG_DFL &&
+        interruptBefore.sa_handler != SIG_IGN && interruptBefore.sa_handler != nullptr)
+    {
+        interruptBefore.sa_handler (sig);
+        return;
+    }
+    struct sigaction dfl
+    {
+    };
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset (&dfl.sa_mask);
+    ::sigaction (sig, &dfl, nullptr);
+    ::raise (sig);
+}
+
 constexpr juce::uint32 maxMessageBytes = 64 * 1024;
 constexpr int ioTimeoutMs = 3000;
 constexpr char ackByte = 'K';
@@ -254,8 +286,36 @@ SingleInstance::~SingleInstance()
     if (listener != nullptr)
     {
         listener.reset();
-        ::unlink (socketFile.getFullPathName().toRawUTF8());
+        // Not when a stop signal removed it already: the name may be another instance's by now.
+        const bool removedOnStop = stopsRemoveSocket && stoppingSocketListens == 0;
+        if (stopsRemoveSocket)
+            stoppingSocketListens = 0;
+        if (! removedOnStop)
+            ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
+}
+
+bool SingleInstance::removeSocketWhenStopped()
+{
+    if (listener == nullptr)
+        return false;
+    const auto path = socketFile.getFullPathName().toStdString();
+    if (path.size() + 1 > sizeof (stoppingSocketPath))
+        return false;
+    stoppingSocketListens = 0;
+    std::memcpy (stoppingSocketPath, path.c_str(), path.size() + 1);
+    stoppingSocketListens = 1;
+    stopsRemoveSocket = true;
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = removeSocketOnStop;
+    sigemptyset (&sa.sa_mask);
+    bool ok = ::sigaction (SIGINT, &sa, &interruptBefore) == 0;
+    for (int sig : { SIGTERM, SIGHUP })
+        ok = ::sigaction (sig, &sa, nullptr) == 0 && ok;
+    return ok;
 }
 
 bool SingleInstance::isListening() const noexcept

@@ -38,6 +38,13 @@ public:
     // Hands the message to a running instance or becomes the primary one (see Outcome).
     Outcome start (const juce::String& message, Receiver receiver);
 
+    // For the primary instance of a program (one a process): SIGTERM, SIGINT and SIGHUP remove
+    // the socket, as an end in order does, before they go on as they would have (an interrupt to
+    // the handler installed before, so the framework's own quits in order; the others end the
+    // process). Call it after start() made this the primary; false when it is not listening or the
+    // handlers could not be installed.
+    bool removeSocketWhenStopped();
+
     bool isListening() const noexcept;
     const juce::File& getSocketFile() const noexcept { return socketFile; }
 
@@ -49,6 +56,7 @@ private:
     juce::File socketFile;
     uid_t trustedUid;
     std::unique_ptr<Listener> listener;
+    bool stopsRemoveSocket = false;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)
 };

@@ -27,27 +27,6 @@ The application keeps running until you press Ctrl+C.
 To see and use the window, run this command in a desktop session (or over ssh -X). To apply a
 random look without any window: $APP -r input.jpg,output.jpg
 MSG
-# Inside the virtual screen: start the program, wait for its window, then for two grabs of the
-# screen a second apart to agree (the photograph rendered and drawn), keep that one as a PNG, and
-# wait for the end. The grabs are compared as raw pixels: PNG files carry the time they were made.
-exec xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  app="$1" sample="$2" shot="$3"
-  "$app" "$sample" &
-  pid=$!
-  trap "kill $pid 2> /dev/null" INT TERM
-  previous=""
-  for _ in $(seq 1 180); do
-    sleep 1
-    kill -0 "$pid" 2> /dev/null || break
-    xdotool search --onlyvisible --name . > /dev/null 2>&1 || continue
-    xwd -root -silent > "$shot.xwd" 2> /dev/null || continue
-    sum="$(md5sum < "$shot.xwd")"
-    if [ "$sum" = "$previous" ] && convert "xwd:$shot.xwd" "$shot" 2> /dev/null; then
-      echo "Screenshot written: $shot (press Ctrl+C to end the application)"
-      break
-    fi
-    previous="$sum"
-  done
-  rm -f "$shot.xwd"
-  wait "$pid"
-' run "$APP" "$SAMPLE" "$SHOT"
+# The virtual screen, the screenshot and Ctrl+C (scripts/run-on-virtual-screen.sh, which a test
+# also runs on its own).
+exec ./scripts/run-on-virtual-screen.sh "$APP" "$SAMPLE" "$SHOT"

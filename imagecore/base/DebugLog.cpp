@@ -56,6 +56,11 @@ void closeFileLog()
 }
 } // namespace
 
+void writeApplicationLogLine (const juce::String& line)
+{
+    writeLogLine (line);
+}
+
 juce::String formatElapsedSeconds (double seconds)
 {
     char text[64];

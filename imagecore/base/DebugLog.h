@@ -22,3 +22,8 @@ void stopFileLog (const juce::String& label);
 
 // The seconds text the stopwatches write: general notation, six significant digits.
 juce::String formatElapsedSeconds (double seconds);
+
+// One line for the framework's current logger when one is set, otherwise for the application's log
+// file "<application name>.log" in its data folder: for what a library says that the user need not
+// read on the terminal.
+void writeApplicationLogLine (const juce::String& line);

@@ -7,7 +7,6 @@
 #include "imagecore/codecs/TiffRgbaRead.h"
 #include "platform/OwnFiles.h"
 #include <atomic>
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -72,9 +71,6 @@ bool pngHeaderTooLarge (const juce::MemoryBlock& head)
     return w > 0 && h > 0 && ! tw::isAcceptableImageSize (w, h);
 }
 
-// libtiff reports through process-wide handlers; a damaged file must not print or abort.
-void quietTiffHandler (const char*, const char*, va_list) {}
-
 // The common TIFF (8-bit RGB or RGB and alpha, interleaved, in strips, top row first) read row by
 // row straight into the picture: the bytes libtiff's RGBA reader would give, without its raster
 // and a second pass. False, with nothing decided, for any other layout or a row that does not
@@ -117,8 +113,7 @@ bool readPlainRgbTiff (TIFF* tif, uint32_t w, uint32_t h, SxImageRgbaBytes& imag
 
 SxImageFileLoad loadTiff (const juce::File& file)
 {
-    TIFFSetErrorHandler (quietTiffHandler);
-    TIFFSetWarningHandler (quietTiffHandler);
+    const tw::ScopedTiffMessages quiet;
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
     if (tif == nullptr)
         return failure (sximagefile::damaged);

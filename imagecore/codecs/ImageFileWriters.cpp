@@ -1,5 +1,6 @@
 #include "imagecore/codecs/ImageFileWriters.h"
 #include "imagecore/codecs/ImageFormats.h"
+#include "imagecore/codecs/TiffRgbaRead.h"
 #include "imagecore/base/PartialFile.h"
 #include "imagecore/pixels/SxImage.h"
 #include "platform/FileClaims.h"
@@ -181,8 +182,19 @@ juce::Result writePng (const juce::File& target, const juce::Image& image, juce:
         freeNameWritten);
 }
 
+juce::String jpegSizeProblem (const juce::File& target, juce::int64 width, juce::int64 height)
+{
+    if (width <= maxJpegSide && height <= maxJpegSide)
+        return {};
+    return "\"" + target.getFileName() + "\" cannot be written: a JPEG holds at most " + juce::String (maxJpegSide) +
+           " pixels a side, and the picture is " + juce::String (width) + " x " + juce::String (height) +
+           ". Save it as .png or .tif.";
+}
+
 juce::Result writeJpeg (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten, float quality)
 {
+    if (const auto tooLarge = jpegSizeProblem (target, image.getWidth(), image.getHeight()); tooLarge.isNotEmpty())
+        return juce::Result::fail (tooLarge);
     return writeAtomically (
         target,
         [&] (juce::OutputStream& out)
@@ -200,6 +212,8 @@ juce::Result writeJpeg (const juce::File& target, SxImageRgbaBytes& image, juce:
 {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
         return juce::Result::fail ("There is no image to save.");
+    if (const auto tooLarge = jpegSizeProblem (target, image.width, image.height); tooLarge.isNotEmpty())
+        return juce::Result::fail (tooLarge);
     return writeAtomically (
         target,
         [&] (juce::OutputStream& out)
@@ -224,6 +238,8 @@ juce::Result writeTiff (const juce::File& target, const SxImageRgbaBytes& image,
         [&] (juce::OutputStream& out)
         {
             TiffStream stream { &out, out.getPosition() };
+            // A failure is said once, by the caller, not by the library's own lines.
+            const tw::ScopedTiffMessages quiet;
             TIFF* tif = TIFFClientOpen (target.getFileName().toRawUTF8(), "w", (thandle_t) &stream, tiffRead, tiffWrite,
                                         tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
             if (tif == nullptr)

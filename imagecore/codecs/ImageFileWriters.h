@@ -20,6 +20,13 @@ namespace ImageFileWriters
 juce::Result writeAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
                               juce::File* freeNameWritten = nullptr);
 
+// The largest width and height a JPEG file can hold (libjpeg refuses anything larger).
+constexpr int maxJpegSide = 65500;
+
+// Why a width x height picture cannot be written as the JPEG target (one sentence naming the
+// limit), or empty when it can. The JPEG writers below refuse such a picture with it.
+juce::String jpegSizeProblem (const juce::File& target, juce::int64 width, juce::int64 height);
+
 // PNG or JPEG through the project's own formats (resolution from "resX"/"resY", JPEG markers
 // from the image's properties).
 juce::Result writePng (const juce::File& target, const juce::Image& image, juce::File* freeNameWritten = nullptr);

@@ -67,7 +67,14 @@ public:
 
             juce::Image image (transparent >= 0 ? juce::Image::ARGB : juce::Image::RGB, w, h, true);
             image.getProperties()->set ("originalImageHadAlpha", transparent >= 0);
-            decodePixels (image, (flags & 0x40) != 0, transparent);
+            const bool interlaced = (flags & 0x40) != 0;
+            // The rows that could not be read stay cleared, and the picture says it is not whole.
+            if (! decodePixels (image, interlaced, transparent))
+            {
+                auto* props = image.getProperties();
+                props->set (damagedRowsProperty, interlaced ? -1 : rowsDone);
+                props->set (damagedRowsArrivedProperty, interlaced ? -1 : rowsDone);
+            }
             return image;
         }
         return {};
@@ -134,14 +141,15 @@ private:
         return code;
     }
 
-    void decodePixels (juce::Image& image, bool interlaced, int transparent)
+    // True when every pixel of the picture was read; rowsDone counts the rows finished.
+    bool decodePixels (juce::Image& image, bool interlaced, int transparent)
     {
         if (pos >= size)
-            return;
+            return false;
         // Literal codes are palette indices, so at most 8 bits (the GIF limit) make sense.
         const int minCodeSize = d[pos++];
         if (minCodeSize < 1 || minCodeSize > 8)
-            return;
+            return false;
 
         juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
         const bool argb = image.getFormat() == juce::Image::ARGB;
@@ -163,6 +171,8 @@ private:
         int x = 0, y = 0, pass = 0, step = interlaced ? 8 : 1;
         const int width = bitmap.width, height = bitmap.height;
 
+        bool complete = false;
+        // False once the picture is full (complete) or no more can be placed.
         auto emit = [&] (int index) -> bool
         {
             auto* p = bitmap.getPixelPointer (x, y);
@@ -175,10 +185,15 @@ private:
                 return true;
             x = 0;
             y += step;
+            if (! interlaced)
+                rowsDone = y;
             while (y >= height)
             {
                 if (! interlaced || ++pass > 3)
+                {
+                    complete = true;
                     return false;
+                }
                 const int starts[4] = { 0, 4, 2, 1 };
                 const int steps[4] = { 8, 8, 4, 2 };
                 y = starts[pass];
@@ -191,7 +206,7 @@ private:
         {
             const int code = nextCode (codeSize);
             if (code < 0 || code == endCode)
-                return;
+                return complete;
             if (code == clearCode)
             {
                 codeSize = minCodeSize + 1;
@@ -202,14 +217,14 @@ private:
             if (previous < 0)
             {
                 if (code >= clearCode)
-                    return;
+                    return complete;
                 previous = previousFirst = code;
                 if (! emit (code))
-                    return;
+                    return complete;
                 continue;
             }
             if (code > next)
-                return;
+                return complete;
 
             int top = 0;
             int current = code;
@@ -224,7 +239,7 @@ private:
                 current = prefix[(size_t) current];
             }
             if (current >= clearCode)
-                return;
+                return complete;
             stack[(size_t) top++] = (juce::uint8) current;
 
             if (next < 4096)
@@ -240,7 +255,7 @@ private:
 
             while (top > 0)
                 if (! emit (stack[(size_t) --top]))
-                    return;
+                    return complete;
         }
     }
 
@@ -252,6 +267,7 @@ private:
     int bitCount = 0;
     size_t blockLeft = 0;
     bool dataEnded = false;
+    int rowsDone = 0;
 };
 
 } // namespace

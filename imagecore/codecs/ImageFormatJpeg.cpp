@@ -19,6 +19,8 @@
 #include <tmmintrin.h>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 // libjpeg reports errors through longjmp. Every function that calls setjmp below creates its C++
 // objects before the setjmp and only plain values after it, so a jump never skips a destructor.
@@ -42,6 +44,9 @@ struct JpegErrorManager
     // reads rows; -1 for one that came before (a progressive file reads all its data first).
     bool readingRows = false;
     int rowsAtFirstWarning = -1;
+    // The first warning said the data ran out (the file ends early, or a marker stands where the
+    // data should go on): the library makes up every row after it.
+    bool dataRanOut = false;
 };
 
 void jpegErrorExit (j_common_ptr cinfo)
@@ -58,8 +63,21 @@ void jpegNoteMessage (j_common_ptr cinfo, int level)
     if (level >= 0)
         return; // trace messages
     auto* err = reinterpret_cast<JpegErrorManager*> (cinfo->err);
-    if (err->pub.num_warnings++ == 0 && err->readingRows && cinfo->is_decompressor)
+    if (err->pub.num_warnings++ != 0)
+        return;
+    err->dataRanOut = err->pub.msg_code == JWRN_JPEG_EOF || err->pub.msg_code == JWRN_HIT_MARKER;
+    if (err->readingRows && cinfo->is_decompressor)
         err->rowsAtFirstWarning = (int) reinterpret_cast<j_decompress_ptr> (cinfo)->output_scanline;
+}
+
+// What a decode that met damage notes on its picture (see damagedRowsProperty): rowsOut rows came
+// out of the decoder, of which the library made up those after the first warning when its data
+// ran out.
+void noteJpegDamage (juce::NamedValueSet& props, const JpegErrorManager& err, int rowsOut)
+{
+    const int intact = err.pub.num_warnings > 0 ? juce::jmin (err.rowsAtFirstWarning, rowsOut) : rowsOut;
+    props.set (damagedRowsProperty, intact);
+    props.set (damagedRowsArrivedProperty, err.pub.num_warnings > 0 && err.dataRanOut ? intact : rowsOut);
 }
 
 void setUpJpegErrors (JpegErrorManager& err)
@@ -89,15 +107,112 @@ void prepareDecoder (jpeg_decompress_struct& cinfo, JpegErrorManager& err, jpeg_
     progress.progress_monitor = jpegProgress;
 }
 
+// The file held in memory, handed to the library a little at a time. With the whole file in its
+// buffer, libjpeg-turbo decodes on a fast road that turns an invalid Huffman code into a zero
+// without a word, so whether damage is reported would depend on where it lies; with less than
+// one MCU's worth of data in the buffer it always takes the road that warns. (A file with restart
+// markers, as ours are written, takes that road anyway.)
+struct ChunkedMemorySource
+{
+    jpeg_source_mgr pub;
+    const JOCTET* data = nullptr;
+    size_t size = 0;
+    size_t handedOut = 0;
+    // Below the 512 bytes (one block's worth of the fast road's reserve) that the fast road needs.
+    static constexpr size_t chunk = 480;
+    // Set while a band's decoder skips the rows above its own: their coded data is checked by the
+    // bands above, so it is handed out whole and read on the fast road.
+    bool wholeRest = false;
+};
+
+void chunkedInitSource (j_decompress_ptr) {}
+
+boolean chunkedFillInputBuffer (j_decompress_ptr cinfo)
+{
+    static const JOCTET fakeEnd[2] = { 0xff, JPEG_EOI };
+    auto* src = reinterpret_cast<ChunkedMemorySource*> (cinfo->src);
+    if (src->handedOut >= src->size)
+    {
+        // As the library's own memory source does: the file ends early, which it warns about.
+        WARNMS (cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = fakeEnd;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const size_t left = src->size - src->handedOut;
+    const size_t n = src->wholeRest ? left : std::min (ChunkedMemorySource::chunk, left);
+    src->pub.next_input_byte = src->data + src->handedOut;
+    src->pub.bytes_in_buffer = n;
+    src->handedOut += n;
+    return TRUE;
+}
+
+void chunkedSkipInputData (j_decompress_ptr cinfo, long numBytes)
+{
+    auto* src = reinterpret_cast<ChunkedMemorySource*> (cinfo->src);
+    if (numBytes <= 0)
+        return;
+    auto remaining = (size_t) numBytes;
+    while (remaining > src->pub.bytes_in_buffer)
+    {
+        remaining -= src->pub.bytes_in_buffer;
+        src->pub.bytes_in_buffer = 0;
+        if (src->handedOut >= src->size)
+        {
+            chunkedFillInputBuffer (cinfo);
+            return;
+        }
+        // What lies before the target is never handed out.
+        const size_t skip = std::min (remaining, src->size - src->handedOut);
+        src->handedOut += skip;
+        remaining -= skip;
+        chunkedFillInputBuffer (cinfo);
+    }
+    src->pub.next_input_byte += remaining;
+    src->pub.bytes_in_buffer -= remaining;
+}
+
+void chunkedTermSource (j_decompress_ptr) {}
+
+// From here on the file is handed out in pieces again, so that what is decoded next takes the road
+// that warns. Called between calls into the library, which reads the buffer afresh at every MCU:
+// what the buffer holds beyond one piece is taken back and handed out again later.
+void handOutInPieces (ChunkedMemorySource& src)
+{
+    src.wholeRest = false;
+    if (src.pub.next_input_byte == nullptr || src.pub.bytes_in_buffer <= ChunkedMemorySource::chunk)
+        return;
+    src.handedOut -= src.pub.bytes_in_buffer - ChunkedMemorySource::chunk;
+    src.pub.bytes_in_buffer = ChunkedMemorySource::chunk;
+}
+
+// The bytes of the file the decoder has taken so far.
+size_t bytesTaken (const jpeg_decompress_struct& cinfo)
+{
+    const auto* src = reinterpret_cast<const ChunkedMemorySource*> (cinfo.src);
+    return src->handedOut - src->pub.bytes_in_buffer;
+}
+
 // Called after the setjmp: the decompressor over a file held in memory, `created` set as soon as
 // there is one to destroy. Makes no objects, so a jump out of it skips nothing.
-void openDecoder (jpeg_decompress_struct& cinfo, jpeg_progress_mgr& progress, const juce::uint8* data, size_t size,
-                  volatile bool& created)
+void openDecoder (jpeg_decompress_struct& cinfo, jpeg_progress_mgr& progress, ChunkedMemorySource& source,
+                  const juce::uint8* data, size_t size, volatile bool& created)
 {
     jpeg_create_decompress (&cinfo);
     created = true;
     cinfo.progress = &progress;
-    jpeg_mem_src (&cinfo, data, (unsigned long) size);
+    source.pub.init_source = chunkedInitSource;
+    source.pub.fill_input_buffer = chunkedFillInputBuffer;
+    source.pub.skip_input_data = chunkedSkipInputData;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = chunkedTermSource;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    source.data = data;
+    source.size = size;
+    source.handedOut = 0;
+    source.wholeRest = false;
+    cinfo.src = &source.pub;
 }
 
 //==============================================================================
@@ -185,6 +300,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     jpeg_progress_mgr progress;
+    ChunkedMemorySource source;
     std::vector<JSAMPROW> rows;
     juce::HeapBlock<juce::uint8> cmykRow;
     std::unique_ptr<juce::Image::BitmapData> bitmap;
@@ -203,6 +319,8 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
             {
                 for (int y = rowsDone; y < result.image.getHeight(); ++y)
                     std::memset (bitmap->getLinePointer (y), 0, (size_t) bitmap->lineStride);
+                // The rows that came out are kept, and the picture says it is not whole.
+                noteJpegDamage (*result.image.getProperties(), err, rowsDone);
             }
             jpeg_destroy_decompress (&cinfo);
         }
@@ -211,7 +329,7 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
         return;
     }
 
-    openDecoder (cinfo, progress, data, size, created);
+    openDecoder (cinfo, progress, source, data, size, created);
 
     jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
     for (int i = 0; i < 16; ++i)
@@ -296,9 +414,9 @@ void decodeJpegInto (const juce::uint8* data, size_t size, JpegDecodeResult& res
     jpeg_finish_decompress (&cinfo);
     // The library fills what it could not read with plain blocks and only warns: the picture is
     // kept, and says so (PhotoFile tells the user and takes the note off again).
-    if (err.pub.num_warnings > 0)
-        props->set (damagedRowsProperty, err.rowsAtFirstWarning);
-    result.bytesConsumed = size - cinfo.src->bytes_in_buffer;
+    if (err.pub.num_warnings > 0 || rowsDone < height)
+        noteJpegDamage (*props, err, rowsDone);
+    result.bytesConsumed = bytesTaken (cinfo);
     jpeg_destroy_decompress (&cinfo);
     bitmap.reset();
 }
@@ -892,13 +1010,17 @@ void readUprightRows (jpeg_decompress_struct& cinfo, int endRow, int orientation
 // One band of stored rows [firstRow, endRow) decoded by a decompressor of its own, which skips the
 // rows above the band (their coded data is read, no pixels are made). True when every row came out
 // and libjpeg had nothing to warn about; the band that ends the picture also reads on to the end of
-// the file, as the one-pass decode does.
+// the file, as the one-pass decode does. The skip takes the library's fast road, which lets some
+// damage pass unsaid; the band's own rows take the road that warns. So every row's coded data is
+// checked once, by its own band, from the state that sound data above it leaves (damage above
+// would be reported by the band above), and nothing is checked twice.
 bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, int firstRow, int endRow,
                         SxImageRgbaBytes& image)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     jpeg_progress_mgr progress;
+    ChunkedMemorySource source;
     juce::HeapBlock<juce::uint32> band;
 
     prepareDecoder (cinfo, err, progress);
@@ -911,7 +1033,8 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
         return false;
     }
 
-    openDecoder (cinfo, progress, data, size, created);
+    openDecoder (cinfo, progress, source, data, size, created);
+    source.wholeRest = firstRow > 0;
     if (jpeg_read_header (&cinfo, TRUE) != JPEG_HEADER_OK)
         jpegErrorExit ((j_common_ptr) &cinfo);
     cinfo.out_color_space = JCS_EXT_ARGB;
@@ -928,6 +1051,7 @@ bool decodeUprightBand (const juce::uint8* data, size_t size, int orientation, i
 
     if (firstRow > 0 && (int) jpeg_skip_scanlines (&cinfo, (JDIMENSION) firstRow) != firstRow)
         jpegErrorExit ((j_common_ptr) &cinfo);
+    handOutInPieces (source);
     readUprightRows (cinfo, endRow, orientation, image, band.get());
     if (endRow == height)
         jpeg_finish_decompress (&cinfo);
@@ -992,6 +1116,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
     jpeg_progress_mgr progress;
+    ChunkedMemorySource source;
     std::unique_ptr<SxImageRgbaBytes> image;
     juce::HeapBlock<juce::uint32> band;
 
@@ -1005,7 +1130,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
         return false;
     }
 
-    openDecoder (cinfo, progress, data, size, created);
+    openDecoder (cinfo, progress, source, data, size, created);
     jpeg_save_markers (&cinfo, JPEG_COM, 0xffff);
     for (int i = 0; i < 16; ++i)
         jpeg_save_markers (&cinfo, JPEG_APP0 + i, 0xffff);
@@ -1057,7 +1182,7 @@ bool decodeUprightInto (const juce::uint8* data, size_t size, int orientation, J
         jpeg_finish_decompress (&cinfo);
     // As the general decoder notes it (loadImageFrom gives the same pixels and properties).
     if (err.pub.num_warnings > 0)
-        result.properties.set (damagedRowsProperty, err.rowsAtFirstWarning);
+        noteJpegDamage (result.properties, err, height);
     jpeg_destroy_decompress (&cinfo);
     result.image = std::move (image);
     return true;

@@ -24,7 +24,37 @@ struct PngStreams
 {
     juce::InputStream* in = nullptr;
     juce::OutputStream* out = nullptr;
+    // While the pixels are read: the rows finished (of the last pass of an interlaced file), and
+    // those finished when the library first complained about the data (-1 before any).
+    bool readingPixels = false;
+    bool interlaced = false;
+    int pass = 0;
+    int rowsDone = 0;
+    int rowsAtFirstComplaint = -1;
+    bool complained = false;
 };
+
+void pngRowDone (png_structp png, png_uint_32 row, int pass)
+{
+    auto* s = static_cast<PngStreams*> (png_get_io_ptr (png));
+    // The row number is that of the next row; an interlaced file has its rows whole only in its
+    // last pass.
+    s->pass = pass;
+    if (pass >= 6 || ! s->interlaced)
+        s->rowsDone = (int) row;
+}
+
+// A complaint about the pixel data (a warning the library reads on past, or the error that
+// stops it) while the pixels are read.
+void pngNoteComplaint (png_structp png)
+{
+    auto* s = static_cast<PngStreams*> (png_get_io_ptr (png));
+    if (s == nullptr || ! s->readingPixels || s->complained)
+        return;
+    s->complained = true;
+    // Before the last pass of an interlaced file no row is whole yet.
+    s->rowsAtFirstComplaint = s->interlaced && s->pass < 6 ? -1 : s->rowsDone;
+}
 
 void pngReadFromStream (png_structp png, png_bytep data, png_size_t length)
 {
@@ -48,6 +78,9 @@ void pngSilentWarning (png_structp png, png_const_charp message)
     // and then allocates its declared length all the same; that one is fatal here.
     if (message != nullptr && std::strstr (message, "chunk data is too large") != nullptr)
         png_error (png, message);
+    // Past the header, a warning is about damaged or missing pixel data ("Not enough image data",
+    // a bad check sum the library reads past): the picture says so.
+    pngNoteComplaint (png);
 }
 
 // libpng allocates an ancillary chunk's declared length before reading it, so a tiny file can
@@ -83,6 +116,14 @@ void premultiplyRows (juce::Image::BitmapData& bitmap, int firstRow, int endRow)
     }
 }
 
+// The rows an interlaced file gives are known only once its last pass is through.
+void notePngDamage (juce::Image& image, const PngStreams& s)
+{
+    auto* props = image.getProperties();
+    props->set (damagedRowsProperty, s.rowsAtFirstComplaint);
+    props->set (damagedRowsArrivedProperty, s.interlaced && s.pass < 6 ? -1 : s.rowsDone);
+}
+
 juce::Image decodePng (juce::InputStream& in)
 {
     PngStreams streams;
@@ -110,9 +151,14 @@ juce::Image decodePng (juce::InputStream& in)
 
     if (setjmp (png_jmpbuf (png)) != 0)
     {
-        // An error in the pixel data keeps the image with whatever rows arrived.
+        // An error in the pixel data keeps the image with whatever rows arrived, and says so.
         if (pixelsStarted && hasAlpha && bitmap != nullptr)
             premultiplyRows (*bitmap, 0, bitmap->height);
+        if (pixelsStarted)
+        {
+            pngNoteComplaint (png);
+            notePngDamage (image, streams);
+        }
         bitmap.reset();
         png_destroy_read_struct (&png, &info, nullptr);
         return pixelsStarted ? image : juce::Image();
@@ -178,8 +224,13 @@ juce::Image decodePng (juce::InputStream& in)
         rows[y] = bitmap->getLinePointer ((int) y);
 
     pixelsStarted = true;
+    streams.interlaced = interlace != PNG_INTERLACE_NONE;
+    streams.readingPixels = true;
+    png_set_read_status_fn (png, pngRowDone);
     png_read_image (png, rows.data());
     png_read_end (png, nullptr);
+    if (streams.complained)
+        notePngDamage (image, streams);
 
     if (hasAlpha)
         premultiplyRows (*bitmap, 0, bitmap->height);

@@ -13,9 +13,12 @@ class SxImageRgbaBytes;
 //   "originalImageHadAlpha"   bool
 //   "markerCount"             number of kept JPEG APPn/COM segments (only when there are some)
 //   "Marker"<i>, "MarkerData"<i>   code and payload (MemoryBlock base-64 text) of segment i
-//   damagedRowsProperty       only on a JPEG whose data is damaged or ends early (the library
-//                             fills in what it cannot read): the rows decoded before the first
-//                             damage, or -1 when the damage came before any row
+//   damagedRowsProperty       only on a picture whose data is damaged or ends early (what
+//                             cannot be read is filled in): the rows read intact before the
+//                             first damage, or -1 when the damage came before any row
+//   damagedRowsArrivedProperty  beside it: the rows the file's data gave (intact or damaged);
+//                             fewer than the picture's height when the data ran out or the
+//                             decoder had to stop, -1 when not known
 // The writers put resolution and segments back. Every decode of a photo, a pack item or a
 // cached file goes through DefaultImageFormats(), never through juce::ImageFileFormat::loadFrom.
 //
@@ -25,6 +28,7 @@ namespace tw
 {
 // See above; never written back into a file.
 constexpr const char* damagedRowsProperty = "damagedRowsRead";
+constexpr const char* damagedRowsArrivedProperty = "damagedRowsArrived";
 
 // Largest number of pixels a decoder will allocate for one image; bigger files fail cleanly.
 constexpr juce::int64 maxImageFilePixels = (juce::int64) 1 << 27;

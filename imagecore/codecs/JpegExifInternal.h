@@ -48,7 +48,9 @@ ReaderState& state();
 JpegImageInfo& info();
 // Where reports and messages go.
 std::FILE* out();
-std::FILE* err();
+// Messages (problems met while reading or writing): to the stream set for them, else one line each
+// to the application's log, never to the terminal unasked.
+void reportMessage (const char* format, ...) __attribute__ ((format (printf, 1, 2)));
 // A message on the message stream that does not end the operation.
 void nonFatal (const char* format, ...);
 // Ends the operation; the message is kept (lastFatalError), never shown.

@@ -68,7 +68,7 @@ int createParentFolders (const char* path)
     }
     if (current.existsAsFile())
     {
-        std::fprintf (err(), "Can't create path '%s' due to file conflict\n", current.getFullPathName().toRawUTF8());
+        reportMessage ("Can't create path '%s' due to file conflict\n", current.getFullPathName().toRawUTF8());
         return 0;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
@@ -76,12 +76,12 @@ int createParentFolders (const char* path)
         const juce::File folder (juce::String::fromUTF8 (it->c_str()));
         if (folder.existsAsFile())
         {
-            std::fprintf (err(), "Can't create path '%s' due to file conflict\n", it->c_str());
+            reportMessage ("Can't create path '%s' due to file conflict\n", it->c_str());
             return 0;
         }
         if (! folder.createDirectory())
         {
-            std::fprintf (err(), "Could not create directory '%s'\n", it->c_str());
+            reportMessage ("Could not create directory '%s'\n", it->c_str());
             return 0;
         }
     }

@@ -1,5 +1,6 @@
 #include "imagecore/codecs/JpegExifReader.h"
 #include "imagecore/codecs/JpegExifInternal.h"
+#include "imagecore/base/DebugLog.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -27,9 +28,20 @@ std::FILE* out()
 {
     return state().reportStream != nullptr ? state().reportStream : stdout;
 }
-std::FILE* err()
+void reportMessage (const char* format, ...)
 {
-    return state().messageStream != nullptr ? state().messageStream : stderr;
+    char text[512];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format, args);
+    va_end (args);
+    if (state().messageStream != nullptr)
+    {
+        std::fputs (text, state().messageStream);
+        return;
+    }
+    // A photo read by the program must not add lines of its own to what the program says.
+    writeApplicationLogLine (juce::String ("Exif: ") + juce::String (text).replaceCharacters ("\r\n", "  ").trim());
 }
 
 constexpr int maxSections = 5000; // real files have a few dozen
@@ -42,7 +54,7 @@ void nonFatal (const char* format, ...)
     va_start (args, format);
     std::vsnprintf (text, sizeof (text), format, args);
     va_end (args);
-    std::fprintf (err(), "\nNonfatal Error : %s\n", text);
+    reportMessage ("\nNonfatal Error : %s\n", text);
 }
 
 // Fatal conditions end the operation; the message is kept, never shown.
@@ -532,10 +544,10 @@ void readComment (const juce::uint8* data, int size)
 void readJfif (const juce::uint8* data, int size)
 {
     if (size < 7 || std::memcmp (data + 2, "JFIF\0", 5) != 0)
-        std::fprintf (err(), "Header missing JFIF marker\n");
+        reportMessage ("Header missing JFIF marker\n");
     if (size < 16)
     {
-        std::fprintf (err(), "Jfif header too short\n");
+        reportMessage ("Jfif header too short\n");
         return;
     }
     auto& i = info();
@@ -1059,7 +1071,7 @@ int JpegExifReader::readImageInfo (const char* path, int mode)
     std::FILE* file = path != nullptr ? std::fopen (path, "rb") : nullptr;
     if (file == nullptr)
     {
-        std::fprintf (err(), "can't open '%s'\n", path != nullptr ? path : "");
+        reportMessage ("can't open '%s'\n", path != nullptr ? path : "");
         return 0;
     }
 
@@ -1069,7 +1081,7 @@ int JpegExifReader::readImageInfo (const char* path, int mode)
         if (mode == 5)
             result = 1;
         else
-            std::fprintf (err(), "Not JPEG: %s\n", path);
+            reportMessage ("Not JPEG: %s\n", path);
     }
     std::fclose (file);
     if (result == 0)
@@ -1223,7 +1235,7 @@ int JpegExifReader::readSections (std::FILE* file, int mode)
             return 1;
         }
         case 0xd9:
-            std::fprintf (err(), "No image in jpeg!\n");
+            reportMessage ("No image in jpeg!\n");
             return 0;
 
         case 0xfe:

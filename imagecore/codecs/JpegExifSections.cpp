@@ -228,7 +228,7 @@ int JpegExifReader::writeThumbnailFile (const char* path)
     if (i.thumbnailOffset == 0 || i.thumbnailSize == 0 || exif == nullptr ||
         (juce::uint64) i.thumbnailOffset + 8 + i.thumbnailSize > (juce::uint64) exif->size)
     {
-        std::fprintf (err(), "Image contains no thumbnail\n");
+        reportMessage ("Image contains no thumbnail\n");
         return 0;
     }
     const juce::uint8* bytes = exif->data + 8 + i.thumbnailOffset;
@@ -258,7 +258,7 @@ int JpegExifReader::setThumbnailFromFile (const char* path)
     if (i.thumbnailOffset == 0 || ! i.thumbnailAtEnd || exif == nullptr)
     {
         if (path != nullptr)
-            std::fprintf (err(), "Image contains no thumbnail to replace - add is not possible\n");
+            reportMessage ("Image contains no thumbnail to replace - add is not possible\n");
         return 0;
     }
 

@@ -17,42 +17,9 @@ juce::String describeLimit()
     return juce::String (juce::roundToInt ((double) tw::maxImageFilePixels / 1.0e6)) + " megapixels";
 }
 
-// libtiff reports through process-wide handlers; while a TIFF is read they collect the first
-// error instead of printing it.
-thread_local juce::String* tiffErrorSink = nullptr;
-
-void collectTiffError (const char* module, const char* format, va_list args)
-{
-    if (tiffErrorSink == nullptr || tiffErrorSink->isNotEmpty())
-        return;
-    char text[512];
-    std::vsnprintf (text, sizeof (text), format, args);
-    *tiffErrorSink = juce::String (module != nullptr ? module : "") + ": " + juce::String (text);
-}
-
-void ignoreTiffWarning (const char*, const char*, va_list) {}
-
-struct TiffHandlers
-{
-    explicit TiffHandlers (juce::String& sink)
-    {
-        tiffErrorSink = &sink;
-        oldError = TIFFSetErrorHandler (collectTiffError);
-        oldWarning = TIFFSetWarningHandler (ignoreTiffWarning);
-    }
-    ~TiffHandlers()
-    {
-        TIFFSetErrorHandler (oldError);
-        TIFFSetWarningHandler (oldWarning);
-        tiffErrorSink = nullptr;
-    }
-    TIFFErrorHandler oldError, oldWarning;
-};
-
 void decodeTiff (const juce::File& file, DecodedPhoto& photo)
 {
-    juce::String libraryError;
-    TiffHandlers handlers (libraryError);
+    tw::ScopedTiffMessages messages;
 
     TIFF* tif = TIFFOpen (file.getFullPathName().toRawUTF8(), "r");
     if (tif == nullptr)
@@ -105,15 +72,48 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
         return;
     }
 
-    // A damaged file ends the read instead of giving a partly blank picture.
-    const int ok = TIFFReadRGBAImage (tif, width, height, raster.data(), 1);
-    TIFFClose (tif);
-    if (ok != 1)
+    char why[1024] = {};
+    TIFFRGBAImage reader;
+    if (TIFFRGBAImageOK (tif, why) != 1 || TIFFRGBAImageBegin (&reader, tif, 1, why) != 1)
     {
-        photo.error =
-            "its picture data is damaged" + (libraryError.isNotEmpty() ? " (" + libraryError + ")" : juce::String());
+        TIFFClose (tif);
+        photo.error = "its picture data cannot be read (" +
+                      (messages.firstError().isNotEmpty() ? messages.firstError() : juce::String (why)) + ")";
         return;
     }
+    // Top row first, read a strip or a row of tiles at a time, so that a file that is damaged or
+    // cut short gives every row that can be read, and says from where it could not.
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+    juce::uint32 chunkRows = 0;
+    if (TIFFIsTiled (tif) != 0)
+        TIFFGetField (tif, TIFFTAG_TILELENGTH, &chunkRows);
+    else
+        TIFFGetFieldDefaulted (tif, TIFFTAG_ROWSPERSTRIP, &chunkRows);
+    chunkRows = juce::jlimit<juce::uint32> (1, height, chunkRows);
+    int intactRows = -1, rowsRead = 0;
+    bool damaged = false;
+    for (juce::uint32 y = 0; y < height; y += chunkRows)
+    {
+        const juce::uint32 n = juce::jmin (chunkRows, height - y);
+        const int errorsBefore = messages.errorCount();
+        reader.row_offset = (int) y;
+        reader.col_offset = 0;
+        const bool ok = TIFFRGBAImageGet (&reader, raster.data() + (size_t) y * width, width, n) == 1 &&
+                        messages.errorCount() == errorsBefore;
+        if (ok)
+        {
+            rowsRead = (int) (y + n);
+            continue;
+        }
+        if (! damaged)
+            intactRows = (int) y;
+        damaged = true;
+        // A chunk that failed part-way may hold rows of another; it is filled in whole.
+        std::fill (raster.begin() + (std::ptrdiff_t) ((size_t) y * width),
+                   raster.begin() + (std::ptrdiff_t) ((size_t) (y + n) * width), 0u);
+    }
+    TIFFRGBAImageEnd (&reader);
+    TIFFClose (tif);
 
     std::unique_ptr<SxImageRgbaBytes> image (SxImageRgbaBytes::create ((int) width, (int) height));
     if (image == nullptr)
@@ -121,11 +121,11 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
         photo.error = "there is not enough memory for its picture";
         return;
     }
-    // The raster runs bottom-up; each word holds R, G, B, A from the lowest byte, which rotated
-    // by one byte is our A, R, G, B.
+    // Each word of the raster holds R, G, B, A from the lowest byte, which rotated by one byte is
+    // our A, R, G, B.
     for (juce::uint32 y = 0; y < height; ++y)
     {
-        const juce::uint32* src = raster.data() + (size_t) (height - 1 - y) * width;
+        const juce::uint32* src = raster.data() + (size_t) y * width;
         juce::uint32* dst = image->getLinePointer ((int) y);
         for (juce::uint32 x = 0; x < width; ++x)
             dst[x] = (src[x] >> 24) | (src[x] << 8);
@@ -133,6 +133,9 @@ void decodeTiff (const juce::File& file, DecodedPhoto& photo)
     // Our buffers hold straight alpha.
     if (alpha == tw::TiffRgbaAlpha::premultiplied)
         image->unpremultiplyAlpha();
+
+    if (damaged)
+        photo.warning = PhotoFile::describeDamage (intactRows, rowsRead, (int) height, file.getSize());
 
     photo.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     if (photo.orientation != 1)
@@ -182,20 +185,21 @@ JpegExif readJpegExif (const juce::File& file)
 // The usual case, a colour JPEG, decoded straight into the upright picture: one full-size
 // buffer instead of three, and no separate conversion or turning pass. False when the file is
 // not such a JPEG or the fast decoder stops: the general road then gives its usual answer.
-// What is said of a photo whose decoder noted damage (tw::damagedRowsProperty), which is taken off
-// the properties so that no file ever carries it; empty for a sound file. storedRows: the height of
-// the picture as the file stores it, before any turn.
+// What is said of a photo whose decoder noted damage (tw::damagedRowsProperty and
+// tw::damagedRowsArrivedProperty), which are taken off the properties so that no file ever
+// carries them; empty for a sound file. storedRows: the height of the picture as the file stores
+// it, before any turn.
 juce::String takeDamageNote (juce::NamedValueSet& properties, int storedRows, const juce::File& file)
 {
-    const auto* rows = properties.getVarPointer (tw::damagedRowsProperty);
-    if (rows == nullptr)
+    const auto* intactValue = properties.getVarPointer (tw::damagedRowsProperty);
+    if (intactValue == nullptr)
         return {};
-    const int read = (int) *rows;
+    const int intact = (int) *intactValue;
+    const auto* arrivedValue = properties.getVarPointer (tw::damagedRowsArrivedProperty);
+    const int arrived = arrivedValue != nullptr ? (int) *arrivedValue : intact;
     properties.remove (tw::damagedRowsProperty);
-    const auto howMuch =
-        read >= 0 ? "only " + juce::String (read) + " of its " + juce::String (storedRows) + " rows could be read"
-                  : "the file holds " + juce::String (file.getSize()) + " bytes";
-    return "is damaged or cut short (" + howMuch + "); what could not be read is filled in";
+    properties.remove (tw::damagedRowsArrivedProperty);
+    return PhotoFile::describeDamage (intact, arrived, storedRows, file.getSize());
 }
 
 bool decodeStraightJpeg (const juce::File& file, DecodedPhoto& photo)
@@ -235,6 +239,26 @@ namespace PhotoFile
 {
 // The image operations throw std::bad_alloc when memory runs out.
 SxImageRgbaBytes* createUprightOrThrow (const SxImageRgbaBytes& stored, int orientation);
+
+juce::String describeDamage (int intactRows, int rowsRead, int storedRows, juce::int64 fileBytes)
+{
+    const auto rows = juce::String (storedRows);
+    const juce::String filledIn = "; what could not be read is filled in";
+    if (intactRows < 0 || rowsRead < 0)
+        return "is damaged or cut short (the damage is in data that all its rows are made from; the file holds " +
+               juce::String (fileBytes) + " bytes)" + filledIn;
+    if (rowsRead < storedRows)
+        return "is damaged or cut short (only " + juce::String (rowsRead) + " of its " + rows + " rows could be read" +
+               (intactRows < rowsRead ? ", the first " + juce::String (intactRows) + " of them intact"
+                                      : juce::String()) +
+               ")" + filledIn;
+    if (intactRows < storedRows)
+        return "is damaged (only the first " + juce::String (intactRows) + " of its " + rows +
+               " rows were read intact; the rows after them may be wrong or filled in)";
+    return "is damaged (all " + rows +
+           " of its rows were read, but its data does not end as it should: some of "
+           "them may be wrong)";
+}
 
 bool isTiffName (const juce::File& file)
 {

@@ -15,8 +15,8 @@ struct DecodedPhoto
     juce::NamedValueSet metadata;
     int orientation = 1; // as the file stated it (1 when it says nothing); the image is upright
     juce::String error;  // why the file could not be opened; empty on success
-    // Said of a photo that opened all the same, but not whole (a JPEG whose data is damaged or
-    // ends early: what could not be read is filled in); empty for a sound file.
+    // Said of a photo that opened all the same, but not whole (a PNG, JPEG, GIF or TIFF whose
+    // data is damaged or ends early: what could not be read is filled in); empty for a sound file.
     juce::String warning;
 
     bool ok() const noexcept { return image != nullptr && error.isEmpty(); }
@@ -24,6 +24,10 @@ struct DecodedPhoto
 
 namespace PhotoFile
 {
+// What the warning of a damaged photo says after its name: intactRows rows read before the first
+// damage and rowsRead rows that the data gave at all (each -1 when not known), of storedRows.
+juce::String describeDamage (int intactRows, int rowsRead, int storedRows, juce::int64 fileBytes);
+
 // Names ending with "tif" or "tiff", ignoring case.
 bool isTiffName (const juce::File& file);
 

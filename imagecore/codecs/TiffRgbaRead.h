@@ -1,4 +1,5 @@
 #pragma once
+#include <JuceHeader.h>
 #include <tiffio.h>
 
 namespace tw
@@ -26,4 +27,27 @@ TiffRgbaAlpha prepareTiffRgbaRead (TIFF* tif);
 // real layout: eight times the picture's RGBA bytes (32 bytes a pixel), and at least 64 MB (a
 // tile larger than a small picture).
 bool tiffChunkFitsPicture (TIFF* tif, uint32_t width, uint32_t height);
+
+// libtiff reports through process-wide handlers that print lines of their own. The first
+// ScopedTiffMessages installs handlers, once, that never print: while one is alive on a thread,
+// that thread's messages are counted and the first error kept, for the one line the caller says;
+// messages of a thread without one are dropped.
+class ScopedTiffMessages
+{
+public:
+    ScopedTiffMessages();
+    ~ScopedTiffMessages();
+
+    int errorCount() const noexcept { return errors; }
+    // "module: text" of the first error, empty when none came.
+    const juce::String& firstError() const noexcept { return first; }
+
+private:
+    friend struct TiffMessageSink;
+    ScopedTiffMessages* outer;
+    int errors = 0;
+    juce::String first;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTiffMessages)
+};
 } // namespace tw

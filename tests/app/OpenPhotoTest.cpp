@@ -618,7 +618,6 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
         { "empty.png", {} },
         { "cut.png", Bytes (png.begin(), png.begin() + (long) png.size() / 2) },
         { "huge.jpg", huge },
-        { "lying.tif", handMadeTiff (64, 64, 4096, 100) },      // strips beyond the end of the file
         { "giant.tif", handMadeTiff (100000, 100000, 10, 10) }, // beyond the pixel cap
         { "zero.tif", handMadeTiff (0, 16, 0, 0) },
         { "text.tif", tw::test::toBytes ("II*\0 not really") },
@@ -641,6 +640,13 @@ TEST_F (OpenFixture, AFileThatCannotBeOpenedLeavesTheDocumentAlone)
     frame.loadImage (folder.get().getChildFile ("missing.png"), false);
     EXPECT_EQ (frame.failures.size(), expectedFailures + 1);
     EXPECT_EQ (frame.sourceImage.get(), source);
+
+    // A strip that runs beyond the end of the file is a TIFF cut short: like a JPEG or a PNG cut
+    // short, it opens with what could be read and says that none of its rows could.
+    auto lying = PhotoFile::decode (write ("lying.tif", handMadeTiff (64, 64, 4096, 100)));
+    ASSERT_TRUE (lying.ok()) << lying.error;
+    EXPECT_EQ (lying.image->height, 64);
+    EXPECT_TRUE (lying.warning.contains ("only 0 of its 64 rows could be read")) << lying.warning;
 
     // The hand-made TIFF itself is sound when its tags tell the truth.
     auto fine = PhotoFile::decode (write ("fine.tif", tiffGood));

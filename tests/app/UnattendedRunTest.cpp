@@ -1,11 +1,20 @@
 // Runs the built program the way a user's script would: "Tarnishworks -r in.jpg,out.jpg" with a
 // fresh configuration folder, then checks its files with tools nobody here wrote.
+#include "imagecore/DamagedPhotoFixtures.h"
 #include "imagecore/ExifFixtures.h"
 #include "imagecore/base/PartialFile.h"
 #include "support/TestSupport.h"
 #include "platform/FileClaims.h"
 #include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <initializer_list>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -326,4 +335,251 @@ TEST_F (UnattendedRun, LeavesTheCopyOfAWindowOpenBesideIt)
     ASSERT_EQ (run (folder.file ("out.png").getFullPathName()), 0) << errors;
     EXPECT_TRUE (folder.file ("out.png").existsAsFile());
     EXPECT_EQ (copy.loadFileAsString(), "the other window's photo");
+}
+
+TEST_F (UnattendedRun, EveryDamagedPictureIsRenderedWithOneTruthfulWarningAndEndsWithZero)
+{
+    // One way for every format: what could be read is rendered, standard error has the one
+    // warning line, and the run ends with 0 as for a sound photo.
+    for (const auto& c : tw::test::damaged::damageCases())
+    {
+        SCOPED_TRACE (juce::String (c.format) + " " + c.damage);
+        auto bytes = tw::test::damaged::soundPhoto (c.format, folder.file ("scratch.tif"));
+        const auto sound = folder.file (juce::String ("sound.") + c.format);
+        ASSERT_TRUE (sound.replaceWithData (bytes.data(), bytes.size()));
+        c.apply (bytes, sound);
+        const auto damaged = folder.file (juce::String ("damaged.") + c.format);
+        ASSERT_TRUE (damaged.replaceWithData (bytes.data(), bytes.size()));
+        const auto out =
+            folder.file (juce::String ("out-") + c.format + "-" + juce::String (c.damage).replace (" ", "-") + ".png");
+        EXPECT_EQ (runWith ({ "-r", damaged.getFullPathName() + "," + out.getFullPathName() }), 0) << errors;
+        EXPECT_TRUE (out.existsAsFile());
+        EXPECT_TRUE (errors.startsWith (juce::String ("Warning: \"damaged.") + c.format + "\" is damaged")) << errors;
+        EXPECT_TRUE (errors.contains (c.says)) << errors;
+        EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+    }
+}
+
+TEST_F (UnattendedRun, AJpegTooLargeForTheFormatIsRefusedForThatReason)
+{
+    // 65535 pixels wide: a PNG takes it, a JPEG cannot (at most 65500 a side), and the run says so
+    // before it renders, instead of blaming the disk or the memory.
+    tw::test::PngRecipe recipe;
+    recipe.width = 65535;
+    recipe.height = 2;
+    for (int y = 0; y < recipe.height; ++y)
+        recipe.rows.push_back (tw::test::Bytes ((size_t) recipe.width * 3, (juce::uint8) (90 + 60 * y)));
+    const auto bytes = tw::test::makePng (recipe);
+    const auto wide = folder.file ("wide.png");
+    ASSERT_TRUE (wide.replaceWithData (bytes.data(), bytes.size()));
+
+    EXPECT_EQ (runWith ({ "-r", wide.getFullPathName() + "," + folder.file ("wide-out.jpg").getFullPathName() }), 1)
+        << errors;
+    EXPECT_TRUE (errors.contains ("a JPEG holds at most 65500 pixels a side, and the picture is 65535 x 2")) << errors;
+    EXPECT_FALSE (errors.contains ("disk may be full")) << errors;
+    EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+    EXPECT_FALSE (folder.file ("wide-out.jpg").exists());
+
+    EXPECT_EQ (runWith ({ "-r", wide.getFullPathName() + "," + folder.file ("wide-out.png").getFullPathName() }), 0)
+        << errors;
+    EXPECT_TRUE (folder.file ("wide-out.png").existsAsFile());
+}
+
+TEST_F (UnattendedRun, NamesThatWouldSplitTheLineAreRefusedInOneLine)
+{
+    const auto in = folder.file ("in.jpg").getFullPathName();
+    struct Case
+    {
+        juce::String input, output;
+        const char* shows;
+    };
+    const Case cases[] = {
+        { in, folder.file ("out\nx.png").getFullPathName(), "out\\nx.png" },
+        { in, folder.file ("tab\tout.png").getFullPathName(), "tab\\tout.png" },
+        { folder.file ("in\x1b.jpg").getFullPathName(), folder.file ("out.png").getFullPathName(), "in\\x1b.jpg" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input + "," + c.output);
+        EXPECT_EQ (runWith ({ "-r", c.input + "," + c.output }), 2) << errors;
+        EXPECT_TRUE (errors.contains ("control character")) << errors;
+        EXPECT_TRUE (errors.contains (c.shows)) << errors;
+        EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+    }
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 1); // in.jpg alone
+}
+
+TEST_F (UnattendedRun, ARefusedTypeNamesEveryExtensionThatCanBeWritten)
+{
+    EXPECT_EQ (run (folder.file ("out.bmp").getFullPathName()), 1) << errors;
+    EXPECT_TRUE (errors.contains ("Use .jpg, .jpeg, .png, .tif or .tiff.")) << errors;
+    EXPECT_EQ (juce::StringArray::fromLines (errors.trimEnd()).size(), 1) << errors;
+}
+
+TEST_F (UnattendedRun, LibraryMessagesAddNoLinesOfTheirOwn)
+{
+    // An Exif block with an unknown orientation, a directory that points back at itself and an
+    // entry with a huge count: the photo's pixels are sound, so the run says nothing at all.
+    tw::test::ExifBuilder exif (false);
+    const int dir = exif.addDirectory();
+    exif.addShort (dir, 0x112, 9);
+    exif.addRawOffset (dir, 0x10f, 2, 0x7ffffff0u, 8);
+    const int exifDir = exif.addDirectory();
+    exif.addLink (dir, 0x8769, exifDir);
+    exif.addLink (exifDir, 0x8769, dir);
+    exif.setNext (dir, dir);
+    const auto payload = exif.app1Payload();
+    tw::test::JpegRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 30;
+    recipe.markers.push_back ({ 0xe1, payload });
+    const auto bytes = tw::test::makeJpeg (recipe);
+    const auto odd = folder.file ("odd exif.jpg");
+    ASSERT_TRUE (odd.replaceWithData (bytes.data(), bytes.size()));
+    EXPECT_EQ (runWith ({ "-r", odd.getFullPathName() + "," + folder.file ("odd.tif").getFullPathName() }), 0)
+        << errors;
+    EXPECT_TRUE (errors.isEmpty()) << errors;
+    EXPECT_TRUE (folder.file ("odd.tif").existsAsFile());
+}
+
+namespace
+{
+// The program started with posix_spawn, so that its process id is known: standard error into a
+// file, the test's own home and configuration folders.
+struct SpawnedProgram
+{
+    pid_t pid = -1;
+    juce::File errorsFile;
+
+    bool start (const juce::StringArray& arguments, const juce::File& home, const juce::File& errorsTo,
+                const juce::StringPairArray& extraEnvironment = {})
+    {
+        errorsFile = errorsTo;
+        std::vector<std::string> args { programFile().getFullPathName().toStdString() };
+        for (const auto& a : arguments)
+            args.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (entry.rfind ("HOME=", 0) != 0 && entry.rfind ("XDG_CONFIG_HOME=", 0) != 0 &&
+                ! extraEnvironment.containsKey (juce::String (entry.substr (0, entry.find ('=')))))
+                env.push_back (entry);
+        }
+        env.push_back ("HOME=" + home.getFullPathName().toStdString());
+        env.push_back ("XDG_CONFIG_HOME=" + home.getChildFile ("config").getFullPathName().toStdString());
+        for (const auto& key : extraEnvironment.getAllKeys())
+            env.push_back ((key + "=" + extraEnvironment[key]).toStdString());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, errorsTo.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+        return rc == 0;
+    }
+
+    // Waits (for the state, not a time: the guard only ends a hang) until the process has a handler
+    // on any of sigs, or has ended; true when it has one.
+    bool waitUntilCatchingAny (std::initializer_list<int> sigs)
+    {
+        const auto status = juce::File ("/proc/" + juce::String (pid) + "/status");
+        juce::uint64 bits = 0;
+        for (const int sig : sigs)
+            bits |= (juce::uint64) 1 << (sig - 1);
+        for (int i = 0; i < 200000; ++i)
+        {
+            for (const auto& line : juce::StringArray::fromLines (status.loadFileAsString()))
+                if (line.startsWith ("SigCgt:") &&
+                    ((juce::uint64) line.fromFirstOccurrenceOf (":", false, false).trim().getHexValue64() & bits) != 0)
+                    return true;
+            if (waitpid (pid, nullptr, WNOHANG) != 0)
+                return false;
+            usleep (200);
+        }
+        return false;
+    }
+
+    // The wait status once the process has ended (a generous guard ends a hang).
+    int finish()
+    {
+        for (int i = 0; i < 1200; ++i)
+        {
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                return status;
+            usleep (100000);
+        }
+        kill (pid, SIGKILL);
+        int status = 0;
+        waitpid (pid, &status, 0);
+        return -1;
+    }
+};
+} // namespace
+
+TEST_F (UnattendedRun, AStopInItsFirstMillisecondsIsSaidInOneLine)
+{
+    // The framework puts its own interrupt handler in place while it starts, before the run reads
+    // its command line; the run's notice is set up before that and wins. Each stop signal is sent
+    // the moment the program first takes any of them, so a notice that came only with the run, or
+    // after the framework's handler, is caught out.
+    for (const int sig : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (sig);
+        SpawnedProgram program;
+        ASSERT_TRUE (program.start (
+            { "-r", folder.file ("in.jpg").getFullPathName() + "," + folder.file ("stopped.png").getFullPathName() },
+            user.get(), folder.file ("errors.txt")));
+        ASSERT_TRUE (program.waitUntilCatchingAny ({ SIGINT, SIGTERM, SIGHUP }));
+        kill (program.pid, sig);
+        const int status = program.finish();
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == sig) << status;
+        const auto said = folder.file ("errors.txt").loadFileAsString();
+        EXPECT_EQ (said, juce::String ("Tarnishworks: the unattended run was ended by ") +
+                             (sig == SIGINT    ? "SIGINT"
+                              : sig == SIGTERM ? "SIGTERM"
+                                               : "SIGHUP") +
+                             " before it finished.\n");
+        EXPECT_FALSE (folder.file ("stopped.png").exists());
+    }
+}
+
+TEST_F (UnattendedRun, AWindowEndedBySigintOrSigtermRemovesItsSocket)
+{
+    tw::test::TempFolder runtime;
+    ASSERT_EQ (chmod (runtime.get().getFullPathName().toRawUTF8(), 0700), 0);
+    const auto socket = runtime.file ("Tarnishworks.socket");
+    for (const int sig : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE (sig);
+        SpawnedProgram program;
+        juce::StringPairArray environment;
+        environment.set ("XDG_RUNTIME_DIR", runtime.get().getFullPathName());
+        ASSERT_TRUE (program.start ({ folder.file ("in.jpg").getFullPathName() }, user.get(),
+                                    folder.file ("window-errors.txt"), environment));
+        // The socket appears once the window start has become the one instance.
+        bool listening = false;
+        for (int i = 0; i < 600 && ! listening; ++i)
+        {
+            listening = socket.exists();
+            if (! listening)
+                usleep (50000);
+        }
+        ASSERT_TRUE (listening) << folder.file ("window-errors.txt").loadFileAsString();
+        kill (program.pid, sig);
+        program.finish();
+        EXPECT_FALSE (socket.exists());
+    }
 }
