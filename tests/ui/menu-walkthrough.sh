@@ -37,6 +37,20 @@ pick_first_menu_item() { # menu
   sleep 0.4
   xdotool click 1
 }
+# Help > About until the about box is up: a release that chose nothing leaves no box, so the
+# menu is closed and picked again, twice at the most.
+open_about_box() {
+  for _ in 1 2 3; do
+    pick_first_menu_item Help
+    try_until 5 has_control aboutBox && break
+    if popup_open; then
+      xdotool key Escape
+      try_until 5 no_popup || true
+    fi
+  done
+  wait_until "the about box" 10 has_control aboutBox
+  wait_until "the menu to close" 10 no_popup
+}
 window_named() { xdotool search --onlyvisible --name "$1" > /dev/null; }
 # The side panel's slide has ended: its place holds for 0.3 s.
 panel_still() {
@@ -199,18 +213,7 @@ open_menu File
 window_shot "$SHOTS/07-file-menu.png"
 xdotool key Escape
 wait_until "the menu to close" 10 no_popup
-# A release that chose nothing leaves no about box: the menu is closed and picked again, twice at
-# the most.
-for _ in 1 2 3; do
-  pick_first_menu_item Help
-  try_until 5 has_control aboutBox && break
-  if popup_open; then
-    xdotool key Escape
-    try_until 5 no_popup || true
-  fi
-done
-wait_until "the about box" 10 has_control aboutBox
-wait_until "the menu to close" 10 no_popup
+open_about_box
 wait_until "the about box drawn" 10 view_still
 window_shot "$SHOTS/08-about-box.png"
 state_is controlsEnabled 0 || fail "the controls stayed enabled under the about box"
@@ -221,16 +224,7 @@ xdotool mousemove $((gx + 20)) $((gy + 20)) click 1
 wait_until "the about box to close" 10 bash -c '! grep -q "^control aboutBox " "$TW_UI_MAP"'
 wait_until "the controls back" 10 state_is controlsEnabled 1
 # Escape closes it too.
-for _ in 1 2 3; do
-  pick_first_menu_item Help
-  try_until 5 has_control aboutBox && break
-  if popup_open; then
-    xdotool key Escape
-    try_until 5 no_popup || true
-  fi
-done
-wait_until "the about box" 10 has_control aboutBox
-wait_until "the menu to close" 10 no_popup
+open_about_box
 key_until Escape 5 bash -c '! grep -q "^control aboutBox " "$TW_UI_MAP"' || fail "Escape left the about box up"
 wait_until "the controls back after Escape" 10 state_is controlsEnabled 1
 echo "about box: a click outside and Escape close it"
