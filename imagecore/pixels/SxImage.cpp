@@ -92,8 +92,17 @@ void sxConfigurePixelAllocator() noexcept
     // render reuse the same memory. Larger blocks (full-size photographs) are still mapped and
     // returned at once. The peak of a run of same-size renders does not change; a full-size
     // render after previews peaks about 11 MB higher (preview blocks kept in the heap).
+    //
+    // A trim keeps 32 MB of the freed top too (the pad), rather than all but a few pages: a step
+    // whose temporaries add up to a little more than the threshold (halving a 12 MP picture takes
+    // 24 + 12 MB) would otherwise trim them all when it ends and fault every page in again the
+    // next time, some 13,000 page faults a call; with the pad it faults only what lies beyond it.
+    // What the heap holds between renders stays at most 32 MB of freed top, as before: below the
+    // threshold nothing is trimmed, above it the trim leaves the pad. The pad's address space is
+    // taken with each growth of the heap but costs no memory until it is written.
     mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt (M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+    mallopt (M_TOP_PAD, 32 * 1024 * 1024);
 #endif
 }
 
