@@ -47,6 +47,15 @@ void sxAdviseLargePages (void* start, size_t bytes) noexcept
 #endif
 }
 
+namespace
+{
+// Blocks from this size up are advised to take large pages (sxAdviseLargePages needs two).
+constexpr size_t heapLargeBlock = (size_t) 4 << 20;
+// Blocks below this size come from the heap under sxConfigurePixelAllocator; larger ones are
+// mapped afresh, and calloc need not clear them.
+constexpr size_t pixelMappingThreshold = (size_t) 32 << 20;
+} // namespace
+
 void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel)
 {
     if (! sxImageSizeIsAllowed (width, height))
@@ -54,11 +63,24 @@ void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPi
     const size_t count = (size_t) width * (size_t) height;
     if (count == 0)
         return nullptr;
-    // calloc: large arrays arrive as fresh zero pages without a separate clearing pass.
+    const size_t bytes = count * bytesPerPixel;
+    // Blocks the heap serves (below the allocator's mapping threshold) may be pages the heap has
+    // just grown by: calloc would clear them before they could be advised, faulting them in 4 kB
+    // at a time. Advised first and cleared after, they arrive as large pages.
+    if (bytes >= heapLargeBlock && bytes < pixelMappingThreshold)
+    {
+        void* p = std::malloc (bytes);
+        if (p == nullptr)
+            throw std::bad_alloc();
+        sxAdviseLargePages (p, bytes);
+        std::memset (p, 0, bytes);
+        return p;
+    }
+    // calloc: larger arrays arrive as fresh zero pages without a separate clearing pass.
     void* p = std::calloc (count, bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
-    sxAdviseLargePages (p, count * bytesPerPixel);
+    sxAdviseLargePages (p, bytes);
     return p;
 }
 
@@ -93,16 +115,13 @@ void sxConfigurePixelAllocator() noexcept
     // returned at once. The peak of a run of same-size renders does not change; a full-size
     // render after previews peaks about 11 MB higher (preview blocks kept in the heap).
     //
-    // A trim keeps 32 MB of the freed top too (the pad), rather than all but a few pages: a step
-    // whose temporaries add up to a little more than the threshold (halving a 12 MP picture takes
-    // 24 + 12 MB) would otherwise trim them all when it ends and fault every page in again the
-    // next time, some 13,000 page faults a call; with the pad it faults only what lies beyond it.
-    // What the heap holds between renders stays at most 32 MB of freed top, as before: below the
-    // threshold nothing is trimmed, above it the trim leaves the pad. The pad's address space is
-    // taken with each growth of the heap but costs no memory until it is written.
-    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // A trim still returns all of the freed top: keeping some of it (M_TOP_PAD) would spare a
+    // step whose temporaries add up to a little more than the threshold its page faults, but the
+    // kept pages stay resident under the next full-size picture, which raises the peak of a 24 MP
+    // run by up to the pad. Large blocks are advised to take large pages before they are first
+    // written instead (sxAllocatePixels), so a fresh one costs a few dozen faults.
+    mallopt (M_MMAP_THRESHOLD, (int) pixelMappingThreshold);
     mallopt (M_TRIM_THRESHOLD, 32 * 1024 * 1024);
-    mallopt (M_TOP_PAD, 32 * 1024 * 1024);
 #endif
 }
 
