@@ -47,15 +47,6 @@ void sxAdviseLargePages (void* start, size_t bytes) noexcept
 #endif
 }
 
-namespace
-{
-// Blocks from this size up are advised to take large pages (sxAdviseLargePages needs two).
-constexpr size_t heapLargeBlock = (size_t) 4 << 20;
-// Blocks below this size come from the heap under sxConfigurePixelAllocator; larger ones are
-// mapped afresh, and calloc need not clear them.
-constexpr size_t pixelMappingThreshold = (size_t) 32 << 20;
-} // namespace
-
 void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPixel)
 {
     if (! sxImageSizeIsAllowed (width, height))
@@ -64,19 +55,9 @@ void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPi
     if (count == 0)
         return nullptr;
     const size_t bytes = count * bytesPerPixel;
-    // Blocks the heap serves (below the allocator's mapping threshold) may be pages the heap has
-    // just grown by: calloc would clear them before they could be advised, faulting them in 4 kB
-    // at a time. Advised first and cleared after, they arrive as large pages.
-    if (bytes >= heapLargeBlock && bytes < pixelMappingThreshold)
-    {
-        void* p = std::malloc (bytes);
-        if (p == nullptr)
-            throw std::bad_alloc();
-        sxAdviseLargePages (p, bytes);
-        std::memset (p, 0, bytes);
-        return p;
-    }
-    // calloc: larger arrays arrive as fresh zero pages without a separate clearing pass.
+    // calloc: large arrays arrive as fresh zero pages without a separate clearing pass (glibc
+    // clears only what the heap had used before), so pages no one writes stay unmapped; clearing
+    // them here after advising large pages would raise a full-size run's peak by such blocks.
     void* p = std::calloc (count, bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -118,9 +99,10 @@ void sxConfigurePixelAllocator() noexcept
     // A trim still returns all of the freed top: keeping some of it (M_TOP_PAD) would spare a
     // step whose temporaries add up to a little more than the threshold its page faults, but the
     // kept pages stay resident under the next full-size picture, which raises the peak of a 24 MP
-    // run by up to the pad. Large blocks are advised to take large pages before they are first
-    // written instead (sxAllocatePixels), so a fresh one costs a few dozen faults.
-    mallopt (M_MMAP_THRESHOLD, (int) pixelMappingThreshold);
+    // run by up to the pad. Such a step takes its scratch blocks uncleared instead
+    // (sxAllocateUninitialisedPixels), advised to take large pages before their first write, so a
+    // fresh one costs a few dozen faults.
+    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt (M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
