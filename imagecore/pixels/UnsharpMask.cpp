@@ -662,6 +662,8 @@ private:
 // boxColumnsFour for box widths up to widestWordBox.
 void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
+    if (hasAvx512Bw() && boxWordColumnsNarrowAvx512 (W, evenOffset, in, out))
+        return;
     BoxWordPass pass (W, evenOffset, in.height, (size_t) in.width * 4);
     auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
@@ -919,11 +921,15 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
     // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1:
     // the block's steps are listed once and run 64 bytes of the strip at a time, each run with
     // the sums in registers down all the steps (stepping whole rows, the sums would go through
-    // memory at every step); the last pass's rows are gathered and sharpened after the strip.
+    // memory at every step). The last pass's rows are gathered and sharpened a segment of
+    // segmentRows rows at a time: the last block, where passes two and three finish alone, makes
+    // about a box width of them.
+    constexpr int segmentRows = 64;
     struct DownScratch
     {
         std::vector<BoxChainStep> steps;
         std::vector<int> leads, outputRows;
+        std::vector<size_t> segmentEnds;
         std::vector<juce::uint8> blurred;
     };
     sxparallel::SpareParts<DownScratch> spareDown;
@@ -935,16 +941,15 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         auto& steps = scratch->steps;
         auto& leads = scratch->leads;
         auto& outputRows = scratch->outputRows;
+        auto& segmentEnds = scratch->segmentEnds;
         steps.clear();
         leads.clear();
         outputRows.clear();
+        segmentEnds.clear();
         const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
         auto from = [firstByte] (const void* row) { return static_cast<const juce::uint8*> (row) + firstByte; };
-        size_t lastRows = 0;
-        for (const juce::uint8 step : order)
-            lastRows += step == 2 ? 1 : 0;
-        if (scratch->blurred.size() < lastRows * bytes)
-            scratch->blurred.resize (lastRows * bytes);
+        if (scratch->blurred.size() < (size_t) segmentRows * bytes)
+            scratch->blurred.resize ((size_t) segmentRows * bytes);
         int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
         for (const juce::uint8 step : order)
         {
@@ -963,28 +968,39 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
                     chain.dest = ringRow (k, y) + firstByte;
                 else
                 {
-                    chain.dest = scratch->blurred.data() + outputRows.size() * bytes;
+                    chain.dest = scratch->blurred.data() + (outputRows.size() % segmentRows) * bytes;
                     outputRows.push_back (y);
                 }
             }
             pass.describeStep (at, chain);
             steps.push_back (chain);
             leads.push_back (at);
+            if (chain.dest != nullptr && k == 2 && outputRows.size() % segmentRows == 0)
+                segmentEnds.push_back (steps.size());
         }
-        const size_t done = Pass::runChain (passes, firstByte, bytes, steps.data(), steps.size());
-        if (done < bytes)
+        if (segmentEnds.empty() || segmentEnds.back() != steps.size())
+            segmentEnds.push_back (steps.size());
+        size_t firstStep = 0, firstOutput = 0;
+        for (const size_t endStep : segmentEnds)
         {
-            auto past = [done] (auto* p) { return p != nullptr ? p + done : nullptr; };
-            for (size_t n = 0; n < steps.size(); ++n)
+            const BoxChainStep* run = steps.data() + firstStep;
+            const size_t count = endStep - firstStep;
+            const size_t done = Pass::runChain (passes, firstByte, bytes, run, count);
+            if (done < bytes)
             {
-                const BoxChainStep& chain = steps[n];
-                passes[chain.pass].stepColumns (leads[n], firstByte + done, bytes - done, past (chain.add),
-                                                past (chain.sub), past (chain.dest));
+                auto past = [done] (auto* p) { return p != nullptr ? p + done : nullptr; };
+                for (size_t n = 0; n < count; ++n)
+                    passes[run[n].pass].stepColumns (leads[firstStep + n], firstByte + done, bytes - done,
+                                                     past (run[n].add), past (run[n].sub), past (run[n].dest));
             }
+            const size_t endOutput = std::min (outputRows.size(), firstOutput + (size_t) segmentRows);
+            for (size_t r = firstOutput; r < endOutput; ++r)
+                sharpener.run (imageRow (outputRows[r]) + firstByte,
+                               scratch->blurred.data() + (r % segmentRows) * bytes,
+                               imageRow (outputRows[r]) + firstByte, bytes);
+            firstStep = endStep;
+            firstOutput = endOutput;
         }
-        for (size_t r = 0; r < outputRows.size(); ++r)
-            sharpener.run (imageRow (outputRows[r]) + firstByte, scratch->blurred.data() + r * bytes,
-                           imageRow (outputRows[r]) + firstByte, bytes);
         spareDown.give (std::move (scratch));
     };
 

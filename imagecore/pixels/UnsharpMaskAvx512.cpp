@@ -206,6 +206,90 @@ TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxIma
     }
 }
 
+namespace
+{
+// boxColumnsFour's 16-bit form (boxWordStepAvx512 row by row) for pictures of Chunks x 16 pixels a
+// row, the sums of the whole row held in registers from the first row to the last.
+template <int Chunks>
+TW_TARGET_AVX512BW void boxWordColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                   SxImageRgbaBytes& out) noexcept
+{
+    const int h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    __m512i sums[2 * Chunks];
+    for (int k = 0; k < 2 * Chunks; ++k)
+        sums[k] = _mm512_setzero_si512();
+    int count = 0;
+    WordDivisor divisor (1);
+    __m512i half = _mm512_setzero_si512(), multiplier = _mm512_setzero_si512();
+    __m128i shift = _mm_setzero_si128();
+    auto row = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    for (; output < h; ++lead, ++output, ++trail)
+    {
+        if (lead < h)
+        {
+            const juce::uint8* add = row (in, lead);
+            for (int k = 0; k < 2 * Chunks; ++k)
+                sums[k] = _mm512_add_epi16 (sums[k], unsharpkernels::widened (add + 32 * k));
+        }
+        if (trail >= 0)
+        {
+            const juce::uint8* sub = row (in, trail);
+            for (int k = 0; k < 2 * Chunks; ++k)
+                sums[k] = _mm512_sub_epi16 (sums[k], unsharpkernels::widened (sub + 32 * k));
+        }
+        if (output < 0)
+            continue;
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        if (coverage != count)
+        {
+            count = coverage;
+            divisor = WordDivisor (std::max (1, count));
+            half = _mm512_set1_epi16 ((short) divisor.half);
+            multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+            shift = _mm_cvtsi32_si128 (divisor.shift);
+        }
+        juce::uint8* dest = row (out, output);
+        for (int k = 0; k < 2 * Chunks; ++k)
+        {
+            __m512i q = _mm512_add_epi16 (sums[k], half);
+            if (divisor.small && ! divisor.one)
+                q = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q, multiplier), shift);
+            else if (! divisor.one)
+            {
+                const __m512i t = _mm512_mulhi_epu16 (q, multiplier);
+                q = _mm512_srl_epi16 (_mm512_add_epi16 (t, _mm512_srli_epi16 (_mm512_sub_epi16 (q, t), 1)), shift);
+            }
+            _mm256_storeu_si256 ((__m256i*) (dest + 32 * k), _mm512_cvtepi16_epi8 (q));
+        }
+    }
+}
+} // namespace
+
+TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                    SxImageRgbaBytes& out) noexcept
+{
+    switch (in.width)
+    {
+    case 16:
+        boxWordColumnsInRegisters<1> (W, evenOffset, in, out);
+        return true;
+    case 32:
+        boxWordColumnsInRegisters<2> (W, evenOffset, in, out);
+        return true;
+    case 48:
+        boxWordColumnsInRegisters<3> (W, evenOffset, in, out);
+        return true;
+    case 64:
+        boxWordColumnsInRegisters<4> (W, evenOffset, in, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                               double amount)
 {

@@ -226,6 +226,11 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // a time; false, with nothing done, for other widths.
 TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
                                               SxImageRgbaBytes& out) noexcept;
+// boxColumnsWords (the 16-bit box pass down every column) for pictures 16, 32, 48 or 64 pixels
+// wide (the rows blurred across a band at a time), the sums held in registers down the columns;
+// false, with nothing done, for other widths.
+TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                    SxImageRgbaBytes& out) noexcept;
 // gaussianPixelsSingleAvx sixteen pixels a step from pixel 0; returns how many pixels it did, a
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,
