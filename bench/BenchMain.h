@@ -7,6 +7,7 @@
 // Every flag given on the command line still wins (later flags override earlier ones): for example
 // --benchmark_repetitions=1 for a quick check. A file written with --benchmark_out keeps every
 // repetition and every aggregate, for whoever wants the spread.
+#include "imagecore/pixels/SxImage.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -83,10 +84,14 @@ inline int repetitions()
     return detail::repetitionCount() > 0 ? detail::repetitionCount() : 1;
 }
 
-// benchmark::Initialize with the shared repetition settings ahead of the program's own arguments;
+// benchmark::Initialize with the shared repetition settings ahead of the program's own arguments,
+// after the application's pixel allocator setting;
 // the arguments no flag took are left in argc / argv, as benchmark::Initialize leaves them.
 inline void initialize (int* argc, char** argv)
 {
+    // The pixel allocator as the application's main sets it, so that every program measures the
+    // allocations and page faults the program itself pays.
+    sxConfigurePixelAllocator();
     static char repetitions[] = "--benchmark_repetitions=" TW_BENCH_STRINGIFY (TW_BENCH_REPETITIONS);
     std::vector<char*> args { argv[0], repetitions };
     for (int i = 1; i < *argc; ++i)

@@ -13,9 +13,14 @@
 //   adaptiveThreshold  adaptiveThresholdAlpha, radius 10    cv2.adaptiveThreshold, mean of 21 x 21
 //   lanczosHalf        SxImageRgbaBytes::resizeLanczos      cv2.resize INTER_LANCZOS4, half size
 //   remap              SxImageRgbaBytes::applyDisplacement  cv2.remap INTER_LINEAR (fx_warp's field)
+//   stackBlur          stackBlur, radius 10                 cv2.GaussianBlur at the kernel's sigma
+//                                                           (sqrt (r (r + 2) / 6) = 4.472), edges
+//                                                           repeated as ours
 //
 // The blends' second picture is the photograph flipped left to right; the edge operations read
-// its green bytes. The peers run in bench/peers/opencv_pixel_peers.py (Debian's python3-opencv),
+// its green bytes. Both sides write into outputs made before the timing (the peers through dst=
+// and out=), and the program runs with the application's pixel allocator setting, as every
+// benchmark does (benchsupport::initialize). The peers run in bench/peers/opencv_pixel_peers.py (Debian's python3-opencv),
 // once untimed and then once for each repetition: the peer rows give each repetition one of the
 // peer's runs, so that their median is the peer's median. Rows ratios/<operation>/<size> give
 // ours / peer, median over median (below 1: faster than the peer).
@@ -25,6 +30,7 @@
 #include "BenchSupport.h"
 #include "fxlib/FxBlendModes.h"
 #include "fxlib/FxColourModels.h"
+#include "fxlib/blur/FxRgbaBlurs.h"
 #include "fxlib/colour/FxColourSpaces.h"
 #include "fxlib/sketch/EdgeMasks.h"
 #include "fxlib/sketch/WarpBrush.h"
@@ -150,6 +156,7 @@ const std::vector<Operation>& operations()
         { "remap",
           [] (const Inputs& in, Buffers& b) { b.out.applyDisplacement (*in.photo, *in.field, 1.0f, nullptr); },
           {} },
+        { "stackBlur", [] (const Inputs& in, Buffers& b) { stackBlur (*in.photo, b.out, 10.0f); }, {} },
     };
     return ops;
 }

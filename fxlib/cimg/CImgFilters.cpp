@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 #if defined(__SSE2__)
@@ -368,10 +369,14 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
         // Columns first into a picture of the new width, then rows; all four bytes of a pixel
         // (alpha too) go through the same weights.
         const auto across = lanczosTaps (width, w), down = lanczosTaps (height, h);
-        std::vector<juce::uint8> narrow ((size_t) w * (size_t) height * 4);
+        // Every byte of it is written before it is read: taken uncleared from the pixel allocator,
+        // advised to take large pages before its first write.
+        const std::unique_ptr<void, void (*) (void*)> narrowBlock (sxAllocateUninitialisedPixels (w, height, 4),
+                                                                   sxFreePixels);
+        auto* narrowBytes = static_cast<juce::uint8*> (narrowBlock.get());
         for (int y = 0; y < height; ++y)
             lanczosAcross (reinterpret_cast<const juce::uint8*> (getLinePointer (y)),
-                           narrow.data() + (size_t) y * (size_t) w * 4, across);
+                           narrowBytes + (size_t) y * (size_t) w * 4, across);
         SxImageRgbaBytes resized (w, h);
         const size_t rowBytes = (size_t) w * 4;
         std::vector<const juce::uint8*> rows;
@@ -380,7 +385,7 @@ void SxImageRgbaBytes::resizeLanczos (float newWidth, float newHeight)
             const LanczosTap& tap = down.taps[(size_t) y];
             rows.resize ((size_t) tap.count);
             for (int k = 0; k < tap.count; ++k)
-                rows[(size_t) k] = narrow.data() + (size_t) (tap.first + k) * rowBytes;
+                rows[(size_t) k] = narrowBytes + (size_t) (tap.first + k) * rowBytes;
             lanczosDown (rows.data(), down.weights.data() + tap.firstWeight, tap.count, rowBytes,
                          reinterpret_cast<juce::uint8*> (resized.getLinePointer (y)));
         }

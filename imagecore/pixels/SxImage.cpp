@@ -54,11 +54,14 @@ void* sxAllocatePixels (juce::int64 width, juce::int64 height, size_t bytesPerPi
     const size_t count = (size_t) width * (size_t) height;
     if (count == 0)
         return nullptr;
-    // calloc: large arrays arrive as fresh zero pages without a separate clearing pass.
+    const size_t bytes = count * bytesPerPixel;
+    // calloc: large arrays arrive as fresh zero pages without a separate clearing pass (glibc
+    // clears only what the heap had used before), so pages no one writes stay unmapped; clearing
+    // them here after advising large pages would raise a full-size run's peak by such blocks.
     void* p = std::calloc (count, bytesPerPixel);
     if (p == nullptr)
         throw std::bad_alloc();
-    sxAdviseLargePages (p, count * bytesPerPixel);
+    sxAdviseLargePages (p, bytes);
     return p;
 }
 
@@ -92,6 +95,13 @@ void sxConfigurePixelAllocator() noexcept
     // render reuse the same memory. Larger blocks (full-size photographs) are still mapped and
     // returned at once. The peak of a run of same-size renders does not change; a full-size
     // render after previews peaks about 11 MB higher (preview blocks kept in the heap).
+    //
+    // A trim still returns all of the freed top: keeping some of it (M_TOP_PAD) would spare a
+    // step whose temporaries add up to a little more than the threshold its page faults, but the
+    // kept pages stay resident under the next full-size picture, which raises the peak of a 24 MP
+    // run by up to the pad. Such a step takes its scratch blocks uncleared instead
+    // (sxAllocateUninitialisedPixels), advised to take large pages before their first write, so a
+    // fresh one costs a few dozen faults.
     mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt (M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 #endif

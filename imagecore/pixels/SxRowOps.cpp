@@ -1094,36 +1094,9 @@ SoftLightThroughMask::SoftLightThroughMask (juce::uint32 colour)
 void SoftLightThroughMask::apply (const juce::uint32* source, const juce::uint8* mask, juce::uint32* destination,
                                   int count) const noexcept
 {
-    // Byte by byte (a pixel word's bytes in memory are alpha, red, green, blue on every target we
-    // build for); each pixel is read whole before it is written, so destination may be source.
-    if (! juce::ByteOrder::isBigEndian())
-    {
-        auto* d = reinterpret_cast<juce::uint8*> (destination);
-        if (source == destination)
-        {
-            // In place (as the looks use it): the alpha byte stays where it is.
-            for (int x = 0; x < count; ++x, d += 4)
-            {
-                const juce::uint8* const* t = tables[mask[x]];
-                const juce::uint8 r = d[1], g = d[2], b = d[3];
-                d[1] = t[0][r];
-                d[2] = t[1][g];
-                d[3] = t[2][b];
-            }
-            return;
-        }
-        const auto* s = reinterpret_cast<const juce::uint8*> (source);
-        for (int x = 0; x < count; ++x, s += 4, d += 4)
-        {
-            const juce::uint8* const* t = tables[mask[x]];
-            const juce::uint8 a = s[0], r = s[1], g = s[2], b = s[3];
-            d[0] = a;
-            d[1] = t[0][r];
-            d[2] = t[1][g];
-            d[3] = t[2][b];
-        }
-        return;
-    }
+    // A word at a time (alpha in the low byte, red, green and blue above it): one load and one
+    // store a pixel rather than three of each, the three table bytes put in place by shifts. Each
+    // pixel is read whole before it is written, so destination may be source.
     for (int x = 0; x < count; ++x)
     {
         const juce::uint8* const* t = tables[mask[x]];

@@ -570,6 +570,26 @@ public:
         stepWith (divisors[(size_t) coverage], coverage, first, count, add, sub, dest);
     }
 
+    // The divisor of the step at atLead, for a chain of steps (BoxChainStep).
+    void describeStep (int atLead, BoxChainStep& step) const noexcept
+    {
+        step.count = coverageAt (atLead);
+        step.word = &divisors[(size_t) step.count];
+    }
+
+    // A chain of steps of three such passes over bytes first .. first + count - 1 of their rows
+    // (the steps' pointers at byte first), with the sums in registers where the processor allows;
+    // returns how many bytes from first it did (the rest is left to stepColumns).
+    static size_t runChain (BoxWordPass* passes, size_t first, size_t count, const BoxChainStep* steps,
+                            size_t stepCount) noexcept
+    {
+        if (! passes[0].avx512)
+            return 0;
+        juce::uint16* sums[3] = { passes[0].sums.data() + first, passes[1].sums.data() + first,
+                                  passes[2].sums.data() + first };
+        return boxChainWordAvx512 (sums, count, steps, stepCount);
+    }
+
     const size_t bytes;
 
 private:
@@ -618,6 +638,23 @@ public:
         boxStepFour ({ sums.data() + first, count, add, sub, dest, coverageAt (atLead) });
     }
 
+    // As BoxWordPass's.
+    void describeStep (int atLead, BoxChainStep& step) const noexcept
+    {
+        step.count = coverageAt (atLead);
+        step.word = nullptr;
+    }
+
+    static size_t runChain (BoxLongPass* passes, size_t first, size_t count, const BoxChainStep* steps,
+                            size_t stepCount) noexcept
+    {
+        if (! hasAvx512())
+            return 0;
+        juce::int32* sums[3] = { passes[0].sums.data() + first, passes[1].sums.data() + first,
+                                 passes[2].sums.data() + first };
+        return boxChainLongAvx512 (sums, count, steps, stepCount);
+    }
+
 private:
     std::vector<juce::int32> sums;
 };
@@ -625,6 +662,8 @@ private:
 // boxColumnsFour for box widths up to widestWordBox.
 void boxColumnsWords (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
+    if (hasAvx512Bw() && boxWordColumnsNarrowAvx512 (W, evenOffset, in, out))
+        return;
     BoxWordPass pass (W, evenOffset, in.height, (size_t) in.width * 4);
     auto rowBytes = [] (const SxImageRgbaBytes& im, int y)
     { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
@@ -879,28 +918,90 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         return output[2] >= h;
     };
     // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1.
+    // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1:
+    // the block's steps are listed once and run 64 bytes of the strip at a time, each run with
+    // the sums in registers down all the steps (stepping whole rows, the sums would go through
+    // memory at every step). The last pass's rows are gathered and sharpened a segment of
+    // segmentRows rows at a time: the last block, where passes two and three finish alone, makes
+    // about a box width of them.
+    constexpr int segmentRows = 64;
+    struct DownScratch
+    {
+        std::vector<BoxChainStep> steps;
+        std::vector<int> leads, outputRows;
+        std::vector<size_t> segmentEnds;
+        std::vector<juce::uint8> blurred;
+    };
+    sxparallel::SpareParts<DownScratch> spareDown;
     auto passDown = [&] (int c0, int c1)
     {
+        auto scratch = spareDown.take();
+        if (scratch == nullptr)
+            scratch = std::make_unique<DownScratch>();
+        auto& steps = scratch->steps;
+        auto& leads = scratch->leads;
+        auto& outputRows = scratch->outputRows;
+        auto& segmentEnds = scratch->segmentEnds;
+        steps.clear();
+        leads.clear();
+        outputRows.clear();
+        segmentEnds.clear();
         const size_t firstByte = (size_t) c0 * 4, bytes = (size_t) (c1 - c0) * 4;
         auto from = [firstByte] (const void* row) { return static_cast<const juce::uint8*> (row) + firstByte; };
-        std::vector<juce::uint8> blurred (bytes);
+        if (scratch->blurred.size() < (size_t) segmentRows * bytes)
+            scratch->blurred.resize ((size_t) segmentRows * bytes);
         int lead[3] = { passes[0].lead, passes[1].lead, passes[2].lead };
         for (const juce::uint8 step : order)
         {
             const int k = step;
             Pass& pass = passes[k];
             const int at = lead[k]++, trail = at - pass.W, y = at - (pass.lead - pass.output);
-            const juce::uint8* add = nullptr;
-            const juce::uint8* sub = nullptr;
+            BoxChainStep chain {};
+            chain.pass = k;
             if (at < h)
-                add = k == 0 ? from (leadRowAcross (at)) : from (ringRow (k - 1, at));
+                chain.add = k == 0 ? from (leadRowAcross (at)) : from (ringRow (k - 1, at));
             if (trail >= 0)
-                sub = k == 0 ? from (trailRowAcross (trail)) : from (ringRow (k - 1, trail));
-            juce::uint8* dest = y < 0 ? nullptr : k < 2 ? ringRow (k, y) + firstByte : blurred.data();
-            pass.stepColumns (at, firstByte, bytes, add, sub, dest);
-            if (k == 2 && y >= 0)
-                sharpener.run (imageRow (y) + firstByte, blurred.data(), imageRow (y) + firstByte, bytes);
+                chain.sub = k == 0 ? from (trailRowAcross (trail)) : from (ringRow (k - 1, trail));
+            if (y >= 0)
+            {
+                if (k < 2)
+                    chain.dest = ringRow (k, y) + firstByte;
+                else
+                {
+                    chain.dest = scratch->blurred.data() + (outputRows.size() % segmentRows) * bytes;
+                    outputRows.push_back (y);
+                }
+            }
+            pass.describeStep (at, chain);
+            steps.push_back (chain);
+            leads.push_back (at);
+            if (chain.dest != nullptr && k == 2 && outputRows.size() % segmentRows == 0)
+                segmentEnds.push_back (steps.size());
         }
+        if (segmentEnds.empty() || segmentEnds.back() != steps.size())
+            segmentEnds.push_back (steps.size());
+        size_t firstStep = 0, firstOutput = 0;
+        for (const size_t endStep : segmentEnds)
+        {
+            const BoxChainStep* run = steps.data() + firstStep;
+            const size_t count = endStep - firstStep;
+            const size_t done = Pass::runChain (passes, firstByte, bytes, run, count);
+            if (done < bytes)
+            {
+                auto past = [done] (auto* p) { return p != nullptr ? p + done : nullptr; };
+                for (size_t n = 0; n < count; ++n)
+                    passes[run[n].pass].stepColumns (leads[firstStep + n], firstByte + done, bytes - done,
+                                                     past (run[n].add), past (run[n].sub), past (run[n].dest));
+            }
+            const size_t endOutput = std::min (outputRows.size(), firstOutput + (size_t) segmentRows);
+            for (size_t r = firstOutput; r < endOutput; ++r)
+                sharpener.run (imageRow (outputRows[r]) + firstByte,
+                               scratch->blurred.data() + (r % segmentRows) * bytes,
+                               imageRow (outputRows[r]) + firstByte, bytes);
+            firstStep = endStep;
+            firstOutput = endOutput;
+        }
+        spareDown.give (std::move (scratch));
     };
 
     // The first block's rows blurred across on their own; from then on each block's passes down

@@ -206,6 +206,90 @@ TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxIma
     }
 }
 
+namespace
+{
+// boxColumnsFour's 16-bit form (boxWordStepAvx512 row by row) for pictures of Chunks x 16 pixels a
+// row, the sums of the whole row held in registers from the first row to the last.
+template <int Chunks>
+TW_TARGET_AVX512BW void boxWordColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                   SxImageRgbaBytes& out) noexcept
+{
+    const int h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    __m512i sums[2 * Chunks];
+    for (int k = 0; k < 2 * Chunks; ++k)
+        sums[k] = _mm512_setzero_si512();
+    int count = 0;
+    WordDivisor divisor (1);
+    __m512i half = _mm512_setzero_si512(), multiplier = _mm512_setzero_si512();
+    __m128i shift = _mm_setzero_si128();
+    auto row = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    for (; output < h; ++lead, ++output, ++trail)
+    {
+        if (lead < h)
+        {
+            const juce::uint8* add = row (in, lead);
+            for (int k = 0; k < 2 * Chunks; ++k)
+                sums[k] = _mm512_add_epi16 (sums[k], unsharpkernels::widened (add + 32 * k));
+        }
+        if (trail >= 0)
+        {
+            const juce::uint8* sub = row (in, trail);
+            for (int k = 0; k < 2 * Chunks; ++k)
+                sums[k] = _mm512_sub_epi16 (sums[k], unsharpkernels::widened (sub + 32 * k));
+        }
+        if (output < 0)
+            continue;
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        if (coverage != count)
+        {
+            count = coverage;
+            divisor = WordDivisor (std::max (1, count));
+            half = _mm512_set1_epi16 ((short) divisor.half);
+            multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+            shift = _mm_cvtsi32_si128 (divisor.shift);
+        }
+        juce::uint8* dest = row (out, output);
+        for (int k = 0; k < 2 * Chunks; ++k)
+        {
+            __m512i q = _mm512_add_epi16 (sums[k], half);
+            if (divisor.small && ! divisor.one)
+                q = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q, multiplier), shift);
+            else if (! divisor.one)
+            {
+                const __m512i t = _mm512_mulhi_epu16 (q, multiplier);
+                q = _mm512_srl_epi16 (_mm512_add_epi16 (t, _mm512_srli_epi16 (_mm512_sub_epi16 (q, t), 1)), shift);
+            }
+            _mm256_storeu_si256 ((__m256i*) (dest + 32 * k), _mm512_cvtepi16_epi8 (q));
+        }
+    }
+}
+} // namespace
+
+TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                    SxImageRgbaBytes& out) noexcept
+{
+    switch (in.width)
+    {
+    case 16:
+        boxWordColumnsInRegisters<1> (W, evenOffset, in, out);
+        return true;
+    case 32:
+        boxWordColumnsInRegisters<2> (W, evenOffset, in, out);
+        return true;
+    case 48:
+        boxWordColumnsInRegisters<3> (W, evenOffset, in, out);
+        return true;
+    case 64:
+        boxWordColumnsInRegisters<4> (W, evenOffset, in, out);
+        return true;
+    default:
+        return false;
+    }
+}
+
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                               double amount)
 {
@@ -303,6 +387,161 @@ TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, cons
         }
     }
     return x;
+}
+
+namespace
+{
+// A step of the 32-bit chain on the 64 bytes from i with the pass's sums s.
+// Rows are fetched this far ahead of the run of 64 bytes that reads them: a run reads one cache
+// line from each of many rows, too many for the processor to follow as streams.
+constexpr size_t chainFetchAhead = 512;
+
+TW_TARGET_AVX512 inline __attribute__ ((always_inline)) void chainLongStep (__m512i (&s)[4], const BoxChainStep& step,
+                                                                            size_t i) noexcept
+{
+    if (step.add != nullptr)
+    {
+        const auto* a = (const __m128i*) (step.add + i);
+        _mm_prefetch ((const char*) (step.add + i + chainFetchAhead), _MM_HINT_T0);
+        s[0] = _mm512_add_epi32 (s[0], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (a)));
+        s[1] = _mm512_add_epi32 (s[1], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (a + 1)));
+        s[2] = _mm512_add_epi32 (s[2], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (a + 2)));
+        s[3] = _mm512_add_epi32 (s[3], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (a + 3)));
+    }
+    if (step.sub != nullptr)
+    {
+        const auto* b = (const __m128i*) (step.sub + i);
+        _mm_prefetch ((const char*) (step.sub + i + chainFetchAhead), _MM_HINT_T0);
+        s[0] = _mm512_sub_epi32 (s[0], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (b)));
+        s[1] = _mm512_sub_epi32 (s[1], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (b + 1)));
+        s[2] = _mm512_sub_epi32 (s[2], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (b + 2)));
+        s[3] = _mm512_sub_epi32 (s[3], _mm512_cvtepu8_epi32 (_mm_loadu_si128 (b + 3)));
+    }
+    if (step.dest == nullptr)
+        return;
+    const bool useReciprocal = step.count < BoxDivisor::reciprocalLimit;
+    const __m512i halfCount = _mm512_set1_epi32 (step.count / 2);
+    const __m512 halfCountAndHalf = _mm512_set1_ps ((float) (step.count / 2) + 0.5f);
+    const __m512 reciprocal = _mm512_set1_ps (1.0f / (float) step.count);
+    const __m512 divisor = _mm512_set1_ps ((float) step.count);
+    auto* d = (__m128i*) (step.dest + i);
+    _mm_storeu_si128 (d, _mm512_cvtepi32_epi8 (
+                             boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf, reciprocal, divisor, s[0])));
+    _mm_storeu_si128 (d + 1, _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                    reciprocal, divisor, s[1])));
+    _mm_storeu_si128 (d + 2, _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                    reciprocal, divisor, s[2])));
+    _mm_storeu_si128 (d + 3, _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
+                                                                    reciprocal, divisor, s[3])));
+}
+
+// A step of the 16-bit chain on the 64 bytes from i with the pass's sums s.
+TW_TARGET_AVX512BW inline __attribute__ ((always_inline)) void chainWordStep (__m512i (&s)[2], const BoxChainStep& step,
+                                                                              size_t i) noexcept
+{
+    if (step.add != nullptr)
+    {
+        _mm_prefetch ((const char*) (step.add + i + chainFetchAhead), _MM_HINT_T0);
+        s[0] = _mm512_add_epi16 (s[0], unsharpkernels::widened (step.add + i));
+        s[1] = _mm512_add_epi16 (s[1], unsharpkernels::widened (step.add + i + 32));
+    }
+    if (step.sub != nullptr)
+    {
+        _mm_prefetch ((const char*) (step.sub + i + chainFetchAhead), _MM_HINT_T0);
+        s[0] = _mm512_sub_epi16 (s[0], unsharpkernels::widened (step.sub + i));
+        s[1] = _mm512_sub_epi16 (s[1], unsharpkernels::widened (step.sub + i + 32));
+    }
+    if (step.dest == nullptr)
+        return;
+    const WordDivisor& divisor = *step.word;
+    const __m512i half = _mm512_set1_epi16 ((short) divisor.half);
+    const __m512i multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+    const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
+    __m512i q0 = _mm512_add_epi16 (s[0], half), q1 = _mm512_add_epi16 (s[1], half);
+    if (divisor.small && ! divisor.one)
+    {
+        q0 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q0, multiplier), shift);
+        q1 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q1, multiplier), shift);
+    }
+    else if (! divisor.one)
+    {
+        const __m512i t0 = _mm512_mulhi_epu16 (q0, multiplier), t1 = _mm512_mulhi_epu16 (q1, multiplier);
+        q0 = _mm512_srl_epi16 (_mm512_add_epi16 (t0, _mm512_srli_epi16 (_mm512_sub_epi16 (q0, t0), 1)), shift);
+        q1 = _mm512_srl_epi16 (_mm512_add_epi16 (t1, _mm512_srli_epi16 (_mm512_sub_epi16 (q1, t1), 1)), shift);
+    }
+    _mm256_storeu_si256 ((__m256i*) (step.dest + i), _mm512_cvtepi16_epi8 (q0));
+    _mm256_storeu_si256 ((__m256i*) (step.dest + i + 32), _mm512_cvtepi16_epi8 (q1));
+}
+} // namespace
+
+TW_TARGET_AVX512 size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
+                                            size_t count) noexcept
+{
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64)
+    {
+        __m512i s0[4], s1[4], s2[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            s0[k] = _mm512_loadu_si512 ((const __m512i*) (sums[0] + i) + k);
+            s1[k] = _mm512_loadu_si512 ((const __m512i*) (sums[1] + i) + k);
+            s2[k] = _mm512_loadu_si512 ((const __m512i*) (sums[2] + i) + k);
+        }
+        for (size_t n = 0; n < count; ++n)
+        {
+            const BoxChainStep& step = steps[n];
+            if (step.pass == 0)
+                chainLongStep (s0, step, i);
+            else if (step.pass == 1)
+                chainLongStep (s1, step, i);
+            else
+                chainLongStep (s2, step, i);
+        }
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm512_storeu_si512 ((__m512i*) (sums[0] + i) + k, s0[k]);
+            _mm512_storeu_si512 ((__m512i*) (sums[1] + i) + k, s1[k]);
+            _mm512_storeu_si512 ((__m512i*) (sums[2] + i) + k, s2[k]);
+        }
+    }
+    return i;
+}
+
+TW_TARGET_AVX512BW size_t boxChainWordAvx512 (juce::uint16* const* sums, size_t bytes, const BoxChainStep* steps,
+                                              size_t count) noexcept
+{
+    size_t i = 0;
+    for (; i + 64 <= bytes; i += 64)
+    {
+        __m512i s0[2], s1[2], s2[2];
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k)
+        {
+            s0[k] = _mm512_loadu_si512 ((const void*) (sums[0] + i + 32 * (size_t) k));
+            s1[k] = _mm512_loadu_si512 ((const void*) (sums[1] + i + 32 * (size_t) k));
+            s2[k] = _mm512_loadu_si512 ((const void*) (sums[2] + i + 32 * (size_t) k));
+        }
+        for (size_t n = 0; n < count; ++n)
+        {
+            const BoxChainStep& step = steps[n];
+            if (step.pass == 0)
+                chainWordStep (s0, step, i);
+            else if (step.pass == 1)
+                chainWordStep (s1, step, i);
+            else
+                chainWordStep (s2, step, i);
+        }
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k)
+        {
+            _mm512_storeu_si512 ((void*) (sums[0] + i + 32 * (size_t) k), s0[k]);
+            _mm512_storeu_si512 ((void*) (sums[1] + i + 32 * (size_t) k), s1[k]);
+            _mm512_storeu_si512 ((void*) (sums[2] + i + 32 * (size_t) k), s2[k]);
+        }
+    }
+    return i;
 }
 
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,

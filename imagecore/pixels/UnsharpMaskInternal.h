@@ -115,6 +115,20 @@ struct WordDivisor
     bool one, small;
 };
 
+// One step of a run of steps of the three box passes over a strip of columns, every pointer at
+// byte 0 of the strip: the pass (0..2), the rows added and taken off (null for none) and the row
+// the quotients go to (null writes none), with the divisor of the pixels under the box: count
+// for the 32-bit sums, word for the 16-bit ones.
+struct BoxChainStep
+{
+    const juce::uint8* add;
+    const juce::uint8* sub;
+    juce::uint8* dest;
+    int pass;
+    int count;
+    const WordDivisor* word;
+};
+
 // ---- SSE2 (UnsharpMaskSse2.cpp) ----
 
 // count bytes widened to floats, sixteen at a time.
@@ -185,6 +199,16 @@ TW_TARGET_AVX2 size_t boxStepAvx2 (const BoxRowStep& step) noexcept;
 
 // ---- AVX-512 (UnsharpMaskAvx512.cpp) ----
 
+// The steps one after the other over bytes 0 .. bytes - 1 of a strip, 64 bytes at a time: each
+// run of 64 bytes takes every step before the next run does, with the three passes' sums
+// (sums[pass] from byte 0 of the strip) held in registers down the steps and stored once at the
+// end. The same sums and quotients as boxStepAvx512 (32-bit sums) and boxWordStepAvx512 (16-bit)
+// step by step; returns the bytes done, a multiple of 64.
+TW_TARGET_AVX512 size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
+                                            size_t count) noexcept;
+TW_TARGET_AVX512BW size_t boxChainWordAvx512 (juce::uint16* const* sums, size_t bytes, const BoxChainStep* steps,
+                                              size_t count) noexcept;
+
 // combineDoublesAvx eight doubles a register.
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,
                                               double amount);
@@ -202,6 +226,11 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // a time; false, with nothing done, for other widths.
 TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
                                               SxImageRgbaBytes& out) noexcept;
+// boxColumnsWords (the 16-bit box pass down every column) for pictures 16, 32, 48 or 64 pixels
+// wide (the rows blurred across a band at a time), the sums held in registers down the columns;
+// false, with nothing done, for other widths.
+TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                    SxImageRgbaBytes& out) noexcept;
 // gaussianPixelsSingleAvx sixteen pixels a step from pixel 0; returns how many pixels it did, a
 // multiple of sixteen.
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,

@@ -190,6 +190,51 @@ TEST (RgbaBlurs, StackBlurEqualsTheTentRule)
             }
 }
 
+// The vector form (radii up to 15, sums in 16 bits, four rows across at a time, a ring of rows
+// between the passes) against the plain form and the tent rule, on sizes that leave every kind of
+// remainder: rows not a multiple of four, widths not a multiple of four pixels, pictures shorter
+// than the ring. The saturated picture reaches the largest sum of 16 bits (255 * 16^2); the stripes
+// make every step's sums rise and fall by the most.
+TEST (RgbaBlurs, StackBlurVectorFormEqualsThePlainForm)
+{
+    struct Restore
+    {
+        ~Restore() { sxrows::allowAvx2 (true); }
+    } restore;
+    const PictureSize sizes[] = { { 2, 3 }, { 5, 9 }, { 13, 1 }, { 4, 4 }, { 37, 23 }, { 1001, 67 }, { 63, 130 } };
+    int seed = 500;
+    for (const auto& s : sizes)
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            SxImageRgbaBytes source = blurref::randomPicture (s.w, s.h, ++seed, false);
+            for (int y = 0; y < s.h && kind > 0; ++y)
+                for (int x = 0; x < s.w; ++x)
+                    source.setPixel (kind == 1 || ((x + y / 3) & 1) != 0 ? 0xffffffffu : 0u, x, y);
+            for (int r : { 1, 2, 5, 10, 14, 15, 16 })
+                for (bool inPlace : { false, true })
+                {
+                    SxImageRgbaBytes plain (source), vector (source);
+                    sxrows::allowAvx2 (false);
+                    if (inPlace)
+                        stackBlur (plain, plain, (float) r + 0.5f);
+                    else
+                        stackBlur (source, plain, (float) r + 0.5f);
+                    sxrows::allowAvx2 (true);
+                    if (inPlace)
+                        stackBlur (vector, vector, (float) r + 0.5f);
+                    else
+                        stackBlur (source, vector, (float) r + 0.5f);
+                    const auto where = ::testing::Message() << s.w << "x" << s.h << " kind " << kind << " r " << r
+                                                            << (inPlace ? " in place" : "");
+                    ASSERT_TRUE (blurref::same (vector, plain)) << where;
+                    if (s.w * s.h <= 2000)
+                    {
+                        ASSERT_TRUE (blurref::same (vector, plainStackBlur (source, r))) << where;
+                    }
+                }
+        }
+}
+
 TEST (RgbaBlurs, StackBlurOfRadiusOneWeighsOneTwoOne)
 {
     SxImageRgbaBytes line (3, 1);

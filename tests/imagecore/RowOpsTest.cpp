@@ -586,3 +586,44 @@ TEST (RowOps, StretchRowsWithTheirSourceRowsKeptAcrossGiveTheSameBytes)
                 }
     }
 }
+
+// The soft light through a mask against its rule computed afresh for every pixel: the grey the
+// colour (its alpha weakened by the mask byte) gives over mid grey, three soft-light passes of
+// each colour byte with that grey's byte, alpha kept; in place and into another row, odd counts.
+TEST (RowOps, SoftLightThroughMaskFollowsItsRule)
+{
+    const auto softLight = [] (int a, int b)
+    {
+        return (int) (juce::uint8) (sxpixel::round255 ((255 - a) * sxpixel::round255 (a * b)) +
+                                    sxpixel::round255 (a * (255 - sxpixel::round255 ((255 - a) * (255 - b)))));
+    };
+    std::mt19937 random (1107);
+    for (const juce::uint32 colour : { sxpixel::makeWord (255, 255, 0, 128), sxpixel::makeWord (90, 10, 200, 255) })
+        for (int count : { 1, 7, 301 })
+            for (bool inPlace : { false, true })
+            {
+                const auto source = randomWords (random, count);
+                std::vector<juce::uint8> mask ((size_t) count);
+                for (auto& m : mask)
+                    m = (juce::uint8) random();
+                mask[0] = 255;
+                std::vector<juce::uint32> out = inPlace ? source : std::vector<juce::uint32> ((size_t) count, 7u);
+                const sxrows::SoftLightThroughMask rule (colour);
+                rule.apply (inPlace ? out.data() : source.data(), mask.data(), out.data(), count);
+                for (int x = 0; x < count; ++x)
+                {
+                    juce::uint32 grey = sxpixel::makeWord (255, 128, 128, 128);
+                    blendColourOver (grey, (colour & 0xffffff00u) |
+                                               (((juce::uint32) mask[(size_t) x] * (colour & 0xffu)) >> 8));
+                    const juce::uint32 p = source[(size_t) x];
+                    int v[4] = { sxpixel::byteOf (p, 0), 0, 0, 0 };
+                    for (int k = 1; k <= 3; ++k)
+                    {
+                        const int g = sxpixel::byteOf (grey, k);
+                        v[k] = softLight (softLight (softLight (sxpixel::byteOf (p, k), g), g), g);
+                    }
+                    ASSERT_EQ (out[(size_t) x], sxpixel::makeWord (v[0], v[1], v[2], v[3]))
+                        << "pixel " << x << " of " << count << (inPlace ? " in place" : "");
+                }
+            }
+}

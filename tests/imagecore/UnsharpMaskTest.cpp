@@ -611,8 +611,9 @@ TEST (UnsharpMaskFast, RowsHandedOnAsSharpenedGiveTheBytesOfTheStepsInTurn)
 // Heights below and beyond the rings (box width plus three rows, so that they wrap), more rows
 // than one block of steps takes,
 // pictures narrower than the box, one column, one row, odd and even box widths on both sides of
-// the 16-bit sums (255: 16-bit, 256: 32-bit), the box width of a 24-megapixel render (881), any
-// split of the rows and columns over threads, and the forms for older processors.
+// the 16-bit sums (255: 16-bit, 256: 32-bit), the box width of a 24-megapixel render (881), strips
+// whose widths are not whole runs of 64 bytes, any split of the rows and columns over threads, and
+// the forms for older processors.
 TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
 {
     struct Case
@@ -625,12 +626,21 @@ TEST (UnsharpMaskApply, OverThePictureItselfGivesTheBytesOfARenderBesideIt)
         { 37, 250, 10.9, 2.5 }, // 20
         { 301, 70, 12.0, 1.1 }, // 23
         { 50, 21, 10.9, 1.3 },  // shorter than the rings
-        { 1, 150, 10.0, 1.7 },     { 150, 1, 10.9, 1.7 },   { 9, 45, 10.0, 0.42 },
-        { 3, 2, 469.0, 0.76 },     { 5, 700, 135.5, 0.76 }, // 255
-        { 7, 700, 136.0, 0.76 },                            // 256
-        { 200, 400, 140.0, 0.6 },                           // 263, narrower than the box
-        { 64, 2100, 469.0, 0.76 },                          // 881
-        { 130, 1100, 23.4, 0.42 },                          // 44, the fine sharpening of the same render
+        { 1, 150, 10.0, 1.7 },
+        { 150, 1, 10.9, 1.7 },
+        { 9, 45, 10.0, 0.42 },
+        { 3, 2, 469.0, 0.76 },
+        { 5, 700, 135.5, 0.76 },   // 255
+        { 7, 700, 136.0, 0.76 },   // 256
+        { 200, 400, 140.0, 0.6 },  // 263, narrower than the box
+        { 64, 2100, 469.0, 0.76 }, // 881
+        { 130, 1100, 23.4, 0.42 }, // 44, the fine sharpening of the same render
+        // Pictures wider than their boxes (a narrower picture blurred across is nearly the same
+        // along its rows) in strips of many runs of 64 bytes, whose sums stay in registers down a
+        // block's steps, and a last run of fewer bytes that steps row by row.
+        { 701, 600, 140.0, 0.61 },   // 263
+        { 1901, 1000, 469.0, 0.61 }, // 881
+        { 517, 300, 30.0, 1.3 },     // 56
     };
     struct Split
     {
