@@ -1122,11 +1122,14 @@ void UnsharpMask::apply (SxImageRgbaBytes& destination, const SxImageRgbaBytes& 
         const double s = (double) std::sqrt (6.2831855f);
         return (int) (s * (r * 3.0) * 0.25 + 0.5);
     };
-    // Box passes over the picture itself stream down its rows; the Gaussian reads a copy.
+    // Box passes over the picture itself stream down its rows; the Gaussian reads a copy. So does
+    // a picture shorter than the rows the stream keeps (a box width and three), which would cost
+    // more than the copy: a panorama a few rows high, sharpened by a radius its length sets, would
+    // ask for gigabytes of rows. Both roads give the same bytes.
     if (&destination == &source && ! (radius < 10.0) && source.width > 0 && source.height > 0)
     {
         const int d = boxWidthFor (radius);
-        if (d >= 1 && d + 1 < 65536)
+        if (d >= 1 && d + 1 < 65536 && (juce::int64) d + 3 <= (juce::int64) source.height)
         {
             if (d + 1 <= widestWordBox)
                 tripleBoxSharpenOverRows<BoxWordPass> (d, destination, Sharpener (amount));
