@@ -137,7 +137,7 @@ namespace
 // The framework's chooser dialog, passing the keyboard it is given on to its name field. The
 // window takes the keyboard itself whenever the display server hands it over, which may be after
 // it is shown, so the name field is asked for then too, not only once.
-class NameFieldDialog : public juce::FileChooserDialogBox
+class NameFieldDialog : public juce::FileChooserDialogBox, private juce::KeyListener
 {
 public:
     NameFieldDialog (const juce::String& title, juce::FileBrowserComponent& browser, bool warn)
@@ -145,6 +145,13 @@ public:
                                       browser.findColour (juce::AlertWindow::backgroundColourId))
         , field (findFileNameField (browser))
     {
+        if (field != nullptr)
+            field->addKeyListener (this);
+    }
+    ~NameFieldDialog() override
+    {
+        if (field != nullptr)
+            field->removeKeyListener (this);
     }
     void focusGained (FocusChangeType) override { focusNameField(); }
     void focusNameField()
@@ -154,6 +161,16 @@ public:
     }
 
 private:
+    // The name field keeps Escape to itself; with the keyboard there, Escape still cancels the
+    // dialog, as its Cancel button's shortcut does everywhere else in it.
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress (juce::KeyPress::escapeKey) || ! isCurrentlyModal())
+            return false;
+        exitModalState (0);
+        return true;
+    }
+
     juce::Component::SafePointer<juce::TextEditor> field;
 };
 

@@ -110,8 +110,7 @@ wait_until "the window to settle" 30 settled
 step "File > Open Project: the menu goes while the dialog is up"
 menu_item_by_keys File "Down Down Down Return" "the Open Project dialog" toplevel_named Open_Project
 xwd -root -silent | convert xwd:- "$SHOTS/07-open-project.png"
-# Its Cancel button closes it (without a window manager the keyboard may lie elsewhere).
-click_dialog_button Open_Project Cancel
-wait_until "the Open Project dialog to close" 20 dialog_gone Open_Project
+# Escape closes it, also with the keyboard in its name field.
+key_until Escape 5 dialog_gone Open_Project || fail "Escape did not close the Open Project dialog"
 wait_until "the window to settle" 30 settled
 echo "desktop walkthrough passed"
