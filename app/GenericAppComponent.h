@@ -6,7 +6,6 @@
 #include "app/PreviewRenderer.h"
 #include "imagecore/datafiles/SettingsFile.h"
 #include "app/SxUndo.h"
-#include "app/VacatedAreas.h"
 #include "effects/LayerCallback.h"
 #include "effects/LayerManagerCallback.h"
 #include "imagecore/pixels/FloatBox.h"
@@ -741,7 +740,7 @@ public:
     // Tells the user that the link did not open (no browser or mail program could be started, or
     // it is no web or mail address), with the address. Tests replace it.
     virtual void reportLinkNotOpened (const juce::String& url, bool noBrowser);
-    std::unique_ptr<tw::app::VacatingTooltipWindow> tooltipWindow;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // The framework's tooltip window polls the pointer on two timers (its own and the desktop's)
     // for as long as it exists, which would wake the process many times a second while nothing
     // moves. So it exists only while tooltips are on and the pointer has moved over the window in

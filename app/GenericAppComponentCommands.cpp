@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/GenericAppComponent.h"
 #include "app/GenericAppDocument.h"
+#include "app/VacatedAreas.h"
 #include "effects/LayerManager.h"
 #include "imagecore/pixels/SxImage.h"
 #include "toolkit/SxCheckbox.h"
@@ -401,7 +402,8 @@ void GenericAppComponent::wakeTooltips()
         return;
     if (tooltipWindow == nullptr)
     {
-        tooltipWindow = std::make_unique<tw::app::VacatingTooltipWindow> (nullptr, 700);
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        tw::app::repaintWhenGone (*tooltipWindow);
         tooltipWindow->setMillisecondsBeforeTipAppears (800);
         tooltipWindow->setLookAndFeel (mainLookAndFeel.get());
     }

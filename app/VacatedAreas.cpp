@@ -32,9 +32,11 @@ public:
     }
 
 private:
+    // A window without a parent has its bounds on the screen, on the desktop yet or not: the
+    // framework's tooltip is made visible before it goes onto the desktop.
     void remember()
     {
-        if (window != nullptr && window->isOnDesktop() && window->isVisible())
+        if (window != nullptr && window->getParentComponent() == nullptr && window->isVisible())
             area = window->getScreenBounds();
     }
     void componentMovedOrResized (juce::Component&, bool, bool) override { remember(); }
@@ -76,15 +78,4 @@ void repaintWhenGone (juce::Component& popupWindow)
     new GoneWatcher (popupWindow);
 }
 
-void VacatingTooltipWindow::visibilityChanged()
-{
-    juce::TooltipWindow::visibilityChanged();
-    if (isVisible())
-        shownArea = getScreenBounds();
-    else if (! shownArea.isEmpty())
-    {
-        repaintVacatedArea (shownArea);
-        shownArea = {};
-    }
-}
 } // namespace tw::app

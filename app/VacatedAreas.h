@@ -13,15 +13,4 @@ void repaintVacatedArea (juce::Rectangle<int> screenArea);
 // Repaints the area of a pop-up window on the desktop (see above) when it is hidden or deleted.
 // Owns itself: it goes with the window.
 void repaintWhenGone (juce::Component& popupWindow);
-
-// A tooltip window that repaints the area it leaves whenever its tip goes.
-class VacatingTooltipWindow : public juce::TooltipWindow
-{
-public:
-    using juce::TooltipWindow::TooltipWindow;
-
-private:
-    void visibilityChanged() override;
-    juce::Rectangle<int> shownArea;
-};
 } // namespace tw::app
