@@ -18,6 +18,7 @@
 #include <array>
 
 using tw::test::Bytes;
+using tw::test::HandWrittenTiff;
 
 namespace
 {
@@ -163,43 +164,20 @@ bool writeBlockTiff (const juce::File& file, int orientation, bool withAlpha = f
 Bytes handMadeTiff (juce::uint32 width, juce::uint32 height, juce::uint32 stripBytesClaimed,
                     juce::uint32 stripBytesPresent)
 {
-    Bytes b { 'I', 'I', 42, 0 };
-    auto put16 = [&b] (int v)
-    {
-        b.push_back ((juce::uint8) v);
-        b.push_back ((juce::uint8) (v >> 8));
-    };
-    auto put32 = [&b] (juce::uint32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back ((juce::uint8) (v >> (8 * i)));
-    };
-    put32 (8 + stripBytesPresent); // the directory follows the pixels
+    HandWrittenTiff t;
+    t.header (8 + stripBytesPresent); // the directory follows the pixels
     for (juce::uint32 i = 0; i < stripBytesPresent; ++i)
-        b.push_back ((juce::uint8) (i * 7));
+        t.bytes.push_back ((juce::uint8) (i * 7));
     const std::vector<std::array<juce::uint32, 3>> entries {
         { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 },
         { 259, 3, 1 },     { 262, 3, 1 },      { 273, 4, 8 },
         { 277, 3, 1 },     { 278, 4, height }, { 279, 4, stripBytesClaimed },
     };
-    put16 ((int) entries.size());
+    t.put16 ((juce::uint32) entries.size());
     for (const auto& e : entries)
-    {
-        put16 ((int) e[0]);
-        put16 ((int) e[1]);
-        put32 (1);
-        if (e[1] == 3)
-        {
-            put16 ((int) e[2]);
-            put16 (0);
-        }
-        else
-        {
-            put32 (e[2]);
-        }
-    }
-    put32 (0);
-    return b;
+        t.entry ((int) e[0], (int) e[1], 1, e[2]);
+    t.put32 (0);
+    return t.bytes;
 }
 
 void expectUpright (const SxImageRgbaBytes& image, int orientation, int tolerance)

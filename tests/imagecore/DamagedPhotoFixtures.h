@@ -2,6 +2,7 @@
 // A small photo in each format the program reads, and the damages a test makes of it: a broken
 // compressed stream, a file cut short, changed bytes in the compressed data.
 #include "imagecore/ImageFixtures.h"
+#include "imagecore/TiffFixtures.h"
 #include "imagecore/codecs/TiffRgbaRead.h"
 #include <tiffio.h>
 #include <cstring>
@@ -90,59 +91,39 @@ inline Bytes soundTiff (const juce::File& scratch)
 // them), so that a copy cut short keeps its directory: strips of eight rows.
 inline Bytes directoryFirstTiff()
 {
-    Bytes b;
-    auto put16 = [&b] (int v)
-    {
-        b.push_back ((juce::uint8) v);
-        b.push_back ((juce::uint8) (v >> 8));
-    };
-    auto put32 = [&b] (juce::uint32 v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back ((juce::uint8) (v >> (8 * i)));
-    };
     constexpr int rowsPerStrip = 8, strips = photoHeight / rowsPerStrip, entries = 10;
     const juce::uint32 stripBytes = (juce::uint32) photoWidth * 3 * rowsPerStrip;
     const juce::uint32 ifd = 8, ifdEnd = ifd + 2 + entries * 12 + 4;
     const juce::uint32 bitsAt = ifdEnd, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * strips,
                        dataAt = countsAt + 4 * strips;
-    b.push_back ('I');
-    b.push_back ('I');
-    put16 (42);
-    put32 (ifd);
-    put16 (entries);
-    auto entry = [&] (int tag, int type, juce::uint32 count, juce::uint32 value)
-    {
-        put16 (tag);
-        put16 (type);
-        put32 (count);
-        put32 (value);
-    };
-    entry (256, 4, 1, photoWidth);
-    entry (257, 4, 1, photoHeight);
-    entry (258, 3, 3, bitsAt);
-    entry (259, 3, 1, 1); // no compression
-    entry (262, 3, 1, 2); // RGB
-    entry (273, 4, strips, offsetsAt);
-    entry (277, 3, 1, 3); // samples a pixel
-    entry (278, 4, 1, rowsPerStrip);
-    entry (279, 4, strips, countsAt);
-    entry (284, 3, 1, 1); // contiguous
-    put32 (0);
+    HandWrittenTiff t;
+    t.header (ifd);
+    t.put16 (entries);
+    t.entry (256, 4, 1, photoWidth);
+    t.entry (257, 4, 1, photoHeight);
+    t.entry (258, 3, 3, bitsAt);
+    t.entry (259, 3, 1, 1); // no compression
+    t.entry (262, 3, 1, 2); // RGB
+    t.entry (273, 4, strips, offsetsAt);
+    t.entry (277, 3, 1, 3); // samples a pixel
+    t.entry (278, 4, 1, rowsPerStrip);
+    t.entry (279, 4, strips, countsAt);
+    t.entry (284, 3, 1, 1); // contiguous
+    t.put32 (0);
     for (int i = 0; i < 3; ++i)
-        put16 (8);
+        t.put16 (8);
     for (int s = 0; s < strips; ++s)
-        put32 (dataAt + (juce::uint32) s * stripBytes);
+        t.put32 (dataAt + (juce::uint32) s * stripBytes);
     for (int s = 0; s < strips; ++s)
-        put32 (stripBytes);
+        t.put32 (stripBytes);
     for (int y = 0; y < photoHeight; ++y)
         for (int x = 0; x < photoWidth; ++x)
         {
             juce::uint8 p[3];
             photoPixel (x, y, p);
-            b.insert (b.end(), p, p + 3);
+            t.bytes.insert (t.bytes.end(), p, p + 3);
         }
-    return b;
+    return t.bytes;
 }
 
 // Where each format's compressed pixel data lies in the sound file: [begin, end).

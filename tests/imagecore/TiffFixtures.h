@@ -106,4 +106,36 @@ inline TiffPixel rgbaOfWord (juce::uint32 word)
 {
     return { (int) ((word >> 8) & 0xff), (int) ((word >> 16) & 0xff), (int) (word >> 24), (int) (word & 0xff) };
 }
+// Writes a TIFF byte by byte, little-endian, so that a test can have its tags, strips and their
+// places say what it wants.
+struct HandWrittenTiff
+{
+    std::vector<juce::uint8> bytes;
+
+    void put16 (juce::uint32 v)
+    {
+        bytes.push_back ((juce::uint8) v);
+        bytes.push_back ((juce::uint8) (v >> 8));
+    }
+    void put32 (juce::uint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back ((juce::uint8) (v >> (8 * i)));
+    }
+    // The byte order and the place of the first directory.
+    void header (juce::uint32 firstDirectory)
+    {
+        bytes.insert (bytes.end(), { 'I', 'I', 42, 0 });
+        put32 (firstDirectory);
+    }
+    // A directory entry; a value of a count that fits in four bytes stands in them (a short one in
+    // the first two), else the offset of the values.
+    void entry (int tag, int type, juce::uint32 count, juce::uint32 valueOrOffset)
+    {
+        put16 ((juce::uint32) tag);
+        put16 ((juce::uint32) type);
+        put32 (count);
+        put32 (valueOrOffset);
+    }
+};
 } // namespace tw::test

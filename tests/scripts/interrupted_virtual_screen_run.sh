@@ -29,6 +29,22 @@ ours() {
     done
 }
 
+# Waits until the command given succeeds, while the run lives: at most LIMIT tries STEP seconds
+# apart. Says what never came, with the run's output, and fails otherwise.
+wait_while_running() {
+    local pid="$1" limit="$2" step="$3" what="$4" waited=0
+    shift 4
+    until "$@"; do
+        if ! kill -0 "$pid" 2> /dev/null || [ "$waited" -gt "$limit" ]; then
+            echo "$what"
+            cat "$work/run.log"
+            return 1
+        fi
+        sleep "$step"
+        waited=$((waited + 1))
+    done
+}
+
 status=0
 check_round() {
     local when="$1" ok=1
@@ -41,46 +57,20 @@ check_round() {
         XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
         setsid "$runner" "$program" "$work/in.png" "$work/shot.png" > "$work/run.log" 2>&1 &
     local pid=$!
-    local waited=0
-    until [ "$(cut -d' ' -f5 "/proc/$pid/stat" 2> /dev/null)" = "$pid" ]; do
-        if ! kill -0 "$pid" 2> /dev/null || [ "$waited" -gt 6000 ]; then
-            echo "$when: the run never got a process group of its own"
-            ok=0
-            break
-        fi
-        sleep 0.01
-        waited=$((waited + 1))
-    done
+    own_group() { [ "$(cut -d' ' -f5 "/proc/$pid/stat" 2> /dev/null)" = "$pid" ]; }
+    xvfb_folder_made() { [ -n "$(find "$work/tmp" -maxdepth 1 -name 'xvfb-run.*')" ]; }
+    wait_while_running "$pid" 6000 0.01 "$when: the run never got a process group of its own" own_group || ok=0
     if [ "$when" = "while Xvfb starts" ]; then
         # xvfb-run has made its folder and is starting Xvfb; the program is not started yet.
-        waited=0
-        until [ -n "$(find "$work/tmp" -maxdepth 1 -name 'xvfb-run.*')" ]; do
-            if ! kill -0 "$pid" 2> /dev/null || [ "$waited" -gt 12000 ]; then
-                echo "$when: xvfb-run never started"
-                cat "$work/run.log"
-                ok=0
-                break
-            fi
-            sleep 0.01
-            waited=$((waited + 1))
-        done
+        wait_while_running "$pid" 12000 0.01 "$when: xvfb-run never started" xvfb_folder_made || ok=0
     elif [ "$when" = started ]; then
         # The state to wait for: the program listening as the one instance (bounded, so that a start
         # that never gets there fails instead of hanging).
-        waited=0
-        until [ -S "$work/run/Tarnishworks.socket" ]; do
-            if ! kill -0 "$pid" 2> /dev/null || [ "$waited" -gt 1200 ]; then
-                echo "$when: the program never became the running instance"
-                cat "$work/run.log"
-                ok=0
-                break
-            fi
-            sleep 0.1
-            waited=$((waited + 1))
-        done
+        wait_while_running "$pid" 1200 0.1 "$when: the program never became the running instance" \
+            test -S "$work/run/Tarnishworks.socket" || ok=0
     fi
     kill -INT -- "-$pid" 2> /dev/null
-    waited=0
+    local waited=0
     while kill -0 "$pid" 2> /dev/null && [ "$waited" -lt 600 ]; do
         sleep 0.1
         waited=$((waited + 1))
