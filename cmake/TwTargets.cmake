@@ -76,7 +76,9 @@ function(tw_test_suite folder)
     # Instrumented, each program runs its tests in one process: starting an instrumented program
     # costs about a second, paid a thousand times over when every test has its own process. The
     # plain builds keep one process per test, so that CTest can pick and report single tests.
-    add_test(NAME ${_name} COMMAND ${_name})
+    # All of a program's tests then run beside the other programs, the keyboard focus checks too:
+    # each program gets a display of its own.
+    add_test(NAME ${_name} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/own-display.sh $<TARGET_FILE:${_name}>)
     set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${_env}")
   else()
     if(ARG_SERIAL)

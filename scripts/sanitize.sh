@@ -39,6 +39,9 @@ mkdir -p "$XDG_CONFIG_HOME"
 # (tests/lsan.supp names the system libraries whose process-lifetime allocations are not ours).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Each program runs all its tests in one process: only the failures are printed, so that a failing
+# program's output starts with what failed, not with hundreds of passing tests.
+export GTEST_BRIEF="${GTEST_BRIEF:-1}"
 
 cd "$BUILD_DIR"
 # -noreset: see scripts/test.sh (a client connecting while the server resets is dropped).
