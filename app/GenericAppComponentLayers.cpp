@@ -20,7 +20,11 @@ GenericAppComponentLayers::~GenericAppComponentLayers()
 
 void GenericAppComponentLayers::postInitialise()
 {
-    startTimer (AppTimer::postStart, 100);
+    // A window shows and paints before the post-start work; an unattended run shows no one
+    // anything, so its work (the render and the save) starts at the message loop's next turn
+    // instead of idling for the delay. Its photo's decode, started with the window, is waited
+    // for where it has not finished.
+    startTimer (AppTimer::postStart, batchMode ? 1 : 100);
     // An unattended run sends its picture to no program: it scans for none.
     if (! batchMode)
         sendToController = std::make_unique<SxProShareSendToAppController> (this, sendToAppsFolder);

@@ -179,6 +179,27 @@ TEST (Timers, PostStartOfTheLayersEditionWaitsForItsTimer)
     EXPECT_FALSE (app.isTimerRunning (AppTimer::postStart));
 }
 
+// The window waits a moment to show before its post-start work; an unattended run, which shows no
+// one anything, must not idle for that: its post-start work (the render and the save) comes at
+// the message loop's next turn, by the same timer.
+TEST (Timers, AnUnattendedRunTakesNoDelayBeforeItsPostStartWork)
+{
+    ScopedConfig config;
+    int intervals[2] = {};
+    for (const bool unattended : { false, true })
+    {
+        TwoLooks app;
+        app.batchMode = unattended;
+        app.initialiseApp();
+        app.postInitialise();
+        ASSERT_TRUE (app.isTimerRunning (AppTimer::postStart)) << (unattended ? "unattended" : "window");
+        intervals[unattended ? 1 : 0] = app.getTimerInterval (AppTimer::postStart);
+        app.stopTimer (AppTimer::postStart);
+    }
+    EXPECT_LE (intervals[1], 1);
+    EXPECT_LT (intervals[1], intervals[0]);
+}
+
 namespace
 {
 // A look that, while its presets are installed, reads what the settings file on disk says: that
