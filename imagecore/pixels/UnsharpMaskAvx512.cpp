@@ -125,133 +125,86 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept
 
 namespace
 {
-// Chunk k of a row, sixteen bytes widened to sixteen sums.
-TW_TARGET_AVX512 inline __m512i widened (const juce::uint8* bytes, int k) noexcept
-{
-    return _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) bytes + k));
-}
-
-// boxColumnsFour for pictures of Chunks x 4 pixels a row: the sums of the whole row stay in
-// registers from the first row to the last, and the quotients are those of boxStepAvx512.
+// A row of Chunks x 16 bytes in 32-bit sums, with the quotients of boxStepAvx512.
 template <int Chunks>
-TW_TARGET_AVX512 void boxColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
-                                             SxImageRgbaBytes& out) noexcept
+struct DwordSums
 {
-    const int h = in.height;
-    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
-    int lead = 0, trail = -W;
-    __m512i sums[Chunks];
-    for (int k = 0; k < Chunks; ++k)
-        sums[k] = _mm512_setzero_si512();
-    int count = 0;
-    bool useReciprocal = false;
-    __m512i halfCount = _mm512_setzero_si512();
-    __m512 halfCountAndHalf = _mm512_setzero_ps(), reciprocal = _mm512_setzero_ps(), divisor = _mm512_setzero_ps();
-    auto row = [] (const SxImageRgbaBytes& im, int y)
-    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
-    for (; output < h; ++lead, ++output, ++trail)
+    static constexpr int rowBytes = 16 * Chunks;
+
+    TW_TARGET_AVX512BW DwordSums() noexcept
     {
-        if (lead < h)
-        {
-            const juce::uint8* add = row (in, lead);
-            for (int k = 0; k < Chunks; ++k)
-                sums[k] = _mm512_add_epi32 (sums[k], widened (add, k));
-        }
-        if (trail >= 0)
-        {
-            const juce::uint8* sub = row (in, trail);
-            for (int k = 0; k < Chunks; ++k)
-                sums[k] = _mm512_sub_epi32 (sums[k], widened (sub, k));
-        }
-        if (output < 0)
-            continue;
-        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        if (coverage != count)
-        {
-            count = coverage;
-            useReciprocal = count < BoxDivisor::reciprocalLimit;
-            halfCount = _mm512_set1_epi32 (count / 2);
-            halfCountAndHalf = _mm512_set1_ps ((float) (count / 2) + 0.5f);
-            reciprocal = _mm512_set1_ps (1.0f / (float) count);
-            divisor = _mm512_set1_ps ((float) count);
-        }
-        juce::uint8* dest = row (out, output);
+        for (auto& s : sums)
+            s = _mm512_setzero_si512();
+    }
+    TW_TARGET_AVX512BW void add (const juce::uint8* row) noexcept
+    {
+        for (int k = 0; k < Chunks; ++k)
+            sums[k] = _mm512_add_epi32 (sums[k], widened (row, k));
+    }
+    TW_TARGET_AVX512BW void subtract (const juce::uint8* row) noexcept
+    {
+        for (int k = 0; k < Chunks; ++k)
+            sums[k] = _mm512_sub_epi32 (sums[k], widened (row, k));
+    }
+    TW_TARGET_AVX512BW void divideBy (int count) noexcept
+    {
+        useReciprocal = count < BoxDivisor::reciprocalLimit;
+        halfCount = _mm512_set1_epi32 (count / 2);
+        halfCountAndHalf = _mm512_set1_ps ((float) (count / 2) + 0.5f);
+        reciprocal = _mm512_set1_ps (1.0f / (float) count);
+        divisor = _mm512_set1_ps ((float) count);
+    }
+    TW_TARGET_AVX512BW void storeQuotients (juce::uint8* dest) const noexcept
+    {
         for (int k = 0; k < Chunks; ++k)
             _mm_storeu_si128 ((__m128i*) dest + k,
                               _mm512_cvtepi32_epi8 (boxQuotients512 (useReciprocal, halfCount, halfCountAndHalf,
                                                                      reciprocal, divisor, sums[k])));
     }
-}
-} // namespace
 
-TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
-                                              SxImageRgbaBytes& out) noexcept
-{
-    switch (in.width)
+private:
+    // Chunk k of a row, sixteen bytes widened to sixteen sums.
+    TW_TARGET_AVX512BW static __m512i widened (const juce::uint8* bytes, int k) noexcept
     {
-    case 4:
-        boxColumnsInRegisters<1> (W, evenOffset, in, out);
-        return true;
-    case 8:
-        boxColumnsInRegisters<2> (W, evenOffset, in, out);
-        return true;
-    case 12:
-        boxColumnsInRegisters<3> (W, evenOffset, in, out);
-        return true;
-    case 16:
-        boxColumnsInRegisters<4> (W, evenOffset, in, out);
-        return true;
-    default:
-        return false;
+        return _mm512_cvtepu8_epi32 (_mm_loadu_si128 ((const __m128i*) bytes + k));
     }
-}
 
-namespace
-{
-// boxColumnsFour's 16-bit form (boxWordStepAvx512 row by row) for pictures of Chunks x 16 pixels a
-// row, the sums of the whole row held in registers from the first row to the last.
+    __m512i sums[Chunks];
+    bool useReciprocal = false;
+    __m512i halfCount = _mm512_setzero_si512();
+    __m512 halfCountAndHalf = _mm512_setzero_ps(), reciprocal = _mm512_setzero_ps(), divisor = _mm512_setzero_ps();
+};
+
+// A row of Chunks x 64 bytes in 16-bit sums, with the quotients of boxWordStepAvx512.
 template <int Chunks>
-TW_TARGET_AVX512BW void boxWordColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
-                                                   SxImageRgbaBytes& out) noexcept
+struct WordSums
 {
-    const int h = in.height;
-    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
-    int lead = 0, trail = -W;
-    __m512i sums[2 * Chunks];
-    for (int k = 0; k < 2 * Chunks; ++k)
-        sums[k] = _mm512_setzero_si512();
-    int count = 0;
-    WordDivisor divisor (1);
-    __m512i half = _mm512_setzero_si512(), multiplier = _mm512_setzero_si512();
-    __m128i shift = _mm_setzero_si128();
-    auto row = [] (const SxImageRgbaBytes& im, int y)
-    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
-    for (; output < h; ++lead, ++output, ++trail)
+    static constexpr int rowBytes = 64 * Chunks;
+
+    TW_TARGET_AVX512BW WordSums() noexcept
     {
-        if (lead < h)
-        {
-            const juce::uint8* add = row (in, lead);
-            for (int k = 0; k < 2 * Chunks; ++k)
-                sums[k] = _mm512_add_epi16 (sums[k], unsharpkernels::widened (add + 32 * k));
-        }
-        if (trail >= 0)
-        {
-            const juce::uint8* sub = row (in, trail);
-            for (int k = 0; k < 2 * Chunks; ++k)
-                sums[k] = _mm512_sub_epi16 (sums[k], unsharpkernels::widened (sub + 32 * k));
-        }
-        if (output < 0)
-            continue;
-        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
-        if (coverage != count)
-        {
-            count = coverage;
-            divisor = WordDivisor (std::max (1, count));
-            half = _mm512_set1_epi16 ((short) divisor.half);
-            multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
-            shift = _mm_cvtsi32_si128 (divisor.shift);
-        }
-        juce::uint8* dest = row (out, output);
+        for (auto& s : sums)
+            s = _mm512_setzero_si512();
+    }
+    TW_TARGET_AVX512BW void add (const juce::uint8* row) noexcept
+    {
+        for (int k = 0; k < 2 * Chunks; ++k)
+            sums[k] = _mm512_add_epi16 (sums[k], unsharpkernels::widened (row + 32 * k));
+    }
+    TW_TARGET_AVX512BW void subtract (const juce::uint8* row) noexcept
+    {
+        for (int k = 0; k < 2 * Chunks; ++k)
+            sums[k] = _mm512_sub_epi16 (sums[k], unsharpkernels::widened (row + 32 * k));
+    }
+    TW_TARGET_AVX512BW void divideBy (int count) noexcept
+    {
+        divisor = WordDivisor (std::max (1, count));
+        half = _mm512_set1_epi16 ((short) divisor.half);
+        multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
+        shift = _mm_cvtsi32_si128 (divisor.shift);
+    }
+    TW_TARGET_AVX512BW void storeQuotients (juce::uint8* dest) const noexcept
+    {
         for (int k = 0; k < 2 * Chunks; ++k)
         {
             __m512i q = _mm512_add_epi16 (sums[k], half);
@@ -265,29 +218,80 @@ TW_TARGET_AVX512BW void boxWordColumnsInRegisters (int W, int evenOffset, const 
             _mm256_storeu_si256 ((__m256i*) (dest + 32 * k), _mm512_cvtepi16_epi8 (q));
         }
     }
-}
-} // namespace
 
-TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
-                                                    SxImageRgbaBytes& out) noexcept
+private:
+    __m512i sums[2 * Chunks];
+    WordDivisor divisor { 1 };
+    __m512i half = _mm512_setzero_si512(), multiplier = _mm512_setzero_si512();
+    __m128i shift = _mm_setzero_si128();
+};
+
+// boxColumnsFour (or its 16-bit form, boxWordStepAvx512 row by row) for pictures of one
+// Sums::rowBytes a row: the sums of the whole row stay in registers from the first row to the last.
+template <typename Sums>
+TW_TARGET_AVX512BW void boxColumnsInRegisters (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                               SxImageRgbaBytes& out) noexcept
 {
-    switch (in.width)
+    const int h = in.height;
+    int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
+    int lead = 0, trail = -W;
+    Sums sums;
+    int count = 0;
+    auto row = [] (const SxImageRgbaBytes& im, int y)
+    { return reinterpret_cast<juce::uint8*> (im.getLinePointer (y)); };
+    for (; output < h; ++lead, ++output, ++trail)
     {
-    case 16:
-        boxWordColumnsInRegisters<1> (W, evenOffset, in, out);
+        if (lead < h)
+            sums.add (row (in, lead));
+        if (trail >= 0)
+            sums.subtract (row (in, trail));
+        if (output < 0)
+            continue;
+        const int coverage = std::min (lead, h - 1) - std::max (trail, -1);
+        if (coverage != count)
+        {
+            count = coverage;
+            sums.divideBy (count);
+        }
+        sums.storeQuotients (row (out, output));
+    }
+}
+
+// The form for a picture of in.width pixels, if one is made for it.
+template <template <int> class Sums>
+TW_TARGET_AVX512BW bool boxColumnsOfWidth (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                           SxImageRgbaBytes& out) noexcept
+{
+    switch (in.width * 4)
+    {
+    case Sums<1>::rowBytes:
+        boxColumnsInRegisters<Sums<1>> (W, evenOffset, in, out);
         return true;
-    case 32:
-        boxWordColumnsInRegisters<2> (W, evenOffset, in, out);
+    case Sums<2>::rowBytes:
+        boxColumnsInRegisters<Sums<2>> (W, evenOffset, in, out);
         return true;
-    case 48:
-        boxWordColumnsInRegisters<3> (W, evenOffset, in, out);
+    case Sums<3>::rowBytes:
+        boxColumnsInRegisters<Sums<3>> (W, evenOffset, in, out);
         return true;
-    case 64:
-        boxWordColumnsInRegisters<4> (W, evenOffset, in, out);
+    case Sums<4>::rowBytes:
+        boxColumnsInRegisters<Sums<4>> (W, evenOffset, in, out);
         return true;
     default:
         return false;
     }
+}
+} // namespace
+
+TW_TARGET_AVX512BW bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                SxImageRgbaBytes& out) noexcept
+{
+    return boxColumnsOfWidth<DwordSums> (W, evenOffset, in, out);
+}
+
+TW_TARGET_AVX512BW bool boxWordColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                    SxImageRgbaBytes& out) noexcept
+{
+    return boxColumnsOfWidth<WordSums> (W, evenOffset, in, out);
 }
 
 TW_TARGET_AVX512 size_t combineDoublesAvx512 (const juce::uint8* o, const juce::uint8* b, juce::uint8* out, size_t n,

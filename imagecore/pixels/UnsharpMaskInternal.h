@@ -224,8 +224,8 @@ TW_TARGET_AVX512 size_t boxStepAvx512 (const BoxRowStep& step) noexcept;
 // boxColumnsFour for pictures 4, 8, 12 or 16 pixels wide (the rows blurred across a few at a
 // time), their sums held in registers down the columns instead of stepped through memory a row at
 // a time; false, with nothing done, for other widths.
-TW_TARGET_AVX512 bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
-                                              SxImageRgbaBytes& out) noexcept;
+TW_TARGET_AVX512BW bool boxColumnsNarrowAvx512 (int W, int evenOffset, const SxImageRgbaBytes& in,
+                                                SxImageRgbaBytes& out) noexcept;
 // boxColumnsWords (the 16-bit box pass down every column) for pictures 16, 32, 48 or 64 pixels
 // wide (the rows blurred across a band at a time), the sums held in registers down the columns;
 // false, with nothing done, for other widths.

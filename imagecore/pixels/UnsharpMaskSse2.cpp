@@ -257,7 +257,7 @@ void boxStepFour (const BoxRowStep& step) noexcept
 
 void boxColumnsFour (int W, int evenOffset, const SxImageRgbaBytes& in, SxImageRgbaBytes& out)
 {
-    if (hasAvx512() && boxColumnsNarrowAvx512 (W, evenOffset, in, out))
+    if (hasAvx512Bw() && boxColumnsNarrowAvx512 (W, evenOffset, in, out))
         return;
     const int h = in.height;
     int output = (W % 2 == 1) ? -((W - 1) / 2) : (evenOffset == 1 ? 1 - W / 2 : -(W / 2));
