@@ -917,7 +917,6 @@ void tripleBoxSharpenOverRows (int d, SxImageRgbaBytes& image, const Sharpener& 
         }
         return output[2] >= h;
     };
-    // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1.
     // The passes down the rows of the planned block and the sharpening, over columns c0 .. c1 - 1:
     // the block's steps are listed once and run 64 bytes of the strip at a time, each run with
     // the sums in registers down all the steps (stepping whole rows, the sums would go through

@@ -42,14 +42,43 @@ TW_TARGET_AVX512BW inline __m512i widened (const juce::uint8* p) noexcept
     return _mm512_cvtepu8_epi16 (_mm256_loadu_si256 ((const __m256i*) p));
 }
 
+// A WordDivisor's quotients, 32 sums at a time, narrowed to their bytes (the quotients are 0..255,
+// so the plain narrowing is the saturating one).
+struct WordDivisorLanes
+{
+    TW_TARGET_AVX512BW explicit WordDivisorLanes (const WordDivisor& d) noexcept
+        : half (_mm512_set1_epi16 ((short) d.half))
+        , multiplier (_mm512_set1_epi16 ((short) d.multiplier))
+        , shift (_mm_cvtsi32_si128 (d.shift))
+        , small (d.small)
+        , one (d.one)
+    {
+    }
+
+    TW_TARGET_AVX512BW __m256i quotients (__m512i sums) const noexcept
+    {
+        __m512i q = _mm512_add_epi16 (sums, half);
+        if (small && ! one)
+            q = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q, multiplier), shift);
+        else if (! one)
+        {
+            const __m512i t = _mm512_mulhi_epu16 (q, multiplier);
+            q = _mm512_srl_epi16 (_mm512_add_epi16 (t, _mm512_srli_epi16 (_mm512_sub_epi16 (q, t), 1)), shift);
+        }
+        return _mm512_cvtepi16_epi8 (q);
+    }
+
+    __m512i half, multiplier;
+    __m128i shift;
+    bool small, one;
+};
+
 // boxWordStepSse2 for 64 bytes a step, the same 16-bit sums and quotient steps lane for lane.
 TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, const juce::uint8* add,
                                              const juce::uint8* sub, juce::uint8* dest,
                                              const WordDivisor& divisor) noexcept
 {
-    const __m512i half = _mm512_set1_epi16 ((short) divisor.half);
-    const __m512i multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
-    const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
+    const WordDivisorLanes lanes (divisor);
     size_t i = 0;
     for (; i + 64 <= bytes; i += 64)
     {
@@ -69,21 +98,8 @@ TW_TARGET_AVX512BW size_t boxWordStepAvx512 (juce::uint16* sums, size_t bytes, c
         _mm512_storeu_si512 ((void*) (sums + i + 32), s1);
         if (dest != nullptr)
         {
-            __m512i q0 = _mm512_add_epi16 (s0, half), q1 = _mm512_add_epi16 (s1, half);
-            if (divisor.small && ! divisor.one)
-            {
-                q0 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q0, multiplier), shift);
-                q1 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q1, multiplier), shift);
-            }
-            else if (! divisor.one)
-            {
-                const __m512i t0 = _mm512_mulhi_epu16 (q0, multiplier), t1 = _mm512_mulhi_epu16 (q1, multiplier);
-                q0 = _mm512_srl_epi16 (_mm512_add_epi16 (t0, _mm512_srli_epi16 (_mm512_sub_epi16 (q0, t0), 1)), shift);
-                q1 = _mm512_srl_epi16 (_mm512_add_epi16 (t1, _mm512_srli_epi16 (_mm512_sub_epi16 (q1, t1), 1)), shift);
-            }
-            // The quotients are 0..255, so the plain narrowing is the saturating one.
-            _mm256_storeu_si256 ((__m256i*) (dest + i), _mm512_cvtepi16_epi8 (q0));
-            _mm256_storeu_si256 ((__m256i*) (dest + i + 32), _mm512_cvtepi16_epi8 (q1));
+            _mm256_storeu_si256 ((__m256i*) (dest + i), lanes.quotients (s0));
+            _mm256_storeu_si256 ((__m256i*) (dest + i + 32), lanes.quotients (s1));
         }
     }
     return i;
@@ -198,32 +214,17 @@ struct WordSums
     }
     TW_TARGET_AVX512BW void divideBy (int count) noexcept
     {
-        divisor = WordDivisor (std::max (1, count));
-        half = _mm512_set1_epi16 ((short) divisor.half);
-        multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
-        shift = _mm_cvtsi32_si128 (divisor.shift);
+        lanes = WordDivisorLanes (WordDivisor (std::max (1, count)));
     }
     TW_TARGET_AVX512BW void storeQuotients (juce::uint8* dest) const noexcept
     {
         for (int k = 0; k < 2 * Chunks; ++k)
-        {
-            __m512i q = _mm512_add_epi16 (sums[k], half);
-            if (divisor.small && ! divisor.one)
-                q = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q, multiplier), shift);
-            else if (! divisor.one)
-            {
-                const __m512i t = _mm512_mulhi_epu16 (q, multiplier);
-                q = _mm512_srl_epi16 (_mm512_add_epi16 (t, _mm512_srli_epi16 (_mm512_sub_epi16 (q, t), 1)), shift);
-            }
-            _mm256_storeu_si256 ((__m256i*) (dest + 32 * k), _mm512_cvtepi16_epi8 (q));
-        }
+            _mm256_storeu_si256 ((__m256i*) (dest + 32 * k), lanes.quotients (sums[k]));
     }
 
 private:
     __m512i sums[2 * Chunks];
-    WordDivisor divisor { 1 };
-    __m512i half = _mm512_setzero_si512(), multiplier = _mm512_setzero_si512();
-    __m128i shift = _mm_setzero_si128();
+    WordDivisorLanes lanes { WordDivisor (1) };
 };
 
 // boxColumnsFour (or its 16-bit form, boxWordStepAvx512 row by row) for pictures of one
@@ -457,24 +458,9 @@ TW_TARGET_AVX512BW inline __attribute__ ((always_inline)) void chainWordStep (__
     }
     if (step.dest == nullptr)
         return;
-    const WordDivisor& divisor = *step.word;
-    const __m512i half = _mm512_set1_epi16 ((short) divisor.half);
-    const __m512i multiplier = _mm512_set1_epi16 ((short) divisor.multiplier);
-    const __m128i shift = _mm_cvtsi32_si128 (divisor.shift);
-    __m512i q0 = _mm512_add_epi16 (s[0], half), q1 = _mm512_add_epi16 (s[1], half);
-    if (divisor.small && ! divisor.one)
-    {
-        q0 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q0, multiplier), shift);
-        q1 = _mm512_srl_epi16 (_mm512_mulhi_epu16 (q1, multiplier), shift);
-    }
-    else if (! divisor.one)
-    {
-        const __m512i t0 = _mm512_mulhi_epu16 (q0, multiplier), t1 = _mm512_mulhi_epu16 (q1, multiplier);
-        q0 = _mm512_srl_epi16 (_mm512_add_epi16 (t0, _mm512_srli_epi16 (_mm512_sub_epi16 (q0, t0), 1)), shift);
-        q1 = _mm512_srl_epi16 (_mm512_add_epi16 (t1, _mm512_srli_epi16 (_mm512_sub_epi16 (q1, t1), 1)), shift);
-    }
-    _mm256_storeu_si256 ((__m256i*) (step.dest + i), _mm512_cvtepi16_epi8 (q0));
-    _mm256_storeu_si256 ((__m256i*) (step.dest + i + 32), _mm512_cvtepi16_epi8 (q1));
+    const WordDivisorLanes lanes (*step.word);
+    _mm256_storeu_si256 ((__m256i*) (step.dest + i), lanes.quotients (s[0]));
+    _mm256_storeu_si256 ((__m256i*) (step.dest + i + 32), lanes.quotients (s[1]));
 }
 } // namespace
 
