@@ -648,7 +648,7 @@ public:
     static size_t runChain (BoxLongPass* passes, size_t first, size_t count, const BoxChainStep* steps,
                             size_t stepCount) noexcept
     {
-        if (! hasAvx512())
+        if (! hasAvx512Bw())
             return 0;
         juce::int32* sums[3] = { passes[0].sums.data() + first, passes[1].sums.data() + first,
                                  passes[2].sums.data() + first };

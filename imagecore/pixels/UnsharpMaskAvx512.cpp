@@ -396,13 +396,13 @@ TW_TARGET_AVX512 inline int gaussianRowsSingleAvx512 (const double* kernel, cons
 
 namespace
 {
-// A step of the 32-bit chain on the 64 bytes from i with the pass's sums s.
 // Rows are fetched this far ahead of the run of 64 bytes that reads them: a run reads one cache
 // line from each of many rows, too many for the processor to follow as streams.
 constexpr size_t chainFetchAhead = 512;
 
-TW_TARGET_AVX512 inline __attribute__ ((always_inline)) void chainLongStep (__m512i (&s)[4], const BoxChainStep& step,
-                                                                            size_t i) noexcept
+// A step of the 32-bit chain on the 64 bytes from i with the pass's sums s.
+TW_TARGET_AVX512 inline __attribute__ ((always_inline)) void chainStep (__m512i (&s)[4], const BoxChainStep& step,
+                                                                        size_t i) noexcept
 {
     if (step.add != nullptr)
     {
@@ -441,8 +441,8 @@ TW_TARGET_AVX512 inline __attribute__ ((always_inline)) void chainLongStep (__m5
 }
 
 // A step of the 16-bit chain on the 64 bytes from i with the pass's sums s.
-TW_TARGET_AVX512BW inline __attribute__ ((always_inline)) void chainWordStep (__m512i (&s)[2], const BoxChainStep& step,
-                                                                              size_t i) noexcept
+TW_TARGET_AVX512BW inline __attribute__ ((always_inline)) void chainStep (__m512i (&s)[2], const BoxChainStep& step,
+                                                                          size_t i) noexcept
 {
     if (step.add != nullptr)
     {
@@ -462,76 +462,59 @@ TW_TARGET_AVX512BW inline __attribute__ ((always_inline)) void chainWordStep (__
     _mm256_storeu_si256 ((__m256i*) (step.dest + i), lanes.quotients (s[0]));
     _mm256_storeu_si256 ((__m256i*) (step.dest + i + 32), lanes.quotients (s[1]));
 }
-} // namespace
 
-TW_TARGET_AVX512 size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
-                                            size_t count) noexcept
+// The steps over a strip, 64 bytes at a time: a run of 64 bytes holds each pass's sums in
+// sizeof (Sum) registers (64 bytes of sums of Sum each) through every step, and stores them once.
+template <typename Sum>
+TW_TARGET_AVX512BW inline size_t runChain (Sum* const* sums, size_t bytes, const BoxChainStep* steps,
+                                           size_t count) noexcept
 {
+    constexpr int registers = (int) sizeof (Sum);
     size_t i = 0;
     for (; i + 64 <= bytes; i += 64)
     {
-        __m512i s0[4], s1[4], s2[4];
+        const __m512i* at[3] = { (const __m512i*) (sums[0] + i), (const __m512i*) (sums[1] + i),
+                                 (const __m512i*) (sums[2] + i) };
+        __m512i s0[registers], s1[registers], s2[registers];
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < registers; ++k)
         {
-            s0[k] = _mm512_loadu_si512 ((const __m512i*) (sums[0] + i) + k);
-            s1[k] = _mm512_loadu_si512 ((const __m512i*) (sums[1] + i) + k);
-            s2[k] = _mm512_loadu_si512 ((const __m512i*) (sums[2] + i) + k);
+            s0[k] = _mm512_loadu_si512 (at[0] + k);
+            s1[k] = _mm512_loadu_si512 (at[1] + k);
+            s2[k] = _mm512_loadu_si512 (at[2] + k);
         }
         for (size_t n = 0; n < count; ++n)
         {
             const BoxChainStep& step = steps[n];
             if (step.pass == 0)
-                chainLongStep (s0, step, i);
+                chainStep (s0, step, i);
             else if (step.pass == 1)
-                chainLongStep (s1, step, i);
+                chainStep (s1, step, i);
             else
-                chainLongStep (s2, step, i);
+                chainStep (s2, step, i);
         }
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < registers; ++k)
         {
-            _mm512_storeu_si512 ((__m512i*) (sums[0] + i) + k, s0[k]);
-            _mm512_storeu_si512 ((__m512i*) (sums[1] + i) + k, s1[k]);
-            _mm512_storeu_si512 ((__m512i*) (sums[2] + i) + k, s2[k]);
+            _mm512_storeu_si512 ((__m512i*) at[0] + k, s0[k]);
+            _mm512_storeu_si512 ((__m512i*) at[1] + k, s1[k]);
+            _mm512_storeu_si512 ((__m512i*) at[2] + k, s2[k]);
         }
     }
     return i;
+}
+} // namespace
+
+TW_TARGET_AVX512BW size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
+                                              size_t count) noexcept
+{
+    return runChain (sums, bytes, steps, count);
 }
 
 TW_TARGET_AVX512BW size_t boxChainWordAvx512 (juce::uint16* const* sums, size_t bytes, const BoxChainStep* steps,
                                               size_t count) noexcept
 {
-    size_t i = 0;
-    for (; i + 64 <= bytes; i += 64)
-    {
-        __m512i s0[2], s1[2], s2[2];
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k)
-        {
-            s0[k] = _mm512_loadu_si512 ((const void*) (sums[0] + i + 32 * (size_t) k));
-            s1[k] = _mm512_loadu_si512 ((const void*) (sums[1] + i + 32 * (size_t) k));
-            s2[k] = _mm512_loadu_si512 ((const void*) (sums[2] + i + 32 * (size_t) k));
-        }
-        for (size_t n = 0; n < count; ++n)
-        {
-            const BoxChainStep& step = steps[n];
-            if (step.pass == 0)
-                chainWordStep (s0, step, i);
-            else if (step.pass == 1)
-                chainWordStep (s1, step, i);
-            else
-                chainWordStep (s2, step, i);
-        }
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k)
-        {
-            _mm512_storeu_si512 ((void*) (sums[0] + i + 32 * (size_t) k), s0[k]);
-            _mm512_storeu_si512 ((void*) (sums[1] + i + 32 * (size_t) k), s1[k]);
-            _mm512_storeu_si512 ((void*) (sums[2] + i + 32 * (size_t) k), s2[k]);
-        }
-    }
-    return i;
+    return runChain (sums, bytes, steps, count);
 }
 
 TW_TARGET_AVX512 int gaussianPixelsSingleAvx512 (const double* kernel, const float* kernelSingle, int n,

@@ -204,8 +204,8 @@ TW_TARGET_AVX2 size_t boxStepAvx2 (const BoxRowStep& step) noexcept;
 // (sums[pass] from byte 0 of the strip) held in registers down the steps and stored once at the
 // end. The same sums and quotients as boxStepAvx512 (32-bit sums) and boxWordStepAvx512 (16-bit)
 // step by step; returns the bytes done, a multiple of 64.
-TW_TARGET_AVX512 size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
-                                            size_t count) noexcept;
+TW_TARGET_AVX512BW size_t boxChainLongAvx512 (juce::int32* const* sums, size_t bytes, const BoxChainStep* steps,
+                                              size_t count) noexcept;
 TW_TARGET_AVX512BW size_t boxChainWordAvx512 (juce::uint16* const* sums, size_t bytes, const BoxChainStep* steps,
                                               size_t count) noexcept;
 
