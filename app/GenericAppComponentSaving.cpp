@@ -214,7 +214,7 @@ void GenericAppComponent::saveImage()
     if (batchMode && sourceImage != nullptr)
     {
         const auto planned = chooseImageSaveFile();
-        if (planned.hasFileExtension ("jpg") || planned.hasFileExtension ("jpeg"))
+        if (planned.hasFileExtension ("jpg;jpeg"))
             if (const auto tooLarge =
                     ImageFileWriters::jpegSizeProblem (planned, sourceImage->width, sourceImage->height);
                 tooLarge.isNotEmpty())

@@ -17,9 +17,23 @@ juce::int64 nowMs()
     return juce::Time::currentTimeMillis();
 }
 
-// A line for the current logger when one is set (the file log, a test's), otherwise for the
-// application's own log file in its data folder: never the terminal.
-void writeLogLine (const juce::String& line)
+void logElapsed (const std::atomic<juce::int64>& start, const juce::String& label)
+{
+    const double seconds = (double) (nowMs() - start.load()) / 1000.0;
+    writeApplicationLogLine (label + "Total : " + formatElapsedSeconds (seconds));
+}
+
+void closeFileLog()
+{
+    if (fileLog == nullptr)
+        return;
+    if (juce::Logger::getCurrentLogger() == fileLog.get())
+        juce::Logger::setCurrentLogger (nullptr);
+    fileLog.reset();
+}
+} // namespace
+
+void writeApplicationLogLine (const juce::String& line)
 {
     if (juce::Logger::getCurrentLogger() != nullptr)
     {
@@ -38,27 +52,6 @@ void writeLogLine (const juce::String& line)
                                                              juce::String(), 128 * 1024);
     }
     applicationLog->logMessage (line);
-}
-
-void logElapsed (const std::atomic<juce::int64>& start, const juce::String& label)
-{
-    const double seconds = (double) (nowMs() - start.load()) / 1000.0;
-    writeLogLine (label + "Total : " + formatElapsedSeconds (seconds));
-}
-
-void closeFileLog()
-{
-    if (fileLog == nullptr)
-        return;
-    if (juce::Logger::getCurrentLogger() == fileLog.get())
-        juce::Logger::setCurrentLogger (nullptr);
-    fileLog.reset();
-}
-} // namespace
-
-void writeApplicationLogLine (const juce::String& line)
-{
-    writeLogLine (line);
 }
 
 juce::String formatElapsedSeconds (double seconds)
